@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+namespace marbletray {
+
+/// The file and folder choices that store operations ask the user for. The store stays
+/// free of widgets; the application supplies an implementation with file dialogs and the
+/// tests a scripted one.
+class FileChooser
+{
+public:
+    virtual ~FileChooser() = default;
+
+    /// Asks for the new location of a broken link: a folder when `folders` is true, a file
+    /// otherwise, one item, with `message` shown. The chosen absolute path, or none when
+    /// the user cancelled.
+    virtual std::optional<QString> chooseRelocation(bool folders, const QString& message) = 0;
+
+    /// Asks for one folder to grant as a root folder, starting at `startFolder`, with
+    /// `message` shown and `prompt` on the confirming button. The chosen absolute path, or
+    /// none when the user cancelled.
+    virtual std::optional<QString> chooseRootFolder(const QString& startFolder, const QString& message,
+                                                    const QString& prompt) = 0;
+};
+
+} // namespace marbletray

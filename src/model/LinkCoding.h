@@ -1,0 +1,101 @@
+#pragma once
+
+#include "model/LinkItem.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+
+#include <nlohmann/json.hpp>
+
+#include <optional>
+#include <vector>
+
+namespace marbletray {
+
+/// The stored form of link records and the store's five shared JSON coders.
+///
+/// Every encoder writes each '/' inside strings as "\/", identifiers as upper-case UUID
+/// text and bytes as Base64. Decoders are strict about types: a value of the wrong JSON
+/// type makes the record unreadable, and a list fails as a whole when one record fails.
+namespace LinkCoding {
+
+/// How dates are written and read.
+enum class DateStyle {
+    /// A JSON number of seconds since 2001-01-01 00:00:00 UTC (the saved tree).
+    ReferenceSeconds,
+    /// ISO 8601 internet date-time text in UTC, whole seconds ("2026-12-13T09:30:00Z").
+    Iso8601,
+};
+
+/// One coder's settings.
+struct Coder
+{
+    DateStyle dates = DateStyle::ReferenceSeconds;
+    bool sortedKeys = false;
+    bool pretty = false;
+};
+
+/// Pretty, sorted keys, ISO 8601 dates: the export and sync document.
+const Coder& exportEncoder();
+/// Sorted keys, compact, ISO 8601 dates: checksums of the export document.
+const Coder& checksumEncoder();
+/// ISO 8601 dates: import, sync analysis, merge of the sync file.
+const Coder& importDecoder();
+/// Compact, unsorted, reference-date seconds: saving the tree.
+const Coder& userDefaultsEncoder();
+/// Reference-date seconds: loading the tree.
+const Coder& userDefaultsDecoder();
+
+/// Seconds between 1970-01-01 and 2001-01-01.
+inline constexpr qint64 referenceDateOffsetSeconds = 978307200;
+/// The earliest representable date (0001-01-01 00:00:00 UTC), the "distant past".
+QDateTime distantPast();
+
+/// A date as the coder writes it.
+nlohmann::ordered_json encodeDate(const QDateTime& date, DateStyle style);
+/// A date as the coder reads it; none when the value is not of that form.
+std::optional<QDateTime> decodeDate(const nlohmann::ordered_json& value, DateStyle style);
+
+/// One record in its stored form, keys in field order.
+nlohmann::ordered_json toJson(const LinkItem& item, DateStyle dates);
+/// A list of records.
+nlohmann::ordered_json toJson(const std::vector<LinkItem>& items, DateStyle dates);
+
+/// What reading made up because the stored form lacked it.
+struct ReadReport
+{
+    /// An `id` or `stableId` was missing (or null) somewhere and a new one was made.
+    bool generatedIdentity = false;
+};
+
+/// Reads one record. Throws `DecodeError` when the value is not a readable record.
+LinkItem fromJson(const nlohmann::ordered_json& value, DateStyle dates, ReadReport* report = nullptr);
+
+struct DecodeError : std::runtime_error
+{
+    using std::runtime_error::runtime_error;
+};
+
+/// Serialises a JSON value with the coder's settings ('/' written "\/").
+QByteArray dump(const nlohmann::ordered_json& value, const Coder& coder);
+
+/// Encodes a list of records with a coder.
+QByteArray encodeLinks(const std::vector<LinkItem>& items, const Coder& coder);
+
+struct DecodedLinks
+{
+    std::optional<std::vector<LinkItem>> links; ///< absent on failure
+    QString error;                              ///< why it failed
+    ReadReport report;
+};
+/// Decodes a JSON array of records with a coder.
+DecodedLinks decodeLinks(const QByteArray& bytes, const Coder& coder);
+
+/// The transfer form of drag and drop: default coder settings (reference-date seconds,
+/// unsorted keys).
+QByteArray encodeTransfer(const LinkItem& item);
+std::optional<LinkItem> decodeTransfer(const QByteArray& bytes);
+
+} // namespace LinkCoding
+} // namespace marbletray

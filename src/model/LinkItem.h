@@ -1,0 +1,102 @@
+#pragma once
+
+#include "model/LinkType.h"
+
+#include <QByteArray>
+#include <QColor>
+#include <QDateTime>
+#include <QIcon>
+#include <QString>
+#include <QUrl>
+#include <QUuid>
+
+#include <optional>
+#include <vector>
+
+namespace marbletray {
+
+struct ColorEntry;
+struct IconEntry;
+
+/// One node of the link tree: a file, a folder, a web or network address, a rich-text
+/// note or a group. A value record of sixteen fields; equality covers all of them.
+struct LinkItem
+{
+    /// The prefix of every note's path.
+    static constexpr const char* notePathPrefix = "brisknote://";
+
+    QUuid id;                                    ///< identity on this machine (stored)
+    QString name;
+    QString path;                                ///< absolute path, address, "" for groups, note path
+    LinkType type = LinkType::File;
+    std::optional<std::vector<LinkItem>> children;
+    std::optional<QByteArray> bookmarkData;
+    std::optional<QString> customIconName;
+    std::optional<QString> customIconColor;
+    std::optional<QByteArray> faviconData;       ///< in memory only, never stored
+    QString stableId;                            ///< identity across machines
+    std::optional<QDateTime> createdAt;
+    std::optional<QDateTime> modifiedAt;
+    std::optional<QString> noteContent;
+    std::optional<QByteArray> noteRTFData;
+    std::optional<bool> noteColoredInMenu;
+    std::optional<QDateTime> contentModifiedAt;
+
+    /// A record as read from storage: no field is filled in (no new id, no bookmark).
+    LinkItem() = default;
+
+    /// Makes a record: a new `id`, `stableId` a new upper-case UUID text unless given,
+    /// `createdAt` and `modifiedAt` now unless given. For a file or folder without
+    /// `bookmarkData`, makes its bookmark (a failure is logged and leaves it absent).
+    static LinkItem make(const QString& name, const QString& path, LinkType type,
+                         std::optional<QByteArray> bookmarkData = std::nullopt);
+
+    /// A new group with an empty member list.
+    static LinkItem makeGroup(const QString& name);
+    /// A new note with its own note path.
+    static LinkItem makeNote(const QString& name);
+
+    bool isGroup() const { return type == LinkType::Group; }
+    /// An address link whose path, lower-cased, begins with smb://, afp://, nfs:// or vnc://.
+    bool isNetworkLink() const;
+    /// A file or folder link with nothing at `path` (checks the file system).
+    bool isBroken() const;
+    /// The file address through which a file or folder link is opened: from its bookmark,
+    /// else from its path; absent for other kinds. Starts no access.
+    std::optional<QUrl> getSecureURL() const;
+
+    bool operator==(const LinkItem& other) const = default;
+
+    // Presentation (colour and icon tables, icons).
+
+    /// The symbol name that stands for the link.
+    QString sfSymbolName() const;
+    /// The link's icon colour for views (files blue, folders orange, others custom or default).
+    QColor displayColor() const;
+    /// The link's image for menus and rows; never null. File and folder icons are cached
+    /// per path and whole size.
+    QIcon icon(qreal size = 16) const;
+    /// The colour of a palette key (exact match); none for an absent or unknown key.
+    static std::optional<QColor> colorForKey(const std::optional<QString>& key);
+    /// The address of a path on a mounted network share; absent for local paths.
+    static std::optional<QUrl> networkURL(const QString& path);
+
+    // Colour and icon tables.
+    static const std::vector<std::vector<ColorEntry>>& availableColors();
+    static std::vector<ColorEntry> allColors();
+    static const std::vector<IconEntry>& groupIcons();
+    static const std::vector<IconEntry>& networkIcons();
+    static const std::vector<IconEntry>& noteIcons();
+    static constexpr const char* defaultGroupIcon = "folder.fill";
+    static constexpr const char* defaultNetworkIcon = "externaldrive.connected.to.line.below.fill";
+    static constexpr const char* defaultNoteIcon = "note.text";
+};
+
+size_t qHash(const LinkItem& item, size_t seed = 0);
+
+/// Upper-case UUID text without braces (8-4-4-4-12).
+QString uuidString(const QUuid& id);
+/// A new upper-case UUID text.
+QString newUuidString();
+
+} // namespace marbletray

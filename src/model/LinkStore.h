@@ -1,0 +1,281 @@
+#pragma once
+
+#include "model/LinkItem.h"
+#include "model/LinkLocation.h"
+
+#include <QDateTime>
+#include <QObject>
+#include <QPointer>
+#include <QSemaphore>
+#include <QString>
+#include <QTimer>
+#include <QUrl>
+#include <QUuid>
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <set>
+#include <vector>
+
+namespace marbletray {
+
+class Defaults;
+class FileChooser;
+
+/// The one model object: the link tree in memory and in the settings document, its
+/// edits and moves, deletion tombstones, bookmarks, and the state of the sync.
+/// Main thread only; made once by the application and passed down by reference.
+class LinkStore final : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(LinkStore)
+
+public:
+    using Tombstones = std::map<QString, QDateTime>;
+
+    /// How `updateLink` treats the members of a group.
+    enum class Children {
+        Keep,    ///< the store's members stay (every edit of a node's own fields)
+        Replace, ///< the caller's members replace them (sorting a group's members)
+    };
+
+    /// Runs the start-up sequence: machine identifier, root-folder access, tombstones,
+    /// saved tree, favicon cache, sync state, observers, sync monitoring.
+    explicit LinkStore(Defaults& defaults, QObject* parent = nullptr);
+    ~LinkStore() override;
+
+    // ---- Published state ----------------------------------------------------------
+
+    const std::vector<LinkItem>& links() const { return m_links; }
+    /// Replaces the tree in memory and announces it; does not save.
+    void setLinks(std::vector<LinkItem> links);
+
+    std::optional<QDateTime> cloudSyncLastSyncDate() const { return m_cloudSyncLastSyncDate; }
+    void setCloudSyncLastSyncDate(std::optional<QDateTime> date);
+    bool autoSyncEnabled() const { return m_autoSyncEnabled; }
+    /// Stores the switch and, once initialised, starts or stops the sync-file monitoring.
+    void setAutoSyncEnabled(bool enabled);
+    std::optional<QString> lastSyncedFromDevice() const { return m_lastSyncedFromDevice; }
+    void setLastSyncedFromDevice(std::optional<QString> device);
+    std::optional<QString> lastSyncError() const { return m_lastSyncError; }
+    void setLastSyncError(std::optional<QString> error);
+
+    QString machineId() const { return m_machineId; }
+    bool isInitialized() const { return m_isInitialized; }
+    const Tombstones& deletedTombstones() const { return m_deletedTombstones; }
+
+    /// The chooser used by `relocateLink` and `repairBookmarks`; not owned.
+    void setFileChooser(FileChooser* chooser) { m_fileChooser = chooser; }
+
+    // ---- Settings keys -------------------------------------------------------------
+
+    static constexpr const char* baseLinksKey = "marbleTray_savedLinks";
+    static constexpr const char* baseRootBookmarksKey = "marbleTray_rootBookmarks";
+    static constexpr const char* baseCloudSyncBookmarkKey = "marbleTray_iCloudSyncBookmark";
+    static constexpr const char* baseCloudSyncLastSyncDateKey = "marbleTray_iCloudLastSyncDate";
+    static constexpr const char* baseAutoSyncEnabledKey = "marbleTray_autoSyncEnabled";
+    static constexpr const char* baseLastWrittenChecksumKey = "marbleTray_lastWrittenChecksum";
+    static constexpr const char* baseSettingsModifiedAtKey = "marbleTray_settingsModifiedAt";
+    static constexpr const char* baseDeletedTombstonesKey = "marbleTray_deletedTombstones";
+    static constexpr const char* machineIdKey = "marbleTray_machineId";
+    static constexpr const char* bookmarksUpgradedKey = "bookmarksUpgradedToReadWrite";
+    static constexpr const char* corruptedBackupSuffix = "_corruptedBackup";
+
+    /// Effective keys: the base key, prefixed with "debug_" while debug mode is on.
+    QString linksKey() const;
+    QString rootBookmarksKey() const;
+    QString cloudSyncBookmarkKey() const;
+    QString cloudSyncLastSyncDateKey() const;
+    QString autoSyncEnabledKey() const;
+    QString lastWrittenChecksumKey() const;
+    QString settingsModifiedAtKey() const;
+    QString deletedTombstonesKey() const;
+    /// "marbletray-sync-debug.mtexport" in debug mode, else "marbletray-sync.mtexport".
+    QString syncFileName() const;
+
+    // ---- Tombstones ----------------------------------------------------------------
+
+    static constexpr qint64 tombstoneRetentionSeconds = 15552000; // 180 days
+
+    /// The set without entries dated at or before now minus the retention.
+    static Tombstones prunedTombstones(const Tombstones& tombstones);
+    /// Whether the set says `item` was deleted strictly after its last change.
+    static bool isTombstoned(const LinkItem& item, const Tombstones& tombstones);
+
+    // ---- Tree edits (addressed by id; each saves the whole tree) ----------------------
+
+    void addLink(const LinkItem& link);
+    /// Tombstones the stored node with `link.id` and its stored descendants, removes it and
+    /// saves. An unknown id changes nothing.
+    void removeLink(const LinkItem& link);
+    /// Replaces the stored node's own fields with those of `link` (found by id anywhere).
+    /// With `touchModifiedAt`, a real change stamps `modifiedAt` now. A copy that changes
+    /// nothing is no edit: nothing is stamped or saved.
+    void updateLink(const LinkItem& link, bool touchModifiedAt = true, Children children = Children::Keep);
+    /// Asks the chooser for the new location of a broken file or folder link and updates the
+    /// node; the updated record, or none when cancelled.
+    std::optional<LinkItem> relocateLink(const LinkItem& link);
+    /// Every group under `items` (the tree when null), in pre-order, with its depth.
+    std::vector<GroupEntry> allGroups(const std::vector<LinkItem>* items = nullptr, qint64 depth = 0) const;
+    /// Appends `link` to the members of the group `groupId` (any depth) and saves.
+    void addLinkToGroup(const LinkItem& link, const QUuid& groupId);
+    /// Inserts at the top level at the clamped position and saves.
+    void insertLink(const LinkItem& link, qint64 index);
+    LinkLocation findLinkLocation(const QUuid& id) const;
+    qint64 getDepth(const QUuid& id) const;
+
+    // ---- Moves and nesting -------------------------------------------------------------
+
+    /// Moves the top-level nodes at `from` in front of the node at `to` (positions before
+    /// the move) and saves; an order that does not change is no edit.
+    void moveLinks(const std::set<qint64>& from, qint64 to);
+    /// The one test of every move: whether node `id` may go into `toGroupId` (none: the
+    /// top level). Reordering within the list that holds the node is always allowed; moving
+    /// into a group requires that the node's deepest descendant lands at depth 2 or less,
+    /// and never into the node itself or its own subtree.
+    bool canMove(const QUuid& id, const std::optional<QUuid>& toGroupId) const;
+    /// Moves node `id` into `toGroupId` (none: top level) in front of position `at` and
+    /// saves, when `canMove` allows it; a move to where the node already is is no edit.
+    void moveLink(const QUuid& id, const std::optional<QUuid>& toGroupId, qint64 at);
+    /// Puts `link` into the tree at the clamped position; does not save.
+    void insertLinkAtDestination(const LinkItem& link, const std::optional<QUuid>& toGroupId, qint64 at);
+    bool canIndent(const QUuid& id) const;
+    bool canOutdent(const QUuid& id) const;
+    void indentLink(const QUuid& id);
+    void outdentLink(const QUuid& id);
+    /// Levels of groups below a node (0 when it holds no group).
+    static qint64 maxNestedDepth(const LinkItem& item);
+
+    // ---- Saved tree ------------------------------------------------------------------
+
+    /// Writes the whole tree under `linksKey()` and, when asked and not merging the sync
+    /// file, schedules the automatic sync. Writes nothing during a batch of sync changes.
+    void saveLinks(bool triggerSync = true);
+    /// Whether the last load of the saved tree failed to decode (its bytes were backed up).
+    bool lastLoadFailed() const { return m_lastLoadFailed; }
+
+    // ---- Bookmarks and root folders ----------------------------------------------------
+
+    /// Checks every file and folder bookmark off the main thread, re-creates stale ones (all
+    /// of them once, until the upgrade flag is set), applies them and calls `completion`
+    /// on the main thread with true when some link cannot be reached.
+    void refreshStaleBookmarks(std::function<void(bool unreachable)> completion);
+    /// Asks the chooser for a root folder, stores its bookmark when not yet covered, and
+    /// re-creates every link bookmark.
+    void repairBookmarks();
+
+    // ---- Path portability and list comparison ----------------------------------------
+
+    static std::vector<LinkItem> makePortable(const std::vector<LinkItem>& links);
+    static std::vector<LinkItem> resolveHomePaths(const std::vector<LinkItem>& links);
+    static std::vector<LinkItem> recreateBookmarks(const std::vector<LinkItem>& links);
+    static std::vector<LinkItem> filterNewLinks(const std::vector<LinkItem>& imported,
+                                                const std::vector<LinkItem>& existing);
+    static bool existsInList(const LinkItem& link, const std::vector<LinkItem>& list);
+    static qint64 countAllLinks(const std::vector<LinkItem>& links);
+    /// Paths of the file and folder links, in tree order.
+    static QStringList collectAllPaths(const std::vector<LinkItem>& links);
+    /// The folder the repair panel starts at (a text-prefix common ancestor).
+    static QString findCommonAncestor(const QStringList& paths);
+    static std::vector<LinkItem> regenerateBookmarksRecursive(const std::vector<LinkItem>& links);
+
+    // ---- Favicons (filled in by the favicon cache) --------------------------------------
+
+    void hydrateFaviconsFromDisk();
+    void cleanupOrphanFavicons();
+    void fetchAllFavicons();
+    void fetchFavicon(const LinkItem& link);
+    void removeFavicon(const LinkItem& link);
+
+    // ---- Sync ------------------------------------------------------------------------
+
+    bool isCloudSyncAvailable();
+    void startSyncFileMonitoring();
+    void stopSyncFileMonitoring();
+    void touchSettingsModifiedAt();
+    void scheduleAutoSync();
+    void checkSyncIfNeeded();
+    void migrateFromBookmarkIfNeeded();
+    /// Whether an automatic sync is pending.
+    bool isAutoSyncPending() const { return m_autoSyncWorkItem.isActive(); }
+    /// Sets or clears the flag that suppresses saves while sync changes are applied.
+    void setApplyingBatchChanges(bool on) { m_isApplyingBatchChanges = on; }
+    /// Sets or clears the flag that suppresses the sync trigger while the sync file merges.
+    void setAutoSyncingFromFile(bool on) { m_isAutoSyncingFromFile = on; }
+    /// Overrides the availability of the sync folder; for tests.
+    void setCloudSyncAvailableForTesting(std::optional<bool> available) { m_cloudAvailableOverride = available; }
+
+Q_SIGNALS:
+    void linksChanged();
+    void cloudSyncLastSyncDateChanged();
+    void autoSyncEnabledChanged(bool enabled);
+    void lastSyncedFromDeviceChanged();
+    void lastSyncErrorChanged();
+
+private:
+    friend class LinkStoreTestAccess;
+
+    // Life cycle
+    static QString loadOrCreateMachineId(Defaults& defaults);
+    void reloadForModeChange();
+    void handleSystemDidWake();
+    void loadSyncState();
+
+    // Tombstones
+    void loadTombstones();
+    void saveTombstones();
+    void recordTombstones(const LinkItem& item, const QDateTime& date);
+
+    // Saved tree
+    void loadLinks();
+    std::vector<LinkItem> migrateLinksIfNeeded(std::vector<LinkItem> decoded, bool identityGenerated);
+    static LinkItem migrateLinkIfNeeded(const LinkItem& item);
+
+    // Bookmarks
+    void restoreRootAccess();
+
+    // Tree helpers
+    struct Slot
+    {
+        std::vector<LinkItem>* list = nullptr;
+        qint64 index = -1;
+        LinkItem* parent = nullptr;
+        qint64 depth = -1;
+    };
+    Slot findSlot(const QUuid& id);
+    LinkItem* findNode(const QUuid& id);
+    const LinkItem* findNode(const QUuid& id) const;
+    bool isDescendant(const QUuid& parentId, const QUuid& childId) const;
+    void performMove(const QUuid& id, const std::optional<QUuid>& toGroupId, qint64 at);
+
+    Defaults& m_defaults;
+    FileChooser* m_fileChooser = nullptr;
+
+    std::vector<LinkItem> m_links;
+    Tombstones m_deletedTombstones;
+    std::optional<QDateTime> m_cloudSyncLastSyncDate;
+    bool m_isInitialized = false;
+    bool m_autoSyncEnabled = false;
+    std::optional<QString> m_lastSyncedFromDevice;
+    std::optional<QString> m_lastSyncError;
+    QTimer m_autoSyncWorkItem;
+    QTimer m_syncFileMonitorTimer;
+    std::optional<QDateTime> m_lastKnownSyncFileModDate;
+    std::optional<qint64> m_lastSyncCheckMs;
+    bool m_isAutoSyncingFromFile = false;
+    bool m_isCheckingSyncFile = false;
+    bool m_isInitialSyncComplete = false;
+    bool m_isSavingToCloudSilently = false;
+    bool m_isApplyingRemoteSettings = false;
+    bool m_isApplyingBatchChanges = false;
+    std::optional<QString> m_lastImportedSyncHash;
+    std::optional<QString> m_lastWrittenSyncChecksum;
+    std::optional<QUrl> m_cachedContainerURL;
+    std::optional<bool> m_cloudAvailableOverride;
+    QString m_machineId;
+    QSemaphore m_faviconSemaphore{4};
+    bool m_lastLoadFailed = false;
+};
+
+} // namespace marbletray

@@ -1,0 +1,2 @@
+namespace marbletray {
+} // namespace marbletray

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QColor>
+
+namespace marbletray {
+
+/// System colours that follow the desktop's appearance: dark mode is decided by the
+/// lightness of the application palette's Window colour.
+namespace Palette {
+
+enum class SystemColor { Red, Orange, Yellow, Green, Cyan, Blue, Purple, Pink, Gray };
+
+/// True when the current palette's window colour is dark.
+bool isDark();
+/// The colour in the current appearance.
+QColor system(SystemColor color);
+/// The colour in a given appearance (for tests and previews).
+QColor system(SystemColor color, bool dark);
+/// The neutral colour of secondary text and fallback symbols in the current appearance.
+QColor secondaryLabel();
+
+} // namespace Palette
+} // namespace marbletray

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QObject>
+
+namespace marbletray {
+
+/// Power and session events of the desktop: wake from sleep (logind `PrepareForSleep(false)`
+/// on the system bus). Where there is no system bus (CI, containers) nothing is reported
+/// and nothing fails.
+class Session final : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(Session)
+
+public:
+    static Session& instance();
+
+    /// Whether the logind connection was made.
+    bool isConnected() const { return m_connected; }
+
+Q_SIGNALS:
+    /// The machine is about to sleep.
+    void willSleep();
+    /// The machine woke from sleep.
+    void didWake();
+
+private Q_SLOTS:
+    void onPrepareForSleep(bool start);
+
+private:
+    Session();
+    bool m_connected = false;
+};
+
+} // namespace marbletray

@@ -1,0 +1,71 @@
+#pragma once
+
+#include "platform/Clock.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+#include <QTemporaryDir>
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+namespace marbletray::test {
+
+/// Points the XDG folders (config, data, cache, state) at a fresh temporary folder for the
+/// life of the guard, and starts the shared settings document fresh from there. Restores
+/// the environment and drops the shared document when it goes.
+class TempEnvironment
+{
+public:
+    TempEnvironment();
+    ~TempEnvironment();
+    TempEnvironment(const TempEnvironment&) = delete;
+    TempEnvironment& operator=(const TempEnvironment&) = delete;
+
+    /// The temporary folder (holds config/, data/, cache/, state/ and files/).
+    QString root() const { return m_dir.path(); }
+    QString configHome() const;
+    QString dataHome() const;
+    /// A folder for the test's own files.
+    QString filesDir() const;
+    /// Writes `bytes` to `relativePath` below `filesDir()`, making folders; returns the path.
+    QString writeFile(const QString& relativePath, const QByteArray& bytes) const;
+
+private:
+    void setVar(const char* name, const QString& value);
+
+    QTemporaryDir m_dir;
+    std::map<QByteArray, std::optional<QByteArray>> m_saved;
+};
+
+/// A clock that tests move by hand. Installed with `FakeClock::install()`; the system
+/// clock comes back when the returned guard goes.
+class FakeClock final : public Clock
+{
+public:
+    explicit FakeClock(QDateTime start = QDateTime(QDate(2026, 12, 13), QTime(9, 30), Qt::UTC));
+
+    QDateTime now() const override;
+    qint64 monotonicMs() const override;
+
+    void set(const QDateTime& now);
+    void advanceMs(qint64 ms);
+
+    struct Guard
+    {
+        std::shared_ptr<FakeClock> clock;
+        ~Guard() { Clock::setForTesting(nullptr); }
+        FakeClock* operator->() const { return clock.get(); }
+    };
+    static Guard install(QDateTime start = QDateTime(QDate(2026, 12, 13), QTime(9, 30), Qt::UTC));
+
+private:
+    mutable std::mutex m_mutex;
+    QDateTime m_now;
+    qint64 m_monotonic = 1000;
+};
+
+} // namespace marbletray::test
