@@ -1,2 +1,283 @@
+// Speed and memory of the link store on a large tree: 10,000 links in 250 groups over
+// three levels, 100 notes with 4 KB of RTF each. Every figure is printed beside a
+// baseline measured in the same run.
+
+#include "model/LinkCoding.h"
+#include "model/LinkStore.h"
+#include "platform/Defaults.h"
+
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QSaveFile>
+#include <QTemporaryDir>
+
 #include <benchmark/benchmark.h>
-BENCHMARK_MAIN();
+#include <nlohmann/json.hpp>
+
+#include <sys/resource.h>
+
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <string>
+
+using namespace marbletray;
+
+namespace {
+
+constexpr int groupCount = 250;
+constexpr int linkCount = 10'000;
+constexpr int noteCount = 100;
+
+QByteArray rtfOf(int n)
+{
+    QByteArray rtf = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Helvetica;}}\\f0\\fs24 ";
+    while (rtf.size() < 4096) {
+        rtf += "Note " + QByteArray::number(n) + " line of text with some words\\par ";
+    }
+    rtf.truncate(4095);
+    rtf += '}';
+    return rtf;
+}
+
+// 10 top-level groups of 4 subgroups of 5 groups each: 250 groups, 40 links in each.
+std::vector<LinkItem> makeTree()
+{
+    int made = 0;
+    int notes = 0;
+    auto fill = [&](LinkItem& group, int count) {
+        for (int i = 0; i < count && made < linkCount; ++i, ++made) {
+            LinkItem link;
+            link.id = QUuid::createUuid();
+            link.stableId = newUuidString();
+            link.createdAt = link.modifiedAt = QDateTime::currentDateTimeUtc();
+            link.name = QStringLiteral("Link %1").arg(made);
+            if (notes < noteCount && made % 100 == 0) {
+                link.type = LinkType::Note;
+                link.path = QStringLiteral("brisknote://") + newUuidString();
+                link.noteRTFData = rtfOf(notes);
+                link.noteContent = QString::fromLatin1(link.noteRTFData->left(2000));
+                ++notes;
+            } else if (made % 3 == 0) {
+                link.type = LinkType::File;
+                link.path = QStringLiteral("/home/user/Documents/project %1/file %2.txt").arg(made / 40).arg(made);
+                link.bookmarkData = QByteArray(96, char('a' + made % 26)); // opaque bytes
+            } else {
+                link.type = LinkType::Url;
+                link.path = QStringLiteral("https://example%1.org/path/to/page?id=%2").arg(made % 97).arg(made);
+            }
+            group.children->push_back(std::move(link));
+        }
+    };
+    std::vector<LinkItem> tree;
+    for (int a = 0; a < 10; ++a) {
+        LinkItem top = LinkItem::makeGroup(QStringLiteral("Group %1").arg(a));
+        for (int b = 0; b < 4; ++b) {
+            LinkItem mid = LinkItem::makeGroup(QStringLiteral("Group %1.%2").arg(a).arg(b));
+            for (int c = 0; c < 5; ++c) {
+                LinkItem leaf = LinkItem::makeGroup(QStringLiteral("Group %1.%2.%3").arg(a).arg(b).arg(c));
+                fill(leaf, linkCount / groupCount);
+                mid.children->push_back(std::move(leaf));
+            }
+            fill(mid, 0);
+            top.children->push_back(std::move(mid));
+        }
+        tree.push_back(std::move(top));
+    }
+    return tree;
+}
+
+struct Workspace
+{
+    QTemporaryDir dir;
+    QString defaultsPath() const { return dir.filePath(QStringLiteral("marbletray/defaults.json")); }
+    QString treeJsonPath() const { return dir.filePath(QStringLiteral("tree.json")); }
+
+    Workspace()
+    {
+        qputenv("XDG_CONFIG_HOME", dir.path().toUtf8());
+        QDir().mkpath(dir.filePath(QStringLiteral("marbletray")));
+        Defaults defaults(defaultsPath());
+        LinkStore store(defaults);
+        store.setLinks(makeTree());
+        store.saveLinks(false);
+        defaults.flush();
+        QFile tree(treeJsonPath());
+        if (tree.open(QIODevice::WriteOnly)) {
+            tree.write(*defaults.dataValue(QString::fromLatin1(LinkStore::baseLinksKey)));
+        }
+    }
+};
+
+Workspace& workspace()
+{
+    static Workspace w;
+    return w;
+}
+
+QByteArray readAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void setPeakMemory(benchmark::State& state)
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    state.counters["peak_MiB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+
+// ---- Save ---------------------------------------------------------------------------
+
+void BM_FullSave(benchmark::State& state)
+{
+    Defaults defaults(workspace().defaultsPath());
+    LinkStore store(defaults);
+    for (auto _ : state) {
+        state.PauseTiming();
+        defaults.remove(store.linksKey()); // so the save is a real change
+        state.ResumeTiming();
+        store.saveLinks(false);
+        defaults.flush();
+    }
+    setPeakMemory(state);
+}
+BENCHMARK(BM_FullSave)->Unit(benchmark::kMillisecond);
+
+void BM_Baseline_WriteSameBytes(benchmark::State& state)
+{
+    const QByteArray bytes = readAll(workspace().defaultsPath());
+    const QString path = workspace().dir.filePath(QStringLiteral("baseline.json"));
+    for (auto _ : state) {
+        QSaveFile file(path);
+        file.setDirectWriteFallback(false);
+        file.open(QIODevice::WriteOnly);
+        file.write(bytes);
+        benchmark::DoNotOptimize(file.commit());
+    }
+    state.counters["bytes"] = static_cast<double>(bytes.size());
+}
+BENCHMARK(BM_Baseline_WriteSameBytes)->Unit(benchmark::kMillisecond);
+
+// ---- Load ---------------------------------------------------------------------------
+
+void BM_FullLoad(benchmark::State& state)
+{
+    for (auto _ : state) {
+        Defaults defaults(workspace().defaultsPath());
+        LinkStore store(defaults);
+        benchmark::DoNotOptimize(store.links().size());
+    }
+    setPeakMemory(state);
+}
+BENCHMARK(BM_FullLoad)->Unit(benchmark::kMillisecond);
+
+void BM_Baseline_ReadAndParsePlainJson(benchmark::State& state)
+{
+    for (auto _ : state) {
+        const QByteArray bytes = readAll(workspace().treeJsonPath());
+        auto json = nlohmann::json::parse(bytes.constData(), bytes.constData() + bytes.size());
+        benchmark::DoNotOptimize(json.size());
+    }
+}
+BENCHMARK(BM_Baseline_ReadAndParsePlainJson)->Unit(benchmark::kMillisecond);
+
+// ---- Single edits, save included --------------------------------------------------------
+
+void BM_MoveLink(benchmark::State& state)
+{
+    Defaults defaults(workspace().defaultsPath());
+    LinkStore store(defaults);
+    const LinkItem& firstGroup = store.links().front();
+    // Between two groups at depth 1, so the link lands at depth 2 and the move is allowed.
+    const QUuid from = firstGroup.children->front().id;
+    const QUuid to = firstGroup.children->back().id;
+    const QUuid moved = firstGroup.children->front().children->front().children->front().id;
+    bool forth = true;
+    for (auto _ : state) {
+        store.moveLink(moved, forth ? to : from, 0);
+        if (state.range(0) != 0) {
+            defaults.flush();
+        }
+        forth = !forth;
+    }
+    setPeakMemory(state);
+}
+BENCHMARK(BM_MoveLink)->Arg(0)->Arg(1)->ArgName("flush")->Unit(benchmark::kMillisecond);
+
+void BM_RemoveLink(benchmark::State& state)
+{
+    Defaults defaults(workspace().defaultsPath());
+    LinkStore store(defaults);
+    for (auto _ : state) {
+        state.PauseTiming();
+        const LinkItem victim = store.links().back().children->back().children->back().children->back();
+        const QUuid parent = store.links().back().children->back().children->back().id;
+        state.ResumeTiming();
+        store.removeLink(victim);
+        if (state.range(0) != 0) {
+            defaults.flush();
+        }
+        state.PauseTiming();
+        store.addLinkToGroup(victim, parent); // keep the tree's size
+        state.ResumeTiming();
+    }
+    setPeakMemory(state);
+}
+BENCHMARK(BM_RemoveLink)->Arg(0)->Arg(1)->ArgName("flush")->Unit(benchmark::kMillisecond);
+
+// Prints the goals beside the figures once the runs are done.
+class SummaryReporter final : public benchmark::ConsoleReporter
+{
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& run : runs) {
+            if (run.run_type == Run::RT_Iteration) {
+                m_ms[run.benchmark_name()] = run.GetAdjustedRealTime() *
+                                             (run.time_unit == benchmark::kMillisecond ? 1.0 : 1e-6);
+            }
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+
+    void Finalize() override
+    {
+        ConsoleReporter::Finalize();
+        constexpr double frameMs = 1000.0 / 60.0;
+        std::printf("\nGoals (one 60 Hz frame = %.1f ms):\n", frameMs);
+        for (const char* name : {"BM_FullSave", "BM_MoveLink/flush:0", "BM_MoveLink/flush:1", "BM_RemoveLink/flush:0",
+                                 "BM_RemoveLink/flush:1"}) {
+            if (m_ms.contains(name)) {
+                std::printf("  %-24s %8.2f ms  %s\n", name, m_ms[name], m_ms[name] <= frameMs ? "within a frame" : "OVER a frame");
+            }
+        }
+        if (m_ms.contains("BM_FullLoad") && m_ms.contains("BM_Baseline_ReadAndParsePlainJson")) {
+            const double ratio = m_ms["BM_FullLoad"] / m_ms["BM_Baseline_ReadAndParsePlainJson"];
+            std::printf("  full load / plain JSON parse = %.2fx (goal: 3x or less) %s\n", ratio,
+                        ratio <= 3.0 ? "met" : "MISSED");
+        }
+        if (m_ms.contains("BM_FullSave") && m_ms.contains("BM_Baseline_WriteSameBytes")) {
+            std::printf("  full save / writing the same bytes = %.2fx\n",
+                        m_ms["BM_FullSave"] / m_ms["BM_Baseline_WriteSameBytes"]);
+        }
+    }
+
+private:
+    std::map<std::string, double> m_ms;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    SummaryReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,7 +1,447 @@
 <?xml version="1.0" encoding="utf-8"?>
 <!DOCTYPE TS>
-<TS version="2.1" language="en_US">
+<TS version="2.1" language="en_US" sourcelanguage="en_US">
 <context>
     <name></name>
+    <message id="color.red">
+        <source>Red</source>
+        <translation>Red</translation>
+    </message>
+    <message id="color.orange">
+        <source>Orange</source>
+        <translation>Orange</translation>
+    </message>
+    <message id="color.yellow">
+        <source>Yellow</source>
+        <translation>Yellow</translation>
+    </message>
+    <message id="color.green">
+        <source>Green</source>
+        <translation>Green</translation>
+    </message>
+    <message id="color.cyan">
+        <source>Cyan</source>
+        <translation>Cyan</translation>
+    </message>
+    <message id="color.blue">
+        <source>Blue</source>
+        <translation>Blue</translation>
+    </message>
+    <message id="color.purple">
+        <source>Purple</source>
+        <translation>Purple</translation>
+    </message>
+    <message id="color.pink">
+        <source>Pink</source>
+        <translation>Pink</translation>
+    </message>
+    <message id="color.gray">
+        <source>Gray</source>
+        <translation>Gray</translation>
+    </message>
+    <message id="color.pureRed">
+        <source>Pure Red</source>
+        <translation>Pure Red</translation>
+    </message>
+    <message id="color.pureYellow">
+        <source>Pure Yellow</source>
+        <translation>Pure Yellow</translation>
+    </message>
+    <message id="color.pureGreen">
+        <source>Pure Green</source>
+        <translation>Pure Green</translation>
+    </message>
+    <message id="color.pureCyan">
+        <source>Pure Cyan</source>
+        <translation>Pure Cyan</translation>
+    </message>
+    <message id="color.pureBlue">
+        <source>Pure Blue</source>
+        <translation>Pure Blue</translation>
+    </message>
+    <message id="color.pureMagenta">
+        <source>Pure Magenta</source>
+        <translation>Pure Magenta</translation>
+    </message>
+    <message id="color.black">
+        <source>Black</source>
+        <translation>Black</translation>
+    </message>
+    <message id="color.white">
+        <source>White</source>
+        <translation>White</translation>
+    </message>
+    <message id="icon.folder">
+        <source>Folder</source>
+        <translation>Folder</translation>
+    </message>
+    <message id="icon.star">
+        <source>Star</source>
+        <translation>Star</translation>
+    </message>
+    <message id="icon.heart">
+        <source>Heart</source>
+        <translation>Heart</translation>
+    </message>
+    <message id="icon.bookmark">
+        <source>Bookmark</source>
+        <translation>Bookmark</translation>
+    </message>
+    <message id="icon.tag">
+        <source>Tag</source>
+        <translation>Tag</translation>
+    </message>
+    <message id="icon.flag">
+        <source>Flag</source>
+        <translation>Flag</translation>
+    </message>
+    <message id="icon.bolt">
+        <source>Lightning</source>
+        <translation>Lightning</translation>
+    </message>
+    <message id="icon.flame">
+        <source>Flame</source>
+        <translation>Flame</translation>
+    </message>
+    <message id="icon.warning">
+        <source>Warning</source>
+        <translation>Warning</translation>
+    </message>
+    <message id="icon.exclamation">
+        <source>Exclamation</source>
+        <translation>Exclamation</translation>
+    </message>
+    <message id="icon.question">
+        <source>Question</source>
+        <translation>Question</translation>
+    </message>
+    <message id="icon.info">
+        <source>Information</source>
+        <translation>Information</translation>
+    </message>
+    <message id="icon.check">
+        <source>Check</source>
+        <translation>Check</translation>
+    </message>
+    <message id="icon.xmark">
+        <source>Cross</source>
+        <translation>Cross</translation>
+    </message>
+    <message id="icon.lightbulb">
+        <source>Light Bulb</source>
+        <translation>Light Bulb</translation>
+    </message>
+    <message id="icon.pin">
+        <source>Pin</source>
+        <translation>Pin</translation>
+    </message>
+    <message id="icon.briefcase">
+        <source>Briefcase</source>
+        <translation>Briefcase</translation>
+    </message>
+    <message id="icon.work">
+        <source>Work</source>
+        <translation>Work</translation>
+    </message>
+    <message id="icon.code">
+        <source>Code</source>
+        <translation>Code</translation>
+    </message>
+    <message id="icon.terminal">
+        <source>Terminal</source>
+        <translation>Terminal</translation>
+    </message>
+    <message id="icon.server">
+        <source>Server</source>
+        <translation>Server</translation>
+    </message>
+    <message id="icon.cloud">
+        <source>Cloud</source>
+        <translation>Cloud</translation>
+    </message>
+    <message id="icon.gear">
+        <source>Settings</source>
+        <translation>Settings</translation>
+    </message>
+    <message id="icon.wrench">
+        <source>Tools</source>
+        <translation>Tools</translation>
+    </message>
+    <message id="icon.document">
+        <source>Document</source>
+        <translation>Document</translation>
+    </message>
+    <message id="icon.book">
+        <source>Book</source>
+        <translation>Book</translation>
+    </message>
+    <message id="icon.archivebox">
+        <source>Archive</source>
+        <translation>Archive</translation>
+    </message>
+    <message id="icon.tray">
+        <source>Inbox</source>
+        <translation>Inbox</translation>
+    </message>
+    <message id="icon.paperclip">
+        <source>Paper Clip</source>
+        <translation>Paper Clip</translation>
+    </message>
+    <message id="icon.accounting">
+        <source>Accounting</source>
+        <translation>Accounting</translation>
+    </message>
+    <message id="icon.creditcard">
+        <source>Credit Card</source>
+        <translation>Credit Card</translation>
+    </message>
+    <message id="icon.chart">
+        <source>Chart</source>
+        <translation>Chart</translation>
+    </message>
+    <message id="icon.at">
+        <source>At Sign</source>
+        <translation>At Sign</translation>
+    </message>
+    <message id="icon.envelope">
+        <source>Mail</source>
+        <translation>Mail</translation>
+    </message>
+    <message id="icon.phone">
+        <source>Phone</source>
+        <translation>Phone</translation>
+    </message>
+    <message id="icon.person">
+        <source>Person</source>
+        <translation>Person</translation>
+    </message>
+    <message id="icon.people">
+        <source>People</source>
+        <translation>People</translation>
+    </message>
+    <message id="icon.house">
+        <source>House</source>
+        <translation>House</translation>
+    </message>
+    <message id="icon.building">
+        <source>Building</source>
+        <translation>Building</translation>
+    </message>
+    <message id="icon.map">
+        <source>Map</source>
+        <translation>Map</translation>
+    </message>
+    <message id="icon.paintbrush">
+        <source>Paintbrush</source>
+        <translation>Paintbrush</translation>
+    </message>
+    <message id="icon.camera">
+        <source>Camera</source>
+        <translation>Camera</translation>
+    </message>
+    <message id="icon.photo">
+        <source>Photo</source>
+        <translation>Photo</translation>
+    </message>
+    <message id="icon.film">
+        <source>Film</source>
+        <translation>Film</translation>
+    </message>
+    <message id="icon.music">
+        <source>Music</source>
+        <translation>Music</translation>
+    </message>
+    <message id="icon.mic">
+        <source>Microphone</source>
+        <translation>Microphone</translation>
+    </message>
+    <message id="icon.game">
+        <source>Games</source>
+        <translation>Games</translation>
+    </message>
+    <message id="icon.scissors">
+        <source>Scissors</source>
+        <translation>Scissors</translation>
+    </message>
+    <message id="icon.wineglass">
+        <source>Wine Glass</source>
+        <translation>Wine Glass</translation>
+    </message>
+    <message id="icon.cup">
+        <source>Cup</source>
+        <translation>Cup</translation>
+    </message>
+    <message id="icon.mug">
+        <source>Mug</source>
+        <translation>Mug</translation>
+    </message>
+    <message id="icon.forkknife">
+        <source>Restaurant</source>
+        <translation>Restaurant</translation>
+    </message>
+    <message id="icon.cake">
+        <source>Cake</source>
+        <translation>Cake</translation>
+    </message>
+    <message id="icon.takeout">
+        <source>Takeout</source>
+        <translation>Takeout</translation>
+    </message>
+    <message id="icon.leaf">
+        <source>Leaf</source>
+        <translation>Leaf</translation>
+    </message>
+    <message id="icon.carrot">
+        <source>Vegetables</source>
+        <translation>Vegetables</translation>
+    </message>
+    <message id="icon.diamond">
+        <source>Diamond</source>
+        <translation>Diamond</translation>
+    </message>
+    <message id="icon.crown">
+        <source>Crown</source>
+        <translation>Crown</translation>
+    </message>
+    <message id="icon.sparkles">
+        <source>Sparkles</source>
+        <translation>Sparkles</translation>
+    </message>
+    <message id="icon.gift">
+        <source>Gift</source>
+        <translation>Gift</translation>
+    </message>
+    <message id="icon.tshirt">
+        <source>Clothes</source>
+        <translation>Clothes</translation>
+    </message>
+    <message id="icon.handbag">
+        <source>Handbag</source>
+        <translation>Handbag</translation>
+    </message>
+    <message id="icon.bag">
+        <source>Shopping Bag</source>
+        <translation>Shopping Bag</translation>
+    </message>
+    <message id="icon.eyeglasses">
+        <source>Glasses</source>
+        <translation>Glasses</translation>
+    </message>
+    <message id="icon.airplane">
+        <source>Airplane</source>
+        <translation>Airplane</translation>
+    </message>
+    <message id="icon.car">
+        <source>Car</source>
+        <translation>Car</translation>
+    </message>
+    <message id="icon.globe">
+        <source>Globe</source>
+        <translation>Globe</translation>
+    </message>
+    <message id="icon.sport">
+        <source>Sport</source>
+        <translation>Sport</translation>
+    </message>
+    <message id="icon.dumbbell">
+        <source>Fitness</source>
+        <translation>Fitness</translation>
+    </message>
+    <message id="icon.soccer">
+        <source>Football</source>
+        <translation>Football</translation>
+    </message>
+    <message id="icon.pawprint">
+        <source>Pets</source>
+        <translation>Pets</translation>
+    </message>
+    <message id="icon.cart">
+        <source>Shopping Cart</source>
+        <translation>Shopping Cart</translation>
+    </message>
+    <message id="icon.stethoscope">
+        <source>Health</source>
+        <translation>Health</translation>
+    </message>
+    <message id="icon.medical">
+        <source>Medical</source>
+        <translation>Medical</translation>
+    </message>
+    <message id="icon.graduationcap">
+        <source>School</source>
+        <translation>School</translation>
+    </message>
+    <message id="icon.hammer">
+        <source>Hammer</source>
+        <translation>Hammer</translation>
+    </message>
+    <message id="icon.calendar">
+        <source>Calendar</source>
+        <translation>Calendar</translation>
+    </message>
+    <message id="icon.clock">
+        <source>Clock</source>
+        <translation>Clock</translation>
+    </message>
+    <message id="icon.lock">
+        <source>Lock</source>
+        <translation>Lock</translation>
+    </message>
+    <message id="icon.key">
+        <source>Key</source>
+        <translation>Key</translation>
+    </message>
+    <message id="icon.networkDrive">
+        <source>Network Drive</source>
+        <translation>Network Drive</translation>
+    </message>
+    <message id="icon.network">
+        <source>Network</source>
+        <translation>Network</translation>
+    </message>
+    <message id="icon.desktopcomputer">
+        <source>Desktop Computer</source>
+        <translation>Desktop Computer</translation>
+    </message>
+    <message id="icon.externaldrive">
+        <source>External Drive</source>
+        <translation>External Drive</translation>
+    </message>
+    <message id="icon.note">
+        <source>Note</source>
+        <translation>Note</translation>
+    </message>
+    <message id="icon.plaintext">
+        <source>Plain Text</source>
+        <translation>Plain Text</translation>
+    </message>
+    <message id="icon.checklist">
+        <source>Checklist</source>
+        <translation>Checklist</translation>
+    </message>
+    <message id="icon.list">
+        <source>List</source>
+        <translation>List</translation>
+    </message>
+    <message id="edit.brokenLink">
+        <source>This link’s file or folder can no longer be found.</source>
+        <translation>This link’s file or folder can no longer be found.</translation>
+    </message>
+    <message id="repair.message">
+        <source>Choose a folder that contains your linked files and folders to restore access to them.</source>
+        <translation>Choose a folder that contains your linked files and folders to restore access to them.</translation>
+    </message>
+    <message id="repair.prompt">
+        <source>Grant Access</source>
+        <translation>Grant Access</translation>
+    </message>
+    <message id="debug.enterMode">
+        <source>Enter Debug Mode</source>
+        <translation>Enter Debug Mode</translation>
+    </message>
+    <message id="debug.exitMode">
+        <source>Exit Debug Mode</source>
+        <translation>Exit Debug Mode</translation>
+    </message>
 </context>
 </TS>

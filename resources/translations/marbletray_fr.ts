@@ -1,7 +1,447 @@
 <?xml version="1.0" encoding="utf-8"?>
 <!DOCTYPE TS>
-<TS version="2.1" language="fr_FR">
+<TS version="2.1" language="fr_FR" sourcelanguage="en_US">
 <context>
     <name></name>
+    <message id="color.red">
+        <source>Red</source>
+        <translation>Rouge</translation>
+    </message>
+    <message id="color.orange">
+        <source>Orange</source>
+        <translation>Orange</translation>
+    </message>
+    <message id="color.yellow">
+        <source>Yellow</source>
+        <translation>Jaune</translation>
+    </message>
+    <message id="color.green">
+        <source>Green</source>
+        <translation>Vert</translation>
+    </message>
+    <message id="color.cyan">
+        <source>Cyan</source>
+        <translation>Cyan</translation>
+    </message>
+    <message id="color.blue">
+        <source>Blue</source>
+        <translation>Bleu</translation>
+    </message>
+    <message id="color.purple">
+        <source>Purple</source>
+        <translation>Violet</translation>
+    </message>
+    <message id="color.pink">
+        <source>Pink</source>
+        <translation>Rose</translation>
+    </message>
+    <message id="color.gray">
+        <source>Gray</source>
+        <translation>Gris</translation>
+    </message>
+    <message id="color.pureRed">
+        <source>Pure Red</source>
+        <translation>Rouge pur</translation>
+    </message>
+    <message id="color.pureYellow">
+        <source>Pure Yellow</source>
+        <translation>Jaune pur</translation>
+    </message>
+    <message id="color.pureGreen">
+        <source>Pure Green</source>
+        <translation>Vert pur</translation>
+    </message>
+    <message id="color.pureCyan">
+        <source>Pure Cyan</source>
+        <translation>Cyan pur</translation>
+    </message>
+    <message id="color.pureBlue">
+        <source>Pure Blue</source>
+        <translation>Bleu pur</translation>
+    </message>
+    <message id="color.pureMagenta">
+        <source>Pure Magenta</source>
+        <translation>Magenta pur</translation>
+    </message>
+    <message id="color.black">
+        <source>Black</source>
+        <translation>Noir</translation>
+    </message>
+    <message id="color.white">
+        <source>White</source>
+        <translation>Blanc</translation>
+    </message>
+    <message id="icon.folder">
+        <source>Folder</source>
+        <translation>Dossier</translation>
+    </message>
+    <message id="icon.star">
+        <source>Star</source>
+        <translation>Étoile</translation>
+    </message>
+    <message id="icon.heart">
+        <source>Heart</source>
+        <translation>Cœur</translation>
+    </message>
+    <message id="icon.bookmark">
+        <source>Bookmark</source>
+        <translation>Signet</translation>
+    </message>
+    <message id="icon.tag">
+        <source>Tag</source>
+        <translation>Étiquette</translation>
+    </message>
+    <message id="icon.flag">
+        <source>Flag</source>
+        <translation>Drapeau</translation>
+    </message>
+    <message id="icon.bolt">
+        <source>Lightning</source>
+        <translation>Éclair</translation>
+    </message>
+    <message id="icon.flame">
+        <source>Flame</source>
+        <translation>Flamme</translation>
+    </message>
+    <message id="icon.warning">
+        <source>Warning</source>
+        <translation>Avertissement</translation>
+    </message>
+    <message id="icon.exclamation">
+        <source>Exclamation</source>
+        <translation>Exclamation</translation>
+    </message>
+    <message id="icon.question">
+        <source>Question</source>
+        <translation>Question</translation>
+    </message>
+    <message id="icon.info">
+        <source>Information</source>
+        <translation>Information</translation>
+    </message>
+    <message id="icon.check">
+        <source>Check</source>
+        <translation>Coche</translation>
+    </message>
+    <message id="icon.xmark">
+        <source>Cross</source>
+        <translation>Croix</translation>
+    </message>
+    <message id="icon.lightbulb">
+        <source>Light Bulb</source>
+        <translation>Ampoule</translation>
+    </message>
+    <message id="icon.pin">
+        <source>Pin</source>
+        <translation>Punaise</translation>
+    </message>
+    <message id="icon.briefcase">
+        <source>Briefcase</source>
+        <translation>Porte-documents</translation>
+    </message>
+    <message id="icon.work">
+        <source>Work</source>
+        <translation>Travail</translation>
+    </message>
+    <message id="icon.code">
+        <source>Code</source>
+        <translation>Code</translation>
+    </message>
+    <message id="icon.terminal">
+        <source>Terminal</source>
+        <translation>Terminal</translation>
+    </message>
+    <message id="icon.server">
+        <source>Server</source>
+        <translation>Serveur</translation>
+    </message>
+    <message id="icon.cloud">
+        <source>Cloud</source>
+        <translation>Nuage</translation>
+    </message>
+    <message id="icon.gear">
+        <source>Settings</source>
+        <translation>Réglages</translation>
+    </message>
+    <message id="icon.wrench">
+        <source>Tools</source>
+        <translation>Outils</translation>
+    </message>
+    <message id="icon.document">
+        <source>Document</source>
+        <translation>Document</translation>
+    </message>
+    <message id="icon.book">
+        <source>Book</source>
+        <translation>Livre</translation>
+    </message>
+    <message id="icon.archivebox">
+        <source>Archive</source>
+        <translation>Archives</translation>
+    </message>
+    <message id="icon.tray">
+        <source>Inbox</source>
+        <translation>Corbeille à courrier</translation>
+    </message>
+    <message id="icon.paperclip">
+        <source>Paper Clip</source>
+        <translation>Trombone</translation>
+    </message>
+    <message id="icon.accounting">
+        <source>Accounting</source>
+        <translation>Comptabilité</translation>
+    </message>
+    <message id="icon.creditcard">
+        <source>Credit Card</source>
+        <translation>Carte bancaire</translation>
+    </message>
+    <message id="icon.chart">
+        <source>Chart</source>
+        <translation>Graphique</translation>
+    </message>
+    <message id="icon.at">
+        <source>At Sign</source>
+        <translation>Arobase</translation>
+    </message>
+    <message id="icon.envelope">
+        <source>Mail</source>
+        <translation>Courrier</translation>
+    </message>
+    <message id="icon.phone">
+        <source>Phone</source>
+        <translation>Téléphone</translation>
+    </message>
+    <message id="icon.person">
+        <source>Person</source>
+        <translation>Personne</translation>
+    </message>
+    <message id="icon.people">
+        <source>People</source>
+        <translation>Personnes</translation>
+    </message>
+    <message id="icon.house">
+        <source>House</source>
+        <translation>Maison</translation>
+    </message>
+    <message id="icon.building">
+        <source>Building</source>
+        <translation>Immeuble</translation>
+    </message>
+    <message id="icon.map">
+        <source>Map</source>
+        <translation>Carte</translation>
+    </message>
+    <message id="icon.paintbrush">
+        <source>Paintbrush</source>
+        <translation>Pinceau</translation>
+    </message>
+    <message id="icon.camera">
+        <source>Camera</source>
+        <translation>Appareil photo</translation>
+    </message>
+    <message id="icon.photo">
+        <source>Photo</source>
+        <translation>Photo</translation>
+    </message>
+    <message id="icon.film">
+        <source>Film</source>
+        <translation>Film</translation>
+    </message>
+    <message id="icon.music">
+        <source>Music</source>
+        <translation>Musique</translation>
+    </message>
+    <message id="icon.mic">
+        <source>Microphone</source>
+        <translation>Micro</translation>
+    </message>
+    <message id="icon.game">
+        <source>Games</source>
+        <translation>Jeux</translation>
+    </message>
+    <message id="icon.scissors">
+        <source>Scissors</source>
+        <translation>Ciseaux</translation>
+    </message>
+    <message id="icon.wineglass">
+        <source>Wine Glass</source>
+        <translation>Verre à vin</translation>
+    </message>
+    <message id="icon.cup">
+        <source>Cup</source>
+        <translation>Tasse</translation>
+    </message>
+    <message id="icon.mug">
+        <source>Mug</source>
+        <translation>Mug</translation>
+    </message>
+    <message id="icon.forkknife">
+        <source>Restaurant</source>
+        <translation>Restaurant</translation>
+    </message>
+    <message id="icon.cake">
+        <source>Cake</source>
+        <translation>Gâteau</translation>
+    </message>
+    <message id="icon.takeout">
+        <source>Takeout</source>
+        <translation>Vente à emporter</translation>
+    </message>
+    <message id="icon.leaf">
+        <source>Leaf</source>
+        <translation>Feuille</translation>
+    </message>
+    <message id="icon.carrot">
+        <source>Vegetables</source>
+        <translation>Légumes</translation>
+    </message>
+    <message id="icon.diamond">
+        <source>Diamond</source>
+        <translation>Diamant</translation>
+    </message>
+    <message id="icon.crown">
+        <source>Crown</source>
+        <translation>Couronne</translation>
+    </message>
+    <message id="icon.sparkles">
+        <source>Sparkles</source>
+        <translation>Étincelles</translation>
+    </message>
+    <message id="icon.gift">
+        <source>Gift</source>
+        <translation>Cadeau</translation>
+    </message>
+    <message id="icon.tshirt">
+        <source>Clothes</source>
+        <translation>Vêtements</translation>
+    </message>
+    <message id="icon.handbag">
+        <source>Handbag</source>
+        <translation>Sac à main</translation>
+    </message>
+    <message id="icon.bag">
+        <source>Shopping Bag</source>
+        <translation>Sac de courses</translation>
+    </message>
+    <message id="icon.eyeglasses">
+        <source>Glasses</source>
+        <translation>Lunettes</translation>
+    </message>
+    <message id="icon.airplane">
+        <source>Airplane</source>
+        <translation>Avion</translation>
+    </message>
+    <message id="icon.car">
+        <source>Car</source>
+        <translation>Voiture</translation>
+    </message>
+    <message id="icon.globe">
+        <source>Globe</source>
+        <translation>Globe</translation>
+    </message>
+    <message id="icon.sport">
+        <source>Sport</source>
+        <translation>Sport</translation>
+    </message>
+    <message id="icon.dumbbell">
+        <source>Fitness</source>
+        <translation>Musculation</translation>
+    </message>
+    <message id="icon.soccer">
+        <source>Football</source>
+        <translation>Football</translation>
+    </message>
+    <message id="icon.pawprint">
+        <source>Pets</source>
+        <translation>Animaux</translation>
+    </message>
+    <message id="icon.cart">
+        <source>Shopping Cart</source>
+        <translation>Panier</translation>
+    </message>
+    <message id="icon.stethoscope">
+        <source>Health</source>
+        <translation>Santé</translation>
+    </message>
+    <message id="icon.medical">
+        <source>Medical</source>
+        <translation>Médical</translation>
+    </message>
+    <message id="icon.graduationcap">
+        <source>School</source>
+        <translation>École</translation>
+    </message>
+    <message id="icon.hammer">
+        <source>Hammer</source>
+        <translation>Marteau</translation>
+    </message>
+    <message id="icon.calendar">
+        <source>Calendar</source>
+        <translation>Calendrier</translation>
+    </message>
+    <message id="icon.clock">
+        <source>Clock</source>
+        <translation>Horloge</translation>
+    </message>
+    <message id="icon.lock">
+        <source>Lock</source>
+        <translation>Cadenas</translation>
+    </message>
+    <message id="icon.key">
+        <source>Key</source>
+        <translation>Clé</translation>
+    </message>
+    <message id="icon.networkDrive">
+        <source>Network Drive</source>
+        <translation>Lecteur réseau</translation>
+    </message>
+    <message id="icon.network">
+        <source>Network</source>
+        <translation>Réseau</translation>
+    </message>
+    <message id="icon.desktopcomputer">
+        <source>Desktop Computer</source>
+        <translation>Ordinateur de bureau</translation>
+    </message>
+    <message id="icon.externaldrive">
+        <source>External Drive</source>
+        <translation>Disque externe</translation>
+    </message>
+    <message id="icon.note">
+        <source>Note</source>
+        <translation>Note</translation>
+    </message>
+    <message id="icon.plaintext">
+        <source>Plain Text</source>
+        <translation>Texte brut</translation>
+    </message>
+    <message id="icon.checklist">
+        <source>Checklist</source>
+        <translation>Liste de contrôle</translation>
+    </message>
+    <message id="icon.list">
+        <source>List</source>
+        <translation>Liste</translation>
+    </message>
+    <message id="edit.brokenLink">
+        <source>This link’s file or folder can no longer be found.</source>
+        <translation>Le fichier ou le dossier de ce lien est introuvable.</translation>
+    </message>
+    <message id="repair.message">
+        <source>Choose a folder that contains your linked files and folders to restore access to them.</source>
+        <translation>Choisissez un dossier qui contient vos fichiers et dossiers liés pour en rétablir l’accès.</translation>
+    </message>
+    <message id="repair.prompt">
+        <source>Grant Access</source>
+        <translation>Autoriser l’accès</translation>
+    </message>
+    <message id="debug.enterMode">
+        <source>Enter Debug Mode</source>
+        <translation>Activer le mode débogage</translation>
+    </message>
+    <message id="debug.exitMode">
+        <source>Exit Debug Mode</source>
+        <translation>Quitter le mode débogage</translation>
+    </message>
 </context>
 </TS>

@@ -1,2 +1,69 @@
+#include "model/DebugModeManager.h"
+
+#include "platform/AppEvents.h"
+#include "platform/Defaults.h"
+#include "platform/Log.h"
+
 namespace marbletray {
+namespace {
+const Log log("DebugMode");
+} // namespace
+
+DebugModeManager& DebugModeManager::shared()
+{
+    // Made on first use and kept for the life of the process.
+    static DebugModeManager* const instance = new DebugModeManager();
+    return *instance;
+}
+
+DebugModeManager::DebugModeManager()
+{
+    log.info("DebugModeManager initialisé - Mode debug désactivé au démarrage");
+}
+
+QString DebugModeManager::key(const QString& baseKey) const
+{
+    if (isDebugMode()) {
+        return QLatin1String(debugPrefix) + baseKey;
+    }
+    return baseKey;
+}
+
+void DebugModeManager::toggle()
+{
+    const bool on = !isDebugMode();
+    // The new value is in force before anyone hears of it, so every key asked for while
+    // handling the change names the new data set.
+    m_isDebugMode.store(on, std::memory_order_relaxed);
+    Q_EMIT isDebugModeChanged(on);
+    log.info("Mode debug basculé: %{bool}d", on);
+    Q_EMIT AppEvents::instance().debugModeChanged();
+}
+
+void DebugModeManager::enableDebugMode()
+{
+    if (!isDebugMode()) {
+        toggle();
+    }
+}
+
+void DebugModeManager::disableDebugMode()
+{
+    if (isDebugMode()) {
+        toggle();
+    }
+}
+
+void DebugModeManager::clearDebugData()
+{
+    Defaults& defaults = Defaults::instance();
+    const QStringList keys = defaults.keys();
+    for (const QString& key : keys) {
+        if (key.startsWith(QLatin1String(debugPrefix))) {
+            defaults.remove(key);
+        }
+    }
+    log.info("Données du mode debug effacées");
+}
+
 } // namespace marbletray

@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include <optional>
+#include <stdexcept>
 #include <vector>
 
 namespace marbletray {
@@ -21,7 +22,8 @@ namespace marbletray {
 namespace LinkCoding {
 
 /// How dates are written and read.
-enum class DateStyle {
+enum class DateStyle
+{
     /// A JSON number of seconds since 2001-01-01 00:00:00 UTC (the saved tree).
     ReferenceSeconds,
     /// ISO 8601 internet date-time text in UTC, whole seconds ("2026-12-13T09:30:00Z").
@@ -77,7 +79,16 @@ struct DecodeError : std::runtime_error
     using std::runtime_error::runtime_error;
 };
 
-/// Serialises a JSON value with the coder's settings ('/' written "\/").
+/// The deepest nesting of arrays and objects that `parseJson` accepts.
+inline constexpr int maxJsonDepth = 64;
+
+/// Parses JSON text from storage or from outside, refusing nesting deeper than
+/// `maxDepth` before any value is built. Never throws; on failure `error` says why.
+std::optional<nlohmann::ordered_json> parseJson(const QByteArray& bytes, QString* error = nullptr,
+                                                int maxDepth = maxJsonDepth);
+
+/// Serialises a JSON value with the coder's settings ('/' written "\/"). Invalid UTF-8 in
+/// a string is replaced (and logged), never thrown.
 QByteArray dump(const nlohmann::ordered_json& value, const Coder& coder);
 
 /// Encodes a list of records with a coder.

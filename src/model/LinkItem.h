@@ -80,6 +80,11 @@ struct LinkItem
     static std::optional<QColor> colorForKey(const std::optional<QString>& key);
     /// The address of a path on a mounted network share; absent for local paths.
     static std::optional<QUrl> networkURL(const QString& path);
+    /// The share address of `path` on a volume mounted at `mountPoint` with address
+    /// `remountUrl`: the address itself for the mount point or a path outside it, else the
+    /// address followed by the percent-encoded rest of the path; absent if that is no URL.
+    static std::optional<QUrl> joinRemountUrl(const QUrl& remountUrl, const QString& mountPoint,
+                                              const QString& path);
 
     // Colour and icon tables.
     static const std::vector<std::vector<ColorEntry>>& availableColors();

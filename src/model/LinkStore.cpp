@@ -1,2 +1,167 @@
+#include "model/LinkStore.h"
+
+#include "model/DebugModeManager.h"
+#include "platform/AppEvents.h"
+#include "platform/Defaults.h"
+#include "platform/Log.h"
+#include "platform/Session.h"
+#include "platform/Timings.h"
+
 namespace marbletray {
+namespace {
+const Log log("LinkStore");
+
+QString effectiveKey(const char* baseKey)
+{
+    return DebugModeManager::shared().key(QString::fromLatin1(baseKey));
+}
+} // namespace
+
+LinkStore::LinkStore(Defaults& defaults, QObject* parent)
+    : QObject(parent)
+    , m_defaults(defaults)
+{
+    m_autoSyncWorkItem.setSingleShot(true);
+    connect(&m_autoSyncWorkItem, &QTimer::timeout, this, &LinkStore::runAutoSync);
+
+    m_machineId = loadOrCreateMachineId(m_defaults);
+    // Root folders first: their access must be open before any file link is used.
+    restoreRootAccess();
+    loadTombstones();
+    loadLinks();
+    hydrateFaviconsFromDisk();
+    // An unreadable tree reads as empty; cleaning up against it would delete every icon.
+    if (!m_lastLoadFailed) {
+        cleanupOrphanFavicons();
+    }
+    loadSyncState();
+    migrateFromBookmarkIfNeeded();
+
+    connect(&AppEvents::instance(), &AppEvents::debugModeChanged, this, &LinkStore::reloadForModeChange);
+    connect(&AppEvents::instance(), &AppEvents::syncableSettingsChanged, this, [this] {
+        touchSettingsModifiedAt();
+        scheduleAutoSync();
+    });
+    connect(&Session::instance(), &Session::didWake, this, [this] {
+        log.notice("☀︎ Réveil système (didWake)");
+        handleSystemDidWake();
+    });
+
+    m_isInitialized = true;
+    if (m_autoSyncEnabled && isCloudSyncAvailable()) {
+        startSyncFileMonitoring();
+    }
+}
+
+LinkStore::~LinkStore()
+{
+    m_autoSyncWorkItem.stop();
+    stopSyncFileMonitoring();
+}
+
+// ---- Published state ----------------------------------------------------------------
+
+void LinkStore::setLinks(std::vector<LinkItem> links)
+{
+    m_links = std::move(links);
+    Q_EMIT linksChanged();
+}
+
+void LinkStore::setCloudSyncLastSyncDate(std::optional<QDateTime> date)
+{
+    m_cloudSyncLastSyncDate = std::move(date);
+    Q_EMIT cloudSyncLastSyncDateChanged();
+}
+
+void LinkStore::setAutoSyncEnabled(bool enabled)
+{
+    // Runs on every assignment, also of the same value: an assignment of true restarts
+    // the monitoring.
+    const bool changed = m_autoSyncEnabled != enabled;
+    m_autoSyncEnabled = enabled;
+    m_defaults.setValue(autoSyncEnabledKey(), enabled);
+    if (changed) {
+        Q_EMIT autoSyncEnabledChanged(enabled);
+    }
+    if (!m_isInitialized) {
+        return;
+    }
+    if (enabled && isCloudSyncAvailable()) {
+        startSyncFileMonitoring();
+    } else {
+        stopSyncFileMonitoring();
+    }
+}
+
+void LinkStore::setLastSyncedFromDevice(std::optional<QString> device)
+{
+    m_lastSyncedFromDevice = std::move(device);
+    Q_EMIT lastSyncedFromDeviceChanged();
+}
+
+void LinkStore::setLastSyncError(std::optional<QString> error)
+{
+    m_lastSyncError = std::move(error);
+    Q_EMIT lastSyncErrorChanged();
+}
+
+// ---- Keys ----------------------------------------------------------------------------
+
+QString LinkStore::linksKey() const { return effectiveKey(baseLinksKey); }
+QString LinkStore::rootBookmarksKey() const { return effectiveKey(baseRootBookmarksKey); }
+QString LinkStore::cloudSyncBookmarkKey() const { return effectiveKey(baseCloudSyncBookmarkKey); }
+QString LinkStore::cloudSyncLastSyncDateKey() const { return effectiveKey(baseCloudSyncLastSyncDateKey); }
+QString LinkStore::autoSyncEnabledKey() const { return effectiveKey(baseAutoSyncEnabledKey); }
+QString LinkStore::lastWrittenChecksumKey() const { return effectiveKey(baseLastWrittenChecksumKey); }
+QString LinkStore::settingsModifiedAtKey() const { return effectiveKey(baseSettingsModifiedAtKey); }
+QString LinkStore::deletedTombstonesKey() const { return effectiveKey(baseDeletedTombstonesKey); }
+
+QString LinkStore::syncFileName() const
+{
+    return DebugModeManager::shared().isDebugMode() ? QStringLiteral("marbletray-sync-debug.mtexport")
+                                                    : QStringLiteral("marbletray-sync.mtexport");
+}
+
+QString LinkStore::loadOrCreateMachineId(Defaults& defaults)
+{
+    const QString key = QString::fromLatin1(machineIdKey);
+    if (const auto stored = defaults.stringValue(key)) {
+        return *stored;
+    }
+    const QString id = newUuidString();
+    defaults.setValue(key, id);
+    return id;
+}
+
+// ---- Life cycle ----------------------------------------------------------------------
+
+void LinkStore::loadSyncState()
+{
+    setCloudSyncLastSyncDate(m_defaults.dateValue(cloudSyncLastSyncDateKey()));
+    setAutoSyncEnabled(m_defaults.boolValue(autoSyncEnabledKey()).value_or(false));
+    m_lastWrittenSyncChecksum = m_defaults.stringValue(lastWrittenChecksumKey());
+}
+
+void LinkStore::reloadForModeChange()
+{
+    ++m_dataSetGeneration;
+    // A sync armed for the other data set must not run against this one.
+    m_autoSyncWorkItem.stop();
+    restoreRootAccess();
+    loadTombstones();
+    loadLinks();
+    hydrateFaviconsFromDisk();
+    loadSyncState();
+    fetchAllFavicons();
+}
+
+void LinkStore::handleSystemDidWake()
+{
+    if (!m_autoSyncEnabled || !isCloudSyncAvailable()) {
+        return;
+    }
+    log.notice("Réveil système — relance du monitoring de synchro iCloud");
+    startSyncFileMonitoring();
+}
+
 } // namespace marbletray

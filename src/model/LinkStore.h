@@ -235,7 +235,12 @@ private:
     // Bookmarks
     void restoreRootAccess();
 
+    // Sync
+    void runAutoSync();
+
     // Tree helpers
+    enum class MoveVerdict { Allowed, NoNode, NoTarget, TooDeep, IntoItself };
+    MoveVerdict moveVerdict(const QUuid& id, const std::optional<QUuid>& toGroupId) const;
     struct Slot
     {
         std::vector<LinkItem>* list = nullptr;
@@ -248,6 +253,7 @@ private:
     const LinkItem* findNode(const QUuid& id) const;
     bool isDescendant(const QUuid& parentId, const QUuid& childId) const;
     void performMove(const QUuid& id, const std::optional<QUuid>& toGroupId, qint64 at);
+    static qint64 clampIndexForList(qint64 index, size_t count);
 
     Defaults& m_defaults;
     FileChooser* m_fileChooser = nullptr;
@@ -276,6 +282,9 @@ private:
     QString m_machineId;
     QSemaphore m_faviconSemaphore{4};
     bool m_lastLoadFailed = false;
+    /// Bumped on every switch of data set, so that late background results for the
+    /// other set are dropped.
+    quint64 m_dataSetGeneration = 0;
 };
 
 } // namespace marbletray

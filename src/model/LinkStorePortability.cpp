@@ -1,2 +1,107 @@
+#include "model/LinkStore.h"
+#include "platform/Bookmarks.h"
+#include "platform/HomeDirectory.h"
+
 namespace marbletray {
+namespace {
+
+void makePortableIn(std::vector<LinkItem>& links, const QString& home)
+{
+    for (LinkItem& link : links) {
+        link.bookmarkData.reset();
+        link.faviconData.reset();
+        if (link.type == LinkType::File || link.type == LinkType::Folder) {
+            if (link.path == home) {
+                link.path = QStringLiteral("~");
+            } else if (link.path.startsWith(home + QLatin1Char('/'))) {
+                link.path = QLatin1Char('~') + link.path.mid(home.size());
+            }
+        }
+        if (link.children) {
+            makePortableIn(*link.children, home);
+        }
+    }
+}
+
+void resolveHomePathsIn(std::vector<LinkItem>& links, const QString& home)
+{
+    for (LinkItem& link : links) {
+        if (link.path.startsWith(QLatin1String("~/"))) {
+            link.path = home + link.path.mid(1);
+        } else if (link.path == QLatin1String("~")) {
+            link.path = home;
+        }
+        if (link.children) {
+            resolveHomePathsIn(*link.children, home);
+        }
+    }
+}
+
+} // namespace
+
+std::vector<LinkItem> LinkStore::makePortable(const std::vector<LinkItem>& links)
+{
+    std::vector<LinkItem> out = links;
+    makePortableIn(out, realHomeDirectory());
+    return out;
+}
+
+std::vector<LinkItem> LinkStore::resolveHomePaths(const std::vector<LinkItem>& links)
+{
+    std::vector<LinkItem> out = links;
+    resolveHomePathsIn(out, realHomeDirectory());
+    return out;
+}
+
+std::vector<LinkItem> LinkStore::recreateBookmarks(const std::vector<LinkItem>& links)
+{
+    std::vector<LinkItem> out = links;
+    for (LinkItem& link : out) {
+        if ((link.type == LinkType::File || link.type == LinkType::Folder) && !link.bookmarkData) {
+            const Bookmarks::Created bookmark = Bookmarks::create(link.path);
+            if (bookmark.ok()) {
+                link.bookmarkData = bookmark.data;
+            }
+        }
+        if (link.children) {
+            link.children = recreateBookmarks(*link.children);
+        }
+    }
+    return out;
+}
+
+std::vector<LinkItem> LinkStore::filterNewLinks(const std::vector<LinkItem>& imported,
+                                                const std::vector<LinkItem>& existing)
+{
+    std::vector<LinkItem> kept;
+    for (const LinkItem& link : imported) {
+        if (!existsInList(link, existing)) {
+            kept.push_back(link);
+        }
+    }
+    return kept;
+}
+
+bool LinkStore::existsInList(const LinkItem& link, const std::vector<LinkItem>& list)
+{
+    for (const LinkItem& item : list) {
+        if (item.name == link.name && item.path == link.path && item.type == link.type) {
+            return true;
+        }
+        if (item.children && existsInList(link, *item.children)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+qint64 LinkStore::countAllLinks(const std::vector<LinkItem>& links)
+{
+    qint64 count = 0;
+    for (const LinkItem& link : links) {
+        count += 1 + (link.children ? countAllLinks(*link.children) : 0);
+    }
+    return count;
+}
+
 } // namespace marbletray

@@ -1,2 +1,71 @@
+#include "model/LinkCoding.h"
+#include "model/LinkStore.h"
+#include "platform/Clock.h"
+#include "platform/Defaults.h"
+
 namespace marbletray {
+
+LinkStore::Tombstones LinkStore::prunedTombstones(const Tombstones& tombstones)
+{
+    const QDateTime cutoff = now().addSecs(-tombstoneRetentionSeconds);
+    Tombstones kept;
+    for (const auto& [stableId, date] : tombstones) {
+        if (date > cutoff) {
+            kept.emplace_hint(kept.end(), stableId, date);
+        }
+    }
+    return kept;
+}
+
+bool LinkStore::isTombstoned(const LinkItem& item, const Tombstones& tombstones)
+{
+    const auto it = tombstones.find(item.stableId);
+    if (it == tombstones.end()) {
+        return false;
+    }
+    const QDateTime lastChange = item.modifiedAt.value_or(item.createdAt.value_or(LinkCoding::distantPast()));
+    return it->second > lastChange;
+}
+
+void LinkStore::loadTombstones()
+{
+    Tombstones loaded;
+    if (const auto stored = m_defaults.dictValue(deletedTombstonesKey())) {
+        for (auto it = stored->cbegin(); it != stored->cend(); ++it) {
+            if (it.value().typeId() != QMetaType::QDateTime) {
+                // One entry of another type: the stored set is not trusted at all.
+                loaded.clear();
+                break;
+            }
+            loaded.emplace(it.key(), it.value().toDateTime());
+        }
+    }
+    m_deletedTombstones = prunedTombstones(loaded);
+}
+
+void LinkStore::saveTombstones()
+{
+    m_deletedTombstones = prunedTombstones(m_deletedTombstones);
+    QVariantMap stored;
+    for (const auto& [stableId, date] : m_deletedTombstones) {
+        stored.insert(stableId, date);
+    }
+    m_defaults.setValue(deletedTombstonesKey(), stored);
+}
+
+void LinkStore::recordTombstones(const LinkItem& item, const QDateTime& date)
+{
+    // The whole subtree shares one date; the set is stored once, after the last entry.
+    auto record = [&](const LinkItem& node, auto& self) -> void {
+        m_deletedTombstones[node.stableId] = date;
+        if (node.children) {
+            for (const LinkItem& child : *node.children) {
+                self(child, self);
+            }
+        }
+    };
+    record(item, record);
+    saveTombstones();
+}
+
 } // namespace marbletray

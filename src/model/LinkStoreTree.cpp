@@ -1,2 +1,217 @@
+#include "model/FileChooser.h"
+#include "model/LinkStore.h"
+#include "platform/Bookmarks.h"
+#include "platform/Clock.h"
+#include "platform/Log.h"
+#include "platform/Strings.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <algorithm>
+
 namespace marbletray {
+namespace {
+const Log log("LinkStore");
+
+// Members of groups, searched level by level: a group's own members before the groups
+// nested in them, the whole of one top-level group before the next.
+bool searchGroups(std::vector<LinkItem>& items, const QUuid& id, qint64 depth, std::vector<LinkItem>*& list,
+                  qint64& index, LinkItem*& parent, qint64& foundDepth)
+{
+    for (LinkItem& node : items) {
+        if (!node.isGroup() || !node.children) {
+            continue;
+        }
+        std::vector<LinkItem>& members = *node.children;
+        for (size_t k = 0; k < members.size(); ++k) {
+            if (members[k].id == id) {
+                list = &members;
+                index = static_cast<qint64>(k);
+                parent = &node;
+                foundDepth = depth;
+                return true;
+            }
+        }
+        if (searchGroups(members, id, depth + 1, list, index, parent, foundDepth)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void collectGroups(const std::vector<LinkItem>& items, qint64 depth, std::vector<GroupEntry>& out)
+{
+    for (const LinkItem& node : items) {
+        if (!node.isGroup()) {
+            continue;
+        }
+        out.push_back({node, depth});
+        if (node.children) {
+            collectGroups(*node.children, depth + 1, out);
+        }
+    }
+}
+
+} // namespace
+
+qint64 LinkStore::clampIndexForList(qint64 index, size_t count)
+{
+    return std::clamp<qint64>(index, 0, static_cast<qint64>(count));
+}
+
+LinkStore::Slot LinkStore::findSlot(const QUuid& id)
+{
+    for (size_t i = 0; i < m_links.size(); ++i) {
+        if (m_links[i].id == id) {
+            return {&m_links, static_cast<qint64>(i), nullptr, 0};
+        }
+    }
+    Slot slot;
+    if (!searchGroups(m_links, id, 1, slot.list, slot.index, slot.parent, slot.depth)) {
+        return {};
+    }
+    return slot;
+}
+
+LinkItem* LinkStore::findNode(const QUuid& id)
+{
+    const Slot slot = findSlot(id);
+    return slot.list ? &(*slot.list)[static_cast<size_t>(slot.index)] : nullptr;
+}
+
+const LinkItem* LinkStore::findNode(const QUuid& id) const
+{
+    return const_cast<LinkStore*>(this)->findNode(id);
+}
+
+LinkLocation LinkStore::findLinkLocation(const QUuid& id) const
+{
+    const Slot slot = const_cast<LinkStore*>(this)->findSlot(id);
+    if (!slot.list) {
+        return {};
+    }
+    LinkLocation location;
+    location.link = (*slot.list)[static_cast<size_t>(slot.index)];
+    if (slot.parent) {
+        location.parent = *slot.parent;
+    }
+    location.index = slot.index;
+    location.depth = slot.depth;
+    return location;
+}
+
+qint64 LinkStore::getDepth(const QUuid& id) const
+{
+    const Slot slot = const_cast<LinkStore*>(this)->findSlot(id);
+    return slot.list ? slot.depth : -1;
+}
+
+std::vector<GroupEntry> LinkStore::allGroups(const std::vector<LinkItem>* items, qint64 depth) const
+{
+    std::vector<GroupEntry> out;
+    collectGroups(items ? *items : m_links, depth, out);
+    return out;
+}
+
+void LinkStore::addLink(const LinkItem& link)
+{
+    m_links.push_back(link);
+    Q_EMIT linksChanged();
+    saveLinks(true);
+}
+
+void LinkStore::insertLink(const LinkItem& link, qint64 index)
+{
+    m_links.insert(m_links.begin() + clampIndexForList(index, m_links.size()), link);
+    Q_EMIT linksChanged();
+    saveLinks(true);
+}
+
+void LinkStore::removeLink(const LinkItem& link)
+{
+    // The store's own node decides what is deleted: a caller's copy may be out of date.
+    const QDateTime date = now();
+    bool removed = false;
+    for (Slot slot = findSlot(link.id); slot.list; slot = findSlot(link.id)) {
+        auto position = slot.list->begin() + slot.index;
+        recordTombstones(*position, date);
+        slot.list->erase(position);
+        removed = true;
+    }
+    if (!removed) {
+        return;
+    }
+    Q_EMIT linksChanged();
+    saveLinks(true);
+}
+
+void LinkStore::updateLink(const LinkItem& link, bool touchModifiedAt, Children children)
+{
+    LinkItem* node = findNode(link.id);
+    if (!node) {
+        return;
+    }
+    LinkItem updated = link;
+    if (children == Children::Keep) {
+        updated.children = node->children;
+    }
+    if (touchModifiedAt) {
+        // The stamp is ours to set; compare without it so an unchanged copy is no edit.
+        updated.modifiedAt = node->modifiedAt;
+    }
+    if (updated == *node) {
+        return;
+    }
+    if (touchModifiedAt) {
+        updated.modifiedAt = now();
+    }
+    *node = std::move(updated);
+    Q_EMIT linksChanged();
+    saveLinks(true);
+}
+
+void LinkStore::addLinkToGroup(const LinkItem& link, const QUuid& groupId)
+{
+    LinkItem* group = findNode(groupId);
+    if (!group || !group->isGroup()) {
+        return;
+    }
+    if (!group->children) {
+        group->children.emplace();
+    }
+    group->children->push_back(link);
+    Q_EMIT linksChanged();
+    saveLinks(true);
+}
+
+std::optional<LinkItem> LinkStore::relocateLink(const LinkItem& link)
+{
+    if (!m_fileChooser) {
+        log.error("Relocalisation impossible: aucun sélecteur de fichiers");
+        return std::nullopt;
+    }
+    const std::optional<QString> chosen =
+        m_fileChooser->chooseRelocation(link.type == LinkType::Folder, Strings::text(QStringLiteral("edit.brokenLink")));
+    if (!chosen || chosen->isEmpty()) {
+        return std::nullopt;
+    }
+    const QString path = QDir::cleanPath(QFileInfo(*chosen).absoluteFilePath());
+    Bookmarks::startAccess(path);
+    LinkItem relocated = link;
+    if (const std::optional<QUrl> address = LinkItem::networkURL(path)) {
+        relocated.path = address->toString(QUrl::FullyEncoded);
+        relocated.type = LinkType::Url;
+        relocated.bookmarkData.reset();
+    } else {
+        relocated.path = path;
+        const Bookmarks::Created bookmark = Bookmarks::create(path);
+        relocated.bookmarkData = bookmark.ok() ? std::optional<QByteArray>(bookmark.data) : std::nullopt;
+    }
+    relocated.name = QFileInfo(path).fileName();
+    Bookmarks::stopAccess(path);
+    updateLink(relocated, true);
+    return relocated;
+}
+
 } // namespace marbletray

@@ -62,8 +62,9 @@ public:
     std::optional<QVariantList> arrayValue(const QString& key) const;
     std::optional<QVariantMap> dictValue(const QString& key) const;
 
-    /// Stores a value (one of the supported types; others are refused and logged).
-    /// Emits `valueChanged` only when the stored value really changes.
+    /// Stores a value (one of the supported types; others are refused and logged). Integers
+    /// of any width are kept as qint64, dates in UTC, a QStringList as an array; an invalid
+    /// QVariant removes the key. Emits `valueChanged` only when the stored value really changes.
     void setValue(const QString& key, const QVariant& value);
     void remove(const QString& key);
 
@@ -71,6 +72,9 @@ public:
     /// failed (logged); the changes then stay pending.
     bool flush();
     bool hasPendingWrite() const { return m_dirty; }
+    /// False when an unreadable file could not be set aside: the document then lives in
+    /// memory only, so that the user's file is never written over.
+    bool isPersistent() const { return !m_writesBlocked; }
 
     /// Serialises values to the document's JSON text (used by the writer and the tests).
     static QByteArray serialize(const QVariantMap& values);
@@ -83,12 +87,15 @@ Q_SIGNALS:
 
 private:
     void load();
+    void setAsideUnreadable(const QString& reason);
     void scheduleWrite();
 
     QString m_filePath;
     QVariantMap m_values;
     QTimer m_writeTimer;
     bool m_dirty = false;
+    bool m_writesBlocked = false;
+    bool m_blockReported = false;
 };
 
 } // namespace marbletray

@@ -1,2 +1,57 @@
+#include "platform/FileDialogChooser.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QStringList>
+
 namespace marbletray {
+
+namespace {
+
+// Runs the dialog modally; the one chosen absolute path, or none when cancelled.
+std::optional<QString> runDialog(QFileDialog& dialog)
+{
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    const QStringList chosen = dialog.selectedFiles();
+    if (chosen.isEmpty() || chosen.constFirst().isEmpty())
+        return std::nullopt;
+    return QDir::cleanPath(QFileInfo(chosen.constFirst()).absoluteFilePath());
+}
+
+} // namespace
+
+std::optional<QString> FileDialogChooser::chooseRelocation(bool folders, const QString& message)
+{
+    QFileDialog dialog;
+    dialog.setWindowModality(Qt::ApplicationModal);
+    // The message is the question itself: the title is the one place every dialog style shows.
+    dialog.setWindowTitle(message);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    if (folders) {
+        dialog.setFileMode(QFileDialog::Directory);
+        dialog.setOption(QFileDialog::ShowDirsOnly, true);
+    } else {
+        dialog.setFileMode(QFileDialog::ExistingFile);
+    }
+    return runDialog(dialog);
+}
+
+std::optional<QString> FileDialogChooser::chooseRootFolder(const QString& startFolder, const QString& message,
+                                                           const QString& prompt)
+{
+    QFileDialog dialog;
+    dialog.setWindowModality(Qt::ApplicationModal);
+    dialog.setWindowTitle(message);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly, true);
+    if (!startFolder.isEmpty())
+        dialog.setDirectory(startFolder);
+    if (!prompt.isEmpty())
+        dialog.setLabelText(QFileDialog::Accept, prompt);
+    return runDialog(dialog);
+}
+
 } // namespace marbletray

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -15,16 +17,25 @@ class MountTable
 public:
     struct Volume
     {
-        QString mountPoint;   ///< path where the volume (or the gvfs share) is mounted
-        bool isLocal = true;  ///< false for network file systems
-        QUrl remountUrl;      ///< the share's address (smb://, nfs://, sftp://); empty when local
+        QString mountPoint;  ///< path where the volume (or the gvfs share) is mounted
+        bool isLocal = true; ///< false for network file systems
+        QUrl remountUrl;     ///< the share's address, no trailing slash (a path below the mount
+                             ///< point is appended directly); empty when unknown or local
     };
 
-    /// Reads the current process's mount table.
+    /// Lists the share folders (names only) inside a gvfs fuse root.
+    using GvfsLister = std::function<QStringList(const QString& gvfsRoot)>;
+
+    /// Reads the current process's mount table, with the shares inside gvfs fuse roots.
     static MountTable current();
-    /// Parses mountinfo text (for tests). `gvfsRoots` lists gvfs fuse roots' share folders
-    /// found under a gvfs mount; callers normally leave it to `current()`.
-    static MountTable fromMountInfo(const QByteArray& mountInfo);
+    /// Parses mountinfo text (for tests). Without a lister, gvfs fuse roots are listed as
+    /// single local volumes; with one, each share folder it names becomes a volume too.
+    static MountTable fromMountInfo(const QByteArray& mountInfo, const GvfsLister& listGvfs = {});
+
+    /// The address of a gvfs share from its folder name inside the gvfs fuse root
+    /// (`smb-share:server=host,share=name`, `sftp:host=h,user=u` …); empty when the folder
+    /// is no network share we can address (devices, archives, unknown kinds).
+    static QUrl gvfsShareUrl(const QString& folderName);
 
     /// The volume holding `path` (longest mount-point prefix, per path component), if any.
     std::optional<Volume> volumeFor(const QString& path) const;

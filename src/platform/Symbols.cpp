@@ -1,2 +1,252 @@
+#include "platform/Symbols.h"
+
+#include "platform/Log.h"
+
+#include <QFile>
+#include <QFont>
+#include <QFontDatabase>
+#include <QGuiApplication>
+#include <QHash>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QPainter>
+#include <QTextLayout>
+
+#include <cmath>
+
 namespace marbletray {
+namespace Symbols {
+
+namespace {
+
+const Log log("Symbols");
+
+const char* const fontPath =
+    "/usr/share/fonts/truetype/material-design-icons-iconfont/MaterialIcons-Regular.ttf";
+const char* const fontFamilyName = "Material Icons";
+const char* const neutralFallback = "questionmark.square.dashed";
+
+// Every symbol name the application stores, draws or offers, with the ligature that
+// stands for it in the Material Icons font.
+const QHash<QString, QString>& glyphTable()
+{
+    static const QHash<QString, QString> table{
+        // group icons
+        {QStringLiteral("folder.fill"), QStringLiteral("folder")},
+        {QStringLiteral("star.fill"), QStringLiteral("star")},
+        {QStringLiteral("heart.fill"), QStringLiteral("favorite")},
+        {QStringLiteral("bookmark.fill"), QStringLiteral("bookmark")},
+        {QStringLiteral("tag.fill"), QStringLiteral("sell")},
+        {QStringLiteral("flag.fill"), QStringLiteral("flag")},
+        {QStringLiteral("bolt.fill"), QStringLiteral("bolt")},
+        {QStringLiteral("flame.fill"), QStringLiteral("local_fire_department")},
+        {QStringLiteral("exclamationmark.triangle.fill"), QStringLiteral("warning")},
+        {QStringLiteral("exclamationmark.circle.fill"), QStringLiteral("error")},
+        {QStringLiteral("questionmark.circle.fill"), QStringLiteral("help")},
+        {QStringLiteral("info.circle.fill"), QStringLiteral("info")},
+        {QStringLiteral("checkmark.circle.fill"), QStringLiteral("check_circle")},
+        {QStringLiteral("xmark.circle.fill"), QStringLiteral("cancel")},
+        {QStringLiteral("lightbulb.fill"), QStringLiteral("lightbulb")},
+        {QStringLiteral("pin.fill"), QStringLiteral("push_pin")},
+        {QStringLiteral("briefcase.fill"), QStringLiteral("work")},
+        {QStringLiteral("laptopcomputer"), QStringLiteral("laptop")},
+        {QStringLiteral("chevron.left.forwardslash.chevron.right"), QStringLiteral("code")},
+        {QStringLiteral("terminal.fill"), QStringLiteral("terminal")},
+        {QStringLiteral("server.rack"), QStringLiteral("dns")},
+        {QStringLiteral("cloud.fill"), QStringLiteral("cloud")},
+        {QStringLiteral("gearshape.fill"), QStringLiteral("settings")},
+        {QStringLiteral("wrench.and.screwdriver.fill"), QStringLiteral("handyman")},
+        {QStringLiteral("doc.text.fill"), QStringLiteral("description")},
+        {QStringLiteral("book.fill"), QStringLiteral("book")},
+        {QStringLiteral("archivebox.fill"), QStringLiteral("inventory_2")},
+        {QStringLiteral("tray.full.fill"), QStringLiteral("inbox")},
+        {QStringLiteral("paperclip"), QStringLiteral("attach_file")},
+        {QStringLiteral("banknote.fill"), QStringLiteral("payments")},
+        {QStringLiteral("creditcard.fill"), QStringLiteral("credit_card")},
+        {QStringLiteral("chart.bar.fill"), QStringLiteral("bar_chart")},
+        {QStringLiteral("at"), QStringLiteral("alternate_email")},
+        {QStringLiteral("envelope.fill"), QStringLiteral("mail")},
+        {QStringLiteral("phone.fill"), QStringLiteral("call")},
+        {QStringLiteral("person.fill"), QStringLiteral("person")},
+        {QStringLiteral("person.2.fill"), QStringLiteral("people")},
+        {QStringLiteral("house.fill"), QStringLiteral("home")},
+        {QStringLiteral("building.2.fill"), QStringLiteral("apartment")},
+        {QStringLiteral("map.fill"), QStringLiteral("map")},
+        {QStringLiteral("paintbrush.fill"), QStringLiteral("brush")},
+        {QStringLiteral("camera.fill"), QStringLiteral("photo_camera")},
+        {QStringLiteral("photo.fill"), QStringLiteral("photo")},
+        {QStringLiteral("film"), QStringLiteral("movie")},
+        {QStringLiteral("music.note"), QStringLiteral("music_note")},
+        {QStringLiteral("mic.fill"), QStringLiteral("mic")},
+        {QStringLiteral("gamecontroller.fill"), QStringLiteral("sports_esports")},
+        {QStringLiteral("scissors"), QStringLiteral("content_cut")},
+        {QStringLiteral("wineglass.fill"), QStringLiteral("wine_bar")},
+        {QStringLiteral("cup.and.saucer.fill"), QStringLiteral("local_cafe")},
+        {QStringLiteral("mug.fill"), QStringLiteral("coffee")},
+        {QStringLiteral("fork.knife"), QStringLiteral("restaurant")},
+        {QStringLiteral("birthday.cake.fill"), QStringLiteral("cake")},
+        {QStringLiteral("takeoutbag.and.cup.and.straw.fill"), QStringLiteral("fastfood")},
+        {QStringLiteral("leaf.fill"), QStringLiteral("eco")},
+        {QStringLiteral("carrot.fill"), QStringLiteral("grass")},
+        {QStringLiteral("diamond.fill"), QStringLiteral("diamond")},
+        {QStringLiteral("crown.fill"), QStringLiteral("workspace_premium")},
+        {QStringLiteral("sparkles"), QStringLiteral("auto_awesome")},
+        {QStringLiteral("gift.fill"), QStringLiteral("card_giftcard")},
+        {QStringLiteral("tshirt.fill"), QStringLiteral("checkroom")},
+        {QStringLiteral("handbag.fill"), QStringLiteral("shopping_bag")},
+        {QStringLiteral("bag.fill"), QStringLiteral("local_mall")},
+        {QStringLiteral("eyeglasses"), QStringLiteral("visibility")},
+        {QStringLiteral("airplane"), QStringLiteral("flight")},
+        {QStringLiteral("car.fill"), QStringLiteral("directions_car")},
+        {QStringLiteral("globe"), QStringLiteral("public")},
+        {QStringLiteral("figure.run"), QStringLiteral("directions_run")},
+        {QStringLiteral("dumbbell.fill"), QStringLiteral("fitness_center")},
+        {QStringLiteral("soccerball"), QStringLiteral("sports_soccer")},
+        {QStringLiteral("pawprint.fill"), QStringLiteral("pets")},
+        {QStringLiteral("cart.fill"), QStringLiteral("shopping_cart")},
+        {QStringLiteral("stethoscope"), QStringLiteral("monitor_heart")},
+        {QStringLiteral("cross.case.fill"), QStringLiteral("medical_services")},
+        {QStringLiteral("graduationcap.fill"), QStringLiteral("school")},
+        {QStringLiteral("hammer.fill"), QStringLiteral("hardware")},
+        {QStringLiteral("calendar"), QStringLiteral("calendar_month")},
+        {QStringLiteral("clock.fill"), QStringLiteral("schedule")},
+        {QStringLiteral("lock.fill"), QStringLiteral("lock")},
+        {QStringLiteral("key.fill"), QStringLiteral("key")},
+        // network icons (the others are shared with the group icons)
+        {QStringLiteral("externaldrive.connected.to.line.below.fill"), QStringLiteral("lan")},
+        {QStringLiteral("network"), QStringLiteral("hub")},
+        {QStringLiteral("desktopcomputer"), QStringLiteral("desktop_windows")},
+        {QStringLiteral("externaldrive.fill"), QStringLiteral("storage")},
+        // note icons
+        {QStringLiteral("note.text"), QStringLiteral("sticky_note_2")},
+        {QStringLiteral("doc.plaintext.fill"), QStringLiteral("article")},
+        {QStringLiteral("checklist"), QStringLiteral("checklist")},
+        {QStringLiteral("list.bullet.rectangle.fill"), QStringLiteral("list_alt")},
+        // kinds and controls
+        {QStringLiteral("doc"), QStringLiteral("insert_drive_file")},
+        {QStringLiteral("folder"), QStringLiteral("folder")},
+        {QStringLiteral("ant.fill"), QStringLiteral("bug_report")},
+        {QString::fromLatin1(neutralFallback), QStringLiteral("help_outline")},
+    };
+    return table;
+}
+
+// The icon font's family, loaded once. Empty while there is no GUI application (no font
+// database yet) and when the font cannot be had at all.
+QString iconFontFamily()
+{
+    static QMutex mutex;
+    static bool loaded = false;
+    static QString family;
+
+    QMutexLocker locker(&mutex);
+    if (loaded)
+        return family;
+    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) == nullptr)
+        return {};
+    loaded = true;
+    if (QFile::exists(QString::fromLatin1(fontPath))) {
+        const int id = QFontDatabase::addApplicationFont(QString::fromLatin1(fontPath));
+        if (id >= 0)
+            family = QFontDatabase::applicationFontFamilies(id).value(0);
+    }
+    // The font may still be installed elsewhere and known to fontconfig.
+    if (family.isEmpty() && QFontDatabase::hasFamily(QString::fromLatin1(fontFamilyName)))
+        family = QString::fromLatin1(fontFamilyName);
+    if (family.isEmpty())
+        log.error("Icon font not found at %{public}s; symbols are drawn as plain shapes", fontPath);
+    return family;
+}
+
+// Draws `ligature` with the icon font into a `side` × `side` square. False when the font
+// is missing or does not turn the text into one glyph.
+bool drawGlyph(QPainter& painter, const QString& ligature, qreal side)
+{
+    const QString family = iconFontFamily();
+    if (family.isEmpty() || ligature.isEmpty())
+        return false;
+    QFont font(family);
+    font.setPixelSize(std::max(1, qRound(side)));
+    // No substitute fonts: a missing ligature must not be drawn as letters.
+    font.setStyleStrategy(QFont::NoFontMerging);
+
+    QTextLayout layout(ligature, font);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    layout.endLayout();
+    if (!line.isValid())
+        return false;
+    qsizetype glyphs = 0;
+    const QList<QGlyphRun> runs = layout.glyphRuns();
+    for (const QGlyphRun& run : runs)
+        glyphs += run.glyphIndexes().size();
+    if (glyphs != 1)
+        return false;
+
+    // The glyphs are designed on a square em box: centre that box.
+    const QPointF origin((side - line.naturalTextWidth()) / 2, (side - line.height()) / 2);
+    layout.draw(&painter, origin);
+    return true;
+}
+
+// The font-less stand-in: a rounded frame with a dot, so something always shows.
+void drawShape(QPainter& painter, qreal side)
+{
+    const qreal stroke = std::max<qreal>(1, side / 10);
+    const QRectF frame(side * 0.15, side * 0.15, side * 0.7, side * 0.7);
+    painter.setPen(QPen(Qt::black, stroke));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRoundedRect(frame, side * 0.12, side * 0.12);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(Qt::black);
+    const qreal dot = side * 0.18;
+    painter.drawEllipse(QRectF(frame.center() - QPointF(dot / 2, dot / 2), QSizeF(dot, dot)));
+}
+
+} // namespace
+
+bool contains(const QString& name)
+{
+    return glyphTable().contains(name);
+}
+
+QString glyphFor(const QString& name)
+{
+    return glyphTable().value(name);
+}
+
+QString fallbackName()
+{
+    return QString::fromLatin1(neutralFallback);
+}
+
+QImage image(const QString& name, int pixelSize, const QColor& color)
+{
+    return image(name, pixelSize, color, 1.0);
+}
+
+QImage image(const QString& name, int pixelSize, const QColor& color, qreal devicePixelRatio)
+{
+    const int side = std::max(1, pixelSize);
+    const qreal ratio = (std::isfinite(devicePixelRatio) && devicePixelRatio > 0) ? devicePixelRatio : 1.0;
+    const int devicePixels = std::max(1, qRound(side * ratio));
+
+    QImage result(devicePixels, devicePixels, QImage::Format_ARGB32_Premultiplied);
+    result.fill(Qt::transparent);
+    result.setDevicePixelRatio(ratio);
+
+    QPainter painter(&result);
+    painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing |
+                           QPainter::SmoothPixmapTransform);
+    const QString ligature = glyphTable().value(name, glyphTable().value(fallbackName()));
+    if (!drawGlyph(painter, ligature, side))
+        drawShape(painter, side);
+    // Tint: keep the drawn coverage, take the colour.
+    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    painter.fillRect(QRectF(0, 0, side, side), color);
+    painter.end();
+    return result;
+}
+
+} // namespace Symbols
 } // namespace marbletray

@@ -7,6 +7,8 @@ struct Timings
 {
     /// Delay of the coalesced write of the settings document.
     int defaultsWriteDelayMs = 0;
+    /// Delay of the automatic sync after the last change.
+    int autoSyncDelayMs = 5000;
 
     static Timings& current();
 };

@@ -1,1 +1,58 @@
+#include "platform/Session.h"
+
+#include "support/LogCapture.h"
+
+#include <QDBusConnection>
+#include <QSignalSpy>
+
 #include <gtest/gtest.h>
+
+namespace marbletray {
+namespace {
+
+void prepareForSleep(bool start)
+{
+    // The slot is private: it is reached the way the bus reaches it, through the meta-object.
+    ASSERT_TRUE(QMetaObject::invokeMethod(&Session::instance(), "onPrepareForSleep", Qt::DirectConnection,
+                                          Q_ARG(bool, start)));
+}
+
+TEST(SessionTest, WithoutSystemBusReportsNothing)
+{
+    if (QDBusConnection::systemBus().isConnected())
+        GTEST_SKIP() << "a system bus is present";
+    test::LogCapture capture;
+    Session& session = Session::instance();
+    QSignalSpy wake(&session, &Session::didWake);
+    QSignalSpy sleep(&session, &Session::willSleep);
+    EXPECT_FALSE(session.isConnected());
+    EXPECT_LE(capture.messages(QStringLiteral("Session")).size(), 1);
+    for (const auto& line : capture.lines())
+        EXPECT_NE(line.level, Log::Level::Error);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(wake.count(), 0);
+    EXPECT_EQ(sleep.count(), 0);
+}
+
+TEST(SessionTest, PrepareForSleepMapsToSignals)
+{
+    Session& session = Session::instance();
+    QSignalSpy wake(&session, &Session::didWake);
+    QSignalSpy sleep(&session, &Session::willSleep);
+
+    prepareForSleep(true);
+    EXPECT_EQ(sleep.count(), 1);
+    EXPECT_EQ(wake.count(), 0);
+
+    prepareForSleep(false);
+    EXPECT_EQ(sleep.count(), 1);
+    EXPECT_EQ(wake.count(), 1);
+}
+
+TEST(SessionTest, IsOneInstance)
+{
+    EXPECT_EQ(&Session::instance(), &Session::instance());
+}
+
+} // namespace
+} // namespace marbletray
