@@ -4,6 +4,9 @@
 #include "platform/Defaults.h"
 #include "platform/Log.h"
 
+#include <QCoreApplication>
+#include <QThread>
+
 namespace marbletray {
 namespace {
 const Log log("DebugMode");
@@ -18,6 +21,11 @@ DebugModeManager& DebugModeManager::shared()
 
 DebugModeManager::DebugModeManager()
 {
+    // key() may be the first call and may come from a worker; the switch still belongs to
+    // the main thread, where it is turned and observed.
+    if (QCoreApplication* app = QCoreApplication::instance(); app && thread() != app->thread()) {
+        moveToThread(app->thread());
+    }
     log.info("DebugModeManager initialisé - Mode debug désactivé au démarrage");
 }
 

@@ -105,19 +105,46 @@ qint64 floorDiv(qint64 a, qint64 b)
     return q;
 }
 
-std::string isoText(qint64 msecsSinceEpoch)
+constexpr int isoLength = 20;
+
+char* putDigits(char* out, unsigned value, int count)
+{
+    for (int i = count - 1; i >= 0; --i) {
+        out[i] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    }
+    return out + count;
+}
+
+// Writes the 20 characters of "YYYY-MM-DDTHH:MM:SSZ".
+char* putIso(char* out, qint64 msecsSinceEpoch)
 {
     using namespace std::chrono;
     // Fractions are dropped toward the past; the four-digit form bounds the range.
     const qint64 secs = std::clamp(floorDiv(msecsSinceEpoch, 1000), isoMinSeconds, isoMaxSeconds);
     const qint64 dayNumber = floorDiv(secs, 86400);
-    const qint64 inDay = secs - dayNumber * 86400;
+    const auto inDay = static_cast<unsigned>(secs - dayNumber * 86400);
     const year_month_day ymd{sys_days{days{dayNumber}}};
-    char buffer[32];
-    const int n = std::snprintf(buffer, sizeof buffer, "%04d-%02u-%02uT%02d:%02d:%02dZ", int(ymd.year()),
-                                unsigned(ymd.month()), unsigned(ymd.day()), int(inDay / 3600),
-                                int(inDay / 60 % 60), int(inDay % 60));
-    return std::string(buffer, static_cast<size_t>(n));
+    out = putDigits(out, static_cast<unsigned>(int(ymd.year())), 4);
+    *out++ = '-';
+    out = putDigits(out, unsigned(ymd.month()), 2);
+    *out++ = '-';
+    out = putDigits(out, unsigned(ymd.day()), 2);
+    *out++ = 'T';
+    out = putDigits(out, inDay / 3600, 2);
+    *out++ = ':';
+    out = putDigits(out, inDay / 60 % 60, 2);
+    *out++ = ':';
+    out = putDigits(out, inDay % 60, 2);
+    *out++ = 'Z';
+    return out;
+}
+
+std::string isoText(qint64 msecsSinceEpoch)
+{
+    std::string text(isoLength, '\0');
+    putIso(text.data(), msecsSinceEpoch);
+    return text;
 }
 
 bool digits(std::string_view text, size_t from, size_t count, int& out)
@@ -323,24 +350,24 @@ public:
         : m_coder(coder)
     {}
 
-    QByteArray take() { return std::move(m_out); }
+    QByteArray take() const { return QByteArray(m_out.data(), static_cast<qsizetype>(m_out.size())); }
 
     void list(const std::vector<LinkItem>& items, int depth)
     {
         if (items.empty()) {
-            m_out.append("[]", 2);
+            m_out.append("[]");
             return;
         }
-        m_out.append('[');
+        m_out.push_back('[');
         for (size_t i = 0; i < items.size(); ++i) {
             if (i > 0) {
-                m_out.append(',');
+                m_out.push_back(',');
             }
             newline(depth + 1);
             record(items[i], depth + 1);
         }
         newline(depth);
-        m_out.append(']');
+        m_out.push_back(']');
     }
 
     void record(const LinkItem& item, int depth)
@@ -380,28 +407,26 @@ public:
             Key::StableId,
             Key::Type,
         };
-        m_out.append('{');
+        m_out.push_back('{');
         bool first = true;
         for (Key key : m_coder.sortedKeys ? sortedOrder : fieldOrder) {
             if (!present(item, key)) {
                 continue;
             }
             if (!first) {
-                m_out.append(',');
+                m_out.push_back(',');
             }
             first = false;
             newline(depth + 1);
-            const std::string_view name = keyText(key);
-            appendString(name.data(), static_cast<qsizetype>(name.size()));
-            m_out.append(m_coder.pretty ? ": " : ":");
+            appendKey(keyText(key));
             value(item, key, depth + 1);
         }
         if (first) {
-            m_out.append('}');
+            m_out.push_back('}');
             return;
         }
         newline(depth);
-        m_out.append('}');
+        m_out.push_back('}');
     }
 
 private:
@@ -449,7 +474,7 @@ private:
     {
         switch (key) {
         case Key::Id:
-            appendText(uuidString(item.id));
+            appendUuid(item.id);
             break;
         case Key::Name:
             appendText(item.name);
@@ -501,97 +526,177 @@ private:
     void newline(int depth)
     {
         if (m_coder.pretty) {
-            m_out.append('\n');
-            m_out.append(QByteArray(depth * 2, ' '));
+            m_out.push_back('\n');
+            m_out.append(static_cast<size_t>(depth) * 2, ' ');
         }
     }
 
-    void appendText(const QString& text)
+    // Room for `extra` bytes at the end; `finish` gives back what was not used.
+    char* tail(size_t extra)
     {
-        const QByteArray bytes = text.toUtf8();
-        appendString(bytes.constData(), bytes.size());
+        const size_t used = m_out.size();
+        m_out.resize(used + extra);
+        return m_out.data() + used;
+    }
+    void finish(const char* end) { m_out.resize(static_cast<size_t>(end - m_out.data())); }
+
+    static char* putEscaped(char* o, char16_t c)
+    {
+        switch (c) {
+        case u'"':
+            *o++ = '\\';
+            *o++ = '"';
+            return o;
+        case u'\\':
+            *o++ = '\\';
+            *o++ = '\\';
+            return o;
+        case u'/':
+            *o++ = '\\';
+            *o++ = '/';
+            return o;
+        case u'\b':
+            *o++ = '\\';
+            *o++ = 'b';
+            return o;
+        case u'\f':
+            *o++ = '\\';
+            *o++ = 'f';
+            return o;
+        case u'\n':
+            *o++ = '\\';
+            *o++ = 'n';
+            return o;
+        case u'\r':
+            *o++ = '\\';
+            *o++ = 'r';
+            return o;
+        case u'\t':
+            *o++ = '\\';
+            *o++ = 't';
+            return o;
+        default:
+            static constexpr char hex[] = "0123456789abcdef";
+            *o++ = '\\';
+            *o++ = 'u';
+            *o++ = '0';
+            *o++ = '0';
+            *o++ = hex[(c >> 4) & 0xF];
+            *o++ = hex[c & 0xF];
+            return o;
+        }
+    }
+
+    static bool needsEscape(char16_t c) { return c < 0x20 || c == u'"' || c == u'\\' || c == u'/'; }
+
+    // A JSON string from UTF-16 text: UTF-8 as QString::toUtf8 writes it (a lone surrogate
+    // becomes '?'), control characters escaped as the document path does, '/' as "\/".
+    void appendText(QStringView text)
+    {
+        const char16_t* p = text.utf16();
+        const qsizetype n = text.size();
+        char* o = tail(static_cast<size_t>(n) * 6 + 2);
+        *o++ = '"';
+        for (qsizetype i = 0; i < n; ++i) {
+            const char16_t c = p[i];
+            if (c < 0x80) {
+                if (needsEscape(c)) {
+                    o = putEscaped(o, c);
+                } else {
+                    *o++ = static_cast<char>(c);
+                }
+            } else if (c < 0x800) {
+                *o++ = static_cast<char>(0xC0 | (c >> 6));
+                *o++ = static_cast<char>(0x80 | (c & 0x3F));
+            } else if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(p[i + 1])) {
+                const char32_t u = QChar::surrogateToUcs4(c, p[++i]);
+                *o++ = static_cast<char>(0xF0 | (u >> 18));
+                *o++ = static_cast<char>(0x80 | ((u >> 12) & 0x3F));
+                *o++ = static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+                *o++ = static_cast<char>(0x80 | (u & 0x3F));
+            } else if (QChar::isSurrogate(c)) {
+                *o++ = '?';
+            } else {
+                *o++ = static_cast<char>(0xE0 | (c >> 12));
+                *o++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+                *o++ = static_cast<char>(0x80 | (c & 0x3F));
+            }
+        }
+        *o++ = '"';
+        finish(o);
+    }
+
+    void appendUuid(const QUuid& id)
+    {
+        static constexpr char hex[] = "0123456789ABCDEF";
+        char* o = tail(38);
+        *o++ = '"';
+        auto put = [&o](quint64 value, int digits) {
+            for (int i = digits - 1; i >= 0; --i) {
+                *o++ = hex[(value >> (i * 4)) & 0xF];
+            }
+        };
+        put(id.data1, 8);
+        *o++ = '-';
+        put(id.data2, 4);
+        *o++ = '-';
+        put(id.data3, 4);
+        *o++ = '-';
+        put((quint64(id.data4[0]) << 8) | id.data4[1], 4);
+        *o++ = '-';
+        for (int i = 2; i < 8; ++i) {
+            put(id.data4[i], 2);
+        }
+        *o++ = '"';
+        finish(o);
     }
 
     void appendBytes(const QByteArray& data)
     {
-        // Base64 holds '/' and nothing else that needs escaping.
         const QByteArray text = data.toBase64();
-        appendString(text.constData(), text.size());
+        char* o = tail(static_cast<size_t>(text.size()) * 2 + 2);
+        *o++ = '"';
+        for (char c : text) {
+            // Base64 holds '/' and nothing else that needs escaping.
+            if (c == '/') {
+                *o++ = '\\';
+            }
+            *o++ = c;
+        }
+        *o++ = '"';
+        finish(o);
     }
 
     void appendDate(const QDateTime& date)
     {
         const qint64 ms = date.toMSecsSinceEpoch();
+        char* o = tail(64);
         if (m_coder.dates == DateStyle::Iso8601) {
-            const std::string text = isoText(ms);
-            appendString(text.data(), static_cast<qsizetype>(text.size()));
+            *o++ = '"';
+            o = putIso(o, ms);
+            *o++ = '"';
+            finish(o);
             return;
         }
         const qint64 referenceMs = ms - referenceDateOffsetSeconds * 1000;
-        char buffer[64];
-        char* end = nullptr;
         if (referenceMs % 1000 == 0) {
-            end = std::to_chars(buffer, buffer + sizeof buffer, referenceMs / 1000).ptr;
+            o = std::to_chars(o, o + 60, referenceMs / 1000).ptr;
         } else {
             // The document path's own number formatting, so both paths write the same text.
-            end = nlohmann::detail::to_chars(buffer, buffer + sizeof buffer,
-                                             static_cast<double>(referenceMs) / 1000.0);
+            o = nlohmann::detail::to_chars(o, o + 60, static_cast<double>(referenceMs) / 1000.0);
         }
-        m_out.append(buffer, end - buffer);
+        finish(o);
     }
 
-    // A JSON string as the document path writes it (UTF-8 kept, control characters
-    // escaped), with '/' written "\/".
-    void appendString(const char* text, qsizetype size)
+    void appendKey(std::string_view key)
     {
-        m_out.append('"');
-        qsizetype runStart = 0;
-        for (qsizetype i = 0; i < size; ++i) {
-            const auto c = static_cast<unsigned char>(text[i]);
-            if (c >= 0x20 && c != '"' && c != '\\' && c != '/') {
-                continue;
-            }
-            m_out.append(text + runStart, i - runStart);
-            runStart = i + 1;
-            switch (c) {
-            case '"':
-                m_out.append("\\\"", 2);
-                break;
-            case '\\':
-                m_out.append("\\\\", 2);
-                break;
-            case '/':
-                m_out.append("\\/", 2);
-                break;
-            case '\b':
-                m_out.append("\\b", 2);
-                break;
-            case '\f':
-                m_out.append("\\f", 2);
-                break;
-            case '\n':
-                m_out.append("\\n", 2);
-                break;
-            case '\r':
-                m_out.append("\\r", 2);
-                break;
-            case '\t':
-                m_out.append("\\t", 2);
-                break;
-            default: {
-                char buffer[8];
-                const int n = std::snprintf(buffer, sizeof buffer, "\\u%04x", static_cast<unsigned>(c));
-                m_out.append(buffer, n);
-                break;
-            }
-            }
-        }
-        m_out.append(text + runStart, size - runStart);
-        m_out.append('"');
+        m_out.push_back('"');
+        m_out.append(key);
+        m_out.append(m_coder.pretty ? "\": " : "\":");
     }
 
     const Coder& m_coder;
-    QByteArray m_out;
+    std::string m_out;
 };
 
 } // namespace

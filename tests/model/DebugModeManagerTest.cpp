@@ -5,9 +5,13 @@
 #include "support/LogCapture.h"
 #include "support/TempEnvironment.h"
 
+#include <QCoreApplication>
 #include <QSignalSpy>
+#include <QThread>
 
 #include <gtest/gtest.h>
+
+#include <thread>
 
 using namespace marbletray;
 using marbletray::test::LogCapture;
@@ -36,6 +40,20 @@ TEST(DebugModeManagerTest, startsOffAndLogsItsCreation)
                              "DebugModeManager initialisé - Mode debug désactivé au démarrage")});
         EXPECT_FALSE(manager.isDebugMode());
     }
+}
+
+TEST(DebugModeManagerTest, madeFromAWorkerBelongsToTheMainThread)
+{
+    DebugModeManager* made = nullptr;
+    QString key;
+    std::thread worker([&made, &key] {
+        made = &DebugModeManager::shared();
+        key = made->key(QStringLiteral("k"));
+    });
+    worker.join();
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->thread(), QCoreApplication::instance()->thread());
+    EXPECT_EQ(key, made->isDebugMode() ? QStringLiteral("debug_k") : QStringLiteral("k"));
 }
 
 TEST(DebugModeManagerTest, keyFollowsTheSwitch)

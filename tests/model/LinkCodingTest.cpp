@@ -553,6 +553,7 @@ TEST(LinkCodingTest, directWriterMatchesTheDocumentPath)
     odd.createdAt = utc(2026, 12, 13, 9, 30, 0, 123);
     odd.modifiedAt = utc(1990, 1, 2, 3, 4, 5, 6);
     odd.contentModifiedAt = QDateTime(); // invalid: left out by both paths
+    odd.customIconName = QString(QChar(0xD800)) + QStringLiteral("lone ") + QChar(0xDC00);
     LinkItem bare;
     bare.type = LinkType::Url;
     const std::vector<std::vector<LinkItem>> lists = {{}, {fullRecord()}, {odd, bare, fullRecord()}};
