@@ -116,6 +116,16 @@ Workspace& workspace()
     return w;
 }
 
+// A copy of the saved settings for a benchmark that edits the tree, so every benchmark
+// starts from the same tree.
+QString editableCopy()
+{
+    static int n = 0;
+    const QString path = workspace().dir.filePath(QStringLiteral("edit-%1.json").arg(++n));
+    QFile::copy(workspace().defaultsPath(), path);
+    return path;
+}
+
 QByteArray readAll(const QString& path)
 {
     QFile file(path);
@@ -133,7 +143,7 @@ void setPeakMemory(benchmark::State& state)
 
 void BM_FullSave(benchmark::State& state)
 {
-    Defaults defaults(workspace().defaultsPath());
+    Defaults defaults(editableCopy());
     LinkStore store(defaults);
     for (auto _ : state) {
         state.PauseTiming();
@@ -188,7 +198,7 @@ BENCHMARK(BM_Baseline_ReadAndParsePlainJson)->Unit(benchmark::kMillisecond);
 
 void BM_MoveLink(benchmark::State& state)
 {
-    Defaults defaults(workspace().defaultsPath());
+    Defaults defaults(editableCopy());
     LinkStore store(defaults);
     const LinkItem& firstGroup = store.links().front();
     // Between two groups at depth 1, so the link lands at depth 2 and the move is allowed.
@@ -209,7 +219,7 @@ BENCHMARK(BM_MoveLink)->Arg(0)->Arg(1)->ArgName("flush")->Unit(benchmark::kMilli
 
 void BM_RemoveLink(benchmark::State& state)
 {
-    Defaults defaults(workspace().defaultsPath());
+    Defaults defaults(editableCopy());
     LinkStore store(defaults);
     for (auto _ : state) {
         state.PauseTiming();

@@ -443,5 +443,13 @@
         <source>Exit Debug Mode</source>
         <translation>Exit Debug Mode</translation>
     </message>
+    <message id="menu.empty">
+        <source>Empty</source>
+        <translation>Empty</translation>
+    </message>
+    <message id="menu.noLinks">
+        <source>No Links</source>
+        <translation>No Links</translation>
+    </message>
 </context>
 </TS>

@@ -443,5 +443,13 @@
         <source>Exit Debug Mode</source>
         <translation>Quitter le mode débogage</translation>
     </message>
+    <message id="menu.empty">
+        <source>Empty</source>
+        <translation>Vide</translation>
+    </message>
+    <message id="menu.noLinks">
+        <source>No Links</source>
+        <translation>Aucun lien</translation>
+    </message>
 </context>
 </TS>

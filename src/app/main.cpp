@@ -1,14 +1,16 @@
-#include "model/LinkStore.h"
+#include "app/AppDelegate.h"
 #include "platform/Defaults.h"
 #include "platform/FileDialogChooser.h"
 #include "platform/Log.h"
+#include "platform/SingleInstance.h"
 #include "platform/Strings.h"
 #include "platform/UnixSignals.h"
+#include "platform/Workspace.h"
+#include "platform/XcbHotKey.h"
 
 #include <QApplication>
-#include <QSessionManager>
 
-#include <unistd.h>
+#include <memory>
 
 namespace marbletray {
 namespace {
@@ -31,23 +33,39 @@ int run(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("marbletray"));
     QApplication::setApplicationDisplayName(QStringLiteral("marbleTray"));
     QApplication::setApplicationVersion(QStringLiteral(MARBLETRAY_VERSION));
+    QApplication::setDesktopFileName(QStringLiteral("marbletray"));
     QApplication::setQuitOnLastWindowClosed(false);
-    Strings::install(app);
 
-    log.info("▶︎ Démarrage de l'app (PID %{public}d)", static_cast<int>(::getpid()));
-
-    Defaults& defaults = Defaults::instance();
-    if (UnixSignals* signals = UnixSignals::install(&app)) {
-        QObject::connect(signals, &UnixSignals::terminationRequested, &app, [] { QApplication::quit(); });
+    const QStringList arguments = QApplication::arguments().mid(1);
+    SingleInstance instance;
+    switch (instance.start(arguments)) {
+    case SingleInstance::Role::Forwarded:
+        return 0;
+    case SingleInstance::Role::Failed:
+        log.error("Single-instance socket unavailable: running without it");
+        break;
+    case SingleInstance::Role::Primary:
+        break;
     }
-    QObject::connect(&app, &QApplication::aboutToQuit, &app, [&defaults] { defaults.flush(); });
-    QObject::connect(&app, &QGuiApplication::commitDataRequest, &app,
-                     [&defaults](QSessionManager&) { defaults.flush(); });
 
+    Strings::install(app);
+    Defaults& defaults = Defaults::instance();
+    DesktopWorkspace workspace;
+    XcbHotKey hotKey;
     FileDialogChooser chooser;
-    LinkStore store(defaults);
-    store.setFileChooser(&chooser);
+    AppDelegate delegate(defaults, workspace, &hotKey, &chooser);
 
+    // SIGTERM and SIGINT end the session's way: without asking, settings flushed.
+    if (UnixSignals* signals = UnixSignals::install(&app)) {
+        QObject::connect(signals, &UnixSignals::terminationRequested, &delegate, [&delegate] {
+            delegate.systemWillPowerOff();
+            QApplication::quit();
+        });
+    }
+    QObject::connect(&instance, &SingleInstance::argumentsReceived, &delegate, &AppDelegate::handleArguments);
+
+    delegate.applicationDidFinishLaunching();
+    delegate.handleArguments(arguments);
     return QApplication::exec();
 }
 

@@ -1,5 +1,6 @@
 #include "model/LinkCoding.h"
 
+#include "platform/Defaults.h"
 #include "platform/Log.h"
 
 #include <algorithm>
@@ -986,12 +987,14 @@ std::optional<ojson> parseJson(const QByteArray& bytes, QString* error, int maxD
         setError(QStringLiteral("JSON nested deeper than %1 levels").arg(maxDepth));
         return std::nullopt;
     }
-    try {
-        return ojson::parse(bytes.constData(), bytes.constData() + bytes.size());
-    } catch (const std::exception& e) {
-        setError(QString::fromUtf8(e.what()));
+    ojson document;
+    QString parseError;
+    // The settings document's reader: same grammar as nlohmann's parser, strings read in bulk.
+    if (!Defaults::parseJsonText(bytes, document, parseError)) {
+        setError(parseError);
+        return std::nullopt;
     }
-    return std::nullopt;
+    return document;
 }
 
 QByteArray dump(const ojson& value, const Coder& coder)

@@ -1,12 +1,17 @@
 #pragma once
 
+#include <QColor>
 #include <QObject>
+#include <QString>
+#include <QUuid>
+
+#include <optional>
 
 namespace marbletray {
 
 /// The application's notifications: one signal per notification name, emitted on the main
 /// thread; connections are direct, so posting is synchronous. A poster that changes a
-/// stored setting writes it first and emits afterwards.
+/// stored setting writes it first and emits afterwards; observers read the stored value.
 class AppEvents final : public QObject
 {
     Q_OBJECT
@@ -20,6 +25,34 @@ Q_SIGNALS:
     void debugModeChanged();
     /// A setting that travels in the export file changed.
     void syncableSettingsChanged();
+
+    /// Open the brisk-add window, with a destination group preselected or none.
+    void openBriskAdd(std::optional<QUuid> groupId);
+    /// Open (or bring forward) the note window of the note link with this `id`.
+    void openNoteEditor(QUuid noteId);
+    /// Open (or bring forward) the preferences window.
+    void openAppSettings();
+    /// "MenuletIcon" was written; the payload is informative only.
+    void menuletIconChanged(QString iconKey);
+    /// The hot-key settings were written; register the hot key again.
+    void globalShortcutChanged();
+    /// The registered hot key was pressed.
+    void globalShortcutFired();
+    /// The shortcut recorder started (true) or stopped (false) recording.
+    void shortcutRecordingChanged(bool recording);
+    /// General settings (quit confirmation, menu-bar icon, hot key) were written.
+    void generalSettingsChanged();
+    /// A note window's title bar applied a colour.
+    void noteColorChanged(QUuid noteId, QColor color);
+
+    /// The Wi-Fi row asks to name the access point with this BSSID.
+    void openWiFiAPNaming(QString bssid);
+    /// The timer row asks for a custom duration.
+    void openTimerCustom();
+    /// A countdown of this many whole seconds ended.
+    void timerFinished(qint64 seconds);
+    /// A note's content was saved by the editor `editorId`, or changed by the store.
+    void noteContentDidChange(QUuid noteId, QUuid editorId);
 
 private:
     AppEvents() = default;

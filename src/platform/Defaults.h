@@ -10,6 +10,8 @@
 #include <QVariantList>
 #include <QVariantMap>
 
+#include <nlohmann/json_fwd.hpp>
+
 #include <optional>
 
 namespace marbletray {
@@ -81,6 +83,13 @@ public:
     /// Parses the document's JSON text. Returns false and an error message when the
     /// text is not a document of this form.
     static bool deserialize(const QByteArray& bytes, QVariantMap& values, QString& error);
+
+    /// Reads JSON text into `out` (`nlohmann::json` or `nlohmann::ordered_json`), accepting
+    /// exactly what nlohmann's own parser accepts and building the same value, duplicate keys
+    /// included (the last one wins). Strings are read in bulk, as a saved link tree is megabytes
+    /// of Base64. On failure `error` says where and why, and `out` is left unspecified.
+    template <typename JsonValue>
+    static bool parseJsonText(QByteArrayView text, JsonValue& out, QString& error);
 
 Q_SIGNALS:
     void valueChanged(const QString& key);

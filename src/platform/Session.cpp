@@ -33,7 +33,9 @@ Session::Session()
     // A D-Bus signal can only be connected by its signature; this adds a match rule and
     // makes no call, so it does not block on logind.
     m_connected = bus.connect(loginService, loginPath, loginManager, QStringLiteral("PrepareForSleep"), this,
-                              SLOT(onPrepareForSleep(bool)));
+                              SLOT(onPrepareForSleep(bool))) &&
+                  bus.connect(loginService, loginPath, loginManager, QStringLiteral("PrepareForShutdown"),
+                              this, SLOT(onPrepareForShutdown(bool)));
     if (!m_connected)
         log.info("Cannot listen to logind: %{public}s", bus.lastError().message());
 }
@@ -44,6 +46,13 @@ void Session::onPrepareForSleep(bool start)
         Q_EMIT willSleep();
     else
         Q_EMIT didWake();
+}
+
+void Session::onPrepareForShutdown(bool start)
+{
+    // False comes only when a planned shutdown is cancelled: nothing to undo here.
+    if (start)
+        Q_EMIT willPowerOff();
 }
 
 } // namespace marbletray

@@ -4,8 +4,9 @@
 
 namespace marbletray {
 
-/// Power and session events of the desktop: wake from sleep (logind `PrepareForSleep(false)`
-/// on the system bus). Where there is no system bus (CI, containers) nothing is reported
+/// Power and session events of the desktop: sleep and wake (logind `PrepareForSleep`) and
+/// the coming power-off, restart or logout (logind `PrepareForShutdown(true)`), on the system
+/// bus. Where there is no system bus (CI, containers) nothing is reported
 /// and nothing fails.
 class Session final : public QObject
 {
@@ -23,9 +24,12 @@ Q_SIGNALS:
     void willSleep();
     /// The machine woke from sleep.
     void didWake();
+    /// The machine is about to power off or restart.
+    void willPowerOff();
 
 private Q_SLOTS:
     void onPrepareForSleep(bool start);
+    void onPrepareForShutdown(bool start);
 
 private:
     Session();

@@ -126,6 +126,14 @@ const QHash<QString, QString>& glyphTable()
         {QStringLiteral("doc"), QStringLiteral("insert_drive_file")},
         {QStringLiteral("folder"), QStringLiteral("folder")},
         {QStringLiteral("ant.fill"), QStringLiteral("bug_report")},
+        {QStringLiteral("chevron.right"), QStringLiteral("chevron_right")},
+        {QStringLiteral("power"), QStringLiteral("power_settings_new")},
+        {QStringLiteral("trash"), QStringLiteral("delete")},
+        // tray icons
+        {QStringLiteral("link"), QStringLiteral("link")},
+        {QStringLiteral("link.circle.fill"), QStringLiteral("add_link")},
+        {QStringLiteral("command"), QStringLiteral("keyboard_command_key")},
+        {QStringLiteral("sparkle"), QStringLiteral("flare")},
         {QString::fromLatin1(neutralFallback), QStringLiteral("help_outline")},
     };
     return table;

@@ -322,6 +322,35 @@ TEST(LinkCodingTest, parseJsonCapsDepthButIgnoresBracketsInStrings)
 
 // --- Writing ---------------------------------------------------------------------------
 
+TEST(LinkCodingTest, parseJsonBuildsWhatNlohmannBuilds)
+{
+    const std::vector<QByteArray> texts = {
+        // A repeated key keeps its first place and its last value.
+        R"([{"name": "a", "path": "\/x", "name": "b", "type": "url", "createdAt": 1.5, "id": null}])",
+        R"({"z": 1, "a": [true, false, null, -0, 18446744073709551615, 2e-3], "z": {"\u00e9\ud83d\ude00": ""}})",
+        "\xef\xbb\xbf[]",
+    };
+    for (const QByteArray& text : texts) {
+        QString error;
+        const auto parsed = parseJson(text, &error);
+        ASSERT_TRUE(parsed.has_value()) << error.toStdString();
+        const ojson expected = ojson::parse(text.constBegin(), text.constEnd());
+        EXPECT_EQ(parsed->dump(), expected.dump());
+        EXPECT_EQ(parsed->is_number(), expected.is_number());
+    }
+    const QByteArray refused[] = {"[1e400]", "[\"\xff\"]", "[1,]", "{\"a\" 1}", "[] []", "[\"\\ud800\"]", ""};
+    for (const QByteArray& text : refused) {
+        QString error;
+        EXPECT_FALSE(parseJson(text, &error).has_value()) << text.toStdString();
+        EXPECT_FALSE(error.isEmpty());
+    }
+    // A stored tree with a number out of range is refused, never thrown.
+    const DecodedLinks decoded = decodeLinks(
+        R"([{"name": "a", "path": "p", "type": "url", "createdAt": 1e999}])", userDefaultsDecoder());
+    EXPECT_FALSE(decoded.links.has_value());
+    EXPECT_FALSE(decoded.error.isEmpty());
+}
+
 TEST(LinkCodingTest, unsortedCodersKeepFieldOrder)
 {
     LinkItem item = fullRecord();

@@ -49,6 +49,40 @@ TEST(SessionTest, PrepareForSleepMapsToSignals)
     EXPECT_EQ(wake.count(), 1);
 }
 
+void prepareForShutdown(bool start)
+{
+    ASSERT_TRUE(QMetaObject::invokeMethod(&Session::instance(), "onPrepareForShutdown", Qt::DirectConnection,
+                                          Q_ARG(bool, start)));
+}
+
+TEST(SessionTest, PrepareForShutdownAnnouncesPowerOffOnlyWhenItStarts)
+{
+    Session& session = Session::instance();
+    QSignalSpy powerOff(&session, &Session::willPowerOff);
+    QSignalSpy sleep(&session, &Session::willSleep);
+
+    // A cancelled shutdown (false) undoes nothing and announces nothing.
+    prepareForShutdown(false);
+    EXPECT_EQ(powerOff.count(), 0);
+
+    prepareForShutdown(true);
+    EXPECT_EQ(powerOff.count(), 1);
+    EXPECT_EQ(sleep.count(), 0);
+}
+
+TEST(SessionTest, WithoutSystemBusAnnouncesNoPowerOff)
+{
+    if (QDBusConnection::systemBus().isConnected())
+        GTEST_SKIP() << "a system bus is present";
+    test::LogCapture capture;
+    Session& session = Session::instance();
+    QSignalSpy powerOff(&session, &Session::willPowerOff);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(powerOff.count(), 0);
+    for (const auto& line : capture.lines())
+        EXPECT_NE(line.level, Log::Level::Error);
+}
+
 TEST(SessionTest, IsOneInstance)
 {
     EXPECT_EQ(&Session::instance(), &Session::instance());

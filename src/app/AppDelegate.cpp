@@ -1,0 +1,149 @@
+#include "app/AppDelegate.h"
+
+#include "app/MenuBarManager.h"
+#include "model/LinkStore.h"
+#include "platform/Defaults.h"
+#include "platform/Log.h"
+#include "platform/Session.h"
+#include "platform/Strings.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSessionManager>
+#include <QTimer>
+
+#include <unistd.h>
+
+namespace marbletray {
+namespace {
+const Log log("Lifecycle");
+
+const QString skipQuitConfirmationKey = QStringLiteral("SkipQuitConfirmation");
+const QString confirmBeforeQuitKey = QStringLiteral("ConfirmBeforeQuit");
+
+constexpr int faviconFetchDelayMs = 1000;
+} // namespace
+
+AppDelegate::AppDelegate(Defaults& defaults, Workspace& workspace, HotKey* hotKey, FileChooser* chooser,
+                         QObject* parent)
+    : QObject(parent)
+    , m_defaults(defaults)
+    , m_workspace(workspace)
+    , m_hotKey(hotKey)
+    , m_chooser(chooser)
+{
+}
+
+AppDelegate::~AppDelegate()
+{
+    // The controller holds a pointer to the store: it goes first.
+    m_menuBarManager.reset();
+    m_linkStore.reset();
+}
+
+void AppDelegate::applicationDidFinishLaunching()
+{
+    log.notice("▶︎ Démarrage de l'app (PID %{public}d)", static_cast<int>(::getpid()));
+    m_linkStore = std::make_unique<LinkStore>(m_defaults);
+    m_linkStore->setFileChooser(m_chooser);
+    m_menuBarManager = std::make_unique<MenuBarManager>(m_workspace, m_hotKey);
+    m_menuBarManager->setLinkStore(m_linkStore.get());
+    connect(m_menuBarManager.get(), &MenuBarManager::quitRequested, this, &AppDelegate::requestQuit);
+    m_menuBarManager->setupMenuBar();
+
+    // The weather, clipboard and calendar services, the update check and the tip prompt
+    // arrive with their subsystems; nothing of theirs starts here yet.
+
+    QPointer<AppDelegate> guard(this);
+    QTimer::singleShot(faviconFetchDelayMs, this, [guard] {
+        if (guard && guard->m_linkStore) {
+            guard->m_linkStore->fetchAllFavicons();
+        }
+    });
+
+    connect(&Session::instance(), &Session::willPowerOff, this, &AppDelegate::systemWillPowerOff);
+    connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager&) { systemWillPowerOff(); });
+    connect(qApp, &QCoreApplication::aboutToQuit, this, &AppDelegate::applicationWillTerminate);
+}
+
+void AppDelegate::systemWillPowerOff()
+{
+    if (m_isSystemShutdown) {
+        return;
+    }
+    m_isSystemShutdown = true;
+    log.notice("⏻ Extinction/redémarrage système détecté (willPowerOff)");
+    // The session may end the process soon: nothing may wait in memory.
+    m_defaults.flush();
+}
+
+void AppDelegate::applicationWillTerminate()
+{
+    log.notice("■ Arrêt volontaire de l'app (willTerminate) — shutdown système: %{bool,public}d", m_isSystemShutdown);
+    m_defaults.flush();
+}
+
+AppDelegate::QuitDecision AppDelegate::quitDecision(bool isSystemShutdown, Defaults& defaults)
+{
+    if (isSystemShutdown) {
+        return QuitDecision::QuitNow;
+    }
+    if (defaults.boolValue(skipQuitConfirmationKey).value_or(false)) {
+        defaults.remove(skipQuitConfirmationKey);
+        return QuitDecision::QuitNow;
+    }
+    return defaults.boolValue(confirmBeforeQuitKey).value_or(true) ? QuitDecision::Ask : QuitDecision::QuitNow;
+}
+
+AppDelegate::TerminateReply AppDelegate::applicationShouldTerminate()
+{
+    if (quitDecision(m_isSystemShutdown, m_defaults) == QuitDecision::QuitNow) {
+        return TerminateReply::TerminateNow;
+    }
+    QMessageBox alert(QMessageBox::Warning, Strings::text(QStringLiteral("quit.confirmTitle")),
+                      Strings::text(QStringLiteral("quit.confirmMessage")));
+    alert.setObjectName(QStringLiteral("quitMessageBox"));
+    QPushButton* confirm = alert.addButton(Strings::text(QStringLiteral("quit.confirm")), QMessageBox::AcceptRole);
+    QPushButton* closeWindow =
+        alert.addButton(Strings::text(QStringLiteral("quit.closeWindow")), QMessageBox::RejectRole);
+    confirm->setObjectName(QStringLiteral("confirmPushButton"));
+    closeWindow->setObjectName(QStringLiteral("closeWindowPushButton"));
+    alert.setDefaultButton(confirm);
+    alert.setEscapeButton(closeWindow);
+    alert.exec();
+    if (alert.clickedButton() == confirm) {
+        return TerminateReply::TerminateNow;
+    }
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    for (QWidget* window : windows) {
+        if (window->objectName() == QLatin1String("SettingsWindow")) {
+            window->close();
+            break;
+        }
+    }
+    return TerminateReply::TerminateCancel;
+}
+
+void AppDelegate::requestQuit()
+{
+    if (applicationShouldTerminate() == TerminateReply::TerminateNow) {
+        QCoreApplication::quit();
+    }
+}
+
+void AppDelegate::handleArguments(const QStringList& arguments)
+{
+    for (const QString& argument : arguments) {
+        if (argument == QLatin1String("--popup")) {
+            if (m_menuBarManager) {
+                m_menuBarManager->showMenuAtMouseLocation();
+            }
+        } else if (argument.endsWith(QLatin1String(".mtexport"))) {
+            // Importing export files arrives with the export subsystem.
+            log.notice("Export file received, not imported yet: %{public}s", argument);
+        }
+    }
+}
+
+} // namespace marbletray

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QObject>
+#include <QStringList>
+
+#include <memory>
+
+namespace marbletray {
+
+class Defaults;
+class FileChooser;
+class HotKey;
+class LinkStore;
+class MenuBarManager;
+class Workspace;
+
+/// Builds the object graph at launch (the one link store and the menu-bar controller),
+/// starts the delayed start-up jobs, and guards quitting. Owns the store and the
+/// controller for the life of the process.
+class AppDelegate final : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(AppDelegate)
+
+public:
+    enum class QuitDecision { QuitNow, Ask };
+    enum class TerminateReply { TerminateNow, TerminateCancel };
+
+    /// `hotKey` may be null where no global key can be grabbed. Nothing is owned.
+    AppDelegate(Defaults& defaults, Workspace& workspace, HotKey* hotKey, FileChooser* chooser,
+                QObject* parent = nullptr);
+    ~AppDelegate() override;
+
+    /// Creates the store and the controller, sets the controller up and schedules the
+    /// delayed jobs.
+    void applicationDidFinishLaunching();
+    /// The machine or the session is going down: quit without asking.
+    void systemWillPowerOff();
+    bool isSystemShutdown() const { return m_isSystemShutdown; }
+
+    /// Whether a quit may go ahead at once or must ask first. Consumes the one-shot
+    /// "SkipQuitConfirmation" flag.
+    static QuitDecision quitDecision(bool isSystemShutdown, Defaults& defaults);
+    /// The quit decision, asking the user when needed. "quit.closeWindow" closes the
+    /// links editor and cancels the quit.
+    TerminateReply applicationShouldTerminate();
+    /// Quits when `applicationShouldTerminate` allows it.
+    void requestQuit();
+
+    /// Command lines of later starts (and of this one): "--popup", export files.
+    void handleArguments(const QStringList& arguments);
+
+    LinkStore* linkStore() const { return m_linkStore.get(); }
+    MenuBarManager* menuBarManager() const { return m_menuBarManager.get(); }
+
+private:
+    void applicationWillTerminate();
+
+    Defaults& m_defaults;
+    Workspace& m_workspace;
+    HotKey* m_hotKey = nullptr;
+    FileChooser* m_chooser = nullptr;
+    std::unique_ptr<LinkStore> m_linkStore;
+    std::unique_ptr<MenuBarManager> m_menuBarManager;
+    bool m_isSystemShutdown = false;
+};
+
+} // namespace marbletray

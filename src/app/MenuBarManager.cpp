@@ -1,0 +1,279 @@
+#include "app/MenuBarManager.h"
+
+#include "model/LinkStore.h"
+#include "platform/AppEvents.h"
+#include "platform/Defaults.h"
+#include "platform/HotKey.h"
+#include "platform/KeyCodes.h"
+#include "platform/Log.h"
+#include "platform/Strings.h"
+#include "platform/Symbols.h"
+#include "platform/Tray.h"
+#include "platform/Workspace.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCursor>
+#include <QMenu>
+#include <QPainter>
+#include <QTimer>
+
+namespace marbletray {
+namespace {
+const Log log("MenuBarManager");
+
+const QString menuletIconKey = QStringLiteral("MenuletIcon");
+const QString shortcutEnabledKey = QStringLiteral("GlobalShortcutEnabled");
+const QString shortcutKeyCodeKey = QStringLiteral("GlobalShortcutKeyCode");
+const QString shortcutModifiersKey = QStringLiteral("GlobalShortcutModifiers");
+const QString skipQuitConfirmationKey = QStringLiteral("SkipQuitConfirmation");
+
+constexpr int bookmarkCheckDelayMs = 1000;
+constexpr int firstRunEditorDelayMs = 500;
+
+// A tray icon must stay visible on light and dark panels alike: a light glyph with a
+// dark rim.
+QIcon trayIcon(const QString& symbol)
+{
+    QIcon icon;
+    for (const int size : {16, 22, 24, 32, 48, 64}) {
+        const int glyph = size - 2;
+        const QImage light = Symbols::image(symbol, glyph, QColor(250, 250, 250));
+        const QImage rim = Symbols::image(symbol, glyph, QColor(0, 0, 0, 150));
+        QImage canvas(size, size, QImage::Format_ARGB32_Premultiplied);
+        canvas.fill(Qt::transparent);
+        QPainter p(&canvas);
+        for (const QPoint offset : {QPoint(0, 1), QPoint(2, 1), QPoint(1, 0), QPoint(1, 2)}) {
+            p.drawImage(offset, rim);
+        }
+        p.drawImage(QPoint(1, 1), light);
+        p.end();
+        icon.addPixmap(QPixmap::fromImage(canvas));
+    }
+    return icon;
+}
+} // namespace
+
+MenuBarManager::MenuBarManager(Workspace& workspace, HotKey* hotKey, QObject* parent)
+    : QObject(parent)
+    , m_workspace(workspace)
+    , m_hotKey(hotKey)
+{
+    if (m_hotKey) {
+        connect(m_hotKey, &HotKey::fired, this, [] { Q_EMIT AppEvents::instance().globalShortcutFired(); });
+    }
+    connect(&AppEvents::instance(), &AppEvents::globalShortcutFired, this, &MenuBarManager::handleHotKeyFired);
+}
+
+MenuBarManager::~MenuBarManager()
+{
+    removeGlobalShortcut();
+    for (QPointer<QWidget> window :
+         {m_settingsWindow, m_appSettingsWindow, m_briskAddWindow}) {
+        if (window) {
+            window->close();
+        }
+    }
+    for (const QPointer<QWidget>& window : std::as_const(m_noteWindows)) {
+        if (window) {
+            window->close();
+        }
+    }
+    m_noteWindows.clear();
+}
+
+void MenuBarManager::setupMenuBar()
+{
+    m_tray = new Tray(this);
+    m_tray->setToolTip(QStringLiteral("marbleTray"));
+    updateMenuletIcon();
+    connect(m_tray, &Tray::leftClicked, this, [this] { statusItemClicked(false); });
+    connect(m_tray, &Tray::rightClicked, this, [this] { statusItemClicked(true); });
+    m_tray->show();
+
+    AppEvents& events = AppEvents::instance();
+    connect(&events, &AppEvents::openBriskAdd, this, &MenuBarManager::openBriskAdd);
+    connect(&events, &AppEvents::openNoteEditor, this, &MenuBarManager::handleOpenNoteEditor);
+    // The timer panels and the access-point naming panel arrive with their subsystems;
+    // until then these requests open nothing.
+    connect(&events, &AppEvents::openTimerCustom, this, [] {});
+    connect(&events, &AppEvents::timerFinished, this, [](qint64) {});
+    connect(&events, &AppEvents::openWiFiAPNaming, this, [](const QString&) {});
+    connect(&events, &AppEvents::openAppSettings, this, &MenuBarManager::openAppSettings);
+    connect(&events, &AppEvents::menuletIconChanged, this, [this](const QString&) { updateMenuletIcon(); });
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+        if (state != Qt::ApplicationActive) {
+            return;
+        }
+        for (QWidget* window : {m_settingsWindow.data(), m_appSettingsWindow.data()}) {
+            if (window && window->isVisible()) {
+                window->raise();
+            }
+        }
+    });
+    connect(&events, &AppEvents::globalShortcutChanged, this, &MenuBarManager::setupGlobalShortcut);
+    connect(&events, &AppEvents::shortcutRecordingChanged, this, [this](bool recording) {
+        if (recording) {
+            removeGlobalShortcut();
+        } else {
+            setupGlobalShortcut();
+        }
+    });
+
+    QTimer::singleShot(bookmarkCheckDelayMs, this, &MenuBarManager::checkAndRepairBookmarks);
+    if (m_linkStore && m_linkStore->links().empty()) {
+        QTimer::singleShot(firstRunEditorDelayMs, this, &MenuBarManager::openSettings);
+    }
+    setupGlobalShortcut();
+}
+
+// ---- Tray icon and clicks ----------------------------------------------------------------
+
+QString MenuBarManager::menuletSymbol(const QString& iconKey)
+{
+    static const QHash<QString, QString> map{
+        {QStringLiteral("link"), QStringLiteral("link")},
+        {QStringLiteral("link.circle"), QStringLiteral("link.circle.fill")},
+        {QStringLiteral("star"), QStringLiteral("star.fill")},
+        {QStringLiteral("bolt"), QStringLiteral("bolt.fill")},
+        {QStringLiteral("bookmark"), QStringLiteral("bookmark.fill")},
+        {QStringLiteral("command"), QStringLiteral("command")},
+        {QStringLiteral("globe"), QStringLiteral("globe")},
+        {QStringLiteral("sparkle"), QStringLiteral("sparkle")},
+    };
+    return map.value(iconKey, QStringLiteral("link"));
+}
+
+void MenuBarManager::updateMenuletIcon()
+{
+    if (!m_tray) {
+        return;
+    }
+    const QString key = Defaults::instance().stringValue(menuletIconKey).value_or(QStringLiteral("link"));
+    m_tray->setIcon(trayIcon(menuletSymbol(key)));
+}
+
+void MenuBarManager::statusItemClicked(bool rightClick)
+{
+    if (rightClick) {
+        showRightClickMenu();
+        return;
+    }
+    startLiveWidgets();
+    QMenu* menu = buildMainMenu();
+    connect(menu, &QMenu::aboutToHide, this, &MenuBarManager::stopLiveWidgets);
+    popUp(menu, QCursor::pos());
+}
+
+void MenuBarManager::showRightClickMenu()
+{
+    auto* menu = new QMenu;
+    menu->setObjectName(QStringLiteral("rightClickMenu"));
+    QAction* settings = menu->addAction(Strings::text(QStringLiteral("menu.settings")));
+    connect(settings, &QAction::triggered, this, &MenuBarManager::openSettings);
+    QAction* quit = menu->addAction(Strings::text(QStringLiteral("menu.quit")));
+    setMenuImage(quit, QIcon(QPixmap::fromImage(Symbols::image(QStringLiteral("power"), 32,
+                                                               menu->palette().color(QPalette::Text)))));
+    connect(quit, &QAction::triggered, this, &MenuBarManager::quitApp);
+    popUp(menu, QCursor::pos());
+}
+
+void MenuBarManager::popUp(QMenu* menu, const QPoint& at)
+{
+    // Each click builds its own menu; it goes when it closes.
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    connect(menu, &QMenu::aboutToHide, menu, [menu] { QTimer::singleShot(0, menu, &QMenu::close); });
+    if (menuShownHookForTesting) {
+        menuShownHookForTesting(menu);
+    }
+    // A popup grabs pointer and keyboard by itself; the focus stays with the window the
+    // user was in and returns to it when the menu closes.
+    menu->popup(at);
+}
+
+void MenuBarManager::quitApp()
+{
+    Defaults::instance().setValue(skipQuitConfirmationKey, true);
+    Q_EMIT quitRequested();
+}
+
+// ---- Hot key -----------------------------------------------------------------------------
+
+void MenuBarManager::setupGlobalShortcut()
+{
+    removeGlobalShortcut();
+    Defaults& defaults = Defaults::instance();
+    if (!defaults.boolValue(shortcutEnabledKey).value_or(true)) {
+        return;
+    }
+    const Shortcut shortcut =
+        KeyCodes::fromSettings(defaults.intValue(shortcutKeyCodeKey), defaults.intValue(shortcutModifiersKey));
+    if (!KeyCodes::isAcceptable(shortcut)) {
+        log.error("Global shortcut refused (key %lld, modifiers 0x%llx): it needs Ctrl, Alt or Super",
+                  shortcut.keyCode, shortcut.modifiers);
+        return;
+    }
+    if (!m_hotKey) {
+        return;
+    }
+    m_hotKeyRegistered = m_hotKey->registerShortcut(shortcut);
+}
+
+void MenuBarManager::removeGlobalShortcut()
+{
+    if (m_hotKey) {
+        m_hotKey->unregisterShortcut();
+    }
+    m_hotKeyRegistered = false;
+}
+
+void MenuBarManager::handleHotKeyFired()
+{
+    if (!m_hotKeyRegistered) {
+        return;
+    }
+    showMenuAtMouseLocation();
+}
+
+void MenuBarManager::showMenuAtMouseLocation()
+{
+    if (m_isShowingPopupMenu) {
+        return;
+    }
+    startLiveWidgets();
+    QMenu* menu = buildLinksOnlyMenu();
+    menu->setObjectName(QStringLiteral("popupLinksMenu"));
+    m_isShowingPopupMenu = true;
+    connect(menu, &QMenu::aboutToHide, this, [this] {
+        stopLiveWidgets();
+        // A key press that arrives while the menu closes must not open it again at once.
+        QTimer::singleShot(0, this, [this] { m_isShowingPopupMenu = false; });
+    });
+    popUp(menu, QCursor::pos());
+}
+
+// ---- Windows -----------------------------------------------------------------------------
+
+// The links editor, the preferences, the brisk-add window and note windows arrive with
+// their subsystems; until then these openers open nothing.
+void MenuBarManager::openSettings() {}
+void MenuBarManager::openAppSettings() {}
+void MenuBarManager::openBriskAdd(std::optional<QUuid>) {}
+void MenuBarManager::openNoteEditor(const LinkItem&) {}
+
+void MenuBarManager::handleOpenNoteEditor(const QUuid& noteId)
+{
+    if (!m_linkStore) {
+        return;
+    }
+    const LinkLocation location = m_linkStore->findLinkLocation(noteId);
+    if (location.link && location.link->type == LinkType::Note) {
+        openNoteEditor(*location.link);
+    }
+}
+
+// The live samplers of the system, network and Wi-Fi rows arrive with the widget services.
+void MenuBarManager::startLiveWidgets() {}
+void MenuBarManager::stopLiveWidgets() {}
+
+} // namespace marbletray

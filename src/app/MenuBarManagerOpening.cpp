@@ -1,0 +1,244 @@
+#include "app/MenuBarManager.h"
+
+#include "menu/BrokenLinkPopupView.h"
+#include "model/LinkStore.h"
+#include "platform/Bookmarks.h"
+#include "platform/Dispatch.h"
+#include "platform/Log.h"
+#include "platform/Strings.h"
+#include "platform/Workspace.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCursor>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace marbletray {
+namespace {
+const Log log("MenuBarManager");
+
+// How long the access to an opened file is held after the open was handed over.
+constexpr int fileAccessHoldMs = 2000;
+
+/// Runs its handler once, on the first close (or destruction) of the watched window.
+class CloseWatcher final : public QObject
+{
+public:
+    CloseWatcher(QWidget* window, std::function<void()> handler)
+        : QObject(window)
+        , m_handler(std::move(handler))
+    {
+        window->installEventFilter(this);
+    }
+    ~CloseWatcher() override { fire(); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Close) {
+            fire();
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    void fire()
+    {
+        if (m_handler) {
+            auto handler = std::move(m_handler);
+            m_handler = nullptr;
+            handler();
+        }
+    }
+    std::function<void()> m_handler;
+};
+
+struct FileCheck
+{
+    bool exists = false;
+    bool accessStarted = false;
+};
+} // namespace
+
+void MenuBarManager::openLink(const QAction* action)
+{
+    if (const std::optional<LinkItem> link = linkOf(action)) {
+        openLink(*link);
+    }
+}
+
+void MenuBarManager::openLink(const LinkItem& link)
+{
+    switch (link.type) {
+    case LinkType::File:
+    case LinkType::Folder:
+        openFileLink(link);
+        break;
+    case LinkType::Url: {
+        const QUrl url(link.path, QUrl::StrictMode);
+        if (!url.isValid() || link.path.isEmpty()) {
+            return;
+        }
+        m_workspace.openAsync(url);
+        break;
+    }
+    case LinkType::Group:
+        break;
+    case LinkType::Note:
+        openNoteEditor(link);
+        break;
+    }
+}
+
+void MenuBarManager::openFileLink(const LinkItem& link)
+{
+    const std::optional<QUrl> url = link.getSecureURL();
+    if (!url) {
+        presentBrokenLink(link);
+        return;
+    }
+    // Off the main thread: a hung network mount must not freeze the menu.
+    const QString path = url->toLocalFile();
+    Dispatch::background(
+        this,
+        [path] {
+            FileCheck check;
+            check.accessStarted = Bookmarks::startAccess(path);
+            check.exists = QFileInfo::exists(path);
+            return check;
+        },
+        [this, url = *url, path, link](FileCheck check) {
+            if (check.exists) {
+                m_workspace.openViaFinder(url);
+                if (check.accessStarted) {
+                    QTimer::singleShot(fileAccessHoldMs, this, [path] { Bookmarks::stopAccess(path); });
+                }
+                return;
+            }
+            if (check.accessStarted) {
+                Bookmarks::stopAccess(path);
+            }
+            presentBrokenLink(link);
+        });
+}
+
+void MenuBarManager::presentBrokenLink(const LinkItem& link)
+{
+    if (m_brokenLinkWindow) {
+        m_brokenLinkWindow->close();
+    }
+    QPointer<MenuBarManager> guard(this);
+    auto closePanel = [guard] {
+        if (guard && guard->m_brokenLinkWindow) {
+            guard->m_brokenLinkWindow->close();
+        }
+    };
+    // The store's work runs after the panel is gone, outside the button's click handler.
+    auto afterClose = [guard](std::function<void(LinkStore&)> work) {
+        QTimer::singleShot(0, guard.data(), [guard, work = std::move(work)] {
+            if (guard && guard->m_linkStore) {
+                work(*guard->m_linkStore);
+            }
+        });
+    };
+    auto* view = new BrokenLinkPopupView(
+        link.name, link.path,
+        [closePanel, afterClose, link] {
+            closePanel();
+            afterClose([link](LinkStore& store) { store.relocateLink(link); });
+        },
+        [closePanel, afterClose, link] {
+            closePanel();
+            afterClose([link](LinkStore& store) { store.removeLink(link); });
+        },
+        closePanel);
+    QWidget* panel = makeFixedPopup(view);
+    panel->setObjectName(QStringLiteral("brokenLinkWindow"));
+    m_brokenLinkWindow = panel;
+    onWindowClose(panel, [guard, panel] {
+        if (guard && guard->m_brokenLinkWindow == panel) {
+            guard->m_brokenLinkWindow = nullptr;
+        }
+    });
+    panel->show();
+    activateApp(panel);
+    view->setFocus();
+}
+
+void MenuBarManager::checkAndRepairBookmarks()
+{
+    if (!m_linkStore) {
+        return;
+    }
+    QPointer<MenuBarManager> guard(this);
+    m_linkStore->refreshStaleBookmarks([guard](bool unreachable) {
+        if (!unreachable || !guard || !guard->m_linkStore) {
+            return;
+        }
+        QMessageBox alert(QMessageBox::Warning, Strings::text(QStringLiteral("repair.alertTitle")),
+                          Strings::text(QStringLiteral("repair.alertMessage")));
+        alert.setObjectName(QStringLiteral("repairMessageBox"));
+        alert.setTextFormat(Qt::PlainText);
+        QPushButton* fix = alert.addButton(Strings::text(QStringLiteral("repair.fix")), QMessageBox::AcceptRole);
+        QPushButton* later = alert.addButton(Strings::text(QStringLiteral("repair.later")), QMessageBox::RejectRole);
+        fix->setObjectName(QStringLiteral("fixPushButton"));
+        later->setObjectName(QStringLiteral("laterPushButton"));
+        alert.setDefaultButton(fix);
+        alert.setEscapeButton(later);
+        alert.exec();
+        if (alert.clickedButton() == fix && guard && guard->m_linkStore) {
+            guard->m_linkStore->repairBookmarks();
+        }
+    });
+}
+
+// ---- Window utilities ------------------------------------------------------------------
+
+QWidget* MenuBarManager::makeFixedPopup(QWidget* content)
+{
+    auto* panel = new QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    panel->setAttribute(Qt::WA_DeleteOnClose);
+    auto* layout = new QVBoxLayout(panel);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+    layout->addWidget(content);
+    panel->adjustSize();
+    if (QScreen* screen = screenForMouseLocation(QCursor::pos())) {
+        QRect frame = panel->frameGeometry();
+        frame.moveCenter(screen->availableGeometry().center());
+        panel->move(frame.topLeft());
+    }
+    return panel;
+}
+
+void MenuBarManager::onWindowClose(QWidget* window, std::function<void()> handler)
+{
+    new CloseWatcher(window, std::move(handler));
+}
+
+void MenuBarManager::activateApp(QWidget* window)
+{
+    if (window) {
+        window->raise();
+        window->activateWindow();
+    }
+}
+
+QScreen* MenuBarManager::screenForMouseLocation(const QPoint& point)
+{
+    if (QScreen* screen = QGuiApplication::screenAt(point)) {
+        return screen;
+    }
+    if (QScreen* primary = QGuiApplication::primaryScreen()) {
+        return primary;
+    }
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    return screens.isEmpty() ? nullptr : screens.first();
+}
+
+} // namespace marbletray

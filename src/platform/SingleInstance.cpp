@@ -1,0 +1,211 @@
+#include "platform/SingleInstance.h"
+
+#include "platform/Log.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonParseError>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QLockFile>
+#include <QPointer>
+#include <QtEndian>
+
+#include <cerrno>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace marbletray {
+namespace {
+
+const Log log("SingleInstance");
+
+// A message is a 4-byte big-endian length and a UTF-8 JSON array of strings; the reply
+// is one acknowledgement byte.
+constexpr qint64 maxMessageSize = 64 * 1024;
+constexpr char ack = '\x06';
+constexpr int connectTimeoutMs = 500;
+constexpr int replyTimeoutMs = 5000;
+constexpr int clientTimeoutMs = 5000;
+
+/// The private folder for the socket when there is no runtime folder; null when it cannot
+/// be made ours alone.
+QString privateTempFolder()
+{
+    const QString path = QDir(QDir::tempPath()).filePath(QStringLiteral("marbletray-%1").arg(::getuid()));
+    const QByteArray native = QFile::encodeName(path);
+    if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST)
+        return {};
+    struct stat info
+    {};
+    // Someone else's folder (or a symlink) in the shared temporary directory is not ours to use.
+    if (::lstat(native.constData(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::getuid())
+        return {};
+    if ((info.st_mode & 0077) != 0 && ::chmod(native.constData(), 0700) != 0)
+        return {};
+    return path;
+}
+
+QByteArray encode(const QStringList& arguments)
+{
+    const QByteArray body =
+        QJsonDocument(QJsonArray::fromStringList(arguments)).toJson(QJsonDocument::Compact);
+    QByteArray message(4, '\0');
+    qToBigEndian<quint32>(quint32(body.size()), message.data());
+    return message + body;
+}
+
+/// Reads one client's message as it arrives; drops the client on a bad one.
+class Reader final : public QObject
+{
+public:
+    Reader(QLocalSocket* socket, SingleInstance* owner)
+        : QObject(socket)
+        , m_socket(socket)
+        , m_owner(owner)
+    {
+        connect(socket, &QLocalSocket::readyRead, this, &Reader::read);
+        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+        // A client that connects and says nothing does not stay forever.
+        m_timer = startTimer(clientTimeoutMs);
+    }
+
+protected:
+    void timerEvent(QTimerEvent*) override { drop("timed out"); }
+
+private:
+    void read()
+    {
+        m_buffer += m_socket->readAll();
+        if (m_buffer.size() < 4)
+            return;
+        const quint32 length = qFromBigEndian<quint32>(m_buffer.constData());
+        if (length > maxMessageSize) {
+            drop("too long");
+            return;
+        }
+        if (m_buffer.size() < 4 + qint64(length))
+            return;
+        if (m_buffer.size() > 4 + qint64(length)) {
+            drop("trailing bytes");
+            return;
+        }
+        QJsonParseError error{};
+        const QJsonDocument document = QJsonDocument::fromJson(m_buffer.mid(4), &error);
+        QStringList arguments;
+        bool valid = error.error == QJsonParseError::NoError && document.isArray();
+        if (valid) {
+            for (const QJsonValue& value : document.array()) {
+                if (!value.isString()) {
+                    valid = false;
+                    break;
+                }
+                arguments << value.toString();
+            }
+        }
+        if (!valid) {
+            drop("malformed");
+            return;
+        }
+        m_buffer.clear();
+        killTimer(m_timer);
+        m_socket->write(&ack, 1);
+        m_socket->flush();
+        m_socket->disconnectFromServer();
+        if (m_owner)
+            Q_EMIT m_owner->argumentsReceived(arguments);
+    }
+
+    void drop(const char* why)
+    {
+        log.error("Ignoring a message from another instance: %{public}s", why);
+        killTimer(m_timer);
+        m_buffer.clear();
+        disconnect(m_socket, &QLocalSocket::readyRead, this, &Reader::read);
+        m_socket->abort();
+        m_socket->deleteLater();
+    }
+
+    QLocalSocket* m_socket;
+    QPointer<SingleInstance> m_owner;
+    QByteArray m_buffer;
+    int m_timer = 0;
+};
+
+} // namespace
+
+SingleInstance::SingleInstance(QObject* parent)
+    : QObject(parent)
+{}
+
+SingleInstance::~SingleInstance() = default;
+
+QString SingleInstance::socketPath()
+{
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (!runtime.isEmpty())
+        return QDir(runtime).filePath(QStringLiteral("marbletray.socket"));
+    const QString folder = privateTempFolder();
+    if (folder.isEmpty())
+        return {};
+    return QDir(folder).filePath(QStringLiteral("marbletray.socket"));
+}
+
+SingleInstance::Role SingleInstance::start(const QStringList& arguments)
+{
+    const QString path = socketPath();
+    if (path.isEmpty()) {
+        log.error("No private folder for the instance socket");
+        return Role::Failed;
+    }
+
+    // Two processes starting together must not both find no server and take turns
+    // removing each other's socket.
+    QLockFile lock(path + QStringLiteral(".lock"));
+    if (!lock.tryLock(replyTimeoutMs))
+        log.error("Cannot lock %{public}s: going on without it", lock.fileName());
+
+    QLocalSocket socket;
+    socket.connectToServer(path);
+    if (socket.waitForConnected(connectTimeoutMs)) {
+        const QByteArray message = encode(arguments);
+        if (message.size() - 4 > maxMessageSize) {
+            log.error("Command line too long to hand to the running instance");
+            return Role::Failed;
+        }
+        socket.write(message);
+        bool acknowledged = false;
+        if (socket.waitForBytesWritten(replyTimeoutMs)) {
+            while (socket.bytesAvailable() < 1 && socket.waitForReadyRead(replyTimeoutMs)) {
+            }
+            char reply = 0;
+            acknowledged = socket.read(&reply, 1) == 1 && reply == ack;
+        }
+        if (acknowledged)
+            return Role::Forwarded;
+        log.error("The running instance did not take the command line: %{public}s", socket.errorString());
+        return Role::Failed;
+    }
+
+    // Nobody answers: a socket left by a process that died is in the way.
+    QLocalServer::removeServer(path);
+    auto* server = new QLocalServer(this);
+    server->setSocketOptions(QLocalServer::UserAccessOption);
+    if (!server->listen(path)) {
+        log.error("Cannot listen on %{public}s: %{public}s", path, server->errorString());
+        delete server;
+        return Role::Failed;
+    }
+    delete m_server;
+    m_server = server;
+    connect(m_server, &QLocalServer::newConnection, this, [this] {
+        while (QLocalSocket* client = m_server->nextPendingConnection())
+            new Reader(client, this);
+    });
+    return Role::Primary;
+}
+
+} // namespace marbletray

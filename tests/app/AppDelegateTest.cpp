@@ -1,0 +1,141 @@
+#include "app/AppDelegate.h"
+#include "app/MenuBarManager.h"
+#include "platform/Defaults.h"
+#include "platform/HotKey.h"
+#include "platform/Strings.h"
+#include "platform/Workspace.h"
+#include "support/TempEnvironment.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace marbletray {
+namespace {
+
+const QString skipKey = QStringLiteral("SkipQuitConfirmation");
+const QString confirmKey = QStringLiteral("ConfirmBeforeQuit");
+
+class NullWorkspace final : public Workspace
+{
+public:
+    void openAsync(const QUrl&, std::function<void()> completion) override
+    {
+        if (completion) {
+            completion();
+        }
+    }
+    void openViaFinder(const QUrl&) override {}
+    void reveal(const QString&) override {}
+};
+
+// Answers the next modal message box with the button of that object name.
+void answerNextMessageBox(const QString& buttonName)
+{
+    QTimer::singleShot(0, [buttonName] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_TRUE(box);
+        auto* button = box->findChild<QPushButton*>(buttonName);
+        ASSERT_TRUE(button);
+        button->click();
+    });
+}
+
+class AppDelegateTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { Strings::install(*qApp, QLocale(QLocale::English)); }
+
+    test::TempEnvironment env;
+    NullWorkspace workspace;
+};
+
+TEST_F(AppDelegateTest, QuitDecisionTable)
+{
+    struct Case
+    {
+        bool shutdown;
+        QVariant skip;
+        QVariant confirm;
+        AppDelegate::QuitDecision expected;
+        bool skipLeft;
+    };
+    using D = AppDelegate::QuitDecision;
+    const Case cases[] = {
+        {false, {}, {}, D::Ask, false},                           // defaults: ask
+        {false, {}, false, D::QuitNow, false},                    // confirmation off
+        {false, {}, true, D::Ask, false},
+        {false, {}, QStringLiteral("no"), D::Ask, false},         // not a Boolean: ask
+        {false, true, true, D::QuitNow, false},                   // the Quit command's one-shot flag
+        {false, false, true, D::Ask, false},
+        {true, {}, true, D::QuitNow, false},                      // the session is ending
+        {true, true, true, D::QuitNow, true},                     // the flag is not consumed then
+    };
+    Defaults& defaults = Defaults::instance();
+    for (const Case& c : cases) {
+        defaults.setValue(skipKey, c.skip);
+        defaults.setValue(confirmKey, c.confirm);
+        EXPECT_EQ(AppDelegate::quitDecision(c.shutdown, defaults), c.expected);
+        EXPECT_EQ(defaults.boolValue(skipKey).value_or(false), c.skipLeft);
+        if (c.skip.isValid() && !c.skipLeft && c.skip.toBool()) {
+            EXPECT_FALSE(defaults.contains(skipKey));
+        }
+    }
+}
+
+TEST_F(AppDelegateTest, TheQuitCommandSkipsTheAlertOnce)
+{
+    AppDelegate delegate(Defaults::instance(), workspace, nullptr, nullptr);
+    delegate.applicationDidFinishLaunching();
+    Defaults::instance().setValue(confirmKey, true);
+
+    delegate.menuBarManager()->quitApp(); // stores the flag and asks to quit
+    EXPECT_FALSE(Defaults::instance().contains(skipKey));
+
+    // A later quit by any other way asks again.
+    answerNextMessageBox(QStringLiteral("closeWindowPushButton"));
+    EXPECT_EQ(delegate.applicationShouldTerminate(), AppDelegate::TerminateReply::TerminateCancel);
+}
+
+TEST_F(AppDelegateTest, TheAlertQuitsOrClosesTheLinksEditor)
+{
+    AppDelegate delegate(Defaults::instance(), workspace, nullptr, nullptr);
+    answerNextMessageBox(QStringLiteral("confirmPushButton"));
+    EXPECT_EQ(delegate.applicationShouldTerminate(), AppDelegate::TerminateReply::TerminateNow);
+
+    QWidget editor;
+    editor.setObjectName(QStringLiteral("SettingsWindow"));
+    editor.show();
+    QWidget preferences;
+    preferences.show();
+    answerNextMessageBox(QStringLiteral("closeWindowPushButton"));
+    EXPECT_EQ(delegate.applicationShouldTerminate(), AppDelegate::TerminateReply::TerminateCancel);
+    EXPECT_FALSE(editor.isVisible());
+    EXPECT_TRUE(preferences.isVisible());
+}
+
+TEST_F(AppDelegateTest, PowerOffQuitsWithoutAsking)
+{
+    AppDelegate delegate(Defaults::instance(), workspace, nullptr, nullptr);
+    Defaults::instance().setValue(confirmKey, true);
+    delegate.systemWillPowerOff();
+    EXPECT_TRUE(delegate.isSystemShutdown());
+    EXPECT_EQ(delegate.applicationShouldTerminate(), AppDelegate::TerminateReply::TerminateNow);
+}
+
+TEST_F(AppDelegateTest, LaunchCreatesTheStoreAndTheController)
+{
+    AppDelegate delegate(Defaults::instance(), workspace, nullptr, nullptr);
+    EXPECT_FALSE(delegate.linkStore());
+    delegate.applicationDidFinishLaunching();
+    ASSERT_TRUE(delegate.linkStore());
+    ASSERT_TRUE(delegate.menuBarManager());
+    EXPECT_EQ(delegate.menuBarManager()->linkStore(), delegate.linkStore());
+}
+
+} // namespace
+} // namespace marbletray

@@ -1,0 +1,312 @@
+#include "app/MenuBarManager.h"
+#include "menu/BrokenLinkPopupView.h"
+#include "model/FileChooser.h"
+#include "model/LinkStore.h"
+#include "platform/AppEvents.h"
+#include "platform/Defaults.h"
+#include "platform/HotKey.h"
+#include "platform/Strings.h"
+#include "platform/Tray.h"
+#include "platform/Workspace.h"
+#include "support/LinkTrees.h"
+#include "support/TempEnvironment.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace marbletray {
+namespace {
+
+using test::byName;
+using test::webLink;
+
+class RecordingWorkspace final : public Workspace
+{
+public:
+    QList<QUrl> opened;
+    QList<QUrl> openedViaFinder;
+
+    void openAsync(const QUrl& url, std::function<void()> completion) override
+    {
+        opened << url;
+        if (completion) {
+            completion();
+        }
+    }
+    void openViaFinder(const QUrl& url) override { openedViaFinder << url; }
+    void reveal(const QString&) override {}
+};
+
+class RecordingHotKey final : public HotKey
+{
+public:
+    std::optional<Shortcut> registered;
+    int registrations = 0;
+
+    bool registerShortcut(const Shortcut& shortcut) override
+    {
+        registered = shortcut;
+        ++registrations;
+        return true;
+    }
+    void unregisterShortcut() override { registered.reset(); }
+    bool isRegistered() const override { return registered.has_value(); }
+};
+
+class ScriptedChooser final : public FileChooser
+{
+public:
+    std::optional<QString> answer;
+    int asked = 0;
+    std::optional<QString> chooseRelocation(bool, const QString&) override
+    {
+        ++asked;
+        return answer;
+    }
+    std::optional<QString> chooseRootFolder(const QString&, const QString&, const QString&) override
+    {
+        ++asked;
+        return answer;
+    }
+};
+
+class MenuBarManagerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        Strings::install(*qApp, QLocale(QLocale::English));
+        store = std::make_unique<LinkStore>(Defaults::instance());
+        store->setFileChooser(&chooser);
+        controller = std::make_unique<MenuBarManager>(workspace, &hotKey);
+        controller->setLinkStore(store.get());
+    }
+
+    BrokenLinkPopupView* panelView() const
+    {
+        QWidget* panel = controller->brokenLinkWindow();
+        return panel ? panel->findChild<BrokenLinkPopupView*>() : nullptr;
+    }
+
+    test::TempEnvironment env;
+    RecordingWorkspace workspace;
+    RecordingHotKey hotKey;
+    ScriptedChooser chooser;
+    std::unique_ptr<LinkStore> store;
+    std::unique_ptr<MenuBarManager> controller;
+};
+
+TEST_F(MenuBarManagerTest, HotKeyComesFromTheStoredSettings)
+{
+    Defaults& defaults = Defaults::instance();
+    struct Case
+    {
+        QVariant enabled;
+        QVariant keyCode;
+        QVariant modifiers;
+        std::optional<Shortcut> expected;
+    };
+    const qint64 cmd = Shortcut::commandFlag;
+    const qint64 opt = Shortcut::optionFlag;
+    const qint64 shift = Shortcut::shiftFlag;
+    const Case cases[] = {
+        {{}, {}, {}, Shortcut{7, cmd | opt}},                     // nothing stored: Ctrl+Alt+X
+        {QStringLiteral("yes"), {}, {}, Shortcut{7, cmd | opt}},  // not a Boolean: on
+        {false, {}, {}, std::nullopt},                            // switched off
+        {{}, qint64(0), qint64(cmd | shift), Shortcut{0, cmd | shift}}, // 0 is the A key
+        {{}, qint64(1), qint64(shift), std::nullopt},             // Shift alone is refused
+        {{}, qint64(1), qint64(0), std::nullopt},                 // no modifier is refused
+    };
+    for (const Case& c : cases) {
+        defaults.setValue(QStringLiteral("GlobalShortcutEnabled"), c.enabled);
+        defaults.setValue(QStringLiteral("GlobalShortcutKeyCode"), c.keyCode);
+        defaults.setValue(QStringLiteral("GlobalShortcutModifiers"), c.modifiers);
+        controller->setupGlobalShortcut();
+        EXPECT_EQ(hotKey.registered, c.expected);
+    }
+}
+
+TEST_F(MenuBarManagerTest, RecordingDropsTheHotKeyAndItsEndRegistersTheStoredOne)
+{
+    controller->setupMenuBar();
+    ASSERT_TRUE(hotKey.registered);
+    Q_EMIT AppEvents::instance().shortcutRecordingChanged(true);
+    EXPECT_FALSE(hotKey.registered);
+
+    Defaults::instance().setValue(QStringLiteral("GlobalShortcutKeyCode"), qint64(8));
+    Q_EMIT AppEvents::instance().shortcutRecordingChanged(false);
+    ASSERT_TRUE(hotKey.registered);
+    EXPECT_EQ(hotKey.registered->keyCode, 8);
+
+    Defaults::instance().setValue(QStringLiteral("GlobalShortcutEnabled"), false);
+    Q_EMIT AppEvents::instance().globalShortcutChanged();
+    EXPECT_FALSE(hotKey.registered);
+}
+
+TEST_F(MenuBarManagerTest, TheHotKeyPopsTheLinksMenuUpOnce)
+{
+    store->addLink(webLink(QStringLiteral("Site")));
+    controller->setupMenuBar();
+    QList<QMenu*> shown;
+    controller->menuShownHookForTesting = [&](QMenu* menu) { shown << menu; };
+    Q_EMIT hotKey.fired();
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_EQ(shown[0]->objectName(), QStringLiteral("popupLinksMenu"));
+    EXPECT_TRUE(controller->isShowingPopupMenu());
+    Q_EMIT hotKey.fired(); // while it is open
+    EXPECT_EQ(shown.size(), 1);
+    shown[0]->close();
+    QTest::qWait(10);
+    EXPECT_FALSE(controller->isShowingPopupMenu());
+}
+
+TEST_F(MenuBarManagerTest, OpeningDispatchesOnTheKind)
+{
+    const QString file = env.writeFile(QStringLiteral("a file.txt"), "x");
+    controller->openLink(LinkItem::make(QStringLiteral("Web"), QStringLiteral("https://example.org/a%20b"), LinkType::Url));
+    // Not an address: a space is not allowed in a URL.
+    controller->openLink(LinkItem::make(QStringLiteral("Spaced"), QStringLiteral("https://example.org/a b"), LinkType::Url));
+    controller->openLink(LinkItem::make(QStringLiteral("Bad"), QStringLiteral("http://[::1"), LinkType::Url));
+    controller->openLink(LinkItem::makeGroup(QStringLiteral("G")));
+    controller->openLink(LinkItem::makeNote(QStringLiteral("N")));
+    ASSERT_EQ(workspace.opened.size(), 1);
+    EXPECT_EQ(workspace.opened[0].host(), QStringLiteral("example.org"));
+
+    controller->openLink(LinkItem::make(QStringLiteral("Doc"), file, LinkType::File));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !workspace.openedViaFinder.isEmpty(); }, 5000));
+    EXPECT_EQ(workspace.openedViaFinder[0], QUrl::fromLocalFile(file));
+    EXPECT_FALSE(controller->brokenLinkWindow());
+}
+
+TEST_F(MenuBarManagerTest, AMissingFileOffersTheBrokenLinkPanel)
+{
+    LinkItem first = LinkItem::make(QStringLiteral("First"), env.filesDir() + QStringLiteral("/gone1"), LinkType::File);
+    LinkItem second =
+        LinkItem::make(QStringLiteral("Second"), env.filesDir() + QStringLiteral("/gone2"), LinkType::Folder);
+    controller->openLink(first);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panelView() != nullptr; }, 5000));
+    EXPECT_EQ(panelView()->linkName(), QStringLiteral("First"));
+    QPointer<QWidget> firstPanel = controller->brokenLinkWindow();
+
+    controller->openLink(second);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panelView() && panelView()->linkName() == QStringLiteral("Second"); },
+                                5000));
+    QTest::qWait(10);
+    EXPECT_FALSE(firstPanel); // closed and gone
+    EXPECT_EQ(panelView()->path(), second.path);
+    EXPECT_TRUE(workspace.openedViaFinder.isEmpty());
+}
+
+TEST_F(MenuBarManagerTest, BrokenLinkPanelOutcomes)
+{
+    LinkItem broken = LinkItem::make(QStringLiteral("Gone"), env.filesDir() + QStringLiteral("/gone"), LinkType::File);
+    store->addLink(test::group(QStringLiteral("G"), {broken}));
+
+    // Cancel (Escape): nothing changes.
+    controller->presentBrokenLink(broken);
+    QTest::keyClick(panelView(), Qt::Key_Escape);
+    QTest::qWait(10);
+    EXPECT_FALSE(controller->brokenLinkWindow());
+    EXPECT_TRUE(byName(store->links(), QStringLiteral("Gone")));
+    EXPECT_EQ(chooser.asked, 0);
+
+    // Locate (Return): the chooser is asked after the panel is gone; the link follows.
+    const QString found = env.writeFile(QStringLiteral("found.txt"), "x");
+    chooser.answer = found;
+    controller->presentBrokenLink(broken);
+    QTest::keyClick(panelView(), Qt::Key_Return);
+    EXPECT_FALSE(controller->brokenLinkWindow());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return chooser.asked == 1; }, 2000));
+    ASSERT_TRUE(byName(store->links(), QStringLiteral("found.txt")));
+    EXPECT_EQ(byName(store->links(), QStringLiteral("found.txt"))->path, found);
+
+    // Delete: the link goes, with its tombstone.
+    const LinkItem relocated = *byName(store->links(), QStringLiteral("found.txt"));
+    controller->presentBrokenLink(relocated);
+    auto* deleteButton = panelView()->findChild<QAbstractButton*>(QStringLiteral("deleteCapsuleButton"));
+    ASSERT_TRUE(deleteButton);
+    deleteButton->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !byName(store->links(), QStringLiteral("found.txt")); }, 2000));
+    EXPECT_TRUE(store->deletedTombstones().contains(relocated.stableId));
+    EXPECT_TRUE(byName(store->links(), QStringLiteral("G")));
+}
+
+TEST_F(MenuBarManagerTest, StartUpRepairIsOfferedWhenALinkCannotBeReached)
+{
+    Defaults::instance().setValue(QStringLiteral("bookmarksUpgradedToReadWrite"), true);
+    LinkItem unreachable = LinkItem::make(QStringLiteral("Gone"), env.filesDir() + QStringLiteral("/gone"), LinkType::File);
+    store->addLink(unreachable);
+
+    bool asked = false;
+    auto answer = [&](const QString& buttonName) {
+        asked = false;
+        QTimer* poll = new QTimer(controller.get());
+        QObject::connect(poll, &QTimer::timeout, poll, [&, poll, buttonName] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                asked = true;
+                box->findChild<QPushButton*>(buttonName)->click();
+                poll->deleteLater();
+            }
+        });
+        poll->start(5);
+    };
+
+    answer(QStringLiteral("laterPushButton"));
+    controller->checkAndRepairBookmarks();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return asked; }, 5000));
+    EXPECT_EQ(chooser.asked, 0);
+
+    answer(QStringLiteral("fixPushButton"));
+    controller->checkAndRepairBookmarks();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return asked; }, 5000));
+    QTest::qWait(10);
+    EXPECT_EQ(chooser.asked, 1);
+}
+
+TEST_F(MenuBarManagerTest, TheRightClickMenuHoldsSettingsAndQuit)
+{
+    controller->setupMenuBar();
+    QList<QMenu*> shown;
+    controller->menuShownHookForTesting = [&](QMenu* menu) { shown << menu; };
+    Tray* tray = controller->findChild<Tray*>();
+    ASSERT_TRUE(tray);
+    Q_EMIT tray->rightClicked();
+    ASSERT_EQ(shown.size(), 1);
+    const QList<QAction*> actions = shown[0]->actions();
+    ASSERT_EQ(actions.size(), 2);
+    EXPECT_EQ(actions[0]->text(), Strings::text(QStringLiteral("menu.settings")));
+    EXPECT_EQ(actions[1]->text(), Strings::text(QStringLiteral("menu.quit")));
+    EXPECT_TRUE(actions[0]->icon().isNull());
+    EXPECT_FALSE(actions[1]->icon().isNull());
+
+    QSignalSpy quit(controller.get(), &MenuBarManager::quitRequested);
+    actions[1]->trigger();
+    EXPECT_EQ(quit.count(), 1);
+    EXPECT_EQ(Defaults::instance().boolValue(QStringLiteral("SkipQuitConfirmation")), true);
+}
+
+TEST_F(MenuBarManagerTest, MenuletIconKeysMapToSymbols)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"link", "link"},           {"link.circle", "link.circle.fill"}, {"star", "star.fill"},
+        {"bolt", "bolt.fill"},      {"bookmark", "bookmark.fill"},       {"command", "command"},
+        {"globe", "globe"},         {"sparkle", "sparkle"},              {"unknown", "link"},
+        {"Star", "link"},
+    };
+    for (const auto& [key, symbol] : cases) {
+        EXPECT_EQ(MenuBarManager::menuletSymbol(QString::fromLatin1(key)), QString::fromLatin1(symbol)) << key;
+    }
+}
+
+} // namespace
+} // namespace marbletray

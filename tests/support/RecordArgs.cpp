@@ -1,0 +1,30 @@
+// Stands in for a desktop application in tests: appends its arguments to the file named by
+// MARBLETRAY_RECORD_FILE, one invocation per line, each argument followed by a NUL byte.
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+int main(int argc, char** argv)
+{
+    const char* path = std::getenv("MARBLETRAY_RECORD_FILE");
+    if (!path || !*path)
+        return 2;
+    std::string record;
+    for (int i = 1; i < argc; ++i) {
+        record.append(argv[i]);
+        record.push_back('\0');
+    }
+    record.push_back('\n');
+    // One write with O_APPEND keeps concurrent invocations whole.
+    const int fd = ::open(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return 3;
+    const bool ok = ::write(fd, record.data(), record.size()) == static_cast<ssize_t>(record.size());
+    ::close(fd);
+    return ok ? 0 : 4;
+}
