@@ -451,5 +451,57 @@
         <source>No Links</source>
         <translation>No Links</translation>
     </message>
+    <message id="menu.settings">
+        <source>Settings…</source>
+        <translation>Settings…</translation>
+    </message>
+    <message id="menu.quit">
+        <source>Quit marbleTray</source>
+        <translation>Quit marbleTray</translation>
+    </message>
+    <message id="quit.confirmTitle">
+        <source>Quit marbleTray?</source>
+        <translation>Quit marbleTray?</translation>
+    </message>
+    <message id="quit.confirmMessage">
+        <source>Your links will no longer be in the tray until you start marbleTray again.</source>
+        <translation>Your links will no longer be in the tray until you start marbleTray again.</translation>
+    </message>
+    <message id="quit.confirm">
+        <source>Quit</source>
+        <translation>Quit</translation>
+    </message>
+    <message id="quit.closeWindow">
+        <source>Close Window</source>
+        <translation>Close Window</translation>
+    </message>
+    <message id="repair.alertTitle">
+        <source>Some links cannot be reached</source>
+        <translation>Some links cannot be reached</translation>
+    </message>
+    <message id="repair.alertMessage">
+        <source>marbleTray cannot reach some of your files or folders. Choose the folder that holds them to restore access.</source>
+        <translation>marbleTray cannot reach some of your files or folders. Choose the folder that holds them to restore access.</translation>
+    </message>
+    <message id="repair.fix">
+        <source>Repair Access…</source>
+        <translation>Repair Access…</translation>
+    </message>
+    <message id="repair.later">
+        <source>Later</source>
+        <translation>Later</translation>
+    </message>
+    <message id="edit.deleteLink">
+        <source>Delete Link</source>
+        <translation>Delete Link</translation>
+    </message>
+    <message id="edit.locate">
+        <source>Locate…</source>
+        <translation>Locate…</translation>
+    </message>
+    <message id="sheet.cancel">
+        <source>Cancel</source>
+        <translation>Cancel</translation>
+    </message>
 </context>
 </TS>

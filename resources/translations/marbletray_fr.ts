@@ -451,5 +451,57 @@
         <source>No Links</source>
         <translation>Aucun lien</translation>
     </message>
+    <message id="menu.settings">
+        <source>Settings…</source>
+        <translation>Réglages…</translation>
+    </message>
+    <message id="menu.quit">
+        <source>Quit marbleTray</source>
+        <translation>Quitter marbleTray</translation>
+    </message>
+    <message id="quit.confirmTitle">
+        <source>Quit marbleTray?</source>
+        <translation>Quitter marbleTray ?</translation>
+    </message>
+    <message id="quit.confirmMessage">
+        <source>Your links will no longer be in the tray until you start marbleTray again.</source>
+        <translation>Vos liens ne seront plus dans la zone de notification tant que vous n’aurez pas relancé marbleTray.</translation>
+    </message>
+    <message id="quit.confirm">
+        <source>Quit</source>
+        <translation>Quitter</translation>
+    </message>
+    <message id="quit.closeWindow">
+        <source>Close Window</source>
+        <translation>Fermer la fenêtre</translation>
+    </message>
+    <message id="repair.alertTitle">
+        <source>Some links cannot be reached</source>
+        <translation>Certains liens sont inaccessibles</translation>
+    </message>
+    <message id="repair.alertMessage">
+        <source>marbleTray cannot reach some of your files or folders. Choose the folder that holds them to restore access.</source>
+        <translation>marbleTray ne peut pas atteindre certains de vos fichiers ou dossiers. Choisissez le dossier qui les contient pour en rétablir l’accès.</translation>
+    </message>
+    <message id="repair.fix">
+        <source>Repair Access…</source>
+        <translation>Rétablir l’accès…</translation>
+    </message>
+    <message id="repair.later">
+        <source>Later</source>
+        <translation>Plus tard</translation>
+    </message>
+    <message id="edit.deleteLink">
+        <source>Delete Link</source>
+        <translation>Supprimer le lien</translation>
+    </message>
+    <message id="edit.locate">
+        <source>Locate…</source>
+        <translation>Localiser…</translation>
+    </message>
+    <message id="sheet.cancel">
+        <source>Cancel</source>
+        <translation>Annuler</translation>
+    </message>
 </context>
 </TS>

@@ -1,0 +1,171 @@
+// The application binary on a private X server: the hot key sent with xdotool pops the
+// links menu up at the pointer, and so does `marbletray --popup` from a second process.
+
+#include "model/LinkCoding.h"
+#include "model/LinkStore.h"
+#include "platform/Defaults.h"
+#include "support/LinkTrees.h"
+#include "support/X11Server.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+#include <xcb/xcb.h>
+
+#include <optional>
+
+namespace marbletray {
+namespace {
+
+struct Rect
+{
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+};
+
+// Mapped override-redirect windows (popup menus) on the X server.
+std::vector<Rect> popupWindows()
+{
+    std::vector<Rect> found;
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    if (!c || xcb_connection_has_error(c)) {
+        return found;
+    }
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    xcb_query_tree_reply_t* tree = xcb_query_tree_reply(c, xcb_query_tree(c, root), nullptr);
+    if (tree) {
+        const xcb_window_t* children = xcb_query_tree_children(tree);
+        for (int i = 0; i < xcb_query_tree_children_length(tree); ++i) {
+            xcb_get_window_attributes_reply_t* attributes =
+                xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, children[i]), nullptr);
+            xcb_get_geometry_reply_t* geometry = xcb_get_geometry_reply(c, xcb_get_geometry(c, children[i]), nullptr);
+            if (attributes && geometry && attributes->map_state == XCB_MAP_STATE_VIEWABLE &&
+                attributes->override_redirect && geometry->width > 1 && geometry->height > 1) {
+                found.push_back({geometry->x, geometry->y, geometry->width, geometry->height});
+            }
+            free(attributes);
+            free(geometry);
+        }
+        free(tree);
+    }
+    xcb_disconnect(c);
+    return found;
+}
+
+bool popupAt(int x, int y)
+{
+    for (const Rect& r : popupWindows()) {
+        if (std::abs(r.x - x) <= 12 && std::abs(r.y - y) <= 12) {
+            return true;
+        }
+    }
+    return false;
+}
+
+class ApplicationX11Test : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (const QString why = test::x11Unavailable(); !why.isEmpty()) {
+            GTEST_SKIP() << "no X server: " << why.toStdString();
+        }
+        m_xdotool = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
+        if (m_xdotool.isEmpty()) {
+            GTEST_SKIP() << "xdotool is not installed (Debian package xdotool)";
+        }
+        for (const char* sub : {"home", "config/marbletray", "data", "runtime"}) {
+            QDir(m_dir.path()).mkpath(QString::fromLatin1(sub));
+        }
+        QFile::setPermissions(m_dir.filePath(QStringLiteral("runtime")),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        // The saved tree of an earlier run.
+        Defaults defaults(m_dir.filePath(QStringLiteral("config/marbletray/defaults.json")));
+        test::seedTree(defaults, {test::webLink(QStringLiteral("Example")),
+                                  test::group(QStringLiteral("Group"), {test::webLink(QStringLiteral("Inner"))})});
+        ASSERT_TRUE(defaults.flush());
+
+        m_env = QProcessEnvironment::systemEnvironment();
+        m_env.insert(QStringLiteral("HOME"), m_dir.filePath(QStringLiteral("home")));
+        m_env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_dir.filePath(QStringLiteral("config")));
+        m_env.insert(QStringLiteral("XDG_DATA_HOME"), m_dir.filePath(QStringLiteral("data")));
+        m_env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_dir.filePath(QStringLiteral("runtime")));
+        m_env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        m_env.insert(QStringLiteral("MARBLETRAY_LOG_STDERR"), QStringLiteral("1"));
+        m_env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+
+        m_app.setProcessEnvironment(m_env);
+        m_app.setProcessChannelMode(QProcess::SeparateChannels);
+        m_app.start(QStringLiteral(MARBLETRAY_BINARY), {});
+        ASSERT_TRUE(m_app.waitForStarted(10000));
+        // Ready once the hot key is grabbed (or refused: then the test fails below).
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                m_log += m_app.readAllStandardError();
+                return m_log.contains("Démarrage de l'app");
+            },
+            15000))
+            << m_log.toStdString();
+        QTest::qWait(300);
+    }
+
+    void TearDown() override
+    {
+        if (m_app.state() != QProcess::NotRunning) {
+            m_app.terminate(); // SIGTERM: quits without asking
+            EXPECT_TRUE(m_app.waitForFinished(10000));
+            EXPECT_EQ(m_app.exitStatus(), QProcess::NormalExit);
+            EXPECT_EQ(m_app.exitCode(), 0);
+        }
+    }
+
+    void xdotool(const QStringList& arguments)
+    {
+        QProcess p;
+        p.start(m_xdotool, arguments);
+        ASSERT_TRUE(p.waitForFinished(10000));
+        ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    }
+
+    QTemporaryDir m_dir;
+    QString m_xdotool;
+    QProcessEnvironment m_env;
+    QProcess m_app;
+    QByteArray m_log;
+};
+
+TEST_F(ApplicationX11Test, TheHotKeyPopsTheMenuUpAtThePointer)
+{
+    xdotool({QStringLiteral("mousemove"), QStringLiteral("300"), QStringLiteral("200")});
+    ASSERT_FALSE(popupAt(300, 200));
+    xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+x")});
+    EXPECT_TRUE(QTest::qWaitFor([] { return popupAt(300, 200); }, 10000))
+        << m_log.toStdString() << m_app.readAllStandardError().toStdString();
+
+    xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
+    EXPECT_TRUE(QTest::qWaitFor([] { return !popupAt(300, 200); }, 10000));
+}
+
+TEST_F(ApplicationX11Test, ASecondStartWithPopupHandsOverAndExits)
+{
+    xdotool({QStringLiteral("mousemove"), QStringLiteral("120"), QStringLiteral("90")});
+    QProcess second;
+    second.setProcessEnvironment(m_env);
+    second.start(QStringLiteral(MARBLETRAY_BINARY), {QStringLiteral("--popup")});
+    ASSERT_TRUE(second.waitForFinished(15000));
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.exitCode(), 0);
+    EXPECT_TRUE(QTest::qWaitFor([] { return popupAt(120, 90); }, 10000))
+        << m_log.toStdString() << m_app.readAllStandardError().toStdString();
+    EXPECT_EQ(m_app.state(), QProcess::Running);
+}
+
+} // namespace
+} // namespace marbletray
