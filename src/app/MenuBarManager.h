@@ -117,6 +117,8 @@ private:
     void handleOpenNoteEditor(const QUuid& noteId);
     void startLiveWidgets();
     void stopLiveWidgets();
+    /// The links of the tree, or the disabled "menu.noLinks" item.
+    void addLinksSection(QMenu* menu);
     void addWidgets(QMenu* menu, bool menuBarOnly);
     QWidget* createBottomRowView();
     void popUp(QMenu* menu, const QPoint& at);

@@ -54,13 +54,7 @@ QMenu* MenuBarManager::buildMainMenu()
     if (m_linkStore == nullptr)
         return menu;
     m_linkStore->checkSyncIfNeeded();
-    const std::vector<LinkItem>& links = m_linkStore->links();
-    if (links.empty()) {
-        addDisabledItem(menu, "menu.noLinks");
-    } else {
-        for (const LinkItem& link : links)
-            addMenuItems(link, menu);
-    }
+    addLinksSection(menu);
     addWidgets(menu, false);
     return menu;
 }
@@ -70,15 +64,20 @@ QMenu* MenuBarManager::buildLinksOnlyMenu()
     auto* menu = new QMenu;
     if (m_linkStore == nullptr)
         return menu;
+    addLinksSection(menu);
+    addWidgets(menu, true);
+    return menu;
+}
+
+void MenuBarManager::addLinksSection(QMenu* menu)
+{
     const std::vector<LinkItem>& links = m_linkStore->links();
     if (links.empty()) {
         addDisabledItem(menu, "menu.noLinks");
-    } else {
-        for (const LinkItem& link : links)
-            addMenuItems(link, menu);
+        return;
     }
-    addWidgets(menu, true);
-    return menu;
+    for (const LinkItem& link : links)
+        addMenuItems(link, menu);
 }
 
 void MenuBarManager::addMenuItems(const LinkItem& link, QMenu* menu)

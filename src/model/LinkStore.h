@@ -12,8 +12,10 @@
 #include <QUrl>
 #include <QUuid>
 
+#include <deque>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <vector>
@@ -22,6 +24,7 @@ namespace marbletray {
 
 class Defaults;
 class FileChooser;
+struct FetchResponse;
 
 /// The one model object: the link tree in memory and in the settings document, its
 /// edits and moves, deletion tombstones, bookmarks, and the state of the sync.
@@ -180,7 +183,13 @@ public:
     static QString findCommonAncestor(const QStringList& paths);
     static std::vector<LinkItem> regenerateBookmarksRecursive(const std::vector<LinkItem>& links);
 
-    // ---- Favicons (filled in by the favicon cache) --------------------------------------
+    // ---- Favicons ----------------------------------------------------------------------
+
+    /// The favicon search shared by web links and brisk-launch web slots: finds one icon for
+    /// the page at `pageURL`; `completion` runs exactly once, on the main thread, with the
+    /// bytes of the first valid icon exactly as served, or with none.
+    static void fetchBestIcon(const QUrl& pageURL, const QString& host,
+                              std::function<void(std::optional<QByteArray>)> completion);
 
     void hydrateFaviconsFromDisk();
     void cleanupOrphanFavicons();
@@ -235,6 +244,44 @@ private:
     // Bookmarks
     void restoreRootAccess();
 
+    // Favicon search (launch/FaviconSearch.cpp)
+    using IconCompletion = std::function<void(std::optional<QByteArray>)>;
+    struct FaviconSearch;
+    static constexpr qint64 htmlMaxSize = 2097152;
+    static constexpr qint64 iconMaxSize = 524288;
+    static constexpr qint64 faviconMaxSize = 204800;
+    /// The public favicon service, asked last; the environment variable
+    /// MARBLETRAY_FAVICON_SERVICE replaces this base address.
+    static constexpr const char* faviconServiceBase = "https://www.google.com";
+    static std::vector<QUrl> iconSearchLevels(const QUrl& pageURL);
+    static std::vector<QUrl> iconLinkURLs(const QString& html, const QUrl& baseURL);
+    static std::optional<QString> attribute(const QString& name, const QString& tag);
+    static qint64 parseSize(const std::optional<QString>& value);
+    static void processLevel(std::shared_ptr<FaviconSearch> search, size_t index);
+    static void tryImageCandidates(const std::vector<QUrl>& urls, IconCompletion completion);
+    static void tryNextCandidate(std::shared_ptr<std::deque<QUrl>> remaining, IconCompletion completion);
+    static std::optional<QByteArray> validImageData(const std::optional<QByteArray>& data,
+                                                    const std::optional<FetchResponse>& response);
+    static void fetchGoogleFavicon(const QString& host, IconCompletion completion);
+    /// Whether the public service may be told about `host`: not an IP literal, not a
+    /// single label, not a ".local" name.
+    static bool isFaviconServiceHost(const QString& host);
+    static std::optional<QUrl> faviconServiceURL(const QString& host);
+
+    // Favicon cache (launch/LinkStoreFavicons.cpp)
+    struct PendingFavicon
+    {
+        QUuid id;
+        QString path;
+        QUrl url;
+    };
+    void startFaviconSearch(const PendingFavicon& pending);
+    void finishFaviconSearch(const PendingFavicon& pending, const std::optional<QByteArray>& bytes,
+                             quint64 generation);
+    /// A copy of the tree with new bookmarks for its file and folder links (only for those
+    /// without one when `onlyMissing`).
+    static std::vector<LinkItem> withNewBookmarks(const std::vector<LinkItem>& links, bool onlyMissing);
+
     // Sync
     void runAutoSync();
 
@@ -280,7 +327,12 @@ private:
     std::optional<QUrl> m_cachedContainerURL;
     std::optional<bool> m_cloudAvailableOverride;
     QString m_machineId;
+    /// Permits of the favicon searches for links: taken with `tryAcquire` on the main
+    /// thread; a fetch without a permit waits in `m_faviconQueue`.
     QSemaphore m_faviconSemaphore{4};
+    std::deque<PendingFavicon> m_faviconQueue;
+    /// Fetches queued or running, so that one link and address is not searched twice at once.
+    std::vector<PendingFavicon> m_faviconInFlight;
     bool m_lastLoadFailed = false;
     /// Bumped on every switch of data set, so that late background results for the
     /// other set are dropped.

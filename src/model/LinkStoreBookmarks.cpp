@@ -231,16 +231,21 @@ QString LinkStore::findCommonAncestor(const QStringList& paths)
 
 std::vector<LinkItem> LinkStore::regenerateBookmarksRecursive(const std::vector<LinkItem>& links)
 {
+    return withNewBookmarks(links, false);
+}
+
+std::vector<LinkItem> LinkStore::withNewBookmarks(const std::vector<LinkItem>& links, bool onlyMissing)
+{
     std::vector<LinkItem> out = links;
     for (LinkItem& link : out) {
-        if (isFileOrFolder(link)) {
-            const Bookmarks::Created bookmark = Bookmarks::create(link.path);
-            if (bookmark.ok()) {
+        if (isFileOrFolder(link) && !(onlyMissing && link.bookmarkData)) {
+            // A failure keeps what the link had.
+            if (const Bookmarks::Created bookmark = Bookmarks::create(link.path); bookmark.ok()) {
                 link.bookmarkData = bookmark.data;
             }
         }
         if (link.children) {
-            link.children = regenerateBookmarksRecursive(*link.children);
+            link.children = withNewBookmarks(*link.children, onlyMissing);
         }
     }
     return out;

@@ -1,5 +1,4 @@
 #include "model/LinkStore.h"
-#include "platform/Bookmarks.h"
 #include "platform/HomeDirectory.h"
 
 namespace marbletray {
@@ -55,19 +54,7 @@ std::vector<LinkItem> LinkStore::resolveHomePaths(const std::vector<LinkItem>& l
 
 std::vector<LinkItem> LinkStore::recreateBookmarks(const std::vector<LinkItem>& links)
 {
-    std::vector<LinkItem> out = links;
-    for (LinkItem& link : out) {
-        if ((link.type == LinkType::File || link.type == LinkType::Folder) && !link.bookmarkData) {
-            const Bookmarks::Created bookmark = Bookmarks::create(link.path);
-            if (bookmark.ok()) {
-                link.bookmarkData = bookmark.data;
-            }
-        }
-        if (link.children) {
-            link.children = recreateBookmarks(*link.children);
-        }
-    }
-    return out;
+    return withNewBookmarks(links, true);
 }
 
 std::vector<LinkItem> LinkStore::filterNewLinks(const std::vector<LinkItem>& imported,
