@@ -17,7 +17,6 @@ namespace {
 constexpr int insetX = 4;
 constexpr int insetY = 1;
 constexpr qreal cornerRadius = 5;
-constexpr int titlePixelSize = 14;
 constexpr int chevronSide = 11;
 constexpr int chevronRightMargin = 10;
 constexpr int titleRightPadding = 12;
@@ -87,8 +86,8 @@ bool MenuRowView::isHighlighted() const
 
 QFont MenuRowView::titleFont() const
 {
+    // The menu's own font, so custom rows read like the items around them.
     QFont font = QApplication::font("QMenu");
-    font.setPixelSize(titlePixelSize);
     font.setItalic(m_italic);
     return font;
 }
