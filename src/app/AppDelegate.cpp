@@ -1,6 +1,7 @@
 #include "app/AppDelegate.h"
 
 #include "app/MenuBarManager.h"
+#include "launch/BriskLaunchManager.h"
 #include "model/LinkStore.h"
 #include "platform/Defaults.h"
 #include "platform/Log.h"
@@ -45,6 +46,8 @@ AppDelegate::~AppDelegate()
 void AppDelegate::applicationDidFinishLaunching()
 {
     log.notice("▶︎ Démarrage de l'app (PID %{public}d)", static_cast<int>(::getpid()));
+    // Web slots open through the same workspace as every link.
+    BriskLaunchManager::shared().setWorkspace(&m_workspace);
     m_linkStore = std::make_unique<LinkStore>(m_defaults);
     m_linkStore->setFileChooser(m_chooser);
     m_menuBarManager = std::make_unique<MenuBarManager>(m_workspace, m_hotKey);

@@ -1,14 +1,308 @@
+#include "launch/CappedFetcher.h"
 #include "model/LinkStore.h"
+#include "platform/Dispatch.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QSaveFile>
+#include <QSet>
+#include <QStandardPaths>
 
 namespace marbletray {
 
-// The favicon cache and search arrive with the favicon subsystem; until then these
-// members do nothing, so start-up and the debug-mode reload can already call them.
+// Favicons never enter the saved tree: nothing here saves, syncs or logs.
 
-void LinkStore::hydrateFaviconsFromDisk() {}
-void LinkStore::cleanupOrphanFavicons() {}
-void LinkStore::fetchAllFavicons() {}
-void LinkStore::fetchFavicon(const LinkItem&) {}
-void LinkStore::removeFavicon(const LinkItem&) {}
+namespace {
+
+/// "$XDG_DATA_HOME/marbleTray/Favicons", made when missing. Worked out at each use so that
+/// it follows the data folder of the moment (one folder for both data sets).
+QString faviconCacheDir()
+{
+    QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    if (base.isEmpty()) {
+        base = QDir::tempPath();
+    }
+    const QString dir = base + QStringLiteral("/marbleTray/Favicons");
+    QDir().mkpath(dir);
+    return dir;
+}
+
+QString faviconFileName(const QUuid& id)
+{
+    return id.toString(QUuid::WithoutBraces).toUpper() + QStringLiteral(".png");
+}
+
+QString faviconFilePath(const QString& dir, const QUuid& id)
+{
+    return dir + u'/' + faviconFileName(id);
+}
+
+std::optional<QByteArray> loadFaviconFromDisk(const QString& dir, const QUuid& id)
+{
+    QFile file(faviconFilePath(dir, id));
+    if (!file.open(QIODevice::ReadOnly)) {
+        return std::nullopt;
+    }
+    // Nothing bigger than an accepted icon is ever written; a bigger file is not ours.
+    if (file.size() > 524288) {
+        return std::nullopt;
+    }
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        return std::nullopt;
+    }
+    return bytes;
+}
+
+void writeFaviconToDisk(const QByteArray& bytes, const QUuid& id)
+{
+    QSaveFile file(faviconFilePath(faviconCacheDir(), id));
+    file.setDirectWriteFallback(false);
+    if (!file.open(QIODevice::WriteOnly)) {
+        return;
+    }
+    if (file.write(bytes) != bytes.size()) {
+        file.cancelWriting();
+        return;
+    }
+    file.commit();
+}
+
+void deleteFaviconFromDisk(const QUuid& id)
+{
+    QFile::remove(faviconFilePath(faviconCacheDir(), id));
+}
+
+/// Gives the node `id` (first in pre-order) the bytes; true when it was found.
+bool setFaviconData(const std::optional<QByteArray>& bytes, const QUuid& id, std::vector<LinkItem>& items)
+{
+    for (LinkItem& item : items) {
+        if (item.id == id) {
+            item.faviconData = bytes;
+            return true;
+        }
+        if (item.children && setFaviconData(bytes, id, *item.children)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+const LinkItem* findById(const std::vector<LinkItem>& items, const QUuid& id)
+{
+    for (const LinkItem& item : items) {
+        if (item.id == id) {
+            return &item;
+        }
+        if (item.children) {
+            if (const LinkItem* found = findById(*item.children, id)) {
+                return found;
+            }
+        }
+    }
+    return nullptr;
+}
+
+/// A cache entry's name as a link id: the text before the last extension, in the 36-letter
+/// form (either case); none for anything else.
+std::optional<QUuid> idOfEntry(const QString& fileName)
+{
+    const QString stem = QFileInfo(fileName).completeBaseName();
+    if (stem.size() != 36) {
+        return std::nullopt;
+    }
+    const QUuid id = QUuid::fromString(stem);
+    if (id.isNull()) {
+        return std::nullopt;
+    }
+    return id;
+}
+
+} // namespace
+
+void LinkStore::hydrateFaviconsFromDisk()
+{
+    std::vector<QUuid> ids;
+    const std::function<void(const std::vector<LinkItem>&)> collect =
+        [&](const std::vector<LinkItem>& items) {
+            for (const LinkItem& item : items) {
+                if (item.type == LinkType::Url && !item.faviconData) {
+                    ids.push_back(item.id);
+                }
+                if (item.children) {
+                    collect(*item.children);
+                }
+            }
+        };
+    collect(m_links);
+    if (ids.empty()) {
+        return;
+    }
+
+    const QString dir = faviconCacheDir();
+    const quint64 generation = m_dataSetGeneration;
+    Dispatch::background(
+        this,
+        [dir, ids = std::move(ids)] {
+            QHash<QUuid, QByteArray> loaded;
+            for (const QUuid& id : ids) {
+                if (std::optional<QByteArray> bytes = loadFaviconFromDisk(dir, id)) {
+                    loaded.insert(id, std::move(*bytes));
+                }
+            }
+            return loaded;
+        },
+        [this, generation](QHash<QUuid, QByteArray> loaded) {
+            // A switch of data set meanwhile starts its own restore.
+            if (loaded.isEmpty() || generation != m_dataSetGeneration) {
+                return;
+            }
+            const std::function<void(std::vector<LinkItem>&)> apply = [&](std::vector<LinkItem>& items) {
+                for (LinkItem& item : items) {
+                    // A favicon fetched in the meantime is newer than the file.
+                    if (!item.faviconData) {
+                        const auto it = loaded.constFind(item.id);
+                        if (it != loaded.constEnd()) {
+                            item.faviconData = *it;
+                        }
+                    }
+                    if (item.children) {
+                        apply(*item.children);
+                    }
+                }
+            };
+            apply(m_links);
+            Q_EMIT linksChanged();
+        });
+}
+
+void LinkStore::cleanupOrphanFavicons()
+{
+    QSet<QUuid> ids;
+    const std::function<void(const std::vector<LinkItem>&)> walk = [&](const std::vector<LinkItem>& items) {
+        for (const LinkItem& item : items) {
+            ids.insert(item.id);
+            if (item.children) {
+                walk(*item.children);
+            }
+        }
+    };
+    walk(m_links);
+
+    const QString dir = faviconCacheDir();
+    Dispatch::backgroundPool().start([dir, ids = std::move(ids)] {
+        QDir folder(dir);
+        if (!folder.exists()) {
+            return;
+        }
+        // Files only (hidden ones too): a folder that happens to carry an id is not ours.
+        const QStringList entries =
+            folder.entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        for (const QString& entry : entries) {
+            const std::optional<QUuid> id = idOfEntry(entry);
+            if (id && !ids.contains(*id)) {
+                folder.remove(entry);
+            }
+        }
+    });
+}
+
+void LinkStore::fetchFavicon(const LinkItem& link)
+{
+    if (link.type != LinkType::Url) {
+        return;
+    }
+    const QUrl url(link.path, QUrl::StrictMode);
+    if (!url.isValid() || url.host().isEmpty()) {
+        return;
+    }
+    // Web pages only: network shares and other schemes are never fetched.
+    if (!CappedFetcher::isFetchableScheme(url)) {
+        return;
+    }
+    for (const PendingFavicon& other : m_faviconInFlight) {
+        if (other.id == link.id && other.path == link.path) {
+            return;
+        }
+    }
+    PendingFavicon pending{link.id, link.path, url};
+    m_faviconInFlight.push_back(pending);
+    if (m_faviconSemaphore.tryAcquire()) {
+        startFaviconSearch(pending);
+    } else {
+        m_faviconQueue.push_back(std::move(pending));
+    }
+}
+
+void LinkStore::startFaviconSearch(const PendingFavicon& pending)
+{
+    QPointer<LinkStore> guard(this);
+    const quint64 generation = m_dataSetGeneration;
+    fetchBestIcon(pending.url, pending.url.host(),
+                  [guard, pending, generation](std::optional<QByteArray> bytes) {
+                      if (!guard) {
+                          return;
+                      }
+                      guard->finishFaviconSearch(pending, bytes, generation);
+                  });
+}
+
+void LinkStore::finishFaviconSearch(const PendingFavicon& pending, const std::optional<QByteArray>& bytes,
+                                    quint64 generation)
+{
+    std::erase_if(m_faviconInFlight, [&](const PendingFavicon& other) {
+        return other.id == pending.id && other.path == pending.path;
+    });
+    // The permit goes to the next waiting fetch, if any.
+    if (!m_faviconQueue.empty()) {
+        PendingFavicon next = std::move(m_faviconQueue.front());
+        m_faviconQueue.pop_front();
+        startFaviconSearch(next);
+    } else {
+        m_faviconSemaphore.release();
+    }
+
+    if (!bytes || generation != m_dataSetGeneration) {
+        return;
+    }
+    // Only an answer to the link as it still is counts: a deleted link or one whose address
+    // changed since keeps what it has (and a newer search brings its own answer).
+    const LinkItem* node = findById(m_links, pending.id);
+    if (node == nullptr || node->type != LinkType::Url || node->path != pending.path) {
+        return;
+    }
+    writeFaviconToDisk(*bytes, pending.id);
+    setFaviconData(bytes, pending.id, m_links);
+    Q_EMIT linksChanged();
+}
+
+void LinkStore::fetchAllFavicons()
+{
+    std::vector<LinkItem> wanted;
+    const std::function<void(const std::vector<LinkItem>&)> fetchRecursive =
+        [&](const std::vector<LinkItem>& items) {
+            for (const LinkItem& item : items) {
+                if (item.type == LinkType::Url && !item.isNetworkLink() && !item.faviconData) {
+                    wanted.push_back(item);
+                }
+                if (item.children) {
+                    fetchRecursive(*item.children);
+                }
+            }
+        };
+    fetchRecursive(m_links);
+    for (const LinkItem& link : wanted) {
+        fetchFavicon(link);
+    }
+}
+
+void LinkStore::removeFavicon(const LinkItem& link)
+{
+    deleteFaviconFromDisk(link.id);
+    setFaviconData(std::nullopt, link.id, m_links);
+    Q_EMIT linksChanged();
+}
 
 } // namespace marbletray

@@ -53,6 +53,8 @@ Q_SIGNALS:
     void timerFinished(qint64 seconds);
     /// A note's content was saved by the editor `editorId`, or changed by the store.
     void noteContentDidChange(QUuid noteId, QUuid editorId);
+    /// The brisk-launch slots or switches changed (stored first).
+    void briskLaunchChanged();
 
 private:
     AppEvents() = default;

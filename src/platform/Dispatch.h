@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <QMetaObject>
 #include <QObject>
 #include <QPointer>
@@ -11,34 +12,43 @@
 
 namespace marbletray {
 
-/// Helpers for work off the main thread. Results come back to the thread of `context`
-/// with a queued call; when `context` is gone by then, the result is dropped.
+/// Helpers for work off the main thread. Results come back to the main thread with a
+/// queued call; when `context` is gone by then, the result is dropped.
 namespace Dispatch {
 
 /// The pool for background work (file checks, favicon searches…).
 QThreadPool& backgroundPool();
 
-/// Runs `work` on the background pool, then `done(result)` on `context`'s thread.
+/// Runs `work` on the background pool, then `done(result)` on the main thread, unless
+/// `context` (an object of the main thread) is gone by then.
 template <typename Work, typename Done>
 void background(QObject* context, Work work, Done done)
 {
+    Q_ASSERT(context && context->thread() == QCoreApplication::instance()->thread());
     QPointer<QObject> guard(context);
     backgroundPool().start([guard, work = std::move(work), done = std::move(done)]() mutable {
+        // The guard is read on the main thread only, where the context is deleted: a check
+        // here could race with its deletion.
+        QObject* anchor = QCoreApplication::instance();
         if constexpr (std::is_void_v<std::invoke_result_t<Work&>>) {
             work();
-            if (!guard) {
-                return;
-            }
-            QMetaObject::invokeMethod(guard.data(), [done = std::move(done)]() mutable { done(); },
-                                      Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                anchor,
+                [guard, done = std::move(done)]() mutable {
+                    if (guard) {
+                        done();
+                    }
+                },
+                Qt::QueuedConnection);
         } else {
             auto result = work();
-            if (!guard) {
-                return;
-            }
             QMetaObject::invokeMethod(
-                guard.data(),
-                [done = std::move(done), result = std::move(result)]() mutable { done(std::move(result)); },
+                anchor,
+                [guard, done = std::move(done), result = std::move(result)]() mutable {
+                    if (guard) {
+                        done(std::move(result));
+                    }
+                },
                 Qt::QueuedConnection);
         }
     });

@@ -9,6 +9,10 @@ struct Timings
     int defaultsWriteDelayMs = 0;
     /// Delay of the automatic sync after the last change.
     int autoSyncDelayMs = 5000;
+    /// Longest wait for more bytes of one favicon-related fetch.
+    int fetchIdleTimeoutMs = 10000;
+    /// Longest time for one whole favicon-related fetch.
+    int fetchTotalTimeoutMs = 15000;
 
     static Timings& current();
 };

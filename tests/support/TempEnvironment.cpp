@@ -1,5 +1,7 @@
 #include "support/TempEnvironment.h"
 
+#include "launch/CappedFetcher.h"
+#include "launch/BriskLaunchManager.h"
 #include "platform/Defaults.h"
 
 #include <QDir>
@@ -12,7 +14,11 @@ namespace marbletray::test {
 
 TempEnvironment::TempEnvironment()
 {
+    // Shared services hold the shared settings document: they start fresh with it.
+    BriskLaunchManager::resetForTesting();
     Defaults::resetForTesting();
+    // Favicon searches that a store starts on its own never leave this machine in tests.
+    CappedFetcher::setLoopbackOnlyForTesting(true);
     for (const char* sub : {"config", "data", "cache", "state", "files"}) {
         QDir(m_dir.path()).mkpath(QString::fromLatin1(sub));
     }
@@ -24,6 +30,7 @@ TempEnvironment::TempEnvironment()
 
 TempEnvironment::~TempEnvironment()
 {
+    BriskLaunchManager::resetForTesting();
     Defaults::resetForTesting();
     for (const auto& [name, value] : m_saved) {
         if (value) {

@@ -1,0 +1,243 @@
+#include "launch/CappedFetcher.h"
+
+#include "platform/Timings.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QHostAddress>
+#include <QMetaObject>
+#include <QNetworkAccessManager>
+#include <QNetworkDiskCache>
+#include <QNetworkReply>
+#include <QStandardPaths>
+#include <QThread>
+#include <QTimer>
+
+#include <atomic>
+
+namespace marbletray {
+namespace {
+
+std::atomic<bool> loopbackOnly{false};
+
+bool isLoopbackHost(const QString& host)
+{
+    return host.compare(u"localhost", Qt::CaseInsensitive) == 0 || QHostAddress(host).isLoopback();
+}
+
+// The HTTP cache stays small: it only spares re-downloads of pages and icons.
+constexpr qint64 httpCacheMaxBytes = 8 * 1024 * 1024;
+
+// HTTP error statuses come back from Qt as reply errors; their bodies are still answers.
+bool isHttpStatusError(QNetworkReply::NetworkError error)
+{
+    const int code = static_cast<int>(error);
+    return (code >= 201 && code <= 299) || (code >= 401 && code <= 499);
+}
+
+std::optional<FetchResponse> responseOf(QNetworkReply* reply)
+{
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!status.isValid()) {
+        return std::nullopt;
+    }
+    FetchResponse response;
+    response.url = reply->url();
+    response.statusCode = status.toInt();
+    response.mimeType = reply->rawHeader("Content-Type");
+    return response;
+}
+
+} // namespace
+
+CappedFetcher::CappedFetcher(const QString& cacheDirectory, QObject* parent)
+    : QObject(parent)
+    , m_manager(new QNetworkAccessManager(this))
+{
+    if (!cacheDirectory.isEmpty()) {
+        auto* cache = new QNetworkDiskCache(m_manager);
+        cache->setCacheDirectory(cacheDirectory);
+        cache->setMaximumCacheSize(httpCacheMaxBytes);
+        m_manager->setCache(cache);
+    }
+}
+
+CappedFetcher::~CappedFetcher()
+{
+    // Replies are children of the manager; drop their entries without calling anyone.
+    for (auto& [reply, entry] : m_inflight) {
+        reply->disconnect(this);
+    }
+    m_inflight.clear();
+}
+
+CappedFetcher& CappedFetcher::shared()
+{
+    static CappedFetcher* instance = [] {
+        QString cacheRoot = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+        if (cacheRoot.isEmpty()) {
+            cacheRoot = QDir::tempPath();
+        }
+        auto* fetcher = new CappedFetcher(cacheRoot + QStringLiteral("/marbleTray/Fetches"));
+        if (QCoreApplication::instance() != nullptr &&
+            fetcher->thread() != QCoreApplication::instance()->thread()) {
+            fetcher->moveToThread(QCoreApplication::instance()->thread());
+        }
+        return fetcher;
+    }();
+    return *instance;
+}
+
+void CappedFetcher::setLoopbackOnlyForTesting(bool on)
+{
+    loopbackOnly = on;
+}
+
+bool CappedFetcher::isFetchableScheme(const QUrl& url)
+{
+    const QString scheme = url.scheme().toLower();
+    return url.isValid() && !url.host().isEmpty() && (scheme == u"http" || scheme == u"https");
+}
+
+bool CappedFetcher::redirectAllowed(const QUrl& from, const QUrl& to)
+{
+    if (!isFetchableScheme(to)) {
+        return false;
+    }
+    return !(from.scheme().compare(u"https", Qt::CaseInsensitive) == 0 &&
+             to.scheme().compare(u"http", Qt::CaseInsensitive) == 0);
+}
+
+void CappedFetcher::fetch(const QNetworkRequest& request, qint64 maxBytes, Completion completion)
+{
+    // Always asynchronous, so that a completion never runs inside its own `fetch`.
+    QMetaObject::invokeMethod(
+        this,
+        [this, request, maxBytes, completion = std::move(completion)]() mutable {
+            start(request, maxBytes, std::move(completion));
+        },
+        Qt::QueuedConnection);
+}
+
+void CappedFetcher::start(QNetworkRequest request, qint64 maxBytes, Completion completion)
+{
+    if (!isFetchableScheme(request.url()) || (loopbackOnly && !isLoopbackHost(request.url().host()))) {
+        completion(std::nullopt, std::nullopt);
+        return;
+    }
+    // Qt's own "no less safe" policy follows http→http, http→https and https→https only; the
+    // redirected handler below checks every hop again and aborts what it refuses.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    request.setMaximumRedirectsAllowed(maxRedirects);
+    // Cached answers are re-validated with the server once their freshness has run out.
+    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::PreferNetwork);
+
+    QNetworkReply* reply = m_manager->get(request);
+    m_inflight.emplace(reply, Entry{QByteArray(), maxBytes, std::move(completion), request.url(), false});
+
+    const Timings& timings = Timings::current();
+    auto* idle = new QTimer(reply);
+    idle->setSingleShot(true);
+    idle->setInterval(timings.fetchIdleTimeoutMs);
+    auto* total = new QTimer(reply);
+    total->setSingleShot(true);
+    total->setInterval(timings.fetchTotalTimeoutMs);
+    connect(idle, &QTimer::timeout, this, [this, reply] { failAndAbort(reply); });
+    connect(total, &QTimer::timeout, this, [this, reply] { failAndAbort(reply); });
+
+    connect(reply, &QNetworkReply::redirected, this, [this, reply, idle](const QUrl& target) {
+        Entry* entry = entryFor(reply);
+        if (entry == nullptr) {
+            return;
+        }
+        const QUrl next = entry->currentUrl.resolved(target);
+        if (!redirectAllowed(entry->currentUrl, next) || (loopbackOnly && !isLoopbackHost(next.host()))) {
+            failAndAbort(reply);
+            return;
+        }
+        entry->currentUrl = next;
+        idle->start();
+    });
+    connect(reply, &QNetworkReply::metaDataChanged, this, [this, reply, idle] {
+        Entry* entry = entryFor(reply);
+        if (entry == nullptr) {
+            return;
+        }
+        idle->start();
+        // The headers of a redirect say nothing about the body that will be kept.
+        if (reply->attribute(QNetworkRequest::RedirectionTargetAttribute).isValid()) {
+            return;
+        }
+        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+        if (length.isValid() && length.toLongLong() > entry->max) {
+            // Aborting from inside this signal upsets the reply; the abort follows at once,
+            // and nothing that arrives meanwhile is kept.
+            entry->failed = true;
+            entry->data.clear();
+            QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection);
+        }
+    });
+    connect(reply, &QNetworkReply::readyRead, this, [this, reply, idle] {
+        Entry* entry = entryFor(reply);
+        if (entry == nullptr || entry->failed) {
+            return;
+        }
+        idle->start();
+        entry->data.append(reply->readAll());
+        if (entry->data.size() > entry->max) {
+            failAndAbort(reply);
+        }
+    });
+    connect(reply, &QNetworkReply::downloadProgress, this, [idle] { idle->start(); });
+    connect(reply, &QNetworkReply::finished, this, [this, reply] { finish(reply); });
+
+    idle->start();
+    total->start();
+}
+
+CappedFetcher::Entry* CappedFetcher::entryFor(QNetworkReply* reply)
+{
+    const auto it = m_inflight.find(reply);
+    return it == m_inflight.end() ? nullptr : &it->second;
+}
+
+void CappedFetcher::failAndAbort(QNetworkReply* reply)
+{
+    Entry* entry = entryFor(reply);
+    if (entry == nullptr) {
+        return;
+    }
+    entry->failed = true;
+    // Drop what arrived: the body is not wanted any more.
+    entry->data.clear();
+    if (reply->isRunning()) {
+        reply->abort();
+    }
+}
+
+void CappedFetcher::finish(QNetworkReply* reply)
+{
+    const auto it = m_inflight.find(reply);
+    if (it == m_inflight.end()) {
+        return;
+    }
+    Entry entry = std::move(it->second);
+    m_inflight.erase(it);
+    reply->disconnect(this);
+    reply->deleteLater();
+
+    const std::optional<FetchResponse> response = responseOf(reply);
+    const QNetworkReply::NetworkError error = reply->error();
+    bool ok = !entry.failed && (error == QNetworkReply::NoError || (response && isHttpStatusError(error)));
+    if (ok) {
+        entry.data.append(reply->readAll());
+        ok = entry.data.size() <= entry.max;
+    }
+    if (ok) {
+        entry.completion(std::move(entry.data), response);
+    } else {
+        entry.completion(std::nullopt, response);
+    }
+}
+
+} // namespace marbletray

@@ -1,0 +1,89 @@
+#pragma once
+
+#include <QByteArray>
+#include <QNetworkRequest>
+#include <QObject>
+#include <QString>
+#include <QUrl>
+
+#include <functional>
+#include <optional>
+#include <unordered_map>
+
+class QNetworkAccessManager;
+class QNetworkReply;
+
+namespace marbletray {
+
+/// What a fetch learnt of the server's answer.
+struct FetchResponse
+{
+    QUrl url;            ///< the final address, after redirects
+    int statusCode = 0;  ///< the HTTP status of the final answer
+    QByteArray mimeType; ///< the announced content type, as sent
+};
+
+/// The one way the favicon code reads from the web: GET requests over http and https only,
+/// bodies held in memory under a byte cap, an idle and a total time-out, redirects that never
+/// leave http/https nor step down from https to http. Lives on the main thread; every
+/// completion runs there, exactly once, never from inside `fetch`.
+class CappedFetcher final : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(CappedFetcher)
+
+public:
+    /// Bytes of the body (none when the transfer failed, was refused or passed the cap) and
+    /// the server's answer when one arrived.
+    using Completion =
+        std::function<void(std::optional<QByteArray> data, std::optional<FetchResponse> response)>;
+
+    /// A fetcher whose HTTP cache lives in `cacheDirectory` (no cache when empty).
+    explicit CappedFetcher(const QString& cacheDirectory = {}, QObject* parent = nullptr);
+    ~CappedFetcher() override;
+
+    /// The process-wide fetcher, made on first use on the main thread and never released.
+    /// Its HTTP cache is "$XDG_CACHE_HOME/marbleTray/Fetches".
+    static CappedFetcher& shared();
+
+    /// Starts a GET of `request` (headers included) and returns at once; may be called from
+    /// any thread. `completion` runs once on the main thread: with the body when it arrived
+    /// whole and at most `maxBytes` long, else with none. The HTTP status is not judged: an
+    /// error page under the cap is delivered with its response.
+    void fetch(const QNetworkRequest& request, qint64 maxBytes, Completion completion);
+
+    /// Whether `url` may be requested at all: http and https only.
+    static bool isFetchableScheme(const QUrl& url);
+    /// Whether a redirect from `from` to `to` may be followed: the target must be http or
+    /// https, and an https address never hands over to plain http.
+    static bool redirectAllowed(const QUrl& from, const QUrl& to);
+
+    /// Refuses every host but the loopback, so that no test reaches beyond this machine.
+    static void setLoopbackOnlyForTesting(bool on);
+
+    /// The number of transfers running; for tests.
+    qsizetype inflightCount() const { return static_cast<qsizetype>(m_inflight.size()); }
+
+    /// The most redirects one fetch follows.
+    static constexpr int maxRedirects = 10;
+
+private:
+    struct Entry
+    {
+        QByteArray data;
+        qint64 max = 0;
+        Completion completion;
+        QUrl currentUrl;
+        bool failed = false;
+    };
+
+    void start(QNetworkRequest request, qint64 maxBytes, Completion completion);
+    void failAndAbort(QNetworkReply* reply);
+    void finish(QNetworkReply* reply);
+    Entry* entryFor(QNetworkReply* reply);
+
+    QNetworkAccessManager* m_manager = nullptr;
+    std::unordered_map<QNetworkReply*, Entry> m_inflight;
+};
+
+} // namespace marbletray

@@ -1,0 +1,171 @@
+#include "platform/DesktopApps.h"
+
+#include "platform/Dispatch.h"
+#include "platform/Log.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QPointer>
+
+#include <gio/gdesktopappinfo.h>
+#include <gio/gio.h>
+
+#include <memory>
+
+namespace marbletray {
+namespace {
+
+const Log log("BriskLaunch");
+
+const QLatin1String desktopSuffix(".desktop");
+
+/// Owns a GLib object reference.
+template <typename T> struct GObjectPtr
+{
+    T* p = nullptr;
+    explicit GObjectPtr(T* object)
+        : p(object)
+    {}
+    GObjectPtr(const GObjectPtr&) = delete;
+    GObjectPtr& operator=(const GObjectPtr&) = delete;
+    ~GObjectPtr()
+    {
+        if (p)
+            g_object_unref(p);
+    }
+    explicit operator bool() const { return p != nullptr; }
+};
+
+struct GErrorPtr
+{
+    GError* p = nullptr;
+    GErrorPtr() = default;
+    GErrorPtr(const GErrorPtr&) = delete;
+    GErrorPtr& operator=(const GErrorPtr&) = delete;
+    ~GErrorPtr()
+    {
+        if (p)
+            g_error_free(p);
+    }
+    QString message() const { return p ? QString::fromUtf8(p->message) : QStringLiteral("?"); }
+};
+
+/// A desktop-file id is a file name: anything that could step out of a folder is refused
+/// before GIO sees it.
+bool isPlainId(const QString& id)
+{
+    return id.size() > desktopSuffix.size() && id.endsWith(desktopSuffix) && !id.contains(QLatin1Char('/')) &&
+           !id.contains(QChar(0)) && !id.startsWith(QLatin1Char('.'));
+}
+
+/// The launchable entry GIO holds under `id`, or null.
+GDesktopAppInfo* lookUp(const QString& id)
+{
+    if (!isPlainId(id))
+        return nullptr;
+    GDesktopAppInfo* info = g_desktop_app_info_new(id.toUtf8().constData());
+    if (info && g_desktop_app_info_get_is_hidden(info)) {
+        g_object_unref(info);
+        return nullptr;
+    }
+    return info;
+}
+
+QString utf8(const char* text)
+{
+    return text ? QString::fromUtf8(text) : QString();
+}
+
+} // namespace
+
+QIcon DesktopApps::iconFor(const QString& iconName)
+{
+    QIcon icon;
+    if (QDir::isAbsolutePath(iconName)) {
+        if (QFileInfo(iconName).isFile())
+            icon = QIcon(iconName);
+    } else if (!iconName.isEmpty()) {
+        icon = QIcon::fromTheme(iconName);
+    }
+    if (icon.isNull())
+        icon = QIcon::fromTheme(QStringLiteral("application-x-executable"));
+    return icon;
+}
+
+QStringList GioDesktopApps::applicationFolders()
+{
+    // GLib's own view of the XDG folders, which is the one GIO searches.
+    QStringList folders;
+    folders << QDir(utf8(g_get_user_data_dir())).filePath(QStringLiteral("applications"));
+    for (const gchar* const* dir = g_get_system_data_dirs(); dir && *dir; ++dir)
+        folders << QDir(utf8(*dir)).filePath(QStringLiteral("applications"));
+    folders.removeDuplicates();
+    return folders;
+}
+
+std::optional<DesktopAppEntry> GioDesktopApps::find(const QString& id) const
+{
+    GObjectPtr<GDesktopAppInfo> info(lookUp(id));
+    if (!info)
+        return std::nullopt;
+    DesktopAppEntry entry;
+    entry.id = id;
+    entry.name = utf8(g_app_info_get_name(G_APP_INFO(info.p)));
+    char* icon = g_desktop_app_info_get_string(info.p, G_KEY_FILE_DESKTOP_KEY_ICON);
+    entry.iconName = utf8(icon).trimmed();
+    g_free(icon);
+    entry.filePath = utf8(g_desktop_app_info_get_filename(info.p));
+    return entry;
+}
+
+std::optional<QString> GioDesktopApps::idForFile(const QString& path) const
+{
+    const QFileInfo file(path);
+    if (file.suffix() != QLatin1String("desktop") || !file.isFile())
+        return std::nullopt;
+    const QString canonical = file.canonicalFilePath();
+    for (const QString& folder : applicationFolders()) {
+        const QString root = QFileInfo(folder).canonicalFilePath();
+        if (root.isEmpty() || !canonical.startsWith(root + QLatin1Char('/')))
+            continue;
+        // Entries in subfolders are known by their relative path with '-' for '/'.
+        QString id = canonical.mid(root.size() + 1);
+        id.replace(QLatin1Char('/'), QLatin1Char('-'));
+        if (isPlainId(id))
+            return id;
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+void GioDesktopApps::launch(const QString& id, std::function<void(bool ok, const QString& error)> completion)
+{
+    QPointer<QCoreApplication> app(QCoreApplication::instance());
+    auto done = std::make_shared<std::function<void(bool, const QString&)>>(std::move(completion));
+    // A start can wait on D-Bus (activatable entries, the launch notice): keep it off the
+    // main thread.
+    Dispatch::backgroundPool().start([id, app, done] {
+        bool ok = false;
+        QString error;
+        GObjectPtr<GDesktopAppInfo> info(lookUp(id));
+        if (!info) {
+            error = QStringLiteral("no application %1 in the application folders").arg(id);
+        } else {
+            GErrorPtr gerror;
+            ok = g_app_info_launch(G_APP_INFO(info.p), nullptr, nullptr, &gerror.p);
+            if (!ok)
+                error = gerror.message();
+        }
+        if (ok)
+            log.info("launch %{public}s OK", id);
+        else
+            log.error("launch %{public}s : %{public}s", id, error);
+        if (!*done || !app)
+            return;
+        QMetaObject::invokeMethod(
+            app.data(), [done, ok, error] { (*done)(ok, error); }, Qt::QueuedConnection);
+    });
+}
+
+} // namespace marbletray
