@@ -61,11 +61,13 @@ std::vector<LinkItem> makeTree()
                 ++notes;
             } else if (made % 3 == 0) {
                 link.type = LinkType::File;
-                link.path = QStringLiteral("/home/user/Documents/project %1/file %2.txt").arg(made / 40).arg(made);
+                link.path =
+                    QStringLiteral("/home/user/Documents/project %1/file %2.txt").arg(made / 40).arg(made);
                 link.bookmarkData = QByteArray(96, char('a' + made % 26)); // opaque bytes
             } else {
                 link.type = LinkType::Url;
-                link.path = QStringLiteral("https://example%1.org/path/to/page?id=%2").arg(made % 97).arg(made);
+                link.path =
+                    QStringLiteral("https://example%1.org/path/to/page?id=%2").arg(made % 97).arg(made);
             }
             group.children->push_back(std::move(link));
         }
@@ -246,8 +248,8 @@ public:
     {
         for (const Run& run : runs) {
             if (run.run_type == Run::RT_Iteration) {
-                m_ms[run.benchmark_name()] = run.GetAdjustedRealTime() *
-                                             (run.time_unit == benchmark::kMillisecond ? 1.0 : 1e-6);
+                m_ms[run.benchmark_name()] =
+                    run.GetAdjustedRealTime() * (run.time_unit == benchmark::kMillisecond ? 1.0 : 1e-6);
             }
         }
         ConsoleReporter::ReportRuns(runs);
@@ -258,10 +260,11 @@ public:
         ConsoleReporter::Finalize();
         constexpr double frameMs = 1000.0 / 60.0;
         std::printf("\nGoals (one 60 Hz frame = %.1f ms):\n", frameMs);
-        for (const char* name : {"BM_FullSave", "BM_MoveLink/flush:0", "BM_MoveLink/flush:1", "BM_RemoveLink/flush:0",
-                                 "BM_RemoveLink/flush:1"}) {
+        for (const char* name : {"BM_FullSave", "BM_MoveLink/flush:0", "BM_MoveLink/flush:1",
+                                 "BM_RemoveLink/flush:0", "BM_RemoveLink/flush:1"}) {
             if (m_ms.contains(name)) {
-                std::printf("  %-24s %8.2f ms  %s\n", name, m_ms[name], m_ms[name] <= frameMs ? "within a frame" : "OVER a frame");
+                std::printf("  %-24s %8.2f ms  %s\n", name, m_ms[name],
+                            m_ms[name] <= frameMs ? "within a frame" : "OVER a frame");
             }
         }
         if (m_ms.contains("BM_FullLoad") && m_ms.contains("BM_Baseline_ReadAndParsePlainJson")) {

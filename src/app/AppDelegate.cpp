@@ -33,8 +33,7 @@ AppDelegate::AppDelegate(Defaults& defaults, Workspace& workspace, HotKey* hotKe
     , m_workspace(workspace)
     , m_hotKey(hotKey)
     , m_chooser(chooser)
-{
-}
+{}
 
 AppDelegate::~AppDelegate()
 {
@@ -66,7 +65,8 @@ void AppDelegate::applicationDidFinishLaunching()
     });
 
     connect(&Session::instance(), &Session::willPowerOff, this, &AppDelegate::systemWillPowerOff);
-    connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager&) { systemWillPowerOff(); });
+    connect(qApp, &QGuiApplication::commitDataRequest, this,
+            [this](QSessionManager&) { systemWillPowerOff(); });
     connect(qApp, &QCoreApplication::aboutToQuit, this, &AppDelegate::applicationWillTerminate);
 }
 
@@ -83,7 +83,8 @@ void AppDelegate::systemWillPowerOff()
 
 void AppDelegate::applicationWillTerminate()
 {
-    log.notice("■ Arrêt volontaire de l'app (willTerminate) — shutdown système: %{bool,public}d", m_isSystemShutdown);
+    log.notice("■ Arrêt volontaire de l'app (willTerminate) — shutdown système: %{bool,public}d",
+               m_isSystemShutdown);
     m_defaults.flush();
 }
 
@@ -96,7 +97,8 @@ AppDelegate::QuitDecision AppDelegate::quitDecision(bool isSystemShutdown, Defau
         defaults.remove(skipQuitConfirmationKey);
         return QuitDecision::QuitNow;
     }
-    return defaults.boolValue(confirmBeforeQuitKey).value_or(true) ? QuitDecision::Ask : QuitDecision::QuitNow;
+    return defaults.boolValue(confirmBeforeQuitKey).value_or(true) ? QuitDecision::Ask
+                                                                   : QuitDecision::QuitNow;
 }
 
 AppDelegate::TerminateReply AppDelegate::applicationShouldTerminate()
@@ -107,7 +109,8 @@ AppDelegate::TerminateReply AppDelegate::applicationShouldTerminate()
     QMessageBox alert(QMessageBox::Warning, Strings::text(QStringLiteral("quit.confirmTitle")),
                       Strings::text(QStringLiteral("quit.confirmMessage")));
     alert.setObjectName(QStringLiteral("quitMessageBox"));
-    QPushButton* confirm = alert.addButton(Strings::text(QStringLiteral("quit.confirm")), QMessageBox::AcceptRole);
+    QPushButton* confirm =
+        alert.addButton(Strings::text(QStringLiteral("quit.confirm")), QMessageBox::AcceptRole);
     QPushButton* closeWindow =
         alert.addButton(Strings::text(QStringLiteral("quit.closeWindow")), QMessageBox::RejectRole);
     confirm->setObjectName(QStringLiteral("confirmPushButton"));

@@ -23,8 +23,16 @@ class AppDelegate final : public QObject
     Q_DISABLE_COPY_MOVE(AppDelegate)
 
 public:
-    enum class QuitDecision { QuitNow, Ask };
-    enum class TerminateReply { TerminateNow, TerminateCancel };
+    enum class QuitDecision
+    {
+        QuitNow,
+        Ask
+    };
+    enum class TerminateReply
+    {
+        TerminateNow,
+        TerminateCancel
+    };
 
     /// `hotKey` may be null where no global key can be grabbed. Nothing is owned.
     AppDelegate(Defaults& defaults, Workspace& workspace, HotKey* hotKey, FileChooser* chooser,

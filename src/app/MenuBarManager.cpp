@@ -62,14 +62,14 @@ MenuBarManager::MenuBarManager(Workspace& workspace, HotKey* hotKey, QObject* pa
     if (m_hotKey) {
         connect(m_hotKey, &HotKey::fired, this, [] { Q_EMIT AppEvents::instance().globalShortcutFired(); });
     }
-    connect(&AppEvents::instance(), &AppEvents::globalShortcutFired, this, &MenuBarManager::handleHotKeyFired);
+    connect(&AppEvents::instance(), &AppEvents::globalShortcutFired, this,
+            &MenuBarManager::handleHotKeyFired);
 }
 
 MenuBarManager::~MenuBarManager()
 {
     removeGlobalShortcut();
-    for (QPointer<QWidget> window :
-         {m_settingsWindow, m_appSettingsWindow, m_briskAddWindow}) {
+    for (QPointer<QWidget> window : {m_settingsWindow, m_appSettingsWindow, m_briskAddWindow}) {
         if (window) {
             window->close();
         }
@@ -206,8 +206,8 @@ void MenuBarManager::setupGlobalShortcut()
     if (!defaults.boolValue(shortcutEnabledKey).value_or(true)) {
         return;
     }
-    const Shortcut shortcut =
-        KeyCodes::fromSettings(defaults.intValue(shortcutKeyCodeKey), defaults.intValue(shortcutModifiersKey));
+    const Shortcut shortcut = KeyCodes::fromSettings(defaults.intValue(shortcutKeyCodeKey),
+                                                     defaults.intValue(shortcutModifiersKey));
     if (!KeyCodes::isAcceptable(shortcut)) {
         log.error("Global shortcut refused (key %lld, modifiers 0x%llx): it needs Ctrl, Alt or Super",
                   shortcut.keyCode, shortcut.modifiers);

@@ -184,8 +184,10 @@ void MenuBarManager::checkAndRepairBookmarks()
                           Strings::text(QStringLiteral("repair.alertMessage")));
         alert.setObjectName(QStringLiteral("repairMessageBox"));
         alert.setTextFormat(Qt::PlainText);
-        QPushButton* fix = alert.addButton(Strings::text(QStringLiteral("repair.fix")), QMessageBox::AcceptRole);
-        QPushButton* later = alert.addButton(Strings::text(QStringLiteral("repair.later")), QMessageBox::RejectRole);
+        QPushButton* fix =
+            alert.addButton(Strings::text(QStringLiteral("repair.fix")), QMessageBox::AcceptRole);
+        QPushButton* later =
+            alert.addButton(Strings::text(QStringLiteral("repair.later")), QMessageBox::RejectRole);
         fix->setObjectName(QStringLiteral("fixPushButton"));
         later->setObjectName(QStringLiteral("laterPushButton"));
         alert.setDefaultButton(fix);

@@ -71,4 +71,7 @@ int run(int argc, char** argv)
 
 } // namespace marbletray
 
-int main(int argc, char** argv) { return marbletray::run(argc, argv); }
+int main(int argc, char** argv)
+{
+    return marbletray::run(argc, argv);
+}

@@ -22,7 +22,11 @@ constexpr int padding = 22;
 class Badge final : public QWidget
 {
 public:
-    explicit Badge(QWidget* parent) : QWidget(parent) { setFixedSize(40, 40); }
+    explicit Badge(QWidget* parent)
+        : QWidget(parent)
+    {
+        setFixedSize(40, 40);
+    }
 
 protected:
     void paintEvent(QPaintEvent*) override
@@ -33,8 +37,8 @@ protected:
         p.setBrush(Palette::system(Palette::SystemColor::Orange));
         p.drawEllipse(rect());
         const int size = 20;
-        const QImage symbol =
-            Symbols::image(QStringLiteral("exclamationmark.triangle.fill"), size, Qt::white, devicePixelRatioF());
+        const QImage symbol = Symbols::image(QStringLiteral("exclamationmark.triangle.fill"), size, Qt::white,
+                                             devicePixelRatioF());
         p.drawImage(QRectF((width() - size) / 2.0, (height() - size) / 2.0, size, size), symbol);
     }
 };
@@ -45,7 +49,8 @@ QString elideOnTwoLines(const QString& text, const QFontMetrics& metrics, int wi
     if (metrics.horizontalAdvance(text) <= width) {
         return text;
     }
-    const QString elided = metrics.elidedText(text, Qt::ElideMiddle, 2 * width - metrics.averageCharWidth() * 4);
+    const QString elided =
+        metrics.elidedText(text, Qt::ElideMiddle, 2 * width - metrics.averageCharWidth() * 4);
     // Break where the first line is full; paths rarely have spaces to wrap at.
     int split = 1;
     while (split < elided.size() && metrics.horizontalAdvance(elided.left(split + 1)) <= width) {
@@ -101,14 +106,16 @@ BrokenLinkPopupView::BrokenLinkPopupView(const QString& linkName, const QString&
     pathLabel->setText(elideOnTwoLines(path, QFontMetrics(mono), contentWidth));
     pathLabel->setToolTip(path);
 
-    auto* deleteButton = new CapsuleButton(QStringLiteral("edit.deleteLink"), QStringLiteral("trash"),
-                                           Palette::system(Palette::SystemColor::Red), false, true,
-                                           std::move(onDelete), this);
+    auto* deleteButton =
+        new CapsuleButton(QStringLiteral("edit.deleteLink"), QStringLiteral("trash"),
+                          Palette::system(Palette::SystemColor::Red), false, true, std::move(onDelete), this);
     deleteButton->setObjectName(QStringLiteral("deleteCapsuleButton"));
-    auto* cancelButton = new CapsuleButton(QStringLiteral("sheet.cancel"), {}, {}, false, false, m_onCancel, this);
+    auto* cancelButton =
+        new CapsuleButton(QStringLiteral("sheet.cancel"), {}, {}, false, false, m_onCancel, this);
     cancelButton->setObjectName(QStringLiteral("cancelCapsuleButton"));
-    auto* locateButton = new CapsuleButton(QStringLiteral("edit.locate"), {},
-                                           Palette::system(Palette::SystemColor::Orange), true, false, m_onLocate, this);
+    auto* locateButton =
+        new CapsuleButton(QStringLiteral("edit.locate"), {}, Palette::system(Palette::SystemColor::Orange),
+                          true, false, m_onLocate, this);
     locateButton->setObjectName(QStringLiteral("locateCapsuleButton"));
 
     auto* buttons = new QHBoxLayout;

@@ -18,7 +18,8 @@ class BrokenLinkPopupView final : public QWidget
 
 public:
     BrokenLinkPopupView(const QString& linkName, const QString& path, std::function<void()> onLocate,
-                        std::function<void()> onDelete, std::function<void()> onCancel, QWidget* parent = nullptr);
+                        std::function<void()> onDelete, std::function<void()> onCancel,
+                        QWidget* parent = nullptr);
 
     QString linkName() const { return m_linkName; }
     QString path() const { return m_path; }

@@ -25,16 +25,16 @@ struct LinkItem
     /// The prefix of every note's path.
     static constexpr const char* notePathPrefix = "brisknote://";
 
-    QUuid id;                                    ///< identity on this machine (stored)
+    QUuid id; ///< identity on this machine (stored)
     QString name;
-    QString path;                                ///< absolute path, address, "" for groups, note path
+    QString path; ///< absolute path, address, "" for groups, note path
     LinkType type = LinkType::File;
     std::optional<std::vector<LinkItem>> children;
     std::optional<QByteArray> bookmarkData;
     std::optional<QString> customIconName;
     std::optional<QString> customIconColor;
-    std::optional<QByteArray> faviconData;       ///< in memory only, never stored
-    QString stableId;                            ///< identity across machines
+    std::optional<QByteArray> faviconData; ///< in memory only, never stored
+    QString stableId;                      ///< identity across machines
     std::optional<QDateTime> createdAt;
     std::optional<QDateTime> modifiedAt;
     std::optional<QString> noteContent;

@@ -107,14 +107,38 @@ void LinkStore::setLastSyncError(std::optional<QString> error)
 
 // ---- Keys ----------------------------------------------------------------------------
 
-QString LinkStore::linksKey() const { return effectiveKey(baseLinksKey); }
-QString LinkStore::rootBookmarksKey() const { return effectiveKey(baseRootBookmarksKey); }
-QString LinkStore::cloudSyncBookmarkKey() const { return effectiveKey(baseCloudSyncBookmarkKey); }
-QString LinkStore::cloudSyncLastSyncDateKey() const { return effectiveKey(baseCloudSyncLastSyncDateKey); }
-QString LinkStore::autoSyncEnabledKey() const { return effectiveKey(baseAutoSyncEnabledKey); }
-QString LinkStore::lastWrittenChecksumKey() const { return effectiveKey(baseLastWrittenChecksumKey); }
-QString LinkStore::settingsModifiedAtKey() const { return effectiveKey(baseSettingsModifiedAtKey); }
-QString LinkStore::deletedTombstonesKey() const { return effectiveKey(baseDeletedTombstonesKey); }
+QString LinkStore::linksKey() const
+{
+    return effectiveKey(baseLinksKey);
+}
+QString LinkStore::rootBookmarksKey() const
+{
+    return effectiveKey(baseRootBookmarksKey);
+}
+QString LinkStore::cloudSyncBookmarkKey() const
+{
+    return effectiveKey(baseCloudSyncBookmarkKey);
+}
+QString LinkStore::cloudSyncLastSyncDateKey() const
+{
+    return effectiveKey(baseCloudSyncLastSyncDateKey);
+}
+QString LinkStore::autoSyncEnabledKey() const
+{
+    return effectiveKey(baseAutoSyncEnabledKey);
+}
+QString LinkStore::lastWrittenChecksumKey() const
+{
+    return effectiveKey(baseLastWrittenChecksumKey);
+}
+QString LinkStore::settingsModifiedAtKey() const
+{
+    return effectiveKey(baseSettingsModifiedAtKey);
+}
+QString LinkStore::deletedTombstonesKey() const
+{
+    return effectiveKey(baseDeletedTombstonesKey);
+}
 
 QString LinkStore::syncFileName() const
 {

@@ -38,7 +38,8 @@ public:
     using Tombstones = std::map<QString, QDateTime>;
 
     /// How `updateLink` treats the members of a group.
-    enum class Children {
+    enum class Children
+    {
         Keep,    ///< the store's members stay (every edit of a node's own fields)
         Replace, ///< the caller's members replace them (sorting a group's members)
     };
@@ -213,7 +214,10 @@ public:
     /// Sets or clears the flag that suppresses the sync trigger while the sync file merges.
     void setAutoSyncingFromFile(bool on) { m_isAutoSyncingFromFile = on; }
     /// Overrides the availability of the sync folder; for tests.
-    void setCloudSyncAvailableForTesting(std::optional<bool> available) { m_cloudAvailableOverride = available; }
+    void setCloudSyncAvailableForTesting(std::optional<bool> available)
+    {
+        m_cloudAvailableOverride = available;
+    }
 
 Q_SIGNALS:
     void linksChanged();
@@ -286,7 +290,14 @@ private:
     void runAutoSync();
 
     // Tree helpers
-    enum class MoveVerdict { Allowed, NoNode, NoTarget, TooDeep, IntoItself };
+    enum class MoveVerdict
+    {
+        Allowed,
+        NoNode,
+        NoTarget,
+        TooDeep,
+        IntoItself
+    };
     MoveVerdict moveVerdict(const QUuid& id, const std::optional<QUuid>& toGroupId) const;
     struct Slot
     {

@@ -16,18 +16,23 @@ namespace {
 
 using RefreshedBookmarks = std::unordered_map<QString, QByteArray>;
 
-bool isFileOrFolder(const LinkItem& link) { return link.type == LinkType::File || link.type == LinkType::Folder; }
+bool isFileOrFolder(const LinkItem& link)
+{
+    return link.type == LinkType::File || link.type == LinkType::Folder;
+}
 
 // Runs off the main thread over a copy of the tree. True when some file or folder link
 // cannot be reached.
-bool walkStaleBookmarks(const std::vector<LinkItem>& links, bool forceRegenerate, RefreshedBookmarks& refreshed)
+bool walkStaleBookmarks(const std::vector<LinkItem>& links, bool forceRegenerate,
+                        RefreshedBookmarks& refreshed)
 {
     bool unreachable = false;
     for (const LinkItem& link : links) {
         if (isFileOrFolder(link)) {
             if (!link.bookmarkData) {
                 unreachable = true;
-            } else if (const Bookmarks::Resolved resolved = Bookmarks::resolve(*link.bookmarkData); !resolved.ok()) {
+            } else if (const Bookmarks::Resolved resolved = Bookmarks::resolve(*link.bookmarkData);
+                       !resolved.ok()) {
                 unreachable = true;
             } else if (!Bookmarks::startAccess(resolved.path)) {
                 unreachable = true;
@@ -104,7 +109,8 @@ void writeRootList(Defaults& defaults, const QString& key, const std::vector<QBy
 
 void LinkStore::refreshStaleBookmarks(std::function<void(bool)> completion)
 {
-    const bool forceRegenerate = !m_defaults.boolValue(QString::fromLatin1(bookmarksUpgradedKey)).value_or(false);
+    const bool forceRegenerate =
+        !m_defaults.boolValue(QString::fromLatin1(bookmarksUpgradedKey)).value_or(false);
     const quint64 generation = m_dataSetGeneration;
     Dispatch::background(
         this,
@@ -143,17 +149,19 @@ void LinkStore::repairBookmarks()
             folders << folder;
         }
     }
-    const std::optional<QString> chosenPath =
-        m_fileChooser->chooseRootFolder(findCommonAncestor(folders), Strings::text(QStringLiteral("repair.message")),
-                                        Strings::text(QStringLiteral("repair.prompt")));
+    const std::optional<QString> chosenPath = m_fileChooser->chooseRootFolder(
+        findCommonAncestor(folders), Strings::text(QStringLiteral("repair.message")),
+        Strings::text(QStringLiteral("repair.prompt")));
     if (!chosenPath || chosenPath->isEmpty()) {
         return;
     }
     const QString chosen = QDir::cleanPath(QFileInfo(*chosenPath).absoluteFilePath());
-    std::vector<QByteArray> roots = readRootList(m_defaults, rootBookmarksKey()).value_or(std::vector<QByteArray>{});
+    std::vector<QByteArray> roots =
+        readRootList(m_defaults, rootBookmarksKey()).value_or(std::vector<QByteArray>{});
     const bool covered = std::any_of(roots.begin(), roots.end(), [&](const QByteArray& bookmark) {
         const Bookmarks::Resolved resolved = Bookmarks::resolve(bookmark);
-        return resolved.ok() && (chosen == resolved.path || chosen.startsWith(resolved.path + QLatin1Char('/')));
+        return resolved.ok() &&
+               (chosen == resolved.path || chosen.startsWith(resolved.path + QLatin1Char('/')));
     });
     if (!covered) {
         const Bookmarks::Created bookmark = Bookmarks::create(chosen);

@@ -128,7 +128,8 @@ void LinkStore::performMove(const QUuid& id, const std::optional<QUuid>& toGroup
     saveLinks(true);
 }
 
-void LinkStore::insertLinkAtDestination(const LinkItem& link, const std::optional<QUuid>& toGroupId, qint64 at)
+void LinkStore::insertLinkAtDestination(const LinkItem& link, const std::optional<QUuid>& toGroupId,
+                                        qint64 at)
 {
     std::vector<LinkItem>* list = &m_links;
     if (toGroupId) {

@@ -191,8 +191,8 @@ std::optional<LinkItem> LinkStore::relocateLink(const LinkItem& link)
         log.error("Relocalisation impossible: aucun sélecteur de fichiers");
         return std::nullopt;
     }
-    const std::optional<QString> chosen =
-        m_fileChooser->chooseRelocation(link.type == LinkType::Folder, Strings::text(QStringLiteral("edit.brokenLink")));
+    const std::optional<QString> chosen = m_fileChooser->chooseRelocation(
+        link.type == LinkType::Folder, Strings::text(QStringLiteral("edit.brokenLink")));
     if (!chosen || chosen->isEmpty()) {
         return std::nullopt;
     }

@@ -8,11 +8,18 @@
 namespace marbletray {
 
 /// Kind of a link. The raw text is the stored form.
-enum class LinkType { File, Folder, Url, Group, Note };
+enum class LinkType
+{
+    File,
+    Folder,
+    Url,
+    Group,
+    Note
+};
 
 /// The kinds in declaration order.
 inline constexpr std::array<LinkType, 5> allLinkTypes{LinkType::File, LinkType::Folder, LinkType::Url,
-                                                       LinkType::Group, LinkType::Note};
+                                                      LinkType::Group, LinkType::Note};
 
 /// "file", "folder", "url", "group" or "note".
 QString rawValue(LinkType type);

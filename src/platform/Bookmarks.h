@@ -13,14 +13,14 @@ namespace Bookmarks {
 
 struct Created
 {
-    QByteArray data;   ///< empty on failure
-    QString error;     ///< why creation failed (names the path)
+    QByteArray data; ///< empty on failure
+    QString error;   ///< why creation failed (names the path)
     bool ok() const { return !data.isEmpty(); }
 };
 
 struct Resolved
 {
-    QString path;      ///< the item's current path; empty on failure
+    QString path;       ///< the item's current path; empty on failure
     bool stale = false; ///< the bookmark no longer describes the item exactly: make a new one
     QString error;
     bool ok() const { return !path.isEmpty(); }

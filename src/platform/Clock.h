@@ -24,6 +24,9 @@ public:
 };
 
 /// Shorthand for `Clock::current().now()`.
-inline QDateTime now() { return Clock::current().now(); }
+inline QDateTime now()
+{
+    return Clock::current().now();
+}
 
 } // namespace marbletray

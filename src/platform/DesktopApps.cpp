@@ -1,6 +1,7 @@
 #include "platform/DesktopApps.h"
 
 #include "platform/Dispatch.h"
+#include "platform/GLibPointers.h"
 #include "platform/Log.h"
 
 #include <QCoreApplication>
@@ -19,37 +20,6 @@ namespace {
 const Log log("BriskLaunch");
 
 const QLatin1String desktopSuffix(".desktop");
-
-/// Owns a GLib object reference.
-template <typename T> struct GObjectPtr
-{
-    T* p = nullptr;
-    explicit GObjectPtr(T* object)
-        : p(object)
-    {}
-    GObjectPtr(const GObjectPtr&) = delete;
-    GObjectPtr& operator=(const GObjectPtr&) = delete;
-    ~GObjectPtr()
-    {
-        if (p)
-            g_object_unref(p);
-    }
-    explicit operator bool() const { return p != nullptr; }
-};
-
-struct GErrorPtr
-{
-    GError* p = nullptr;
-    GErrorPtr() = default;
-    GErrorPtr(const GErrorPtr&) = delete;
-    GErrorPtr& operator=(const GErrorPtr&) = delete;
-    ~GErrorPtr()
-    {
-        if (p)
-            g_error_free(p);
-    }
-    QString message() const { return p ? QString::fromUtf8(p->message) : QStringLiteral("?"); }
-};
 
 /// A desktop-file id is a file name: anything that could step out of a folder is refused
 /// before GIO sees it.

@@ -21,8 +21,7 @@ QThreadPool& backgroundPool();
 
 /// Runs `work` on the background pool, then `done(result)` on the main thread, unless
 /// `context` (an object of the main thread) is gone by then.
-template <typename Work, typename Done>
-void background(QObject* context, Work work, Done done)
+template <typename Work, typename Done> void background(QObject* context, Work work, Done done)
 {
     Q_ASSERT(context && context->thread() == QCoreApplication::instance()->thread());
     QPointer<QObject> guard(context);
@@ -55,8 +54,7 @@ void background(QObject* context, Work work, Done done)
 }
 
 /// Runs `fn` on `context`'s thread at its next turn of the event loop.
-template <typename Fn>
-void later(QObject* context, Fn fn)
+template <typename Fn> void later(QObject* context, Fn fn)
 {
     QMetaObject::invokeMethod(context, std::move(fn), Qt::QueuedConnection);
 }

@@ -2,8 +2,8 @@
 
 #include <QByteArrayList>
 
-#include <systemd/sd-journal.h>
 #include <syslog.h>
+#include <systemd/sd-journal.h>
 
 #include <atomic>
 #include <cstdio>
@@ -195,8 +195,8 @@ void Log::write(Level level, const char* fmt, std::initializer_list<LogArg> args
 {
     const QString message = format(fmt, args);
     const QByteArray utf8 = message.toUtf8();
-    sd_journal_send("MESSAGE=%s", utf8.constData(), "PRIORITY=%i", priorityFor(level), "SUBSYSTEM=%s", subsystem,
-                    "CATEGORY=%s", m_category, "SYSLOG_IDENTIFIER=marbletray", nullptr);
+    sd_journal_send("MESSAGE=%s", utf8.constData(), "PRIORITY=%i", priorityFor(level), "SUBSYSTEM=%s",
+                    subsystem, "CATEGORY=%s", m_category, "SYSLOG_IDENTIFIER=marbletray", nullptr);
     if (mirrorToStderr()) {
         static std::mutex stderrMutex;
         std::lock_guard lock(stderrMutex);
@@ -207,6 +207,9 @@ void Log::write(Level level, const char* fmt, std::initializer_list<LogArg> args
     }
 }
 
-void Log::setTestSink(Sink sink) { g_testSink.store(sink, std::memory_order_release); }
+void Log::setTestSink(Sink sink)
+{
+    g_testSink.store(sink, std::memory_order_release);
+}
 
 } // namespace marbletray

@@ -17,21 +17,31 @@ public:
     using Value = std::variant<qint64, quint64, double, bool, QString>;
 
     template <typename T>
-        requires(std::is_integral_v<T> && std::is_signed_v<T> && !std::is_same_v<T, bool>)
-    LogArg(T v) : m_value(static_cast<qint64>(v))
-    {
-    }
+    requires(std::is_integral_v<T>&& std::is_signed_v<T> && !std::is_same_v<T, bool>) LogArg(T v)
+        : m_value(static_cast<qint64>(v))
+    {}
     template <typename T>
-        requires(std::is_integral_v<T> && std::is_unsigned_v<T> && !std::is_same_v<T, bool>)
-    LogArg(T v) : m_value(static_cast<quint64>(v))
-    {
-    }
-    LogArg(bool v) : m_value(v) {}
-    LogArg(double v) : m_value(v) {}
-    LogArg(float v) : m_value(static_cast<double>(v)) {}
-    LogArg(const QString& v) : m_value(v) {}
-    LogArg(const char* v) : m_value(QString::fromUtf8(v)) {}
-    LogArg(const QByteArray& v) : m_value(QString::fromUtf8(v)) {}
+    requires(std::is_integral_v<T>&& std::is_unsigned_v<T> && !std::is_same_v<T, bool>) LogArg(T v)
+        : m_value(static_cast<quint64>(v))
+    {}
+    LogArg(bool v)
+        : m_value(v)
+    {}
+    LogArg(double v)
+        : m_value(v)
+    {}
+    LogArg(float v)
+        : m_value(static_cast<double>(v))
+    {}
+    LogArg(const QString& v)
+        : m_value(v)
+    {}
+    LogArg(const char* v)
+        : m_value(QString::fromUtf8(v))
+    {}
+    LogArg(const QByteArray& v)
+        : m_value(QString::fromUtf8(v))
+    {}
 
     const Value& value() const { return m_value; }
 
@@ -50,24 +60,28 @@ private:
 class Log
 {
 public:
-    enum class Level { Info, Default, Error };
+    enum class Level
+    {
+        Info,
+        Default,
+        Error
+    };
 
-    explicit constexpr Log(const char* category) : m_category(category) {}
+    explicit constexpr Log(const char* category)
+        : m_category(category)
+    {}
 
     const char* category() const { return m_category; }
 
-    template <typename... A>
-    void info(const char* format, const A&... args) const
+    template <typename... A> void info(const char* format, const A&... args) const
     {
         write(Level::Info, format, {LogArg(args)...});
     }
-    template <typename... A>
-    void notice(const char* format, const A&... args) const
+    template <typename... A> void notice(const char* format, const A&... args) const
     {
         write(Level::Default, format, {LogArg(args)...});
     }
-    template <typename... A>
-    void error(const char* format, const A&... args) const
+    template <typename... A> void error(const char* format, const A&... args) const
     {
         write(Level::Error, format, {LogArg(args)...});
     }

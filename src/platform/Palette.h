@@ -8,7 +8,18 @@ namespace marbletray {
 /// lightness of the application palette's Window colour.
 namespace Palette {
 
-enum class SystemColor { Red, Orange, Yellow, Green, Cyan, Blue, Purple, Pink, Gray };
+enum class SystemColor
+{
+    Red,
+    Orange,
+    Yellow,
+    Green,
+    Cyan,
+    Blue,
+    Purple,
+    Pink,
+    Gray
+};
 
 /// True when the current palette's window colour is dark.
 bool isDark();

@@ -15,7 +15,8 @@ class SingleInstance final : public QObject
     Q_DISABLE_COPY_MOVE(SingleInstance)
 
 public:
-    enum class Role {
+    enum class Role
+    {
         Primary,   ///< this process is the running instance and now listens
         Forwarded, ///< another instance is running and received the arguments
         Failed,    ///< neither listening nor forwarding worked (logged)

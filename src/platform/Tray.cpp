@@ -41,12 +41,27 @@ Tray::Tray(QObject* parent)
 
 Tray::~Tray() = default;
 
-void Tray::setIcon(const QIcon& icon) { m_icon->setIcon(icon); }
-QIcon Tray::icon() const { return m_icon->icon(); }
-void Tray::setToolTip(const QString& text) { m_icon->setToolTip(text); }
-bool Tray::isVisible() const { return m_icon->isVisible(); }
+void Tray::setIcon(const QIcon& icon)
+{
+    m_icon->setIcon(icon);
+}
+QIcon Tray::icon() const
+{
+    return m_icon->icon();
+}
+void Tray::setToolTip(const QString& text)
+{
+    m_icon->setToolTip(text);
+}
+bool Tray::isVisible() const
+{
+    return m_icon->isVisible();
+}
 
-void Tray::show() { showWhenAvailable(); }
+void Tray::show()
+{
+    showWhenAvailable();
+}
 
 void Tray::showWhenAvailable()
 {

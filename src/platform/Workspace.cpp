@@ -1,6 +1,7 @@
 #include "platform/Workspace.h"
 
 #include "platform/Dispatch.h"
+#include "platform/GLibPointers.h"
 #include "platform/Log.h"
 
 #include <QAbstractEventDispatcher>
@@ -22,38 +23,6 @@ namespace {
 const Log log("MenuBarManager");
 
 using Launcher = DesktopWorkspace::Launcher;
-
-/// Owns a GLib object reference.
-template <typename T> struct GObjectPtr
-{
-    T* p = nullptr;
-    GObjectPtr() = default;
-    explicit GObjectPtr(T* object)
-        : p(object)
-    {}
-    GObjectPtr(const GObjectPtr&) = delete;
-    GObjectPtr& operator=(const GObjectPtr&) = delete;
-    ~GObjectPtr()
-    {
-        if (p)
-            g_object_unref(p);
-    }
-    explicit operator bool() const { return p != nullptr; }
-};
-
-struct GErrorPtr
-{
-    GError* p = nullptr;
-    GErrorPtr() = default;
-    GErrorPtr(const GErrorPtr&) = delete;
-    GErrorPtr& operator=(const GErrorPtr&) = delete;
-    ~GErrorPtr()
-    {
-        if (p)
-            g_error_free(p);
-    }
-    QString message() const { return p ? QString::fromUtf8(p->message) : QStringLiteral("?"); }
-};
 
 /// The name a log line gives a URL: its last path component; the host for an address
 /// without a path.

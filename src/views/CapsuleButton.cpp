@@ -33,7 +33,10 @@ CapsuleButton::CapsuleButton(const QString& titleKey, const QString& symbol, con
     }
 }
 
-QColor CapsuleButton::tint() const { return m_tint.isValid() ? m_tint : palette().color(QPalette::Highlight); }
+QColor CapsuleButton::tint() const
+{
+    return m_tint.isValid() ? m_tint : palette().color(QPalette::Highlight);
+}
 
 QSize CapsuleButton::sizeHint() const
 {
@@ -86,7 +89,8 @@ void CapsuleButton::paintEvent(QPaintEvent*)
         x += symbolSize + symbolGap;
     }
     p.setPen(foreground);
-    p.drawText(QRect(x, 0, width() - x, height()), Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, text());
+    p.drawText(QRect(x, 0, width() - x, height()), Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine,
+               text());
 }
 
 void CapsuleButton::enterEvent(QEnterEvent* event)

@@ -19,8 +19,9 @@ class CapsuleButton final : public QAbstractButton
 public:
     /// `titleKey` is a localisation key; `symbol` a symbol name or empty; an invalid `tint`
     /// means the accent (highlight) colour.
-    CapsuleButton(const QString& titleKey, const QString& symbol = {}, const QColor& tint = {}, bool filled = false,
-                  bool compact = false, std::function<void()> action = {}, QWidget* parent = nullptr);
+    CapsuleButton(const QString& titleKey, const QString& symbol = {}, const QColor& tint = {},
+                  bool filled = false, bool compact = false, std::function<void()> action = {},
+                  QWidget* parent = nullptr);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }

@@ -66,14 +66,14 @@ TEST_F(AppDelegateTest, QuitDecisionTable)
     };
     using D = AppDelegate::QuitDecision;
     const Case cases[] = {
-        {false, {}, {}, D::Ask, false},                           // defaults: ask
-        {false, {}, false, D::QuitNow, false},                    // confirmation off
+        {false, {}, {}, D::Ask, false},        // defaults: ask
+        {false, {}, false, D::QuitNow, false}, // confirmation off
         {false, {}, true, D::Ask, false},
-        {false, {}, QStringLiteral("no"), D::Ask, false},         // not a Boolean: ask
-        {false, true, true, D::QuitNow, false},                   // the Quit command's one-shot flag
+        {false, {}, QStringLiteral("no"), D::Ask, false}, // not a Boolean: ask
+        {false, true, true, D::QuitNow, false},           // the Quit command's one-shot flag
         {false, false, true, D::Ask, false},
-        {true, {}, true, D::QuitNow, false},                      // the session is ending
-        {true, true, true, D::QuitNow, true},                     // the flag is not consumed then
+        {true, {}, true, D::QuitNow, false},  // the session is ending
+        {true, true, true, D::QuitNow, true}, // the flag is not consumed then
     };
     Defaults& defaults = Defaults::instance();
     for (const Case& c : cases) {

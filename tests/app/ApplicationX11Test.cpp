@@ -45,7 +45,8 @@ std::vector<Rect> popupWindows()
         for (int i = 0; i < xcb_query_tree_children_length(tree); ++i) {
             xcb_get_window_attributes_reply_t* attributes =
                 xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, children[i]), nullptr);
-            xcb_get_geometry_reply_t* geometry = xcb_get_geometry_reply(c, xcb_get_geometry(c, children[i]), nullptr);
+            xcb_get_geometry_reply_t* geometry =
+                xcb_get_geometry_reply(c, xcb_get_geometry(c, children[i]), nullptr);
             if (attributes && geometry && attributes->map_state == XCB_MAP_STATE_VIEWABLE &&
                 attributes->override_redirect && geometry->width > 1 && geometry->height > 1) {
                 found.push_back({geometry->x, geometry->y, geometry->width, geometry->height});
@@ -88,8 +89,9 @@ protected:
                               QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         // The saved tree of an earlier run.
         Defaults defaults(m_dir.filePath(QStringLiteral("config/marbletray/defaults.json")));
-        test::seedTree(defaults, {test::webLink(QStringLiteral("Example")),
-                                  test::group(QStringLiteral("Group"), {test::webLink(QStringLiteral("Inner"))})});
+        test::seedTree(defaults,
+                       {test::webLink(QStringLiteral("Example")),
+                        test::group(QStringLiteral("Group"), {test::webLink(QStringLiteral("Inner"))})});
         ASSERT_TRUE(defaults.flush());
 
         m_env = QProcessEnvironment::systemEnvironment();

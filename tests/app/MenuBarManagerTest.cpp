@@ -120,12 +120,12 @@ TEST_F(MenuBarManagerTest, HotKeyComesFromTheStoredSettings)
     const qint64 opt = Shortcut::optionFlag;
     const qint64 shift = Shortcut::shiftFlag;
     const Case cases[] = {
-        {{}, {}, {}, Shortcut{7, cmd | opt}},                     // nothing stored: Ctrl+Alt+X
-        {QStringLiteral("yes"), {}, {}, Shortcut{7, cmd | opt}},  // not a Boolean: on
-        {false, {}, {}, std::nullopt},                            // switched off
+        {{}, {}, {}, Shortcut{7, cmd | opt}},                           // nothing stored: Ctrl+Alt+X
+        {QStringLiteral("yes"), {}, {}, Shortcut{7, cmd | opt}},        // not a Boolean: on
+        {false, {}, {}, std::nullopt},                                  // switched off
         {{}, qint64(0), qint64(cmd | shift), Shortcut{0, cmd | shift}}, // 0 is the A key
-        {{}, qint64(1), qint64(shift), std::nullopt},             // Shift alone is refused
-        {{}, qint64(1), qint64(0), std::nullopt},                 // no modifier is refused
+        {{}, qint64(1), qint64(shift), std::nullopt},                   // Shift alone is refused
+        {{}, qint64(1), qint64(0), std::nullopt},                       // no modifier is refused
     };
     for (const Case& c : cases) {
         defaults.setValue(QStringLiteral("GlobalShortcutEnabled"), c.enabled);
@@ -173,9 +173,11 @@ TEST_F(MenuBarManagerTest, TheHotKeyPopsTheLinksMenuUpOnce)
 TEST_F(MenuBarManagerTest, OpeningDispatchesOnTheKind)
 {
     const QString file = env.writeFile(QStringLiteral("a file.txt"), "x");
-    controller->openLink(LinkItem::make(QStringLiteral("Web"), QStringLiteral("https://example.org/a%20b"), LinkType::Url));
+    controller->openLink(
+        LinkItem::make(QStringLiteral("Web"), QStringLiteral("https://example.org/a%20b"), LinkType::Url));
     // Not an address: a space is not allowed in a URL.
-    controller->openLink(LinkItem::make(QStringLiteral("Spaced"), QStringLiteral("https://example.org/a b"), LinkType::Url));
+    controller->openLink(
+        LinkItem::make(QStringLiteral("Spaced"), QStringLiteral("https://example.org/a b"), LinkType::Url));
     controller->openLink(LinkItem::make(QStringLiteral("Bad"), QStringLiteral("http://[::1"), LinkType::Url));
     controller->openLink(LinkItem::makeGroup(QStringLiteral("G")));
     controller->openLink(LinkItem::makeNote(QStringLiteral("N")));
@@ -190,7 +192,8 @@ TEST_F(MenuBarManagerTest, OpeningDispatchesOnTheKind)
 
 TEST_F(MenuBarManagerTest, AMissingFileOffersTheBrokenLinkPanel)
 {
-    LinkItem first = LinkItem::make(QStringLiteral("First"), env.filesDir() + QStringLiteral("/gone1"), LinkType::File);
+    LinkItem first =
+        LinkItem::make(QStringLiteral("First"), env.filesDir() + QStringLiteral("/gone1"), LinkType::File);
     LinkItem second =
         LinkItem::make(QStringLiteral("Second"), env.filesDir() + QStringLiteral("/gone2"), LinkType::Folder);
     controller->openLink(first);
@@ -199,8 +202,8 @@ TEST_F(MenuBarManagerTest, AMissingFileOffersTheBrokenLinkPanel)
     QPointer<QWidget> firstPanel = controller->brokenLinkWindow();
 
     controller->openLink(second);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return panelView() && panelView()->linkName() == QStringLiteral("Second"); },
-                                5000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return panelView() && panelView()->linkName() == QStringLiteral("Second"); }, 5000));
     QTest::qWait(10);
     EXPECT_FALSE(firstPanel); // closed and gone
     EXPECT_EQ(panelView()->path(), second.path);
@@ -209,7 +212,8 @@ TEST_F(MenuBarManagerTest, AMissingFileOffersTheBrokenLinkPanel)
 
 TEST_F(MenuBarManagerTest, BrokenLinkPanelOutcomes)
 {
-    LinkItem broken = LinkItem::make(QStringLiteral("Gone"), env.filesDir() + QStringLiteral("/gone"), LinkType::File);
+    LinkItem broken =
+        LinkItem::make(QStringLiteral("Gone"), env.filesDir() + QStringLiteral("/gone"), LinkType::File);
     store->addLink(test::group(QStringLiteral("G"), {broken}));
 
     // Cancel (Escape): nothing changes.
@@ -244,7 +248,8 @@ TEST_F(MenuBarManagerTest, BrokenLinkPanelOutcomes)
 TEST_F(MenuBarManagerTest, StartUpRepairIsOfferedWhenALinkCannotBeReached)
 {
     Defaults::instance().setValue(QStringLiteral("bookmarksUpgradedToReadWrite"), true);
-    LinkItem unreachable = LinkItem::make(QStringLiteral("Gone"), env.filesDir() + QStringLiteral("/gone"), LinkType::File);
+    LinkItem unreachable =
+        LinkItem::make(QStringLiteral("Gone"), env.filesDir() + QStringLiteral("/gone"), LinkType::File);
     store->addLink(unreachable);
 
     bool asked = false;
@@ -298,13 +303,20 @@ TEST_F(MenuBarManagerTest, TheRightClickMenuHoldsSettingsAndQuit)
 TEST_F(MenuBarManagerTest, MenuletIconKeysMapToSymbols)
 {
     const std::pair<const char*, const char*> cases[] = {
-        {"link", "link"},           {"link.circle", "link.circle.fill"}, {"star", "star.fill"},
-        {"bolt", "bolt.fill"},      {"bookmark", "bookmark.fill"},       {"command", "command"},
-        {"globe", "globe"},         {"sparkle", "sparkle"},              {"unknown", "link"},
+        {"link", "link"},
+        {"link.circle", "link.circle.fill"},
+        {"star", "star.fill"},
+        {"bolt", "bolt.fill"},
+        {"bookmark", "bookmark.fill"},
+        {"command", "command"},
+        {"globe", "globe"},
+        {"sparkle", "sparkle"},
+        {"unknown", "link"},
         {"Star", "link"},
     };
     for (const auto& [key, symbol] : cases) {
-        EXPECT_EQ(MenuBarManager::menuletSymbol(QString::fromLatin1(key)), QString::fromLatin1(symbol)) << key;
+        EXPECT_EQ(MenuBarManager::menuletSymbol(QString::fromLatin1(key)), QString::fromLatin1(symbol))
+            << key;
     }
 }
 

@@ -63,7 +63,8 @@ protected:
 
     LinkItem fileLink(const QString& relativePath) const
     {
-        return LinkItem::make(QFileInfo(relativePath).fileName(), env.writeFile(relativePath, "data"), LinkType::File);
+        return LinkItem::make(QFileInfo(relativePath).fileName(), env.writeFile(relativePath, "data"),
+                              LinkType::File);
     }
 
     test::TempEnvironment env;
@@ -74,7 +75,8 @@ protected:
 TEST_F(LinkStoreBookmarksTest, FirstRefreshRecreatesReachableBookmarksAndSetsTheFlag)
 {
     LinkItem reachable = fileLink(QStringLiteral("a.txt"));
-    LinkItem missing = LinkItem::make(QStringLiteral("gone"), env.filesDir() + QStringLiteral("/gone"), LinkType::File);
+    LinkItem missing =
+        LinkItem::make(QStringLiteral("gone"), env.filesDir() + QStringLiteral("/gone"), LinkType::File);
     store->setLinks({reachable, missing, webLink(QStringLiteral("w"))});
     store->setCloudSyncAvailableForTesting(true);
     store->setAutoSyncEnabled(true);

@@ -19,7 +19,8 @@ using test::names;
 using test::webLink;
 
 const QString tooDeep = QStringLiteral("Déplacement refusé: profondeur maximale atteinte (3 niveaux)");
-const QString intoItself = QStringLiteral("Déplacement refusé: impossible de déplacer un groupe dans ses propres enfants");
+const QString intoItself =
+    QStringLiteral("Déplacement refusé: impossible de déplacer un groupe dans ses propres enfants");
 
 // Top level: A, B, C, G0 { G1 { G2 { x, y, z } }, m }, E
 class LinkStoreMovesTest : public ::testing::Test
@@ -37,7 +38,10 @@ protected:
 
     QUuid id(const QString& name) const { return byName(store->links(), name)->id; }
     const LinkItem& node(const QString& name) const { return *byName(store->links(), name); }
-    QByteArray stored() const { return Defaults::instance().dataValue(store->linksKey()).value_or(QByteArray()); }
+    QByteArray stored() const
+    {
+        return Defaults::instance().dataValue(store->linksKey()).value_or(QByteArray());
+    }
 
     test::TempEnvironment env;
     test::FakeClock::Guard clock = test::FakeClock::install();
@@ -60,8 +64,7 @@ TEST_F(LinkStoreMovesTest, ReorderingWithinOneList)
         {"B", 3, {"A", "C", "B", "G0", "E"}, true},  // position + 2 swaps with the next
         {"B", 0, {"B", "A", "C", "G0", "E"}, true},  // position - 1 swaps with the previous
         {"B", 5, {"A", "C", "G0", "E", "B"}, true},  // the list's length puts it last
-        {"B", 42, {"A", "C", "G0", "E", "B"}, true},
-        {"E", -3, {"E", "A", "B", "C", "G0"}, true},
+        {"B", 42, {"A", "C", "G0", "E", "B"}, true}, {"E", -3, {"E", "A", "B", "C", "G0"}, true},
     };
     for (const Case& c : cases) {
         SetUp();

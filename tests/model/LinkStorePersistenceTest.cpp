@@ -133,12 +133,13 @@ TEST_F(LinkStorePersistenceTest, MissingModificationDateIsFilledAndWrittenBackOn
 TEST_F(LinkStorePersistenceTest, IdentitiesMadeAtAnyDepthAreWrittenBackAndStayTheSame)
 {
     // A group holding a group holding a link without "id" and with an empty "stableId".
-    seedRaw(R"([{"id":"11111111-1111-1111-1111-111111111111","name":"G","path":"","type":"group",)"
-            R"("stableId":"G","createdAt":1,"modifiedAt":1,"children":[)"
-            R"({"id":"22222222-2222-2222-2222-222222222222","name":"H","path":"","type":"group",)"
-            R"("stableId":"H","createdAt":1,"modifiedAt":1,"children":[)"
-            R"({"name":"deep","path":"https:\/\/d.example\/","type":"url","stableId":"","createdAt":1,"modifiedAt":1})"
-            R"(]}]}])");
+    seedRaw(
+        R"([{"id":"11111111-1111-1111-1111-111111111111","name":"G","path":"","type":"group",)"
+        R"("stableId":"G","createdAt":1,"modifiedAt":1,"children":[)"
+        R"({"id":"22222222-2222-2222-2222-222222222222","name":"H","path":"","type":"group",)"
+        R"("stableId":"H","createdAt":1,"modifiedAt":1,"children":[)"
+        R"({"name":"deep","path":"https:\/\/d.example\/","type":"url","stableId":"","createdAt":1,"modifiedAt":1})"
+        R"(]}]}])");
     QUuid firstId;
     QString firstStableId;
     {
@@ -179,10 +180,11 @@ TEST_F(LinkStorePersistenceTest, AnUnbookmarkableFileIsRetriedAtEveryLoadWithout
 
 TEST_F(LinkStorePersistenceTest, NestedRecordsAreCompletedInMemoryOnly)
 {
-    seedRaw(R"([{"id":"44444444-4444-4444-4444-444444444444","name":"G","path":"","type":"group",)"
-            R"("stableId":"G","createdAt":1,"modifiedAt":1,"children":[)"
-            R"({"id":"55555555-5555-5555-5555-555555555555","name":"note","path":"brisknote:\/\/X","type":"note",)"
-            R"("stableId":"N"}]}])");
+    seedRaw(
+        R"([{"id":"44444444-4444-4444-4444-444444444444","name":"G","path":"","type":"group",)"
+        R"("stableId":"G","createdAt":1,"modifiedAt":1,"children":[)"
+        R"({"id":"55555555-5555-5555-5555-555555555555","name":"note","path":"brisknote:\/\/X","type":"note",)"
+        R"("stableId":"N"}]}])");
     const QByteArray seeded = *defaults().dataValue(linksKey);
     auto store = open();
     turn();

@@ -34,7 +34,8 @@ TEST(LinkStorePortabilityTest, PathsInsideTheHomeFolderBecomePortable)
     const Case cases[] = {
         {home, LinkType::Folder, QStringLiteral("~")},
         {home + QStringLiteral("/Documents/a b.txt"), LinkType::File, QStringLiteral("~/Documents/a b.txt")},
-        {home + QStringLiteral("extra/x"), LinkType::File, home + QStringLiteral("extra/x")}, // sibling folder
+        {home + QStringLiteral("extra/x"), LinkType::File,
+         home + QStringLiteral("extra/x")}, // sibling folder
         {QStringLiteral("/etc/hosts"), LinkType::File, QStringLiteral("/etc/hosts")},
         {home + QStringLiteral("/web"), LinkType::Url, home + QStringLiteral("/web")},
         {home + QStringLiteral("/note"), LinkType::Note, home + QStringLiteral("/note")},
@@ -96,7 +97,8 @@ TEST(LinkStorePortabilityTest, NewLinksAreTheOnesNotAnywhereInTheTree)
     LinkItem fresh = webLink(QStringLiteral("Fresh"));
     LinkItem groupCopy = group(QStringLiteral("G"), {webLink(QStringLiteral("new inside"))});
 
-    const std::vector<LinkItem> kept = LinkStore::filterNewLinks({sameButRecoloured, fresh, groupCopy}, existing);
+    const std::vector<LinkItem> kept =
+        LinkStore::filterNewLinks({sameButRecoloured, fresh, groupCopy}, existing);
     ASSERT_EQ(kept.size(), 1u);
     EXPECT_EQ(kept[0].name, QStringLiteral("Fresh"));
 }
@@ -104,7 +106,8 @@ TEST(LinkStorePortabilityTest, NewLinksAreTheOnesNotAnywhereInTheTree)
 TEST(LinkStorePortabilityTest, CountAllLinksCountsEveryNode)
 {
     const std::vector<LinkItem> tree{
-        group(QStringLiteral("G"), {webLink(QStringLiteral("a")), group(QStringLiteral("H"), {webLink(QStringLiteral("b"))})})};
+        group(QStringLiteral("G"),
+              {webLink(QStringLiteral("a")), group(QStringLiteral("H"), {webLink(QStringLiteral("b"))})})};
     EXPECT_EQ(LinkStore::countAllLinks(tree), 4);
     EXPECT_EQ(LinkStore::countAllLinks({}), 0);
 }

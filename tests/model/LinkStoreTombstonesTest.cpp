@@ -57,11 +57,11 @@ TEST_F(LinkStoreTombstonesTest, IsTombstonedComparesWithTheLastChange)
         bool tombstoned;
     };
     const Case cases[] = {
-        {t.addDays(-9), t, false},              // changed at the very instant: survives
-        {t.addDays(-9), t.addSecs(-1), true},   // one second earlier: deleted
-        {t.addSecs(1), std::nullopt, false},    // judged by its creation
+        {t.addDays(-9), t, false},            // changed at the very instant: survives
+        {t.addDays(-9), t.addSecs(-1), true}, // one second earlier: deleted
+        {t.addSecs(1), std::nullopt, false},  // judged by its creation
         {t.addSecs(-1), std::nullopt, true},
-        {std::nullopt, std::nullopt, true},     // neither date: any tombstone wins
+        {std::nullopt, std::nullopt, true}, // neither date: any tombstone wins
     };
     for (const Case& c : cases) {
         LinkItem item = webLink(QStringLiteral("x"));
@@ -99,7 +99,8 @@ TEST_F(LinkStoreTombstonesTest, RecordingReplacesAnEarlierEntryWhateverItsDate)
 
 TEST_F(LinkStoreTombstonesTest, OneIllTypedEntryDropsTheStoredSetUntilTheNextSave)
 {
-    Defaults::instance().setValue(tombstonesKey, QVariantMap{{"good", clock->now()}, {"bad", QStringLiteral("x")}});
+    Defaults::instance().setValue(tombstonesKey,
+                                  QVariantMap{{"good", clock->now()}, {"bad", QStringLiteral("x")}});
     auto store = std::make_unique<LinkStore>(Defaults::instance());
     EXPECT_TRUE(store->deletedTombstones().empty());
     // Loading writes nothing back.

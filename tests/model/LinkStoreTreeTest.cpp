@@ -50,7 +50,10 @@ protected:
     }
 
     const LinkItem& node(const QString& name) const { return *byName(store->links(), name); }
-    QByteArray storedBytes() const { return Defaults::instance().dataValue(store->linksKey()).value_or(QByteArray()); }
+    QByteArray storedBytes() const
+    {
+        return Defaults::instance().dataValue(store->linksKey()).value_or(QByteArray());
+    }
 
     test::TempEnvironment env;
     test::FakeClock::Guard clock = test::FakeClock::install();
@@ -120,8 +123,8 @@ TEST_F(LinkStoreTreeTest, RemoveLinkTombstonesTheStoredSubtreeWithOneDate)
     EXPECT_EQ(names(*test::storedTree(Defaults::instance(), *store)), (QStringList{"A", "D"}));
     const auto& tombstones = store->deletedTombstones();
     const QDateTime date = clock->now();
-    for (const QString& stableId : {G1.stableId, G1.children->at(0).stableId, G2.stableId,
-                                    G2.children->at(0).stableId, zStableId}) {
+    for (const QString& stableId :
+         {G1.stableId, G1.children->at(0).stableId, G2.stableId, G2.children->at(0).stableId, zStableId}) {
         ASSERT_TRUE(tombstones.contains(stableId));
         EXPECT_EQ(tombstones.at(stableId), date);
     }
@@ -219,7 +222,8 @@ TEST_F(LinkStoreTreeTest, RelocateLinkTakesTheChosenItem)
 {
     ScriptedChooser chooser;
     store->setFileChooser(&chooser);
-    LinkItem broken = LinkItem::make(QStringLiteral("Old"), env.filesDir() + QStringLiteral("/gone.txt"), LinkType::File);
+    LinkItem broken =
+        LinkItem::make(QStringLiteral("Old"), env.filesDir() + QStringLiteral("/gone.txt"), LinkType::File);
     store->addLink(broken);
 
     EXPECT_FALSE(store->relocateLink(broken)); // cancelled
@@ -239,7 +243,8 @@ TEST_F(LinkStoreTreeTest, RelocateLinkTakesTheChosenItem)
     EXPECT_EQ(stored.stableId, broken.stableId);
     EXPECT_EQ(stored.modifiedAt, clock->now());
 
-    LinkItem folder = LinkItem::make(QStringLiteral("Dir"), env.filesDir() + QStringLiteral("/nothing"), LinkType::Folder);
+    LinkItem folder =
+        LinkItem::make(QStringLiteral("Dir"), env.filesDir() + QStringLiteral("/nothing"), LinkType::Folder);
     store->addLink(folder);
     chooser.answer.reset();
     store->relocateLink(folder);

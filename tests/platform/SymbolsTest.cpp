@@ -16,11 +16,17 @@ using namespace marbletray;
 namespace {
 
 // Names drawn by the application outside the icon lists.
-const QStringList extraNames{QStringLiteral("doc"), QStringLiteral("folder"), QStringLiteral("globe"),
+const QStringList extraNames{QStringLiteral("doc"),
+                             QStringLiteral("folder"),
+                             QStringLiteral("globe"),
                              QStringLiteral("ant.fill"),
                              QStringLiteral("externaldrive.connected.to.line.below.fill"),
-                             QStringLiteral("chevron.right"), QStringLiteral("power"), QStringLiteral("trash"),
-                             QStringLiteral("link"), QStringLiteral("link.circle.fill"), QStringLiteral("command"),
+                             QStringLiteral("chevron.right"),
+                             QStringLiteral("power"),
+                             QStringLiteral("trash"),
+                             QStringLiteral("link"),
+                             QStringLiteral("link.circle.fill"),
+                             QStringLiteral("command"),
                              QStringLiteral("sparkle")};
 
 QStringList allSymbolNames()

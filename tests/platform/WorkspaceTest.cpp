@@ -2,6 +2,7 @@
 
 #include "support/LogCapture.h"
 #include "support/PrivateBus.h"
+#include "support/RecordedArgs.h"
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
@@ -136,23 +137,7 @@ protected:
     void TearDown() override { qunsetenv("MARBLETRAY_RECORD_FILE"); }
 
     /// The argument lists the stand-in application was started with, one per start.
-    QList<QStringList> invocations() const
-    {
-        QFile file(m_recordFile);
-        QList<QStringList> result;
-        if (!file.open(QIODevice::ReadOnly))
-            return result;
-        for (const QByteArray& line : file.readAll().split('\n')) {
-            if (line.isEmpty())
-                continue;
-            QStringList args;
-            for (const QByteArray& arg : line.split('\0'))
-                args << QString::fromUtf8(arg);
-            args.removeLast(); // after the last terminator
-            result << args;
-        }
-        return result;
-    }
+    QList<QStringList> invocations() const { return test::recordedInvocations(m_recordFile); }
 
     bool waitForInvocations(int count) const
     {

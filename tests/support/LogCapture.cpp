@@ -12,7 +12,10 @@ LogCapture::LogCapture()
     Log::setTestSink(&LogCapture::sink);
 }
 
-LogCapture::~LogCapture() { Log::setTestSink(nullptr); }
+LogCapture::~LogCapture()
+{
+    Log::setTestSink(nullptr);
+}
 
 void LogCapture::sink(Log::Level level, const char* category, const QString& message)
 {

@@ -1,7 +1,7 @@
 #include "support/TempEnvironment.h"
 
-#include "launch/CappedFetcher.h"
 #include "launch/BriskLaunchManager.h"
+#include "launch/CappedFetcher.h"
 #include "platform/Defaults.h"
 
 #include <QDir>
@@ -41,9 +41,18 @@ TempEnvironment::~TempEnvironment()
     }
 }
 
-QString TempEnvironment::configHome() const { return m_dir.filePath(QStringLiteral("config")); }
-QString TempEnvironment::dataHome() const { return m_dir.filePath(QStringLiteral("data")); }
-QString TempEnvironment::filesDir() const { return m_dir.filePath(QStringLiteral("files")); }
+QString TempEnvironment::configHome() const
+{
+    return m_dir.filePath(QStringLiteral("config"));
+}
+QString TempEnvironment::dataHome() const
+{
+    return m_dir.filePath(QStringLiteral("data"));
+}
+QString TempEnvironment::filesDir() const
+{
+    return m_dir.filePath(QStringLiteral("files"));
+}
 
 QString TempEnvironment::writeFile(const QString& relativePath, const QByteArray& bytes) const
 {
@@ -60,12 +69,15 @@ void TempEnvironment::setVar(const char* name, const QString& value)
 {
     const QByteArray key(name);
     if (!m_saved.contains(key)) {
-        m_saved[key] = qEnvironmentVariableIsSet(name) ? std::optional<QByteArray>(qgetenv(name)) : std::nullopt;
+        m_saved[key] =
+            qEnvironmentVariableIsSet(name) ? std::optional<QByteArray>(qgetenv(name)) : std::nullopt;
     }
     qputenv(name, value.toUtf8());
 }
 
-FakeClock::FakeClock(QDateTime start) : m_now(std::move(start)) {}
+FakeClock::FakeClock(QDateTime start)
+    : m_now(std::move(start))
+{}
 
 QDateTime FakeClock::now() const
 {
