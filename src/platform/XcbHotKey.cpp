@@ -257,6 +257,7 @@ bool XcbHotKey::registerShortcut(const Shortcut& shortcut)
         QCoreApplication::instance()->installNativeEventFilter(d.get());
         d->filterInstalled = true;
     }
+    log.info("Hot key %{public}s registered", KeyCodes::displayText(shortcut));
     return true;
 }
 

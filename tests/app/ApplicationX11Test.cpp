@@ -107,15 +107,15 @@ protected:
         m_app.setProcessChannelMode(QProcess::SeparateChannels);
         m_app.start(QStringLiteral(MARBLETRAY_BINARY), {});
         ASSERT_TRUE(m_app.waitForStarted(10000));
-        // Ready once the hot key is grabbed (or refused: then the test fails below).
+        // Ready once the hot key is grabbed and the single-instance socket listens (both
+        // happen before the event loop runs).
         ASSERT_TRUE(QTest::qWaitFor(
             [&] {
                 m_log += m_app.readAllStandardError();
-                return m_log.contains("Démarrage de l'app");
+                return m_log.contains("Hot key Ctrl+Alt+X registered");
             },
-            15000))
+            30000))
             << m_log.toStdString();
-        QTest::qWait(300);
     }
 
     void TearDown() override
