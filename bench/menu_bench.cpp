@@ -13,6 +13,8 @@
 #include <QMenu>
 #include <QTemporaryDir>
 
+#include "TimingReporter.h"
+
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -236,20 +238,9 @@ BENCHMARK(BM_Baseline_FlatPlainMenu)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
-class SummaryReporter final : public benchmark::ConsoleReporter
+class SummaryReporter final : public marbletray::bench::TimingReporter
 {
 public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Iteration) {
-                m_ms[run.benchmark_name()] =
-                    run.GetAdjustedRealTime() * (run.time_unit == benchmark::kMillisecond ? 1.0 : 1e-6);
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-
     void Finalize() override
     {
         ConsoleReporter::Finalize();
@@ -274,9 +265,6 @@ public:
                                   : (ms(shown) <= frameMs ? "within a frame" : "over a frame"));
         }
     }
-
-private:
-    std::map<std::string, double> m_ms;
 };
 
 } // namespace

@@ -12,6 +12,8 @@
 #include <QSaveFile>
 #include <QTemporaryDir>
 
+#include "TimingReporter.h"
+
 #include <benchmark/benchmark.h>
 #include <nlohmann/json.hpp>
 
@@ -241,20 +243,9 @@ void BM_RemoveLink(benchmark::State& state)
 BENCHMARK(BM_RemoveLink)->Arg(0)->Arg(1)->ArgName("flush")->Unit(benchmark::kMillisecond);
 
 // Prints the goals beside the figures once the runs are done.
-class SummaryReporter final : public benchmark::ConsoleReporter
+class SummaryReporter final : public marbletray::bench::TimingReporter
 {
 public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Iteration) {
-                m_ms[run.benchmark_name()] =
-                    run.GetAdjustedRealTime() * (run.time_unit == benchmark::kMillisecond ? 1.0 : 1e-6);
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-
     void Finalize() override
     {
         ConsoleReporter::Finalize();
@@ -277,9 +268,6 @@ public:
                         m_ms["BM_FullSave"] / m_ms["BM_Baseline_WriteSameBytes"]);
         }
     }
-
-private:
-    std::map<std::string, double> m_ms;
 };
 
 } // namespace

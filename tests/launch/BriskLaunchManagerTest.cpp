@@ -7,6 +7,7 @@
 #include "platform/Defaults.h"
 #include "platform/DesktopApps.h"
 #include "support/FakeWorkspace.h"
+#include "support/Images.h"
 #include "support/LogCapture.h"
 #include "support/TempEnvironment.h"
 #include "support/TestHttpServer.h"
@@ -147,16 +148,7 @@ BriskLaunchApp webApp(const QString& name, const QString& url)
     return app;
 }
 
-QByteArray pngBytes(Qt::GlobalColor color)
-{
-    QImage image(16, 16, QImage::Format_ARGB32);
-    image.fill(color);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
+using test::pngBytes;
 
 class BriskLaunchManagerTest : public ::testing::Test
 {

@@ -1,6 +1,7 @@
 #include "launch/CappedFetcher.h"
 #include "model/LinkStore.h"
 #include "platform/Timings.h"
+#include "support/Images.h"
 #include "support/TempEnvironment.h"
 #include "support/TestHttpServer.h"
 
@@ -58,16 +59,7 @@ using Access = LinkStoreTestAccess;
 using test::HttpRoute;
 using test::TestHttpServer;
 
-QByteArray pngBytes(int width = 16, int height = 16, QColor color = Qt::red)
-{
-    QImage image(width, height, QImage::Format_ARGB32);
-    image.fill(color);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
+using test::pngBytes;
 
 const QByteArray svgBytes = R"(<svg xmlns="http://www.w3.org/2000/svg" width="16" height="16">)"
                             R"(<rect width="16" height="16" fill="blue"/></svg>)";
@@ -178,7 +170,7 @@ TEST(FaviconSearchValidationTest, AcceptsOnlyWholeImagesWithStatus200)
         {"no data", std::nullopt, 200, false},
         {"not an image", QByteArray("<html>hello</html>"), 200, false},
         {"empty", QByteArray(), 200, false},
-        {"huge canvas", pngBytes(4096, 4), 200, false},
+        {"huge canvas", pngBytes(Qt::red, 4096, 4), 200, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -291,7 +283,7 @@ TEST_F(FaviconSearchTest, CandidatesOfEachLevelComeInRankOrder)
     // The root page names an icon the first level already tried, and one of its own.
     server.route(QStringLiteral("/"),
                  HttpRoute::ok(R"(<link rel="icon" href="/t152.png"><link rel="icon" href="/root.ico">)"));
-    const QByteArray serviceIcon = pngBytes(8, 8, Qt::green);
+    const QByteArray serviceIcon = pngBytes(Qt::green, 8, 8);
     server.route(serviceTarget("example.com"), HttpRoute::ok(serviceIcon, "image/png"));
 
     const auto result = search(QStringLiteral("/a/page.html"));
@@ -305,7 +297,7 @@ TEST_F(FaviconSearchTest, CandidatesOfEachLevelComeInRankOrder)
 
 TEST_F(FaviconSearchTest, FirstValidIconEndsTheSearch)
 {
-    const QByteArray icon = pngBytes(32, 32, Qt::blue);
+    const QByteArray icon = pngBytes(Qt::blue, 32, 32);
     server.route(QStringLiteral("/page"), HttpRoute::ok(R"(<link rel="icon" href="/broken.png">
                                                             <link rel="icon" href="/good.png">
                                                             <link rel="icon" href="/later.png">)"));

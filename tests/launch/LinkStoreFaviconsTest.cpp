@@ -3,6 +3,7 @@
 #include "platform/Defaults.h"
 #include "platform/Dispatch.h"
 #include "platform/Timings.h"
+#include "support/Images.h"
 #include "support/LinkTrees.h"
 #include "support/TempEnvironment.h"
 #include "support/TestHttpServer.h"
@@ -31,16 +32,7 @@ using test::HttpRoute;
 using test::TestHttpServer;
 using test::webLink;
 
-QByteArray pngBytes(QColor color = Qt::red)
-{
-    QImage image(16, 16, QImage::Format_ARGB32);
-    image.fill(color);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
+using test::pngBytes;
 
 QString fileNameOf(const QUuid& id)
 {
