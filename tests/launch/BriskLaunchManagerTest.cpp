@@ -9,6 +9,7 @@
 #include "support/FakeWorkspace.h"
 #include "support/Images.h"
 #include "support/LogCapture.h"
+#include "support/RecordedArgs.h"
 #include "support/TempEnvironment.h"
 #include "support/TestHttpServer.h"
 
@@ -514,10 +515,8 @@ TEST_F(BriskLaunchManagerTest, launchStartsAnApplicationByItsIdNeverItsFile)
 
 TEST_F(BriskLaunchManagerTest, launchRunsTheEntryThroughTheDesktop)
 {
-    QTemporaryDir records;
-    ASSERT_TRUE(records.isValid());
-    const QString recordFile = records.filePath(QStringLiteral("record"));
-    qputenv("MARBLETRAY_RECORD_FILE", recordFile.toUtf8());
+    const test::ArgsRecorder recorder;
+    ASSERT_TRUE(recorder.isValid());
 
     BriskLaunchManager& manager = start();
     manager.setDesktopApps(nullptr); // the desktop's own
@@ -527,13 +526,12 @@ TEST_F(BriskLaunchManagerTest, launchRunsTheEntryThroughTheDesktop)
     QByteArray record;
     const bool started = QTest::qWaitFor(
         [&] {
-            QFile file(recordFile);
+            QFile file(recorder.file());
             if (file.open(QIODevice::ReadOnly))
                 record = file.readAll();
             return record.endsWith('\n');
         },
         waitMs);
-    qunsetenv("MARBLETRAY_RECORD_FILE");
     ASSERT_TRUE(started);
     EXPECT_EQ(record, QByteArray("--new-window\0a b\0\n", 18));
 }

@@ -95,16 +95,10 @@ ApplicationFolders* const folders =
 class DesktopAppsTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(m_records.isValid());
-        m_recordFile = m_records.filePath(QStringLiteral("record"));
-        qputenv("MARBLETRAY_RECORD_FILE", m_recordFile.toUtf8());
-    }
-    void TearDown() override { qunsetenv("MARBLETRAY_RECORD_FILE"); }
+    void SetUp() override { ASSERT_TRUE(m_recorder.isValid()); }
 
     /// The argument lists the stand-in application was started with, one per start.
-    QList<QStringList> invocations() const { return test::recordedInvocations(m_recordFile); }
+    QList<QStringList> invocations() const { return m_recorder.invocations(); }
 
     struct Outcome
     {
@@ -127,8 +121,7 @@ protected:
     }
 
     GioDesktopApps m_apps;
-    QTemporaryDir m_records;
-    QString m_recordFile;
+    test::ArgsRecorder m_recorder;
 };
 
 } // namespace

@@ -128,16 +128,10 @@ public Q_SLOTS:
 class WorkspaceTest : public ::testing::TestWithParam<DesktopWorkspace::Launcher>
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(m_records.isValid());
-        m_recordFile = m_records.filePath(QStringLiteral("record"));
-        qputenv("MARBLETRAY_RECORD_FILE", m_recordFile.toUtf8());
-    }
-    void TearDown() override { qunsetenv("MARBLETRAY_RECORD_FILE"); }
+    void SetUp() override { ASSERT_TRUE(m_recorder.isValid()); }
 
     /// The argument lists the stand-in application was started with, one per start.
-    QList<QStringList> invocations() const { return test::recordedInvocations(m_recordFile); }
+    QList<QStringList> invocations() const { return m_recorder.invocations(); }
 
     bool waitForInvocations(int count) const
     {
@@ -158,8 +152,7 @@ protected:
         return path;
     }
 
-    QTemporaryDir m_records;
-    QString m_recordFile;
+    test::ArgsRecorder m_recorder;
 };
 
 TEST_P(WorkspaceTest, OpenAsyncHandsTheUrlToTheSchemeHandlerAsOneArgument)

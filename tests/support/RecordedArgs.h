@@ -5,6 +5,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 
 namespace marbletray::test {
 
@@ -30,5 +31,27 @@ inline QList<QStringList> recordedInvocations(const QString& recordFile)
     }
     return result;
 }
+
+/// Points the RecordArgs stand-in at a fresh record file for the life of the object.
+class ArgsRecorder
+{
+public:
+    ArgsRecorder()
+        : m_file(m_dir.filePath(QStringLiteral("record")))
+    {
+        qputenv("MARBLETRAY_RECORD_FILE", m_file.toUtf8());
+    }
+    ~ArgsRecorder() { qunsetenv("MARBLETRAY_RECORD_FILE"); }
+    ArgsRecorder(const ArgsRecorder&) = delete;
+    ArgsRecorder& operator=(const ArgsRecorder&) = delete;
+
+    bool isValid() const { return m_dir.isValid(); }
+    QString file() const { return m_file; }
+    QList<QStringList> invocations() const { return recordedInvocations(m_file); }
+
+private:
+    QTemporaryDir m_dir;
+    QString m_file;
+};
 
 } // namespace marbletray::test
