@@ -1,5 +1,6 @@
 #include "app/AppDelegate.h"
 #include "platform/Defaults.h"
+#include "platform/Dispatch.h"
 #include "platform/FileDialogChooser.h"
 #include "platform/Log.h"
 #include "platform/SingleInstance.h"
@@ -66,7 +67,11 @@ int run(int argc, char** argv)
 
     delegate.applicationDidFinishLaunching();
     delegate.handleArguments(arguments);
-    return QApplication::exec();
+    const int status = QApplication::exec();
+    // Background work must not outlive the application object it reports to; a file check
+    // stuck on a dead network share is not waited for long.
+    Dispatch::backgroundPool().waitForDone(2000);
+    return status;
 }
 
 } // namespace marbletray

@@ -1,5 +1,7 @@
 #include <QGuiApplication>
 
+#include "platform/Dispatch.h"
+
 #include <gtest/gtest.h>
 
 int main(int argc, char** argv)
@@ -7,5 +9,8 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", qEnvironmentVariable("QT_QPA_PLATFORM", QStringLiteral("offscreen")).toUtf8());
     QGuiApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    const int status = RUN_ALL_TESTS();
+    // Background work must not outlive the application object it reports to.
+    marbletray::Dispatch::backgroundPool().waitForDone();
+    return status;
 }

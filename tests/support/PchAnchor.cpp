@@ -1,0 +1,1 @@
+// Anchors the precompiled headers that the test programs reuse.
