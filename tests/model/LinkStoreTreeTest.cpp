@@ -93,7 +93,7 @@ TEST_F(LinkStoreTreeTest, AddLinkToGroupCreatesAMissingMemberList)
     ASSERT_TRUE(node(QStringLiteral("E")).children);
     EXPECT_EQ(names(*node(QStringLiteral("E")).children), QStringList{"X"});
 
-    // At any depth, no depth limit: creation is not a move.
+    // Deeper than a move may go: creation is not a move.
     store->addLinkToGroup(webLink(QStringLiteral("Y")), G2.id);
     EXPECT_EQ(names(*node(QStringLiteral("G2")).children), (QStringList{"C", "Y"}));
 }
