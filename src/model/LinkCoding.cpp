@@ -821,7 +821,13 @@ ojson toJson(const std::vector<LinkItem>& items, DateStyle dates)
     return list;
 }
 
-LinkItem fromJson(const ojson& value, DateStyle dates, ReadReport* report)
+// A saved tree at the depth limit nests an object and a member list per level inside its
+// outer list; documents that wrap the tree add a few levels more.
+static_assert(2 * (LinkItem::maxTreeDepth + 1) + 1 + 4 < maxJsonDepth,
+              "a tree at the depth limit must stay within the JSON nesting cap");
+
+// `depth`: where the record lies in the tree (top level = 0).
+static LinkItem readRecord(const ojson& value, DateStyle dates, ReadReport* report, qint64 depth)
 {
     if (!value.is_object()) {
         throw DecodeError("expected a record (a JSON object)");
@@ -898,11 +904,15 @@ LinkItem fromJson(const ojson& value, DateStyle dates, ReadReport* report)
                 fail(key, "expected an array of records");
             }
             const auto& elements = v.get_ref<const ojson::array_t&>();
+            // The store creates nothing deeper, so a deeper tree is none of ours.
+            if (!elements.empty() && depth + 1 > LinkItem::maxTreeDepth) {
+                fail(key, "nested deeper than the tree allows");
+            }
             std::vector<LinkItem> children;
             children.reserve(elements.size());
             for (size_t i = 0; i < elements.size(); ++i) {
                 try {
-                    children.push_back(fromJson(elements[i], dates, report));
+                    children.push_back(readRecord(elements[i], dates, report, depth + 1));
                 } catch (const DecodeError& e) {
                     throw DecodeError("children[" + std::to_string(i) + "]: " + e.what());
                 }
@@ -962,6 +972,11 @@ LinkItem fromJson(const ojson& value, DateStyle dates, ReadReport* report)
     if (!hasType) {
         fail("type", "missing");
     }
+    // Only groups hold members: those of any other record could be read but never found,
+    // moved or removed, so they are not read at all.
+    if (!item.isGroup()) {
+        item.children.reset();
+    }
     if (!hasId || !hasStableId) {
         if (!hasId) {
             item.id = QUuid::createUuid();
@@ -974,6 +989,11 @@ LinkItem fromJson(const ojson& value, DateStyle dates, ReadReport* report)
         }
     }
     return item;
+}
+
+LinkItem fromJson(const ojson& value, DateStyle dates, ReadReport* report)
+{
+    return readRecord(value, dates, report, 0);
 }
 
 std::optional<ojson> parseJson(const QByteArray& bytes, QString* error, int maxDepth)

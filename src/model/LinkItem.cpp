@@ -7,6 +7,8 @@
 #include <QFileInfo>
 #include <QHashFunctions>
 
+#include <algorithm>
+
 namespace marbletray {
 namespace {
 
@@ -32,6 +34,17 @@ QString uuidString(const QUuid& id)
 QString newUuidString()
 {
     return uuidString(QUuid::createUuid());
+}
+
+qint64 LinkItem::subtreeHeight() const
+{
+    qint64 height = 0;
+    if (children) {
+        for (const LinkItem& child : *children) {
+            height = std::max(height, 1 + child.subtreeHeight());
+        }
+    }
+    return height;
 }
 
 LinkItem LinkItem::make(const QString& name, const QString& path, LinkType type,

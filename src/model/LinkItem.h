@@ -24,6 +24,10 @@ struct LinkItem
 {
     /// The prefix of every note's path.
     static constexpr const char* notePathPrefix = "brisknote://";
+    /// The deepest a node may lie in the tree (top level = 0). The store refuses to create
+    /// anything deeper and the decoders refuse a deeper tree, so the store never writes a
+    /// tree it cannot read back; well above what import allows.
+    static constexpr qint64 maxTreeDepth = 20;
 
     QUuid id; ///< identity on this machine (stored)
     QString name;
@@ -57,6 +61,8 @@ struct LinkItem
     static LinkItem makeNote(const QString& name);
 
     bool isGroup() const { return type == LinkType::Group; }
+    /// Levels of nodes below this one: 0 without members, 1 with members that hold none.
+    qint64 subtreeHeight() const;
     /// An address link whose path, lower-cased, begins with smb://, afp://, nfs:// or vnc://.
     bool isNetworkLink() const;
     /// A file or folder link with nothing at `path` (checks the file system).

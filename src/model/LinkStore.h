@@ -109,13 +109,17 @@ public:
 
     // ---- Tree edits (addressed by id; each saves the whole tree) ----------------------
 
+    /// Adds at the end of the top level and saves. Like every edit that creates nodes, it
+    /// refuses (logs, changes nothing) a node whose subtree would reach deeper than
+    /// `LinkItem::maxTreeDepth`.
     void addLink(const LinkItem& link);
     /// Tombstones the stored node with `link.id` and its stored descendants, removes it and
     /// saves. An unknown id changes nothing.
     void removeLink(const LinkItem& link);
     /// Replaces the stored node's own fields with those of `link` (found by id anywhere).
     /// With `touchModifiedAt`, a real change stamps `modifiedAt` now. A copy that changes
-    /// nothing is no edit: nothing is stamped or saved.
+    /// nothing is no edit: nothing is stamped or saved. The in-memory favicon is the
+    /// store's: the copy's is ignored.
     void updateLink(const LinkItem& link, bool touchModifiedAt = true, Children children = Children::Keep);
     /// Asks the chooser for the new location of a broken file or folder link and updates the
     /// node; the updated record, or none when cancelled.
@@ -142,7 +146,8 @@ public:
     /// Moves node `id` into `toGroupId` (none: top level) in front of position `at` and
     /// saves, when `canMove` allows it; a move to where the node already is is no edit.
     void moveLink(const QUuid& id, const std::optional<QUuid>& toGroupId, qint64 at);
-    /// Puts `link` into the tree at the clamped position; does not save.
+    /// Puts `link` into the tree at the clamped position (the top level when `toGroupId`
+    /// names no group); does not save.
     void insertLinkAtDestination(const LinkItem& link, const std::optional<QUuid>& toGroupId, qint64 at);
     bool canIndent(const QUuid& id) const;
     bool canOutdent(const QUuid& id) const;
@@ -311,6 +316,11 @@ private:
     const LinkItem* findNode(const QUuid& id) const;
     bool isDescendant(const QUuid& parentId, const QUuid& childId) const;
     void performMove(const QUuid& id, const std::optional<QUuid>& toGroupId, qint64 at);
+    /// `insertLinkAtDestination` without the depth check: a move has checked already.
+    void placeLink(const LinkItem& link, const std::optional<QUuid>& toGroupId, qint64 at);
+    /// Whether `link` put at `depth` keeps its whole subtree within the tree's depth
+    /// limit; logs the refusal when not.
+    static bool fitsTreeDepth(const LinkItem& link, qint64 depth);
     static qint64 clampIndexForList(qint64 index, size_t count);
 
     Defaults& m_defaults;

@@ -9,12 +9,14 @@
 #include <QFileInfo>
 #include <QSet>
 
-#include <unordered_map>
+#include <map>
 
 namespace marbletray {
 namespace {
 
-using RefreshedBookmarks = std::unordered_map<QString, QByteArray>;
+// Keyed by `id`: two links may share a `stableId` (a copied file, an imported duplicate)
+// and must not get each other's bookmark.
+using RefreshedBookmarks = std::map<QUuid, QByteArray>;
 
 bool isFileOrFolder(const LinkItem& link)
 {
@@ -39,7 +41,7 @@ bool walkStaleBookmarks(const std::vector<LinkItem>& links, bool forceRegenerate
             } else if (resolved.stale || forceRegenerate) {
                 const Bookmarks::Created fresh = Bookmarks::create(resolved.path);
                 if (fresh.ok()) {
-                    refreshed[link.stableId] = fresh.data;
+                    refreshed[link.id] = fresh.data;
                 }
             }
         }
@@ -53,7 +55,7 @@ bool walkStaleBookmarks(const std::vector<LinkItem>& links, bool forceRegenerate
 void applyRefreshedBookmarks(const RefreshedBookmarks& refreshed, std::vector<LinkItem>& links)
 {
     for (LinkItem& link : links) {
-        if (const auto it = refreshed.find(link.stableId); it != refreshed.end()) {
+        if (const auto it = refreshed.find(link.id); it != refreshed.end()) {
             link.bookmarkData = it->second;
         }
         if (link.children) {

@@ -8,18 +8,6 @@ namespace marbletray {
 namespace {
 const Log log("LinkStore");
 
-// Levels of nodes below `item`: 0 for a node without members.
-qint64 subtreeHeight(const LinkItem& item)
-{
-    qint64 height = 0;
-    if (item.children) {
-        for (const LinkItem& child : *item.children) {
-            height = std::max(height, 1 + subtreeHeight(child));
-        }
-    }
-    return height;
-}
-
 bool containsId(const std::vector<LinkItem>& items, const QUuid& id)
 {
     return std::any_of(items.begin(), items.end(), [&](const LinkItem& child) {
@@ -77,7 +65,7 @@ LinkStore::MoveVerdict LinkStore::moveVerdict(const QUuid& id, const std::option
         return MoveVerdict::IntoItself;
     }
     const LinkItem& node = (*source.list)[static_cast<size_t>(source.index)];
-    if (target.depth + 1 + subtreeHeight(node) > maximumDepth) {
+    if (target.depth + 1 + node.subtreeHeight() > maximumDepth) {
         return MoveVerdict::TooDeep;
     }
     return MoveVerdict::Allowed;
@@ -124,12 +112,26 @@ void LinkStore::performMove(const QUuid& id, const std::optional<QUuid>& toGroup
     LinkItem moved = std::move((*source.list)[static_cast<size_t>(source.index)]);
     source.list->erase(source.list->begin() + source.index);
     moved.modifiedAt = now();
-    insertLinkAtDestination(moved, toGroupId, insertion);
+    placeLink(moved, toGroupId, insertion);
     saveLinks(true);
 }
 
 void LinkStore::insertLinkAtDestination(const LinkItem& link, const std::optional<QUuid>& toGroupId,
                                         qint64 at)
+{
+    qint64 depth = 0;
+    if (toGroupId) {
+        const Slot target = findSlot(*toGroupId);
+        if (target.list && (*target.list)[static_cast<size_t>(target.index)].isGroup()) {
+            depth = target.depth + 1;
+        }
+    }
+    if (fitsTreeDepth(link, depth)) {
+        placeLink(link, toGroupId, at);
+    }
+}
+
+void LinkStore::placeLink(const LinkItem& link, const std::optional<QUuid>& toGroupId, qint64 at)
 {
     std::vector<LinkItem>* list = &m_links;
     if (toGroupId) {
@@ -193,7 +195,15 @@ bool LinkStore::canIndent(const QUuid& id) const
 bool LinkStore::canOutdent(const QUuid& id) const
 {
     const Slot slot = const_cast<LinkStore*>(this)->findSlot(id);
-    return slot.list && slot.parent;
+    if (!slot.list || !slot.parent) {
+        return false;
+    }
+    // Offered only where the move itself is allowed: in a tree deeper than the limit, the
+    // grandparent may still be too deep to take the node.
+    const Slot parentSlot = const_cast<LinkStore*>(this)->findSlot(slot.parent->id);
+    const std::optional<QUuid> grandparent =
+        parentSlot.parent ? std::optional<QUuid>(parentSlot.parent->id) : std::nullopt;
+    return canMove(id, grandparent);
 }
 
 void LinkStore::indentLink(const QUuid& id)

@@ -32,10 +32,10 @@ void LinkStore::loadTombstones()
     Tombstones loaded;
     if (const auto stored = m_defaults.dictValue(deletedTombstonesKey())) {
         for (auto it = stored->cbegin(); it != stored->cend(); ++it) {
-            if (it.value().typeId() != QMetaType::QDateTime) {
-                // One entry of another type: the stored set is not trusted at all.
-                loaded.clear();
-                break;
+            // A malformed entry drops only itself: dropping the whole set would let every
+            // deleted link come back through the next sync.
+            if (it.value().typeId() != QMetaType::QDateTime || !it.value().toDateTime().isValid()) {
+                continue;
             }
             loaded.emplace(it.key(), it.value().toDateTime());
         }

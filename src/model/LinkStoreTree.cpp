@@ -114,8 +114,20 @@ std::vector<GroupEntry> LinkStore::allGroups(const std::vector<LinkItem>* items,
     return out;
 }
 
+bool LinkStore::fitsTreeDepth(const LinkItem& link, qint64 depth)
+{
+    if (depth + link.subtreeHeight() <= LinkItem::maxTreeDepth) {
+        return true;
+    }
+    log.info("Ajout refusé: l'arborescence dépasserait %d niveaux", LinkItem::maxTreeDepth + 1);
+    return false;
+}
+
 void LinkStore::addLink(const LinkItem& link)
 {
+    if (!fitsTreeDepth(link, 0)) {
+        return;
+    }
     m_links.push_back(link);
     Q_EMIT linksChanged();
     saveLinks(true);
@@ -123,6 +135,9 @@ void LinkStore::addLink(const LinkItem& link)
 
 void LinkStore::insertLink(const LinkItem& link, qint64 index)
 {
+    if (!fitsTreeDepth(link, 0)) {
+        return;
+    }
     m_links.insert(m_links.begin() + clampIndexForList(index, m_links.size()), link);
     Q_EMIT linksChanged();
     saveLinks(true);
@@ -131,9 +146,12 @@ void LinkStore::insertLink(const LinkItem& link, qint64 index)
 void LinkStore::removeLink(const LinkItem& link)
 {
     // The store's own node decides what is deleted: a caller's copy may be out of date.
+    // `link` may also be a reference into this tree, which the first erase shifts: the
+    // loop keeps its own copy of the id.
+    const QUuid id = link.id;
     const QDateTime date = now();
     bool removed = false;
-    for (Slot slot = findSlot(link.id); slot.list; slot = findSlot(link.id)) {
+    for (Slot slot = findSlot(id); slot.list; slot = findSlot(id)) {
         auto position = slot.list->begin() + slot.index;
         recordTombstones(*position, date);
         slot.list->erase(position);
@@ -148,14 +166,20 @@ void LinkStore::removeLink(const LinkItem& link)
 
 void LinkStore::updateLink(const LinkItem& link, bool touchModifiedAt, Children children)
 {
-    LinkItem* node = findNode(link.id);
-    if (!node) {
+    const Slot slot = findSlot(link.id);
+    if (!slot.list) {
         return;
     }
+    LinkItem* node = &(*slot.list)[static_cast<size_t>(slot.index)];
     LinkItem updated = link;
     if (children == Children::Keep) {
         updated.children = node->children;
+    } else if (!fitsTreeDepth(updated, slot.depth)) {
+        return;
     }
+    // The icon is the store's in-memory cache, not a field the caller edits: a copy made
+    // before it arrived must neither count as a change nor drop it.
+    updated.faviconData = node->faviconData;
     if (touchModifiedAt) {
         // The stamp is ours to set; compare without it so an unchanged copy is no edit.
         updated.modifiedAt = node->modifiedAt;
@@ -173,8 +197,12 @@ void LinkStore::updateLink(const LinkItem& link, bool touchModifiedAt, Children 
 
 void LinkStore::addLinkToGroup(const LinkItem& link, const QUuid& groupId)
 {
-    LinkItem* group = findNode(groupId);
-    if (!group || !group->isGroup()) {
+    const Slot slot = findSlot(groupId);
+    if (!slot.list) {
+        return;
+    }
+    LinkItem* group = &(*slot.list)[static_cast<size_t>(slot.index)];
+    if (!group->isGroup() || !fitsTreeDepth(link, slot.depth + 1)) {
         return;
     }
     if (!group->children) {

@@ -6,9 +6,10 @@
 namespace marbletray {
 
 /// Bookmarks of files and folders: opaque bytes that remember a path and the identity of
-/// the file there (device and inode), so that a file renamed within its folder is found
-/// again. There is no sandbox on this platform: starting access only checks that the item
-/// can be reached, and stopping access does nothing.
+/// the file there (device, inode and birth time, or change time where the file system keeps
+/// no birth time), so that a file renamed within its folder is found again and a new file
+/// that got a deleted file's inode is not. There is no sandbox on this platform: starting access only checks
+/// that the item can be reached, and stopping access does nothing.
 namespace Bookmarks {
 
 struct Created
@@ -30,7 +31,8 @@ struct Resolved
 Created create(const QString& path);
 /// Finds the item a bookmark names: at its path when the identity still matches there
 /// (or the identity changed but an item is there, reported stale), else by its identity in
-/// the same folder (reported stale). Fails for bytes that are no bookmark of ours.
+/// the same folder (reported stale). Bookmarks of the first format, without a birth time,
+/// are found only at their path, always stale. Fails for bytes that are no bookmark of ours.
 Resolved resolve(const QByteArray& data);
 /// Whether the item at `path` exists and can be read (the nearest honest meaning of
 /// "access started" without a sandbox).

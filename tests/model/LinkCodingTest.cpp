@@ -302,6 +302,56 @@ TEST(LinkCodingTest, rejectsDocumentsThatAreNotArraysOfRecords)
     EXPECT_TRUE(empty.links->empty());
 }
 
+TEST(LinkCodingTest, onlyGroupsKeepTheirMembers)
+{
+    // Members of any other record could be read but never found, moved or removed.
+    const char* member = R"({"name":"m","path":"https:\/\/m","type":"url","stableId":"M"})";
+    for (const char* type : {"url", "file", "folder", "note", "group"}) {
+        for (const Coder* coder : {&userDefaultsDecoder(), &importDecoder()}) {
+            const QByteArray text = QByteArray(R"([{"name":"n","path":"p","type":")") + type +
+                                    R"(","stableId":"S","children":[)" + member + "]}]";
+            const DecodedLinks decoded = decodeLinks(text, *coder);
+            ASSERT_TRUE(decoded.links) << type << ": " << decoded.error.toStdString();
+            const LinkItem& record = decoded.links->front();
+            if (record.isGroup()) {
+                ASSERT_TRUE(record.children);
+                EXPECT_EQ(record.children->size(), 1u);
+            } else {
+                EXPECT_FALSE(record.children.has_value()) << type;
+            }
+        }
+    }
+}
+
+TEST(LinkCodingTest, readsTreesDownToTheDepthLimitAndNoDeeper)
+{
+    // A chain of groups whose deepest node lies at `depth`.
+    const auto chain = [](qint64 depth) {
+        LinkItem node = LinkItem::make(QStringLiteral("leaf"), QStringLiteral("https://x"), LinkType::Url);
+        for (qint64 level = depth - 1; level >= 0; --level) {
+            LinkItem group = LinkItem::makeGroup(QStringLiteral("level %1").arg(level));
+            group.children = std::vector<LinkItem>{node};
+            node = group;
+        }
+        return std::vector<LinkItem>{node};
+    };
+    for (const Coder* coders : {&userDefaultsEncoder(), &exportEncoder()}) {
+        const Coder& decoder = coders == &userDefaultsEncoder() ? userDefaultsDecoder() : importDecoder();
+        const std::vector<LinkItem> atLimit = chain(LinkItem::maxTreeDepth);
+        const DecodedLinks read = decodeLinks(encodeLinks(atLimit, *coders), decoder);
+        ASSERT_TRUE(read.links) << read.error.toStdString();
+        EXPECT_EQ(read.links->front().subtreeHeight(), LinkItem::maxTreeDepth);
+
+        const DecodedLinks deeper =
+            decodeLinks(encodeLinks(chain(LinkItem::maxTreeDepth + 1), *coders), decoder);
+        EXPECT_FALSE(deeper.links);
+        EXPECT_TRUE(deeper.error.contains(QLatin1String("deeper"))) << deeper.error.toStdString();
+    }
+    // The drag and drop form of one record alike.
+    EXPECT_TRUE(decodeTransfer(encodeTransfer(chain(LinkItem::maxTreeDepth).front())));
+    EXPECT_FALSE(decodeTransfer(encodeTransfer(chain(LinkItem::maxTreeDepth + 1).front())));
+}
+
 TEST(LinkCodingTest, parseJsonCapsDepthButIgnoresBracketsInStrings)
 {
     QByteArray atCap;

@@ -136,6 +136,23 @@ TEST_F(LinkStoreBookmarksTest, AStaleBookmarkIsRefreshedAndEditsMadeMeanwhileSur
     EXPECT_FALSE(resolved.stale);
 }
 
+TEST_F(LinkStoreBookmarksTest, LinksSharingAStableIdKeepTheirOwnBookmarks)
+{
+    // A copied file or an imported duplicate: one stableId, two links, two files.
+    LinkItem original = fileLink(QStringLiteral("one/report.txt"));
+    LinkItem copy = fileLink(QStringLiteral("two/report copy.txt"));
+    copy.stableId = original.stableId;
+    store->setLinks({original, group(QStringLiteral("G"), {copy})});
+
+    refresh(); // the first refresh re-creates every reachable bookmark
+    const LinkItem& first = *byName(store->links(), original.name);
+    const LinkItem& second = *byName(store->links(), copy.name);
+    EXPECT_EQ(Bookmarks::resolve(*first.bookmarkData).path, original.path);
+    EXPECT_EQ(Bookmarks::resolve(*second.bookmarkData).path, copy.path);
+    const std::vector<LinkItem> saved = *test::storedTree(Defaults::instance(), *store);
+    EXPECT_EQ(Bookmarks::resolve(*byName(saved, copy.name)->bookmarkData).path, copy.path);
+}
+
 TEST_F(LinkStoreBookmarksTest, RepairStartsAtTheCommonFolderAndRegeneratesEveryBookmark)
 {
     chooser.answer.reset();

@@ -173,6 +173,36 @@ TEST_F(LinkStoreMovesTest, IndentAndOutdentAskTheSamePredicate)
     EXPECT_EQ(names(store->links()), (QStringList{"A", "B", "C", "G0", "G1", "E"}));
 }
 
+TEST_F(LinkStoreMovesTest, IndentAndOutdentAreOfferedExactlyWhereTheyMoveInATreeBeyondTheLimit)
+{
+    // A tree deeper than moves allow, as an older version or an import could leave it:
+    // D0 { D1 { D2 { D3 { D4 { leaf }, l3 }, l2 }, l1 }, l0 }, top
+    const QStringList all{"D0", "D1", "D2", "D3", "D4", "leaf", "l3", "l2", "l1", "l0", "top"};
+    const auto build = [this] {
+        LinkItem d4 = group(QStringLiteral("D4"), {webLink("leaf")});
+        LinkItem d3 = group(QStringLiteral("D3"), {d4, webLink("l3")});
+        LinkItem d2 = group(QStringLiteral("D2"), {d3, webLink("l2")});
+        LinkItem d1 = group(QStringLiteral("D1"), {d2, webLink("l1")});
+        LinkItem d0 = group(QStringLiteral("D0"), {d1, webLink("l0")});
+        store->setLinks({d0, webLink("top")});
+    };
+    for (const QString& name : all) {
+        for (const bool outdent : {true, false}) {
+            build();
+            const std::vector<LinkItem> before = store->links();
+            const bool offered = outdent ? store->canOutdent(id(name)) : store->canIndent(id(name));
+            outdent ? store->outdentLink(id(name)) : store->indentLink(id(name));
+            EXPECT_EQ(offered, store->links() != before)
+                << (outdent ? "outdent " : "indent ") << name.toStdString();
+        }
+    }
+    // Outdenting the leaf would put it into D3 at depth 4: not offered.
+    build();
+    EXPECT_FALSE(store->canOutdent(id("leaf")));
+    // l1 goes into D0, at depth 1: offered.
+    EXPECT_TRUE(store->canOutdent(id("l1")));
+}
+
 TEST_F(LinkStoreMovesTest, IndentIntoAGroupWithoutMemberList)
 {
     LinkItem bare = LinkItem::makeGroup(QStringLiteral("Bare"));

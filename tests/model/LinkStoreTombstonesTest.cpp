@@ -97,20 +97,29 @@ TEST_F(LinkStoreTombstonesTest, RecordingReplacesAnEarlierEntryWhateverItsDate)
     EXPECT_EQ(stored.value(QStringLiteral("same")).toDateTime(), clock->now());
 }
 
-TEST_F(LinkStoreTombstonesTest, OneIllTypedEntryDropsTheStoredSetUntilTheNextSave)
+TEST_F(LinkStoreTombstonesTest, AMalformedEntryDropsOnlyItself)
 {
-    Defaults::instance().setValue(tombstonesKey,
-                                  QVariantMap{{"good", clock->now()}, {"bad", QStringLiteral("x")}});
+    const QDateTime earlier = clock->now().addDays(-2);
+    Defaults::instance().setValue(tombstonesKey, QVariantMap{{"good", clock->now()},
+                                                             {"bad", QStringLiteral("x")},
+                                                             {"number", 42},
+                                                             {"alsoGood", earlier}});
     auto store = std::make_unique<LinkStore>(Defaults::instance());
-    EXPECT_TRUE(store->deletedTombstones().empty());
+    const LinkStore::Tombstones expected{{"good", clock->now()}, {"alsoGood", earlier}};
+    EXPECT_EQ(store->deletedTombstones(), expected);
     // Loading writes nothing back.
-    EXPECT_EQ(Defaults::instance().dictValue(tombstonesKey)->size(), 2);
+    EXPECT_EQ(Defaults::instance().dictValue(tombstonesKey)->size(), 4);
 
+    // The next removal keeps the good entries: the deleted links stay deleted.
+    clock->advanceMs(1000);
     LinkItem gone = webLink(QStringLiteral("gone"));
     store->addLink(gone);
     store->removeLink(gone);
     const QVariantMap stored = *Defaults::instance().dictValue(tombstonesKey);
-    EXPECT_EQ(stored.keys(), QStringList{gone.stableId});
+    EXPECT_EQ(stored.size(), 3);
+    EXPECT_EQ(stored.value(QStringLiteral("good")).toDateTime(), expected.at("good"));
+    EXPECT_EQ(stored.value(QStringLiteral("alsoGood")).toDateTime(), earlier);
+    EXPECT_TRUE(stored.contains(gone.stableId));
 }
 
 TEST_F(LinkStoreTombstonesTest, ExpiredEntriesAreHiddenAtLoadAndDroppedAtTheNextSave)

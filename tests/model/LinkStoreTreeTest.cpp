@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 namespace marbletray {
@@ -92,7 +93,7 @@ TEST_F(LinkStoreTreeTest, AddLinkToGroupCreatesAMissingMemberList)
     ASSERT_TRUE(node(QStringLiteral("E")).children);
     EXPECT_EQ(names(*node(QStringLiteral("E")).children), QStringList{"X"});
 
-    // At any depth, no depth limit: creation is not a move.
+    // Deeper than a move may go: creation is not a move.
     store->addLinkToGroup(webLink(QStringLiteral("Y")), G2.id);
     EXPECT_EQ(names(*node(QStringLiteral("G2")).children), (QStringList{"C", "Y"}));
 }
@@ -140,6 +141,68 @@ TEST_F(LinkStoreTreeTest, RemoveLinkOfAnUnknownIdChangesNothing)
     EXPECT_EQ(names(store->links()), (QStringList{"A", "G1", "D"}));
 }
 
+TEST_F(LinkStoreTreeTest, RemoveLinkGivenAReferenceIntoTheTreeRemovesOnlyThatNode)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<const LinkItem&(const std::vector<LinkItem>&)> reference;
+        QStringList top;
+        QStringList g1;
+    };
+    const Case cases[] = {
+        {"A",
+         [](const std::vector<LinkItem>& links) -> const LinkItem& { return links[0]; },
+         {"G1", "D"},
+         {"B", "G2"}},
+        {"B",
+         [](const std::vector<LinkItem>& links) -> const LinkItem& { return links[1].children->at(0); },
+         {"A", "G1", "D"},
+         {"G2"}},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        const QString stableId = node(QString::fromLatin1(c.name)).stableId;
+        // The links editor hands over the store's own node, not a copy.
+        store->removeLink(c.reference(store->links()));
+        EXPECT_EQ(names(store->links()), c.top) << c.name;
+        EXPECT_EQ(names(*node(QStringLiteral("G1")).children), c.g1) << c.name;
+        EXPECT_EQ(names(*test::storedTree(Defaults::instance(), *store)), c.top) << c.name;
+        ASSERT_EQ(store->deletedTombstones().size(), 1u) << c.name;
+        EXPECT_TRUE(store->deletedTombstones().contains(stableId)) << c.name;
+        // The next case starts from a clean set.
+        Defaults::instance().setValue(store->deletedTombstonesKey(), QVariantMap());
+    }
+}
+
+TEST_F(LinkStoreTreeTest, UpdateLinkIgnoresAndKeepsTheInMemoryFavicon)
+{
+    std::vector<LinkItem> tree = store->links();
+    tree[0].faviconData = QByteArray("icon bytes");
+    store->setLinks(tree);
+    store->saveLinks(false);
+    const QByteArray before = storedBytes();
+    const auto stamp = node(QStringLiteral("A")).modifiedAt;
+    clock->advanceMs(60'000);
+
+    // A copy made before the icon arrived differs from the store's node only by it.
+    LinkItem copy = node(QStringLiteral("A"));
+    copy.faviconData.reset();
+    QSignalSpy changed(store.get(), &LinkStore::linksChanged);
+    store->updateLink(copy);
+    EXPECT_EQ(changed.count(), 0);
+    EXPECT_EQ(node(QStringLiteral("A")).modifiedAt, stamp);
+    EXPECT_EQ(storedBytes(), before);
+    EXPECT_EQ(node(QStringLiteral("A")).faviconData, QByteArray("icon bytes"));
+
+    // A real edit from such a copy keeps the icon too.
+    copy.name = QStringLiteral("A2");
+    store->updateLink(copy);
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_EQ(node(QStringLiteral("A2")).modifiedAt, clock->now());
+    EXPECT_EQ(node(QStringLiteral("A2")).faviconData, QByteArray("icon bytes"));
+}
+
 TEST_F(LinkStoreTreeTest, UpdateLinkStampsOnlyARealChange)
 {
     LinkItem b = node(QStringLiteral("B"));
@@ -179,6 +242,75 @@ TEST_F(LinkStoreTreeTest, UpdateLinkKeepsTheStoredMembersUnlessAskedToReplaceThe
     std::reverse(sorted.children->begin(), sorted.children->end());
     store->updateLink(sorted, true, LinkStore::Children::Replace);
     EXPECT_EQ(names(*node(QStringLiteral("Renamed")).children), (QStringList{"New", "G2", "B"}));
+}
+
+TEST_F(LinkStoreTreeTest, ATreeAtTheDepthLimitSavesAndLoadsBackAndNothingGoesDeeper)
+{
+    constexpr qint64 limit = LinkItem::maxTreeDepth;
+    // A chain of groups made through the store, down to nodes at the deepest depth.
+    store->setLinks({});
+    LinkItem top = group(QStringLiteral("level 0"));
+    store->addLink(top);
+    QUuid parent = top.id;
+    for (qint64 depth = 1; depth < limit; ++depth) {
+        LinkItem next = group(QStringLiteral("level %1").arg(depth));
+        store->addLinkToGroup(next, parent);
+        parent = next.id;
+    }
+    const LinkItem deepestGroup = group(QStringLiteral("deepest group"));
+    store->addLinkToGroup(deepestGroup, parent);
+    store->addLinkToGroup(webLink(QStringLiteral("leaf")), parent);
+    ASSERT_EQ(store->getDepth(node(QStringLiteral("leaf")).id), limit);
+    ASSERT_EQ(store->getDepth(deepestGroup.id), limit);
+
+    // Saved, and read back as it is.
+    {
+        LinkStore reloaded(Defaults::instance());
+        EXPECT_FALSE(reloaded.lastLoadFailed());
+        EXPECT_EQ(reloaded.links(), store->links());
+    }
+
+    // No edit that creates nodes goes one level deeper.
+    const auto chainOf = [](qint64 height) {
+        LinkItem node = webLink(QStringLiteral("x"));
+        for (qint64 level = 0; level < height; ++level) {
+            node = group(QStringLiteral("g"), {node});
+        }
+        return node;
+    };
+    const QUuid lastGroup = parent;
+    struct Case
+    {
+        const char* what;
+        std::function<void(LinkStore&)> edit;
+    };
+    const Case cases[] = {
+        {"addLinkToGroup into the deepest group",
+         [&](LinkStore& s) { s.addLinkToGroup(webLink(QStringLiteral("x")), deepestGroup.id); }},
+        {"addLinkToGroup of a group with a member",
+         [&](LinkStore& s) { s.addLinkToGroup(chainOf(1), lastGroup); }},
+        {"insertLinkAtDestination",
+         [&](LinkStore& s) { s.insertLinkAtDestination(webLink("x"), deepestGroup.id, 0); }},
+        {"addLink", [&](LinkStore& s) { s.addLink(chainOf(limit + 1)); }},
+        {"insertLink", [&](LinkStore& s) { s.insertLink(chainOf(limit + 1), 0); }},
+        {"updateLink replacing members",
+         [&](LinkStore& s) {
+             LinkItem filled = *byName(s.links(), QStringLiteral("deepest group"));
+             filled.children = std::vector<LinkItem>{webLink(QStringLiteral("x"))};
+             s.updateLink(filled, true, LinkStore::Children::Replace);
+         }},
+    };
+    const std::vector<LinkItem> tree = store->links();
+    const QByteArray before = storedBytes();
+    for (const Case& c : cases) {
+        c.edit(*store);
+        EXPECT_EQ(store->links(), tree) << c.what;
+        EXPECT_EQ(storedBytes(), before) << c.what;
+    }
+    // At the limit itself, the same edits are allowed.
+    store->addLinkToGroup(webLink(QStringLiteral("y")), lastGroup);
+    store->addLink(chainOf(limit));
+    EXPECT_EQ(test::storedTree(Defaults::instance(), *store), store->links());
 }
 
 TEST_F(LinkStoreTreeTest, FindLinkLocationReportsParentPositionAndDepth)

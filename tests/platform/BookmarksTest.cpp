@@ -2,14 +2,18 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <thread>
+#include <time.h>
 #include <unistd.h>
 #include <vector>
 
@@ -33,6 +37,31 @@ protected:
 
     QTemporaryDir m_dir;
 };
+
+// The fields of a bookmark, and bytes made of edited fields: stand-ins for bookmarks of
+// items the test cannot make happen at will (a reused inode, an older format).
+QJsonObject fieldsOf(const QByteArray& bookmark)
+{
+    return QJsonDocument::fromJson(bookmark.mid(bookmark.indexOf('\n') + 1)).object();
+}
+
+QByteArray bookmarkOf(const QByteArray& original, const QJsonObject& fields)
+{
+    return original.left(original.indexOf('\n') + 1) + QJsonDocument(fields).toJson(QJsonDocument::Compact);
+}
+
+struct statx statxOf(const QString& file)
+{
+    struct statx sx = {};
+    EXPECT_EQ(::statx(AT_FDCWD, QFile::encodeName(file).constData(), 0, STATX_BASIC_STATS | STATX_BTIME, &sx),
+              0);
+    return sx;
+}
+
+qint64 nanoseconds(const struct statx_timestamp& time)
+{
+    return time.tv_sec * 1000000000LL + time.tv_nsec;
+}
 
 TEST_F(BookmarksTest, CreateFailsForMissingItemAndNamesIt)
 {
@@ -150,6 +179,100 @@ TEST_F(BookmarksTest, MovedElsewhereAndDeletedFails)
     }
 }
 
+TEST_F(BookmarksTest, AnotherItemWithTheDeletedItemsInodeIsNotFound)
+{
+    // As if "report.txt" had been deleted and its inode handed to "other.txt": the
+    // bookmark names a missing path and an inode that now belongs to another file.
+    const QString report = writeFile(QStringLiteral("report.txt"));
+    const QString other = writeFile(QStringLiteral("other.txt"));
+    const QByteArray otherMark = Bookmarks::create(other).data;
+    ASSERT_TRUE(QFile::remove(report));
+    const struct statx sx = statxOf(other);
+    const bool hasBirthTime = sx.stx_mask & STATX_BTIME;
+
+    struct Case
+    {
+        const char* source;
+        qint64 birth;
+        bool found; // the same item, renamed
+    };
+    const qint64 ctime = nanoseconds(sx.stx_ctime);
+    const qint64 btime = nanoseconds(sx.stx_btime);
+    std::vector<Case> cases = {{"ctime", ctime, true}, {"ctime", ctime - 1000000000LL, false}};
+    if (hasBirthTime) {
+        cases.push_back({"btime", btime, true});
+        cases.push_back({"btime", btime - 1000000000LL, false});
+        cases.push_back({"btime", btime + 1, false});
+    }
+    for (const Case& c : cases) {
+        QJsonObject fields = fieldsOf(otherMark);
+        fields.insert(QStringLiteral("path"), report);
+        fields.insert(QStringLiteral("birthFrom"), QString::fromLatin1(c.source));
+        fields.insert(QStringLiteral("birth"), QString::number(c.birth));
+        const Bookmarks::Resolved resolved = Bookmarks::resolve(bookmarkOf(otherMark, fields));
+        EXPECT_EQ(resolved.ok(), c.found) << c.source << " " << c.birth << " " << resolved.path.toStdString();
+        if (c.found) {
+            EXPECT_EQ(resolved.path, other);
+            EXPECT_TRUE(resolved.stale);
+        }
+    }
+}
+
+TEST_F(BookmarksTest, ADeletedFilesInodeReusedByANewFileIsNotFound)
+{
+    const QString report = writeFile(QStringLiteral("report.txt"));
+    const QByteArray mark = Bookmarks::create(report).data;
+    const struct statx sx = statxOf(report);
+    // A new file born in the same clock tick would carry the same birth time.
+    struct timespec coarse = {};
+    do {
+        ::clock_gettime(CLOCK_REALTIME_COARSE, &coarse);
+    } while (coarse.tv_sec * 1000000000LL + coarse.tv_nsec <= nanoseconds(sx.stx_btime) + 1);
+    ASSERT_TRUE(QFile::remove(report));
+
+    // ext4 hands the freed inode to the next new file; other file systems may not.
+    QString reused;
+    for (int i = 0; i < 32 && reused.isEmpty(); ++i) {
+        const QString candidate = writeFile(QStringLiteral("new %1.txt").arg(i));
+        if (statxOf(candidate).stx_ino == sx.stx_ino) {
+            reused = candidate;
+        }
+    }
+    if (reused.isEmpty()) {
+        GTEST_SKIP() << "this file system did not hand the inode out again";
+    }
+    const Bookmarks::Resolved resolved = Bookmarks::resolve(mark);
+    EXPECT_FALSE(resolved.ok()) << "resolved to " << resolved.path.toStdString();
+}
+
+TEST_F(BookmarksTest, BookmarksWithoutABirthTimeAreFoundOnlyAtTheirPath)
+{
+    // The first format knew device and inode alone, which cannot tell a renamed item
+    // from a new one: it is trusted at its path, and stale so that it is made again.
+    const QString kept = writeFile(QStringLiteral("kept.txt"));
+    const QString renamed = writeFile(QStringLiteral("before rename.txt"));
+    const QByteArray keptMark = Bookmarks::create(kept).data;
+    const QByteArray renamedMark = Bookmarks::create(renamed).data;
+    const auto firstFormat = [](const QByteArray& mark) {
+        QJsonObject fields = fieldsOf(mark);
+        fields.insert(QStringLiteral("v"), 1);
+        fields.remove(QStringLiteral("birth"));
+        fields.remove(QStringLiteral("birthFrom"));
+        return bookmarkOf(mark, fields);
+    };
+    ASSERT_TRUE(QFile::rename(renamed, path(QStringLiteral("after rename.txt"))));
+
+    const Bookmarks::Resolved atPath = Bookmarks::resolve(firstFormat(keptMark));
+    ASSERT_TRUE(atPath.ok()) << atPath.error.toStdString();
+    EXPECT_EQ(atPath.path, kept);
+    EXPECT_TRUE(atPath.stale);
+    EXPECT_FALSE(Bookmarks::resolve(Bookmarks::create(atPath.path).data).stale);
+
+    EXPECT_FALSE(Bookmarks::resolve(firstFormat(renamedMark)).ok());
+    // The same rename with a bookmark of today's format is found.
+    EXPECT_EQ(Bookmarks::resolve(renamedMark).path, path(QStringLiteral("after rename.txt")));
+}
+
 TEST_F(BookmarksTest, GarbageFails)
 {
     const QByteArray valid = Bookmarks::create(writeFile(QStringLiteral("f.txt"))).data;
@@ -165,6 +288,14 @@ TEST_F(BookmarksTest, GarbageFails)
             "{\"v\":99,\"path\":\"/tmp\",\"dev\":\"1\",\"ino\":\"2\",\"kind\":\"dir\"}",
         valid.left(valid.indexOf('{')) +
             "{\"v\":1,\"path\":\"/tmp\",\"dev\":\"x\",\"ino\":\"2\",\"kind\":\"dir\"}",
+        // Today's format needs a birth stamp, from a known source.
+        valid.left(valid.indexOf('{')) +
+            "{\"v\":2,\"path\":\"/tmp\",\"dev\":\"1\",\"ino\":\"2\",\"kind\":\"dir\"}",
+        valid.left(valid.indexOf('{')) +
+            "{\"v\":2,\"path\":\"/tmp\",\"dev\":\"1\",\"ino\":\"2\",\"birth\":\"5\","
+            "\"birthFrom\":\"mtime\",\"kind\":\"dir\"}",
+        valid.left(valid.indexOf('{')) + "{\"v\":2,\"path\":\"/tmp\",\"dev\":\"1\",\"ino\":\"2\",\"birth\":5,"
+                                         "\"birthFrom\":\"btime\",\"kind\":\"dir\"}",
     };
     for (const QByteArray& bytes : garbage) {
         const Bookmarks::Resolved resolved = Bookmarks::resolve(bytes);
