@@ -296,9 +296,13 @@ TEST_F(MenuBarManagerTest, BrokenLinkPanelOutcomes)
 TEST_F(MenuBarManagerTest, StartUpRepairIsOfferedWhenALinkCannotBeReached)
 {
     Defaults::instance().setValue(QStringLiteral("bookmarksUpgradedToReadWrite"), true);
-    LinkItem unreachable =
-        LinkItem::make(QStringLiteral("Gone"), env.filesDir() + QStringLiteral("/gone"), LinkType::File);
-    store->addLink(unreachable);
+    // There but unreadable (a symbolic link to itself, which root cannot read either); a
+    // missing file alone is no reason to ask.
+    const QString loop = env.filesDir() + QStringLiteral("/loop");
+    ASSERT_EQ(::symlink(QFile::encodeName(loop).constData(), QFile::encodeName(loop).constData()), 0);
+    store->addLink(
+        LinkItem::make(QStringLiteral("Gone"), env.filesDir() + QStringLiteral("/gone"), LinkType::File));
+    store->addLink(LinkItem::make(QStringLiteral("Loop"), loop, LinkType::File));
 
     bool asked = false;
     auto answer = [&](const QString& buttonName) {
