@@ -222,13 +222,12 @@ void LinkStore::fetchFavicon(const LinkItem& link)
     if (!CappedFetcher::isFetchableScheme(url)) {
         return;
     }
-    for (const PendingFavicon& other : m_faviconInFlight) {
-        if (other.id == link.id && other.path == link.path) {
-            return;
-        }
+    const std::pair<QUuid, QString> key{link.id, link.path};
+    if (m_faviconInFlight.contains(key)) {
+        return;
     }
+    m_faviconInFlight.insert(key);
     PendingFavicon pending{link.id, link.path, url};
-    m_faviconInFlight.push_back(pending);
     if (m_faviconSemaphore.tryAcquire()) {
         startFaviconSearch(pending);
     } else {
@@ -252,9 +251,7 @@ void LinkStore::startFaviconSearch(const PendingFavicon& pending)
 void LinkStore::finishFaviconSearch(const PendingFavicon& pending, const std::optional<QByteArray>& bytes,
                                     quint64 generation)
 {
-    std::erase_if(m_faviconInFlight, [&](const PendingFavicon& other) {
-        return other.id == pending.id && other.path == pending.path;
-    });
+    m_faviconInFlight.remove({pending.id, pending.path});
     // The permit goes to the next waiting fetch, if any.
     if (!m_faviconQueue.empty()) {
         PendingFavicon next = std::move(m_faviconQueue.front());

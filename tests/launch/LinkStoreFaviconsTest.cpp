@@ -23,7 +23,10 @@ namespace marbletray {
 class LinkStoreTestAccess
 {
 public:
-    static size_t faviconsInFlight(const LinkStore& store) { return store.m_faviconInFlight.size(); }
+    static size_t faviconsInFlight(const LinkStore& store)
+    {
+        return static_cast<size_t>(store.m_faviconInFlight.size());
+    }
 };
 
 namespace {
