@@ -2,10 +2,12 @@
 #include "model/LinkStore.h"
 #include "platform/Dispatch.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QImageReader>
 #include <QSaveFile>
 #include <QSet>
 #include <QStandardPaths>
@@ -39,6 +41,21 @@ QString faviconFilePath(const QString& dir, const QUuid& id)
     return dir + u'/' + faviconFileName(id);
 }
 
+/// Whether `bytes` start like an image the platform reads: a known format and a size.
+bool hasImageHeader(const QByteArray& bytes)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    if (!buffer.open(QIODevice::ReadOnly)) {
+        return false;
+    }
+    QImageReader reader(&buffer);
+    reader.setDecideFormatFromContent(true);
+    return reader.canRead() && reader.size().isValid();
+}
+
+/// The cached icon of `id`. A file that holds no image (damaged, cut short) is deleted, so
+/// that the link counts as lacking its favicon and is fetched again.
 std::optional<QByteArray> loadFaviconFromDisk(const QString& dir, const QUuid& id)
 {
     QFile file(faviconFilePath(dir, id));
@@ -51,6 +68,11 @@ std::optional<QByteArray> loadFaviconFromDisk(const QString& dir, const QUuid& i
     }
     QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError) {
+        return std::nullopt;
+    }
+    if (!hasImageHeader(bytes)) {
+        file.close();
+        file.remove();
         return std::nullopt;
     }
     return bytes;

@@ -153,7 +153,7 @@ TEST_F(LinkStoreFaviconsTest, CleanupRemovesOnlyFilesOfVanishedLinks)
         {QStringLiteral(".hidden"), true},
     };
     for (const Entry& entry : entries) {
-        writeCache(entry.name, "x");
+        writeCache(entry.name, pngBytes());
     }
     // A folder is never ours to delete, whatever its name.
     QDir(cacheDir()).mkdir(orphan);
@@ -286,6 +286,35 @@ TEST_F(LinkStoreFaviconsTest, FetchAllRunsFourSearchesAtOnceAndSkipsWhatItShould
         EXPECT_FALSE(target.startsWith(QStringLiteral("/s2/"))); // 127.0.0.1 is never sent to the service
     }
     EXPECT_EQ(storedBytes(store), before);
+}
+
+TEST_F(LinkStoreFaviconsTest, ADamagedCacheFileIsDeletedAndTheIconFetchedAgain)
+{
+    const QByteArray icon = pngBytes(Qt::green);
+    server.route(QStringLiteral("/site/"), HttpRoute::ok(R"(<link rel="icon" href="/site/icon.png">)"));
+    server.route(QStringLiteral("/site/icon.png"), HttpRoute::ok(icon, "image/png"));
+    const QByteArray damaged[] = {
+        QByteArray("not an image"), QByteArray(),
+        pngBytes().left(8), // the signature of a PNG and nothing more
+    };
+    for (const QByteArray& bytes : damaged) {
+        SCOPED_TRACE(bytes.toHex().toStdString());
+        server.clearLog();
+        LinkItem link = webLink(QStringLiteral("site"), server.url(QStringLiteral("/site/")).toString());
+        test::seedTree(Defaults::instance(), {link});
+        writeCache(fileNameOf(link.id), bytes);
+
+        LinkStore store(Defaults::instance());
+        settle();
+        EXPECT_FALSE(store.links().front().faviconData);
+        EXPECT_FALSE(QFile::exists(cachePath(link.id)));
+
+        store.fetchAllFavicons();
+        waitForFetches(store);
+        EXPECT_EQ(server.count(QStringLiteral("/site/icon.png")), 1);
+        EXPECT_EQ(store.links().front().faviconData, icon);
+        EXPECT_EQ(readCache(link.id), icon);
+    }
 }
 
 } // namespace
