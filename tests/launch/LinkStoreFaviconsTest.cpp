@@ -288,6 +288,34 @@ TEST_F(LinkStoreFaviconsTest, FetchAllRunsFourSearchesAtOnceAndSkipsWhatItShould
     EXPECT_EQ(storedBytes(store), before);
 }
 
+TEST_F(LinkStoreFaviconsTest, SearchesThatOutliveTheirDeadlineGiveWayToTheNext)
+{
+    // Four pages that never answer hold every place; a fifth link waits for one.
+    Timings::current().fetchIdleTimeoutMs = 60000;
+    Timings::current().fetchTotalTimeoutMs = 60000;
+    Timings::current().faviconSearchDeadlineMs = 300;
+    HttpRoute silent;
+    silent.stall = true;
+    std::vector<LinkItem> links;
+    for (int i = 0; i < 5; ++i) {
+        const QString target = QStringLiteral("/stuck%1/").arg(i);
+        server.route(target, silent);
+        links.push_back(webLink(QStringLiteral("stuck%1").arg(i), server.url(target).toString()));
+    }
+    test::seedTree(Defaults::instance(), links);
+    LinkStore store(Defaults::instance());
+    settle();
+
+    store.fetchAllFavicons();
+    waitForFetches(store);
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(server.count(QStringLiteral("/stuck%1/").arg(i)), 1);
+    }
+    for (const LinkItem& link : store.links()) {
+        EXPECT_FALSE(link.faviconData);
+    }
+}
+
 TEST_F(LinkStoreFaviconsTest, ADamagedCacheFileIsDeletedAndTheIconFetchedAgain)
 {
     const QByteArray icon = pngBytes(Qt::green);
