@@ -60,6 +60,7 @@ private:
 
 struct FileCheck
 {
+    std::optional<QUrl> url;
     bool exists = false;
     bool accessStarted = false;
 };
@@ -97,24 +98,28 @@ void MenuBarManager::openLink(const LinkItem& link)
 
 void MenuBarManager::openFileLink(const LinkItem& link)
 {
-    const std::optional<QUrl> url = link.getSecureURL();
-    if (!url) {
-        presentBrokenLink(link);
-        return;
-    }
-    // Off the main thread: a hung network mount must not freeze the menu.
-    const QString path = url->toLocalFile();
+    // Resolving the bookmark and checking the file both touch the file system: off the main
+    // thread, so that a hung network mount cannot freeze the menu.
     Dispatch::background(
         this,
-        [path] {
+        [link] {
             FileCheck check;
-            check.accessStarted = Bookmarks::startAccess(path);
-            check.exists = QFileInfo::exists(path);
+            check.url = link.getSecureURL();
+            if (check.url) {
+                const QString path = check.url->toLocalFile();
+                check.accessStarted = Bookmarks::startAccess(path);
+                check.exists = QFileInfo::exists(path);
+            }
             return check;
         },
-        [this, url = *url, path, link](FileCheck check) {
+        [this, link](FileCheck check) {
+            if (!check.url) {
+                presentBrokenLink(link);
+                return;
+            }
+            const QString path = check.url->toLocalFile();
             if (check.exists) {
-                m_workspace.openViaFinder(url);
+                m_workspace.openViaFinder(*check.url);
                 if (check.accessStarted) {
                     QTimer::singleShot(fileAccessHoldMs, this, [path] { Bookmarks::stopAccess(path); });
                 }

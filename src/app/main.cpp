@@ -2,7 +2,6 @@
 #include "platform/Defaults.h"
 #include "platform/Dispatch.h"
 #include "platform/FileDialogChooser.h"
-#include "platform/Log.h"
 #include "platform/SingleInstance.h"
 #include "platform/Strings.h"
 #include "platform/UnixSignals.h"
@@ -11,12 +10,12 @@
 
 #include <QApplication>
 
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 namespace marbletray {
 namespace {
-const Log log("Lifecycle");
-
 // A menu at the pointer, the global key and clipboard watching need X11 semantics, so
 // the X11 plugin (also under XWayland) is chosen unless the user chose a platform.
 void selectPlatform()
@@ -43,9 +42,12 @@ int run(int argc, char** argv)
     case SingleInstance::Role::Forwarded:
         return 0;
     case SingleInstance::Role::Failed:
-        log.error("Single-instance socket unavailable: running without it");
-        break;
+        // A second copy would write its own settings over the running one's: never run.
+        std::fprintf(stderr, "marbletray: not started: %s\n", qUtf8Printable(instance.failureReason()));
+        return EXIT_FAILURE;
     case SingleInstance::Role::Primary:
+        // The settings document writes once more as the process ends.
+        instance.keepLockUntilExit();
         break;
     }
 

@@ -11,6 +11,7 @@
 
 #include <QFileInfo>
 #include <QPointer>
+#include <QRegularExpression>
 
 namespace marbletray {
 namespace {
@@ -227,8 +228,10 @@ void BriskLaunchManager::setApp(int index, const QUrl& url)
 
 QString BriskLaunchManager::normalizedAddress(const QString& urlString)
 {
+    // Only a scheme at the very start counts: "://" inside a query or path is data.
+    static const QRegularExpression scheme(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]*://"));
     const QString address = urlString.trimmed();
-    if (address.isEmpty() || address.contains(QLatin1String("://")))
+    if (address.isEmpty() || scheme.match(address).hasMatch())
         return address;
     return QLatin1String("https://") + address;
 }

@@ -110,7 +110,8 @@ public:
     /// the record that asked, wherever it is by then, and is dropped if that record is gone.
     void fetchFavicon(int index);
 
-    /// "https://" in front of an address without "://"; surrounding white space removed.
+    /// "https://" in front of an address that does not start with a scheme and "://";
+    /// surrounding white space removed.
     static QString normalizedAddress(const QString& urlString);
 
 Q_SIGNALS:

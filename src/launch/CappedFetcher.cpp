@@ -13,6 +13,7 @@
 #include <QThread>
 #include <QTimer>
 
+#include <algorithm>
 #include <atomic>
 
 namespace marbletray {
@@ -27,6 +28,8 @@ bool isLoopbackHost(const QString& host)
 
 // The HTTP cache stays small: it only spares re-downloads of pages and icons.
 constexpr qint64 httpCacheMaxBytes = 8 * 1024 * 1024;
+// The reply's buffer holds the cap, and never less than this (tiny buffers only add turns).
+constexpr qint64 minReadBufferSize = 16 * 1024;
 
 // HTTP error statuses come back from Qt as reply errors; their bodies are still answers.
 bool isHttpStatusError(QNetworkReply::NetworkError error)
@@ -133,6 +136,10 @@ void CappedFetcher::start(QNetworkRequest request, qint64 maxBytes, Completion c
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::PreferNetwork);
 
     QNetworkReply* reply = m_manager->get(request);
+    // Qt's network thread reads ahead of us into the reply without limit unless told: a fast
+    // endless body would fill memory (and the event queue) long before a check of ours ran.
+    // Bounded, the thread stops reading until we have taken what it holds.
+    reply->setReadBufferSize(std::max<qint64>(maxBytes, minReadBufferSize));
     m_inflight.emplace(reply, Entry{QByteArray(), maxBytes, std::move(completion), request.url(), false});
 
     const Timings& timings = Timings::current();
@@ -188,7 +195,18 @@ void CappedFetcher::start(QNetworkRequest request, qint64 maxBytes, Completion c
             failAndAbort(reply);
         }
     });
-    connect(reply, &QNetworkReply::downloadProgress, this, [idle] { idle->start(); });
+    connect(reply, &QNetworkReply::downloadProgress, this, [this, reply, idle](qint64 received, qint64) {
+        Entry* entry = entryFor(reply);
+        if (entry == nullptr || entry->failed) {
+            return;
+        }
+        idle->start();
+        // Past the cap, whatever is still to come is not wanted.
+        if (received > entry->max &&
+            !reply->attribute(QNetworkRequest::RedirectionTargetAttribute).isValid()) {
+            failAndAbort(reply);
+        }
+    });
     connect(reply, &QNetworkReply::finished, this, [this, reply] { finish(reply); });
 
     idle->start();

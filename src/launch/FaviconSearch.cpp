@@ -1,5 +1,6 @@
 #include "launch/CappedFetcher.h"
 #include "model/LinkStore.h"
+#include "platform/Timings.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -10,6 +11,7 @@
 #include <QSet>
 #include <QStringDecoder>
 #include <QThread>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -25,6 +27,8 @@ constexpr const char* appleTouchIconName = "apple-touch-icon.png";
 // compressed file can claim a huge canvas.
 constexpr int maxIconSide = 2048;
 constexpr int decodeAllocationLimitMB = 32;
+// One page may announce thousands of icons: only the best few of each level are tried.
+constexpr size_t maxCandidatesPerLevel = 8;
 
 QNetworkRequest iconRequest(const QUrl& url)
 {
@@ -102,6 +106,23 @@ struct LinkStore::FaviconSearch
     QSet<QString> requested;
     QString host;
     IconCompletion completion;
+    /// The candidates of the level being tried; emptied when the search ends early.
+    std::shared_ptr<std::deque<QUrl>> remaining;
+    bool done = false;
+
+    /// Ends the search with `bytes`; only the first call counts.
+    void finish(std::optional<QByteArray> bytes)
+    {
+        if (done) {
+            return;
+        }
+        done = true;
+        if (remaining) {
+            remaining->clear();
+        }
+        IconCompletion callback = std::move(completion);
+        callback(std::move(bytes));
+    }
 };
 
 void LinkStore::fetchBestIcon(const QUrl& pageURL, const QString& host,
@@ -117,13 +138,35 @@ void LinkStore::fetchBestIcon(const QUrl& pageURL, const QString& host,
     search->levels = iconSearchLevels(pageURL);
     search->host = host;
     search->completion = std::move(completion);
+
+    // However slow its servers, a search ends in time and gives its place to the next one;
+    // requests still running then are left to their own time-outs.
+    QCoreApplication* app = QCoreApplication::instance();
+    if (app != nullptr) {
+        const std::weak_ptr<FaviconSearch> weak = search;
+        const int deadlineMs = Timings::current().faviconSearchDeadlineMs;
+        QMetaObject::invokeMethod(
+            app,
+            [app, weak, deadlineMs] {
+                QTimer::singleShot(deadlineMs, app, [weak] {
+                    if (const std::shared_ptr<FaviconSearch> expired = weak.lock()) {
+                        expired->finish(std::nullopt);
+                    }
+                });
+            },
+            Qt::AutoConnection); // the timer lives on the main thread, where the search runs
+    }
     processLevel(std::move(search), 0);
 }
 
 void LinkStore::processLevel(std::shared_ptr<FaviconSearch> search, size_t index)
 {
+    if (search->done) {
+        return;
+    }
     if (index >= search->levels.size()) {
-        fetchGoogleFavicon(search->host, std::move(search->completion));
+        fetchGoogleFavicon(search->host,
+                           [search](std::optional<QByteArray> bytes) { search->finish(std::move(bytes)); });
         return;
     }
     const QUrl level = search->levels[index];
@@ -131,6 +174,9 @@ void LinkStore::processLevel(std::shared_ptr<FaviconSearch> search, size_t index
         iconRequest(level), htmlMaxSize,
         [search, index, level](std::optional<QByteArray> data,
                                std::optional<FetchResponse> response) mutable {
+            if (search->done) {
+                return;
+            }
             std::vector<QUrl> candidates;
             if (data) {
                 const QUrl base = response && !response->url.isEmpty() ? response->url : level;
@@ -141,17 +187,24 @@ void LinkStore::processLevel(std::shared_ptr<FaviconSearch> search, size_t index
             if (touchIcon.isValid()) {
                 candidates.push_back(touchIcon);
             }
-            std::vector<QUrl> fresh;
+            auto fresh = std::make_shared<std::deque<QUrl>>();
             for (const QUrl& candidate : candidates) {
+                if (fresh->size() == maxCandidatesPerLevel) {
+                    break;
+                }
                 const QString key = absoluteString(candidate);
                 if (!search->requested.contains(key)) {
                     search->requested.insert(key);
-                    fresh.push_back(candidate);
+                    fresh->push_back(candidate);
                 }
             }
-            tryImageCandidates(fresh, [search, index](std::optional<QByteArray> bytes) mutable {
+            search->remaining = fresh;
+            tryNextCandidate(std::move(fresh), [search, index](std::optional<QByteArray> bytes) mutable {
+                if (search->done) {
+                    return;
+                }
                 if (bytes) {
-                    search->completion(std::move(bytes));
+                    search->finish(std::move(bytes));
                     return;
                 }
                 processLevel(std::move(search), index + 1);

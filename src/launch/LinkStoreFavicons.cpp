@@ -2,10 +2,12 @@
 #include "model/LinkStore.h"
 #include "platform/Dispatch.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QImageReader>
 #include <QSaveFile>
 #include <QSet>
 #include <QStandardPaths>
@@ -39,6 +41,21 @@ QString faviconFilePath(const QString& dir, const QUuid& id)
     return dir + u'/' + faviconFileName(id);
 }
 
+/// Whether `bytes` start like an image the platform reads: a known format and a size.
+bool hasImageHeader(const QByteArray& bytes)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    if (!buffer.open(QIODevice::ReadOnly)) {
+        return false;
+    }
+    QImageReader reader(&buffer);
+    reader.setDecideFormatFromContent(true);
+    return reader.canRead() && reader.size().isValid();
+}
+
+/// The cached icon of `id`. A file that holds no image (damaged, cut short) is deleted, so
+/// that the link counts as lacking its favicon and is fetched again.
 std::optional<QByteArray> loadFaviconFromDisk(const QString& dir, const QUuid& id)
 {
     QFile file(faviconFilePath(dir, id));
@@ -51,6 +68,11 @@ std::optional<QByteArray> loadFaviconFromDisk(const QString& dir, const QUuid& i
     }
     QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError) {
+        return std::nullopt;
+    }
+    if (!hasImageHeader(bytes)) {
+        file.close();
+        file.remove();
         return std::nullopt;
     }
     return bytes;
@@ -222,13 +244,12 @@ void LinkStore::fetchFavicon(const LinkItem& link)
     if (!CappedFetcher::isFetchableScheme(url)) {
         return;
     }
-    for (const PendingFavicon& other : m_faviconInFlight) {
-        if (other.id == link.id && other.path == link.path) {
-            return;
-        }
+    const std::pair<QUuid, QString> key{link.id, link.path};
+    if (m_faviconInFlight.contains(key)) {
+        return;
     }
+    m_faviconInFlight.insert(key);
     PendingFavicon pending{link.id, link.path, url};
-    m_faviconInFlight.push_back(pending);
     if (m_faviconSemaphore.tryAcquire()) {
         startFaviconSearch(pending);
     } else {
@@ -252,9 +273,7 @@ void LinkStore::startFaviconSearch(const PendingFavicon& pending)
 void LinkStore::finishFaviconSearch(const PendingFavicon& pending, const std::optional<QByteArray>& bytes,
                                     quint64 generation)
 {
-    std::erase_if(m_faviconInFlight, [&](const PendingFavicon& other) {
-        return other.id == pending.id && other.path == pending.path;
-    });
+    m_faviconInFlight.remove({pending.id, pending.path});
     // The permit goes to the next waiting fetch, if any.
     if (!m_faviconQueue.empty()) {
         PendingFavicon next = std::move(m_faviconQueue.front());

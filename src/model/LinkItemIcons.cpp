@@ -91,6 +91,22 @@ QIcon workspaceIcon(const QString& path, bool folder, int side)
     return sized.isNull() ? fallback : sized;
 }
 
+// Whether an image shows anything at all: an SVG can decode to a canvas left wholly clear.
+bool hasVisiblePixel(const QImage& image)
+{
+    if (!image.hasAlphaChannel())
+        return true;
+    const QImage argb = image.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < argb.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(argb.constScanLine(y));
+        for (int x = 0; x < argb.width(); ++x) {
+            if (qAlpha(line[x]) != 0)
+                return true;
+        }
+    }
+    return false;
+}
+
 QIcon faviconIcon(const QImage& favicon, qreal size)
 {
     const int side = sidePixels(size);
@@ -190,7 +206,7 @@ QIcon LinkItem::icon(qreal size) const
     case LinkType::Url: {
         if (faviconData && !faviconData->isEmpty()) {
             const QImage favicon = QImage::fromData(*faviconData);
-            if (!favicon.isNull())
+            if (!favicon.isNull() && hasVisiblePixel(favicon))
                 return faviconIcon(favicon, size);
         }
         const QString symbol = sfSymbolName();

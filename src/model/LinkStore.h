@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QSemaphore>
+#include <QSet>
 #include <QString>
 #include <QTimer>
 #include <QUrl>
@@ -18,6 +19,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <utility>
 #include <vector>
 
 namespace marbletray {
@@ -352,8 +354,9 @@ private:
     /// thread; a fetch without a permit waits in `m_faviconQueue`.
     QSemaphore m_faviconSemaphore{4};
     std::deque<PendingFavicon> m_faviconQueue;
-    /// Fetches queued or running, so that one link and address is not searched twice at once.
-    std::vector<PendingFavicon> m_faviconInFlight;
+    /// Fetches queued or running, by link id and address, so that one link and address is
+    /// not searched twice at once.
+    QSet<std::pair<QUuid, QString>> m_faviconInFlight;
     bool m_lastLoadFailed = false;
     /// Bumped on every switch of data set, so that late background results for the
     /// other set are dropped.

@@ -6,10 +6,14 @@
 #include "platform/Strings.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSet>
 
+#include <cerrno>
 #include <map>
+
+#include <sys/stat.h>
 
 namespace marbletray {
 namespace {
@@ -23,8 +27,27 @@ bool isFileOrFolder(const LinkItem& link)
     return link.type == LinkType::File || link.type == LinkType::Folder;
 }
 
+// Whether the item at `path` is there but cannot be read: what granting access to a folder
+// can mend. A missing item is not (the broken-link panel reports it when it is opened).
+bool presentButUnreadable(const QString& path)
+{
+    if (Bookmarks::startAccess(path)) {
+        return false;
+    }
+    struct stat info
+    {};
+    if (path.isEmpty()) {
+        return false;
+    }
+    if (::stat(QFile::encodeName(path).constData(), &info) == 0) {
+        return true;
+    }
+    const int error = errno;
+    return error != ENOENT && error != ENOTDIR;
+}
+
 // Runs off the main thread over a copy of the tree. True when some file or folder link
-// cannot be reached.
+// is there but cannot be read.
 bool walkStaleBookmarks(const std::vector<LinkItem>& links, bool forceRegenerate,
                         RefreshedBookmarks& refreshed)
 {
@@ -32,12 +55,12 @@ bool walkStaleBookmarks(const std::vector<LinkItem>& links, bool forceRegenerate
     for (const LinkItem& link : links) {
         if (isFileOrFolder(link)) {
             if (!link.bookmarkData) {
-                unreachable = true;
+                unreachable |= presentButUnreadable(link.path);
             } else if (const Bookmarks::Resolved resolved = Bookmarks::resolve(*link.bookmarkData);
                        !resolved.ok()) {
-                unreachable = true;
+                unreachable |= presentButUnreadable(link.path);
             } else if (!Bookmarks::startAccess(resolved.path)) {
-                unreachable = true;
+                unreachable |= presentButUnreadable(resolved.path);
             } else if (resolved.stale || forceRegenerate) {
                 const Bookmarks::Created fresh = Bookmarks::create(resolved.path);
                 if (fresh.ok()) {

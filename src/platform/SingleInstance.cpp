@@ -3,18 +3,22 @@
 #include "platform/Log.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonParseError>
 #include <QLocalServer>
 #include <QLocalSocket>
-#include <QLockFile>
 #include <QPointer>
+#include <QThread>
 #include <QtEndian>
 
 #include <cerrno>
+#include <cstring>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -30,6 +34,7 @@ constexpr char ack = '\x06';
 constexpr int connectTimeoutMs = 500;
 constexpr int replyTimeoutMs = 5000;
 constexpr int clientTimeoutMs = 5000;
+constexpr int connectRetryMs = 100;
 
 /// The private folder for the socket when there is no runtime folder; null when it cannot
 /// be made ours alone.
@@ -141,7 +146,14 @@ SingleInstance::SingleInstance(QObject* parent)
     : QObject(parent)
 {}
 
-SingleInstance::~SingleInstance() = default;
+SingleInstance::~SingleInstance()
+{
+    delete m_server;
+    m_server = nullptr;
+    // Kept open on purpose when asked: the system releases the lock as the process ends.
+    if (m_lockFd >= 0 && !m_keepLockUntilExit)
+        ::close(m_lockFd);
+}
 
 QString SingleInstance::socketPath()
 {
@@ -154,50 +166,89 @@ QString SingleInstance::socketPath()
     return QDir(folder).filePath(QStringLiteral("marbletray.socket"));
 }
 
+SingleInstance::Role SingleInstance::fail(const QString& reason)
+{
+    log.error("Not starting: %{public}s", reason);
+    m_failureReason = reason;
+    return Role::Failed;
+}
+
 SingleInstance::Role SingleInstance::start(const QStringList& arguments)
 {
     const QString path = socketPath();
-    if (path.isEmpty()) {
-        log.error("No private folder for the instance socket");
-        return Role::Failed;
+    if (path.isEmpty())
+        return fail(QStringLiteral("no private folder for the instance socket"));
+
+    // The lock, not the socket, says whether an instance runs: a socket can be missing,
+    // stale or busy, the lock goes only with its process (the kernel drops it, also on a
+    // crash). Not inherited by the programs this process launches.
+    const QString lockPath = path + QStringLiteral(".lock");
+    const QByteArray nativeLock = QFile::encodeName(lockPath);
+    const int fd = ::open(nativeLock.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) {
+        const int error = errno;
+        return fail(
+            QStringLiteral("cannot open %1: %2").arg(lockPath, QString::fromLocal8Bit(std::strerror(error))));
     }
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+        m_lockFd = fd;
+        listen(path);
+        return Role::Primary;
+    }
+    const int error = errno;
+    ::close(fd);
+    if (error != EWOULDBLOCK)
+        return fail(
+            QStringLiteral("cannot lock %1: %2").arg(lockPath, QString::fromLocal8Bit(std::strerror(error))));
+    return forward(path, arguments);
+}
 
-    // Two processes starting together must not both find no server and take turns
-    // removing each other's socket.
-    QLockFile lock(path + QStringLiteral(".lock"));
-    if (!lock.tryLock(replyTimeoutMs))
-        log.error("Cannot lock %{public}s: going on without it", lock.fileName());
+SingleInstance::Role SingleInstance::forward(const QString& path, const QStringList& arguments)
+{
+    const QByteArray message = encode(arguments);
+    if (message.size() - 4 > maxMessageSize)
+        return fail(QStringLiteral("marbleTray is already running, and the command line is too long to "
+                                   "hand over to it"));
 
+    // The holder of the lock may still be starting: its socket comes a moment later.
+    QElapsedTimer waited;
+    waited.start();
     QLocalSocket socket;
-    socket.connectToServer(path);
-    if (socket.waitForConnected(connectTimeoutMs)) {
-        const QByteArray message = encode(arguments);
-        if (message.size() - 4 > maxMessageSize) {
-            log.error("Command line too long to hand to the running instance");
-            return Role::Failed;
-        }
-        socket.write(message);
-        bool acknowledged = false;
-        if (socket.waitForBytesWritten(replyTimeoutMs)) {
-            while (socket.bytesAvailable() < 1 && socket.waitForReadyRead(replyTimeoutMs)) {
-            }
-            char reply = 0;
-            acknowledged = socket.read(&reply, 1) == 1 && reply == ack;
-        }
-        if (acknowledged)
-            return Role::Forwarded;
-        log.error("The running instance did not take the command line: %{public}s", socket.errorString());
-        return Role::Failed;
+    for (;;) {
+        socket.connectToServer(path);
+        if (socket.waitForConnected(connectTimeoutMs))
+            break;
+        socket.abort();
+        if (waited.elapsed() >= replyTimeoutMs)
+            return fail(QStringLiteral("marbleTray is already running but cannot be reached (%1)")
+                            .arg(socket.errorString()));
+        QThread::msleep(connectRetryMs);
     }
+    socket.write(message);
+    bool acknowledged = false;
+    if (socket.waitForBytesWritten(replyTimeoutMs)) {
+        while (socket.bytesAvailable() < 1 && socket.waitForReadyRead(replyTimeoutMs)) {
+        }
+        char reply = 0;
+        acknowledged = socket.read(&reply, 1) == 1 && reply == ack;
+    }
+    if (acknowledged)
+        return Role::Forwarded;
+    return fail(
+        QStringLiteral("marbleTray is already running but did not answer (%1)").arg(socket.errorString()));
+}
 
-    // Nobody answers: a socket left by a process that died is in the way.
+void SingleInstance::listen(const QString& path)
+{
+    // Holding the lock, any socket there is a leftover of a process that died.
     QLocalServer::removeServer(path);
     auto* server = new QLocalServer(this);
     server->setSocketOptions(QLocalServer::UserAccessOption);
     if (!server->listen(path)) {
+        // Still the one instance; later starts cannot hand over and say so.
         log.error("Cannot listen on %{public}s: %{public}s", path, server->errorString());
         delete server;
-        return Role::Failed;
+        return;
     }
     delete m_server;
     m_server = server;
@@ -205,7 +256,6 @@ SingleInstance::Role SingleInstance::start(const QStringList& arguments)
         while (QLocalSocket* client = m_server->nextPendingConnection())
             new Reader(client, this);
     });
-    return Role::Primary;
 }
 
 } // namespace marbletray

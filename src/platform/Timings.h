@@ -13,6 +13,8 @@ struct Timings
     int fetchIdleTimeoutMs = 10000;
     /// Longest time for one whole favicon-related fetch.
     int fetchTotalTimeoutMs = 15000;
+    /// Longest time for one whole favicon search (every page and icon it requests).
+    int faviconSearchDeadlineMs = 60000;
 
     static Timings& current();
 };

@@ -5,6 +5,7 @@
 #include "platform/AppEvents.h"
 #include "platform/Defaults.h"
 #include "platform/HotKey.h"
+#include "platform/Log.h"
 #include "platform/Strings.h"
 #include "platform/Tray.h"
 #include "platform/Workspace.h"
@@ -18,11 +19,16 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <mutex>
+#include <vector>
+
+#include <unistd.h>
 
 namespace marbletray {
 namespace {
@@ -210,6 +216,48 @@ TEST_F(MenuBarManagerTest, AMissingFileOffersTheBrokenLinkPanel)
     EXPECT_TRUE(workspace.openedViaFinder.isEmpty());
 }
 
+/// Where the bookmark of an opened link was resolved: its failure is logged by the thread
+/// that resolved it.
+struct ResolvingThreads
+{
+    static inline std::mutex mutex;
+    static inline std::vector<QThread*> threads;
+    static void sink(Log::Level, const char*, const QString& message)
+    {
+        if (message.contains(QStringLiteral("bookmark"))) {
+            const std::lock_guard lock(mutex);
+            threads.push_back(QThread::currentThread());
+        }
+    }
+};
+
+TEST_F(MenuBarManagerTest, OpeningResolvesTheBookmarkOffTheMainThread)
+{
+    // A file renamed since its link was made is found through its bookmark.
+    LinkItem moved = LinkItem::make(QStringLiteral("Moved"), env.writeFile(QStringLiteral("old.txt"), "x"),
+                                    LinkType::File);
+    ASSERT_TRUE(moved.bookmarkData);
+    const QString renamed = env.filesDir() + QStringLiteral("/new.txt");
+    ASSERT_TRUE(QFile::rename(moved.path, renamed));
+    controller->openLink(moved);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !workspace.openedViaFinder.isEmpty(); }, 5000));
+    EXPECT_EQ(workspace.openedViaFinder[0], QUrl::fromLocalFile(renamed));
+
+    // An unreadable bookmark is tried, and given up, by a background thread.
+    ResolvingThreads::threads.clear();
+    Log::setTestSink(&ResolvingThreads::sink);
+    LinkItem garbled = LinkItem::make(QStringLiteral("Garbled"), env.writeFile(QStringLiteral("g.txt"), "x"),
+                                      LinkType::File);
+    garbled.bookmarkData = QByteArray("not a bookmark");
+    controller->openLink(garbled);
+    const bool opened = QTest::qWaitFor([&] { return workspace.openedViaFinder.size() == 2; }, 5000);
+    Log::setTestSink(nullptr);
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(workspace.openedViaFinder[1], QUrl::fromLocalFile(garbled.path));
+    ASSERT_EQ(ResolvingThreads::threads.size(), 1u);
+    EXPECT_NE(ResolvingThreads::threads[0], QThread::currentThread());
+}
+
 TEST_F(MenuBarManagerTest, BrokenLinkPanelOutcomes)
 {
     LinkItem broken =
@@ -248,9 +296,13 @@ TEST_F(MenuBarManagerTest, BrokenLinkPanelOutcomes)
 TEST_F(MenuBarManagerTest, StartUpRepairIsOfferedWhenALinkCannotBeReached)
 {
     Defaults::instance().setValue(QStringLiteral("bookmarksUpgradedToReadWrite"), true);
-    LinkItem unreachable =
-        LinkItem::make(QStringLiteral("Gone"), env.filesDir() + QStringLiteral("/gone"), LinkType::File);
-    store->addLink(unreachable);
+    // There but unreadable (a symbolic link to itself, which root cannot read either); a
+    // missing file alone is no reason to ask.
+    const QString loop = env.filesDir() + QStringLiteral("/loop");
+    ASSERT_EQ(::symlink(QFile::encodeName(loop).constData(), QFile::encodeName(loop).constData()), 0);
+    store->addLink(
+        LinkItem::make(QStringLiteral("Gone"), env.filesDir() + QStringLiteral("/gone"), LinkType::File));
+    store->addLink(LinkItem::make(QStringLiteral("Loop"), loop, LinkType::File));
 
     bool asked = false;
     auto answer = [&](const QString& buttonName) {

@@ -566,9 +566,16 @@ TEST_F(BriskLaunchManagerTest, setWebLinkNormalisesTheAddressAndNamesTheSlot)
          QStringLiteral("https://www.example.org/path?q=1"), QStringLiteral("www.example.org"), true},
         {QStringLiteral("  My Site  "), QStringLiteral("http://Example.ORG/A"),
          QStringLiteral("http://Example.ORG/A"), QStringLiteral("My Site"), true},
-        // "://" anywhere keeps the address as it is; without a host the address names the slot.
-        {QString(), QStringLiteral("example.org/?u=http://x"), QStringLiteral("example.org/?u=http://x"),
-         QStringLiteral("example.org/?u=http://x"), false},
+        // "://" after the start is not a scheme: the address gains the prefix and opens.
+        {QString(), QStringLiteral("example.com/?u=https://x"),
+         QStringLiteral("https://example.com/?u=https://x"), QStringLiteral("example.com"), true},
+        {QString(), QStringLiteral("example.org/go://x"), QStringLiteral("https://example.org/go://x"),
+         QStringLiteral("example.org"), true},
+        // A scheme starts with a letter.
+        {QString(), QStringLiteral("1abc://x.example"), QStringLiteral("https://1abc://x.example"),
+         QStringLiteral("1abc"), true},
+        {QString(), QStringLiteral("svn+ssh.v-2://host.example/repo"),
+         QStringLiteral("svn+ssh.v-2://host.example/repo"), QStringLiteral("host.example"), false},
         {QStringLiteral(" "), QStringLiteral("ftp://files.example.org"),
          QStringLiteral("ftp://files.example.org"), QStringLiteral("files.example.org"), false},
         {QString(), QStringLiteral("file:///etc/passwd"), QStringLiteral("file:///etc/passwd"),

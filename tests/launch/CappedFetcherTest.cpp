@@ -1,12 +1,22 @@
 #include "launch/CappedFetcher.h"
 #include "platform/Timings.h"
+#include "support/EndlessHttpServer.h"
 #include "support/TestHttpServer.h"
 
+#include <QCoreApplication>
+#include <QFile>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+#include <unistd.h>
 
 namespace marbletray {
 namespace {
@@ -109,6 +119,63 @@ INSTANTIATE_TEST_SUITE_P(
                       CapCase{"NoLengthOverCap", 5001, 5000, false, true, std::nullopt, false},
                       CapCase{"EmptyBodyIsData", 0, 5000, false, false, std::nullopt, true}),
     [](const ::testing::TestParamInfo<CapCase>& info) { return std::string(info.param.name); });
+
+/// The resident memory of this process, from /proc/self/statm.
+qint64 residentBytes()
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly)) {
+        return -1;
+    }
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.size() > 1 ? fields[1].toLongLong() * ::sysconf(_SC_PAGESIZE) : -1;
+}
+
+TEST_F(CappedFetcherTest, AFastEndlessBodyIsCutNearTheCapWhileTheMainThreadIsBusy)
+{
+    constexpr qint64 cap = 512 * 1024;
+    // Should the cap fail, the server still gives up here, so that the test ends.
+    constexpr qint64 serverLimit = 256 * 1024 * 1024;
+    // The cap, the reply's buffer and what the system holds for the connection.
+    constexpr qint64 mostRead = cap + 4 * 1024 * 1024;
+    constexpr qint64 mostGrowth = 16 * 1024 * 1024;
+    // Only the cap ends this transfer, not a time-out.
+    Timings::current().fetchIdleTimeoutMs = 20000;
+    Timings::current().fetchTotalTimeoutMs = 30000;
+    test::EndlessHttpServer endless(serverLimit);
+    ASSERT_TRUE(endless.isListening());
+    const qint64 before = residentBytes();
+    ASSERT_GT(before, 0);
+
+    Outcome outcome;
+    fetcher.fetch(QNetworkRequest(endless.url()), cap,
+                  [&outcome](std::optional<QByteArray> data, std::optional<FetchResponse> response) {
+                      ++outcome.calls;
+                      outcome.data = std::move(data);
+                      outcome.response = std::move(response);
+                  });
+    // Turn the loop only until the body flows, then keep the main thread busy elsewhere, as
+    // an application's is at times: what the network thread reads meanwhile is not checked.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            QCoreApplication::processEvents();
+            return endless.bytesSent() > 0;
+        },
+        10000));
+    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    const qint64 busy = residentBytes();
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return outcome.calls > 0 && endless.finished(); }, 20000));
+    QTest::qWait(20);
+    EXPECT_EQ(outcome.calls, 1);
+    EXPECT_FALSE(outcome.data);
+    EXPECT_EQ(fetcher.inflightCount(), 0);
+    EXPECT_LE(endless.bytesSent(), mostRead);
+    EXPECT_LE(std::max(busy, residentBytes()) - before, mostGrowth);
+    std::printf("[          ] endless body: %lld bytes sent for a cap of %lld; memory +%lld KiB\n",
+                static_cast<long long>(endless.bytesSent()), static_cast<long long>(cap),
+                static_cast<long long>((std::max(busy, residentBytes()) - before) / 1024));
+}
 
 TEST_F(CappedFetcherTest, ErrorPagesAreDeliveredWithTheirStatus)
 {

@@ -295,6 +295,40 @@ TEST_F(FaviconSearchTest, CandidatesOfEachLevelComeInRankOrder)
                      "/a/", "/", "/root.ico", "/apple-touch-icon.png", serviceTarget("example.com")}));
 }
 
+TEST_F(FaviconSearchTest, EachLevelTriesAtMostEightCandidates)
+{
+    // A page that names hundreds of icons, none of which is there.
+    QByteArray page;
+    for (int i = 0; i < 300; ++i) {
+        page += QStringLiteral(R"(<link rel="icon" sizes="%1x%1" href="/i%1.png">)").arg(300 - i).toUtf8();
+    }
+    server.route(QStringLiteral("/"), HttpRoute::ok(page, "text/html"));
+
+    EXPECT_FALSE(search(QStringLiteral("/")));
+    // The eight largest, in rank order, then the service; the level's fixed file is not
+    // among the best eight.
+    EXPECT_EQ(server.requestedTargets(),
+              (QStringList{"/", "/i300.png", "/i299.png", "/i298.png", "/i297.png", "/i296.png", "/i295.png",
+                           "/i294.png", "/i293.png", serviceTarget("example.com")}));
+}
+
+TEST_F(FaviconSearchTest, ASearchEndsAtItsDeadlineWhateverItsServersDo)
+{
+    // Every request would end by its own time-outs only long after the search's deadline.
+    Timings::current().fetchIdleTimeoutMs = 30000;
+    Timings::current().fetchTotalTimeoutMs = 30000;
+    Timings::current().faviconSearchDeadlineMs = 300;
+    HttpRoute silent;
+    silent.stall = true;
+    server.route(QStringLiteral("/slow/"), silent);
+
+    EXPECT_FALSE(search(QStringLiteral("/slow/")));
+    // Nothing more is requested after the end.
+    const QStringList requested = server.requestedTargets();
+    QTest::qWait(100);
+    EXPECT_EQ(server.requestedTargets(), requested);
+}
+
 TEST_F(FaviconSearchTest, FirstValidIconEndsTheSearch)
 {
     const QByteArray icon = pngBytes(Qt::blue, 32, 32);

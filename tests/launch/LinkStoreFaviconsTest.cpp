@@ -23,7 +23,10 @@ namespace marbletray {
 class LinkStoreTestAccess
 {
 public:
-    static size_t faviconsInFlight(const LinkStore& store) { return store.m_faviconInFlight.size(); }
+    static size_t faviconsInFlight(const LinkStore& store)
+    {
+        return static_cast<size_t>(store.m_faviconInFlight.size());
+    }
 };
 
 namespace {
@@ -150,7 +153,7 @@ TEST_F(LinkStoreFaviconsTest, CleanupRemovesOnlyFilesOfVanishedLinks)
         {QStringLiteral(".hidden"), true},
     };
     for (const Entry& entry : entries) {
-        writeCache(entry.name, "x");
+        writeCache(entry.name, pngBytes());
     }
     // A folder is never ours to delete, whatever its name.
     QDir(cacheDir()).mkdir(orphan);
@@ -283,6 +286,63 @@ TEST_F(LinkStoreFaviconsTest, FetchAllRunsFourSearchesAtOnceAndSkipsWhatItShould
         EXPECT_FALSE(target.startsWith(QStringLiteral("/s2/"))); // 127.0.0.1 is never sent to the service
     }
     EXPECT_EQ(storedBytes(store), before);
+}
+
+TEST_F(LinkStoreFaviconsTest, SearchesThatOutliveTheirDeadlineGiveWayToTheNext)
+{
+    // Four pages that never answer hold every place; a fifth link waits for one.
+    Timings::current().fetchIdleTimeoutMs = 60000;
+    Timings::current().fetchTotalTimeoutMs = 60000;
+    Timings::current().faviconSearchDeadlineMs = 300;
+    HttpRoute silent;
+    silent.stall = true;
+    std::vector<LinkItem> links;
+    for (int i = 0; i < 5; ++i) {
+        const QString target = QStringLiteral("/stuck%1/").arg(i);
+        server.route(target, silent);
+        links.push_back(webLink(QStringLiteral("stuck%1").arg(i), server.url(target).toString()));
+    }
+    test::seedTree(Defaults::instance(), links);
+    LinkStore store(Defaults::instance());
+    settle();
+
+    store.fetchAllFavicons();
+    waitForFetches(store);
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(server.count(QStringLiteral("/stuck%1/").arg(i)), 1);
+    }
+    for (const LinkItem& link : store.links()) {
+        EXPECT_FALSE(link.faviconData);
+    }
+}
+
+TEST_F(LinkStoreFaviconsTest, ADamagedCacheFileIsDeletedAndTheIconFetchedAgain)
+{
+    const QByteArray icon = pngBytes(Qt::green);
+    server.route(QStringLiteral("/site/"), HttpRoute::ok(R"(<link rel="icon" href="/site/icon.png">)"));
+    server.route(QStringLiteral("/site/icon.png"), HttpRoute::ok(icon, "image/png"));
+    const QByteArray damaged[] = {
+        QByteArray("not an image"), QByteArray(),
+        pngBytes().left(8), // the signature of a PNG and nothing more
+    };
+    for (const QByteArray& bytes : damaged) {
+        SCOPED_TRACE(bytes.toHex().toStdString());
+        server.clearLog();
+        LinkItem link = webLink(QStringLiteral("site"), server.url(QStringLiteral("/site/")).toString());
+        test::seedTree(Defaults::instance(), {link});
+        writeCache(fileNameOf(link.id), bytes);
+
+        LinkStore store(Defaults::instance());
+        settle();
+        EXPECT_FALSE(store.links().front().faviconData);
+        EXPECT_FALSE(QFile::exists(cachePath(link.id)));
+
+        store.fetchAllFavicons();
+        waitForFetches(store);
+        EXPECT_EQ(server.count(QStringLiteral("/site/icon.png")), 1);
+        EXPECT_EQ(store.links().front().faviconData, icon);
+        EXPECT_EQ(readCache(link.id), icon);
+    }
 }
 
 } // namespace

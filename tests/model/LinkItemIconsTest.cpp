@@ -207,6 +207,10 @@ TEST(LinkItemIconsTest, InvalidFaviconFallsBackToTheColouredSymbol)
 {
     using S = Palette::SystemColor;
     const QByteArray garbage("this is no image");
+    // SVGs that decode, but to nothing that shows.
+    const QByteArray emptySvg(R"(<svg xmlns="http://www.w3.org/2000/svg" width="16" height="16"></svg>)");
+    const QByteArray clearSvg(R"(<svg xmlns="http://www.w3.org/2000/svg" width="16" height="16">)"
+                              R"(<rect width="16" height="16" fill="none"/></svg>)");
     const struct
     {
         const char* label;
@@ -218,6 +222,10 @@ TEST(LinkItemIconsTest, InvalidFaviconFallsBackToTheColouredSymbol)
         QColor color;
     } cases[] = {
         {"web, bad data", "https://example.org", garbage, std::nullopt, std::nullopt, "globe", sys(S::Green)},
+        {"web, empty SVG", "https://example.org", emptySvg, std::nullopt, std::nullopt, "globe",
+         sys(S::Green)},
+        {"web, clear SVG", "https://example.org", clearSvg, std::nullopt, std::nullopt, "globe",
+         sys(S::Green)},
         {"web, no data", "https://example.org", std::nullopt, QStringLiteral("star.fill"), std::nullopt,
          "globe", sys(S::Green)},
         {"web, empty data", "https://example.org", QByteArray(), std::nullopt, QStringLiteral("cyan"),

@@ -14,7 +14,12 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+#include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace marbletray {
 namespace {
@@ -82,7 +87,7 @@ TEST_F(LinkStoreBookmarksTest, FirstRefreshRecreatesReachableBookmarksAndSetsThe
     store->setAutoSyncEnabled(true);
 
     QSignalSpy changed(store.get(), &LinkStore::linksChanged);
-    EXPECT_TRUE(refresh()); // the missing file cannot be reached
+    EXPECT_FALSE(refresh()); // a missing file is no matter of access
     EXPECT_EQ(changed.count(), 1);
     EXPECT_EQ(Defaults::instance().boolValue(upgradedKey), true);
     EXPECT_TRUE(test::storedTree(Defaults::instance(), *store));
@@ -95,18 +100,81 @@ TEST_F(LinkStoreBookmarksTest, FirstRefreshRecreatesReachableBookmarksAndSetsThe
     EXPECT_EQ(changed.count(), 0);
 }
 
-TEST_F(LinkStoreBookmarksTest, UnreachableLinksAtAnyDepthAnswerTrue)
+TEST_F(LinkStoreBookmarksTest, OnlyItemsThatAreThereButUnreadableAnswerTrue)
 {
     Defaults::instance().setValue(upgradedKey, true);
-    LinkItem withoutBookmark = fileLink(QStringLiteral("b.txt"));
-    withoutBookmark.bookmarkData.reset();
-    store->setLinks({withoutBookmark});
-    EXPECT_TRUE(refresh());
-
-    LinkItem garbage = fileLink(QStringLiteral("c.txt"));
-    garbage.bookmarkData = QByteArray("not a bookmark");
-    store->setLinks({group(QStringLiteral("G"), {group(QStringLiteral("H"), {garbage})})});
-    EXPECT_TRUE(refresh());
+    // A symbolic link to itself is there, and nobody (root included) can read through it.
+    const auto makeLoop = [&](const QString& name) {
+        const QString path = env.filesDir() + u'/' + name;
+        EXPECT_EQ(::symlink(QFile::encodeName(path).constData(), QFile::encodeName(path).constData()), 0);
+        return path;
+    };
+    struct Case
+    {
+        const char* what;
+        std::function<LinkItem()> link;
+        bool unreachable;
+    };
+    std::vector<Case> cases = {
+        {"readable file without a bookmark",
+         [&] {
+             LinkItem link = fileLink(QStringLiteral("b.txt"));
+             link.bookmarkData.reset();
+             return link;
+         },
+         false},
+        {"missing file without a bookmark",
+         [&] {
+             return LinkItem::make(QStringLiteral("gone"), env.filesDir() + QStringLiteral("/gone"),
+                                   LinkType::File);
+         },
+         false},
+        {"deleted file with a bookmark",
+         [&] {
+             LinkItem link = fileLink(QStringLiteral("deleted.txt"));
+             EXPECT_TRUE(QFile::remove(link.path));
+             return link;
+         },
+         false},
+        {"readable file with a bookmark that is no bookmark",
+         [&] {
+             LinkItem link = fileLink(QStringLiteral("c.txt"));
+             link.bookmarkData = QByteArray("not a bookmark");
+             return link;
+         },
+         false},
+        {"unreadable item without a bookmark, deep in groups",
+         [&] {
+             LinkItem link =
+                 LinkItem::make(QStringLiteral("loop"), makeLoop(QStringLiteral("loop")), LinkType::File);
+             link.bookmarkData.reset();
+             return group(QStringLiteral("G"), {group(QStringLiteral("H"), {link})});
+         },
+         true},
+        {"bookmarked file replaced by an unreadable item",
+         [&] {
+             LinkItem link = fileLink(QStringLiteral("replaced.txt"));
+             EXPECT_TRUE(QFile::remove(link.path));
+             makeLoop(QStringLiteral("replaced.txt"));
+             return link;
+         },
+         true},
+    };
+    // Root reads a file of mode 000.
+    if (::geteuid() != 0) {
+        cases.push_back({"file of mode 000",
+                         [&] {
+                             LinkItem link = fileLink(QStringLiteral("locked.txt"));
+                             EXPECT_EQ(::chmod(QFile::encodeName(link.path).constData(), 0), 0);
+                             return link;
+                         },
+                         true});
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        store->setLinks({c.link(), webLink(QStringLiteral("w"))});
+        EXPECT_EQ(refresh(), c.unreachable);
+    }
 
     LinkItem note = LinkItem::makeNote(QStringLiteral("n"));
     store->setLinks({note, webLink(QStringLiteral("w")), group(QStringLiteral("empty"))});

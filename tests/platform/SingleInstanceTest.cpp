@@ -1,6 +1,7 @@
 #include "platform/SingleInstance.h"
 
 #include "support/LogCapture.h"
+#include "support/TempEnvironment.h"
 
 #include <QDir>
 #include <QFile>
@@ -8,6 +9,7 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -224,14 +226,92 @@ TEST_F(SingleInstanceTest, BadMessagesAreIgnored)
     EXPECT_EQ(received.first().first().toStringList(), QStringList{QStringLiteral("after")});
 }
 
-TEST_F(SingleInstanceTest, ListeningFailureIsReported)
+TEST_F(SingleInstanceTest, ListeningFailureIsReportedAndTheLockStillHeld)
 {
     test::LogCapture capture;
     // The socket's place is taken by a folder: nothing can listen there.
     ASSERT_TRUE(QDir().mkpath(SingleInstance::socketPath() + QStringLiteral("/inside")));
     SingleInstance primary;
-    EXPECT_EQ(primary.start({}), SingleInstance::Role::Failed);
+    EXPECT_EQ(primary.start({}), SingleInstance::Role::Primary);
     EXPECT_GE(capture.count(QStringLiteral("Cannot listen on")), 1);
+    // It is still the one instance: a later start neither joins nor replaces it.
+    EXPECT_EQ(forward({QStringLiteral("--popup")}), 2);
+}
+
+TEST_F(SingleInstanceTest, TheLockLastsAsLongAsThePrimary)
+{
+    {
+        SingleInstance primary;
+        ASSERT_EQ(primary.start({}), SingleInstance::Role::Primary);
+        // Its socket vanishes (a clean-up of the runtime folder): the primary still runs, so a
+        // later start must not take its place.
+        ASSERT_TRUE(QFile::remove(SingleInstance::socketPath()));
+        EXPECT_EQ(forward({QStringLiteral("--popup")}), 2);
+    }
+    // Once it is gone, the place is free.
+    EXPECT_EQ(forward({QStringLiteral("--popup")}), 1);
+}
+
+/// Starts the real program as a later copy while this process, the primary, is busy (its
+/// event loop does not turn until the copy has ended).
+struct ProgramRun
+{
+    bool finished = false;
+    int exitCode = -1;
+    QByteArray errors;
+};
+
+ProgramRun runProgramBesideABusyPrimary(const QStringList& arguments, const QString& home)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("HOME"), home);
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    QProcess program;
+    program.setProcessEnvironment(environment);
+    program.start(QStringLiteral(MARBLETRAY_BINARY), arguments);
+    ProgramRun run;
+    if (!program.waitForStarted(waitMs))
+        return run;
+    run.finished = program.waitForFinished(waitMs);
+    if (!run.finished) {
+        program.kill();
+        program.waitForFinished(waitMs);
+    }
+    run.exitCode = program.exitStatus() == QProcess::NormalExit ? program.exitCode() : -1;
+    run.errors = program.readAllStandardError();
+    return run;
+}
+
+TEST_F(SingleInstanceTest, ACopyThatCannotReachTheRunningInstanceNeverRuns)
+{
+    test::TempEnvironment env;
+    const QString home = env.filesDir();
+    struct Case
+    {
+        const char* what;
+        QStringList arguments;
+        bool removeSocket;
+    };
+    const Case cases[] = {
+        {"primary does not answer", {QStringLiteral("--popup")}, false},
+        {"command line over the message cap", {QString(70 * 1024, QLatin1Char('a'))}, false},
+        {"primary's socket is gone", {QStringLiteral("--popup")}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SingleInstance primary;
+        ASSERT_EQ(primary.start({}), SingleInstance::Role::Primary);
+        if (c.removeSocket) {
+            ASSERT_TRUE(QFile::remove(SingleInstance::socketPath()));
+        }
+
+        const ProgramRun run = runProgramBesideABusyPrimary(c.arguments, home);
+        ASSERT_TRUE(run.finished) << "a second copy kept running";
+        EXPECT_NE(run.exitCode, 0);
+        EXPECT_TRUE(run.errors.contains("marbletray: not started:")) << run.errors.toStdString();
+        // It wrote no settings of its own.
+        EXPECT_FALSE(QFileInfo::exists(env.configHome() + QStringLiteral("/marbletray/defaults.json")));
+    }
 }
 
 } // namespace
