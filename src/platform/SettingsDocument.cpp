@@ -269,6 +269,14 @@ bool fromJson(const Json& j, QVariant& out, QString& error, int depth, const QSt
             }
             map.insert(name, std::move(v));
         }
+        // Without its unreadable members, what is left may have the form of bytes or a date
+        // ({"$date": "<not a date>", "x": null}): written back, it would read as neither.
+        if (map.size() == 1 && map.first().typeId() == QMetaType::QString &&
+            (map.firstKey() == QLatin1String(kDataKey) || map.firstKey() == QLatin1String(kDateKey))) {
+            error = QStringLiteral("without its unreadable members, a dictionary would read as \"%1\"")
+                        .arg(map.firstKey());
+            return false;
+        }
         out = QVariant(std::move(map));
         return true;
     }

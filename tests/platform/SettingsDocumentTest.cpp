@@ -242,5 +242,28 @@ TEST(SettingsDocumentTest, UnreadableMembersAreNamedByTheirPath)
     EXPECT_EQ(leftOut[1].key, QStringLiteral("d/x/y"));
 }
 
+TEST(SettingsDocumentTest, WhatIsLeftOfADictionaryNeverTakesTheFormOfBytesOrADate)
+{
+    // Found by fuzzing: without "x", these read back as a date or bytes that do not decode.
+    for (const char* special : {"$date", "$data"}) {
+        SCOPED_TRACE(special);
+        const QByteArray text =
+            QByteArray("{\"k\": {\"") + special + "\": \"2026-12-13T90:30:00Z\", \"x\": [null]}, \"n\": 1}";
+        QVariantMap values;
+        QString error;
+        std::vector<SettingsDocument::LeftOut> leftOut;
+        ASSERT_TRUE(SettingsDocument::deserialize(text, values, error, &leftOut));
+        EXPECT_TRUE(sameStored(QVariant(values), QVariant(QVariantMap{{QStringLiteral("n"), qint64(1)}})));
+        ASSERT_EQ(leftOut.size(), 2u);
+        EXPECT_EQ(leftOut[1].key, QStringLiteral("k"));
+
+        // What is read is written and read back whole.
+        QVariantMap back;
+        ASSERT_TRUE(
+            SettingsDocument::deserialize(SettingsDocument::serialize(values), back, error, &leftOut));
+        EXPECT_TRUE(leftOut.empty());
+    }
+}
+
 } // namespace
 } // namespace marbletray
