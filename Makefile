@@ -1,10 +1,13 @@
 # The two commands of the README: `make run` and `make test`.
 BUILD_DIR ?= build
 SANITIZE_DIR ?= build-sanitize
+FUZZ_DIR ?= build-fuzz
+# Seconds each fuzz target runs in `make fuzz-run`.
+FUZZ_TIME ?= 60
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: deps build run test test-sanitize bench clean format
+.PHONY: deps build run test test-sanitize fuzz fuzz-run bench clean format
 
 deps:
 	@bash scripts/install-deps
@@ -31,6 +34,18 @@ test-sanitize: deps $(SANITIZE_DIR)/CMakeCache.txt
 	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --output-on-failure -j $(JOBS)
 
+# The libFuzzer targets of tests/fuzz, built alone with Debian's clang.
+$(FUZZ_DIR)/CMakeCache.txt:
+	cmake -S . -B $(FUZZ_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
+	  -DMARBLETRAY_FUZZ=ON $(FUZZ_CMAKE_FLAGS)
+
+fuzz: deps $(FUZZ_DIR)/CMakeCache.txt
+	cmake --build $(FUZZ_DIR) -j $(JOBS)
+
+# Each target for FUZZ_TIME seconds; fails on a crash, a leak or a hang of 5 s.
+fuzz-run: fuzz
+	bash scripts/run-fuzzers $(FUZZ_DIR) $(FUZZ_TIME)
+
 bench: build
 	./$(BUILD_DIR)/bench/store_bench
 
@@ -38,4 +53,4 @@ format:
 	find src tests bench -name '*.cpp' -o -name '*.h' | xargs clang-format -i
 
 clean:
-	rm -rf $(BUILD_DIR) $(SANITIZE_DIR)
+	rm -rf $(BUILD_DIR) $(SANITIZE_DIR) $(FUZZ_DIR)

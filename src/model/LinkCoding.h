@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/LinkDates.h"
 #include "model/LinkItem.h"
 
 #include <QByteArray>
@@ -21,43 +22,26 @@ namespace marbletray {
 /// type makes the record unreadable, and a list fails as a whole when one record fails.
 namespace LinkCoding {
 
-/// How dates are written and read.
-enum class DateStyle
-{
-    /// A JSON number of seconds since 2001-01-01 00:00:00 UTC (the saved tree).
-    ReferenceSeconds,
-    /// ISO 8601 internet date-time text in UTC, whole seconds ("2026-12-13T09:30:00Z").
-    Iso8601,
-};
-
 /// One coder's settings.
 struct Coder
 {
     DateStyle dates = DateStyle::ReferenceSeconds;
     bool sortedKeys = false;
     bool pretty = false;
+    /// For decoders: where the records come from.
+    DateSource source = DateSource::Own;
 };
 
 /// Pretty, sorted keys, ISO 8601 dates: the export and sync document.
 const Coder& exportEncoder();
 /// Sorted keys, compact, ISO 8601 dates: checksums of the export document.
 const Coder& checksumEncoder();
-/// ISO 8601 dates: import, sync analysis, merge of the sync file.
+/// ISO 8601 dates, from outside: import, sync analysis, merge of the sync file.
 const Coder& importDecoder();
 /// Compact, unsorted, reference-date seconds: saving the tree.
 const Coder& userDefaultsEncoder();
 /// Reference-date seconds: loading the tree.
 const Coder& userDefaultsDecoder();
-
-/// Seconds between 1970-01-01 and 2001-01-01.
-inline constexpr qint64 referenceDateOffsetSeconds = 978307200;
-/// The earliest representable date (0001-01-01 00:00:00 UTC), the "distant past".
-QDateTime distantPast();
-
-/// A date as the coder writes it.
-nlohmann::ordered_json encodeDate(const QDateTime& date, DateStyle style);
-/// A date as the coder reads it; none when the value is not of that form.
-std::optional<QDateTime> decodeDate(const nlohmann::ordered_json& value, DateStyle style);
 
 /// One record in its stored form, keys in field order.
 nlohmann::ordered_json toJson(const LinkItem& item, DateStyle dates);
@@ -72,7 +56,8 @@ struct ReadReport
 };
 
 /// Reads one record. Throws `DecodeError` when the value is not a readable record.
-LinkItem fromJson(const nlohmann::ordered_json& value, DateStyle dates, ReadReport* report = nullptr);
+LinkItem fromJson(const nlohmann::ordered_json& value, DateStyle dates, ReadReport* report = nullptr,
+                  DateSource source = DateSource::Own);
 
 struct DecodeError : std::runtime_error
 {
@@ -83,7 +68,7 @@ struct DecodeError : std::runtime_error
 inline constexpr int maxJsonDepth = 64;
 
 /// Parses JSON text from storage or from outside, refusing nesting deeper than
-/// `maxDepth` before any value is built. Never throws; on failure `error` says why.
+/// `maxDepth` while it reads. Never throws; on failure `error` says why.
 std::optional<nlohmann::ordered_json> parseJson(const QByteArray& bytes, QString* error = nullptr,
                                                 int maxDepth = maxJsonDepth);
 

@@ -1,8 +1,8 @@
-#include "model/FileChooser.h"
 #include "model/LinkStore.h"
 #include "platform/Bookmarks.h"
 #include "platform/Defaults.h"
 #include "platform/Dispatch.h"
+#include "platform/FileChooser.h"
 #include "platform/Strings.h"
 
 #include <QDir>

@@ -1,7 +1,7 @@
-#include "model/FileChooser.h"
 #include "model/LinkStore.h"
 #include "platform/Bookmarks.h"
 #include "platform/Clock.h"
+#include "platform/FileChooser.h"
 #include "platform/Log.h"
 #include "platform/Strings.h"
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/SettingsDocument.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QObject>
@@ -10,9 +12,8 @@
 #include <QVariantList>
 #include <QVariantMap>
 
-#include <nlohmann/json_fwd.hpp>
-
 #include <optional>
+#include <vector>
 
 namespace marbletray {
 
@@ -25,9 +26,10 @@ namespace marbletray {
 ///
 /// The file is read once when the instance is made. Writes change memory at once and
 /// reach the disk through an atomic replace, coalesced on the event loop; `flush()`
-/// writes synchronously (on quit, on SIGTERM/SIGINT, at session end). An unreadable file
-/// is kept as `defaults.json.unreadable-<UTC timestamp>`, logged, and the program goes
-/// on with an empty document. Main thread only.
+/// writes synchronously (on quit, on SIGTERM/SIGINT, at session end). A file that is not a
+/// JSON object is kept as `defaults.json.unreadable-<UTC timestamp>`, logged, and the program
+/// goes on with an empty document; a file with some unreadable values is copied there, those
+/// values are logged and left out, and every readable one is loaded. Main thread only.
 class Defaults final : public QObject
 {
     Q_OBJECT
@@ -78,25 +80,16 @@ public:
     /// memory only, so that the user's file is never written over.
     bool isPersistent() const { return !m_writesBlocked; }
 
-    /// Serialises values to the document's JSON text (used by the writer and the tests).
-    static QByteArray serialize(const QVariantMap& values);
-    /// Parses the document's JSON text. Returns false and an error message when the
-    /// text is not a document of this form.
-    static bool deserialize(const QByteArray& bytes, QVariantMap& values, QString& error);
-
-    /// Reads JSON text into `out` (`nlohmann::json` or `nlohmann::ordered_json`), accepting
-    /// exactly what nlohmann's own parser accepts and building the same value, duplicate keys
-    /// included (the last one wins). Strings are read in bulk, as a saved link tree is megabytes
-    /// of Base64. On failure `error` says where and why, and `out` is left unspecified.
-    template <typename JsonValue>
-    static bool parseJsonText(QByteArrayView text, JsonValue& out, QString& error);
-
 Q_SIGNALS:
     void valueChanged(const QString& key);
 
 private:
     void load();
+    void removeInterruptedWrites();
     void setAsideUnreadable(const QString& reason);
+    void keepUnreadableValuesAside(const std::vector<SettingsDocument::LeftOut>& leftOut);
+    /// A name for a copy of the file that is kept aside, or none.
+    std::optional<QString> freeAsideName() const;
     void scheduleWrite();
 
     QString m_filePath;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/FileChooser.h"
+#include "platform/FileChooser.h"
 
 namespace marbletray {
 

@@ -1,6 +1,7 @@
 #include "model/LinkCoding.h"
 
 #include "support/LogCapture.h"
+#include "support/TempEnvironment.h"
 
 #include <QRegularExpression>
 
@@ -266,6 +267,21 @@ INSTANTIATE_TEST_SUITE_P(
         UnreadableCase{"isoImpossibleDay",
                        R"({"name":"n","path":"p","type":"url","createdAt":"2026-02-30T09:30:00Z"})",
                        &importDecoder(), "createdAt"},
+        // Dates outside the years 1 to 9999, which the stored forms cannot hold.
+        UnreadableCase{"isoYearZero",
+                       R"({"name":"n","path":"p","type":"url","createdAt":"0000-06-01T00:00:00Z"})",
+                       &importDecoder(), "createdAt"},
+        UnreadableCase{"isoBeforeYear1ByOffset",
+                       R"({"name":"n","path":"p","type":"url","modifiedAt":"0001-01-01T00:30:00+01:00"})",
+                       &importDecoder(), "modifiedAt"},
+        UnreadableCase{"secondsBeforeYear1",
+                       R"({"name":"n","path":"p","type":"url","createdAt":-63113904001})",
+                       &userDefaultsDecoder(), "createdAt"},
+        UnreadableCase{"secondsAfterYear9999",
+                       R"({"name":"n","path":"p","type":"url","contentModifiedAt":252423993600})",
+                       &userDefaultsDecoder(), "contentModifiedAt"},
+        UnreadableCase{"secondsFarAfterYear9999", R"({"name":"n","path":"p","type":"url","createdAt":1e12})",
+                       &userDefaultsDecoder(), "createdAt"},
         UnreadableCase{"badBase64", R"({"name":"n","path":"p","type":"file","bookmarkData":"@@@@"})",
                        &userDefaultsDecoder(), "bookmarkData"},
         UnreadableCase{"unpaddedBase64", R"({"name":"n","path":"p","type":"note","noteRTFData":"QUI"})",
@@ -543,6 +559,46 @@ TEST(LinkCodingTest, referenceSecondsAreNumbers)
     }
     EXPECT_FALSE(decodeDate(ojson(1e300), DateStyle::ReferenceSeconds).has_value());
     EXPECT_FALSE(decodeDate(ojson(true), DateStyle::ReferenceSeconds).has_value());
+}
+
+TEST(LinkCodingTest, datesFromOutsideLaterThanTomorrowAreTakenAsNow)
+{
+    const QDateTime now = utc(2026, 12, 13, 9, 30);
+    auto clock = test::FakeClock::install(now);
+    struct Case
+    {
+        const char* date; // the member's JSON value
+        const Coder* coder;
+        QDateTime read;
+    };
+    const QDateTime tomorrow = now.addDays(1);
+    const std::vector<Case> cases = {
+        {"\"2026-12-14T09:30:00Z\"", &importDecoder(), tomorrow},
+        {"\"2026-12-14T09:30:01Z\"", &importDecoder(), now},
+        {"\"9999-12-31T23:59:59Z\"", &importDecoder(), now},
+        // In UTC: the year 10000.
+        {"\"9999-12-31T23:30:00-01:00\"", &importDecoder(), now},
+        {"\"0001-01-01T00:00:00Z\"", &importDecoder(), distantPast()},
+        {"818933400", &userDefaultsDecoder(), tomorrow},
+        // The saved tree is our own: a date after tomorrow stays.
+        {"818933401", &userDefaultsDecoder(), tomorrow.addSecs(1)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.date);
+        const QByteArray record =
+            QByteArray(R"({"name":"n","path":"p","type":"url","modifiedAt":)") + c.date + "}";
+        const DecodedLinks decoded = decodeLinks("[" + record + "]", *c.coder);
+        ASSERT_TRUE(decoded.links.has_value()) << decoded.error.toStdString();
+        EXPECT_EQ(decoded.links->front().modifiedAt, std::optional<QDateTime>(c.read));
+    }
+    // Dropped records come from outside too.
+    for (const char* seconds : {"818933401", "1e12", "252423993600"}) {
+        SCOPED_TRACE(seconds);
+        const auto dropped =
+            decodeTransfer(QByteArray(R"({"name":"n","path":"p","type":"url","createdAt":)") + seconds + "}");
+        ASSERT_TRUE(dropped.has_value());
+        EXPECT_EQ(dropped->createdAt, std::optional<QDateTime>(now));
+    }
 }
 
 TEST(LinkCodingTest, identifiersAreUpperCase)

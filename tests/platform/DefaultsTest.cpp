@@ -1,6 +1,7 @@
 #include "platform/Defaults.h"
 
 #include "support/LogCapture.h"
+#include "support/StoredValues.h"
 #include "support/TempEnvironment.h"
 
 #include <QCoreApplication>
@@ -15,11 +16,14 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <cerrno>
 #include <cmath>
+#include <csignal>
 #include <cstring>
 #include <limits>
 #include <optional>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 namespace marbletray {
@@ -28,6 +32,7 @@ namespace {
 using Json = nlohmann::json;
 using test::FakeClock;
 using test::LogCapture;
+using test::sameStored;
 using test::TempEnvironment;
 
 QByteArray readAll(const QString& path)
@@ -51,56 +56,6 @@ Json parseFile(const QString& path)
 {
     const QByteArray bytes = readAll(path);
     return Json::parse(bytes.constBegin(), bytes.constEnd());
-}
-
-// Same type and same value, all the way down (QVariant's == calls 1 and 1.0 equal).
-::testing::AssertionResult sameStored(const QVariant& actual, const QVariant& expected)
-{
-    if (actual.typeId() != expected.typeId()) {
-        return ::testing::AssertionFailure()
-               << "type " << actual.metaType().name() << " instead of " << expected.metaType().name();
-    }
-    switch (expected.typeId()) {
-    case QMetaType::QVariantList: {
-        const QVariantList a = actual.toList();
-        const QVariantList e = expected.toList();
-        if (a.size() != e.size()) {
-            return ::testing::AssertionFailure() << "list of " << a.size() << " instead of " << e.size();
-        }
-        for (qsizetype i = 0; i < a.size(); ++i) {
-            if (auto r = sameStored(a.at(i), e.at(i)); !r) {
-                return r << " at [" << i << "]";
-            }
-        }
-        return ::testing::AssertionSuccess();
-    }
-    case QMetaType::QVariantMap: {
-        const QVariantMap a = actual.toMap();
-        const QVariantMap e = expected.toMap();
-        if (a.keys() != e.keys()) {
-            return ::testing::AssertionFailure() << "keys " << a.keys().join(u',').toStdString();
-        }
-        for (auto it = e.cbegin(); it != e.cend(); ++it) {
-            if (auto r = sameStored(a.value(it.key()), it.value()); !r) {
-                return r << " at ." << it.key().toStdString();
-            }
-        }
-        return ::testing::AssertionSuccess();
-    }
-    case QMetaType::QDateTime:
-        if (actual.toDateTime() != expected.toDateTime() || actual.toDateTime().timeSpec() != Qt::UTC) {
-            return ::testing::AssertionFailure()
-                   << actual.toDateTime().toString(Qt::ISODateWithMs).toStdString() << " instead of "
-                   << expected.toDateTime().toString(Qt::ISODateWithMs).toStdString();
-        }
-        return ::testing::AssertionSuccess();
-    default:
-        if (actual != expected) {
-            return ::testing::AssertionFailure()
-                   << actual.toString().toStdString() << " instead of " << expected.toString().toStdString();
-        }
-        return ::testing::AssertionSuccess();
-    }
 }
 
 QDateTime utc(int ms)
@@ -579,22 +534,180 @@ TEST_P(DefaultsUnreadableTest, IsSetAsideAndTheProgramGoesOnWithDefaults)
     EXPECT_EQ(readAll(aside + QStringLiteral("-2")), c.bytes + " again");
 }
 
+INSTANTIATE_TEST_SUITE_P(Contents, DefaultsUnreadableTest,
+                         ::testing::Values(UnreadableCase{"notJson", "{\"a\": 1,", "not JSON"},
+                                           UnreadableCase{"empty", "", "not JSON"},
+                                           UnreadableCase{"array", "[1, 2]", "not a JSON object"},
+                                           UnreadableCase{"string", "\"text\"", "not a JSON object"},
+                                           UnreadableCase{"invalidUtf8", "{\"a\": \"\xff\xfe\"}", "not JSON"},
+                                           // A number past the range of a double is no value at all.
+                                           UnreadableCase{"numberOverflow", R"({"a": [1e400]})", "not JSON"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct UnreadableValueCase
+{
+    const char* name;
+    QByteArray json;    // the value as it stands in the file
+    const char* reason; // part of the logged reason
+};
+
+class DefaultsUnreadableValueTest : public DefaultsTest,
+                                    public ::testing::WithParamInterface<UnreadableValueCase>
+{};
+
+TEST_P(DefaultsUnreadableValueTest, IsLeftOutAndEveryReadableKeyIsLoaded)
+{
+    const UnreadableValueCase& c = GetParam();
+    auto clock = FakeClock::install(QDateTime(QDate(2026, 12, 13), QTime(9, 30, 5), Qt::UTC));
+    // The unreadable value both as a key of its own and as a member of a dictionary.
+    const QByteArray bytes =
+        "{\"before\": 1, \"bad\": " + c.json +
+        ", \"tombstones\": {\"a\": {\"$date\": \"2026-12-13T09:30:00.250Z\"}, \"b\": " + c.json +
+        "}, \"z\": \"after\"}";
+    writeAll(path(), bytes);
+    const QString aside = path() + QStringLiteral(".unreadable-20261213T093005Z");
+
+    LogCapture capture;
+    {
+        Defaults defaults(path());
+        EXPECT_TRUE(defaults.isPersistent());
+        EXPECT_EQ(defaults.keys(),
+                  (QStringList{QStringLiteral("before"), QStringLiteral("tombstones"), QStringLiteral("z")}));
+        EXPECT_EQ(defaults.intValue(QStringLiteral("before")), 1);
+        EXPECT_EQ(defaults.stringValue(QStringLiteral("z")), QStringLiteral("after"));
+        EXPECT_TRUE(sameStored(defaults.value(QStringLiteral("tombstones")),
+                               QVariantMap{{QStringLiteral("a"), utc(250)}}));
+
+        // The file as it was is kept aside; the readable part replaces it.
+        EXPECT_EQ(readAll(aside), bytes);
+        const QStringList lines = capture.messages(QStringLiteral("Defaults"));
+        EXPECT_EQ(lines.size(), 3) << lines.join(u'\n').toStdString();
+        for (const QString& key : {QStringLiteral("\"bad\""), QStringLiteral("\"tombstones/b\"")}) {
+            EXPECT_EQ(lines.filter(key).size(), 1) << key.toStdString();
+            EXPECT_TRUE(lines.filter(key).value(0).contains(QString::fromUtf8(c.reason)))
+                << lines.join(u'\n').toStdString();
+        }
+        EXPECT_EQ(lines.filter(aside).size(), 1) << lines.join(u'\n').toStdString();
+        EXPECT_TRUE(defaults.hasPendingWrite());
+    }
+    EXPECT_EQ(readAll(aside), bytes);
+
+    // The next start reads everything and sets nothing aside again.
+    capture.clear();
+    Defaults reread(path());
+    EXPECT_EQ(reread.keys().size(), 3);
+    EXPECT_TRUE(capture.messages(QStringLiteral("Defaults")).isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(aside + QStringLiteral("-2")));
+}
+
 INSTANTIATE_TEST_SUITE_P(
-    Contents, DefaultsUnreadableTest,
+    Values, DefaultsUnreadableValueTest,
     ::testing::Values(
-        UnreadableCase{"notJson", "{\"a\": 1,", "not JSON"}, UnreadableCase{"empty", "", "not JSON"},
-        UnreadableCase{"array", "[1, 2]", "not a JSON object"},
-        UnreadableCase{"string", "\"text\"", "not a JSON object"},
-        UnreadableCase{"badBase64", R"({"a": {"$data": "!!not base64"}})", "Base64"},
-        UnreadableCase{"badDate", R"({"a": [{"$date": "yesterday"}]})", "$date"},
-        UnreadableCase{"dateWithoutZone", R"({"a": {"$date": "2026-12-13T09:30:00.000"}})", "$date"},
-        UnreadableCase{"nullInArray", R"({"a": [1, null]})", "null"},
-        UnreadableCase{"invalidUtf8", "{\"a\": \"\xff\xfe\"}", "not JSON"},
-        UnreadableCase{"tooDeep", QByteArray("{\"a\": ") + QByteArray(300, '[') + QByteArray(300, ']') + "}",
-                       "nested"},
-        // A number past the range of a double is no value at all.
-        UnreadableCase{"numberOverflow", R"({"a": [1e400]})", "not JSON"}),
+        UnreadableValueCase{"badBase64", R"({"$data": "!!not base64"})", "Base64"},
+        UnreadableValueCase{"badDate", R"([{"$date": "yesterday"}])", "$date"},
+        UnreadableValueCase{"dateWithoutZone", R"({"$date": "2026-12-13T09:30:00.000"})", "$date"},
+        // Earlier versions wrote a date they could not represent as an empty text.
+        UnreadableValueCase{"emptyDate", R"({"$date": ""})", "$date"},
+        // In UTC this instant lies in the year 10000, which has no written form.
+        UnreadableValueCase{"dateAfterYear9999", R"({"$date": "9999-12-31T23:30:00.000-01:00"})", "$date"},
+        UnreadableValueCase{"dateBeforeYear1", R"({"$date": "0001-01-01T00:30:00.000+01:00"})", "$date"},
+        UnreadableValueCase{"nullInArray", R"([1, null])", "null"},
+        UnreadableValueCase{"tooDeep", QByteArray(300, '[') + QByteArray(300, ']'), "nested"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(DefaultsTest, DatesWithoutAWrittenFormAreRefused)
+{
+    Defaults defaults(path());
+    defaults.setValue(QStringLiteral("k"), QStringLiteral("before"));
+    ASSERT_TRUE(defaults.flush());
+    QSignalSpy spy(&defaults, &Defaults::valueChanged);
+    LogCapture capture;
+
+    const QDateTime afterYear9999(QDate(10000, 1, 1), QTime(0, 0), Qt::UTC);
+    const QDateTime beforeYear1(QDate(-1, 12, 31), QTime(23, 59, 59), Qt::UTC);
+    // Stored in UTC, where it falls in the year 10000.
+    const QDateTime lateOffset(QDate(9999, 12, 31), QTime(23, 30), Qt::OffsetFromUTC, -3600);
+    const QVariant refused[] = {
+        afterYear9999,
+        beforeYear1,
+        lateOffset,
+        QVariantList{utc(0), afterYear9999},
+        QVariantMap{{QStringLiteral("a"), utc(0)}, {QStringLiteral("b"), beforeYear1}},
+    };
+    for (const QVariant& value : refused) {
+        SCOPED_TRACE(value.toString().toStdString());
+        capture.clear();
+        defaults.setValue(QStringLiteral("k"), value);
+        EXPECT_EQ(defaults.stringValue(QStringLiteral("k")), QStringLiteral("before"));
+        const QStringList lines = capture.messages(QStringLiteral("Defaults"));
+        ASSERT_EQ(lines.size(), 1);
+        EXPECT_TRUE(lines.first().contains(QStringLiteral("Refused"))) << lines.first().toStdString();
+    }
+    EXPECT_EQ(spy.count(), 0);
+    EXPECT_FALSE(defaults.hasPendingWrite());
+
+    // The first and the last representable instants are kept and read back.
+    const QDateTime first(QDate(1, 1, 1), QTime(0, 0), Qt::UTC);
+    const QDateTime last(QDate(9999, 12, 31), QTime(23, 59, 59, 999), Qt::UTC);
+    defaults.setValue(QStringLiteral("first"), first);
+    defaults.setValue(QStringLiteral("last"), last);
+    ASSERT_TRUE(defaults.flush());
+    Defaults reread(path());
+    EXPECT_EQ(reread.dateValue(QStringLiteral("first")), first);
+    EXPECT_EQ(reread.dateValue(QStringLiteral("last")), last);
+}
+
+TEST_F(DefaultsTest, LeftoversOfAnInterruptedWriteAreRemovedAtStart)
+{
+    writeAll(path(), R"({"k": 1})");
+    const QString folder = QFileInfo(path()).absolutePath();
+    const QString leftover = folder + QStringLiteral("/defaults.json.aB3dE9");
+    writeAll(leftover, "{\"half");
+    const QStringList kept = {
+        folder + QStringLiteral("/defaults.json.unreadable-20261213T093005Z"),
+        folder + QStringLiteral("/defaults.json.bak"),
+        folder + QStringLiteral("/defaults.json.aB3dE9x"),
+        folder + QStringLiteral("/other.json.aB3dE9"),
+    };
+    for (const QString& file : kept) {
+        writeAll(file, "kept");
+    }
+
+    Defaults defaults(path());
+    EXPECT_EQ(defaults.intValue(QStringLiteral("k")), 1);
+    EXPECT_FALSE(QFileInfo::exists(leftover));
+    for (const QString& file : kept) {
+        EXPECT_EQ(readAll(file), "kept") << file.toStdString();
+    }
+}
+
+TEST_F(DefaultsTest, FailedWriteLogsTheSystemsReason)
+{
+    // A file size limit fails the write with EFBIG, as a full disk fails it with ENOSPC.
+    Defaults defaults(path());
+    defaults.setValue(QStringLiteral("k"), QByteArray(256 * 1024, 'x'));
+    LogCapture capture;
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = 4096;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const bool written = defaults.flush();
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldHandler);
+
+    EXPECT_FALSE(written);
+    EXPECT_TRUE(defaults.hasPendingWrite());
+    const QStringList lines = capture.messages(QStringLiteral("Defaults"));
+    ASSERT_EQ(lines.size(), 1) << lines.join(u'\n').toStdString();
+    EXPECT_TRUE(lines.first().contains(QString::fromLocal8Bit(std::strerror(EFBIG))))
+        << lines.first().toStdString();
+    EXPECT_TRUE(lines.first().contains(path())) << lines.first().toStdString();
+    EXPECT_FALSE(lines.first().contains(QStringLiteral("Unknown error"))) << lines.first().toStdString();
+    // Nothing is left behind in the folder.
+    EXPECT_TRUE(QDir(QFileInfo(path()).absolutePath()).entryList(QDir::Files).isEmpty());
+}
 
 TEST_F(DefaultsTest, UnreadableFileThatCannotBeSetAsideIsNeverWrittenOver)
 {
@@ -638,19 +751,6 @@ TEST_F(DefaultsTest, FolderAtTheFilePathIsLeftAlone)
     }
     EXPECT_TRUE(QFileInfo(path()).isDir());
     EXPECT_FALSE(capture.messages(QStringLiteral("Defaults")).isEmpty());
-}
-
-TEST_F(DefaultsTest, DeserializeLeavesValuesAloneOnError)
-{
-    QVariantMap values{{QStringLiteral("keep"), true}};
-    QString error;
-    EXPECT_FALSE(Defaults::deserialize("{\"a\": {\"$data\": \"%%\"}}", values, error));
-    EXPECT_FALSE(error.isEmpty());
-    EXPECT_TRUE(values.contains(QStringLiteral("keep")));
-
-    const QVariantMap written{{QStringLiteral("x"), qint64(1)}, {QStringLiteral("y"), QByteArray("z")}};
-    EXPECT_TRUE(Defaults::deserialize(Defaults::serialize(written), values, error));
-    EXPECT_TRUE(sameStored(QVariant(values), QVariant(written)));
 }
 
 // ---- Location and the shared instance ----
@@ -723,444 +823,6 @@ TEST_F(DefaultsTest, SharedInstanceReadsTheFileAgainAfterReset)
 
     writeAll(path(), R"({"shared": 6})");
     EXPECT_EQ(Defaults::instance().intValue(QStringLiteral("shared")), 6);
-}
-
-// ---- The writer and the reader against nlohmann's own ----
-
-// The document as nlohmann's dump writes it from a tree of the same values: the writer must
-// produce these bytes without building the tree.
-bool treeValue(const QVariant& value, Json& out)
-{
-    switch (value.typeId()) {
-    case QMetaType::Bool:
-        out = value.toBool();
-        return true;
-    case QMetaType::Int:
-    case QMetaType::Long:
-    case QMetaType::LongLong:
-    case QMetaType::UInt:
-        out = static_cast<std::int64_t>(value.toLongLong());
-        return true;
-    case QMetaType::Double:
-        if (!std::isfinite(value.toDouble())) {
-            return false;
-        }
-        out = value.toDouble();
-        return true;
-    case QMetaType::QString:
-        out = value.toString().toStdString();
-        return true;
-    case QMetaType::QByteArray:
-        out = Json::object();
-        out["$data"] = value.toByteArray().toBase64().toStdString();
-        return true;
-    case QMetaType::QDateTime:
-        if (!value.toDateTime().isValid()) {
-            return false;
-        }
-        out = Json::object();
-        out["$date"] = value.toDateTime().toUTC().toString(Qt::ISODateWithMs).toStdString();
-        return true;
-    case QMetaType::QVariantList:
-    case QMetaType::QStringList:
-        out = Json::array();
-        for (const QVariant& item : value.toList()) {
-            Json j;
-            if (treeValue(item, j)) {
-                out.push_back(std::move(j));
-            }
-        }
-        return true;
-    case QMetaType::QVariantMap: {
-        out = Json::object();
-        const QVariantMap map = value.toMap();
-        for (auto it = map.cbegin(); it != map.cend(); ++it) {
-            Json j;
-            if (treeValue(it.value(), j)) {
-                out[it.key().toStdString()] = std::move(j);
-            }
-        }
-        return true;
-    }
-    default:
-        return false;
-    }
-}
-
-QByteArray treeSerialize(const QVariantMap& values)
-{
-    Json doc;
-    treeValue(QVariant(values), doc);
-    return QByteArray::fromStdString(doc.dump(2, ' ', false, Json::error_handler_t::replace) + "\n");
-}
-
-struct DocumentCase
-{
-    const char* name;
-    QVariantMap values;
-};
-
-std::vector<DocumentCase> documentCases()
-{
-    QString controls;
-    for (char16_t c = 0; c < 0x20; ++c) {
-        controls.append(QChar(c));
-    }
-    controls.append(QStringLiteral("\x7f \"quoted\" back\\slash /slash/ héllo 😀 \uffff end"));
-    const QString loneHigh(QChar(0xD800));
-    const QString loneLow(QChar(0xDC00));
-    QByteArray allBytes;
-    for (int b = 0; b < 256; ++b) {
-        allBytes.append(static_cast<char>(b));
-    }
-    QByteArray big(1024 * 1024 + 1, Qt::Uninitialized);
-    QRandomGenerator generator(7);
-    for (char& c : big) {
-        c = static_cast<char>(generator.generate());
-    }
-    const QDateTime invalidDate;
-    return {
-        {"empty", {}},
-        {"scalars",
-         {{QStringLiteral("bool"), true},
-          {QStringLiteral("false"), false},
-          {QStringLiteral("int"), 42},
-          {QStringLiteral("uint"), 7u},
-          {QStringLiteral("zero"), qint64(0)},
-          {QStringLiteral("negative"), qint64(-1)},
-          {QStringLiteral("min"), std::numeric_limits<qint64>::min()},
-          {QStringLiteral("max"), std::numeric_limits<qint64>::max()}}},
-        {"doubles",
-         {{QStringLiteral("one"), 1.0},
-          {QStringLiteral("tenth"), 0.1},
-          {QStringLiteral("huge"), 1e300},
-          {QStringLiteral("tiny"), 1e-9},
-          {QStringLiteral("denormal"), 5e-324},
-          {QStringLiteral("negativeZero"), -0.0},
-          {QStringLiteral("long"), 123456789012345680.0},
-          {QStringLiteral("third"), 1.0 / 3.0},
-          {QStringLiteral("maxDouble"), std::numeric_limits<double>::max()}}},
-        {"strings",
-         {{QStringLiteral("controls"), controls},
-          {QStringLiteral("empty"), QString()},
-          {QStringLiteral("loneSurrogate"), QStringLiteral("a") + loneHigh + QStringLiteral("b")}}},
-        {"bytesOfEveryPadding",
-         {{QStringLiteral("b0"), QByteArray()},
-          {QStringLiteral("b1"), QByteArray("\xff", 1)},
-          {QStringLiteral("b2"), QByteArray("\xfb\xff", 2)},
-          {QStringLiteral("b3"), QByteArray("\x00\x10\x83", 3)},
-          {QStringLiteral("b4"), QByteArray("abcd")},
-          {QStringLiteral("b5"), QByteArray("abcde")},
-          {QStringLiteral("all"), allBytes},
-          {QStringLiteral("big"), big}}},
-        {"dates",
-         {{QStringLiteral("ms"), utc(250)},
-          {QStringLiteral("whole"), utc(0)},
-          {QStringLiteral("early"), QDateTime(QDate(1, 1, 1), QTime(0, 0), Qt::UTC)}}},
-        {"nested",
-         {{QStringLiteral("list"),
-           QVariantList{1, 2.0, QStringLiteral("x"), allBytes.left(10), utc(1), QVariantList{}, QVariantMap{},
-                        QVariantMap{{QStringLiteral("k"), QVariantList{true, QVariantList{QVariantList{}}}}},
-                        QStringList{QStringLiteral("s")}}},
-          {QStringLiteral("dict"),
-           QVariantMap{{QStringLiteral("inner"),
-                        QVariantMap{{QStringLiteral("when"), utc(999)}, {QStringLiteral("n"), -3}}},
-                       {QStringLiteral("bytes"), QByteArray("z")}}}}},
-        // Values without a written form are left out at every level.
-        {"leftOut",
-         {{QStringLiteral("nan"), std::nan("")},
-          {QStringLiteral("point"), QPoint(1, 2)},
-          {QStringLiteral("list"), QVariantList{std::numeric_limits<double>::infinity(), 1,
-                                                QVariant::fromValue(invalidDate), QPoint()}},
-          {QStringLiteral("onlyLeftOut"), QVariantList{std::nan("")}},
-          {QStringLiteral("dict"), QVariantMap{{QStringLiteral("a"), QPoint()}, {QStringLiteral("b"), 2}}},
-          {QStringLiteral("emptied"), QVariantMap{{QStringLiteral("a"), QVariant::fromValue(invalidDate)}}}}},
-        // UTF-16 order (QMap) and UTF-8 order (the file) differ past the surrogates; keys whose
-        // UTF-8 forms are the same keep the last value.
-        {"keyOrder",
-         {{QStringLiteral("b"), 1},
-          {QStringLiteral("a"), 2},
-          {QStringLiteral("C"), 3},
-          {QString(), 4},
-          {QStringLiteral("é"), 5},
-          {QStringLiteral("😀"), 6},
-          {QStringLiteral("\ue000"), 7},
-          {QStringLiteral("\x01"), 8},
-          {QStringLiteral("?"), 9},
-          {loneHigh, 10},
-          {loneLow, 11},
-          {QStringLiteral("quote\"key"), 12}}},
-    };
-}
-
-class DefaultsDocumentTest : public DefaultsTest, public ::testing::WithParamInterface<DocumentCase>
-{};
-
-TEST_P(DefaultsDocumentTest, WriterMatchesTheTreeDumpByteForByte)
-{
-    const QVariantMap& values = GetParam().values;
-    const QByteArray written = Defaults::serialize(values);
-    const QByteArray expected = treeSerialize(values);
-    ASSERT_EQ(written.size(), expected.size());
-    EXPECT_TRUE(written == expected) << written.left(2000).toStdString();
-
-    // And the reader takes back what was written.
-    QVariantMap back;
-    QString error;
-    EXPECT_TRUE(Defaults::deserialize(written, back, error)) << error.toStdString();
-    EXPECT_EQ(Defaults::serialize(back), written);
-}
-
-INSTANTIATE_TEST_SUITE_P(Documents, DefaultsDocumentTest, ::testing::ValuesIn(documentCases()),
-                         [](const auto& info) { return std::string(info.param.name); });
-
-// Same kinds of values (1 and 1.0, unsigned and signed kept apart), same members in the same order.
-template <typename JsonValue>
-::testing::AssertionResult sameTree(const JsonValue& actual, const JsonValue& expected)
-{
-    if (actual.type() != expected.type()) {
-        return ::testing::AssertionFailure() << actual.dump() << " is not of the type of " << expected.dump();
-    }
-    if (actual.is_number_float()) {
-        const double a = actual.template get<double>();
-        const double e = expected.template get<double>();
-        if (std::memcmp(&a, &e, sizeof a) != 0) {
-            return ::testing::AssertionFailure() << actual.dump() << " instead of " << expected.dump();
-        }
-        return ::testing::AssertionSuccess();
-    }
-    if (actual.is_array() || actual.is_object()) {
-        if (actual.size() != expected.size()) {
-            return ::testing::AssertionFailure() << actual.dump() << " instead of " << expected.dump();
-        }
-        auto a = actual.begin();
-        for (auto e = expected.begin(); e != expected.end(); ++e, ++a) {
-            if (actual.is_object() && a.key() != e.key()) {
-                return ::testing::AssertionFailure() << "key " << a.key() << " instead of " << e.key();
-            }
-            if (auto r = sameTree(*a, *e); !r) {
-                return r;
-            }
-        }
-        return ::testing::AssertionSuccess();
-    }
-    if (actual != expected) {
-        return ::testing::AssertionFailure() << actual.dump() << " instead of " << expected.dump();
-    }
-    return ::testing::AssertionSuccess();
-}
-
-template <typename JsonValue> void expectReadAsNlohmannReadsIt(const QByteArray& text)
-{
-    std::optional<JsonValue> expected;
-    try {
-        expected = JsonValue::parse(text.constBegin(), text.constEnd());
-    } catch (const std::exception&) {
-        // Syntax errors and numbers out of range alike.
-    }
-    JsonValue actual;
-    QString error;
-    const bool read = Defaults::parseJsonText(text, actual, error);
-    const std::string shown =
-        "text: " + QByteArray(text.toPercentEncoding(" {}[]:,\"")).left(300).toStdString();
-    ASSERT_EQ(read, expected.has_value()) << shown << "\nerror: " << error.toStdString();
-    if (read) {
-        EXPECT_TRUE(sameTree(actual, *expected)) << shown;
-    } else {
-        EXPECT_FALSE(error.isEmpty()) << shown;
-    }
-}
-
-std::vector<QByteArray> readerCases()
-{
-    return {
-        // Structure and whitespace
-        "{}",
-        "[]",
-        " \t\r\n{ } \n",
-        "{\"a\":1}",
-        "{\"a\" : [ 1 , 2 ] }",
-        "[[[]],[{}]]",
-        "{\"a\":1,}",
-        "[1,]",
-        "[,1]",
-        "{,}",
-        "{\"a\"}",
-        "{\"a\":}",
-        "{\"a\" 1}",
-        "{1:2}",
-        "{\"a\":1 \"b\":2}",
-        "[1 2]",
-        "",
-        " ",
-        "{",
-        "[",
-        "}",
-        "]",
-        "{}}",
-        "[]]",
-        "{} x",
-        "{}\x0c",
-        "\x0b{}",
-        QByteArray("{}\0", 3),
-        QByteArray("{} \0 x", 6),
-        QByteArray("\0{}", 3),
-        QByteArray("[\0]", 3),
-        "[1]/* comment */",
-        "// comment\n[]",
-        "[1];",
-        // Repeated keys: the last value, at the first place
-        "{\"b\":1,\"a\":2,\"b\":3}",
-        "{\"a\":{\"x\":1},\"a\":[2]}",
-        "{\"$data\":\"AA==\",\"$data\":\"AQ==\"}",
-        // Literals
-        "[true,false,null]",
-        "[tru]",
-        "[True]",
-        "[nul]",
-        "[nulls]",
-        "[falsey]",
-        "true",
-        "null",
-        "[t]",
-        // Numbers
-        "[0,-0,1,-1,10,0.5,-0.5,1e2,1E2,1e+2,1e-2,1.5e300,-1.5E-300]",
-        "[01]",
-        "[-01]",
-        "[00]",
-        "[1.]",
-        "[.5]",
-        "[-]",
-        "[+1]",
-        "[1e]",
-        "[1e+]",
-        "[1.e2]",
-        "[0x10]",
-        "[1_000]",
-        "[--1]",
-        "[-.5]",
-        "[Infinity]",
-        "[NaN]",
-        "[9223372036854775807,9223372036854775808,-9223372036854775808,-9223372036854775809]",
-        "[18446744073709551615,18446744073709551616,123456789012345678901234567890]",
-        "[1e308,1.7976931348623157e308,1.7976931348623159e308,1e309,-1e400]",
-        "[5e-324,2e-324,1e-400,-1e-400,2.2250738585072011e-308,4.9406564584124654e-324]",
-        "[0.1,0.2,0.30000000000000004,3.141592653589793238462643383279]",
-        "[123456789012345678,1234567890123456789.5]",
-        // Strings and escapes
-        "[\"\"]",
-        "[\"a\\\"b\\\\c\\/d\\be\\ff\\ng\\rh\\ti\"]",
-        "[\"\\u0041\\u00e9\\u20AC\\uffff\"]",
-        "[\"\\u0000\"]",
-        "[\"\\ud83d\\ude00\"]",
-        "[\"\\uD83D\\uDE00\"]",
-        "[\"\\ud83d\"]",
-        "[\"\\ud83dx\"]",
-        "[\"\\ud83d\\u0041\"]",
-        "[\"\\ude00\"]",
-        "[\"\\ud83d\\\"]",
-        "[\"\\u12\"]",
-        "[\"\\u12g4\"]",
-        "[\"\\x41\"]",
-        "[\"\\a\"]",
-        "[\"\\'\"]",
-        "[\"\\\"]",
-        "[\"unterminated]",
-        "[\"tab\tinside\"]",
-        "[\"line\ninside\"]",
-        QByteArray("[\"nul\0inside\"]", 14),
-        "[\"\x1f\"]",
-        "[\"\x7f\"]",
-        "['single']",
-        // UTF-8
-        "[\"h\xc3\xa9llo \xe2\x82\xac \xf0\x9f\x98\x80 \xf4\x8f\xbf\xbf \xef\xbf\xbf\"]",
-        "[\"\x80\"]",
-        "[\"\xc0\xaf\"]",
-        "[\"\xc1\xbf\"]",
-        "[\"\xc2\"]",
-        "[\"\xc2\x7f\"]",
-        "[\"\xe0\x80\xaf\"]",
-        "[\"\xe0\x9f\xbf\"]",
-        "[\"\xe0\xa0\x80\"]",
-        "[\"\xed\x9f\xbf\"]",
-        "[\"\xed\xa0\x80\"]",
-        "[\"\xed\xbf\xbf\"]",
-        "[\"\xee\x80\x80\"]",
-        "[\"\xf0\x8f\xbf\xbf\"]",
-        "[\"\xf0\x90\x80\x80\"]",
-        "[\"\xf4\x90\x80\x80\"]",
-        "[\"\xf5\x80\x80\x80\"]",
-        "[\"\xff\"]",
-        "[\"\xe2\x82\"]",
-        "[\"\xf0\x9f\x98\"]",
-        "\xc3\xa9",
-        "{\"cl\xc3\xa9\":1,\"\xf0\x9f\x98\x80\":2,\"\xee\x80\x80\":3}",
-        // Byte order mark
-        "\xef\xbb\xbf{}",
-        "\xef\xbb\xbf",
-        "\xef\xbb{}",
-        "\xef{}",
-        " \xef\xbb\xbf{}",
-        "{}\xef\xbb\xbf",
-    };
-}
-
-TEST_F(DefaultsTest, ReaderAcceptsAndBuildsWhatNlohmannDoes)
-{
-    for (const QByteArray& text : readerCases()) {
-        expectReadAsNlohmannReadsIt<Json>(text);
-        expectReadAsNlohmannReadsIt<nlohmann::ordered_json>(text);
-    }
-}
-
-TEST_F(DefaultsTest, ReaderAgreesWithNlohmannOnDamagedDocuments)
-{
-    const QByteArray seed =
-        R"({"name": "Caf\u00e9 \"/\" é 😀", "n": [0, -12, 3.5e-2, 18446744073709551615, true,)"
-        R"( false, null], "nested": {"a": {"$data": "AP8Q"}, "b": [[], {}], "a": 2},)"
-        R"( "esc": "\ud83d\ude00\n\t\\", "big": 1e300})";
-    const char interesting[] = "{}[]:,\"\\/-+.0123456789eEtfnu \t\n\x01\x7f\x80\xc3\xa9\xed\xf0\xff\0";
-    QRandomGenerator generator(2026);
-    for (int round = 0; round < 4000; ++round) {
-        QByteArray text = seed;
-        const int edits = 1 + static_cast<int>(generator.bounded(3));
-        for (int e = 0; e < edits; ++e) {
-            const auto at = static_cast<qsizetype>(generator.bounded(static_cast<int>(text.size()) + 1));
-            const char c = interesting[generator.bounded(static_cast<int>(sizeof interesting - 1))];
-            switch (generator.bounded(4)) {
-            case 0:
-                text.insert(at, c);
-                break;
-            case 1:
-                if (at < text.size()) {
-                    text.remove(at, 1);
-                }
-                break;
-            case 2:
-                if (at < text.size()) {
-                    text[at] = c;
-                }
-                break;
-            default:
-                text.truncate(at);
-                break;
-            }
-        }
-        expectReadAsNlohmannReadsIt<Json>(text);
-        expectReadAsNlohmannReadsIt<nlohmann::ordered_json>(text);
-        if (::testing::Test::HasFailure()) {
-            break; // one damaged document is enough to show
-        }
-    }
-}
-
-TEST_F(DefaultsTest, ReaderReportsWhereTheTextIsBroken)
-{
-    Json doc;
-    QString error;
-    EXPECT_FALSE(Defaults::parseJsonText(QByteArrayView("{\n  \"a\": tru\n}"), doc, error));
-    EXPECT_TRUE(error.contains(QLatin1String("line 2"))) << error.toStdString();
-    EXPECT_TRUE(error.contains(QLatin1String("column 8"))) << error.toStdString();
 }
 
 } // namespace

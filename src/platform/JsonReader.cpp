@@ -1,0 +1,486 @@
+#include "platform/JsonReader.h"
+
+#include <QByteArray>
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <charconv>
+#include <clocale>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace marbletray {
+namespace {
+
+template <typename JsonValue> class Reader
+{
+public:
+    Reader(QByteArrayView text, int maxDepth)
+        : m_begin(reinterpret_cast<const unsigned char*>(text.data()))
+        , m_p(m_begin)
+        , m_end(m_begin + text.size())
+        , m_maxDepth(maxDepth)
+    {}
+
+    bool read(JsonValue& root, QString& error)
+    {
+        const bool ok = readDocument(root);
+        if (!ok) {
+            error = errorText();
+        }
+        return ok;
+    }
+
+private:
+    bool readDocument(JsonValue& root)
+    {
+        if (m_p != m_end && *m_p == 0xEF) {
+            if (m_end - m_p < 3 || m_p[1] != 0xBB || m_p[2] != 0xBF) {
+                return fail("invalid byte order mark");
+            }
+            m_p += 3;
+        }
+        // Open containers, innermost last; a value goes to `target`. Elements of a container
+        // never move while one of its children is being filled.
+        std::vector<JsonValue*>& open = m_open;
+        JsonValue* target = &root;
+        for (;;) {
+            bool opened = false;
+            if (!readValue(*target, opened)) {
+                return false;
+            }
+            if (opened) {
+                // A container that is not empty: read its first member or element.
+                open.push_back(target);
+                if (!nextSlot(*target, target)) {
+                    return false;
+                }
+                continue;
+            }
+            // A value is complete: close the containers it completes, then find the next slot.
+            for (;;) {
+                skipWhitespace();
+                if (open.empty()) {
+                    // nlohmann's lexer takes a NUL byte for the end of the input.
+                    return m_p == m_end || *m_p == '\0' || fail("unexpected text after the value");
+                }
+                JsonValue& container = *open.back();
+                const char close = container.is_object() ? '}' : ']';
+                if (m_p != m_end && *m_p == ',') {
+                    ++m_p;
+                    if (!nextSlot(container, target)) {
+                        return false;
+                    }
+                    break;
+                }
+                if (m_p != m_end && *m_p == close) {
+                    ++m_p;
+                    open.pop_back();
+                    continue;
+                }
+                return fail(close == '}' ? "expected ',' or '}'" : "expected ',' or ']'");
+            }
+        }
+    }
+
+    // Reads one value into `out`. A container that is not empty is only opened (`opened`),
+    // for the caller to fill.
+    bool readValue(JsonValue& out, bool& opened)
+    {
+        skipWhitespace();
+        if (m_p == m_end) {
+            return fail("unexpected end of input; expected a value");
+        }
+        if ((*m_p == '{' || *m_p == '[') && m_maxDepth != JsonReader::unlimitedDepth &&
+            static_cast<qsizetype>(m_open.size()) >= m_maxDepth) {
+            return fail(m_depthError.constData());
+        }
+        switch (*m_p) {
+        case '{':
+            ++m_p;
+            out = JsonValue::object();
+            opened = !closesAtOnce('}');
+            return true;
+        case '[':
+            ++m_p;
+            out = JsonValue::array();
+            opened = !closesAtOnce(']');
+            return true;
+        case '"': {
+            std::string text;
+            if (!readString(text)) {
+                return false;
+            }
+            out = std::move(text);
+            return true;
+        }
+        case 't':
+            return readLiteral("true", out, true);
+        case 'f':
+            return readLiteral("false", out, false);
+        case 'n':
+            return readLiteral("null", out, nullptr);
+        default:
+            if (*m_p == '-' || (*m_p >= '0' && *m_p <= '9')) {
+                return readNumber(out);
+            }
+            return fail("unexpected character; expected a value");
+        }
+    }
+
+    // An empty container: its closing bracket right after the opening one.
+    bool closesAtOnce(char close)
+    {
+        skipWhitespace();
+        if (m_p != m_end && *m_p == close) {
+            ++m_p;
+            return true;
+        }
+        return false;
+    }
+
+    // Makes room for the next element of an array, or reads the next key of an object, and
+    // points `target` at the value to read.
+    bool nextSlot(JsonValue& container, JsonValue*& target)
+    {
+        if (container.is_array()) {
+            container.push_back(JsonValue());
+            target = &container.back();
+            return true;
+        }
+        skipWhitespace();
+        if (m_p == m_end || *m_p != '"') {
+            return fail("expected a key string");
+        }
+        std::string key;
+        if (!readString(key)) {
+            return false;
+        }
+        skipWhitespace();
+        if (m_p == m_end || *m_p != ':') {
+            return fail("expected ':' after a key");
+        }
+        ++m_p;
+        // A repeated key keeps its first place and takes the last value, as nlohmann's parser does.
+        target = &container[std::move(key)];
+        return true;
+    }
+
+    void skipWhitespace()
+    {
+        while (m_p != m_end && (*m_p == ' ' || *m_p == '\t' || *m_p == '\n' || *m_p == '\r')) {
+            ++m_p;
+        }
+    }
+
+    template <typename T> bool readLiteral(std::string_view word, JsonValue& out, T value)
+    {
+        if (static_cast<size_t>(m_end - m_p) < word.size() ||
+            std::string_view(reinterpret_cast<const char*>(m_p), word.size()) != word) {
+            return fail("invalid literal");
+        }
+        m_p += word.size();
+        out = value;
+        return true;
+    }
+
+    bool isDigit() const { return m_p != m_end && *m_p >= '0' && *m_p <= '9'; }
+
+    bool readNumber(JsonValue& out)
+    {
+        const char* const start = reinterpret_cast<const char*>(m_p);
+        const bool negative = *m_p == '-';
+        if (negative) {
+            ++m_p;
+        }
+        if (!isDigit()) {
+            return fail("invalid number");
+        }
+        // A leading zero stands alone; what follows it is the next token.
+        if (*m_p++ != '0') {
+            while (isDigit()) {
+                ++m_p;
+            }
+        }
+        bool integral = true;
+        if (m_p != m_end && *m_p == '.') {
+            integral = false;
+            ++m_p;
+            if (!isDigit()) {
+                return fail("invalid number; expected a digit after '.'");
+            }
+            while (isDigit()) {
+                ++m_p;
+            }
+        }
+        if (m_p != m_end && (*m_p == 'e' || *m_p == 'E')) {
+            integral = false;
+            ++m_p;
+            if (m_p != m_end && (*m_p == '+' || *m_p == '-')) {
+                ++m_p;
+            }
+            if (!isDigit()) {
+                return fail("invalid number; expected a digit in the exponent");
+            }
+            while (isDigit()) {
+                ++m_p;
+            }
+        }
+        const char* const end = reinterpret_cast<const char*>(m_p);
+        // Integers that fit 64 bits stay integers (unsigned when not negative); others are doubles.
+        if (integral && negative) {
+            std::int64_t n = 0;
+            if (std::from_chars(start, end, n).ec == std::errc()) {
+                out = n;
+                return true;
+            }
+        } else if (integral) {
+            std::uint64_t n = 0;
+            if (std::from_chars(start, end, n).ec == std::errc()) {
+                out = n;
+                return true;
+            }
+        }
+        double d = 0;
+        if (std::from_chars(start, end, d).ec == std::errc::result_out_of_range) {
+            d = strtodInCLocale(start, end);
+        }
+        if (!std::isfinite(d)) {
+            return fail("number overflow");
+        }
+        out = d;
+        return true;
+    }
+
+    // What strtod answers out of range (infinity or a value near zero), as nlohmann reads it.
+    static double strtodInCLocale(const char* start, const char* end)
+    {
+        std::string token(start, end);
+        // strtod follows the locale's decimal point.
+        const char point = *std::localeconv()->decimal_point;
+        std::replace(token.begin(), token.end(), '.', point);
+        return std::strtod(token.c_str(), nullptr);
+    }
+
+    // Reads a string at its opening quote. Bytes that need no attention are copied in runs.
+    bool readString(std::string& out)
+    {
+        ++m_p;
+        const unsigned char* run = m_p;
+        for (;;) {
+            while (m_p != m_end && *m_p >= 0x20 && *m_p < 0x80 && *m_p != '"' && *m_p != '\\') {
+                ++m_p;
+            }
+            if (m_p == m_end) {
+                return fail("unterminated string");
+            }
+            const unsigned char c = *m_p;
+            if (c == '"') {
+                out.append(reinterpret_cast<const char*>(run), static_cast<size_t>(m_p - run));
+                ++m_p;
+                return true;
+            }
+            if (c == '\\') {
+                out.append(reinterpret_cast<const char*>(run), static_cast<size_t>(m_p - run));
+                if (!readEscape(out)) {
+                    return false;
+                }
+                run = m_p;
+                continue;
+            }
+            if (c < 0x20) {
+                return fail("control character in a string must be escaped");
+            }
+            const int length = utf8SequenceLength();
+            if (length == 0) {
+                return fail("invalid UTF-8 in a string");
+            }
+            m_p += length;
+        }
+    }
+
+    // The length of the well-formed UTF-8 sequence at m_p (RFC 3629: no overlong forms, no
+    // surrogates, nothing past U+10FFFF), or 0.
+    int utf8SequenceLength() const
+    {
+        const auto left = m_end - m_p;
+        auto in = [&](int i, unsigned char low, unsigned char high) {
+            return i < left && m_p[i] >= low && m_p[i] <= high;
+        };
+        const unsigned char c = *m_p;
+        if (c >= 0xC2 && c <= 0xDF) {
+            return in(1, 0x80, 0xBF) ? 2 : 0;
+        }
+        if (c == 0xE0) {
+            return in(1, 0xA0, 0xBF) && in(2, 0x80, 0xBF) ? 3 : 0;
+        }
+        if ((c >= 0xE1 && c <= 0xEC) || c == 0xEE || c == 0xEF) {
+            return in(1, 0x80, 0xBF) && in(2, 0x80, 0xBF) ? 3 : 0;
+        }
+        if (c == 0xED) {
+            return in(1, 0x80, 0x9F) && in(2, 0x80, 0xBF) ? 3 : 0;
+        }
+        if (c == 0xF0) {
+            return in(1, 0x90, 0xBF) && in(2, 0x80, 0xBF) && in(3, 0x80, 0xBF) ? 4 : 0;
+        }
+        if (c >= 0xF1 && c <= 0xF3) {
+            return in(1, 0x80, 0xBF) && in(2, 0x80, 0xBF) && in(3, 0x80, 0xBF) ? 4 : 0;
+        }
+        if (c == 0xF4) {
+            return in(1, 0x80, 0x8F) && in(2, 0x80, 0xBF) && in(3, 0x80, 0xBF) ? 4 : 0;
+        }
+        return 0;
+    }
+
+    bool readEscape(std::string& out)
+    {
+        ++m_p; // the backslash
+        if (m_p == m_end) {
+            return fail("unterminated string");
+        }
+        const unsigned char c = *m_p++;
+        switch (c) {
+        case '"':
+        case '\\':
+        case '/':
+            out.push_back(static_cast<char>(c));
+            return true;
+        case 'b':
+            out.push_back('\b');
+            return true;
+        case 'f':
+            out.push_back('\f');
+            return true;
+        case 'n':
+            out.push_back('\n');
+            return true;
+        case 'r':
+            out.push_back('\r');
+            return true;
+        case 't':
+            out.push_back('\t');
+            return true;
+        case 'u':
+            break;
+        default:
+            --m_p;
+            return fail("invalid escape in a string");
+        }
+        char32_t code = 0;
+        if (!readHex4(code)) {
+            return false;
+        }
+        if (code >= 0xD800 && code <= 0xDBFF) {
+            char32_t low = 0;
+            if (m_end - m_p < 2 || m_p[0] != '\\' || m_p[1] != 'u') {
+                return fail("a high surrogate must be followed by a low surrogate");
+            }
+            m_p += 2;
+            if (!readHex4(low)) {
+                return false;
+            }
+            if (low < 0xDC00 || low > 0xDFFF) {
+                return fail("a high surrogate must be followed by a low surrogate");
+            }
+            code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
+        } else if (code >= 0xDC00 && code <= 0xDFFF) {
+            return fail("a low surrogate must follow a high surrogate");
+        }
+        appendUtf8(out, code);
+        return true;
+    }
+
+    bool readHex4(char32_t& code)
+    {
+        if (m_end - m_p < 4) {
+            return fail("'\\u' must be followed by four hex digits");
+        }
+        code = 0;
+        for (int i = 0; i < 4; ++i, ++m_p) {
+            const unsigned char c = *m_p;
+            int digit = -1;
+            if (c >= '0' && c <= '9') {
+                digit = c - '0';
+            } else if (c >= 'a' && c <= 'f') {
+                digit = c - 'a' + 10;
+            } else if (c >= 'A' && c <= 'F') {
+                digit = c - 'A' + 10;
+            }
+            if (digit < 0) {
+                return fail("'\\u' must be followed by four hex digits");
+            }
+            code = code * 16 + static_cast<char32_t>(digit);
+        }
+        return true;
+    }
+
+    static void appendUtf8(std::string& out, char32_t code)
+    {
+        if (code < 0x80) {
+            out.push_back(static_cast<char>(code));
+        } else if (code < 0x800) {
+            out.push_back(static_cast<char>(0xC0 | (code >> 6)));
+            out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+        } else if (code < 0x10000) {
+            out.push_back(static_cast<char>(0xE0 | (code >> 12)));
+            out.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+        } else {
+            out.push_back(static_cast<char>(0xF0 | (code >> 18)));
+            out.push_back(static_cast<char>(0x80 | ((code >> 12) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+        }
+    }
+
+    bool fail(const char* what)
+    {
+        m_error = what;
+        m_errorAt = m_p;
+        return false;
+    }
+
+    QString errorText() const
+    {
+        int line = 1;
+        const unsigned char* lineStart = m_begin;
+        for (const unsigned char* p = m_begin; p < m_errorAt; ++p) {
+            if (*p == '\n') {
+                ++line;
+                lineStart = p + 1;
+            }
+        }
+        return QStringLiteral("syntax error at line %1, column %2: %3")
+            .arg(line)
+            .arg(m_errorAt - lineStart + 1)
+            .arg(QString::fromLatin1(m_error));
+    }
+
+    const unsigned char* const m_begin;
+    const unsigned char* m_p;
+    const unsigned char* const m_end;
+    const int m_maxDepth;
+    const QByteArray m_depthError = QByteArrayLiteral("nested deeper than ") +
+                                    QByteArray::number(m_maxDepth) + QByteArrayLiteral(" levels");
+    std::vector<JsonValue*> m_open;
+    const char* m_error = "";
+    const unsigned char* m_errorAt = nullptr;
+};
+
+} // namespace
+
+template <typename JsonValue>
+bool JsonReader::read(QByteArrayView text, JsonValue& out, QString& error, int maxDepth)
+{
+    return Reader<JsonValue>(text, maxDepth).read(out, error);
+}
+
+template bool JsonReader::read(QByteArrayView, nlohmann::json&, QString&, int);
+template bool JsonReader::read(QByteArrayView, nlohmann::ordered_json&, QString&, int);
+
+} // namespace marbletray

@@ -1,0 +1,205 @@
+#include "platform/JsonWriter.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <charconv>
+#include <utility>
+
+namespace marbletray {
+namespace {
+
+constexpr char hexDigits[] = "0123456789abcdef";
+
+// The escape of one ASCII character that JSON text cannot hold as it is, or nullptr.
+const char* shortEscape(char16_t c)
+{
+    switch (c) {
+    case u'"':
+        return "\\\"";
+    case u'\\':
+        return "\\\\";
+    case u'/':
+        return "\\/";
+    case u'\b':
+        return "\\b";
+    case u'\f':
+        return "\\f";
+    case u'\n':
+        return "\\n";
+    case u'\r':
+        return "\\r";
+    case u'\t':
+        return "\\t";
+    default:
+        return nullptr;
+    }
+}
+
+char* putEscaped(char* o, char16_t c)
+{
+    if (const char* escape = shortEscape(c)) {
+        *o++ = escape[0];
+        *o++ = escape[1];
+        return o;
+    }
+    const char escaped[] = {'\\', 'u', '0', '0', hexDigits[(c >> 4) & 0xF], hexDigits[c & 0xF]};
+    return std::copy(std::begin(escaped), std::end(escaped), o);
+}
+
+} // namespace
+
+JsonWriter::JsonWriter(bool escapeSlashes)
+    : m_escapeSlashes(escapeSlashes)
+{}
+
+QByteArray JsonWriter::take()
+{
+    return std::exchange(m_out, QByteArray());
+}
+
+void JsonWriter::raw(std::string_view text)
+{
+    m_out.append(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+void JsonWriter::raw(char c)
+{
+    m_out.append(c);
+}
+
+void JsonWriter::newline(int depth)
+{
+    m_out.append('\n');
+    m_out.append(2 * static_cast<qsizetype>(depth), ' ');
+}
+
+void JsonWriter::string(std::string_view utf8)
+{
+    // The worst case, every byte a six-character escape, is reserved once; the unused room
+    // is given back.
+    char* o = tail(utf8.size() * 6 + 2);
+    *o++ = '"';
+    for (const char byte : utf8) {
+        const auto c = static_cast<unsigned char>(byte);
+        if (c >= 0x20 && c != '"' && c != '\\' && (c != '/' || !m_escapeSlashes)) {
+            *o++ = byte;
+        } else {
+            o = putEscaped(o, c);
+        }
+    }
+    *o++ = '"';
+    finish(o);
+}
+
+void JsonWriter::string(QStringView text)
+{
+    const char16_t* p = text.utf16();
+    const qsizetype n = text.size();
+    char* o = tail(static_cast<std::size_t>(n) * 6 + 2);
+    *o++ = '"';
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = p[i];
+        if (c < 0x80) {
+            if (c < 0x20 || c == u'"' || c == u'\\' || (c == u'/' && m_escapeSlashes)) {
+                o = putEscaped(o, c);
+            } else {
+                *o++ = static_cast<char>(c);
+            }
+        } else if (c < 0x800) {
+            *o++ = static_cast<char>(0xC0 | (c >> 6));
+            *o++ = static_cast<char>(0x80 | (c & 0x3F));
+        } else if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(p[i + 1])) {
+            const char32_t u = QChar::surrogateToUcs4(c, p[++i]);
+            *o++ = static_cast<char>(0xF0 | (u >> 18));
+            *o++ = static_cast<char>(0x80 | ((u >> 12) & 0x3F));
+            *o++ = static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+            *o++ = static_cast<char>(0x80 | (u & 0x3F));
+        } else if (QChar::isSurrogate(c)) {
+            *o++ = '?';
+        } else {
+            *o++ = static_cast<char>(0xE0 | (c >> 12));
+            *o++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            *o++ = static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    *o++ = '"';
+    finish(o);
+}
+
+void JsonWriter::base64String(QByteArrayView data)
+{
+    static constexpr char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    const auto* in = reinterpret_cast<const unsigned char*>(data.data());
+    const qsizetype size = data.size();
+    const std::size_t encoded = static_cast<std::size_t>((size + 2) / 3 * 4);
+    // An escaped '/' takes two characters.
+    char* o = tail((m_escapeSlashes ? 2 * encoded : encoded) + 2);
+    const bool escape = m_escapeSlashes;
+    auto put = [&o, escape](quint32 index) {
+        const char c = alphabet[index];
+        if (c == '/' && escape) {
+            *o++ = '\\';
+        }
+        *o++ = c;
+    };
+    *o++ = '"';
+    qsizetype i = 0;
+    for (; i + 3 <= size; i += 3) {
+        const quint32 group = quint32(in[i]) << 16 | quint32(in[i + 1]) << 8 | in[i + 2];
+        put(group >> 18);
+        put((group >> 12) & 0x3F);
+        put((group >> 6) & 0x3F);
+        put(group & 0x3F);
+    }
+    if (i < size) {
+        const bool two = i + 1 < size;
+        const quint32 group = quint32(in[i]) << 16 | (two ? quint32(in[i + 1]) << 8 : 0);
+        put(group >> 18);
+        put((group >> 12) & 0x3F);
+        if (two) {
+            put((group >> 6) & 0x3F);
+        } else {
+            *o++ = '=';
+        }
+        *o++ = '=';
+    }
+    *o++ = '"';
+    finish(o);
+}
+
+void JsonWriter::number(double value)
+{
+    char* o = tail(64);
+    finish(nlohmann::detail::to_chars(o, o + 64, value));
+}
+
+void JsonWriter::number(qint64 value)
+{
+    char* o = tail(24);
+    finish(std::to_chars(o, o + 24, value).ptr);
+}
+
+void JsonWriter::boolean(bool value)
+{
+    raw(value ? std::string_view("true") : std::string_view("false"));
+}
+
+char* JsonWriter::tail(std::size_t extra)
+{
+    const qsizetype used = m_out.size();
+    const qsizetype needed = used + static_cast<qsizetype>(extra);
+    if (needed > m_out.capacity()) {
+        // Grows geometrically: a writer asks for room many times.
+        m_out.reserve(std::max(needed, 2 * m_out.capacity()));
+    }
+    m_out.resize(needed);
+    return m_out.data() + used;
+}
+
+void JsonWriter::finish(const char* end)
+{
+    m_out.resize(static_cast<qsizetype>(end - m_out.constData()));
+}
+
+} // namespace marbletray

@@ -1,0 +1,68 @@
+// The link-record decoders: the saved tree, import and sync files, dropped records. What a
+// decoder reads, its encoders write, and that reads back to the same text; the direct record
+// writer and the JSON document path write the same bytes.
+#include "model/LinkCoding.h"
+
+#include <QByteArray>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <vector>
+
+namespace {
+
+using namespace marbletray;
+using namespace marbletray::LinkCoding;
+
+[[noreturn]] void fault(const char* what, const QByteArray& text)
+{
+    std::fprintf(stderr, "link_records: %s\n%s\n", what, text.left(2000).constData());
+    std::abort();
+}
+
+void roundTrip(const std::vector<LinkItem>& links, const Coder& encoder, const Coder& decoder)
+{
+    const QByteArray written = encodeLinks(links, encoder);
+    if (written != dump(toJson(links, encoder.dates), encoder)) {
+        fault("the record writer and the document path disagree", written);
+    }
+    const DecodedLinks back = decodeLinks(written, decoder);
+    if (!back.links) {
+        fault("cannot read what it wrote", written);
+    }
+    if (back.report.generatedIdentity) {
+        fault("made up an identity for records it wrote", written);
+    }
+    if (encodeLinks(*back.links, encoder) != written) {
+        fault("wrote other text the second time", written);
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    const QByteArray bytes =
+        QByteArray::fromRawData(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+    const DecodedLinks saved = decodeLinks(bytes, userDefaultsDecoder());
+    if (saved.links) {
+        roundTrip(*saved.links, userDefaultsEncoder(), userDefaultsDecoder());
+    } else if (saved.error.isEmpty()) {
+        fault("refused without a reason", bytes);
+    }
+    const DecodedLinks imported = decodeLinks(bytes, importDecoder());
+    if (imported.links) {
+        roundTrip(*imported.links, exportEncoder(), importDecoder());
+        roundTrip(*imported.links, checksumEncoder(), importDecoder());
+    }
+    if (const std::optional<LinkItem> dropped = decodeTransfer(bytes)) {
+        const QByteArray written = encodeTransfer(*dropped);
+        const std::optional<LinkItem> back = decodeTransfer(written);
+        if (!back || encodeTransfer(*back) != written) {
+            fault("a dropped record does not travel twice alike", written);
+        }
+    }
+    return 0;
+}

@@ -1,0 +1,114 @@
+// The settings document's JSON reader against nlohmann's parser, which it stands in for.
+//
+// We read JSON text with our own reader, not nlohmann's parser, because a saved link tree is
+// megabytes of Base64 inside one string: nlohmann's lexer takes such a string byte by byte,
+// ours checks and copies it in bulk, and it can refuse deep nesting while it reads. Standing
+// in for the parser means agreeing with it on every input: both accept or both refuse, and
+// an accepted text reads as the same value. The depth cap must refuse exactly the texts
+// nested deeper than asked.
+#include "platform/JsonReader.h"
+
+#include <QByteArrayView>
+#include <QString>
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+
+namespace {
+
+using marbletray::JsonReader;
+
+constexpr int cappedDepth = 64;
+
+[[noreturn]] void fault(const char* what, const QString& detail = {})
+{
+    std::fprintf(stderr, "settings_json: %s %s\n", what, qPrintable(detail));
+    std::abort();
+}
+
+// Same kinds of values (1 and 1.0, unsigned and signed kept apart, doubles bit for bit),
+// same members in the same order.
+template <typename JsonValue> bool same(const JsonValue& a, const JsonValue& b)
+{
+    if (a.type() != b.type()) {
+        return false;
+    }
+    if (a.is_number_float()) {
+        const double x = a.template get<double>();
+        const double y = b.template get<double>();
+        return std::memcmp(&x, &y, sizeof x) == 0;
+    }
+    if (a.is_array() || a.is_object()) {
+        if (a.size() != b.size()) {
+            return false;
+        }
+        auto ia = a.begin();
+        for (auto ib = b.begin(); ib != b.end(); ++ia, ++ib) {
+            if ((a.is_object() && ia.key() != ib.key()) || !same(*ia, *ib)) {
+                return false;
+            }
+        }
+        return true;
+    }
+    return a == b;
+}
+
+template <typename JsonValue> int depth(const JsonValue& value)
+{
+    int deepest = 0;
+    if (value.is_array() || value.is_object()) {
+        for (const JsonValue& child : value) {
+            deepest = std::max(deepest, depth(child));
+        }
+        return deepest + 1;
+    }
+    return 0;
+}
+
+template <typename JsonValue> void check(QByteArrayView text)
+{
+    std::optional<JsonValue> expected;
+    try {
+        expected = JsonValue::parse(text.begin(), text.end());
+    } catch (const typename JsonValue::exception&) {
+        // Syntax errors and numbers out of range alike.
+    }
+    JsonValue actual;
+    QString error;
+    const bool read = JsonReader::read(text, actual, error);
+    if (read != expected.has_value()) {
+        fault(read ? "accepted what nlohmann refuses" : "refused what nlohmann accepts", error);
+    }
+    if (!read && error.isEmpty()) {
+        fault("refused without a reason");
+    }
+    if (read && !same(actual, *expected)) {
+        fault("read another value than nlohmann");
+    }
+
+    JsonValue capped;
+    const bool readCapped = JsonReader::read(text, capped, error, cappedDepth);
+    const bool withinCap = read && depth(actual) <= cappedDepth;
+    if (readCapped != withinCap) {
+        fault("the depth cap disagrees with the depth", error);
+    }
+    if (readCapped && !same(capped, actual)) {
+        fault("the capped read built another value");
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    const QByteArrayView text(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+    check<nlohmann::json>(text);
+    check<nlohmann::ordered_json>(text);
+    return 0;
+}

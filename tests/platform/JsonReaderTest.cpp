@@ -1,0 +1,286 @@
+#include "platform/JsonReader.h"
+
+#include <QByteArray>
+#include <QRandomGenerator>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <cstring>
+#include <optional>
+#include <vector>
+
+namespace marbletray {
+namespace {
+
+using Json = nlohmann::json;
+
+// Same kinds of values (1 and 1.0, unsigned and signed kept apart), same members in the same order.
+template <typename JsonValue>
+::testing::AssertionResult sameTree(const JsonValue& actual, const JsonValue& expected)
+{
+    if (actual.type() != expected.type()) {
+        return ::testing::AssertionFailure() << actual.dump() << " is not of the type of " << expected.dump();
+    }
+    if (actual.is_number_float()) {
+        const double a = actual.template get<double>();
+        const double e = expected.template get<double>();
+        if (std::memcmp(&a, &e, sizeof a) != 0) {
+            return ::testing::AssertionFailure() << actual.dump() << " instead of " << expected.dump();
+        }
+        return ::testing::AssertionSuccess();
+    }
+    if (actual.is_array() || actual.is_object()) {
+        if (actual.size() != expected.size()) {
+            return ::testing::AssertionFailure() << actual.dump() << " instead of " << expected.dump();
+        }
+        auto a = actual.begin();
+        for (auto e = expected.begin(); e != expected.end(); ++e, ++a) {
+            if (actual.is_object() && a.key() != e.key()) {
+                return ::testing::AssertionFailure() << "key " << a.key() << " instead of " << e.key();
+            }
+            if (auto r = sameTree(*a, *e); !r) {
+                return r;
+            }
+        }
+        return ::testing::AssertionSuccess();
+    }
+    if (actual != expected) {
+        return ::testing::AssertionFailure() << actual.dump() << " instead of " << expected.dump();
+    }
+    return ::testing::AssertionSuccess();
+}
+
+template <typename JsonValue> void expectReadAsNlohmannReadsIt(const QByteArray& text)
+{
+    std::optional<JsonValue> expected;
+    try {
+        expected = JsonValue::parse(text.constBegin(), text.constEnd());
+    } catch (const std::exception&) {
+        // Syntax errors and numbers out of range alike.
+    }
+    JsonValue actual;
+    QString error;
+    const bool read = JsonReader::read(text, actual, error);
+    const std::string shown =
+        "text: " + QByteArray(text.toPercentEncoding(" {}[]:,\"")).left(300).toStdString();
+    ASSERT_EQ(read, expected.has_value()) << shown << "\nerror: " << error.toStdString();
+    if (read) {
+        EXPECT_TRUE(sameTree(actual, *expected)) << shown;
+    } else {
+        EXPECT_FALSE(error.isEmpty()) << shown;
+    }
+}
+
+std::vector<QByteArray> readerCases()
+{
+    return {
+        // Structure and whitespace
+        "{}",
+        "[]",
+        " \t\r\n{ } \n",
+        "{\"a\":1}",
+        "{\"a\" : [ 1 , 2 ] }",
+        "[[[]],[{}]]",
+        "{\"a\":1,}",
+        "[1,]",
+        "[,1]",
+        "{,}",
+        "{\"a\"}",
+        "{\"a\":}",
+        "{\"a\" 1}",
+        "{1:2}",
+        "{\"a\":1 \"b\":2}",
+        "[1 2]",
+        "",
+        " ",
+        "{",
+        "[",
+        "}",
+        "]",
+        "{}}",
+        "[]]",
+        "{} x",
+        "{}\x0c",
+        "\x0b{}",
+        QByteArray("{}\0", 3),
+        QByteArray("{} \0 x", 6),
+        QByteArray("\0{}", 3),
+        QByteArray("[\0]", 3),
+        "[1]/* comment */",
+        "// comment\n[]",
+        "[1];",
+        // Repeated keys: the last value, at the first place
+        "{\"b\":1,\"a\":2,\"b\":3}",
+        "{\"a\":{\"x\":1},\"a\":[2]}",
+        "{\"$data\":\"AA==\",\"$data\":\"AQ==\"}",
+        // Literals
+        "[true,false,null]",
+        "[tru]",
+        "[True]",
+        "[nul]",
+        "[nulls]",
+        "[falsey]",
+        "true",
+        "null",
+        "[t]",
+        // Numbers
+        "[0,-0,1,-1,10,0.5,-0.5,1e2,1E2,1e+2,1e-2,1.5e300,-1.5E-300]",
+        "[01]",
+        "[-01]",
+        "[00]",
+        "[1.]",
+        "[.5]",
+        "[-]",
+        "[+1]",
+        "[1e]",
+        "[1e+]",
+        "[1.e2]",
+        "[0x10]",
+        "[1_000]",
+        "[--1]",
+        "[-.5]",
+        "[Infinity]",
+        "[NaN]",
+        "[9223372036854775807,9223372036854775808,-9223372036854775808,-9223372036854775809]",
+        "[18446744073709551615,18446744073709551616,123456789012345678901234567890]",
+        "[1e308,1.7976931348623157e308,1.7976931348623159e308,1e309,-1e400]",
+        "[5e-324,2e-324,1e-400,-1e-400,2.2250738585072011e-308,4.9406564584124654e-324]",
+        "[0.1,0.2,0.30000000000000004,3.141592653589793238462643383279]",
+        "[123456789012345678,1234567890123456789.5]",
+        // Strings and escapes
+        "[\"\"]",
+        "[\"a\\\"b\\\\c\\/d\\be\\ff\\ng\\rh\\ti\"]",
+        "[\"\\u0041\\u00e9\\u20AC\\uffff\"]",
+        "[\"\\u0000\"]",
+        "[\"\\ud83d\\ude00\"]",
+        "[\"\\uD83D\\uDE00\"]",
+        "[\"\\ud83d\"]",
+        "[\"\\ud83dx\"]",
+        "[\"\\ud83d\\u0041\"]",
+        "[\"\\ude00\"]",
+        "[\"\\ud83d\\\"]",
+        "[\"\\u12\"]",
+        "[\"\\u12g4\"]",
+        "[\"\\x41\"]",
+        "[\"\\a\"]",
+        "[\"\\'\"]",
+        "[\"\\\"]",
+        "[\"unterminated]",
+        "[\"tab\tinside\"]",
+        "[\"line\ninside\"]",
+        QByteArray("[\"nul\0inside\"]", 14),
+        "[\"\x1f\"]",
+        "[\"\x7f\"]",
+        "['single']",
+        // UTF-8
+        "[\"h\xc3\xa9llo \xe2\x82\xac \xf0\x9f\x98\x80 \xf4\x8f\xbf\xbf \xef\xbf\xbf\"]",
+        "[\"\x80\"]",
+        "[\"\xc0\xaf\"]",
+        "[\"\xc1\xbf\"]",
+        "[\"\xc2\"]",
+        "[\"\xc2\x7f\"]",
+        "[\"\xe0\x80\xaf\"]",
+        "[\"\xe0\x9f\xbf\"]",
+        "[\"\xe0\xa0\x80\"]",
+        "[\"\xed\x9f\xbf\"]",
+        "[\"\xed\xa0\x80\"]",
+        "[\"\xed\xbf\xbf\"]",
+        "[\"\xee\x80\x80\"]",
+        "[\"\xf0\x8f\xbf\xbf\"]",
+        "[\"\xf0\x90\x80\x80\"]",
+        "[\"\xf4\x90\x80\x80\"]",
+        "[\"\xf5\x80\x80\x80\"]",
+        "[\"\xff\"]",
+        "[\"\xe2\x82\"]",
+        "[\"\xf0\x9f\x98\"]",
+        "\xc3\xa9",
+        "{\"cl\xc3\xa9\":1,\"\xf0\x9f\x98\x80\":2,\"\xee\x80\x80\":3}",
+        // Byte order mark
+        "\xef\xbb\xbf{}",
+        "\xef\xbb\xbf",
+        "\xef\xbb{}",
+        "\xef{}",
+        " \xef\xbb\xbf{}",
+        "{}\xef\xbb\xbf",
+    };
+}
+
+TEST(JsonReaderTest, AcceptsAndBuildsWhatNlohmannDoes)
+{
+    for (const QByteArray& text : readerCases()) {
+        expectReadAsNlohmannReadsIt<Json>(text);
+        expectReadAsNlohmannReadsIt<nlohmann::ordered_json>(text);
+    }
+}
+
+TEST(JsonReaderTest, AgreesWithNlohmannOnDamagedDocuments)
+{
+    const QByteArray seed =
+        R"({"name": "Caf\u00e9 \"/\" é 😀", "n": [0, -12, 3.5e-2, 18446744073709551615, true,)"
+        R"( false, null], "nested": {"a": {"$data": "AP8Q"}, "b": [[], {}], "a": 2},)"
+        R"( "esc": "\ud83d\ude00\n\t\\", "big": 1e300})";
+    const char interesting[] = "{}[]:,\"\\/-+.0123456789eEtfnu \t\n\x01\x7f\x80\xc3\xa9\xed\xf0\xff\0";
+    QRandomGenerator generator(2026);
+    for (int round = 0; round < 4000; ++round) {
+        QByteArray text = seed;
+        const int edits = 1 + static_cast<int>(generator.bounded(3));
+        for (int e = 0; e < edits; ++e) {
+            const auto at = static_cast<qsizetype>(generator.bounded(static_cast<int>(text.size()) + 1));
+            const char c = interesting[generator.bounded(static_cast<int>(sizeof interesting - 1))];
+            switch (generator.bounded(4)) {
+            case 0:
+                text.insert(at, c);
+                break;
+            case 1:
+                if (at < text.size()) {
+                    text.remove(at, 1);
+                }
+                break;
+            case 2:
+                if (at < text.size()) {
+                    text[at] = c;
+                }
+                break;
+            default:
+                text.truncate(at);
+                break;
+            }
+        }
+        expectReadAsNlohmannReadsIt<Json>(text);
+        expectReadAsNlohmannReadsIt<nlohmann::ordered_json>(text);
+        if (::testing::Test::HasFailure()) {
+            break; // one damaged document is enough to show
+        }
+    }
+}
+
+TEST(JsonReaderTest, ReportsWhereTheTextIsBroken)
+{
+    Json doc;
+    QString error;
+    EXPECT_FALSE(JsonReader::read(QByteArrayView("{\n  \"a\": tru\n}"), doc, error));
+    EXPECT_TRUE(error.contains(QLatin1String("line 2"))) << error.toStdString();
+    EXPECT_TRUE(error.contains(QLatin1String("column 8"))) << error.toStdString();
+}
+
+TEST(JsonReaderTest, RefusesNestingDeeperThanAskedWhileItReads)
+{
+    const auto nested = [](int depth, const QByteArray& inner) {
+        return QByteArray(depth, '[') + inner + QByteArray(depth, ']');
+    };
+    Json doc;
+    QString error;
+    // Brackets inside strings are text; empty containers count as a level.
+    EXPECT_TRUE(JsonReader::read(nested(3, "\"[[[{\""), doc, error, 3)) << error.toStdString();
+    EXPECT_TRUE(JsonReader::read(nested(2, "{}"), doc, error, 3)) << error.toStdString();
+    EXPECT_FALSE(JsonReader::read(nested(3, "{}"), doc, error, 3));
+    EXPECT_TRUE(error.contains(QLatin1String("nested deeper than 3"))) << error.toStdString();
+    // Refused before the text is read to its end: the rest is not even JSON.
+    EXPECT_FALSE(JsonReader::read(QByteArray(4, '[') + "\xff", doc, error, 3));
+    EXPECT_TRUE(error.contains(QLatin1String("nested"))) << error.toStdString();
+    EXPECT_TRUE(JsonReader::read(nested(100000, ""), doc, error)) << error.toStdString();
+}
+
+} // namespace
+} // namespace marbletray
