@@ -15,7 +15,9 @@ $(BUILD_DIR)/CMakeCache.txt:
 build: deps $(BUILD_DIR)/CMakeCache.txt
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
-run: build
+# Builds only the program it starts.
+run: deps $(BUILD_DIR)/CMakeCache.txt
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target marbletray
 	./$(BUILD_DIR)/marbletray
 
 test: build
@@ -31,8 +33,10 @@ test-sanitize: deps $(SANITIZE_DIR)/CMakeCache.txt
 	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --output-on-failure -j $(JOBS)
 
-bench: build
-	./$(BUILD_DIR)/bench/store_bench
+# Every benchmark, each in temporary XDG folders of its own.
+bench: deps $(BUILD_DIR)/CMakeCache.txt
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target benchmarks
+	bash scripts/run-benchmarks $(BUILD_DIR)/bench
 
 format:
 	find src tests bench -name '*.cpp' -o -name '*.h' | xargs clang-format -i
