@@ -18,7 +18,9 @@ $(BUILD_DIR)/CMakeCache.txt:
 build: deps $(BUILD_DIR)/CMakeCache.txt
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
-run: build
+# Builds only the program it starts.
+run: deps $(BUILD_DIR)/CMakeCache.txt
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target marbletray
 	./$(BUILD_DIR)/marbletray
 
 test: build
@@ -46,8 +48,10 @@ fuzz: deps $(FUZZ_DIR)/CMakeCache.txt
 fuzz-run: fuzz
 	bash scripts/run-fuzzers $(FUZZ_DIR) $(FUZZ_TIME)
 
-bench: build
-	./$(BUILD_DIR)/bench/store_bench
+# Every benchmark, each in temporary XDG folders of its own.
+bench: deps $(BUILD_DIR)/CMakeCache.txt
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target benchmarks
+	bash scripts/run-benchmarks $(BUILD_DIR)/bench
 
 format:
 	find src tests bench -name '*.cpp' -o -name '*.h' | xargs clang-format -i

@@ -24,10 +24,35 @@ void selectPlatform()
         qputenv("QT_QPA_PLATFORM", "xcb");
     }
 }
+
+// Without a display Qt aborts with advice about reinstalling; say plainly what is missing.
+// Platforms that need no display (offscreen, minimal…) are the user's explicit choice.
+bool hasGraphicalSession()
+{
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM").split(';').constFirst().split(':').constFirst();
+    const bool hasX11 = !qEnvironmentVariableIsEmpty("DISPLAY");
+    const bool hasWayland = !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+    if (platform.isEmpty()) {
+        return hasX11 || hasWayland;
+    }
+    if (platform == "xcb") {
+        return hasX11;
+    }
+    if (platform.startsWith("wayland")) {
+        return hasWayland;
+    }
+    return true;
+}
 } // namespace
 
 int run(int argc, char** argv)
 {
+    if (!hasGraphicalSession()) {
+        std::fputs("marbleTray needs a graphical session: a display (DISPLAY or WAYLAND_DISPLAY), and a "
+                   "system tray or `marbletray --popup` bound to a key.\n",
+                   stderr);
+        return 1;
+    }
     selectPlatform();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("marbletray"));
@@ -58,12 +83,10 @@ int run(int argc, char** argv)
     FileDialogChooser chooser;
     AppDelegate delegate(defaults, workspace, &hotKey, &chooser);
 
-    // SIGTERM and SIGINT end the session's way: without asking, settings flushed.
+    // SIGTERM and SIGINT quit without asking. They are no power-off (logind announces
+    // that): the quit is logged as a termination, and the settings are flushed on the way out.
     if (UnixSignals* signals = UnixSignals::install(&app)) {
-        QObject::connect(signals, &UnixSignals::terminationRequested, &delegate, [&delegate] {
-            delegate.systemWillPowerOff();
-            QApplication::quit();
-        });
+        QObject::connect(signals, &UnixSignals::terminationRequested, &app, [] { QApplication::quit(); });
     }
     QObject::connect(&instance, &SingleInstance::argumentsReceived, &delegate, &AppDelegate::handleArguments);
 

@@ -80,6 +80,8 @@ BrokenLinkPopupView::BrokenLinkPopupView(const QString& linkName, const QString&
     titleFont.setBold(true);
     titleFont.setPointSizeF(titleFont.pointSizeF() * 1.1);
     title->setFont(titleFont);
+    // A heading longer than the room beside the badge wraps between words, never cut.
+    title->setWordWrap(true);
 
     auto* name = new QLabel(this);
     name->setObjectName(QStringLiteral("nameLabel"));

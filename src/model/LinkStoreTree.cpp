@@ -220,7 +220,7 @@ std::optional<LinkItem> LinkStore::relocateLink(const LinkItem& link)
         return std::nullopt;
     }
     const std::optional<QString> chosen = m_fileChooser->chooseRelocation(
-        link.type == LinkType::Folder, Strings::text(QStringLiteral("edit.brokenLink")));
+        link.type == LinkType::Folder, link.path, Strings::text(QStringLiteral("edit.brokenLink")));
     if (!chosen || chosen->isEmpty()) {
         return std::nullopt;
     }

@@ -15,9 +15,11 @@ public:
     virtual ~FileChooser() = default;
 
     /// Asks for the new location of a broken link: a folder when `folders` is true, a file
-    /// otherwise, one item, with `message` shown. The chosen absolute path, or none when
-    /// the user cancelled.
-    virtual std::optional<QString> chooseRelocation(bool folders, const QString& message) = 0;
+    /// otherwise, one item, with `message` shown, starting near `missingPath` (the link's
+    /// path, which need not exist). The chosen absolute path, or none when the user
+    /// cancelled.
+    virtual std::optional<QString> chooseRelocation(bool folders, const QString& missingPath,
+                                                    const QString& message) = 0;
 
     /// Asks for one folder to grant as a root folder, starting at `startFolder`, with
     /// `message` shown and `prompt` on the confirming button. The chosen absolute path, or

@@ -22,9 +22,29 @@ std::optional<QString> runDialog(QFileDialog& dialog)
 
 } // namespace
 
-std::optional<QString> FileDialogChooser::chooseRelocation(bool folders, const QString& message)
+QString FileDialogChooser::relocationStartFolder(const QString& missingPath)
+{
+    if (missingPath.isEmpty() || QDir::isRelativePath(missingPath)) {
+        return QDir::homePath();
+    }
+    // The item is usually gone with some of its folders (a renamed or unmounted parent).
+    QString folder = QFileInfo(QDir::cleanPath(missingPath)).absolutePath();
+    while (!QFileInfo(folder).isDir()) {
+        const QString parent = QFileInfo(folder).absolutePath();
+        if (parent == folder) {
+            return QDir::homePath();
+        }
+        folder = parent;
+    }
+    return folder;
+}
+
+std::optional<QString> FileDialogChooser::chooseRelocation(bool folders, const QString& missingPath,
+                                                           const QString& message)
 {
     QFileDialog dialog;
+    // Near the missing item, not in the process's working folder.
+    dialog.setDirectory(relocationStartFolder(missingPath));
     dialog.setWindowModality(Qt::ApplicationModal);
     // The message is the question itself: the title is the one place every dialog style shows.
     dialog.setWindowTitle(message);

@@ -8,7 +8,12 @@ namespace marbletray {
 class FileDialogChooser final : public FileChooser
 {
 public:
-    std::optional<QString> chooseRelocation(bool folders, const QString& message) override;
+    /// Where the locate dialog of a missing item opens: the nearest folder above
+    /// `missingPath` that exists; the home folder for an empty or relative path.
+    static QString relocationStartFolder(const QString& missingPath);
+
+    std::optional<QString> chooseRelocation(bool folders, const QString& missingPath,
+                                            const QString& message) override;
     std::optional<QString> chooseRootFolder(const QString& startFolder, const QString& message,
                                             const QString& prompt) override;
 };

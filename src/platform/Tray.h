@@ -2,16 +2,18 @@
 
 #include <QIcon>
 #include <QObject>
-#include <QTimer>
+#include <QString>
 
 class QSystemTrayIcon;
 
 namespace marbletray {
 
+class TrayHostWatcher;
+
 /// The tray icon. A left click and a right click are reported separately; the tray is
 /// never given a context menu (tray hosts re-export it over D-Bus and drop custom rows),
 /// so every menu is ours, shown at the pointer. Where no tray host is running yet, the
-/// icon is shown as soon as one appears.
+/// icon is shown as soon as the desktop announces one; nothing is polled meanwhile.
 class Tray final : public QObject
 {
     Q_OBJECT
@@ -22,10 +24,11 @@ public:
     ~Tray() override;
 
     void setIcon(const QIcon& icon);
-    QIcon icon() const;
+    QIcon icon() const { return m_iconImage; }
     void setToolTip(const QString& text);
     /// Shows the icon now, or once a tray host is available.
     void show();
+    /// Whether the icon is shown on a tray host.
     bool isVisible() const;
 
 Q_SIGNALS:
@@ -34,9 +37,17 @@ Q_SIGNALS:
 
 private:
     void showWhenAvailable();
+    void onX11TrayAppeared();
+    void createIcon();
+    void onActivated(int reason);
 
+    TrayHostWatcher* m_hosts = nullptr;
     QSystemTrayIcon* m_icon = nullptr;
-    QTimer m_retry;
+    QIcon m_iconImage;
+    QString m_toolTip;
+    bool m_wanted = false;
+    bool m_usesXEmbed = false;
+    bool m_waitLogged = false;
     qint64 m_lastActivationMs = -1;
 };
 

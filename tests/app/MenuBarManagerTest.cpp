@@ -74,9 +74,11 @@ class ScriptedChooser final : public FileChooser
 public:
     std::optional<QString> answer;
     int asked = 0;
-    std::optional<QString> chooseRelocation(bool, const QString&) override
+    QString missingPath;
+    std::optional<QString> chooseRelocation(bool, const QString& missing, const QString&) override
     {
         ++asked;
+        missingPath = missing;
         return answer;
     }
     std::optional<QString> chooseRootFolder(const QString&, const QString&, const QString&) override
@@ -279,6 +281,7 @@ TEST_F(MenuBarManagerTest, BrokenLinkPanelOutcomes)
     QTest::keyClick(panelView(), Qt::Key_Return);
     EXPECT_FALSE(controller->brokenLinkWindow());
     ASSERT_TRUE(QTest::qWaitFor([&] { return chooser.asked == 1; }, 2000));
+    EXPECT_EQ(chooser.missingPath, broken.path); // the dialog starts near the missing file
     ASSERT_TRUE(byName(store->links(), QStringLiteral("found.txt")));
     EXPECT_EQ(byName(store->links(), QStringLiteral("found.txt"))->path, found);
 

@@ -38,7 +38,10 @@ public:
     QString startFolder;
     int asked = 0;
 
-    std::optional<QString> chooseRelocation(bool, const QString&) override { return std::nullopt; }
+    std::optional<QString> chooseRelocation(bool, const QString&, const QString&) override
+    {
+        return std::nullopt;
+    }
     std::optional<QString> chooseRootFolder(const QString& start, const QString&, const QString&) override
     {
         ++asked;

@@ -26,7 +26,7 @@ public:
     std::optional<QString> answer;
     std::optional<bool> askedForFolders;
 
-    std::optional<QString> chooseRelocation(bool folders, const QString&) override
+    std::optional<QString> chooseRelocation(bool folders, const QString&, const QString&) override
     {
         askedForFolders = folders;
         return answer;

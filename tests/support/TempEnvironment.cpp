@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStandardPaths>
 
 #include <cstdlib>
 
@@ -19,13 +20,47 @@ TempEnvironment::TempEnvironment()
     Defaults::resetForTesting();
     // Favicon searches that a store starts on its own never leave this machine in tests.
     CappedFetcher::setLoopbackOnlyForTesting(true);
-    for (const char* sub : {"config", "data", "cache", "state", "files"}) {
+    if (!m_dir.isValid()) {
+        qFatal("TempEnvironment: no temporary folder: %s", qPrintable(m_dir.errorString()));
+    }
+    for (const char* sub : {"home", "config", "data", "cache", "state", "runtime", "files"}) {
         QDir(m_dir.path()).mkpath(QString::fromLatin1(sub));
     }
+    // The runtime folder must be private, as the session's own is.
+    QFile::setPermissions(m_dir.filePath(QStringLiteral("runtime")),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    setVar("HOME", m_dir.filePath(QStringLiteral("home")));
     setVar("XDG_CONFIG_HOME", configHome());
     setVar("XDG_DATA_HOME", dataHome());
     setVar("XDG_CACHE_HOME", m_dir.filePath(QStringLiteral("cache")));
     setVar("XDG_STATE_HOME", m_dir.filePath(QStringLiteral("state")));
+    setVar("XDG_RUNTIME_DIR", m_dir.filePath(QStringLiteral("runtime")));
+    checkConfined();
+}
+
+void TempEnvironment::checkConfined() const
+{
+    // Every folder a test could write to through the environment must be ours; a test run
+    // must never read or change the user's own settings, data or caches.
+    const QString root = QDir(m_dir.path()).canonicalPath() + QLatin1Char('/');
+    const std::pair<QStandardPaths::StandardLocation, const char*> locations[] = {
+        {QStandardPaths::HomeLocation, "home"},
+        {QStandardPaths::GenericConfigLocation, "config"},
+        {QStandardPaths::GenericDataLocation, "data"},
+        {QStandardPaths::GenericCacheLocation, "cache"},
+        {QStandardPaths::RuntimeLocation, "runtime"},
+        {QStandardPaths::AppConfigLocation, "application config"},
+        {QStandardPaths::AppDataLocation, "application data"},
+    };
+    for (const auto& [location, name] : locations) {
+        const QString path = QStandardPaths::writableLocation(location);
+        const QString resolved = QFileInfo(path).canonicalFilePath();
+        const QString checked = (resolved.isEmpty() ? QDir::cleanPath(path) : resolved) + QLatin1Char('/');
+        if (path.isEmpty() || !checked.startsWith(root)) {
+            qFatal("TempEnvironment: the %s folder %s is outside the temporary folder %s", name,
+                   qPrintable(path), qPrintable(root));
+        }
+    }
 }
 
 TempEnvironment::~TempEnvironment()

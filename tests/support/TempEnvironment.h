@@ -14,9 +14,11 @@
 
 namespace marbletray::test {
 
-/// Points the XDG folders (config, data, cache, state) at a fresh temporary folder for the
-/// life of the guard, and starts the shared settings document fresh from there. Restores
-/// the environment and drops the shared document when it goes.
+/// Points HOME and the XDG folders (config, data, cache, state, runtime) at a fresh
+/// temporary folder for the life of the guard, and starts the shared settings document
+/// fresh from there. Aborts the test program when any of these folders would still resolve
+/// outside it (never the user's own). Restores the environment and drops the shared
+/// document when it goes.
 class TempEnvironment
 {
 public:
@@ -25,7 +27,7 @@ public:
     TempEnvironment(const TempEnvironment&) = delete;
     TempEnvironment& operator=(const TempEnvironment&) = delete;
 
-    /// The temporary folder (holds config/, data/, cache/, state/ and files/).
+    /// The temporary folder (holds home/, config/, data/, cache/, state/, runtime/ and files/).
     QString root() const { return m_dir.path(); }
     QString configHome() const;
     QString dataHome() const;
@@ -36,6 +38,7 @@ public:
 
 private:
     void setVar(const char* name, const QString& value);
+    void checkConfined() const;
 
     QTemporaryDir m_dir;
     std::map<QByteArray, std::optional<QByteArray>> m_saved;
