@@ -183,7 +183,8 @@ void LinkMenu::step(int direction)
 
 void LinkMenu::keyPressEvent(QKeyEvent* event)
 {
-    if (!isWindowed() || !m_populated || event->modifiers() != Qt::NoModifier) {
+    // Arrow keys may come from the keypad; any other modifier is the menu's own business.
+    if (!isWindowed() || !m_populated || (event->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) {
         QMenu::keyPressEvent(event);
         return;
     }

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QPainter>
 #include <QPointer>
+#include <QStyleFactory>
 #include <QStyleOptionMenuItem>
 
 namespace marbletray {
@@ -32,7 +33,8 @@ MenuRowStyle* MenuRowStyle::instance()
 {
     static QPointer<MenuRowStyle> style;
     if (style.isNull()) {
-        style = new MenuRowStyle;
+        // Over the application's own style, whatever it is.
+        style = new MenuRowStyle(QStyleFactory::create(QApplication::style()->name()));
         style->setParent(QCoreApplication::instance());
     }
     return style;

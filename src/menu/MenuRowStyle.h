@@ -28,7 +28,10 @@ public:
     static QString shownText(const QString& menuText);
 
 private:
-    MenuRowStyle() = default;
+    /// `base` (taken over) may be null: then the default style of the desktop.
+    explicit MenuRowStyle(QStyle* base)
+        : QProxyStyle(base)
+    {}
 };
 
 } // namespace marbletray
