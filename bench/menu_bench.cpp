@@ -1,31 +1,50 @@
-// From a tray click to a menu on screen: build the main menu from trees of 100, 1,000 and
-// 10,000 links, pop it up and wait for its first paint. Beside it, the same count of plain
-// actions in one flat menu, shown the same way.
+// From a tray click or the hot key to a menu on screen, for flat, grouped and mixed trees of
+// 100, 1,000 and 10,000 links with favicons, through both menu builders: the first show
+// (nothing cached yet) apart from the later ones, the first group opened, resident memory
+// over 500 shows, and resident memory beside a minimal Qt application holding a menu of the
+// same number of plain actions (measured in child processes of this same run).
 
 #include "app/MenuBarManager.h"
+#include "menu/LinkMenu.h"
 #include "model/LinkItem.h"
 #include "model/LinkStore.h"
 #include "platform/Defaults.h"
+#include "platform/Symbols.h"
 #include "platform/Workspace.h"
 
 #include <QApplication>
+#include <QBuffer>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
 #include <QMenu>
+#include <QProcess>
 #include <QTemporaryDir>
+#include <QWheelEvent>
 
-#include "TimingReporter.h"
-
-#include <benchmark/benchmark.h>
-
-#include <chrono>
+#include <algorithm>
 #include <cstdio>
+#include <ctime>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
+#include <unistd.h>
+#include <vector>
 
 using namespace marbletray;
 
 namespace {
+
+constexpr double frameGoalMs = 1000.0 / 60.0;
+constexpr double largeGoalMs = 50.0;
+constexpr int laterShows = 20;
+constexpr int freshStores = 3;
+constexpr int repeatedShows = 500;
+constexpr int settleShows = 10;
+constexpr double growthGoalMiB = 2.0;
+constexpr double memoryRatioGoal = 1.5;
 
 class NullWorkspace final : public Workspace
 {
@@ -38,6 +57,19 @@ public:
     void openViaFinder(const QUrl& /*url*/) override {}
     void reveal(const QString& /*path*/) override {}
 };
+
+// A 32-px favicon of its own colour: every link has its own bytes to decode.
+QByteArray faviconBytes(int n)
+{
+    QImage image(32, 32, QImage::Format_ARGB32);
+    image.fill(QColor::fromHsv((n * 37) % 360, 160 + n % 90, 200));
+    image.setPixelColor(n % 32, (n / 32) % 32, Qt::white);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
 
 LinkItem makeLink(int n)
 {
@@ -59,6 +91,7 @@ LinkItem makeLink(int n)
     } else {
         link.type = LinkType::Url;
         link.path = QStringLiteral("https://example%1.org/page?id=%2").arg(n % 97).arg(n);
+        link.faviconData = faviconBytes(n);
         if (n % 6 == 1) {
             link.noteColoredInMenu = true;
             link.customIconColor = QStringLiteral("green");
@@ -67,9 +100,17 @@ LinkItem makeLink(int n)
     return link;
 }
 
+std::vector<LinkItem> flatTree(int linkCount)
+{
+    std::vector<LinkItem> tree;
+    for (int n = 0; n < linkCount; ++n)
+        tree.push_back(makeLink(n));
+    return tree;
+}
+
 // Leaf groups of 10 to 40 links, gathered under at most ~20 top-level groups; every fifth
 // group coloured; a few links at the top level.
-std::vector<LinkItem> makeTree(int linkCount)
+std::vector<LinkItem> groupedTree(int linkCount)
 {
     static constexpr int sizes[] = {10, 25, 40, 15, 30, 20};
     constexpr int topLevelLinks = 5;
@@ -99,6 +140,48 @@ std::vector<LinkItem> makeTree(int linkCount)
     return tree;
 }
 
+// First a group holding a quarter of the links (one nested group inside), then half the
+// links at the top level with a group of 20 after every 50th, the rest in those groups.
+std::vector<LinkItem> mixedTree(int linkCount)
+{
+    int made = 0;
+    std::vector<LinkItem> tree;
+    LinkItem big = LinkItem::makeGroup(QStringLiteral("Big group"));
+    LinkItem nested = LinkItem::makeGroup(QStringLiteral("Nested"));
+    for (int i = 0; i < 10; ++i)
+        nested.children->push_back(makeLink(made++));
+    big.children->push_back(std::move(nested));
+    while (made < linkCount / 4)
+        big.children->push_back(makeLink(made++));
+    tree.push_back(std::move(big));
+    for (int top = 0; made < linkCount; ++top) {
+        if (top % 50 == 49) {
+            LinkItem group = LinkItem::makeGroup(QStringLiteral("Group %1").arg(top));
+            for (int i = 0; i < 20 && made < linkCount; ++i)
+                group.children->push_back(makeLink(made++));
+            tree.push_back(std::move(group));
+        } else {
+            tree.push_back(makeLink(made++));
+        }
+    }
+    return tree;
+}
+
+struct Shape
+{
+    const char* name;
+    std::vector<LinkItem> (*make)(int);
+};
+const Shape shapes[] = {{"flat", flatTree}, {"grouped", groupedTree}, {"mixed", mixedTree}};
+
+struct Builder
+{
+    const char* name;
+    QMenu* (MenuBarManager::*build)();
+};
+const Builder builders[] = {{"tray click (buildMainMenu)", &MenuBarManager::buildMainMenu},
+                            {"hot key (buildLinksOnlyMenu)", &MenuBarManager::buildLinksOnlyMenu}};
+
 struct Fixture
 {
     QTemporaryDir dir;
@@ -107,24 +190,15 @@ struct Fixture
     NullWorkspace workspace;
     std::unique_ptr<MenuBarManager> manager;
 
-    explicit Fixture(int linkCount)
+    explicit Fixture(std::vector<LinkItem> tree)
     {
         defaults = std::make_unique<Defaults>(dir.filePath(QStringLiteral("defaults.json")));
         store = std::make_unique<LinkStore>(*defaults);
-        store->setLinks(makeTree(linkCount));
+        store->setLinks(std::move(tree));
         manager = std::make_unique<MenuBarManager>(workspace, nullptr);
         manager->setLinkStore(store.get());
     }
 };
-
-Fixture& fixture(int linkCount)
-{
-    static std::map<int, std::unique_ptr<Fixture>> fixtures;
-    std::unique_ptr<Fixture>& slot = fixtures[linkCount];
-    if (!slot)
-        slot = std::make_unique<Fixture>(linkCount);
-    return *slot;
-}
 
 // Notes the first paint of a menu.
 class PaintWatcher final : public QObject
@@ -141,12 +215,11 @@ protected:
     }
 };
 
-// Pops the menu up and runs the event loop until it has painted once.
-void showUntilPainted(QMenu* menu)
+void showUntilPainted(QMenu* menu, const QPoint& at)
 {
     PaintWatcher watcher;
     menu->installEventFilter(&watcher);
-    menu->popup(QPoint(10, 10));
+    menu->popup(at);
     while (!watcher.painted)
         QCoreApplication::processEvents(QEventLoop::AllEvents);
     menu->removeEventFilter(&watcher);
@@ -159,125 +232,281 @@ void closeAndDrop(QMenu* menu)
     QCoreApplication::processEvents();
 }
 
-double secondsSince(const std::chrono::steady_clock::time_point& start)
+double msSince(const QElapsedTimer& timer)
 {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return double(timer.nsecsElapsed()) / 1e6;
 }
 
-void BM_ClickToShownMenu(benchmark::State& state)
+// Processor time of this thread: on a busy machine it shows what the show itself costs.
+double threadCpuMs()
 {
-    Fixture& f = fixture(int(state.range(0)));
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        QMenu* menu = f.manager->buildMainMenu();
-        showUntilPainted(menu);
-        state.SetIterationTime(secondsSince(start));
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+struct Timing
+{
+    double wallMs = 0;
+    double cpuMs = 0;
+};
+
+// Click to painted menu.
+Timing timeShow(Fixture& f, const Builder& builder, QMenu** shown = nullptr)
+{
+    QElapsedTimer timer;
+    const double cpuStart = threadCpuMs();
+    timer.start();
+    QMenu* menu = (f.manager.get()->*builder.build)();
+    showUntilPainted(menu, QPoint(10, 10));
+    const Timing timing{msSince(timer), threadCpuMs() - cpuStart};
+    if (shown != nullptr)
+        *shown = menu;
+    else
         closeAndDrop(menu);
-    }
-    const std::unique_ptr<QMenu> sample(f.manager->buildMainMenu());
-    state.SetLabel(std::to_string(sample->actions().size()) + " top-level items");
+    return timing;
 }
 
 // Hovering the first group of a shown menu: its members are made and shown.
-void BM_OpenFirstGroup(benchmark::State& state)
+double timeFirstGroup(QMenu* menu)
 {
-    Fixture& f = fixture(int(state.range(0)));
-    for (auto _ : state) {
-        QMenu* menu = f.manager->buildMainMenu();
-        showUntilPainted(menu);
-        QMenu* group = menu->actions().first()->menu();
-        const auto start = std::chrono::steady_clock::now();
-        PaintWatcher watcher;
-        group->installEventFilter(&watcher);
-        group->popup(QPoint(200, 10));
-        while (!watcher.painted)
-            QCoreApplication::processEvents(QEventLoop::AllEvents);
-        state.SetIterationTime(secondsSince(start));
-        group->removeEventFilter(&watcher);
-        closeAndDrop(menu);
-    }
+    const QList<QAction*> actions = menu->actions();
+    const auto group = std::find_if(actions.cbegin(), actions.cend(),
+                                    [](const QAction* action) { return action->menu() != nullptr; });
+    if (group == actions.cend())
+        return -1;
+    QElapsedTimer timer;
+    timer.start();
+    showUntilPainted((*group)->menu(), QPoint(300, 10));
+    return msSince(timer);
 }
 
-void BM_BuildMainMenu(benchmark::State& state)
+double median(std::vector<double> values)
 {
-    Fixture& f = fixture(int(state.range(0)));
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        QMenu* menu = f.manager->buildMainMenu();
-        state.SetIterationTime(secondsSince(start));
-        delete menu;
-    }
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
 }
 
-void BM_Baseline_FlatPlainMenu(benchmark::State& state)
+double residentMiB()
 {
-    const int count = int(state.range(0));
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        auto* menu = new QMenu;
-        for (int i = 0; i < count; ++i)
-            menu->addAction(QStringLiteral("Link %1").arg(i));
-        showUntilPainted(menu);
-        state.SetIterationTime(secondsSince(start));
-        closeAndDrop(menu);
-    }
+    std::FILE* file = std::fopen("/proc/self/statm", "r");
+    if (file == nullptr)
+        return 0;
+    long size = 0;
+    long resident = 0;
+    const int read = std::fscanf(file, "%ld %ld", &size, &resident);
+    std::fclose(file);
+    return read == 2 ? double(resident) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0) : 0;
 }
 
-BENCHMARK(BM_ClickToShownMenu)
-    ->Arg(100)
-    ->Arg(1000)
-    ->Arg(10000)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_OpenFirstGroup)->Arg(100)->Arg(1000)->Arg(10000)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BuildMainMenu)->Arg(100)->Arg(1000)->Arg(10000)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Baseline_FlatPlainMenu)
-    ->Arg(100)
-    ->Arg(1000)
-    ->Arg(10000)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
-
-class SummaryReporter final : public marbletray::bench::TimingReporter
+const char* verdict(bool met)
 {
-public:
-    void Finalize() override
-    {
-        ConsoleReporter::Finalize();
-        constexpr double frameMs = 1000.0 / 60.0;
-        std::printf(
-            "\nGoal: the tray click shows the menu within one 60 Hz frame (%.1f ms) for 1,000 links.\n",
-            frameMs);
-        for (const int n : {100, 1000, 10000}) {
-            const std::string shown = "BM_ClickToShownMenu/" + std::to_string(n) + "/manual_time";
-            const std::string built = "BM_BuildMainMenu/" + std::to_string(n) + "/manual_time";
-            const std::string flat = "BM_Baseline_FlatPlainMenu/" + std::to_string(n) + "/manual_time";
-            const std::string group = "BM_OpenFirstGroup/" + std::to_string(n) + "/manual_time";
-            if (!m_ms.contains(shown))
-                continue;
-            const auto ms = [this](const std::string& name) {
-                return m_ms.contains(name) ? m_ms[name] : 0.0;
-            };
-            std::printf("  %5d links: click to shown %6.2f ms (build %5.2f ms), first group shown %5.2f ms, "
-                        "flat plain menu %7.2f ms  %s\n",
-                        n, ms(shown), ms(built), ms(group), ms(flat),
-                        n == 1000 ? (ms(shown) <= frameMs ? "goal met" : "goal MISSED")
-                                  : (ms(shown) <= frameMs ? "within a frame" : "over a frame"));
+    return met ? "goal met" : "goal MISSED";
+}
+
+double goalFor(int linkCount)
+{
+    return linkCount <= 1000 ? frameGoalMs : largeGoalMs;
+}
+
+void runTimings()
+{
+    std::printf("Click to menu painted, ms (goal: %.1f ms up to 1,000 links, %.0f ms at 10,000, first show "
+                "included).\nFirst: median of %d fresh stores (nothing cached), wall clock and this thread's "
+                "processor time; later: median of %d shows; first group: hovering the first group.\n",
+                frameGoalMs, largeGoalMs, freshStores, laterShows);
+    std::printf("  %-30s %-8s %6s  %10s %10s %9s %11s  %s\n", "builder", "tree", "links", "first",
+                "first cpu", "later", "first group", "verdict");
+    for (const Builder& builder : builders) {
+        for (const Shape& shape : shapes) {
+            for (const int n : {100, 1000, 10000}) {
+                std::vector<double> firstWall;
+                std::vector<double> firstCpu;
+                std::vector<double> later;
+                std::vector<double> groups;
+                for (int store = 0; store < freshStores; ++store) {
+                    Fixture f(shape.make(n));
+                    const Timing first = timeShow(f, builder);
+                    firstWall.push_back(first.wallMs);
+                    firstCpu.push_back(first.cpuMs);
+                    if (store > 0)
+                        continue;
+                    for (int i = 0; i < laterShows; ++i) {
+                        QMenu* menu = nullptr;
+                        later.push_back(timeShow(f, builder, &menu).wallMs);
+                        if (i < 5)
+                            groups.push_back(timeFirstGroup(menu));
+                        closeAndDrop(menu);
+                    }
+                }
+                const double first = median(firstWall);
+                const double laterMs = median(later);
+                const double group = median(groups);
+                const double goal = goalFor(n);
+                std::printf("  %-30s %-8s %6d  %10.2f %10.2f %9.2f %11s  %s (%.1f ms)\n", builder.name,
+                            shape.name, n, first, median(firstCpu), laterMs,
+                            group < 0 ? "no group" : QByteArray::number(group, 'f', 2).constData(),
+                            verdict(first <= goal && laterMs <= goal), goal);
+                std::fflush(stdout);
+            }
         }
     }
-};
+}
+
+// One show as a user makes it: the menu, a few rows scrolled with the wheel, a group opened.
+void useOnce(Fixture& f)
+{
+    QMenu* menu = nullptr;
+    timeShow(f, builders[1], &menu);
+    if (auto* links = qobject_cast<LinkMenu*>(menu); links != nullptr && links->isWindowed()) {
+        QWheelEvent wheel(QPointF(20, 20), QPointF(30, 30), QPoint(), QPoint(0, -240), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(links, &wheel);
+        QCoreApplication::processEvents();
+    }
+    timeFirstGroup(menu);
+    closeAndDrop(menu);
+}
+
+void runRepeatedShows()
+{
+    std::printf("\nResident memory over %d shows (goal: within %.1f MiB of the figure after show %d)\n",
+                repeatedShows, growthGoalMiB, settleShows);
+    struct Case
+    {
+        const Shape* shape;
+        int links;
+    };
+    const Case cases[] = {{&shapes[0], 1000}, {&shapes[1], 1000}, {&shapes[2], 1000}, {&shapes[0], 10000}};
+    for (const Case& c : cases) {
+        Fixture f(c.shape->make(c.links));
+        const double before = residentMiB();
+        double settled = 0;
+        for (int i = 1; i <= repeatedShows; ++i) {
+            useOnce(f);
+            if (i == settleShows)
+                settled = residentMiB();
+        }
+        const double after = residentMiB();
+        std::printf("  %-8s %6d links: before %7.1f MiB, after show %d %7.1f MiB, after show %d %7.1f MiB, "
+                    "growth %+5.2f MiB  %s\n",
+                    c.shape->name, c.links, before, settleShows, settled, repeatedShows, after,
+                    after - settled, verdict(after - settled <= growthGoalMiB));
+        std::fflush(stdout);
+    }
+}
+
+// ---- Child processes for the memory comparison ----------------------------------------
+
+int childBaseline(int count)
+{
+    QMenu menu;
+    for (int i = 0; i < count; ++i)
+        menu.addAction(QStringLiteral("Link %1").arg(i));
+    showUntilPainted(&menu, QPoint(10, 10));
+    menu.close();
+    QCoreApplication::processEvents();
+    std::printf("%.2f\n", residentMiB());
+    return 0;
+}
+
+int childApplication(const char* shapeName, int count)
+{
+    const auto shape = std::find_if(std::begin(shapes), std::end(shapes),
+                                    [shapeName](const Shape& s) { return std::string(s.name) == shapeName; });
+    if (shape == std::end(shapes))
+        return 2;
+    Fixture f(shape->make(count));
+    for (int i = 0; i < settleShows; ++i)
+        useOnce(f);
+    std::printf("%.2f\n", residentMiB());
+    return 0;
+}
+
+double childResident(const QStringList& arguments)
+{
+    QProcess child;
+    child.start(QCoreApplication::applicationFilePath(), arguments);
+    if (!child.waitForFinished(120000) || child.exitCode() != 0)
+        return 0;
+    return child.readAllStandardOutput().trimmed().toDouble();
+}
+
+void runMemoryComparison()
+{
+    constexpr int count = 10000;
+    std::printf("\nResident memory with %d links beside a minimal Qt application holding a menu of %d plain "
+                "actions (goal: at most %.1f times)\n",
+                count, count, memoryRatioGoal);
+    const double baseline = childResident({QStringLiteral("--child-baseline"), QString::number(count)});
+    std::printf("  minimal application: %7.1f MiB\n", baseline);
+    for (const Shape& shape : shapes) {
+        const double ours = childResident(
+            {QStringLiteral("--child-app"), QString::fromLatin1(shape.name), QString::number(count)});
+        const double ratio = baseline > 0 ? ours / baseline : 0;
+        std::printf("  marbleTray, %-8s   %7.1f MiB, %.2f times  %s\n", shape.name, ours, ratio,
+                    verdict(ours > 0 && ratio <= memoryRatioGoal));
+    }
+}
+
+// Qt's warnings, each text once with its count at the end, not once per menu or row.
+std::map<std::string, int>& warnings()
+{
+    static std::map<std::string, int> seen;
+    return seen;
+}
+
+void countMessage(QtMsgType type, const QMessageLogContext& /*context*/, const QString& message)
+{
+    if (type == QtDebugMsg || type == QtInfoMsg)
+        return;
+    ++warnings()[message.toStdString()];
+}
 
 } // namespace
 
 int main(int argc, char** argv)
 {
+    // Never the user's folders: configuration, data, cache and runtime all in a temporary place.
+    QTemporaryDir home;
+    if (!home.isValid())
+        return 1;
+    for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"}) {
+        const QString path = home.filePath(QString::fromLatin1(name));
+        QDir().mkpath(path);
+        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        qputenv(name, path.toUtf8());
+    }
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    QTemporaryDir config;
-    qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
+    qInstallMessageHandler(countMessage);
     QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    SummaryReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
+
+    const QStringList arguments = QCoreApplication::arguments();
+    if (arguments.size() >= 3 && arguments.at(1) == QLatin1String("--child-baseline"))
+        return childBaseline(arguments.at(2).toInt());
+    if (arguments.size() >= 4 && arguments.at(1) == QLatin1String("--child-app"))
+        return childApplication(arguments.at(2).toLatin1().constData(), arguments.at(3).toInt());
+
+    // At start-up the application draws its tray icon, which loads the symbol font; the
+    // first menu comes after that.
+    Symbols::image(QStringLiteral("link"), 18, Qt::black, 1.0);
+    // The very first menu of the process also pays for Qt's own one-time set-up.
+    {
+        Fixture f(flatTree(1000));
+        const Timing first = timeShow(f, builders[1]);
+        std::printf(
+            "First menu of the process (1,000 flat links, hot key), Qt's one-time set-up included: %.2f ms "
+            "(processor %.2f ms)  %s (%.1f ms)\n\n",
+            first.wallMs, first.cpuMs, verdict(first.wallMs <= frameGoalMs), frameGoalMs);
+    }
+    runTimings();
+    runRepeatedShows();
+    runMemoryComparison();
+
+    if (!warnings().empty()) {
+        std::printf("\nQt messages during the run:\n");
+        for (const auto& [text, count] : warnings())
+            std::printf("  %5d x %s\n", count, text.c_str());
+    }
     return 0;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "menu/LinkMenu.h"
+#include "menu/MenuIconCache.h"
 #include "model/LinkItem.h"
 
 #include <QHash>
@@ -39,7 +41,8 @@ public:
     ~MenuBarManager() override;
 
     LinkStore* linkStore() const { return m_linkStore; }
-    void setLinkStore(LinkStore* store) { m_linkStore = store; }
+    /// Sets the store whose tree the menus show; its changes retire cached menu images.
+    void setLinkStore(LinkStore* store);
 
     /// Tray icon, observers, delayed bookmark check, first-run links editor, hot key.
     void setupMenuBar();
@@ -52,6 +55,8 @@ public:
     QMenu* buildLinksOnlyMenu();
     /// Appends the item of `link` (a submenu for a group) to `menu`.
     void addMenuItems(const LinkItem& link, QMenu* menu);
+    /// The images of link rows, kept between menus.
+    MenuIconCache& menuIconCache() { return m_iconCache; }
     /// Whether the link's row is drawn in its colour.
     static bool coloredInMenu(const LinkItem& link);
     /// The one way a menu item gets its image.
@@ -117,8 +122,19 @@ private:
     void handleOpenNoteEditor(const QUuid& noteId);
     void startLiveWidgets();
     void stopLiveWidgets();
-    /// The links of the tree, or the disabled "menu.noLinks" item.
-    void addLinksSection(QMenu* menu);
+    /// What every item of one menu shares: the screen density and the rows that fit.
+    struct MenuContext
+    {
+        qreal devicePixelRatio = 1.0;
+        int capacity = LinkMenu::minimumCapacity;
+    };
+    MenuContext menuContext() const;
+    /// A menu of the links of the tree as it is now, or with the disabled "menu.noLinks" item.
+    LinkMenu* buildLinksSection();
+    LinkMenu* newLinkMenu(LinkMenu::Links links, const MenuContext& context, QWidget* parent);
+    /// The item of one link, made but not added; for a group `children` are its members.
+    QAction* makeMenuItem(const LinkItem& link, LinkMenu::Links children, QMenu* parent,
+                          const MenuContext& context);
     void addWidgets(QMenu* menu, bool menuBarOnly);
     QWidget* createBottomRowView();
     void popUp(QMenu* menu, const QPoint& at);
@@ -126,6 +142,9 @@ private:
     Workspace& m_workspace;
     HotKey* m_hotKey = nullptr;
     LinkStore* m_linkStore = nullptr;
+    QMetaObject::Connection m_linksChangedConnection;
+    MenuIconCache m_iconCache;
+    bool m_iconCacheStale = false;
     Tray* m_tray = nullptr;
     QPointer<QWidget> m_settingsWindow;
     QPointer<QWidget> m_appSettingsWindow;

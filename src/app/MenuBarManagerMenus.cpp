@@ -4,7 +4,10 @@
 #include "model/LinkStore.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QCursor>
 #include <QMenu>
+#include <QScreen>
 #include <QVariant>
 #include <QWidgetAction>
 
@@ -12,7 +15,7 @@ namespace marbletray {
 
 namespace {
 
-constexpr qreal menuIconSize = 16;
+constexpr int menuIconSize = 16;
 
 // User text as a row title: one line, no tab stops.
 QString plainTitle(const QString& name)
@@ -48,62 +51,109 @@ std::optional<QColor> menuColor(const LinkItem& link)
 
 } // namespace
 
+void MenuBarManager::setLinkStore(LinkStore* store)
+{
+    disconnect(m_linksChangedConnection);
+    m_linkStore = store;
+    m_iconCache.clear();
+    m_iconCacheStale = false;
+    if (store != nullptr) {
+        // Pruned at the next menu, once for any number of changes.
+        m_linksChangedConnection =
+            connect(store, &LinkStore::linksChanged, this, [this] { m_iconCacheStale = true; });
+    }
+}
+
 QMenu* MenuBarManager::buildMainMenu()
 {
-    auto* menu = new QMenu;
     if (m_linkStore == nullptr)
-        return menu;
+        return new QMenu;
     m_linkStore->checkSyncIfNeeded();
-    addLinksSection(menu);
+    QMenu* menu = buildLinksSection();
     addWidgets(menu, false);
     return menu;
 }
 
 QMenu* MenuBarManager::buildLinksOnlyMenu()
 {
-    auto* menu = new QMenu;
     if (m_linkStore == nullptr)
-        return menu;
-    addLinksSection(menu);
+        return new QMenu;
+    QMenu* menu = buildLinksSection();
     addWidgets(menu, true);
     return menu;
 }
 
-void MenuBarManager::addLinksSection(QMenu* menu)
+MenuBarManager::MenuContext MenuBarManager::menuContext() const
 {
-    const std::vector<LinkItem>& links = m_linkStore->links();
-    if (links.empty()) {
-        addDisabledItem(menu, "menu.noLinks");
-        return;
+    // Menus open at the pointer: their images are made for that screen.
+    const QPoint pointer = QCursor::pos();
+    const QScreen* screen = QGuiApplication::screenAt(pointer);
+    if (screen == nullptr)
+        screen = QGuiApplication::primaryScreen();
+    MenuContext context;
+    context.devicePixelRatio = screen != nullptr ? screen->devicePixelRatio() : qApp->devicePixelRatio();
+    context.capacity = LinkMenu::fittingCapacity(pointer);
+    return context;
+}
+
+LinkMenu* MenuBarManager::buildLinksSection()
+{
+    if (m_iconCacheStale) {
+        m_iconCache.retainOnly(m_linkStore->links());
+        m_iconCacheStale = false;
     }
-    for (const LinkItem& link : links)
-        addMenuItems(link, menu);
+    // The tree as it is at the click; submenus and rows made later read this copy.
+    auto tree = std::make_shared<const std::vector<LinkItem>>(m_linkStore->links());
+    LinkMenu* menu = newLinkMenu(std::move(tree), menuContext(), nullptr);
+    if (!menu->populate())
+        addDisabledItem(menu, "menu.noLinks");
+    return menu;
+}
+
+LinkMenu* MenuBarManager::newLinkMenu(LinkMenu::Links links, const MenuContext& context, QWidget* parent)
+{
+    const QPointer<MenuBarManager> self(this);
+    auto factory = [self, context](LinkMenu* menu, qsizetype index) -> QAction* {
+        const LinkItem& link = menu->linkAt(index);
+        if (self.isNull()) {
+            auto* gone = new QAction(menuTitle(link.name), menu);
+            gone->setEnabled(false);
+            return gone;
+        }
+        return self->makeMenuItem(link, link.isGroup() ? menu->childrenOf(index) : nullptr, menu, context);
+    };
+    return new LinkMenu(std::move(links), std::move(factory), context.capacity, parent);
 }
 
 void MenuBarManager::addMenuItems(const LinkItem& link, QMenu* menu)
 {
-    const QIcon icon = link.icon(menuIconSize);
+    const auto holder = std::make_shared<const std::vector<LinkItem>>(1, link);
+    const LinkItem& held = holder->front();
+    LinkMenu::Links children;
+    if (held.isGroup())
+        children = held.children ? LinkMenu::Links(holder, &*held.children) : nullptr;
+    menu->addAction(makeMenuItem(held, std::move(children), menu, menuContext()));
+}
+
+QAction* MenuBarManager::makeMenuItem(const LinkItem& link, LinkMenu::Links children, QMenu* parent,
+                                      const MenuContext& context)
+{
+    const QIcon icon = m_iconCache.icon(link, menuIconSize, context.devicePixelRatio);
     const std::optional<QColor> color = menuColor(link);
 
     if (link.isGroup()) {
-        auto* submenu = new QMenu(menu);
+        LinkMenu* submenu = newLinkMenu(std::move(children), context, parent);
         submenu->setTitle(menuTitle(link.name));
         // Filled the first time it is about to show, from the members as they were when the
         // menu was built: a large tree then costs only its top level per click.
-        const QPointer<MenuBarManager> self(this);
-        connect(submenu, &QMenu::aboutToShow, submenu,
-                [self, submenu, children = link.children.value_or(std::vector<LinkItem>())] {
-                    if (self.isNull() || !submenu->isEmpty())
-                        return;
-                    for (const LinkItem& child : children)
-                        self->addMenuItems(child, submenu);
-                    if (submenu->isEmpty())
-                        addDisabledItem(submenu, "menu.empty");
-                });
+        connect(submenu, &QMenu::aboutToShow, submenu, [submenu] {
+            if (!submenu->isPopulated() && !submenu->populate())
+                addDisabledItem(submenu, "menu.empty");
+        });
 
         QAction* item = nullptr;
         if (color) {
-            auto* rowItem = new QWidgetAction(menu);
+            auto* rowItem = new QWidgetAction(parent);
             rowItem->setText(menuTitle(link.name));
             rowItem->setDefaultWidget(
                 new MenuRowView(plainTitle(link.name), icon, color, false, true, false));
@@ -113,24 +163,23 @@ void MenuBarManager::addMenuItems(const LinkItem& link, QMenu* menu)
             item = submenu->menuAction();
         }
         setMenuImage(item, icon);
-        menu->addAction(item);
-        return;
+        return item;
     }
 
     QAction* item = nullptr;
     if (link.type == LinkType::Note || color) {
-        auto* rowItem = new QWidgetAction(menu);
+        auto* rowItem = new QWidgetAction(parent);
         const bool note = link.type == LinkType::Note;
         rowItem->setDefaultWidget(new MenuRowView(plainTitle(link.name), icon, color, note, false, true));
         item = rowItem;
     } else {
-        item = new QAction(menu);
+        item = new QAction(parent);
     }
     item->setText(menuTitle(link.name));
     setMenuImage(item, icon);
     item->setData(QVariant::fromValue(link));
     connect(item, &QAction::triggered, this, [this, item] { openLink(item); });
-    menu->addAction(item);
+    return item;
 }
 
 bool MenuBarManager::coloredInMenu(const LinkItem& link)

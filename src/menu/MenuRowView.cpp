@@ -3,12 +3,16 @@
 #include "platform/Symbols.h"
 
 #include <QApplication>
-#include <QFontMetrics>
+#include <QFontInfo>
+#include <QFontMetricsF>
+#include <QHash>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QWidgetAction>
+
+#include <cmath>
 
 namespace marbletray {
 
@@ -28,16 +32,30 @@ const QString& chevronSymbol()
     return name;
 }
 
+// Chevrons come in two colours per screen density: drawn once each, not on every paint.
+QImage chevronImage(const QColor& color, qreal ratio)
+{
+    static QHash<QPair<QRgb, int>, QImage> images;
+    const QPair<QRgb, int> key(color.rgba(), qRound(ratio * 100));
+    auto found = images.constFind(key);
+    if (found == images.constEnd())
+        found = images.insert(key, Symbols::image(chevronSymbol(), chevronSide, color, ratio));
+    return *found;
+}
+
+QFont rowFont(const QFont& font, bool italic)
+{
+    QFont shown = font;
+    shown.setItalic(italic);
+    return shown;
+}
+
 } // namespace
 
 MenuRowView::MenuRowView(const QString& title, const QIcon& icon, std::optional<QColor> tint, bool italic,
                          bool showsChevron, bool interactive, QWidget* parent)
     : QWidget(parent)
-    , m_title(title)
-    , m_icon(icon)
-    , m_tint(std::move(tint))
-    , m_italic(italic)
-    , m_showsChevron(showsChevron)
+    , m_look{title, icon, std::move(tint), italic, showsChevron, true}
     , m_interactive(interactive)
 {
     resize(defaultWidth, rowHeight);
@@ -46,11 +64,25 @@ MenuRowView::MenuRowView(const QString& title, const QIcon& icon, std::optional<
     setMouseTracking(true);
 }
 
+QString MenuRowView::shownTitle(const QString& title, const QFont& font)
+{
+    const QFontMetricsF metrics(font);
+    const qreal limit = maxTitleEms * QFontInfo(font).pixelSize();
+    if (metrics.horizontalAdvance(title) <= limit)
+        return title;
+    return metrics.elidedText(title, Qt::ElideMiddle, limit);
+}
+
+QSize MenuRowView::sizeFor(const QString& title, const QFont& font, bool showsChevron)
+{
+    const int chevronSpace = showsChevron ? chevronSide + chevronRightMargin + 4 : 0;
+    const int titleWidth = int(std::ceil(QFontMetricsF(font).horizontalAdvance(shownTitle(title, font))));
+    return {std::max(defaultWidth, titleX + titleWidth + titleRightPadding + chevronSpace), rowHeight};
+}
+
 QSize MenuRowView::sizeHint() const
 {
-    const int chevronSpace = m_showsChevron ? chevronSide + chevronRightMargin + 4 : 0;
-    const int titleWidth = QFontMetrics(titleFont()).horizontalAdvance(m_title);
-    return {std::max(defaultWidth, titleX + titleWidth + titleRightPadding + chevronSpace), rowHeight};
+    return sizeFor(m_look.title, titleFont(), m_look.showsChevron);
 }
 
 QSize MenuRowView::minimumSizeHint() const
@@ -87,12 +119,16 @@ bool MenuRowView::isHighlighted() const
 QFont MenuRowView::titleFont() const
 {
     // The menu's own font, so custom rows read like the items around them.
-    QFont font = QApplication::font("QMenu");
-    font.setItalic(m_italic);
-    return font;
+    return rowFont(QApplication::font("QMenu"), m_look.italic);
 }
 
 void MenuRowView::paintRow(QPainter& painter, const QRect& rect, bool highlighted) const
+{
+    paintLook(painter, rect, m_look, palette(), QApplication::font("QMenu"), highlighted);
+}
+
+void MenuRowView::paintLook(QPainter& painter, const QRect& rect, const Look& look, const QPalette& palette,
+                            const QFont& font, bool highlighted)
 {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
@@ -101,9 +137,9 @@ void MenuRowView::paintRow(QPainter& painter, const QRect& rect, bool highlighte
     const QRectF background = QRectF(rect).adjusted(insetX, insetY, -insetX, -insetY);
     std::optional<QColor> fill;
     if (highlighted) {
-        fill = palette().color(QPalette::Active, QPalette::Highlight);
-    } else if (m_tint) {
-        QColor tint = *m_tint;
+        fill = palette.color(QPalette::Active, QPalette::Highlight);
+    } else if (look.tint) {
+        QColor tint = *look.tint;
         tint.setAlphaF(float(tintAlpha));
         fill = tint;
     }
@@ -114,27 +150,27 @@ void MenuRowView::paintRow(QPainter& painter, const QRect& rect, bool highlighte
     }
 
     const QRect iconRect(rect.x() + iconX, rect.y() + (rect.height() - iconSide) / 2, iconSide, iconSide);
-    m_icon.paint(&painter, iconRect);
+    look.icon.paint(&painter, iconRect, Qt::AlignCenter, look.enabled ? QIcon::Normal : QIcon::Disabled);
 
-    const QColor label = palette().color(QPalette::Active, QPalette::WindowText);
-    const QFont font = titleFont();
-    const QFontMetricsF metrics(font);
-    painter.setFont(font);
+    const QColor label =
+        palette.color(look.enabled ? QPalette::Active : QPalette::Disabled, QPalette::WindowText);
+    const QFont titleFont = rowFont(font, look.italic);
+    const QFontMetricsF metrics(titleFont);
+    painter.setFont(titleFont);
     painter.setPen(highlighted ? QColor(Qt::white) : label);
-    // One line from x = 39, never elided: the row is made wide enough for it.
+    // One line from x = 39; only a title wider than 45 ems is shortened, in the middle.
     const qreal top = rect.y() + (rect.height() - metrics.height()) / 2;
-    painter.drawText(QPointF(rect.x() + titleX, top + metrics.ascent()), m_title);
+    painter.drawText(QPointF(rect.x() + titleX, top + metrics.ascent()), shownTitle(look.title, titleFont));
 
-    if (m_showsChevron && Symbols::contains(chevronSymbol())) {
+    if (look.showsChevron && Symbols::contains(chevronSymbol())) {
         QColor color = label;
         color.setAlphaF(float(tertiaryAlpha));
         if (highlighted)
             color = Qt::white;
         const qreal ratio = painter.device() != nullptr ? painter.device()->devicePixelRatioF() : 1.0;
-        const QImage chevron = Symbols::image(chevronSymbol(), chevronSide, color, ratio);
         const QRectF target(rect.x() + rect.width() - chevronSide - chevronRightMargin,
                             rect.y() + (rect.height() - chevronSide) / 2.0, chevronSide, chevronSide);
-        painter.drawImage(target, chevron);
+        painter.drawImage(target, chevronImage(color, ratio));
     }
     painter.restore();
 }

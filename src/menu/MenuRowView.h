@@ -14,7 +14,9 @@ namespace marbletray {
 
 /// One custom row of a menu: a rounded, tinted background, a 16-px icon, the title
 /// (italic for notes) and, for group rows, a chevron. Lives inside a `QWidgetAction`; the
-/// menu does the hovering, keyboard moves and activation, the row only paints.
+/// menu does the hovering, keyboard moves and activation, the row only paints. Plain rows
+/// of link menus are drawn by the same code (`paintLook`), so every kind of row puts its
+/// icon and title at the same places.
 class MenuRowView final : public QWidget
 {
     Q_OBJECT
@@ -27,20 +29,33 @@ public:
     static constexpr int iconSide = 16;
     static constexpr int titleX = 39;
     static constexpr qreal tintAlpha = 0.16;
+    /// Titles wider than this many ems are elided in the middle.
+    static constexpr qreal maxTitleEms = 45;
+
+    /// What one row shows.
+    struct Look
+    {
+        QString title;
+        QIcon icon;
+        std::optional<QColor> tint;
+        bool italic = false;
+        bool showsChevron = false;
+        bool enabled = true;
+    };
 
     /// `tint`: background while not highlighted, none for no background. `interactive`: a
     /// click performs the enclosing item's action (otherwise the click is swallowed).
     MenuRowView(const QString& title, const QIcon& icon, std::optional<QColor> tint, bool italic,
                 bool showsChevron, bool interactive, QWidget* parent = nullptr);
 
-    QString title() const { return m_title; }
-    QIcon icon() const { return m_icon; }
-    std::optional<QColor> tint() const { return m_tint; }
-    bool isItalic() const { return m_italic; }
-    bool showsChevron() const { return m_showsChevron; }
+    QString title() const { return m_look.title; }
+    QIcon icon() const { return m_look.icon; }
+    std::optional<QColor> tint() const { return m_look.tint; }
+    bool isItalic() const { return m_look.italic; }
+    bool showsChevron() const { return m_look.showsChevron; }
     bool isInteractive() const { return m_interactive; }
 
-    /// Height 24; wide enough for the whole title on one line, at least 200.
+    /// Height 24; wide enough for the whole title on one line (up to 45 ems), at least 200.
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
@@ -48,10 +63,18 @@ public:
     QAction* enclosingAction() const;
     /// Whether the enclosing item is the menu's active (highlighted) item.
     bool isHighlighted() const;
-    /// The title font: the menu font at 14 px, italic when asked.
+    /// The title font: the menu font, italic when asked.
     QFont titleFont() const;
     /// Draws the row into `rect` (any painter: the widget, an image, a style).
     void paintRow(QPainter& painter, const QRect& rect, bool highlighted) const;
+
+    /// Draws a row of any kind; `font` is the menu font (made italic here when asked).
+    static void paintLook(QPainter& painter, const QRect& rect, const Look& look, const QPalette& palette,
+                          const QFont& font, bool highlighted);
+    /// The size of a row of any kind showing `title` in `font`.
+    static QSize sizeFor(const QString& title, const QFont& font, bool showsChevron);
+    /// `title` as drawn in `font`: whole up to 45 ems, else elided in the middle to that width.
+    static QString shownTitle(const QString& title, const QFont& font);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -60,11 +83,7 @@ protected:
 private:
     QMenu* enclosingMenu() const;
 
-    const QString m_title;
-    const QIcon m_icon;
-    const std::optional<QColor> m_tint;
-    const bool m_italic;
-    const bool m_showsChevron;
+    const Look m_look;
     const bool m_interactive;
 };
 

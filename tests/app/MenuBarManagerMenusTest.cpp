@@ -1,20 +1,25 @@
 #include "app/MenuBarManager.h"
+#include "menu/LinkMenu.h"
 #include "menu/MenuRowView.h"
 #include "model/LinkStore.h"
 #include "platform/Defaults.h"
 #include "platform/Strings.h"
 #include "support/FakeWorkspace.h"
+#include "support/Images.h"
 #include "support/LinkTrees.h"
 #include "support/TempEnvironment.h"
 
 #include <QApplication>
+#include <QFontInfo>
 #include <QMenu>
 #include <QSignalSpy>
 #include <QTest>
+#include <QWheelEvent>
 #include <QWidgetAction>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 using namespace marbletray;
@@ -563,6 +568,173 @@ TEST_F(MenuBarManagerMenusTest, RightKeyOpensGroupsAtEveryLevelLeftClosesThem)
     ASSERT_TRUE(QTest::qWaitFor([&] { return coloredGroup->menu()->isVisible(); }, waitMs));
     EXPECT_EQ(coloredGroup->menu()->activeAction(),
               itemTitled(coloredGroup->menu(), QStringLiteral("Inside")));
+}
+
+// ---- Long lists, long titles, one geometry, cached images ---------------------------------
+
+std::vector<LinkItem> longList(int count, int groupAt)
+{
+    std::vector<LinkItem> links;
+    for (int i = 0; i < count; ++i) {
+        const QString name = QStringLiteral("Link %1").arg(i);
+        links.push_back(i == groupAt ? group(name, {webLink(QStringLiteral("Member"))})
+                                     : webLink(name, QStringLiteral("https://link%1.example/").arg(i)));
+    }
+    return links;
+}
+
+QString activeName(const QMenu* menu)
+{
+    const QAction* active = menu->activeAction();
+    return active != nullptr ? active->text() : QString();
+}
+
+TEST_F(MenuBarManagerMenusTest, ALongTopLevelIsReachableByKeyboardAndMouse)
+{
+    constexpr int count = 120;
+    store->setLinks(longList(count, 70));
+    for (QMenu* (MenuBarManager::*builder)() :
+         {&MenuBarManager::buildMainMenu, &MenuBarManager::buildLinksOnlyMenu}) {
+        const std::unique_ptr<QMenu> menu((manager.*builder)());
+        auto* links = qobject_cast<LinkMenu*>(menu.get());
+        ASSERT_NE(links, nullptr);
+        ASSERT_TRUE(links->isWindowed());
+        EXPECT_LT(menu->actions().size(), count);
+        EXPECT_EQ(links->linkCount(), count);
+    }
+
+    const std::unique_ptr<QMenu> menu(manager.buildLinksOnlyMenu());
+    auto* links = qobject_cast<LinkMenu*>(menu.get());
+    menu->popup(QPoint(20, 20));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(menu.get()));
+    for (int i = 0; i < count; ++i) {
+        press(Qt::Key_Down);
+        ASSERT_EQ(activeName(menu.get()), QStringLiteral("Link %1").arg(i));
+    }
+    // The group far down opens like any other.
+    while (activeName(menu.get()) != QStringLiteral("Link 70"))
+        press(Qt::Key_Up);
+    QMenu* submenu = menu->activeAction()->menu();
+    ASSERT_NE(submenu, nullptr);
+    press(Qt::Key_Right);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return submenu->isVisible(); }, waitMs));
+    EXPECT_EQ(titles(submenu), QStringList({"Member"}));
+    press(Qt::Key_Left);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !submenu->isVisible(); }, waitMs));
+
+    // Wheel to the end; a click opens the link under the pointer.
+    const QPoint inside = menu->rect().center();
+    QWheelEvent wheel(inside, menu->mapToGlobal(inside), QPoint(), QPoint(0, -120 * 100), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(menu.get(), &wheel);
+    ASSERT_FALSE(links->canScroll(1));
+    QAction* last = itemTitled(menu.get(), QStringLiteral("Link %1").arg(count - 1));
+    ASSERT_NE(last, nullptr);
+    click(menu.get(), last);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !workspace.opened.empty(); }, waitMs));
+    EXPECT_EQ(workspace.opened.back(), QUrl(QStringLiteral("https://link%1.example/").arg(count - 1)));
+    EXPECT_FALSE(menu->isVisible());
+}
+
+TEST_F(MenuBarManagerMenusTest, LongTitlesAreElidedSoTheMenuStaysNarrow)
+{
+    const QString longName =
+        QStringLiteral("Begin ") + QString(500, QLatin1Char('w')) + QStringLiteral(" end");
+    LinkItem colouredLong = colored(webLink(longName), QStringLiteral("green"), true);
+    colouredLong.name = longName + QStringLiteral(" coloured");
+    const std::unique_ptr<QMenu> menu =
+        build({webLink(longName), colouredLong, group(longName + QStringLiteral(" group"))});
+    menu->popup(QPoint(20, 20));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(menu.get()));
+    const qreal em = QFontInfo(QApplication::font("QMenu")).pixelSize();
+    EXPECT_LE(menu->width(), int(MenuRowView::maxTitleEms * em) + 120);
+    EXPECT_LT(menu->width(), menu->screen()->availableGeometry().width());
+    // The item keeps the whole title; only the drawing is shortened.
+    EXPECT_EQ(menu->actions().first()->text(), longName);
+    EXPECT_EQ(MenuBarManager::linkOf(menu->actions().first())->name, longName);
+}
+
+// The extent of the pixels of `row` (in menu coordinates) that `pick` accepts.
+QRect inkIn(const QImage& image, const QRect& row, const std::function<bool(const QColor&)>& pick)
+{
+    QRect found;
+    for (int y = row.top(); y <= row.bottom(); ++y) {
+        for (int x = row.left(); x <= row.right(); ++x) {
+            if (pick(image.pixelColor(x, y)))
+                found |= QRect(x - row.left(), y - row.top(), 1, 1);
+        }
+    }
+    return found;
+}
+
+TEST_F(MenuBarManagerMenusTest, EveryRowKindPutsIconAndTitleInTheSamePlaces)
+{
+    const QColor iconColor(255, 0, 0);
+    LinkItem plain = webLink(QStringLiteral("IIII"));
+    plain.faviconData = test::pngBytes(iconColor);
+    LinkItem tinted = colored(plain, QStringLiteral("blue"), true);
+    tinted.id = QUuid::createUuid();
+    LinkItem plainNote = note(QStringLiteral("IIII"));
+    const std::unique_ptr<QMenu> menu = build({plain, tinted, plainNote, group(QStringLiteral("IIII"))});
+    menu->popup(QPoint(20, 20));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(menu.get()));
+    const QList<QAction*> items = menu->actions();
+    ASSERT_EQ(items.size(), 4);
+    ASSERT_EQ(rowOf(items.at(0)), nullptr);
+    ASSERT_NE(rowOf(items.at(1)), nullptr);
+    ASSERT_NE(rowOf(items.at(2)), nullptr);
+    const QImage image = menu->grab().toImage();
+
+    const auto isIcon = [&](const QColor& c) { return sameColor(c, iconColor, 10); };
+    const auto isTitle = [](const QColor& c) { return c.lightness() < 110; };
+    std::vector<QRect> titles;
+    for (QAction* item : items) {
+        SCOPED_TRACE(item->text().toStdString());
+        const QRect row = menu->actionGeometry(item);
+        EXPECT_EQ(row.height(), MenuRowView::rowHeight);
+        EXPECT_EQ(row.left(), menu->actionGeometry(items.first()).left());
+        const QRect beyondIcon(row.left() + MenuRowView::titleX - 4, row.top(), 60, row.height());
+        titles.push_back(inkIn(image, beyondIcon, isTitle));
+        ASSERT_FALSE(titles.back().isEmpty());
+    }
+    // The same favicon sits on the same square in a plain and a coloured row.
+    const QRect plainIcon = inkIn(image, menu->actionGeometry(items.at(0)), isIcon);
+    // (A favicon is drawn half a pixel in from the square's edges, which blends its rim.)
+    EXPECT_TRUE(
+        QRect(MenuRowView::iconX, 4, MenuRowView::iconSide, MenuRowView::iconSide).contains(plainIcon));
+    EXPECT_GE(plainIcon.width(), MenuRowView::iconSide - 2);
+    EXPECT_GE(plainIcon.height(), MenuRowView::iconSide - 2);
+    EXPECT_EQ(inkIn(image, menu->actionGeometry(items.at(1)), isIcon), plainIcon);
+    // Titles start at the same x (the italic note may lean a pixel) and on the same line.
+    for (size_t i = 1; i < titles.size(); ++i) {
+        EXPECT_NEAR(titles[i].left(), titles[0].left(), 1) << i;
+        EXPECT_NEAR(titles[i].bottom(), titles[0].bottom(), 1) << i;
+    }
+}
+
+TEST_F(MenuBarManagerMenusTest, ANewFaviconShowsInTheNextMenuAndGoneLinksLeaveTheCache)
+{
+    LinkItem link = webLink(QStringLiteral("Web"));
+    link.faviconData = test::pngBytes(Qt::red);
+    const LinkItem other = webLink(QStringLiteral("Other"));
+    const auto iconCentre = [](const QMenu* menu) {
+        const QImage image = menu->actions().first()->icon().pixmap(QSize(16, 16), 1.0).toImage();
+        return image.pixelColor(8, 8);
+    };
+    const std::unique_ptr<QMenu> first = build({link, other});
+    EXPECT_EQ(iconCentre(first.get()), QColor(Qt::red));
+    const qint64 firstKey = first->actions().first()->icon().cacheKey();
+    // Nothing changed: the next menu reuses the image.
+    const std::unique_ptr<QMenu> again(manager.buildMainMenu());
+    EXPECT_EQ(again->actions().first()->icon().cacheKey(), firstKey);
+
+    link.faviconData = test::pngBytes(Qt::blue);
+    const std::unique_ptr<QMenu> second = build({link, other});
+    EXPECT_EQ(iconCentre(second.get()), QColor(Qt::blue));
+    EXPECT_EQ(manager.menuIconCache().size(), 2);
+
+    const std::unique_ptr<QMenu> third = build({link});
+    EXPECT_EQ(manager.menuIconCache().size(), 1);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "platform/Symbols.h"
 
 #include <QApplication>
+#include <QFontInfo>
 #include <QFontMetrics>
 #include <QMenu>
 #include <QPainter>
@@ -189,6 +190,26 @@ TEST(MenuRowViewTest, LongTitleIsNeitherElidedNorWrapped)
     // The same glyphs in the same places: the narrow row is the wide one cut off.
     EXPECT_EQ(wide.copy(0, 0, MenuRowView::defaultWidth, MenuRowView::rowHeight), narrow);
     EXPECT_TRUE(anyInk(wide, QRect(39 + advance - 8, 0, 8, 24)));
+}
+
+TEST(MenuRowViewTest, TitleWiderThan45EmsIsElidedInTheMiddle)
+{
+    const QString title =
+        QStringLiteral("Start of it ") + QString(500, QLatin1Char('m')) + QStringLiteral(" the end");
+    const auto row = makeRow(title, std::nullopt);
+    const QFont font = row->titleFont();
+    const qreal limit = MenuRowView::maxTitleEms * QFontInfo(font).pixelSize();
+    const QString shown = MenuRowView::shownTitle(title, font);
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("Start of it"))) << shown.toStdString();
+    EXPECT_TRUE(shown.endsWith(QStringLiteral("the end"))) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QChar(0x2026)));
+    EXPECT_LE(QFontMetricsF(font).horizontalAdvance(shown), limit);
+    // The row is as wide as the shortened title, not as the whole one.
+    EXPECT_LE(row->sizeHint().width(), MenuRowView::titleX + int(limit) + 40);
+    EXPECT_EQ(row->title(), title);
+    // A title just under the limit stays whole.
+    const QString fitting = title.left(20);
+    EXPECT_EQ(MenuRowView::shownTitle(fitting, font), fitting);
 }
 
 TEST(MenuRowViewTest, DefaultsAndSizes)

@@ -1,0 +1,274 @@
+#include "menu/LinkMenu.h"
+
+#include "menu/MenuRowStyle.h"
+#include "menu/MenuRowView.h"
+
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QScreen>
+#include <QWheelEvent>
+
+#include <algorithm>
+
+namespace marbletray {
+
+namespace {
+
+// What the menu frame and its margins take besides the rows.
+constexpr int frameAllowance = 16;
+constexpr int wheelNotch = 120;
+
+const std::vector<LinkItem>& noLinks()
+{
+    static const std::vector<LinkItem> empty;
+    return empty;
+}
+
+} // namespace
+
+LinkMenu::LinkMenu(Links links, ItemFactory factory, int capacity, QWidget* parent)
+    : QMenu(parent)
+    , m_links(links ? std::move(links) : Links(Links(), &noLinks()))
+    , m_factory(std::move(factory))
+    , m_capacity(std::max(minimumCapacity, capacity))
+    , m_items(m_links->size(), nullptr)
+{
+    setStyle(MenuRowStyle::instance());
+    m_arrowTimer.setInterval(arrowScrollMs);
+    connect(&m_arrowTimer, &QTimer::timeout, this, [this] {
+        if (canScroll(m_arrowDirection))
+            scrollBy(m_arrowDirection);
+        else
+            m_arrowTimer.stop();
+    });
+}
+
+bool LinkMenu::populate()
+{
+    if (m_populated)
+        return linkCount() > 0;
+    m_populated = true;
+    if (linkCount() == 0)
+        return false;
+    if (isWindowed()) {
+        m_upArrow = new QAction(this);
+        m_upArrow->setEnabled(false);
+        addAction(m_upArrow);
+    }
+    for (qsizetype i = 0; i < shownCount(); ++i)
+        addAction(itemAt(i));
+    if (isWindowed()) {
+        m_downArrow = new QAction(this);
+        m_downArrow->setEnabled(false);
+        addAction(m_downArrow);
+    }
+    return true;
+}
+
+LinkMenu::Links LinkMenu::childrenOf(qsizetype index) const
+{
+    const LinkItem& link = linkAt(index);
+    return Links(m_links, link.children ? &*link.children : &noLinks());
+}
+
+qsizetype LinkMenu::shownCount() const
+{
+    return std::min<qsizetype>(linkCount(), m_capacity);
+}
+
+QAction* LinkMenu::itemAt(qsizetype index)
+{
+    QAction*& item = m_items.at(size_t(index));
+    if (item == nullptr) {
+        item = m_factory(this, index);
+        m_indexes.insert(item, index);
+    }
+    return item;
+}
+
+bool LinkMenu::canScroll(int direction) const
+{
+    if (!isWindowed() || direction == 0)
+        return false;
+    return direction < 0 ? m_first > 0 : m_first + m_capacity < linkCount();
+}
+
+int LinkMenu::arrowDirectionAt(const QPoint& point) const
+{
+    if (m_upArrow != nullptr && actionGeometry(m_upArrow).contains(point))
+        return -1;
+    if (m_downArrow != nullptr && actionGeometry(m_downArrow).contains(point))
+        return 1;
+    return 0;
+}
+
+void LinkMenu::ensureShown(qsizetype index)
+{
+    if (index < m_first)
+        scrollTo(index);
+    else if (index >= m_first + shownCount())
+        scrollTo(index - shownCount() + 1);
+}
+
+void LinkMenu::scrollTo(qsizetype first)
+{
+    if (!isWindowed() || !m_populated)
+        return;
+    first = std::clamp<qsizetype>(first, 0, linkCount() - m_capacity);
+    if (first == m_first)
+        return;
+    const qsizetype oldFirst = m_first;
+    const qsizetype oldEnd = oldFirst + m_capacity;
+    const qsizetype newEnd = first + m_capacity;
+    // A scrolling menu keeps its width: it only grows when a wider title comes in.
+    if (isVisible())
+        setMinimumWidth(width());
+    for (qsizetype i = oldFirst; i < oldEnd; ++i) {
+        if (i >= first && i < newEnd)
+            continue;
+        QAction* leaving = m_items.at(size_t(i));
+        if (leaving->menu() != nullptr && leaving->menu()->isVisible())
+            leaving->menu()->hide();
+        removeAction(leaving);
+    }
+    if (first > oldFirst) {
+        for (qsizetype i = std::max(oldEnd, first); i < newEnd; ++i)
+            insertAction(m_downArrow, itemAt(i));
+    } else {
+        const qsizetype last = std::min(oldFirst, newEnd);
+        QAction* before = last < newEnd ? m_items.at(size_t(last)) : m_downArrow;
+        for (qsizetype i = first; i < last; ++i)
+            insertAction(before, itemAt(i));
+    }
+    m_first = first;
+    update();
+}
+
+QAction* LinkMenu::firstNavigable() const
+{
+    const QList<QAction*> all = actions();
+    const auto found = std::find_if(all.cbegin(), all.cend(), [](const QAction* action) {
+        return action->isVisible() && action->isEnabled() && !action->isSeparator();
+    });
+    return found != all.cend() ? *found : nullptr;
+}
+
+QAction* LinkMenu::lastNavigable() const
+{
+    const QList<QAction*> all = actions();
+    const auto found = std::find_if(all.crbegin(), all.crend(), [](const QAction* action) {
+        return action->isVisible() && action->isEnabled() && !action->isSeparator();
+    });
+    return found != all.crend() ? *found : nullptr;
+}
+
+void LinkMenu::step(int direction)
+{
+    const QAction* active = activeAction();
+    const qsizetype index = indexOf(active);
+    if (direction > 0) {
+        if (index >= 0 && index == m_first + m_capacity - 1 && canScroll(1))
+            scrollBy(1); // the next link comes in below the active one
+        else if (active != nullptr && active == lastNavigable())
+            scrollTo(0); // wraps round to the first link
+    } else {
+        if (index >= 0 && index == m_first && canScroll(-1))
+            scrollBy(-1);
+        else if (active != nullptr && active == firstNavigable())
+            scrollTo(linkCount());
+    }
+    QKeyEvent move(QEvent::KeyPress, direction > 0 ? Qt::Key_Down : Qt::Key_Up, Qt::NoModifier);
+    QMenu::keyPressEvent(&move);
+}
+
+void LinkMenu::keyPressEvent(QKeyEvent* event)
+{
+    // Arrow keys may come from the keypad; any other modifier is the menu's own business.
+    if (!isWindowed() || !m_populated || (event->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) {
+        QMenu::keyPressEvent(event);
+        return;
+    }
+    switch (event->key()) {
+    case Qt::Key_Down:
+    case Qt::Key_Up:
+        step(event->key() == Qt::Key_Down ? 1 : -1);
+        break;
+    case Qt::Key_PageDown:
+    case Qt::Key_PageUp: {
+        // Moves a screenful, one row at a time, and stops at the ends.
+        const int direction = event->key() == Qt::Key_PageDown ? 1 : -1;
+        for (qsizetype i = 0; i + 1 < m_capacity; ++i) {
+            const qsizetype index = indexOf(activeAction());
+            if (index < 0 || (direction > 0 ? index == linkCount() - 1 : index == 0))
+                break;
+            step(direction);
+        }
+        break;
+    }
+    case Qt::Key_Home:
+    case Qt::Key_End: {
+        const bool home = event->key() == Qt::Key_Home;
+        scrollTo(home ? 0 : linkCount());
+        setActiveAction(nullptr);
+        QKeyEvent move(QEvent::KeyPress, home ? Qt::Key_Down : Qt::Key_Up, Qt::NoModifier);
+        QMenu::keyPressEvent(&move);
+        break;
+    }
+    default:
+        QMenu::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+}
+
+void LinkMenu::wheelEvent(QWheelEvent* event)
+{
+    if (!isWindowed()) {
+        QMenu::wheelEvent(event);
+        return;
+    }
+    m_wheelRest += event->angleDelta().y();
+    const int notches = m_wheelRest / wheelNotch;
+    m_wheelRest -= notches * wheelNotch;
+    scrollBy(-qsizetype(notches) * wheelRows);
+    event->accept();
+}
+
+void LinkMenu::mouseMoveEvent(QMouseEvent* event)
+{
+    const int direction = arrowDirectionAt(event->position().toPoint());
+    if (direction != 0 && canScroll(direction)) {
+        m_arrowDirection = direction;
+        if (!m_arrowTimer.isActive())
+            m_arrowTimer.start();
+    } else {
+        m_arrowTimer.stop();
+    }
+    QMenu::mouseMoveEvent(event);
+}
+
+void LinkMenu::leaveEvent(QEvent* event)
+{
+    m_arrowTimer.stop();
+    QMenu::leaveEvent(event);
+}
+
+void LinkMenu::hideEvent(QHideEvent* event)
+{
+    m_arrowTimer.stop();
+    QMenu::hideEvent(event);
+}
+
+int LinkMenu::fittingCapacity(const QPoint& point)
+{
+    const QScreen* screen = QGuiApplication::screenAt(point);
+    if (screen == nullptr)
+        screen = QGuiApplication::primaryScreen();
+    if (screen == nullptr)
+        return minimumCapacity;
+    const int height =
+        screen->availableGeometry().height() - 2 * MenuRowStyle::arrowRowHeight - frameAllowance;
+    return std::max(minimumCapacity, height / MenuRowView::rowHeight);
+}
+
+} // namespace marbletray

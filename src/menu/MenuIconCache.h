@@ -1,0 +1,54 @@
+#pragma once
+
+#include "model/LinkItem.h"
+
+#include <QHash>
+#include <QIcon>
+#include <QUuid>
+
+#include <vector>
+
+namespace marbletray {
+
+/// The menu images of links, made once per link, size and screen density and kept until
+/// the link's look (kind, path, symbol, colour, favicon) or the palette changes. Each image
+/// is one pixmap at exactly the size and density it is drawn at, so painting never rescales.
+/// Main thread only.
+class MenuIconCache final
+{
+public:
+    /// The image of `link`, `side` points square, for a screen of `devicePixelRatio`.
+    QIcon icon(const LinkItem& link, int side, qreal devicePixelRatio);
+    /// Drops the images of links that are no longer anywhere in `tree`.
+    void retainOnly(const std::vector<LinkItem>& tree);
+    void clear() { m_entries.clear(); }
+    qsizetype size() const { return m_entries.size(); }
+
+private:
+    struct Key
+    {
+        QUuid id;
+        int side = 0;
+        int ratioPercent = 0;
+        bool operator==(const Key& other) const = default;
+        friend size_t qHash(const Key& key, size_t seed = 0)
+        {
+            return qHashMulti(seed, key.id, key.side, key.ratioPercent);
+        }
+    };
+    struct Entry
+    {
+        LinkType type = LinkType::File;
+        QString path;
+        std::optional<QString> iconName;
+        std::optional<QString> iconColor;
+        std::optional<QByteArray> favicon;
+        QIcon icon;
+        bool drawsLike(const LinkItem& link) const;
+    };
+
+    QHash<Key, Entry> m_entries;
+    qint64 m_paletteKey = 0;
+};
+
+} // namespace marbletray
