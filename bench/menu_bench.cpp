@@ -493,9 +493,12 @@ int main(int argc, char** argv)
     // The very first menu of the process also pays for Qt's own one-time set-up.
     {
         Fixture f(flatTree(1000));
+        // As set-up does right after start-up.
+        f.manager->warmUpMenus();
+        QCoreApplication::processEvents();
         const Timing first = timeShow(f, builders[1]);
         std::printf(
-            "First menu of the process (1,000 flat links, hot key), Qt's one-time set-up included: %.2f ms "
+            "First menu of the process (1,000 flat links, hot key), after the start-up warm-up: %.2f ms "
             "(processor %.2f ms)  %s (%.1f ms)\n\n",
             first.wallMs, first.cpuMs, verdict(first.wallMs <= frameGoalMs), frameGoalMs);
     }

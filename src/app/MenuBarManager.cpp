@@ -120,6 +120,8 @@ void MenuBarManager::setupMenuBar()
         }
     });
 
+    // Right after start-up, so the user's first menu does not pay for Qt's set-up.
+    QTimer::singleShot(0, this, &MenuBarManager::warmUpMenus);
     QTimer::singleShot(bookmarkCheckDelayMs, this, &MenuBarManager::checkAndRepairBookmarks);
     if (m_linkStore && m_linkStore->links().empty()) {
         QTimer::singleShot(firstRunEditorDelayMs, this, &MenuBarManager::openSettings);

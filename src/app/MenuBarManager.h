@@ -69,6 +69,10 @@ public:
     /// (Re)registers the hot key from the settings.
     void setupGlobalShortcut();
     void removeGlobalShortcut();
+    /// Does Qt's one-time set-up of menus (style, fonts, glyph caches) off the user's first
+    /// click: builds and renders the links menu once, without showing it.
+    void warmUpMenus();
+
     /// Pops the links menu up at the pointer (the hot key, and `marbletray --popup`).
     void showMenuAtMouseLocation();
     bool isShowingPopupMenu() const { return m_isShowingPopupMenu; }

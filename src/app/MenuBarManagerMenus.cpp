@@ -6,10 +6,13 @@
 #include <QAction>
 #include <QApplication>
 #include <QCursor>
+#include <QImage>
 #include <QMenu>
 #include <QScreen>
 #include <QVariant>
 #include <QWidgetAction>
+
+#include <memory>
 
 namespace marbletray {
 
@@ -94,6 +97,22 @@ MenuBarManager::MenuContext MenuBarManager::menuContext() const
     context.devicePixelRatio = screen != nullptr ? screen->devicePixelRatio() : qApp->devicePixelRatio();
     context.capacity = LinkMenu::fittingCapacity(pointer);
     return context;
+}
+
+void MenuBarManager::warmUpMenus()
+{
+    if (!m_linkStore) {
+        return;
+    }
+    const std::unique_ptr<QMenu> menu(buildLinksSection());
+    menu->ensurePolished();
+    const QSize size = menu->sizeHint().boundedTo(QSize(2048, 2048));
+    if (size.isEmpty()) {
+        return;
+    }
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    menu->render(&image);
 }
 
 LinkMenu* MenuBarManager::buildLinksSection()

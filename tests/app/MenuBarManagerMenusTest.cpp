@@ -205,6 +205,20 @@ TEST_F(MenuBarManagerMenusTest, TopLevelHasOneItemPerLinkInTreeOrder)
     }
 }
 
+TEST_F(MenuBarManagerMenusTest, WarmUpShowsNothingAndLeavesNoWindow)
+{
+    store->setLinks(fixtureTree());
+    const QWidgetList before = QApplication::topLevelWidgets();
+    manager.warmUpMenus();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(QApplication::topLevelWidgets().size(), before.size());
+    for (const QWidget* widget : QApplication::topLevelWidgets())
+        EXPECT_FALSE(widget->isVisible());
+    // The next menu is as fresh as ever.
+    const std::unique_ptr<QMenu> menu(manager.buildMainMenu());
+    EXPECT_TRUE(itemTitled(menu.get(), QStringLiteral("Projects")) != nullptr);
+}
+
 TEST_F(MenuBarManagerMenusTest, GroupsNestAsSubmenusAndEmptyGroupsSayEmpty)
 {
     const std::unique_ptr<QMenu> menu = build(fixtureTree());
