@@ -3,6 +3,7 @@
 #include "launch/BriskLaunchManager.h"
 #include "launch/CappedFetcher.h"
 #include "platform/Defaults.h"
+#include "widgets/WeatherManager.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,12 +12,21 @@
 #include <cstdlib>
 
 namespace marbletray::test {
+namespace {
+
+void resetSharedServices()
+{
+    BriskLaunchManager::resetForTesting();
+    WeatherManager::resetForTesting();
+    Defaults::resetForTesting();
+}
+
+} // namespace
 
 TempEnvironment::TempEnvironment()
 {
     // Shared services hold the shared settings document: they start fresh with it.
-    BriskLaunchManager::resetForTesting();
-    Defaults::resetForTesting();
+    resetSharedServices();
     // Favicon searches that a store starts on its own never leave this machine in tests.
     CappedFetcher::setLoopbackOnlyForTesting(true);
     for (const char* sub : {"config", "data", "cache", "state", "files"}) {
@@ -30,8 +40,7 @@ TempEnvironment::TempEnvironment()
 
 TempEnvironment::~TempEnvironment()
 {
-    BriskLaunchManager::resetForTesting();
-    Defaults::resetForTesting();
+    resetSharedServices();
     for (const auto& [name, value] : m_saved) {
         if (value) {
             qputenv(name.constData(), *value);
