@@ -3,6 +3,7 @@
 #include "launch/BriskLaunchManager.h"
 #include "launch/CappedFetcher.h"
 #include "platform/Defaults.h"
+#include "widgets/SystemInfoManager.h"
 #include "widgets/WeatherManager.h"
 
 #include <QDir>
@@ -18,6 +19,7 @@ void resetSharedServices()
 {
     BriskLaunchManager::resetForTesting();
     WeatherManager::resetForTesting();
+    SystemInfoManager::resetForTesting();
     Defaults::resetForTesting();
 }
 
