@@ -3,6 +3,7 @@
 #include "launch/BriskLaunchManager.h"
 #include "launch/CappedFetcher.h"
 #include "platform/Defaults.h"
+#include "widgets/NetworkManager.h"
 #include "widgets/SystemInfoManager.h"
 #include "widgets/WeatherManager.h"
 
@@ -20,6 +21,7 @@ void resetSharedServices()
     BriskLaunchManager::resetForTesting();
     WeatherManager::resetForTesting();
     SystemInfoManager::resetForTesting();
+    NetworkManager::resetForTesting();
     Defaults::resetForTesting();
 }
 
