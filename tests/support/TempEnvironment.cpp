@@ -6,6 +6,7 @@
 #include "widgets/NetworkManager.h"
 #include "widgets/SystemInfoManager.h"
 #include "widgets/WeatherManager.h"
+#include "widgets/WiFiManager.h"
 
 #include <QDir>
 #include <QFile>
@@ -22,6 +23,7 @@ void resetSharedServices()
     WeatherManager::resetForTesting();
     SystemInfoManager::resetForTesting();
     NetworkManager::resetForTesting();
+    WiFiManager::resetForTesting();
     Defaults::resetForTesting();
 }
 
