@@ -153,6 +153,10 @@ QString WeatherManager::displayStyleKey() const
 
 void WeatherManager::setLocationMode(WeatherLocationMode mode)
 {
+    // The same mode again (an import or a sync carrying it) is no change: the weather on
+    // show, the cache and the monitoring stay as they are.
+    if (mode == m_locationMode)
+        return;
     m_locationMode = mode;
     // Whatever was asked for before answers another question now.
     ++m_generation;

@@ -71,8 +71,8 @@ public:
 
     const std::optional<WeatherData>& weatherData() const { return m_weatherData; }
     WeatherLocationMode locationMode() const { return m_locationMode; }
-    /// Stores the mode and starts afresh, also when it does not change: the data and the
-    /// cache are cleared, and monitoring starts (enabled) or stops (disabled).
+    /// Stores a new mode and starts afresh: the data and the cache are cleared, and
+    /// monitoring starts (enabled) or stops (disabled). The current mode again changes nothing.
     void setLocationMode(WeatherLocationMode mode);
     bool isEnabled() const { return m_locationMode != WeatherLocationMode::Disabled; }
     const QString& manualCity() const { return m_manualCity; }

@@ -121,7 +121,11 @@ protected:
     void startManual(WeatherManager& weather, const QString& city, const Placemark& place)
     {
         weather.setManualCity(city);
-        weather.setLocationMode(WeatherLocationMode::Manual);
+        // A manager that starts in manual mode (stored by an earlier one) looks up at once.
+        if (weather.locationMode() == WeatherLocationMode::Manual)
+            weather.geocodeAndFetch();
+        else
+            weather.setLocationMode(WeatherLocationMode::Manual);
         ASSERT_FALSE(m_geocoder->forward.empty());
         auto completion = m_geocoder->forward.back().completion;
         completion({place}, std::nullopt);
@@ -505,7 +509,7 @@ TEST_F(WeatherManagerTest, StalenessFollowsTheClock)
     EXPECT_FALSE(weather.isCacheStale());
 }
 
-TEST_F(WeatherManagerTest, ReassigningTheModeStartsAfresh)
+TEST_F(WeatherManagerTest, ReassigningTheSameModeChangesNothing)
 {
     WeatherManager& weather = make();
     startManual(weather, QStringLiteral("Lyon"), FakeGeocoder::place(45.75, 4.85, QStringLiteral("Lyon")));
@@ -515,18 +519,30 @@ TEST_F(WeatherManagerTest, ReassigningTheModeStartsAfresh)
     QSignalSpy changed(&AppEvents::instance(), &AppEvents::weatherChanged);
     QSignalSpy syncable(&AppEvents::instance(), &AppEvents::syncableSettingsChanged);
     weather.setLocationMode(WeatherLocationMode::Manual);
+    EXPECT_TRUE(weather.weatherData());
+    EXPECT_TRUE(weather.lastLocation());
+    EXPECT_TRUE(Defaults::instance().contains(QStringLiteral("WeatherCache")));
+    EXPECT_EQ(m_geocoder->forward.size(), 1u);
+    EXPECT_EQ(changed.count(), 0);
+    EXPECT_EQ(syncable.count(), 0);
+
+    // Another mode starts afresh: data, place and cache go, monitoring restarts.
+    weather.setLocationMode(WeatherLocationMode::Automatic);
     EXPECT_FALSE(weather.weatherData());
     EXPECT_FALSE(weather.lastLocation());
     EXPECT_FALSE(Defaults::instance().contains(QStringLiteral("WeatherCache")));
     EXPECT_TRUE(weather.isMonitoring());
-    EXPECT_EQ(m_geocoder->forward.size(), 2u);
+    EXPECT_EQ(m_location->locationRequests, 1);
     EXPECT_EQ(changed.count(), 1);
     EXPECT_EQ(syncable.count(), 1);
+    EXPECT_EQ(Defaults::instance().stringValue(QStringLiteral("WeatherLocationMode")),
+              QStringLiteral("automatic"));
 
     // Disabling keeps the cache for the next launch.
-    m_geocoder->forward.back().completion({FakeGeocoder::place(45.75, 4.85, QStringLiteral("Lyon"))},
-                                          std::nullopt);
+    m_location->deliver({{45.75, 4.85}}); // named from memory: the city's name at these coordinates
     ASSERT_TRUE(QTest::qWaitFor([&] { return weather.weatherData().has_value(); }, waitMs));
+    EXPECT_EQ(weather.weatherData()->cityName, QStringLiteral("Lyon"));
+    EXPECT_TRUE(m_geocoder->reverse.empty());
     weather.setLocationMode(WeatherLocationMode::Disabled);
     EXPECT_FALSE(weather.isMonitoring());
     EXPECT_FALSE(weather.weatherData());
