@@ -1,14 +1,18 @@
 #include "platform/NmWiFiReader.h"
 
+#include "platform/AppEvents.h"
+#include "platform/Defaults.h"
 #include "platform/PrimaryInterface.h"
+#include "platform/Timings.h"
+#include "support/FakeNetworkManager.h"
 #include "support/NetFixture.h"
 #include "support/PrivateBus.h"
 #include "support/TempEnvironment.h"
+#include "widgets/WiFiManager.h"
 
-#include <QDBusAbstractAdaptor>
 #include <QDBusConnection>
-#include <QDBusObjectPath>
 #include <QElapsedTimer>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -17,151 +21,6 @@ namespace marbletray {
 namespace {
 
 constexpr int waitMs = 5000;
-const QString nmService = QStringLiteral("org.freedesktop.NetworkManager");
-
-// ---- A stand-in for NetworkManager on a private bus ------------------------------------------
-
-class ManagerAdaptor final : public QDBusAbstractAdaptor
-{
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.NetworkManager")
-    Q_PROPERTY(QDBusObjectPath PrimaryConnection MEMBER primaryConnection)
-    Q_PROPERTY(QList<QDBusObjectPath> Devices MEMBER devices)
-
-public:
-    explicit ManagerAdaptor(QObject* parent)
-        : QDBusAbstractAdaptor(parent)
-    {}
-    QDBusObjectPath primaryConnection{QStringLiteral("/")};
-    QList<QDBusObjectPath> devices;
-};
-
-class ActiveAdaptor final : public QDBusAbstractAdaptor
-{
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.NetworkManager.Connection.Active")
-    Q_PROPERTY(QList<QDBusObjectPath> Devices MEMBER devices)
-
-public:
-    explicit ActiveAdaptor(QObject* parent)
-        : QDBusAbstractAdaptor(parent)
-    {}
-    QList<QDBusObjectPath> devices;
-};
-
-class DeviceAdaptor final : public QDBusAbstractAdaptor
-{
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.NetworkManager.Device")
-    Q_PROPERTY(QString Interface MEMBER interface)
-    Q_PROPERTY(QString IpInterface MEMBER ipInterface)
-    Q_PROPERTY(uint DeviceType MEMBER deviceType)
-
-public:
-    explicit DeviceAdaptor(QObject* parent)
-        : QDBusAbstractAdaptor(parent)
-    {}
-    QString interface;
-    QString ipInterface;
-    uint deviceType = 0;
-};
-
-class WirelessAdaptor final : public QDBusAbstractAdaptor
-{
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.NetworkManager.Device.Wireless")
-    Q_PROPERTY(QDBusObjectPath ActiveAccessPoint MEMBER activeAccessPoint)
-
-public:
-    explicit WirelessAdaptor(QObject* parent)
-        : QDBusAbstractAdaptor(parent)
-    {}
-    QDBusObjectPath activeAccessPoint{QStringLiteral("/")};
-};
-
-class AccessPointAdaptor final : public QDBusAbstractAdaptor
-{
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.NetworkManager.AccessPoint")
-    Q_PROPERTY(QByteArray Ssid MEMBER ssid)
-    Q_PROPERTY(QString HwAddress MEMBER hwAddress)
-    Q_PROPERTY(uint Frequency MEMBER frequency)
-    Q_PROPERTY(uchar Strength MEMBER strength)
-
-public:
-    explicit AccessPointAdaptor(QObject* parent)
-        : QDBusAbstractAdaptor(parent)
-    {}
-    QByteArray ssid;
-    QString hwAddress;
-    uint frequency = 0;
-    uchar strength = 0;
-};
-
-/// One wired device (eth0) and one Wi-Fi device (wlan0) with an access point.
-class FakeNetworkManager
-{
-public:
-    explicit FakeNetworkManager(QDBusConnection bus)
-        : m_bus(std::move(bus))
-    {
-        manager = new ManagerAdaptor(&m_root);
-        active = new ActiveAdaptor(&m_active);
-        wired = new DeviceAdaptor(&m_wired);
-        wired->interface = QStringLiteral("eth0");
-        wired->deviceType = 1;
-        wifi = new DeviceAdaptor(&m_wifi);
-        wifi->interface = QStringLiteral("wlan0");
-        wifi->deviceType = 2;
-        wireless = new WirelessAdaptor(&m_wifi);
-        accessPoint = new AccessPointAdaptor(&m_accessPoint);
-        accessPoint->ssid = "Maison";
-        accessPoint->hwAddress = QStringLiteral("AA:BB:CC:DD:EE:01");
-        accessPoint->frequency = 2437;
-        accessPoint->strength = 80;
-        manager->devices = {QDBusObjectPath(wiredPath), QDBusObjectPath(wifiPath)};
-        const auto options = QDBusConnection::ExportAdaptors;
-        registered =
-            m_bus.registerObject(QStringLiteral("/org/freedesktop/NetworkManager"), &m_root, options) &&
-            m_bus.registerObject(activePath, &m_active, options) &&
-            m_bus.registerObject(wiredPath, &m_wired, options) &&
-            m_bus.registerObject(wifiPath, &m_wifi, options) &&
-            m_bus.registerObject(accessPointPath, &m_accessPoint, options) &&
-            m_bus.registerService(nmService);
-    }
-    ~FakeNetworkManager() { m_bus.unregisterService(nmService); }
-
-    void setPrimary(const QString& devicePath)
-    {
-        manager->primaryConnection = QDBusObjectPath(activePath);
-        active->devices = {QDBusObjectPath(devicePath)};
-    }
-    void associate(bool on)
-    {
-        wireless->activeAccessPoint = QDBusObjectPath(on ? accessPointPath : QStringLiteral("/"));
-    }
-
-    const QString activePath = QStringLiteral("/org/freedesktop/NetworkManager/ActiveConnection/1");
-    const QString wiredPath = QStringLiteral("/org/freedesktop/NetworkManager/Devices/1");
-    const QString wifiPath = QStringLiteral("/org/freedesktop/NetworkManager/Devices/2");
-    const QString accessPointPath = QStringLiteral("/org/freedesktop/NetworkManager/AccessPoint/7");
-
-    bool registered = false;
-    ManagerAdaptor* manager = nullptr;
-    ActiveAdaptor* active = nullptr;
-    DeviceAdaptor* wired = nullptr;
-    DeviceAdaptor* wifi = nullptr;
-    WirelessAdaptor* wireless = nullptr;
-    AccessPointAdaptor* accessPoint = nullptr;
-
-private:
-    QDBusConnection m_bus;
-    QObject m_root;
-    QObject m_active;
-    QObject m_wired;
-    QObject m_wifi;
-    QObject m_accessPoint;
-};
 
 class NmWiFiReaderTest : public ::testing::Test
 {
@@ -192,9 +51,9 @@ protected:
             QDBusConnection::disconnectFromBus(QStringLiteral("reader"));
     }
 
-    FakeNetworkManager& fake()
+    test::FakeNetworkManager& fake()
     {
-        m_fake = std::make_unique<FakeNetworkManager>(*m_service);
+        m_fake = std::make_unique<test::FakeNetworkManager>(*m_service);
         EXPECT_TRUE(m_fake->registered);
         return *m_fake;
     }
@@ -214,12 +73,12 @@ protected:
     test::NetFixture m_net{m_env.filesDir() + QStringLiteral("/net")};
     std::unique_ptr<QDBusConnection> m_service;
     std::unique_ptr<QDBusConnection> m_client;
-    std::unique_ptr<FakeNetworkManager> m_fake;
+    std::unique_ptr<test::FakeNetworkManager> m_fake;
 };
 
 TEST_F(NmWiFiReaderTest, WiredPrimaryWhileWiFiIsUpReadsEthernetOnly)
 {
-    FakeNetworkManager& nm = fake();
+    test::FakeNetworkManager& nm = fake();
     nm.setPrimary(nm.wiredPath);
     nm.associate(true);
     const ConnectionReading reading = readOnce();
@@ -231,7 +90,7 @@ TEST_F(NmWiFiReaderTest, WiredPrimaryWhileWiFiIsUpReadsEthernetOnly)
 
 TEST_F(NmWiFiReaderTest, WiFiPrimaryReadsTheAccessPoint)
 {
-    FakeNetworkManager& nm = fake();
+    test::FakeNetworkManager& nm = fake();
     nm.setPrimary(nm.wifiPath);
     nm.associate(true);
     const ConnectionReading reading = readOnce();
@@ -249,7 +108,7 @@ TEST_F(NmWiFiReaderTest, WiFiPrimaryReadsTheAccessPoint)
 
 TEST_F(NmWiFiReaderTest, NoAccessPointReadsNothing)
 {
-    FakeNetworkManager& nm = fake();
+    test::FakeNetworkManager& nm = fake();
     nm.setPrimary(nm.wifiPath);
     nm.associate(false);
     const ConnectionReading reading = readOnce();
@@ -259,7 +118,7 @@ TEST_F(NmWiFiReaderTest, NoAccessPointReadsNothing)
 
 TEST_F(NmWiFiReaderTest, WithoutAPrimaryConnectionTheDefaultRouteDecides)
 {
-    FakeNetworkManager& nm = fake();
+    test::FakeNetworkManager& nm = fake();
     nm.associate(true);
     // The route table's lowest metric is eth0: wired.
     ConnectionReading reading = readOnce();
@@ -271,6 +130,38 @@ TEST_F(NmWiFiReaderTest, WithoutAPrimaryConnectionTheDefaultRouteDecides)
     reading = readOnce();
     EXPECT_FALSE(reading.wired);
     ASSERT_TRUE(reading.wireless);
+}
+
+TEST_F(NmWiFiReaderTest, TheServicePublishesEachChangeOnceOverTheBus)
+{
+    test::FakeNetworkManager& nm = fake();
+    nm.setPrimary(nm.wifiPath);
+    nm.associate(true);
+    Defaults::instance().setValue(QStringLiteral("WiFiEnabled"), true);
+    Timings::current().wifiSampleIntervalMs = 30;
+    auto reader =
+        std::make_unique<NmWiFiReader>(*m_client, m_env.filesDir() + QStringLiteral("/proc"), m_net.root());
+    WiFiManager wifi(Defaults::instance(), std::move(reader));
+    QSignalSpy changed(&AppEvents::instance(), &AppEvents::wifiChanged);
+    wifi.startLiveRefresh();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return wifi.currentInfo().has_value(); }, waitMs));
+    EXPECT_EQ(wifi.currentInfo()->ssid, QStringLiteral("Maison"));
+    EXPECT_EQ(wifi.currentInfo()->channelNumber, 6);
+    EXPECT_EQ(wifi.currentInfo()->band, QStringLiteral("2,4 GHz"));
+    EXPECT_EQ(wifi.currentInfo()->rssi, -40); // estimated from 80 %
+    EXPECT_EQ(wifi.currentInfo()->phyMode, QStringLiteral("Wi-Fi"));
+    // Several more readings of the same association post nothing.
+    QTest::qWait(300);
+    EXPECT_EQ(changed.count(), 1);
+
+    // The user plugs a cable in: Ethernet only, posted once per value.
+    nm.setPrimary(nm.wiredPath);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return wifi.ethernetInfo().has_value(); }, waitMs));
+    EXPECT_FALSE(wifi.currentInfo());
+    EXPECT_EQ(wifi.ethernetInfo()->speedLabel(), QStringLiteral("2.5 Gbps"));
+    QTest::qWait(200);
+    EXPECT_EQ(changed.count(), 3);
+    wifi.stopLiveRefresh();
 }
 
 TEST_F(NmWiFiReaderTest, NetworkManagerAbsentReadsNothingQuickly)
@@ -333,5 +224,3 @@ TEST(PrimaryInterfaceTest, LinkSpeed)
 
 } // namespace
 } // namespace marbletray
-
-#include "NmWiFiReaderTest.moc"
