@@ -503,5 +503,65 @@
         <source>Cancel</source>
         <translation>Cancel</translation>
     </message>
+    <message id="weather.condition.clear">
+        <source>Clear</source>
+        <translation>Clear</translation>
+    </message>
+    <message id="weather.condition.mainlyClear">
+        <source>Mainly clear</source>
+        <translation>Mainly clear</translation>
+    </message>
+    <message id="weather.condition.partlyCloudy">
+        <source>Partly cloudy</source>
+        <translation>Partly cloudy</translation>
+    </message>
+    <message id="weather.condition.overcast">
+        <source>Overcast</source>
+        <translation>Overcast</translation>
+    </message>
+    <message id="weather.condition.fog">
+        <source>Fog</source>
+        <translation>Fog</translation>
+    </message>
+    <message id="weather.condition.drizzle">
+        <source>Drizzle</source>
+        <translation>Drizzle</translation>
+    </message>
+    <message id="weather.condition.freezingDrizzle">
+        <source>Freezing drizzle</source>
+        <translation>Freezing drizzle</translation>
+    </message>
+    <message id="weather.condition.rain">
+        <source>Rain</source>
+        <translation>Rain</translation>
+    </message>
+    <message id="weather.condition.freezingRain">
+        <source>Freezing rain</source>
+        <translation>Freezing rain</translation>
+    </message>
+    <message id="weather.condition.snow">
+        <source>Snow</source>
+        <translation>Snow</translation>
+    </message>
+    <message id="weather.condition.showers">
+        <source>Showers</source>
+        <translation>Showers</translation>
+    </message>
+    <message id="weather.condition.snowShowers">
+        <source>Snow showers</source>
+        <translation>Snow showers</translation>
+    </message>
+    <message id="weather.condition.thunderstorm">
+        <source>Thunderstorm</source>
+        <translation>Thunderstorm</translation>
+    </message>
+    <message id="weather.condition.cloudy">
+        <source>Cloudy</source>
+        <translation>Cloudy</translation>
+    </message>
+    <message id="wifi.channel %lld">
+        <source>Channel %1</source>
+        <translation>Channel %1</translation>
+    </message>
 </context>
 </TS>

@@ -503,5 +503,65 @@
         <source>Cancel</source>
         <translation>Annuler</translation>
     </message>
+    <message id="weather.condition.clear">
+        <source>Clear</source>
+        <translation>Dégagé</translation>
+    </message>
+    <message id="weather.condition.mainlyClear">
+        <source>Mainly clear</source>
+        <translation>Plutôt dégagé</translation>
+    </message>
+    <message id="weather.condition.partlyCloudy">
+        <source>Partly cloudy</source>
+        <translation>Partiellement nuageux</translation>
+    </message>
+    <message id="weather.condition.overcast">
+        <source>Overcast</source>
+        <translation>Couvert</translation>
+    </message>
+    <message id="weather.condition.fog">
+        <source>Fog</source>
+        <translation>Brouillard</translation>
+    </message>
+    <message id="weather.condition.drizzle">
+        <source>Drizzle</source>
+        <translation>Bruine</translation>
+    </message>
+    <message id="weather.condition.freezingDrizzle">
+        <source>Freezing drizzle</source>
+        <translation>Bruine verglaçante</translation>
+    </message>
+    <message id="weather.condition.rain">
+        <source>Rain</source>
+        <translation>Pluie</translation>
+    </message>
+    <message id="weather.condition.freezingRain">
+        <source>Freezing rain</source>
+        <translation>Pluie verglaçante</translation>
+    </message>
+    <message id="weather.condition.snow">
+        <source>Snow</source>
+        <translation>Neige</translation>
+    </message>
+    <message id="weather.condition.showers">
+        <source>Showers</source>
+        <translation>Averses</translation>
+    </message>
+    <message id="weather.condition.snowShowers">
+        <source>Snow showers</source>
+        <translation>Averses de neige</translation>
+    </message>
+    <message id="weather.condition.thunderstorm">
+        <source>Thunderstorm</source>
+        <translation>Orage</translation>
+    </message>
+    <message id="weather.condition.cloudy">
+        <source>Cloudy</source>
+        <translation>Nuageux</translation>
+    </message>
+    <message id="wifi.channel %lld">
+        <source>Channel %1</source>
+        <translation>Canal %1</translation>
+    </message>
 </context>
 </TS>

@@ -7,6 +7,7 @@
 #include "platform/Log.h"
 #include "platform/Session.h"
 #include "platform/Strings.h"
+#include "widgets/WeatherManager.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -54,8 +55,10 @@ void AppDelegate::applicationDidFinishLaunching()
     connect(m_menuBarManager.get(), &MenuBarManager::quitRequested, this, &AppDelegate::requestQuit);
     m_menuBarManager->setupMenuBar();
 
-    // The weather, clipboard and calendar services, the update check and the tip prompt
-    // arrive with their subsystems; nothing of theirs starts here yet.
+    if (WeatherManager::shared().isEnabled())
+        WeatherManager::shared().startMonitoring();
+    // The clipboard and calendar services, the update check and the tip prompt arrive with
+    // their subsystems; nothing of theirs starts here yet.
 
     QPointer<AppDelegate> guard(this);
     QTimer::singleShot(faviconFetchDelayMs, this, [guard] {

@@ -10,6 +10,9 @@
 #include "platform/Symbols.h"
 #include "platform/Tray.h"
 #include "platform/Workspace.h"
+#include "widgets/NetworkManager.h"
+#include "widgets/SystemInfoManager.h"
+#include "widgets/WiFiManager.h"
 
 #include <QAction>
 #include <QApplication>
@@ -274,8 +277,31 @@ void MenuBarManager::handleOpenNoteEditor(const QUuid& noteId)
     }
 }
 
-// The live samplers of the system, network and Wi-Fi rows arrive with the widget services.
-void MenuBarManager::startLiveWidgets() {}
-void MenuBarManager::stopLiveWidgets() {}
+void MenuBarManager::startLiveWidgets()
+{
+    // First samples are taken here, before the menu is built, so its rows show them.
+    SystemInfoManager& system = SystemInfoManager::shared();
+    NetworkManager& network = NetworkManager::shared();
+    WiFiManager& wifi = WiFiManager::shared();
+    if (system.isEnabled())
+        system.startLiveRefresh();
+    if (network.isEnabled())
+        network.startLiveRefresh();
+    if (wifi.isEnabled())
+        wifi.startLiveRefresh();
+    log.info("Live widgets started (system %{bool,public}d, network %{bool,public}d, Wi-Fi %{bool,public}d)",
+             system.isEnabled(), network.isEnabled(), wifi.isEnabled());
+}
+
+void MenuBarManager::stopLiveWidgets()
+{
+    if (SystemInfoManager::shared().isEnabled())
+        SystemInfoManager::shared().stopLiveRefresh();
+    if (NetworkManager::shared().isEnabled())
+        NetworkManager::shared().stopLiveRefresh();
+    if (WiFiManager::shared().isEnabled())
+        WiFiManager::shared().stopLiveRefresh();
+    log.info("Live widgets stopped");
+}
 
 } // namespace marbletray

@@ -2,6 +2,7 @@
 
 #include "menu/MenuRowView.h"
 #include "model/LinkStore.h"
+#include "widgets/WeatherManager.h"
 
 #include <QAction>
 #include <QApplication>
@@ -224,7 +225,9 @@ std::optional<LinkItem> MenuBarManager::linkOf(const QAction* action)
 
 void MenuBarManager::addWidgets(QMenu* /*menu*/, bool /*menuBarOnly*/)
 {
-    // The widget rows arrive with the widgets subsystem.
+    // Stale weather is fetched now and shows in the next menu. The rows arrive with the
+    // menu rows subsystem.
+    WeatherManager::shared().refreshIfNeeded();
 }
 
 QWidget* MenuBarManager::createBottomRowView()

@@ -113,19 +113,30 @@ bool CappedFetcher::redirectAllowed(const QUrl& from, const QUrl& to)
 
 void CappedFetcher::fetch(const QNetworkRequest& request, qint64 maxBytes, Completion completion)
 {
+    fetch(request, FetchLimits{maxBytes, 0, 0},
+          [completion = std::move(completion)](std::optional<QByteArray> data,
+                                               std::optional<FetchResponse> response, const QString&) {
+              completion(std::move(data), std::move(response));
+          });
+}
+
+void CappedFetcher::fetch(const QNetworkRequest& request, const FetchLimits& limits,
+                          DetailedCompletion completion)
+{
     // Always asynchronous, so that a completion never runs inside its own `fetch`.
     QMetaObject::invokeMethod(
         this,
-        [this, request, maxBytes, completion = std::move(completion)]() mutable {
-            start(request, maxBytes, std::move(completion));
+        [this, request, limits, completion = std::move(completion)]() mutable {
+            start(request, limits, std::move(completion));
         },
         Qt::QueuedConnection);
 }
 
-void CappedFetcher::start(QNetworkRequest request, qint64 maxBytes, Completion completion)
+void CappedFetcher::start(QNetworkRequest request, const FetchLimits& limits, DetailedCompletion completion)
 {
+    const qint64 maxBytes = limits.maxBytes;
     if (!isFetchableScheme(request.url()) || (loopbackOnly && !isLoopbackHost(request.url().host()))) {
-        completion(std::nullopt, std::nullopt);
+        completion(std::nullopt, std::nullopt, QStringLiteral("address refused"));
         return;
     }
     // Qt's own "no less safe" policy follows http→http, http→https and https→https only; the
@@ -140,17 +151,20 @@ void CappedFetcher::start(QNetworkRequest request, qint64 maxBytes, Completion c
     // endless body would fill memory (and the event queue) long before a check of ours ran.
     // Bounded, the thread stops reading until we have taken what it holds.
     reply->setReadBufferSize(std::max<qint64>(maxBytes, minReadBufferSize));
-    m_inflight.emplace(reply, Entry{QByteArray(), maxBytes, std::move(completion), request.url(), false});
+    m_inflight.emplace(reply,
+                       Entry{QByteArray(), maxBytes, std::move(completion), request.url(), false, QString()});
 
     const Timings& timings = Timings::current();
     auto* idle = new QTimer(reply);
     idle->setSingleShot(true);
-    idle->setInterval(timings.fetchIdleTimeoutMs);
+    idle->setInterval(limits.idleTimeoutMs > 0 ? limits.idleTimeoutMs : timings.fetchIdleTimeoutMs);
     auto* total = new QTimer(reply);
     total->setSingleShot(true);
-    total->setInterval(timings.fetchTotalTimeoutMs);
-    connect(idle, &QTimer::timeout, this, [this, reply] { failAndAbort(reply); });
-    connect(total, &QTimer::timeout, this, [this, reply] { failAndAbort(reply); });
+    total->setInterval(limits.totalTimeoutMs > 0 ? limits.totalTimeoutMs : timings.fetchTotalTimeoutMs);
+    connect(idle, &QTimer::timeout, this,
+            [this, reply] { failAndAbort(reply, QStringLiteral("timed out")); });
+    connect(total, &QTimer::timeout, this,
+            [this, reply] { failAndAbort(reply, QStringLiteral("timed out")); });
 
     connect(reply, &QNetworkReply::redirected, this, [this, reply, idle](const QUrl& target) {
         Entry* entry = entryFor(reply);
@@ -159,7 +173,7 @@ void CappedFetcher::start(QNetworkRequest request, qint64 maxBytes, Completion c
         }
         const QUrl next = entry->currentUrl.resolved(target);
         if (!redirectAllowed(entry->currentUrl, next) || (loopbackOnly && !isLoopbackHost(next.host()))) {
-            failAndAbort(reply);
+            failAndAbort(reply, QStringLiteral("redirect refused"));
             return;
         }
         entry->currentUrl = next;
@@ -180,6 +194,7 @@ void CappedFetcher::start(QNetworkRequest request, qint64 maxBytes, Completion c
             // Aborting from inside this signal upsets the reply; the abort follows at once,
             // and nothing that arrives meanwhile is kept.
             entry->failed = true;
+            entry->error = QStringLiteral("body over the size limit");
             entry->data.clear();
             QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection);
         }
@@ -192,7 +207,7 @@ void CappedFetcher::start(QNetworkRequest request, qint64 maxBytes, Completion c
         idle->start();
         entry->data.append(reply->readAll());
         if (entry->data.size() > entry->max) {
-            failAndAbort(reply);
+            failAndAbort(reply, QStringLiteral("body over the size limit"));
         }
     });
     connect(reply, &QNetworkReply::downloadProgress, this, [this, reply, idle](qint64 received, qint64) {
@@ -204,7 +219,7 @@ void CappedFetcher::start(QNetworkRequest request, qint64 maxBytes, Completion c
         // Past the cap, whatever is still to come is not wanted.
         if (received > entry->max &&
             !reply->attribute(QNetworkRequest::RedirectionTargetAttribute).isValid()) {
-            failAndAbort(reply);
+            failAndAbort(reply, QStringLiteral("body over the size limit"));
         }
     });
     connect(reply, &QNetworkReply::finished, this, [this, reply] { finish(reply); });
@@ -219,11 +234,14 @@ CappedFetcher::Entry* CappedFetcher::entryFor(QNetworkReply* reply)
     return it == m_inflight.end() ? nullptr : &it->second;
 }
 
-void CappedFetcher::failAndAbort(QNetworkReply* reply)
+void CappedFetcher::failAndAbort(QNetworkReply* reply, const QString& why)
 {
     Entry* entry = entryFor(reply);
     if (entry == nullptr) {
         return;
+    }
+    if (!entry->failed) {
+        entry->error = why;
     }
     entry->failed = true;
     // Drop what arrived: the body is not wanted any more.
@@ -250,11 +268,17 @@ void CappedFetcher::finish(QNetworkReply* reply)
     if (ok) {
         entry.data.append(reply->readAll());
         ok = entry.data.size() <= entry.max;
+        if (!ok) {
+            entry.error = QStringLiteral("body over the size limit");
+        }
     }
     if (ok) {
-        entry.completion(std::move(entry.data), response);
+        entry.completion(std::move(entry.data), response, QString());
     } else {
-        entry.completion(std::nullopt, response);
+        if (entry.error.isEmpty()) {
+            entry.error = reply->errorString();
+        }
+        entry.completion(std::nullopt, response, entry.error);
     }
 }
 

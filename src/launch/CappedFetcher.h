@@ -23,6 +23,14 @@ struct FetchResponse
     QByteArray mimeType; ///< the announced content type, as sent
 };
 
+/// The bounds of one fetch. A time-out of 0 takes the favicon fetches' value from `Timings`.
+struct FetchLimits
+{
+    qint64 maxBytes = 0;
+    int idleTimeoutMs = 0;  ///< longest wait for the next data
+    int totalTimeoutMs = 0; ///< longest time for the whole transfer
+};
+
 /// The one way the favicon code reads from the web: GET requests over http and https only,
 /// bodies held in memory under a byte cap, an idle and a total time-out, redirects that never
 /// leave http/https nor step down from https to http. Lives on the main thread; every
@@ -38,6 +46,11 @@ public:
     using Completion =
         std::function<void(std::optional<QByteArray> data, std::optional<FetchResponse> response)>;
 
+    /// As `Completion`, with why no body came (empty when one did): the transport's error
+    /// text, a time-out, the cap or a refused address.
+    using DetailedCompletion = std::function<void(std::optional<QByteArray> data,
+                                                  std::optional<FetchResponse> response, QString error)>;
+
     /// A fetcher whose HTTP cache lives in `cacheDirectory` (no cache when empty).
     explicit CappedFetcher(const QString& cacheDirectory = {}, QObject* parent = nullptr);
     ~CappedFetcher() override;
@@ -51,6 +64,8 @@ public:
     /// whole and at most `maxBytes` long, else with none. The HTTP status is not judged: an
     /// error page under the cap is delivered with its response.
     void fetch(const QNetworkRequest& request, qint64 maxBytes, Completion completion);
+    /// The same with time-outs of its own and the reason of a failure.
+    void fetch(const QNetworkRequest& request, const FetchLimits& limits, DetailedCompletion completion);
 
     /// Whether `url` may be requested at all: http and https only.
     static bool isFetchableScheme(const QUrl& url);
@@ -72,13 +87,14 @@ private:
     {
         QByteArray data;
         qint64 max = 0;
-        Completion completion;
+        DetailedCompletion completion;
         QUrl currentUrl;
         bool failed = false;
+        QString error;
     };
 
-    void start(QNetworkRequest request, qint64 maxBytes, Completion completion);
-    void failAndAbort(QNetworkReply* reply);
+    void start(QNetworkRequest request, const FetchLimits& limits, DetailedCompletion completion);
+    void failAndAbort(QNetworkReply* reply, const QString& why);
     void finish(QNetworkReply* reply);
     Entry* entryFor(QNetworkReply* reply);
 

@@ -55,6 +55,14 @@ Q_SIGNALS:
     void noteContentDidChange(QUuid noteId, QUuid editorId);
     /// The brisk-launch slots or switches changed (stored first).
     void briskLaunchChanged();
+    /// The weather service's settings or data changed.
+    void weatherChanged();
+    /// The system meter's settings or sample changed.
+    void systemInfoChanged();
+    /// The network meter's settings or sample changed.
+    void networkChanged();
+    /// The Wi-Fi service's settings, names or live values changed.
+    void wifiChanged();
 
 private:
     AppEvents() = default;

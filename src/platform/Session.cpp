@@ -13,6 +13,8 @@ const Log log("Session");
 const QString loginService = QStringLiteral("org.freedesktop.login1");
 const QString loginPath = QStringLiteral("/org/freedesktop/login1");
 const QString loginManager = QStringLiteral("org.freedesktop.login1.Manager");
+const QString screenSaverPath = QStringLiteral("/org/freedesktop/ScreenSaver");
+const QString screenSaverInterface = QStringLiteral("org.freedesktop.ScreenSaver");
 
 } // namespace
 
@@ -24,6 +26,13 @@ Session& Session::instance()
 
 Session::Session()
 {
+    QDBusConnection sessionBus = QDBusConnection::sessionBus();
+    // Any sender: the screen saver service may start after us, or be replaced.
+    if (sessionBus.isConnected() &&
+        !sessionBus.connect(QString(), screenSaverPath, screenSaverInterface, QStringLiteral("ActiveChanged"),
+                            this, SLOT(onScreenSaverActiveChanged(bool))))
+        log.info("Cannot listen to the screen saver: %{public}s", sessionBus.lastError().message());
+
     QDBusConnection bus = QDBusConnection::systemBus();
     if (!bus.isConnected()) {
         // Containers and CI have no system bus: there is nothing to listen to.
@@ -42,10 +51,29 @@ Session::Session()
 
 void Session::onPrepareForSleep(bool start)
 {
-    if (start)
+    if (start) {
         Q_EMIT willSleep();
-    else
+        setScreensState(m_screenSaverActive, true);
+    } else {
         Q_EMIT didWake();
+        setScreensState(m_screenSaverActive, false);
+    }
+}
+
+void Session::onScreenSaverActiveChanged(bool active)
+{
+    setScreensState(active, m_systemAsleep);
+}
+
+void Session::setScreensState(bool screenSaverActive, bool systemAsleep)
+{
+    const bool wasAsleep = screensAsleep();
+    m_screenSaverActive = screenSaverActive;
+    m_systemAsleep = systemAsleep;
+    if (!wasAsleep && screensAsleep())
+        Q_EMIT screensDidSleep();
+    else if (wasAsleep && !screensAsleep())
+        Q_EMIT screensDidWake();
 }
 
 void Session::onPrepareForShutdown(bool start)

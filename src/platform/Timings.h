@@ -16,6 +16,21 @@ struct Timings
     /// Longest time for one whole favicon search (every page and icon it requests).
     int faviconSearchDeadlineMs = 60000;
 
+    /// Longest wait for more bytes of a weather or geocoding request.
+    int weatherRequestTimeoutMs = 8000;
+    /// Longest time for one whole weather or geocoding request.
+    int weatherResourceTimeoutMs = 12000;
+    /// The weather's refresh period while monitoring.
+    int weatherRefreshIntervalMs = 3600 * 1000;
+    /// Shortest spacing of two reverse lookups (the public service allows one a second).
+    int reverseGeocodeSpacingMs = 1000;
+    /// Longest wait for one position fix.
+    int locationTimeoutMs = 30000;
+    /// Sampling periods of the live meters while a menu is open.
+    int systemSampleIntervalMs = 1000;
+    int networkSampleIntervalMs = 1000;
+    int wifiSampleIntervalMs = 2000;
+
     static Timings& current();
 };
 

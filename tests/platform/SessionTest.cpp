@@ -83,6 +83,33 @@ TEST(SessionTest, WithoutSystemBusAnnouncesNoPowerOff)
         EXPECT_NE(line.level, Log::Level::Error);
 }
 
+TEST(SessionTest, ScreensSleepWithTheScreenSaverOrTheMachine)
+{
+    Session& session = Session::instance();
+    QSignalSpy dark(&session, &Session::screensDidSleep);
+    QSignalSpy back(&session, &Session::screensDidWake);
+    const auto screenSaver = [&](bool active) {
+        ASSERT_TRUE(QMetaObject::invokeMethod(&session, "onScreenSaverActiveChanged", Qt::DirectConnection,
+                                              Q_ARG(bool, active)));
+    };
+
+    screenSaver(true);
+    EXPECT_TRUE(session.screensAsleep());
+    EXPECT_EQ(dark.count(), 1);
+    prepareForSleep(true); // already dark: no second announcement
+    EXPECT_EQ(dark.count(), 1);
+    prepareForSleep(false); // the lock screen is still up
+    EXPECT_EQ(back.count(), 0);
+    screenSaver(false);
+    EXPECT_EQ(back.count(), 1);
+    EXPECT_FALSE(session.screensAsleep());
+
+    prepareForSleep(true);
+    EXPECT_EQ(dark.count(), 2);
+    prepareForSleep(false);
+    EXPECT_EQ(back.count(), 2);
+}
+
 TEST(SessionTest, IsOneInstance)
 {
     EXPECT_EQ(&Session::instance(), &Session::instance());

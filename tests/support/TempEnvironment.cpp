@@ -3,6 +3,10 @@
 #include "launch/BriskLaunchManager.h"
 #include "launch/CappedFetcher.h"
 #include "platform/Defaults.h"
+#include "widgets/NetworkManager.h"
+#include "widgets/SystemInfoManager.h"
+#include "widgets/WeatherManager.h"
+#include "widgets/WiFiManager.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,12 +16,24 @@
 #include <cstdlib>
 
 namespace marbletray::test {
+namespace {
+
+void resetSharedServices()
+{
+    BriskLaunchManager::resetForTesting();
+    WeatherManager::resetForTesting();
+    SystemInfoManager::resetForTesting();
+    NetworkManager::resetForTesting();
+    WiFiManager::resetForTesting();
+    Defaults::resetForTesting();
+}
+
+} // namespace
 
 TempEnvironment::TempEnvironment()
 {
     // Shared services hold the shared settings document: they start fresh with it.
-    BriskLaunchManager::resetForTesting();
-    Defaults::resetForTesting();
+    resetSharedServices();
     // Favicon searches that a store starts on its own never leave this machine in tests.
     CappedFetcher::setLoopbackOnlyForTesting(true);
     if (!m_dir.isValid()) {
@@ -65,8 +81,7 @@ void TempEnvironment::checkConfined() const
 
 TempEnvironment::~TempEnvironment()
 {
-    BriskLaunchManager::resetForTesting();
-    Defaults::resetForTesting();
+    resetSharedServices();
     for (const auto& [name, value] : m_saved) {
         if (value) {
             qputenv(name.constData(), *value);

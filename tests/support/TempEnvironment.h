@@ -35,11 +35,11 @@ public:
     QString filesDir() const;
     /// Writes `bytes` to `relativePath` below `filesDir()`, making folders; returns the path.
     QString writeFile(const QString& relativePath, const QByteArray& bytes) const;
-
-private:
+    /// Sets an environment variable for the life of the guard.
     void setVar(const char* name, const QString& value);
     void checkConfined() const;
 
+private:
     QTemporaryDir m_dir;
     std::map<QByteArray, std::optional<QByteArray>> m_saved;
 };

@@ -1,0 +1,83 @@
+#include "app/MenuBarManager.h"
+#include "model/LinkStore.h"
+#include "platform/Defaults.h"
+#include "platform/HotKey.h"
+#include "platform/Timings.h"
+#include "platform/Workspace.h"
+#include "support/LinkTrees.h"
+#include "support/LogCapture.h"
+#include "support/TempEnvironment.h"
+#include "widgets/NetworkManager.h"
+#include "widgets/SystemInfoManager.h"
+#include "widgets/WeatherManager.h"
+#include "widgets/WiFiManager.h"
+
+#include <QMenu>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace marbletray {
+namespace {
+
+class NoWorkspace final : public Workspace
+{
+public:
+    void openAsync(const QUrl&, std::function<void()> completion) override
+    {
+        if (completion)
+            completion();
+    }
+    void openViaFinder(const QUrl&) override {}
+    void reveal(const QString&) override {}
+};
+
+class KeyStub final : public HotKey
+{
+public:
+    bool registerShortcut(const Shortcut&) override { return true; }
+    void unregisterShortcut() override {}
+    bool isRegistered() const override { return true; }
+};
+
+// The live samplers run exactly while a menu is open, and only those switched on.
+TEST(MenuBarManagerLiveWidgetsTest, SamplersRunWhileTheMenuIsOpen)
+{
+    test::TempEnvironment env;
+    Defaults::instance().setValue(QStringLiteral("SystemInfoDisplayMode"), QStringLiteral("terminal"));
+    Defaults::instance().setValue(QStringLiteral("NetworkDisplayMode"), QStringLiteral("discreet"));
+    Defaults::instance().setValue(QStringLiteral("WiFiEnabled"), false);
+    Timings::current().wifiSampleIntervalMs = 60000;
+    NoWorkspace workspace;
+    KeyStub hotKey;
+    LinkStore store(Defaults::instance());
+    store.addLink(test::webLink(QStringLiteral("Site")));
+    MenuBarManager controller(workspace, &hotKey);
+    controller.setLinkStore(&store);
+    controller.setupMenuBar();
+    test::LogCapture capture;
+
+    QList<QMenu*> shown;
+    controller.menuShownHookForTesting = [&](QMenu* menu) {
+        shown << menu;
+        // The first samples are in before the menu shows.
+        EXPECT_TRUE(SystemInfoManager::shared().systemInfo().has_value());
+    };
+    Q_EMIT hotKey.fired();
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_TRUE(SystemInfoManager::shared().isSampling());
+    EXPECT_TRUE(NetworkManager::shared().isSampling());
+    EXPECT_FALSE(WiFiManager::shared().isSampling());
+    EXPECT_EQ(capture.count(QStringLiteral("Live widgets started")), 1);
+
+    shown[0]->close();
+    QTest::qWait(10);
+    EXPECT_FALSE(SystemInfoManager::shared().isSampling());
+    EXPECT_FALSE(NetworkManager::shared().isSampling());
+    EXPECT_EQ(capture.count(QStringLiteral("Live widgets stopped")), 1);
+    // The weather, off here, was asked to refresh when the menu was built, and did nothing.
+    EXPECT_FALSE(WeatherManager::shared().isMonitoring());
+}
+
+} // namespace
+} // namespace marbletray

@@ -1,0 +1,18 @@
+// Kernel files read by the meters: /proc/stat, /proc/meminfo and /proc/net/route.
+
+#include "platform/PrimaryInterface.h"
+#include "platform/SystemSampler.h"
+
+#include <QByteArrayView>
+
+#include <cstddef>
+#include <cstdint>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    const QByteArrayView bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+    (void)marbletray::SystemSampler::parseStat(bytes);
+    (void)marbletray::SystemSampler::parseMeminfo(bytes);
+    (void)marbletray::PrimaryInterface::fromRouteTable(bytes);
+    return 0;
+}
