@@ -2,6 +2,7 @@
 
 #include "menu/MenuRowView.h"
 #include "model/LinkStore.h"
+#include "widgets/ClipboardManager.h"
 
 #include <QAction>
 #include <QMenu>
@@ -54,6 +55,7 @@ QMenu* MenuBarManager::buildMainMenu()
     if (m_linkStore == nullptr)
         return menu;
     m_linkStore->checkSyncIfNeeded();
+    ClipboardManager::shared().checkNow();
     addLinksSection(menu);
     addWidgets(menu, false);
     return menu;

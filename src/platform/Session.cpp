@@ -24,6 +24,7 @@ Session& Session::instance()
 
 Session::Session()
 {
+    connectScreenSaver();
     QDBusConnection bus = QDBusConnection::systemBus();
     if (!bus.isConnected()) {
         // Containers and CI have no system bus: there is nothing to listen to.
@@ -53,6 +54,32 @@ void Session::onPrepareForShutdown(bool start)
     // False comes only when a planned shutdown is cancelled: nothing to undo here.
     if (start)
         Q_EMIT willPowerOff();
+}
+
+} // namespace marbletray
+
+namespace marbletray {
+
+void Session::connectScreenSaver()
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected())
+        return;
+    // Only a match rule, no call: nothing waits for the screen saver.
+    const bool connected =
+        bus.connect(QString(), QStringLiteral("/org/freedesktop/ScreenSaver"),
+                    QStringLiteral("org.freedesktop.ScreenSaver"), QStringLiteral("ActiveChanged"), this,
+                    SLOT(onScreenSaverActiveChanged(bool)));
+    if (!connected)
+        log.info("Cannot listen to the screen saver: %{public}s", bus.lastError().message());
+}
+
+void Session::onScreenSaverActiveChanged(bool active)
+{
+    if (active)
+        Q_EMIT screensDidSleep();
+    else
+        Q_EMIT screensDidWake();
 }
 
 } // namespace marbletray

@@ -6,8 +6,8 @@ namespace marbletray {
 
 /// Power and session events of the desktop: sleep and wake (logind `PrepareForSleep`) and
 /// the coming power-off, restart or logout (logind `PrepareForShutdown(true)`), on the system
-/// bus. Where there is no system bus (CI, containers) nothing is reported
-/// and nothing fails.
+/// bus; screens asleep and awake (`org.freedesktop.ScreenSaver.ActiveChanged`, session bus). Where there is
+/// no system bus (CI, containers) nothing is reported and nothing fails.
 class Session final : public QObject
 {
     Q_OBJECT
@@ -26,13 +26,19 @@ Q_SIGNALS:
     void didWake();
     /// The machine is about to power off or restart.
     void willPowerOff();
+    /// The screens went to sleep (the screen saver became active).
+    void screensDidSleep();
+    /// The screens woke (the screen saver became inactive).
+    void screensDidWake();
 
 private Q_SLOTS:
     void onPrepareForSleep(bool start);
     void onPrepareForShutdown(bool start);
+    void onScreenSaverActiveChanged(bool active);
 
 private:
     Session();
+    void connectScreenSaver();
     bool m_connected = false;
 };
 

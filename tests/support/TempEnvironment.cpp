@@ -3,6 +3,10 @@
 #include "launch/BriskLaunchManager.h"
 #include "launch/CappedFetcher.h"
 #include "platform/Defaults.h"
+#include "widgets/CalendarManager.h"
+#include "widgets/ClipboardManager.h"
+#include "widgets/TimerManager.h"
+#include "widgets/WidgetOrderManager.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,21 +20,27 @@ TempEnvironment::TempEnvironment()
 {
     // Shared services hold the shared settings document: they start fresh with it.
     BriskLaunchManager::resetForTesting();
+    resetWidgetServices();
     Defaults::resetForTesting();
     // Favicon searches that a store starts on its own never leave this machine in tests.
     CappedFetcher::setLoopbackOnlyForTesting(true);
-    for (const char* sub : {"config", "data", "cache", "state", "files"}) {
+    for (const char* sub : {"config", "data", "cache", "state", "files", "runtime"}) {
         QDir(m_dir.path()).mkpath(QString::fromLatin1(sub));
     }
     setVar("XDG_CONFIG_HOME", configHome());
     setVar("XDG_DATA_HOME", dataHome());
     setVar("XDG_CACHE_HOME", m_dir.filePath(QStringLiteral("cache")));
     setVar("XDG_STATE_HOME", m_dir.filePath(QStringLiteral("state")));
+    // The runtime folder must be private, or Qt refuses it.
+    QFile::setPermissions(m_dir.filePath(QStringLiteral("runtime")),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    setVar("XDG_RUNTIME_DIR", m_dir.filePath(QStringLiteral("runtime")));
 }
 
 TempEnvironment::~TempEnvironment()
 {
     BriskLaunchManager::resetForTesting();
+    resetWidgetServices();
     Defaults::resetForTesting();
     for (const auto& [name, value] : m_saved) {
         if (value) {
@@ -39,6 +49,14 @@ TempEnvironment::~TempEnvironment()
             qunsetenv(name.constData());
         }
     }
+}
+
+void TempEnvironment::resetWidgetServices()
+{
+    WidgetOrderManager::resetForTesting();
+    TimerManager::resetForTesting();
+    ClipboardManager::resetForTesting();
+    CalendarManager::resetForTesting();
 }
 
 QString TempEnvironment::configHome() const

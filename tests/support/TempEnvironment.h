@@ -14,7 +14,7 @@
 
 namespace marbletray::test {
 
-/// Points the XDG folders (config, data, cache, state) at a fresh temporary folder for the
+/// Points the XDG folders (config, data, cache, state, runtime) at a fresh temporary folder for the
 /// life of the guard, and starts the shared settings document fresh from there. Restores
 /// the environment and drops the shared document when it goes.
 class TempEnvironment
@@ -36,6 +36,8 @@ public:
 
 private:
     void setVar(const char* name, const QString& value);
+    /// The shared widget services hold the shared settings document: they start fresh with it.
+    static void resetWidgetServices();
 
     QTemporaryDir m_dir;
     std::map<QByteArray, std::optional<QByteArray>> m_saved;
