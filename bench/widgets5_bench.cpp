@@ -199,9 +199,11 @@ public:
                     "refresh of 5,000 events in 50 files takes under 100 ms.\n");
         for (const char* item : {"BM_ClipboardText10MiB", "BM_ClipboardPng20MP"}) {
             const double main = ms((std::string(item) + "_MainThread").c_str());
-            const double worker = ms((std::string(item) + "_Worker").c_str());
-            std::printf("  %-22s main thread %7.3f ms (goal 2 ms, %s), worker %8.2f ms\n", item + 3, main,
-                        verdict(main, 2.0), worker);
+            double worker = ms((std::string(item) + "_Worker").c_str());
+            if (worker < 0)
+                worker = ms((std::string(item) + "_Worker/iterations:3").c_str());
+            std::printf("  %-22s main thread %8.1f us (goal 2 ms, %s), worker %8.2f ms\n", item + 3,
+                        main * 1000.0, verdict(main, 2.0), worker);
         }
         const double calendar = ms("BM_CalendarRefresh5000Events50Files");
         std::printf("  calendar refresh       %7.2f ms (goal 100 ms, %s)\n", calendar,
