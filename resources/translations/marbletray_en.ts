@@ -562,6 +562,85 @@
     <message id="wifi.channel %lld">
         <source>Channel %1</source>
         <translation>Channel %1</translation>
+    <message id="OK">
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message id="timer.cancel">
+        <source>Cancel timer</source>
+        <translation>Cancel timer</translation>
+    </message>
+    <message id="timer.doneTitle">
+        <source>Time is up</source>
+        <translation>Time is up</translation>
+    </message>
+    <message id="timer.doneMessage %@">
+        <source>Your %1 timer has finished.</source>
+        <translation>Your %1 timer has finished.</translation>
+    </message>
+    <message id="timer.customTitle">
+        <source>Custom timer</source>
+        <translation>Custom timer</translation>
+    </message>
+    <message id="timer.customSubtitle">
+        <source>Slide to choose the duration</source>
+        <translation>Slide to choose the duration</translation>
+    </message>
+    <message id="timer.startButton">
+        <source>Start</source>
+        <translation>Start</translation>
+    </message>
+    <message id="clipboard.typeRTF">
+        <source>Rich text</source>
+        <translation>Rich text</translation>
+    </message>
+    <message id="clipboard.typeImage">
+        <source>Image</source>
+        <translation>Image</translation>
+    </message>
+    <message id="clipboard.typeFiles %lld">
+        <source>%1 files</source>
+        <translation>%1 files</translation>
+    </message>
+    <message id="clipboard.typeFile">
+        <source>File</source>
+        <translation>File</translation>
+    </message>
+    <message id="clipboard.typeOther">
+        <source>Other content</source>
+        <translation>Other content</translation>
+    </message>
+    <message id="calendar.tomorrow">
+        <source>Tomorrow</source>
+        <translation>Tomorrow</translation>
+    </message>
+    <message id="calendar.scope.today">
+        <source>Today</source>
+        <translation>Today</translation>
+    </message>
+    <message id="calendar.scope.day">
+        <source>Next day with events</source>
+        <translation>Next day with events</translation>
+    </message>
+    <message id="calendar.scope.all">
+        <source>All upcoming</source>
+        <translation>All upcoming</translation>
+    </message>
+    <message id="calendar.consentTitle">
+        <source>Read your calendars?</source>
+        <translation>Read your calendars?</translation>
+    </message>
+    <message id="calendar.consentMessage">
+        <source>marbleTray can show your upcoming events. It reads the iCalendar files of your local calendars (Evolution, vdir folders and folders you add) and never changes them.</source>
+        <translation>marbleTray can show your upcoming events. It reads the iCalendar files of your local calendars (Evolution, vdir folders and folders you add) and never changes them.</translation>
+    </message>
+    <message id="calendar.consentAllow">
+        <source>Allow</source>
+        <translation>Allow</translation>
+    </message>
+    <message id="calendar.consentDeny">
+        <source>Don't Allow</source>
+        <translation>Don't Allow</translation>
     </message>
 </context>
 </TS>

@@ -562,6 +562,85 @@
     <message id="wifi.channel %lld">
         <source>Channel %1</source>
         <translation>Canal %1</translation>
+    <message id="OK">
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message id="timer.cancel">
+        <source>Cancel timer</source>
+        <translation>Annuler le minuteur</translation>
+    </message>
+    <message id="timer.doneTitle">
+        <source>Time is up</source>
+        <translation>Temps écoulé</translation>
+    </message>
+    <message id="timer.doneMessage %@">
+        <source>Your %1 timer has finished.</source>
+        <translation>Votre minuteur de %1 est terminé.</translation>
+    </message>
+    <message id="timer.customTitle">
+        <source>Custom timer</source>
+        <translation>Minuteur personnalisé</translation>
+    </message>
+    <message id="timer.customSubtitle">
+        <source>Slide to choose the duration</source>
+        <translation>Faites glisser pour choisir la durée</translation>
+    </message>
+    <message id="timer.startButton">
+        <source>Start</source>
+        <translation>Démarrer</translation>
+    </message>
+    <message id="clipboard.typeRTF">
+        <source>Rich text</source>
+        <translation>Texte enrichi</translation>
+    </message>
+    <message id="clipboard.typeImage">
+        <source>Image</source>
+        <translation>Image</translation>
+    </message>
+    <message id="clipboard.typeFiles %lld">
+        <source>%1 files</source>
+        <translation>%1 fichiers</translation>
+    </message>
+    <message id="clipboard.typeFile">
+        <source>File</source>
+        <translation>Fichier</translation>
+    </message>
+    <message id="clipboard.typeOther">
+        <source>Other content</source>
+        <translation>Autre contenu</translation>
+    </message>
+    <message id="calendar.tomorrow">
+        <source>Tomorrow</source>
+        <translation>Demain</translation>
+    </message>
+    <message id="calendar.scope.today">
+        <source>Today</source>
+        <translation>Aujourd'hui</translation>
+    </message>
+    <message id="calendar.scope.day">
+        <source>Next day with events</source>
+        <translation>Prochain jour avec événements</translation>
+    </message>
+    <message id="calendar.scope.all">
+        <source>All upcoming</source>
+        <translation>Tous à venir</translation>
+    </message>
+    <message id="calendar.consentTitle">
+        <source>Read your calendars?</source>
+        <translation>Lire vos calendriers ?</translation>
+    </message>
+    <message id="calendar.consentMessage">
+        <source>marbleTray can show your upcoming events. It reads the iCalendar files of your local calendars (Evolution, vdir folders and folders you add) and never changes them.</source>
+        <translation>marbleTray peut afficher vos prochains événements. Il lit les fichiers iCalendar de vos calendriers locaux (Evolution, dossiers vdir et dossiers que vous ajoutez) sans jamais les modifier.</translation>
+    </message>
+    <message id="calendar.consentAllow">
+        <source>Allow</source>
+        <translation>Autoriser</translation>
+    </message>
+    <message id="calendar.consentDeny">
+        <source>Don't Allow</source>
+        <translation>Ne pas autoriser</translation>
     </message>
 </context>
 </TS>

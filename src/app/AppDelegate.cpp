@@ -8,6 +8,8 @@
 #include "platform/Session.h"
 #include "platform/Strings.h"
 #include "widgets/WeatherManager.h"
+#include "widgets/CalendarManager.h"
+#include "widgets/ClipboardManager.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -57,8 +59,14 @@ void AppDelegate::applicationDidFinishLaunching()
 
     if (WeatherManager::shared().isEnabled())
         WeatherManager::shared().startMonitoring();
-    // The clipboard and calendar services, the update check and the tip prompt arrive with
-    // their subsystems; nothing of theirs starts here yet.
+    // The clipboard history starts when it is on (its first use empties the image cache).
+    // The update check and the tip prompt arrive with their subsystems.
+    if (ClipboardManager::shared().isEnabled())
+        ClipboardManager::shared().startMonitoring();
+    CalendarManager& calendar = CalendarManager::shared();
+    calendar.setConsentPrompt(&AppDelegate::askCalendarConsent);
+    if (calendar.isEnabled())
+        calendar.startMonitoring();
 
     QPointer<AppDelegate> guard(this);
     QTimer::singleShot(faviconFetchDelayMs, this, [guard] {
@@ -71,6 +79,26 @@ void AppDelegate::applicationDidFinishLaunching()
     connect(qApp, &QGuiApplication::commitDataRequest, this,
             [this](QSessionManager&) { systemWillPowerOff(); });
     connect(qApp, &QCoreApplication::aboutToQuit, this, &AppDelegate::applicationWillTerminate);
+}
+
+void AppDelegate::askCalendarConsent(std::function<void(bool)> reply)
+{
+    // This desktop has no calendar permission of its own: the user's answer is ours to keep.
+    auto* box = new QMessageBox(QMessageBox::Question, Strings::text(QStringLiteral("calendar.consentTitle")),
+                                Strings::text(QStringLiteral("calendar.consentMessage")));
+    box->setObjectName(QStringLiteral("calendarConsentMessageBox"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    QPushButton* allow =
+        box->addButton(Strings::text(QStringLiteral("calendar.consentAllow")), QMessageBox::AcceptRole);
+    QPushButton* deny =
+        box->addButton(Strings::text(QStringLiteral("calendar.consentDeny")), QMessageBox::RejectRole);
+    allow->setObjectName(QStringLiteral("allowPushButton"));
+    deny->setObjectName(QStringLiteral("denyPushButton"));
+    box->setDefaultButton(allow);
+    box->setEscapeButton(deny);
+    QObject::connect(box, &QMessageBox::finished, box,
+                     [box, allow, reply = std::move(reply)] { reply(box->clickedButton() == allow); });
+    box->open();
 }
 
 void AppDelegate::systemWillPowerOff()

@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 namespace marbletray {
@@ -57,6 +58,9 @@ public:
 
     /// Command lines of later starts (and of this one): "--popup", export files.
     void handleArguments(const QStringList& arguments);
+
+    /// Asks once whether the calendar widget may read the user's calendars.
+    static void askCalendarConsent(std::function<void(bool)> reply);
 
     LinkStore* linkStore() const { return m_linkStore.get(); }
     MenuBarManager* menuBarManager() const { return m_menuBarManager.get(); }

@@ -3,6 +3,7 @@
 #include "menu/MenuRowView.h"
 #include "model/LinkStore.h"
 #include "widgets/WeatherManager.h"
+#include "widgets/ClipboardManager.h"
 
 #include <QAction>
 #include <QApplication>
@@ -73,6 +74,7 @@ QMenu* MenuBarManager::buildMainMenu()
     if (m_linkStore == nullptr)
         return new QMenu;
     m_linkStore->checkSyncIfNeeded();
+    ClipboardManager::shared().checkNow();
     QMenu* menu = buildLinksSection();
     addWidgets(menu, false);
     return menu;

@@ -64,6 +64,15 @@ Q_SIGNALS:
     /// The Wi-Fi service's settings, names or live values changed.
     void wifiChanged();
 
+    /// A timer setting was written or the countdown started, was cancelled or ended.
+    void timerChanged();
+    /// A clipboard-history setting was written.
+    void clipboardChanged();
+    /// A calendar setting was written, access changed or the upcoming events changed.
+    void calendarChanged();
+    /// The widget order was written.
+    void widgetOrderChanged();
+
 private:
     AppEvents() = default;
 };

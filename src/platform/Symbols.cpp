@@ -129,6 +129,17 @@ const QHash<QString, QString>& glyphTable()
         {QStringLiteral("chevron.right"), QStringLiteral("chevron_right")},
         {QStringLiteral("power"), QStringLiteral("power_settings_new")},
         {QStringLiteral("trash"), QStringLiteral("delete")},
+        // timer and clipboard widgets
+        {QStringLiteral("timer"), QStringLiteral("timer")},
+        {QStringLiteral("slider.horizontal.3"), QStringLiteral("tune")},
+        {QStringLiteral("stop.circle.fill"), QStringLiteral("stop_circle")},
+        {QStringLiteral("arrowtriangle.up.fill"), QStringLiteral("arrow_drop_up")},
+        {QStringLiteral("doc.richtext"), QStringLiteral("text_snippet")},
+        {QStringLiteral("photo"), QStringLiteral("image")},
+        {QStringLiteral("doc.plaintext"), QStringLiteral("notes")},
+        {QStringLiteral("doc.on.doc"), QStringLiteral("file_copy")},
+        {QStringLiteral("doc.text"), QStringLiteral("picture_as_pdf")},
+        {QStringLiteral("square.on.square"), QStringLiteral("filter_none")},
         // tray icons
         {QStringLiteral("link"), QStringLiteral("link")},
         {QStringLiteral("link.circle.fill"), QStringLiteral("add_link")},

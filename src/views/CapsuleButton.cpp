@@ -9,7 +9,24 @@
 
 namespace marbletray {
 namespace {
-constexpr int symbolGap = 5;
+
+constexpr int symbolGap = 4;
+constexpr int hoverAnimationMs = 120;
+
+QColor withAlpha(QColor color, double alpha)
+{
+    color.setAlphaF(alpha);
+    return color;
+}
+
+QColor mix(const QColor& from, const QColor& to, double t)
+{
+    return QColor::fromRgbF(float(from.redF() + (to.redF() - from.redF()) * t),
+                            float(from.greenF() + (to.greenF() - from.greenF()) * t),
+                            float(from.blueF() + (to.blueF() - from.blueF()) * t),
+                            float(from.alphaF() + (to.alphaF() - from.alphaF()) * t));
+}
+
 } // namespace
 
 CapsuleButton::CapsuleButton(const QString& titleKey, const QString& symbol, const QColor& tint, bool filled,
@@ -24,13 +41,28 @@ CapsuleButton::CapsuleButton(const QString& titleKey, const QString& symbol, con
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
     setAttribute(Qt::WA_Hover);
-    QFont f = font();
-    f.setPointSizeF(f.pointSizeF() * (compact ? 0.9 : 1.0));
-    f.setWeight(QFont::DemiBold);
-    setFont(f);
+    setFont(contentFont());
+    m_hoverAnimation.setDuration(hoverAnimationMs);
+    m_hoverAnimation.setEasingCurve(QEasingCurve::OutCubic);
+    m_hoverAnimation.setStartValue(0.0);
+    m_hoverAnimation.setEndValue(0.0);
+    connect(&m_hoverAnimation, &QVariantAnimation::valueChanged, this, [this] { update(); });
     if (action) {
         connect(this, &QAbstractButton::clicked, this, [action] { action(); });
     }
+}
+
+QFont CapsuleButton::contentFont() const
+{
+    QFont f = font();
+    if (m_compact) {
+        f.setPixelSize(11); // 11.5 points of the original, at whole pixels
+        f.setWeight(QFont::Medium);
+    } else {
+        f.setPixelSize(13);
+        f.setWeight(QFont::DemiBold);
+    }
+    return f;
 }
 
 QColor CapsuleButton::tint() const
@@ -38,46 +70,89 @@ QColor CapsuleButton::tint() const
     return m_tint.isValid() ? m_tint : palette().color(QPalette::Highlight);
 }
 
+double CapsuleButton::emphasis() const
+{
+    if (!isEnabled())
+        return 0.0;
+    if (m_hoverAnimation.state() == QAbstractAnimation::Running)
+        return m_hoverAnimation.currentValue().toDouble();
+    return m_hovering ? 1.0 : 0.0;
+}
+
+double CapsuleButton::scale() const
+{
+    return 1.0 + (m_compact ? 0.04 : 0.03) * emphasis();
+}
+
+QColor CapsuleButton::backgroundColor() const
+{
+    const double t = emphasis();
+    if (m_filled)
+        return mix(withAlpha(tint(), 0.88), withAlpha(tint(), 1.0), t);
+    if (m_compact)
+        return mix(withAlpha(tint(), 0.12), withAlpha(tint(), 0.22), t);
+    const QColor primary = palette().color(QPalette::WindowText);
+    return mix(withAlpha(primary, 0.08), withAlpha(primary, 0.14), t);
+}
+
+QColor CapsuleButton::contentColor() const
+{
+    if (m_filled)
+        return Qt::white;
+    if (m_compact)
+        return tint();
+    return palette().color(QPalette::WindowText);
+}
+
 QSize CapsuleButton::sizeHint() const
 {
-    const QFontMetrics fm(font());
-    const int height = m_compact ? fm.height() + 8 : fm.height() + 12;
-    const int padding = m_compact ? 10 : 14;
+    const QFontMetrics fm(contentFont());
+    const int padding = m_compact ? 11 : 14;
     int width = fm.horizontalAdvance(text()) + 2 * padding;
-    if (!m_symbol.isEmpty()) {
+    if (!m_symbol.isEmpty())
         width += fm.height() + symbolGap;
-    }
-    return {width, height};
+    if (!m_compact)
+        width = std::max(width, regularMinimumWidth);
+    return {width, m_compact ? compactHeight : regularHeight};
+}
+
+void CapsuleButton::setHovering(bool hovering)
+{
+    if (m_hovering == hovering)
+        return;
+    const double from = emphasis();
+    m_hovering = hovering;
+    m_hoverAnimation.stop();
+    m_hoverAnimation.setStartValue(from);
+    m_hoverAnimation.setEndValue(hovering ? 1.0 : 0.0);
+    m_hoverAnimation.start();
+    update();
 }
 
 void CapsuleButton::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    if (!isEnabled())
+        p.setOpacity(disabledOpacity);
+    const double s = scale();
+    const QPointF centre = QRectF(rect()).center();
+    p.translate(centre);
+    p.scale(s, s);
+    p.translate(-centre);
+    // Room for the growth inside the widget's own rectangle.
+    const double inset = m_compact ? 0.5 : 1.0;
+    const QRectF r = QRectF(rect()).adjusted(inset, inset, -inset, -inset);
     QPainterPath pill;
     pill.addRoundedRect(r, r.height() / 2, r.height() / 2);
-
-    QColor base = tint();
-    if (!isEnabled()) {
-        base.setAlphaF(0.4);
-    }
-    QColor fill = base;
-    QColor foreground = Qt::white;
-    if (m_filled) {
-        if (m_hovered || isDown()) {
-            fill = base.lighter(isDown() ? 90 : 112);
-        }
-    } else {
-        fill.setAlphaF(base.alphaF() * ((m_hovered || isDown()) ? 0.22 : 0.12));
-        foreground = base;
-    }
-    p.fillPath(pill, fill);
+    p.fillPath(pill, backgroundColor());
     if (hasFocus()) {
         p.setPen(QPen(palette().color(QPalette::Highlight), 1.5));
         p.drawPath(pill);
     }
 
+    const QColor foreground = contentColor();
+    p.setFont(font());
     const QFontMetrics fm(font());
     const int symbolSize = m_symbol.isEmpty() ? 0 : fm.height();
     const int contentWidth = fm.horizontalAdvance(text()) + (symbolSize ? symbolSize + symbolGap : 0);
@@ -95,16 +170,22 @@ void CapsuleButton::paintEvent(QPaintEvent*)
 
 void CapsuleButton::enterEvent(QEnterEvent* event)
 {
-    m_hovered = true;
-    update();
+    setHovering(true);
     QAbstractButton::enterEvent(event);
 }
 
 void CapsuleButton::leaveEvent(QEvent* event)
 {
-    m_hovered = false;
-    update();
+    setHovering(false);
     QAbstractButton::leaveEvent(event);
+}
+
+void CapsuleButton::changeEvent(QEvent* event)
+{
+    // Enabling and disabling are not animated.
+    if (event->type() == QEvent::EnabledChange)
+        update();
+    QAbstractButton::changeEvent(event);
 }
 
 } // namespace marbletray

@@ -27,7 +27,17 @@ const QStringList extraNames{QStringLiteral("doc"),
                              QStringLiteral("link"),
                              QStringLiteral("link.circle.fill"),
                              QStringLiteral("command"),
-                             QStringLiteral("sparkle")};
+                             QStringLiteral("sparkle"),
+                             QStringLiteral("timer"),
+                             QStringLiteral("slider.horizontal.3"),
+                             QStringLiteral("stop.circle.fill"),
+                             QStringLiteral("arrowtriangle.up.fill"),
+                             QStringLiteral("doc.richtext"),
+                             QStringLiteral("photo"),
+                             QStringLiteral("doc.plaintext"),
+                             QStringLiteral("doc.on.doc"),
+                             QStringLiteral("doc.text"),
+                             QStringLiteral("square.on.square")};
 
 QStringList allSymbolNames()
 {

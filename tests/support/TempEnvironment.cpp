@@ -7,6 +7,10 @@
 #include "widgets/SystemInfoManager.h"
 #include "widgets/WeatherManager.h"
 #include "widgets/WiFiManager.h"
+#include "widgets/CalendarManager.h"
+#include "widgets/ClipboardManager.h"
+#include "widgets/TimerManager.h"
+#include "widgets/WidgetOrderManager.h"
 
 #include <QDir>
 #include <QFile>
@@ -25,6 +29,7 @@ void resetSharedServices()
     SystemInfoManager::resetForTesting();
     NetworkManager::resetForTesting();
     WiFiManager::resetForTesting();
+    TempEnvironment::resetWidgetServices();
     Defaults::resetForTesting();
 }
 
@@ -89,6 +94,14 @@ TempEnvironment::~TempEnvironment()
             qunsetenv(name.constData());
         }
     }
+}
+
+void TempEnvironment::resetWidgetServices()
+{
+    WidgetOrderManager::resetForTesting();
+    TimerManager::resetForTesting();
+    ClipboardManager::resetForTesting();
+    CalendarManager::resetForTesting();
 }
 
 QString TempEnvironment::configHome() const

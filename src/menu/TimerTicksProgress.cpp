@@ -1,0 +1,73 @@
+#include "menu/TimerTicksProgress.h"
+
+#include "platform/Palette.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+#include <algorithm>
+#include <cmath>
+
+namespace marbletray {
+
+TimerTicksProgress::TimerTicksProgress(double progress, const QColor& tint, double tickWidth, double spacing,
+                                       QWidget* parent)
+    : QWidget(parent)
+    , m_progress(progress)
+    , m_tint(tint)
+    , m_tickWidth(tickWidth)
+    , m_spacing(spacing)
+{
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setFixedHeight(14);
+}
+
+void TimerTicksProgress::setProgress(double progress)
+{
+    if (progress == m_progress)
+        return;
+    m_progress = progress;
+    update();
+}
+
+QColor TimerTicksProgress::tint() const
+{
+    return m_tint.isValid() ? m_tint : Palette::system(Palette::SystemColor::Orange);
+}
+
+int TimerTicksProgress::tickCount(double width, double tickWidth, double spacing)
+{
+    const double step = tickWidth + spacing;
+    return std::max(2, static_cast<int>((width + spacing) / step));
+}
+
+int TimerTicksProgress::filledCount(int count, double progress)
+{
+    const double p = std::min(1.0, std::max(0.0, progress));
+    return static_cast<int>(std::round(count * p));
+}
+
+void TimerTicksProgress::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    const double step = m_tickWidth + m_spacing;
+    const int count = tickCount(width(), m_tickWidth, m_spacing);
+    const int filled = filledCount(count, m_progress);
+    QColor lit = tint();
+    QColor dim = lit;
+    dim.setAlphaF(0.25);
+    // One path per state keeps a bar of any width to two fills.
+    QPainterPath litPath;
+    QPainterPath dimPath;
+    const double radius = m_tickWidth / 2;
+    for (int i = 0; i < count; ++i) {
+        const QRectF tick(i * step, 0, m_tickWidth, height());
+        (i < filled ? litPath : dimPath).addRoundedRect(tick, radius, radius);
+    }
+    painter.fillPath(dimPath, dim);
+    painter.fillPath(litPath, lit);
+}
+
+} // namespace marbletray

@@ -1,0 +1,3 @@
+#include "platform/CalendarSource.h"
+
+// The interface's meta-object (its signal) lives here.

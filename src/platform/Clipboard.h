@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+class QMimeData;
+
+namespace marbletray {
+
+/// The desktop clipboard (the general pasteboard): its formats and data, replacing its
+/// content, and a change counter of our own, bumped whenever the platform reports a change
+/// and when `poll()` notices one the platform did not report. Main thread only.
+class Clipboard final : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(Clipboard)
+
+public:
+    /// Marks of password managers: content carrying one of these formats is never recorded.
+    static QStringList concealedFormats();
+    /// The KDE hint format; its value "secret" marks a password.
+    static constexpr const char* passwordManagerHintFormat = "x-kde-passwordManagerHint";
+
+    /// The clipboard of the running GUI application.
+    static Clipboard& system();
+    explicit Clipboard(QObject* parent = nullptr);
+
+    /// Our own counter: it moves on every change of the clipboard's content.
+    qint64 changeCount() const { return m_changeCount; }
+    /// The formats (MIME types) of the current content, in the owner's order.
+    QStringList formats() const;
+    bool hasFormat(const QString& format) const;
+    /// The bytes of one format (read in full; empty when absent).
+    QByteArray data(const QString& format) const;
+    /// The plain text of the content, or none when it has none.
+    std::optional<QString> text() const;
+    /// Whether a password manager marked the current content as secret or transient.
+    bool isConcealed() const;
+    /// Replaces the content (takes ownership of `data`).
+    void setMimeData(QMimeData* data);
+    /// Looks for a change the platform did not report (some compositors tell background
+    /// clients nothing) by comparing the offered formats; bumps the counter when they differ.
+    void poll();
+
+Q_SIGNALS:
+    /// The content changed; `changeCount()` has moved.
+    void changed();
+
+private:
+    void bump();
+
+    qint64 m_changeCount = 0;
+    QStringList m_lastFormats;
+};
+
+} // namespace marbletray

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "platform/CalendarSource.h"
+
+#include <QByteArrayView>
+#include <QFileSystemWatcher>
+#include <QStringList>
+
+#include <memory>
+#include <mutex>
+
+namespace marbletray {
+
+/// Calendar events read from the user's iCalendar data with libical: `.ics` files and vdir
+/// folders (one event per file). By default Evolution's local calendars
+/// (`$XDG_DATA_HOME/evolution/calendar/*/calendar.ics`) and the vdir tree
+/// `$XDG_DATA_HOME/calendars/`, plus folders or files the user adds. Repeating events are
+/// expanded over the range with their EXDATE and RECURRENCE-ID exceptions; time zones come
+/// from the file's VTIMEZONE or the system's zone database. A file that cannot be read or
+/// parsed is skipped and the others are still read.
+class ICalendarSource final : public CalendarSource
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(ICalendarSource)
+
+public:
+    /// Files larger than this are not parsed.
+    static constexpr qint64 maxFileBytes = 16 * 1024 * 1024;
+    /// At most this many files are read per query.
+    static constexpr int maxFiles = 20000;
+
+    explicit ICalendarSource(QObject* parent = nullptr);
+    ~ICalendarSource() override;
+
+    /// Folders or `.ics` files the user added to the default locations.
+    void setExtraLocations(const QStringList& locations);
+    /// The default locations of this environment.
+    static QStringList defaultLocations();
+    /// Every location read: the defaults and the user's.
+    QStringList locations() const;
+    /// The `.ics` files found in `locations` (a file itself, the files of a folder and of its
+    /// direct subfolders).
+    static QStringList calendarFiles(const QStringList& locations);
+
+    std::vector<CalendarEvent> events(const QDateTime& from, const QDateTime& to) const override;
+    void startWatching() override;
+    void stopWatching() override;
+
+    /// The events of one iCalendar text overlapping [from, to]; none for text that is not
+    /// iCalendar. Floating and all-day times are taken in `localZone`.
+    static std::optional<std::vector<CalendarEvent>> eventsFromText(QByteArrayView ics, const QDateTime& from,
+                                                                    const QDateTime& to,
+                                                                    const QTimeZone& localZone);
+
+private:
+    void rewatch();
+
+    mutable std::mutex m_mutex;
+    QStringList m_extraLocations;
+    std::unique_ptr<QFileSystemWatcher> m_watcher;
+};
+
+} // namespace marbletray

@@ -1,0 +1,137 @@
+#pragma once
+
+#include "widgets/CalendarEventInfo.h"
+
+#include <QObject>
+#include <QString>
+#include <QThreadPool>
+#include <QTimer>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace marbletray {
+
+class CalendarSource;
+class Defaults;
+
+/// The calendar widget's service: five settings ("CalendarEnabled", "CalendarMenuBarOnly",
+/// "CalendarIconColor", "CalendarMaxEvents", "CalendarDisplayScope", debug-aware, exported;
+/// the legacy "CalendarTodayOnly" migrated once), the user's consent to read the calendars,
+/// and `nextEvents`. Changes of the calendars are followed with a 5-second debounce; the
+/// menu re-fetches at most once a minute (monotonic clock). Reading and selecting run on a
+/// worker; a result is applied only if no newer fetch began meanwhile. Main thread only.
+class CalendarManager final : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(CalendarManager)
+
+public:
+    /// The access states: the user's stored consent.
+    enum class AccessStatus
+    {
+        NotDetermined,
+        FullAccess,
+        Denied
+    };
+    /// Asks the user once; calls the reply (on the main thread) with the answer.
+    using ConsentPrompt = std::function<void(std::function<void(bool granted)>)>;
+
+    static constexpr const char* baseEnabledKey = "CalendarEnabled";
+    static constexpr const char* baseMenuBarOnlyKey = "CalendarMenuBarOnly";
+    static constexpr const char* baseIconColorKey = "CalendarIconColor";
+    static constexpr const char* baseMaxEventsKey = "CalendarMaxEvents";
+    static constexpr const char* baseDisplayScopeKey = "CalendarDisplayScope";
+    static constexpr const char* legacyTodayOnlyKey = "CalendarTodayOnly";
+    /// Our own: the user's answer to the consent dialog (not debug-aware, like a permission).
+    static constexpr const char* accessConsentKey = "CalendarAccessConsent";
+    /// Our own: folders or `.ics` files the user adds to the default calendar locations.
+    static constexpr const char* extraLocationsKey = "CalendarFolders";
+    static constexpr int debounceMs = 5000;
+    static constexpr qint64 refreshThrottleMs = 60000;
+
+    /// The shared instance, on the shared settings document and the iCalendar files.
+    static CalendarManager& shared();
+    /// Drops the shared instance so that the next `shared()` starts afresh; for tests.
+    static void resetForTesting();
+
+    /// Loads the settings (plain keys, with the legacy migration) and the access status;
+    /// starts no monitoring. `source` must outlive the manager.
+    CalendarManager(Defaults& defaults, CalendarSource& source, QObject* parent = nullptr);
+    ~CalendarManager() override;
+
+    bool isEnabled() const { return m_isEnabled; }
+    void setIsEnabled(bool enabled);
+    bool menuBarOnly() const { return m_menuBarOnly; }
+    void setMenuBarOnly(bool menuBarOnly);
+    QString iconColor() const { return m_iconColor; }
+    void setIconColor(const QString& iconColor);
+    int maxEvents() const { return m_maxEvents; }
+    /// Clamped to 1…5 (an out-of-range value is assigned, then the clamped one).
+    void setMaxEvents(int maxEvents);
+    int displayScope() const { return m_displayScope; }
+    /// Clamped to 0…2 likewise.
+    void setDisplayScope(int displayScope);
+
+    const std::vector<CalendarEventInfo>& nextEvents() const { return m_nextEvents; }
+    bool accessGranted() const { return m_accessGranted; }
+    AccessStatus accessStatus() const;
+    bool isWatching() const { return m_watching; }
+    bool isFetching() const { return m_fetchesRunning > 0; }
+
+    /// Who asks the user for consent (the application's dialog).
+    void setConsentPrompt(ConsentPrompt prompt) { m_consentPrompt = std::move(prompt); }
+
+    void startMonitoring();
+    void stopMonitoring();
+    /// Fetches unless the last fetch began less than a minute ago.
+    void refreshIfNeeded();
+    /// Reads the events of the next seven days and publishes the selection.
+    void fetchNextEvent();
+    /// Asks for consent (once: an answer is stored).
+    void requestAccess();
+    /// The time text of one event, now, in the user's locale and time zone.
+    QString formattedEventTime(const CalendarEventInfo& event) const;
+
+    /// Sets the debounce of calendar changes (tests).
+    void setDebounceInterval(int ms) { m_debounce.setInterval(ms); }
+
+Q_SIGNALS:
+    void isEnabledChanged(bool isEnabled);
+    void menuBarOnlyChanged(bool menuBarOnly);
+    void iconColorChanged(const QString& iconColor);
+    void maxEventsChanged(int maxEvents);
+    void displayScopeChanged(int displayScope);
+    void nextEventsChanged();
+    void accessGrantedChanged(bool accessGranted);
+
+private:
+    QString key(const char* base) const;
+    void loadInitial();
+    void reloadForDebugMode();
+    void checkCurrentAccess();
+    void setAccessGranted(bool granted);
+    void debouncedFetch();
+    void applyFetch(std::vector<CalendarEventInfo> events, quint64 generation);
+
+    Defaults& m_defaults;
+    CalendarSource& m_source;
+    bool m_isEnabled = false;
+    bool m_menuBarOnly = false;
+    QString m_iconColor;
+    int m_maxEvents = 1;
+    int m_displayScope = 0;
+    std::vector<CalendarEventInfo> m_nextEvents;
+    bool m_accessGranted = false;
+    bool m_watching = false;
+    bool m_asking = false;
+    std::optional<qint64> m_lastFetchMs;
+    QTimer m_debounce;
+    ConsentPrompt m_consentPrompt;
+    quint64 m_fetchGeneration = 0;
+    int m_fetchesRunning = 0;
+    QThreadPool m_worker;
+};
+
+} // namespace marbletray
