@@ -27,7 +27,21 @@ const QStringList extraNames{QStringLiteral("doc"),
                              QStringLiteral("link"),
                              QStringLiteral("link.circle.fill"),
                              QStringLiteral("command"),
-                             QStringLiteral("sparkle")};
+                             QStringLiteral("sparkle"),
+                             QStringLiteral("arrow.right.circle.fill"),
+                             QStringLiteral("line.3.horizontal"),
+                             QStringLiteral("chevron.up"),
+                             QStringLiteral("chevron.down"),
+                             QStringLiteral("arrow.left.to.line"),
+                             QStringLiteral("arrow.right.to.line"),
+                             QStringLiteral("arrow.right"),
+                             QStringLiteral("arrow.uturn.left"),
+                             QStringLiteral("folder.badge.questionmark"),
+                             QStringLiteral("pencil"),
+                             QStringLiteral("arrowtriangle.down.fill"),
+                             QStringLiteral("exclamationmark.circle.fill"),
+                             QStringLiteral("exclamationmark.triangle.fill"),
+                             QStringLiteral("checkmark.circle.fill")};
 
 QStringList allSymbolNames()
 {
