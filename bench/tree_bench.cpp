@@ -12,6 +12,8 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QDragEnterEvent>
+#include <QDragLeaveEvent>
 #include <QDragMoveEvent>
 #include <QDropEvent>
 #include <QMimeData>
@@ -75,7 +77,7 @@ void paintOnce(QAbstractItemView& view)
 void addItems(QStandardItem* parent, const std::vector<LinkItem>& items)
 {
     for (const LinkItem& item : items) {
-        auto* row = new QStandardItem(item.icon(16), item.name);
+        auto* row = new QStandardItem(item.name);
         parent->appendRow(row);
         if (item.children) {
             addItems(row, *item.children);
@@ -94,6 +96,7 @@ void BM_Baseline_StandardModelBuildExpandPaint(benchmark::State& state)
         view.setUniformRowHeights(true);
         view.resize(viewSize);
         view.expandAll();
+        view.show();
         paintOnce(view);
     }
 }
@@ -105,6 +108,7 @@ void BM_ModelBuildExpandPaint(benchmark::State& state)
     for (auto _ : state) {
         LinksTreeView view(*b.store, b.state, nullptr, &b.checker);
         view.resize(viewSize);
+        view.show();
         paintOnce(view);
     }
 }
@@ -142,46 +146,76 @@ void BM_ExpandAll(benchmark::State& state)
 }
 BENCHMARK(BM_ExpandAll)->Unit(benchmark::kMillisecond);
 
-// A drop of the second top-level group before the fourth (so it swaps with the third), as
-// a running drag of the tree would deliver it; the queued move, the save, the rebuild and
-// the repaint count.
+// The first group of links on screen (the first leaf group), as the view shows it.
+const LinkItem& firstLeafGroup(const LinkStore& store)
+{
+    return store.links()[0].children->at(0).children->at(0);
+}
+
+void showView(LinksTreeView& view)
+{
+    view.resize(viewSize);
+    view.show();
+    paintOnce(view);
+}
+
+// A drop of the first link of the first leaf group before its third (so the first two
+// swap), as a running drag of the tree delivers it: the queued move, the store's save, the
+// rebuild and the repaint count.
 void BM_ReorderingDrop(benchmark::State& state)
 {
     Bench& b = bench();
     LinksTreeView view(*b.store, b.state, nullptr, &b.checker);
-    view.resize(viewSize);
-    paintOnce(view);
+    showView(view);
     for (auto _ : state) {
-        const QUuid dragged = b.store->links()[1].id;
-        const QUuid target = b.store->links()[3].id;
+        const QUuid dragged = firstLeafGroup(*b.store).children->at(0).id;
+        const QUuid target = firstLeafGroup(*b.store).children->at(2).id;
         const QRect row = view.visualRect(view.linksModel().indexOf(target));
         b.state.setDraggedLinkId(dragged);
         QMimeData mime;
         mime.setText(uuidString(dragged));
-        // The top quarter of a group row: before it.
-        QDropEvent drop(QPointF(row.center().x(), row.top() + 1), Qt::MoveAction, &mime, Qt::LeftButton,
+        // The upper half of a link row: before it. Drag events go to the widget a drag
+        // entered, so the drag enters first.
+        QDragEnterEvent enter(QPoint(row.center().x(), row.top() + 2), Qt::MoveAction, &mime, Qt::LeftButton,
+                              Qt::NoModifier);
+        QApplication::sendEvent(view.viewport(), &enter);
+        QDropEvent drop(QPointF(row.center().x(), row.top() + 2), Qt::MoveAction, &mime, Qt::LeftButton,
                         Qt::NoModifier);
         QApplication::sendEvent(view.viewport(), &drop);
         QCoreApplication::processEvents();
         paintOnce(view);
-        if (b.store->links()[2].id != dragged) {
-            state.SkipWithError("the drop did not move the group");
+        if (firstLeafGroup(*b.store).children->at(1).id != dragged) {
+            state.SkipWithError("the drop did not move the link");
             break;
         }
     }
 }
 BENCHMARK(BM_ReorderingDrop)->Unit(benchmark::kMillisecond);
 
+// The view's share of a drop: rebuilding the model from the store's tree, expanding it
+// again and repainting (what follows every store change).
+void BM_RebuildAfterChange(benchmark::State& state)
+{
+    Bench& b = bench();
+    LinksTreeView view(*b.store, b.state, nullptr, &b.checker);
+    showView(view);
+    for (auto _ : state) {
+        Q_EMIT b.store->linksChanged();
+        paintOnce(view);
+    }
+}
+BENCHMARK(BM_RebuildAfterChange)->Unit(benchmark::kMillisecond);
+
 void BM_DragMove(benchmark::State& state)
 {
     Bench& b = bench();
     LinksTreeView view(*b.store, b.state, nullptr, &b.checker);
-    view.resize(viewSize);
-    const QUuid dragged = b.store->links()[0].id;
+    showView(view);
+    const QUuid dragged = firstLeafGroup(*b.store).children->at(0).id;
     b.state.setDraggedLinkId(dragged);
     QMimeData mime;
     mime.setText(uuidString(dragged));
-    const QRect row = view.visualRect(view.linksModel().indexOf(b.store->links()[3].id));
+    const QRect row = view.visualRect(view.linksModel().indexOf(firstLeafGroup(*b.store).children->at(3).id));
     int step = 0;
     for (auto _ : state) {
         // Alternating between two zones of one row, so every move publishes a new place.
@@ -191,6 +225,8 @@ void BM_DragMove(benchmark::State& state)
         QApplication::sendEvent(view.viewport(), &move);
         benchmark::DoNotOptimize(move.isAccepted());
     }
+    QDragLeaveEvent leave;
+    QApplication::sendEvent(view.viewport(), &leave);
     b.state.setDraggedLinkId(std::nullopt);
     b.state.clearDropTarget();
 }
@@ -204,7 +240,7 @@ public:
         ConsoleReporter::Finalize();
         constexpr double frameMs = 1000.0 / 60.0;
         std::printf("\nGoals (one 60 Hz frame = %.1f ms):\n", frameMs);
-        for (const char* name : {"BM_ExpandAll", "BM_ReorderingDrop"}) {
+        for (const char* name : {"BM_ExpandAll", "BM_ReorderingDrop", "BM_RebuildAfterChange"}) {
             if (m_ms.contains(name)) {
                 std::printf("  %-28s %8.2f ms  %s\n", name, m_ms[name],
                             m_ms[name] <= frameMs ? "within a frame" : "OVER a frame");
