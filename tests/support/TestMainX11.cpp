@@ -5,6 +5,9 @@
 
 #include <QByteArray>
 #include <QGuiApplication>
+#ifdef MARBLETRAY_TEST_WIDGETS
+#include <QApplication>
+#endif
 #include <QStandardPaths>
 
 #include <gtest/gtest.h>
@@ -153,7 +156,11 @@ int main(int argc, char** argv)
 
     int rc = 0;
     {
+#ifdef MARBLETRAY_TEST_WIDGETS
+        QApplication app(argc, argv);
+#else
         QGuiApplication app(argc, argv);
+#endif
         ::testing::InitGoogleTest(&argc, argv);
         rc = RUN_ALL_TESTS();
     }
