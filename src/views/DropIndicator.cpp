@@ -2,9 +2,16 @@
 
 #include "views/TextStyles.h"
 
+#include <QLocale>
 #include <QPainter>
 
 namespace marbletray {
+
+QString DropIndicator::numberText(int value)
+{
+    const QString text = qtTrId("%lld", value);
+    return text == QLatin1String("%lld") ? QLocale().toString(value) : text;
+}
 
 void DropIndicator::paint(QPainter& painter, const QRectF& area, const QColor& accent) const
 {
@@ -24,7 +31,7 @@ void DropIndicator::paint(QPainter& painter, const QRectF& area, const QColor& a
     QFont font = TextStyles::font(TextStyles::Style::Badge, painter.font());
     painter.setFont(font);
     painter.setPen(Qt::white);
-    painter.drawText(badge, Qt::AlignCenter, qtTrId("%lld", number()));
+    painter.drawText(badge, Qt::AlignCenter, numberText(number()));
     painter.restore();
 }
 

@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QRectF>
+#include <QString>
 
 class QPainter;
 
@@ -22,6 +23,9 @@ struct DropIndicator
 
     /// The number on the badge.
     int number() const { return level + 1; }
+    /// A count as the string table's integer format shows it (the locale's digits when the
+    /// table is not loaded).
+    static QString numberText(int value);
     /// Draws the marker into `area` (its height centred on the area's middle), inset on both
     /// sides; `accent` stands in for an invalid colour.
     void paint(QPainter& painter, const QRectF& area, const QColor& accent) const;

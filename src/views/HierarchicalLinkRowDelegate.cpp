@@ -2,6 +2,7 @@
 
 #include "platform/Palette.h"
 #include "platform/Symbols.h"
+#include "views/DropIndicator.h"
 #include "views/HierarchicalLinkRow.h"
 #include "views/LinkIconView.h"
 #include "views/LinksTreeModel.h"
@@ -108,7 +109,7 @@ void HierarchicalLinkRowDelegate::paint(QPainter* painter, const QStyleOptionVie
     badgeFont.setWeight(QFont::DemiBold);
     int badgeWidth = 0;
     if (row.link().isGroup()) {
-        badge = qtTrId("%lld", static_cast<int>(node->children.size()));
+        badge = DropIndicator::numberText(static_cast<int>(node->children.size()));
         badgeWidth = QFontMetrics(badgeFont).horizontalAdvance(badge) + 10;
     }
     const QFont body = TextStyles::font(TextStyles::Style::Body, option.font);

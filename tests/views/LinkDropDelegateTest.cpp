@@ -77,6 +77,7 @@ TEST(DropIndicatorTest, BadgeShowsTheOneBasedLevelInTheMarkerColour)
     for (const int level : {0, 1, 2}) {
         EXPECT_EQ((DropIndicator{level, Qt::red}).number(), level + 1);
     }
+    EXPECT_EQ(DropIndicator::numberText(3), QStringLiteral("3"));
     const QColor accent(0, 0, 255);
     for (const QColor& colour : {QColor(Qt::red), QColor()}) {
         QImage image(200, 20, QImage::Format_ARGB32);
