@@ -641,6 +641,49 @@
     <message id="calendar.consentDeny">
         <source>Don't Allow</source>
         <translation>Don't Allow</translation>
+    <message id="%lld">
+        <source>%Ln</source>
+        <translation>%Ln</translation>
+    </message>
+    <message id="edit.moveUp">
+        <source>Move Up</source>
+        <translation>Move Up</translation>
+    </message>
+    <message id="edit.moveDown">
+        <source>Move Down</source>
+        <translation>Move Down</translation>
+    </message>
+    <message id="edit.outdent">
+        <source>Move Out of Group</source>
+        <translation>Move Out of Group</translation>
+    </message>
+    <message id="edit.indent">
+        <source>Move Into Group Above</source>
+        <translation>Move Into Group Above</translation>
+    </message>
+    <message id="edit.moveTo">
+        <source>Move To</source>
+        <translation>Move To</translation>
+    </message>
+    <message id="edit.moveToRoot">
+        <source>Top Level</source>
+        <translation>Top Level</translation>
+    </message>
+    <message id="edit.icon">
+        <source>Icon</source>
+        <translation>Icon</translation>
+    </message>
+    <message id="edit.saveName">
+        <source>Rename</source>
+        <translation>Rename</translation>
+    </message>
+    <message id="shortcut.recording">
+        <source>Press a shortcut…</source>
+        <translation>Press a shortcut…</translation>
+    </message>
+    <message id="shortcut.conflictWarning %@">
+        <source>%1 is often used by applications</source>
+        <translation>%1 is often used by applications</translation>
     </message>
 </context>
 </TS>

@@ -641,6 +641,49 @@
     <message id="calendar.consentDeny">
         <source>Don't Allow</source>
         <translation>Ne pas autoriser</translation>
+    <message id="%lld">
+        <source>%Ln</source>
+        <translation>%Ln</translation>
+    </message>
+    <message id="edit.moveUp">
+        <source>Move Up</source>
+        <translation>Monter</translation>
+    </message>
+    <message id="edit.moveDown">
+        <source>Move Down</source>
+        <translation>Descendre</translation>
+    </message>
+    <message id="edit.outdent">
+        <source>Move Out of Group</source>
+        <translation>Sortir du groupe</translation>
+    </message>
+    <message id="edit.indent">
+        <source>Move Into Group Above</source>
+        <translation>Placer dans le groupe au-dessus</translation>
+    </message>
+    <message id="edit.moveTo">
+        <source>Move To</source>
+        <translation>Déplacer vers</translation>
+    </message>
+    <message id="edit.moveToRoot">
+        <source>Top Level</source>
+        <translation>Premier niveau</translation>
+    </message>
+    <message id="edit.icon">
+        <source>Icon</source>
+        <translation>Icône</translation>
+    </message>
+    <message id="edit.saveName">
+        <source>Rename</source>
+        <translation>Renommer</translation>
+    </message>
+    <message id="shortcut.recording">
+        <source>Press a shortcut…</source>
+        <translation>Tapez un raccourci…</translation>
+    </message>
+    <message id="shortcut.conflictWarning %@">
+        <source>%1 is often used by applications</source>
+        <translation>%1 est souvent utilisé par les applications</translation>
     </message>
 </context>
 </TS>

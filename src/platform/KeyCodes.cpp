@@ -45,6 +45,39 @@ constexpr std::array keyTable{
     KeyEntry{124, Qt::Key_Right},    KeyEntry{125, Qt::Key_Down},     KeyEntry{126, Qt::Key_Up},
 };
 
+struct KeyNameEntry
+{
+    qint64 code;
+    const char* name; // UTF-8
+};
+
+// The names people see for keys, as the recorder shows them; other codes show "?".
+constexpr std::array keyNameTable{
+    KeyNameEntry{0, "A"},        KeyNameEntry{1, "S"},        KeyNameEntry{2, "D"},
+    KeyNameEntry{3, "F"},        KeyNameEntry{4, "H"},        KeyNameEntry{5, "G"},
+    KeyNameEntry{6, "Z"},        KeyNameEntry{7, "X"},        KeyNameEntry{8, "C"},
+    KeyNameEntry{9, "V"},        KeyNameEntry{11, "B"},       KeyNameEntry{12, "Q"},
+    KeyNameEntry{13, "W"},       KeyNameEntry{14, "E"},       KeyNameEntry{15, "R"},
+    KeyNameEntry{16, "Y"},       KeyNameEntry{17, "T"},       KeyNameEntry{18, "1"},
+    KeyNameEntry{19, "2"},       KeyNameEntry{20, "3"},       KeyNameEntry{21, "4"},
+    KeyNameEntry{22, "6"},       KeyNameEntry{23, "5"},       KeyNameEntry{24, "="},
+    KeyNameEntry{25, "9"},       KeyNameEntry{26, "7"},       KeyNameEntry{27, "-"},
+    KeyNameEntry{28, "8"},       KeyNameEntry{29, "0"},       KeyNameEntry{30, "]"},
+    KeyNameEntry{31, "O"},       KeyNameEntry{32, "U"},       KeyNameEntry{33, "["},
+    KeyNameEntry{34, "I"},       KeyNameEntry{35, "P"},       KeyNameEntry{36, "\u21A9"},
+    KeyNameEntry{37, "L"},       KeyNameEntry{38, "J"},       KeyNameEntry{39, "'"},
+    KeyNameEntry{40, "K"},       KeyNameEntry{41, ";"},       KeyNameEntry{42, "\\"},
+    KeyNameEntry{43, ","},       KeyNameEntry{44, "/"},       KeyNameEntry{45, "N"},
+    KeyNameEntry{46, "M"},       KeyNameEntry{47, "."},       KeyNameEntry{48, "\u21E5"},
+    KeyNameEntry{49, "Space"},   KeyNameEntry{50, "`"},       KeyNameEntry{51, "\u232B"},
+    KeyNameEntry{53, "\u238B"},  KeyNameEntry{96, "F5"},      KeyNameEntry{97, "F6"},
+    KeyNameEntry{98, "F7"},      KeyNameEntry{99, "F3"},      KeyNameEntry{100, "F8"},
+    KeyNameEntry{101, "F9"},     KeyNameEntry{103, "F11"},    KeyNameEntry{109, "F10"},
+    KeyNameEntry{111, "F12"},    KeyNameEntry{118, "F4"},     KeyNameEntry{120, "F2"},
+    KeyNameEntry{122, "F1"},     KeyNameEntry{123, "\u2190"}, KeyNameEntry{124, "\u2192"},
+    KeyNameEntry{125, "\u2193"}, KeyNameEntry{126, "\u2191"},
+};
+
 struct ModifierEntry
 {
     quint32 flag;
@@ -126,6 +159,15 @@ qint64 modifierFlags(Qt::KeyboardModifiers modifiers)
     return result;
 }
 
+QString keyName(qint64 keyCode)
+{
+    for (const KeyNameEntry& entry : keyNameTable) {
+        if (entry.code == keyCode)
+            return QString::fromUtf8(entry.name);
+    }
+    return QStringLiteral("?");
+}
+
 QString displayText(const Shortcut& shortcut)
 {
     const Qt::KeyboardModifiers modifiers = qtModifiers(shortcut.modifiers);
@@ -139,8 +181,7 @@ QString displayText(const Shortcut& shortcut)
         parts << QStringLiteral("Super");
     if (modifiers & Qt::ShiftModifier)
         parts << QStringLiteral("Shift");
-    const std::optional<Qt::Key> key = qtKey(shortcut.keyCode);
-    parts << (key ? QKeySequence(*key).toString(QKeySequence::PortableText) : QStringLiteral("?"));
+    parts << keyName(shortcut.keyCode);
     return parts.join(QLatin1Char('+'));
 }
 

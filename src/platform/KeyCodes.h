@@ -47,7 +47,12 @@ Qt::KeyboardModifiers qtModifiers(qint64 modifiers);
 /// Stored modifier bits of Qt modifiers.
 qint64 modifierFlags(Qt::KeyboardModifiers modifiers);
 
-/// A readable form for people, e.g. "Ctrl+Alt+X".
+/// The name shown for a stored key code ("A", "↩", "Space", "F5", "←"…); "?" for codes
+/// without a name.
+QString keyName(qint64 keyCode);
+
+/// The one readable form of a shortcut in the application: the modifiers as this desktop
+/// names them (Ctrl, Alt, Super, Shift in this order), then `keyName`; e.g. "Ctrl+Alt+X".
 QString displayText(const Shortcut& shortcut);
 
 } // namespace KeyCodes

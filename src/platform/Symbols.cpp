@@ -140,6 +140,18 @@ const QHash<QString, QString>& glyphTable()
         {QStringLiteral("doc.on.doc"), QStringLiteral("file_copy")},
         {QStringLiteral("doc.text"), QStringLiteral("picture_as_pdf")},
         {QStringLiteral("square.on.square"), QStringLiteral("filter_none")},
+        // settings building blocks
+        {QStringLiteral("arrow.right.circle.fill"), QStringLiteral("arrow_circle_right")},
+        {QStringLiteral("line.3.horizontal"), QStringLiteral("drag_handle")},
+        {QStringLiteral("chevron.up"), QStringLiteral("expand_less")},
+        {QStringLiteral("chevron.down"), QStringLiteral("expand_more")},
+        {QStringLiteral("arrow.left.to.line"), QStringLiteral("format_indent_decrease")},
+        {QStringLiteral("arrow.right.to.line"), QStringLiteral("format_indent_increase")},
+        {QStringLiteral("arrow.right"), QStringLiteral("arrow_forward")},
+        {QStringLiteral("arrow.uturn.left"), QStringLiteral("undo")},
+        {QStringLiteral("folder.badge.questionmark"), QStringLiteral("find_in_page")},
+        {QStringLiteral("pencil"), QStringLiteral("edit")},
+        {QStringLiteral("arrowtriangle.down.fill"), QStringLiteral("arrow_drop_down")},
         // tray icons
         {QStringLiteral("link"), QStringLiteral("link")},
         {QStringLiteral("link.circle.fill"), QStringLiteral("add_link")},

@@ -175,6 +175,13 @@ TEST(KeyCodesTest, DisplayText)
     EXPECT_EQ(KeyCodes::displayText(Shortcut{122, Shortcut::commandFlag}), QStringLiteral("Ctrl+F1"));
     EXPECT_EQ(KeyCodes::displayText(Shortcut{49, Shortcut::optionFlag}), QStringLiteral("Alt+Space"));
     EXPECT_EQ(KeyCodes::displayText(Shortcut{10, Shortcut::commandFlag}), QStringLiteral("Ctrl+?"));
+    // The recorder's key names: symbols for the special keys, "?" outside the name table.
+    EXPECT_EQ(KeyCodes::displayText(Shortcut{36, Shortcut::commandFlag}), QStringLiteral("Ctrl+\u21A9"));
+    EXPECT_EQ(KeyCodes::displayText(Shortcut{126, Shortcut::commandFlag | Shortcut::controlFlag}),
+              QStringLiteral("Ctrl+Super+\u2191"));
+    EXPECT_EQ(KeyCodes::displayText(Shortcut{115, Shortcut::commandFlag}), QStringLiteral("Ctrl+?"));
+    EXPECT_EQ(KeyCodes::keyName(42), QStringLiteral("\\"));
+    EXPECT_EQ(KeyCodes::keyName(53), QStringLiteral("\u238B"));
 }
 
 } // namespace

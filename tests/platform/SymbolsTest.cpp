@@ -37,7 +37,21 @@ const QStringList extraNames{QStringLiteral("doc"),
                              QStringLiteral("doc.plaintext"),
                              QStringLiteral("doc.on.doc"),
                              QStringLiteral("doc.text"),
-                             QStringLiteral("square.on.square")};
+                             QStringLiteral("square.on.square"),
+                             QStringLiteral("arrow.right.circle.fill"),
+                             QStringLiteral("line.3.horizontal"),
+                             QStringLiteral("chevron.up"),
+                             QStringLiteral("chevron.down"),
+                             QStringLiteral("arrow.left.to.line"),
+                             QStringLiteral("arrow.right.to.line"),
+                             QStringLiteral("arrow.right"),
+                             QStringLiteral("arrow.uturn.left"),
+                             QStringLiteral("folder.badge.questionmark"),
+                             QStringLiteral("pencil"),
+                             QStringLiteral("arrowtriangle.down.fill"),
+                             QStringLiteral("exclamationmark.circle.fill"),
+                             QStringLiteral("exclamationmark.triangle.fill"),
+                             QStringLiteral("checkmark.circle.fill")};
 
 QStringList allSymbolNames()
 {

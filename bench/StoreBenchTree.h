@@ -1,0 +1,80 @@
+#pragma once
+
+// The large tree of the store benchmark, shared with the other benchmarks: 10,000 links in
+// 250 groups over three levels, 100 notes with 4 KB of RTF each.
+
+#include "model/LinkItem.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+
+#include <vector>
+
+namespace marbletray::bench {
+
+constexpr int groupCount = 250;
+constexpr int linkCount = 10'000;
+constexpr int noteCount = 100;
+
+inline QByteArray rtfOf(int n)
+{
+    QByteArray rtf = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Helvetica;}}\\f0\\fs24 ";
+    while (rtf.size() < 4096) {
+        rtf += "Note " + QByteArray::number(n) + " line of text with some words\\par ";
+    }
+    rtf.truncate(4095);
+    rtf += '}';
+    return rtf;
+}
+
+// 10 top-level groups of 4 subgroups of 5 groups each: 250 groups, 40 links in each.
+inline std::vector<LinkItem> makeTree()
+{
+    int made = 0;
+    int notes = 0;
+    auto fill = [&](LinkItem& group, int count) {
+        for (int i = 0; i < count && made < linkCount; ++i, ++made) {
+            LinkItem link;
+            link.id = QUuid::createUuid();
+            link.stableId = newUuidString();
+            link.createdAt = link.modifiedAt = QDateTime::currentDateTimeUtc();
+            link.name = QStringLiteral("Link %1").arg(made);
+            if (notes < noteCount && made % 100 == 0) {
+                link.type = LinkType::Note;
+                link.path = QStringLiteral("brisknote://") + newUuidString();
+                link.noteRTFData = rtfOf(notes);
+                link.noteContent = QString::fromLatin1(link.noteRTFData->left(2000));
+                ++notes;
+            } else if (made % 3 == 0) {
+                link.type = LinkType::File;
+                link.path =
+                    QStringLiteral("/home/user/Documents/project %1/file %2.txt").arg(made / 40).arg(made);
+                link.bookmarkData = QByteArray(96, char('a' + made % 26)); // opaque bytes
+            } else {
+                link.type = LinkType::Url;
+                link.path =
+                    QStringLiteral("https://example%1.org/path/to/page?id=%2").arg(made % 97).arg(made);
+            }
+            group.children->push_back(std::move(link));
+        }
+    };
+    std::vector<LinkItem> tree;
+    for (int a = 0; a < 10; ++a) {
+        LinkItem top = LinkItem::makeGroup(QStringLiteral("Group %1").arg(a));
+        for (int b = 0; b < 4; ++b) {
+            LinkItem mid = LinkItem::makeGroup(QStringLiteral("Group %1.%2").arg(a).arg(b));
+            for (int c = 0; c < 5; ++c) {
+                LinkItem leaf = LinkItem::makeGroup(QStringLiteral("Group %1.%2.%3").arg(a).arg(b).arg(c));
+                fill(leaf, linkCount / groupCount);
+                mid.children->push_back(std::move(leaf));
+            }
+            fill(mid, 0);
+            top.children->push_back(std::move(mid));
+        }
+        tree.push_back(std::move(top));
+    }
+    return tree;
+}
+
+} // namespace marbletray::bench

@@ -1,0 +1,270 @@
+// Speed of the links tree of the settings window on the store benchmark's tree of 10,000
+// links: building the model, expanding every group and the first paint; a reordering drop
+// from the drop event to the repainted view (the store's save included); one drag move.
+// The baseline is a QStandardItemModel of the same rows in a plain QTreeView.
+
+#include "model/LinkStore.h"
+#include "platform/Defaults.h"
+#include "platform/ExistenceChecker.h"
+#include "views/LinksEditorState.h"
+#include "views/LinksTreeModel.h"
+#include "views/LinksTreeView.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDragLeaveEvent>
+#include <QDragMoveEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QStandardItemModel>
+#include <QTemporaryDir>
+#include <QTreeView>
+
+#include "StoreBenchTree.h"
+#include "TimingReporter.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <memory>
+
+using namespace marbletray;
+
+namespace {
+
+// Existence tests are background work; the figures here are about the main thread.
+class SilentChecker final : public ExistenceChecker
+{
+public:
+    void check(const QString&, QObject*, std::function<void(bool)>) override {}
+};
+
+constexpr QSize viewSize(320, 800);
+
+struct Bench
+{
+    QTemporaryDir dir;
+    std::unique_ptr<Defaults> defaults;
+    std::unique_ptr<LinkStore> store;
+    SilentChecker checker;
+    LinksEditorState state;
+
+    Bench()
+    {
+        qputenv("XDG_CONFIG_HOME", dir.path().toUtf8());
+        QDir().mkpath(dir.filePath(QStringLiteral("marbletray")));
+        defaults = std::make_unique<Defaults>(dir.filePath(QStringLiteral("marbletray/defaults.json")));
+        store = std::make_unique<LinkStore>(*defaults);
+        store->setLinks(bench::makeTree());
+        store->saveLinks(false);
+    }
+};
+
+Bench& bench()
+{
+    static Bench instance;
+    return instance;
+}
+
+void paintOnce(QAbstractItemView& view)
+{
+    QImage image(view.viewport()->size(), QImage::Format_ARGB32_Premultiplied);
+    view.viewport()->render(&image);
+    benchmark::DoNotOptimize(image.bits());
+}
+
+void addItems(QStandardItem* parent, const std::vector<LinkItem>& items)
+{
+    for (const LinkItem& item : items) {
+        auto* row = new QStandardItem(item.name);
+        parent->appendRow(row);
+        if (item.children) {
+            addItems(row, *item.children);
+        }
+    }
+}
+
+void BM_Baseline_StandardModelBuildExpandPaint(benchmark::State& state)
+{
+    Bench& b = bench();
+    for (auto _ : state) {
+        QStandardItemModel model;
+        addItems(model.invisibleRootItem(), b.store->links());
+        QTreeView view;
+        view.setModel(&model);
+        view.setUniformRowHeights(true);
+        view.resize(viewSize);
+        view.expandAll();
+        view.show();
+        paintOnce(view);
+    }
+}
+BENCHMARK(BM_Baseline_StandardModelBuildExpandPaint)->Unit(benchmark::kMillisecond);
+
+void BM_ModelBuildExpandPaint(benchmark::State& state)
+{
+    Bench& b = bench();
+    for (auto _ : state) {
+        LinksTreeView view(*b.store, b.state, nullptr, &b.checker);
+        view.resize(viewSize);
+        view.show();
+        paintOnce(view);
+    }
+}
+BENCHMARK(BM_ModelBuildExpandPaint)->Unit(benchmark::kMillisecond);
+
+void BM_Baseline_StandardExpandAll(benchmark::State& state)
+{
+    Bench& b = bench();
+    QStandardItemModel model;
+    addItems(model.invisibleRootItem(), b.store->links());
+    QTreeView view;
+    view.setModel(&model);
+    view.setUniformRowHeights(true);
+    view.resize(viewSize);
+    for (auto _ : state) {
+        state.PauseTiming();
+        view.collapseAll();
+        state.ResumeTiming();
+        view.expandAll();
+    }
+}
+BENCHMARK(BM_Baseline_StandardExpandAll)->Unit(benchmark::kMillisecond);
+
+void BM_ExpandAll(benchmark::State& state)
+{
+    Bench& b = bench();
+    LinksTreeView view(*b.store, b.state, nullptr, &b.checker);
+    view.resize(viewSize);
+    for (auto _ : state) {
+        state.PauseTiming();
+        view.collapseAll();
+        state.ResumeTiming();
+        view.expandAll();
+    }
+}
+BENCHMARK(BM_ExpandAll)->Unit(benchmark::kMillisecond);
+
+// The first group of links on screen (the first leaf group), as the view shows it.
+const LinkItem& firstLeafGroup(const LinkStore& store)
+{
+    return store.links()[0].children->at(0).children->at(0);
+}
+
+void showView(LinksTreeView& view)
+{
+    view.resize(viewSize);
+    view.show();
+    paintOnce(view);
+}
+
+// A drop of the first link of the first leaf group before its third (so the first two
+// swap), as a running drag of the tree delivers it: the queued move, the store's save, the
+// rebuild and the repaint count.
+void BM_ReorderingDrop(benchmark::State& state)
+{
+    Bench& b = bench();
+    LinksTreeView view(*b.store, b.state, nullptr, &b.checker);
+    showView(view);
+    for (auto _ : state) {
+        const QUuid dragged = firstLeafGroup(*b.store).children->at(0).id;
+        const QUuid target = firstLeafGroup(*b.store).children->at(2).id;
+        const QRect row = view.visualRect(view.linksModel().indexOf(target));
+        b.state.setDraggedLinkId(dragged);
+        QMimeData mime;
+        mime.setText(uuidString(dragged));
+        // The upper half of a link row: before it. Drag events go to the widget a drag
+        // entered, so the drag enters first.
+        QDragEnterEvent enter(QPoint(row.center().x(), row.top() + 2), Qt::MoveAction, &mime, Qt::LeftButton,
+                              Qt::NoModifier);
+        QApplication::sendEvent(view.viewport(), &enter);
+        QDropEvent drop(QPointF(row.center().x(), row.top() + 2), Qt::MoveAction, &mime, Qt::LeftButton,
+                        Qt::NoModifier);
+        QApplication::sendEvent(view.viewport(), &drop);
+        QCoreApplication::processEvents();
+        paintOnce(view);
+        if (firstLeafGroup(*b.store).children->at(1).id != dragged) {
+            state.SkipWithError("the drop did not move the link");
+            break;
+        }
+    }
+}
+BENCHMARK(BM_ReorderingDrop)->Unit(benchmark::kMillisecond);
+
+// The view's share of a drop: rebuilding the model from the store's tree, expanding it
+// again and repainting (what follows every store change).
+void BM_RebuildAfterChange(benchmark::State& state)
+{
+    Bench& b = bench();
+    LinksTreeView view(*b.store, b.state, nullptr, &b.checker);
+    showView(view);
+    for (auto _ : state) {
+        Q_EMIT b.store->linksChanged();
+        paintOnce(view);
+    }
+}
+BENCHMARK(BM_RebuildAfterChange)->Unit(benchmark::kMillisecond);
+
+void BM_DragMove(benchmark::State& state)
+{
+    Bench& b = bench();
+    LinksTreeView view(*b.store, b.state, nullptr, &b.checker);
+    showView(view);
+    const QUuid dragged = firstLeafGroup(*b.store).children->at(0).id;
+    b.state.setDraggedLinkId(dragged);
+    QMimeData mime;
+    mime.setText(uuidString(dragged));
+    const QRect row = view.visualRect(view.linksModel().indexOf(firstLeafGroup(*b.store).children->at(3).id));
+    int step = 0;
+    for (auto _ : state) {
+        // Alternating between two zones of one row, so every move publishes a new place.
+        const int y = (++step % 2) ? row.top() + 1 : row.bottom() - 1;
+        QDragMoveEvent move(QPoint(row.center().x(), y), Qt::MoveAction, &mime, Qt::LeftButton,
+                            Qt::NoModifier);
+        QApplication::sendEvent(view.viewport(), &move);
+        benchmark::DoNotOptimize(move.isAccepted());
+    }
+    QDragLeaveEvent leave;
+    QApplication::sendEvent(view.viewport(), &leave);
+    b.state.setDraggedLinkId(std::nullopt);
+    b.state.clearDropTarget();
+}
+BENCHMARK(BM_DragMove)->Unit(benchmark::kMicrosecond);
+
+class SummaryReporter final : public marbletray::bench::TimingReporter
+{
+public:
+    void Finalize() override
+    {
+        ConsoleReporter::Finalize();
+        constexpr double frameMs = 1000.0 / 60.0;
+        std::printf("\nGoals (one 60 Hz frame = %.1f ms):\n", frameMs);
+        for (const char* name : {"BM_ExpandAll", "BM_ReorderingDrop", "BM_RebuildAfterChange"}) {
+            if (m_ms.contains(name)) {
+                std::printf("  %-28s %8.2f ms  %s\n", name, m_ms[name],
+                            m_ms[name] <= frameMs ? "within a frame" : "OVER a frame");
+            }
+        }
+        auto ratio = [&](const char* ours, const char* baseline) {
+            if (m_ms.contains(ours) && m_ms.contains(baseline)) {
+                std::printf("  %s / %s = %.2fx\n", ours, baseline, m_ms[ours] / m_ms[baseline]);
+            }
+        };
+        ratio("BM_ModelBuildExpandPaint", "BM_Baseline_StandardModelBuildExpandPaint");
+        ratio("BM_ExpandAll", "BM_Baseline_StandardExpandAll");
+    }
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    SummaryReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,430 @@
+#include "views/LinksTreeView.h"
+
+#include "model/LinkStore.h"
+#include "platform/Palette.h"
+#include "platform/Strings.h"
+#include "platform/Symbols.h"
+#include "views/DragRunner.h"
+#include "views/DropIndicator.h"
+#include "views/HierarchicalLinkRowDelegate.h"
+#include "views/LinkDropDelegate.h"
+#include "views/LinksEditorState.h"
+#include "views/LinksTreeModel.h"
+
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QDrag>
+#include <QDragEnterEvent>
+#include <QDragLeaveEvent>
+#include <QDragMoveEvent>
+#include <QDropEvent>
+#include <QMenu>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPointer>
+
+namespace marbletray {
+namespace {
+QIcon menuIcon(const QString& symbol, const QColor& color)
+{
+    return QIcon(QPixmap::fromImage(Symbols::image(symbol, 16, color, 2.0)));
+}
+} // namespace
+
+LinksTreeView::LinksTreeView(LinkStore& store, LinksEditorState& state, QWidget* parent,
+                             ExistenceChecker* checker)
+    : QTreeView(parent)
+    , m_store(store)
+    , m_state(state)
+    , m_model(new LinksTreeModel(store, checker, this))
+    , m_delegate(new HierarchicalLinkRowDelegate(state, HierarchicalLinkRow::defaultMaxLevel, this))
+    , m_dragRunner(std::make_unique<DragRunner>())
+{
+    setObjectName(QStringLiteral("linksTreeView"));
+    setModel(m_model);
+    setItemDelegate(m_delegate);
+    setHeaderHidden(true);
+    setIndentation(0);
+    setRootIsDecorated(false);
+    setItemsExpandable(false);
+    setExpandsOnDoubleClick(false);
+    setUniformRowHeights(true);
+    // Selection lives in the editor state and is painted by the rows.
+    setSelectionMode(QAbstractItemView::NoSelection);
+    setDragDropMode(QAbstractItemView::NoDragDrop);
+    setAcceptDrops(true);
+    viewport()->setAcceptDrops(true);
+    setMouseTracking(true);
+    viewport()->setAttribute(Qt::WA_Hover);
+    setFrameShape(QFrame::NoFrame);
+    expandAll();
+
+    connect(m_model, &LinksTreeModel::rebuilt, this, &LinksTreeView::handleRebuilt);
+    connect(&m_state, &LinksEditorState::dragStateChanged, viewport(), qOverload<>(&QWidget::update));
+    connect(&m_state, &LinksEditorState::selectedLinkChanged, this, &LinksTreeView::handleSelectionChanged);
+}
+
+LinksTreeView::~LinksTreeView() = default;
+
+void LinksTreeView::setDragRunner(std::unique_ptr<DragRunner> runner)
+{
+    m_dragRunner = runner ? std::move(runner) : std::make_unique<DragRunner>();
+}
+
+std::optional<HierarchicalLinkRow> LinksTreeView::row(const QUuid& id) const
+{
+    const LinksTreeModel::Node* node = m_model->node(id);
+    if (!node) {
+        return std::nullopt;
+    }
+    return HierarchicalLinkRow(*m_model, m_state, *node, m_maxLevel);
+}
+
+void LinksTreeView::handleRebuilt()
+{
+    expandAll();
+    // The selected link is found again by its id; a link that is gone is no longer selected.
+    const std::optional<LinkItem>& selected = m_state.selectedLink();
+    if (selected) {
+        const LinksTreeModel::Node* node = m_model->node(selected->id);
+        m_state.setSelectedLink(node ? std::optional<LinkItem>(*node->link) : std::nullopt);
+    }
+    // A landing place on a row that is gone shows nothing.
+    if (m_dropRowId && !m_model->node(*m_dropRowId)) {
+        m_dropRowId.reset();
+    }
+    viewport()->update();
+}
+
+void LinksTreeView::handleSelectionChanged()
+{
+    const std::optional<LinkItem>& selected = m_state.selectedLink();
+    if (selected) {
+        const QModelIndex index = m_model->indexOf(selected->id);
+        if (index.isValid()) {
+            setCurrentIndex(index);
+        }
+    }
+    viewport()->update();
+}
+
+// ---- Click, context menu ------------------------------------------------------------
+
+void LinksTreeView::mousePressEvent(QMouseEvent* event)
+{
+    m_pressedId.reset();
+    const QModelIndex index = indexAt(event->position().toPoint());
+    const LinksTreeModel::Node* node = m_model->node(index);
+    if (node && event->button() == Qt::LeftButton) {
+        m_pressedId = node->link->id;
+        m_pressPos = event->position().toPoint();
+        if (std::optional<HierarchicalLinkRow> pressed = row(node->link->id)) {
+            pressed->selectThisLink();
+        }
+    }
+    event->accept();
+}
+
+void LinksTreeView::mouseMoveEvent(QMouseEvent* event)
+{
+    if (m_pressedId && event->buttons().testFlag(Qt::LeftButton) &&
+        (event->position().toPoint() - m_pressPos).manhattanLength() >= QApplication::startDragDistance()) {
+        const QUuid id = *m_pressedId;
+        m_pressedId.reset();
+        startLinkDrag(id);
+        return;
+    }
+    QTreeView::mouseMoveEvent(event);
+}
+
+void LinksTreeView::mouseReleaseEvent(QMouseEvent* event)
+{
+    m_pressedId.reset();
+    event->accept();
+}
+
+void LinksTreeView::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    // No double-click action: the second press selects like the first.
+    mousePressEvent(event);
+}
+
+std::unique_ptr<QMenu> LinksTreeView::contextMenu(const QUuid& id)
+{
+    const std::optional<HierarchicalLinkRow> r = row(id);
+    if (!r) {
+        return nullptr;
+    }
+    auto menu = std::make_unique<QMenu>(this);
+    menu->setObjectName(QStringLiteral("linkContextMenu"));
+    const QColor ink = palette().color(QPalette::Text);
+    // Each action reads the row again when chosen: the tree may have changed meanwhile.
+    QPointer<LinksTreeView> self(this);
+    auto act = [self, id](void (HierarchicalLinkRow::*action)() const) {
+        return [self, id, action] {
+            if (!self) {
+                return;
+            }
+            if (const std::optional<HierarchicalLinkRow> current = self->row(id)) {
+                ((*current).*action)();
+            }
+        };
+    };
+    if (r->canMoveUp()) {
+        menu->addAction(menuIcon(QStringLiteral("chevron.up"), ink),
+                        Strings::text(QStringLiteral("edit.moveUp")), this,
+                        act(&HierarchicalLinkRow::moveUp));
+    }
+    if (r->canMoveDown()) {
+        menu->addAction(menuIcon(QStringLiteral("chevron.down"), ink),
+                        Strings::text(QStringLiteral("edit.moveDown")), this,
+                        act(&HierarchicalLinkRow::moveDown));
+    }
+    if (r->canMoveUp() || r->canMoveDown()) {
+        menu->addSeparator();
+    }
+    if (r->canOutdent()) {
+        menu->addAction(menuIcon(QStringLiteral("arrow.left.to.line"), ink),
+                        Strings::text(QStringLiteral("edit.outdent")), this,
+                        act(&HierarchicalLinkRow::outdent));
+    }
+    if (r->canIndent()) {
+        menu->addAction(menuIcon(QStringLiteral("arrow.right.to.line"), ink),
+                        Strings::text(QStringLiteral("edit.indent")), this,
+                        act(&HierarchicalLinkRow::indent));
+    }
+    if (r->canOutdent() || r->canIndent()) {
+        menu->addSeparator();
+    }
+    const std::vector<HierarchicalLinkRow::MoveTarget> targets = r->moveTargets();
+    if (!targets.empty() || r->offersMoveToRoot()) {
+        QMenu* moveTo = menu->addMenu(menuIcon(QStringLiteral("arrow.right"), ink),
+                                      Strings::text(QStringLiteral("edit.moveTo")));
+        moveTo->setObjectName(QStringLiteral("moveToMenu"));
+        if (r->offersMoveToRoot()) {
+            moveTo->addAction(menuIcon(QStringLiteral("arrow.uturn.left"), ink),
+                              Strings::text(QStringLiteral("edit.moveToRoot")), this,
+                              act(&HierarchicalLinkRow::moveToRoot));
+            moveTo->addSeparator();
+        }
+        for (const HierarchicalLinkRow::MoveTarget& target : targets) {
+            QAction* entry = moveTo->addAction(target.label);
+            entry->setData(QVariant::fromValue(target.groupId));
+            connect(entry, &QAction::triggered, this, [self, id, target] {
+                if (!self) {
+                    return;
+                }
+                if (const std::optional<HierarchicalLinkRow> current = self->row(id)) {
+                    current->moveTo(target);
+                }
+            });
+        }
+        menu->addSeparator();
+    }
+    QAction* remove = menu->addAction(
+        menuIcon(QStringLiteral("trash"), Palette::system(Palette::SystemColor::Red)),
+        Strings::text(QStringLiteral("edit.deleteLink")), this, act(&HierarchicalLinkRow::requestDelete));
+    remove->setObjectName(QStringLiteral("deleteLinkAction"));
+    return menu;
+}
+
+void LinksTreeView::contextMenuEvent(QContextMenuEvent* event)
+{
+    const LinksTreeModel::Node* node = m_model->node(indexAt(event->pos()));
+    if (!node) {
+        return;
+    }
+    std::unique_ptr<QMenu> menu = contextMenu(node->link->id);
+    menu->exec(event->globalPos());
+}
+
+// ---- Drag source --------------------------------------------------------------------
+
+void LinksTreeView::startLinkDrag(const QUuid& id)
+{
+    m_state.setDraggedLinkId(id);
+    m_state.clearDropTarget();
+    auto* drag = new QDrag(this);
+    auto* mime = new QMimeData;
+    mime->setText(uuidString(id));
+    drag->setMimeData(mime);
+    const QModelIndex index = m_model->indexOf(id);
+    if (index.isValid()) {
+        drag->setPixmap(viewport()->grab(visualRect(index)));
+    }
+    QPointer<LinksTreeView> self(this);
+    m_dragRunner->exec(*drag, Qt::MoveAction);
+    drag->deleteLater();
+    if (!self) {
+        return;
+    }
+    // A drag that ended anywhere leaves no drag state behind, so that a later foreign
+    // drag shows no marker.
+    m_state.setDraggedLinkId(std::nullopt);
+    m_state.clearDropTarget();
+    m_dropRowId.reset();
+}
+
+// ---- Drop target --------------------------------------------------------------------
+
+std::optional<LinkDropDelegate> LinksTreeView::dropDelegate(const QUuid& id) const
+{
+    const LinksTreeModel::Node* node = m_model->node(id);
+    if (!node) {
+        return std::nullopt;
+    }
+    const QRect rect = visualRect(m_model->indexOf(id));
+    QPointer<const LinksTreeView> self(this);
+    // The acceptance test reads the row from the tree as it is when asked.
+    auto accept = [self, id](const QUuid& draggedId, DropPosition position) {
+        if (!self) {
+            return false;
+        }
+        const std::optional<HierarchicalLinkRow> current = self->row(id);
+        return current && current->canAcceptDrop(draggedId, position);
+    };
+    return LinkDropDelegate(*node->link, node->depth, m_maxLevel, m_store, rect.height(), m_state, accept);
+}
+
+void LinksTreeView::leaveDropRow()
+{
+    if (m_dropRowId) {
+        if (std::optional<LinkDropDelegate> previous = dropDelegate(*m_dropRowId)) {
+            previous->dropExited();
+        }
+        m_dropRowId.reset();
+    }
+}
+
+void LinksTreeView::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (!LinkDropDelegate::validateDrop(event->mimeData())) {
+        event->ignore();
+        return;
+    }
+    // Admitted; each move then says whether a drop is allowed where the pointer is.
+    event->accept();
+    dragMoveEvent(event);
+    event->accept();
+}
+
+void LinksTreeView::dragMoveEvent(QDragMoveEvent* event)
+{
+    const QPoint pos = event->position().toPoint();
+    const LinksTreeModel::Node* node = m_model->node(indexAt(pos));
+    if (!node) {
+        leaveDropRow();
+        if (!m_state.draggedLinkId()) {
+            m_state.clearDropTarget();
+        }
+        event->ignore();
+        return;
+    }
+    const QUuid id = node->link->id;
+    std::optional<LinkDropDelegate> delegate = dropDelegate(id);
+    if (m_dropRowId != id) {
+        leaveDropRow();
+        m_dropRowId = id;
+        delegate->dropEntered(pos.y() - visualRect(m_model->indexOf(id)).top());
+    }
+    const Qt::DropAction action = delegate->dropUpdated(pos.y() - visualRect(m_model->indexOf(id)).top());
+    if (action == Qt::MoveAction) {
+        event->setDropAction(Qt::MoveAction);
+        event->accept();
+    } else {
+        event->ignore();
+    }
+}
+
+void LinksTreeView::dragLeaveEvent(QDragLeaveEvent* event)
+{
+    leaveDropRow();
+    event->accept();
+}
+
+void LinksTreeView::dropEvent(QDropEvent* event)
+{
+    const QPoint pos = event->position().toPoint();
+    const LinksTreeModel::Node* node = m_model->node(indexAt(pos));
+    m_dropRowId.reset();
+    if (!node) {
+        m_state.clearDropTarget();
+        m_state.setDraggedLinkId(std::nullopt);
+        event->ignore();
+        return;
+    }
+    const QUuid id = node->link->id;
+    std::optional<LinkDropDelegate> delegate = dropDelegate(id);
+    const qreal y = pos.y() - visualRect(m_model->indexOf(id)).top();
+    if (delegate->performDrop(event->mimeData(), y, this)) {
+        event->setDropAction(Qt::MoveAction);
+        event->accept();
+    } else {
+        event->ignore();
+    }
+}
+
+// ---- Marker -------------------------------------------------------------------------
+
+QRect LinksTreeView::dropMarkerRect() const
+{
+    const std::optional<QUuid> target = m_state.dropTargetId();
+    if (!target) {
+        return {};
+    }
+    const std::optional<HierarchicalLinkRow> r = row(*target);
+    if (!r || r->dropPosition() == DropPosition::None) {
+        return {};
+    }
+    const QRect rowRect = visualRect(m_model->indexOf(*target));
+    if (!rowRect.isValid()) {
+        return {};
+    }
+    const int half = static_cast<int>(DropIndicator::height / 2);
+    int centre = 0;
+    int inset = r->indentationPadding();
+    switch (r->dropPosition()) {
+    case DropPosition::Before:
+        centre = rowRect.top();
+        break;
+    case DropPosition::After:
+        centre = rowRect.bottom() + 1;
+        break;
+    case DropPosition::Inside:
+        centre = rowRect.bottom() + 1 - half;
+        inset = (r->level() + 1) * HierarchicalLinkRow::indentStep;
+        break;
+    case DropPosition::None:
+        return {};
+    }
+    // Kept inside the viewport, so the first row's top marker is whole.
+    centre = std::clamp(centre, half, std::max(half, viewport()->height() - half));
+    return QRect(rowRect.left() + inset, centre - half, rowRect.width() - inset, 2 * half);
+}
+
+std::optional<DropIndicator> LinksTreeView::dropMarker() const
+{
+    const std::optional<QUuid> target = m_state.dropTargetId();
+    const std::optional<HierarchicalLinkRow> r = target ? row(*target) : std::nullopt;
+    if (!r || r->dropPosition() == DropPosition::None) {
+        return std::nullopt;
+    }
+    // The level the dropped link gets: the row's own, or one deeper inside a group.
+    const int level = r->dropPosition() == DropPosition::Inside ? r->level() + 1 : r->level();
+    return DropIndicator{level, r->dropSectionColor(palette().color(QPalette::Highlight))};
+}
+
+void LinksTreeView::paintEvent(QPaintEvent* event)
+{
+    QTreeView::paintEvent(event);
+    const QRect marker = dropMarkerRect();
+    const std::optional<DropIndicator> indicator = dropMarker();
+    if (marker.isEmpty() || !indicator) {
+        return;
+    }
+    QPainter painter(viewport());
+    indicator->paint(painter, marker, palette().color(QPalette::Highlight));
+}
+
+} // namespace marbletray

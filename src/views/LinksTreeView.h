@@ -1,0 +1,86 @@
+#pragma once
+
+#include "views/DropIndicator.h"
+#include "views/DropPosition.h"
+#include "views/HierarchicalLinkRow.h"
+
+#include <QPoint>
+#include <QTreeView>
+#include <QUuid>
+
+#include <memory>
+#include <optional>
+
+class QMenu;
+
+namespace marbletray {
+
+class DragRunner;
+class ExistenceChecker;
+class HierarchicalLinkRowDelegate;
+class LinkDropDelegate;
+class LinksEditorState;
+class LinksTreeModel;
+class LinkStore;
+
+/// The links editor's tree: every link of the store, always expanded, without branch
+/// decorations. A click selects a link, the context menu restructures the tree, and a
+/// drag moves a link with one numbered marker at its landing place. Drops are taken only
+/// from a drag that started in this tree; the move follows the drop event, queued.
+class LinksTreeView final : public QTreeView
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(LinksTreeView)
+
+public:
+    LinksTreeView(LinkStore& store, LinksEditorState& state, QWidget* parent = nullptr,
+                  ExistenceChecker* checker = nullptr);
+    ~LinksTreeView() override;
+
+    LinksTreeModel& linksModel() const { return *m_model; }
+    LinksEditorState& state() const { return m_state; }
+    /// Replaces the runner of drags (tests script the drag events with it).
+    void setDragRunner(std::unique_ptr<DragRunner> runner);
+
+    /// The rules of the row of `id`, read from the current tree; none when it is not shown.
+    std::optional<HierarchicalLinkRow> row(const QUuid& id) const;
+    /// The context menu of the row of `id` as it would open now; null when there is no row.
+    std::unique_ptr<QMenu> contextMenu(const QUuid& id);
+    /// Where the marker of the current landing place is drawn (empty when none).
+    QRect dropMarkerRect() const;
+    /// The marker of the current landing place; none while no row shows one.
+    std::optional<DropIndicator> dropMarker() const;
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void handleRebuilt();
+    void handleSelectionChanged();
+    void startLinkDrag(const QUuid& id);
+    std::optional<LinkDropDelegate> dropDelegate(const QUuid& id) const;
+    void leaveDropRow();
+
+    LinkStore& m_store;
+    LinksEditorState& m_state;
+    LinksTreeModel* m_model;
+    HierarchicalLinkRowDelegate* m_delegate;
+    std::unique_ptr<DragRunner> m_dragRunner;
+    int m_maxLevel = HierarchicalLinkRow::defaultMaxLevel;
+    /// The row a left press started on, and where.
+    std::optional<QUuid> m_pressedId;
+    QPoint m_pressPos;
+    /// The row under the pointer of the running drag.
+    std::optional<QUuid> m_dropRowId;
+};
+
+} // namespace marbletray

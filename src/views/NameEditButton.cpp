@@ -1,0 +1,184 @@
+#include "views/NameEditButton.h"
+
+#include "platform/Palette.h"
+#include "platform/Strings.h"
+#include "platform/Symbols.h"
+#include "views/TextStyles.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPainterPath>
+#include <QToolButton>
+
+namespace marbletray {
+namespace {
+constexpr int pencilSize = 14;
+constexpr int glyphGap = 6;
+constexpr int confirmSize = 22;
+} // namespace
+
+NameEditButton::NameEditButton(const QString& displayName, std::function<void()> onOpen,
+                               std::function<void()> onSave, QWidget* parent)
+    : QAbstractButton(parent)
+    , m_displayName(displayName)
+    , m_onOpen(std::move(onOpen))
+    , m_onSave(std::move(onSave))
+{
+    setObjectName(QStringLiteral("nameEditButton"));
+    setToolTip(Strings::text(QStringLiteral("edit.saveName")));
+    setCursor(Qt::PointingHandCursor);
+    setAttribute(Qt::WA_Hover);
+    setFont(TextStyles::font(TextStyles::Style::Title2, font()));
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    connect(this, &QAbstractButton::clicked, this, &NameEditButton::open);
+}
+
+void NameEditButton::setDisplayName(const QString& name)
+{
+    if (name != m_displayName) {
+        m_displayName = name;
+        updateGeometry();
+        update();
+    }
+}
+
+void NameEditButton::setEditingName(const QString& name)
+{
+    if (name == m_editingName) {
+        return;
+    }
+    m_editingName = name;
+    if (m_field && m_field->text() != name) {
+        m_field->setText(name);
+    }
+    if (m_confirm) {
+        m_confirm->setEnabled(canConfirm());
+    }
+    Q_EMIT editingNameChanged(name);
+}
+
+bool NameEditButton::canConfirm() const
+{
+    return !m_editingName.trimmed().isEmpty();
+}
+
+QSize NameEditButton::sizeHint() const
+{
+    const QFontMetrics metrics(font());
+    return {horizontalPadding + metrics.horizontalAdvance(m_displayName) + glyphGap + pencilSize +
+                horizontalPadding,
+            fixedHeight};
+}
+
+QSize NameEditButton::minimumSizeHint() const
+{
+    return {2 * horizontalPadding + glyphGap + pencilSize + QFontMetrics(font()).averageCharWidth() * 3,
+            fixedHeight};
+}
+
+void NameEditButton::enterEvent(QEnterEvent* event)
+{
+    m_hovering = true;
+    update();
+    QAbstractButton::enterEvent(event);
+}
+
+void NameEditButton::leaveEvent(QEvent* event)
+{
+    m_hovering = false;
+    update();
+    QAbstractButton::leaveEvent(event);
+}
+
+void NameEditButton::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QColor primary = palette().color(QPalette::WindowText);
+    if (m_hovering) {
+        QColor fill = primary;
+        fill.setAlphaF(0.07);
+        QPainterPath shape;
+        shape.addRoundedRect(QRectF(rect()), 8, 8);
+        painter.fillPath(shape, fill);
+    }
+    const QFontMetrics metrics(font());
+    const int textRoom = std::max(0, width() - 2 * horizontalPadding - glyphGap - pencilSize);
+    const QString shown = metrics.elidedText(m_displayName, Qt::ElideRight, textRoom);
+    painter.setPen(primary);
+    const QRect textRect(horizontalPadding, 0, metrics.horizontalAdvance(shown), height());
+    painter.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, shown);
+    QColor pencil = Palette::secondaryLabel();
+    pencil.setAlphaF(pencil.alphaF() * (m_hovering ? 1.0 : 0.4));
+    const QRectF glyph(textRect.right() + 1 + glyphGap, (height() - pencilSize) / 2.0, pencilSize,
+                       pencilSize);
+    painter.drawImage(glyph, Symbols::image(QStringLiteral("pencil"), pencilSize, pencil, 2.0));
+}
+
+bool NameEditButton::isPopoverShown() const
+{
+    return m_popover && m_popover->isVisible();
+}
+
+void NameEditButton::open()
+{
+    // The host prepares the text first, so the field shows it when it opens.
+    if (m_onOpen) {
+        m_onOpen();
+    }
+    if (isPopoverShown()) {
+        return;
+    }
+    auto* frame = new QFrame(this, Qt::Popup);
+    frame->setObjectName(QStringLiteral("namePopover"));
+    frame->setAttribute(Qt::WA_DeleteOnClose);
+    frame->setFrameShape(QFrame::StyledPanel);
+    auto* layout = new QHBoxLayout(frame);
+    layout->setContentsMargins(popoverPadding, popoverPadding, popoverPadding, popoverPadding);
+    layout->setSpacing(6);
+
+    auto* field = new QLineEdit(m_editingName, frame);
+    field->setObjectName(QStringLiteral("nameLineEdit"));
+    field->setFixedWidth(fieldWidth);
+    layout->addWidget(field);
+    auto* confirmButton = new QToolButton(frame);
+    confirmButton->setObjectName(QStringLiteral("confirmNameButton"));
+    confirmButton->setAutoRaise(true);
+    confirmButton->setFocusPolicy(Qt::NoFocus);
+    confirmButton->setIconSize(QSize(confirmSize, confirmSize));
+    confirmButton->setIcon(QIcon(QPixmap::fromImage(Symbols::image(
+        QStringLiteral("checkmark.circle.fill"), confirmSize, palette().color(QPalette::Highlight), 2.0))));
+    layout->addWidget(confirmButton);
+    m_popover = frame;
+    m_field = field;
+    m_confirm = confirmButton;
+    confirmButton->setEnabled(canConfirm());
+
+    connect(field, &QLineEdit::textEdited, this, &NameEditButton::setEditingName);
+    // Return and the button run the same confirm; the button is no default button, so
+    // Return acts once.
+    connect(field, &QLineEdit::returnPressed, this, &NameEditButton::confirm);
+    connect(confirmButton, &QToolButton::clicked, this, &NameEditButton::confirm);
+
+    frame->adjustSize();
+    frame->move(mapToGlobal(QPoint(width() / 2 - frame->width() / 2, height())));
+    frame->show();
+    field->setFocus(Qt::PopupFocusReason);
+}
+
+void NameEditButton::confirm()
+{
+    if (!canConfirm()) {
+        return;
+    }
+    if (m_onSave) {
+        m_onSave();
+    }
+    if (m_popover) {
+        m_popover->close();
+    }
+}
+
+} // namespace marbletray

@@ -1,0 +1,50 @@
+#include "views/TextStyles.h"
+
+#include <QGuiApplication>
+
+namespace marbletray::TextStyles {
+namespace {
+
+struct StyleEntry
+{
+    Style style;
+    qreal scale; // relative to the body size
+    QFont::Weight weight;
+};
+
+// The proportions of the original design, whose body text is 13 points.
+constexpr StyleEntry styleTable[] = {
+    {Style::Body, 1.0, QFont::Normal},
+    {Style::Title2, 17.0 / 13.0, QFont::Bold},
+    {Style::Subheadline, 11.0 / 13.0, QFont::Medium},
+    {Style::Caption, 10.0 / 13.0, QFont::Normal},
+    {Style::Caption2, 10.0 / 13.0, QFont::Normal},
+    {Style::KeyCap, 11.0 / 13.0, QFont::Normal},
+    {Style::Badge, 9.0 / 13.0, QFont::Bold},
+};
+
+} // namespace
+
+QFont font(Style style)
+{
+    return font(style, QGuiApplication::font());
+}
+
+QFont font(Style style, const QFont& base)
+{
+    QFont result = base;
+    for (const StyleEntry& entry : styleTable) {
+        if (entry.style == style) {
+            if (base.pointSizeF() > 0) {
+                result.setPointSizeF(base.pointSizeF() * entry.scale);
+            } else {
+                result.setPixelSize(std::max(1, qRound(base.pixelSize() * entry.scale)));
+            }
+            result.setWeight(entry.weight);
+            break;
+        }
+    }
+    return result;
+}
+
+} // namespace marbletray::TextStyles

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QFont>
+
+namespace marbletray {
+
+/// The named text styles of the settings views, scaled from the desktop's font so that
+/// they follow the user's size. Body is the desktop font itself.
+namespace TextStyles {
+
+enum class Style
+{
+    Body,        ///< names in rows
+    Title2,      ///< large names (the rename button)
+    Subheadline, ///< feature titles
+    Caption,     ///< warnings and small glyphs
+    Caption2,    ///< the smallest texts (recorder warning)
+    KeyCap,      ///< the shortcut recorder's key cap
+    Badge,       ///< counts and marker numbers, bold
+};
+
+/// The font of `style`, derived from `base` (the application font when not given).
+QFont font(Style style);
+QFont font(Style style, const QFont& base);
+
+} // namespace TextStyles
+} // namespace marbletray

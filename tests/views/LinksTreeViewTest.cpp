@@ -1,0 +1,295 @@
+#include "views/LinksTreeView.h"
+
+#include "views/DragRunner.h"
+#include "views/LinksTreeFixture.h"
+#include "views/LinksTreeModel.h"
+
+#include <QApplication>
+#include <QDrag>
+#include <QDragEnterEvent>
+#include <QMenu>
+#include <QMimeData>
+#include <QTest>
+
+namespace marbletray {
+namespace {
+
+// Offscreen has no drag loop: this runner sends the drag events a real one would, to the
+// viewport at scripted points, and records what the view showed after each move.
+class ScriptedDragRunner final : public DragRunner
+{
+public:
+    struct Step
+    {
+        bool accepted = false;
+        QRect marker;
+        std::optional<QUuid> target;
+        int number = 0;
+    };
+
+    ScriptedDragRunner(LinksTreeView& view, std::vector<QPoint> points, bool release)
+        : m_view(view)
+        , m_points(std::move(points))
+        , m_release(release)
+    {}
+
+    Qt::DropAction exec(QDrag& drag, Qt::DropActions actions) override
+    {
+        payload = drag.mimeData()->text();
+        draggedDuringDrag = m_view.state().draggedLinkId();
+        QWidget* viewport = m_view.viewport();
+        QDragEnterEvent enter(m_points.front(), actions, drag.mimeData(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(viewport, &enter);
+        if (!enter.isAccepted()) {
+            return Qt::IgnoreAction;
+        }
+        bool accepted = false;
+        for (const QPoint& point : m_points) {
+            QDragMoveEvent move(point, actions, drag.mimeData(), Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(viewport, &move);
+            accepted = move.isAccepted();
+            const std::optional<DropIndicator> marker = m_view.dropMarker();
+            steps.push_back(Step{accepted, m_view.dropMarkerRect(), m_view.state().dropTargetId(),
+                                 marker ? marker->number() : 0});
+        }
+        // The platform drops only where the last move was accepted.
+        if (!m_release || !accepted) {
+            QDragLeaveEvent leave;
+            QApplication::sendEvent(viewport, &leave);
+            return Qt::IgnoreAction;
+        }
+        QDropEvent dropEvent(m_points.back(), actions, drag.mimeData(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(viewport, &dropEvent);
+        return dropEvent.isAccepted() ? dropEvent.dropAction() : Qt::IgnoreAction;
+    }
+
+    std::vector<Step> steps;
+    QString payload;
+    std::optional<QUuid> draggedDuringDrag;
+
+private:
+    LinksTreeView& m_view;
+    std::vector<QPoint> m_points;
+    bool m_release;
+};
+
+class LinksTreeViewTest : public test::LinksTreeFixture
+{
+protected:
+    void SetUp() override
+    {
+        LinksTreeFixture::SetUp();
+        view = std::make_unique<LinksTreeView>(*store, state, nullptr, &checker);
+        view->resize(320, 480);
+        view->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+    }
+
+    QRect rowRect(const char* name) const { return view->visualRect(view->linksModel().indexOf(id(name))); }
+    // A point in the row, `fraction` of its height down.
+    QPoint at(const char* name, qreal fraction) const
+    {
+        const QRect r = rowRect(name);
+        return QPoint(r.center().x(), r.top() + static_cast<int>(r.height() * fraction));
+    }
+
+    // Presses on `from`, moves past the drag distance and lets `runner` run the drag.
+    ScriptedDragRunner& drag(const char* from, std::vector<QPoint> points, bool release = true)
+    {
+        auto runner = std::make_unique<ScriptedDragRunner>(*view, std::move(points), release);
+        ScriptedDragRunner& ref = *runner;
+        view->setDragRunner(std::move(runner));
+        const QPoint start = at(from, 0.5);
+        QTest::mousePress(view->viewport(), Qt::LeftButton, Qt::NoModifier, start);
+        QTest::mouseMove(view->viewport(), start + QPoint(0, QApplication::startDragDistance() + 2));
+        QTest::mouseRelease(view->viewport(), Qt::LeftButton, Qt::NoModifier,
+                            start + QPoint(0, QApplication::startDragDistance() + 2));
+        QCoreApplication::processEvents();
+        return ref;
+    }
+
+    std::unique_ptr<LinksTreeView> view;
+};
+
+TEST_F(LinksTreeViewTest, ShowsTheWholeTreeExpandedWithoutIndentation)
+{
+    EXPECT_EQ(view->indentation(), 0);
+    EXPECT_TRUE(view->uniformRowHeights());
+    EXPECT_TRUE(rowRect("x").isValid());
+    EXPECT_GT(rowRect("x").top(), rowRect("G2").top());
+    EXPECT_EQ(rowRect("x").left(), rowRect("A").left());
+    store->moveLink(id("A"), id("G1"), 0);
+    EXPECT_TRUE(view->isExpanded(view->linksModel().indexOf(id("G1"))));
+    EXPECT_TRUE(rowRect("A").isValid());
+}
+
+TEST_F(LinksTreeViewTest, ClickSelectsAndSelectionSurvivesARebuild)
+{
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, at("m", 0.5));
+    ASSERT_TRUE(state.selectedLink());
+    EXPECT_EQ(state.selectedLink()->id, id("m"));
+    EXPECT_EQ(state.editingName(), QStringLiteral("m"));
+    store->moveLink(id("m"), std::nullopt, 0);
+    ASSERT_TRUE(state.selectedLink());
+    EXPECT_EQ(state.selectedLink()->id, id("m"));
+    EXPECT_TRUE(view->row(id("m"))->isSelected());
+    const LinkItem m = *test::byName(store->links(), QStringLiteral("m"));
+    store->removeLink(m);
+    EXPECT_FALSE(state.selectedLink());
+}
+
+TEST_F(LinksTreeViewTest, DraggingAAfterBGivesBAC)
+{
+    const int bBottom = rowRect("B").bottom();
+    ScriptedDragRunner& runner = drag("A", {at("B", 0.3), at("B", 0.8)});
+    EXPECT_EQ(runner.payload, uuidString(id("A")));
+    EXPECT_EQ(runner.payload.size(), 36);
+    EXPECT_EQ(runner.payload, runner.payload.toUpper());
+    EXPECT_EQ(runner.draggedDuringDrag, id("A"));
+    ASSERT_EQ(runner.steps.size(), 2u);
+    EXPECT_TRUE(runner.steps[1].accepted);
+    EXPECT_EQ(runner.steps[1].target, id("B"));
+    // The marker lies on B's bottom edge.
+    EXPECT_TRUE(runner.steps[1].marker.contains(QPoint(runner.steps[1].marker.center().x(), bBottom)));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(topNames().mid(0, 3), QStringList({"B", "A", "C"}));
+    EXPECT_FALSE(state.draggedLinkId());
+    EXPECT_FALSE(state.dropTargetId());
+    EXPECT_TRUE(view->dropMarkerRect().isEmpty());
+}
+
+TEST_F(LinksTreeViewTest, DropInsideAGroupAppends)
+{
+    drag("C", {at("G0", 0.6)});
+    QCoreApplication::processEvents();
+    EXPECT_EQ(childNames("G0"), QStringList({"G1", "m", "C"}));
+}
+
+TEST_F(LinksTreeViewTest, OverADescendantIsForbiddenWithoutMarker)
+{
+    ScriptedDragRunner& runner = drag("G0", {at("G1", 0.6), at("x", 0.2)});
+    for (const ScriptedDragRunner::Step& step : runner.steps) {
+        EXPECT_FALSE(step.accepted);
+        EXPECT_TRUE(step.marker.isEmpty());
+        EXPECT_FALSE(step.target);
+    }
+    EXPECT_EQ(topNames().at(3), QStringLiteral("G0"));
+    EXPECT_FALSE(state.draggedLinkId());
+}
+
+TEST_F(LinksTreeViewTest, AfterARefusedMoveTheStateIsClear)
+{
+    // Accepted over A, released beside x (refused there): nothing moves, nothing lingers.
+    ScriptedDragRunner& runner = drag("B", {at("A", 0.2), at("x", 0.8)});
+    ASSERT_EQ(runner.steps.size(), 2u);
+    EXPECT_TRUE(runner.steps[0].accepted);
+    EXPECT_FALSE(runner.steps[1].accepted);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(topNames().mid(0, 3), QStringList({"A", "B", "C"}));
+    EXPECT_FALSE(state.draggedLinkId());
+    EXPECT_FALSE(state.dropTargetId());
+    EXPECT_EQ(state.dropTargetPosition(), DropPosition::None);
+}
+
+TEST_F(LinksTreeViewTest, AForeignDragIsForbidden)
+{
+    // A drag from elsewhere: text, but no drag from this tree runs.
+    QMimeData mime;
+    mime.setText(uuidString(id("A")));
+    QDragEnterEvent enter(at("B", 0.8), Qt::MoveAction | Qt::CopyAction, &mime, Qt::LeftButton,
+                          Qt::NoModifier);
+    QApplication::sendEvent(view->viewport(), &enter);
+    QDragMoveEvent move(at("B", 0.8), Qt::MoveAction | Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(view->viewport(), &move);
+    EXPECT_FALSE(move.isAccepted());
+    EXPECT_TRUE(view->dropMarkerRect().isEmpty());
+    QDropEvent drop(at("B", 0.8), Qt::MoveAction | Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(view->viewport(), &drop);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(topNames().mid(0, 3), QStringList({"A", "B", "C"}));
+
+    // Nor after a drag of ours has ended elsewhere (the drag state is cleared).
+    drag("A", {at("B", 0.8)}, false);
+    QApplication::sendEvent(view->viewport(), &enter);
+    QDragMoveEvent again(at("B", 0.8), Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(view->viewport(), &again);
+    EXPECT_FALSE(again.isAccepted());
+    EXPECT_TRUE(view->dropMarkerRect().isEmpty());
+}
+
+TEST_F(LinksTreeViewTest, MarkerNumberIsTheLevelTheLinkGets)
+{
+    struct Case
+    {
+        const char* row;
+        qreal fraction;
+        int number;
+        int inset;
+    };
+    // Before a top-level row, inside a level-1 group, before and after level-2 rows.
+    const Case cases[] = {
+        {"B", 0.2, 1, 0},
+        {"G1", 0.6, 3, 32},
+        {"G2", 0.1, 3, 32},
+        {"m", 0.9, 2, 16},
+    };
+    for (const Case& c : cases) {
+        ScriptedDragRunner& runner = drag("E", {at(c.row, c.fraction)}, false);
+        ASSERT_EQ(runner.steps.size(), 1u) << c.row;
+        EXPECT_TRUE(runner.steps[0].accepted) << c.row;
+        EXPECT_EQ(runner.steps[0].number, c.number) << c.row;
+        EXPECT_EQ(runner.steps[0].marker.left() - rowRect(c.row).left(), c.inset) << c.row;
+    }
+}
+
+TEST_F(LinksTreeViewTest, ContextMenuOffersOnlyWhatTheStoreAccepts)
+{
+    auto texts = [](const QMenu& menu) {
+        QStringList out;
+        for (QAction* action : menu.actions()) {
+            out << (action->isSeparator() ? QStringLiteral("-") : action->text());
+        }
+        return out;
+    };
+    const QString up = qtTrId("edit.moveUp");
+    const QString down = qtTrId("edit.moveDown");
+    const QString outdent = qtTrId("edit.outdent");
+    const QString indent = qtTrId("edit.indent");
+    const QString moveTo = qtTrId("edit.moveTo");
+    const QString remove = qtTrId("edit.deleteLink");
+
+    EXPECT_EQ(texts(*view->contextMenu(id("A"))), QStringList({down, "-", moveTo, "-", remove}));
+    EXPECT_EQ(texts(*view->contextMenu(id("Empty"))), QStringList({up, "-", moveTo, "-", remove}));
+    EXPECT_EQ(texts(*view->contextMenu(id("E"))),
+              QStringList({up, down, "-", indent, "-", moveTo, "-", remove}));
+    // The only member of a group at depth 3: out, but nothing deeper.
+    EXPECT_EQ(texts(*view->contextMenu(id("x"))), QStringList({outdent, "-", moveTo, "-", remove}));
+    // G0 holds three levels: no group may take it.
+    EXPECT_EQ(texts(*view->contextMenu(id("G0"))), QStringList({up, down, "-", remove}));
+
+    std::unique_ptr<QMenu> menu = view->contextMenu(id("x"));
+    const QMenu* sub = menu->findChild<QMenu*>(QStringLiteral("moveToMenu"));
+    ASSERT_NE(sub, nullptr);
+    EXPECT_EQ(texts(*sub), QStringList({qtTrId("edit.moveToRoot"), "-", "G0", "  G1", "    G2", "Empty"}));
+    sub->actions().at(3)->trigger(); // into G1
+    EXPECT_EQ(childNames("G1"), QStringList({"G2", "x"}));
+    ASSERT_TRUE(state.selectedLink());
+    EXPECT_EQ(state.selectedLink()->id, id("x"));
+
+    view->contextMenu(id("B"))->findChild<QAction*>(QStringLiteral("deleteLinkAction"))->trigger();
+    EXPECT_TRUE(state.showingDeleteConfirmation());
+    EXPECT_EQ(topNames().at(1), QStringLiteral("B"));
+}
+
+TEST_F(LinksTreeViewTest, MenuNamesAreShownAsPlainText)
+{
+    LinkItem g = test::group(QStringLiteral("R&D\t<b>x</b>"));
+    store->addLink(g);
+    std::unique_ptr<QMenu> menu = view->contextMenu(id("A"));
+    const QMenu* sub = menu->findChild<QMenu*>(QStringLiteral("moveToMenu"));
+    ASSERT_NE(sub, nullptr);
+    EXPECT_EQ(sub->actions().last()->text(), QStringLiteral("R&&D<b>x</b>"));
+}
+
+} // namespace
+} // namespace marbletray

@@ -1,0 +1,90 @@
+#include "views/NameEditButton.h"
+
+#include <QFrame>
+#include <QLineEdit>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+namespace marbletray {
+namespace {
+
+class NameEditButtonTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        button = new NameEditButton(
+            QStringLiteral("edit.icon"),
+            [this] {
+                ++opens;
+                EXPECT_FALSE(button->isPopoverShown()); // prepared before it opens
+                button->setEditingName(prepared);
+            },
+            [this] { saved << button->editingName(); }, &window);
+        window.resize(400, 80);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    }
+
+    void open()
+    {
+        QTest::mouseClick(button, Qt::LeftButton);
+        ASSERT_TRUE(button->isPopoverShown());
+    }
+
+    QWidget window;
+    NameEditButton* button = nullptr;
+    QString prepared = QStringLiteral("Docs");
+    int opens = 0;
+    QStringList saved;
+};
+
+TEST_F(NameEditButtonTest, OpenPreparesTheTextAndReturnSavesOnce)
+{
+    open();
+    EXPECT_EQ(opens, 1);
+    EXPECT_EQ(button->nameField()->text(), QStringLiteral("Docs"));
+    QTest::keyClicks(button->nameField(), QStringLiteral(" 2"));
+    EXPECT_EQ(button->editingName(), QStringLiteral("Docs 2"));
+    QTest::keyClick(button->nameField(), Qt::Key_Return);
+    EXPECT_EQ(saved, QStringList({QStringLiteral("Docs 2")}));
+    QTest::qWait(0);
+    EXPECT_FALSE(button->isPopoverShown());
+}
+
+TEST_F(NameEditButtonTest, EmptyOrBlankTextSavesNothing)
+{
+    for (const QString& text : {QString(), QStringLiteral("   ")}) {
+        prepared = text;
+        open();
+        EXPECT_FALSE(button->confirmButton()->isEnabled()) << text.size();
+        QTest::keyClick(button->nameField(), Qt::Key_Return);
+        button->confirmButton()->click();
+        EXPECT_TRUE(saved.isEmpty());
+        EXPECT_TRUE(button->isPopoverShown());
+        button->popover()->close();
+    }
+    // Typing a name enables the button, which saves it.
+    prepared = QString();
+    open();
+    QTest::keyClicks(button->nameField(), QStringLiteral("x"));
+    EXPECT_TRUE(button->confirmButton()->isEnabled());
+    button->confirmButton()->click();
+    EXPECT_EQ(saved, QStringList({QStringLiteral("x")}));
+}
+
+TEST_F(NameEditButtonTest, DismissingSavesNothingAndKeepsTheText)
+{
+    open();
+    QTest::keyClicks(button->nameField(), QStringLiteral("!"));
+    button->popover()->close();
+    EXPECT_TRUE(saved.isEmpty());
+    EXPECT_EQ(button->editingName(), QStringLiteral("Docs!"));
+    // The display name is shown as typed, never looked up.
+    EXPECT_EQ(button->displayName(), QStringLiteral("edit.icon"));
+}
+
+} // namespace
+} // namespace marbletray
