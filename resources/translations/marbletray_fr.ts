@@ -562,6 +562,7 @@
     <message id="wifi.channel %lld">
         <source>Channel %1</source>
         <translation>Canal %1</translation>
+    </message>
     <message id="OK">
         <source>OK</source>
         <translation>OK</translation>
@@ -641,6 +642,7 @@
     <message id="calendar.consentDeny">
         <source>Don't Allow</source>
         <translation>Ne pas autoriser</translation>
+    </message>
     <message id="%lld">
         <source>%Ln</source>
         <translation>%Ln</translation>
