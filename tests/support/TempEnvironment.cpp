@@ -22,6 +22,15 @@
 namespace marbletray::test {
 namespace {
 
+// The shared widget services hold the shared settings document: they start fresh with it.
+void resetWidgetServices()
+{
+    WidgetOrderManager::resetForTesting();
+    TimerManager::resetForTesting();
+    ClipboardManager::resetForTesting();
+    CalendarManager::resetForTesting();
+}
+
 void resetSharedServices()
 {
     BriskLaunchManager::resetForTesting();
@@ -29,7 +38,7 @@ void resetSharedServices()
     SystemInfoManager::resetForTesting();
     NetworkManager::resetForTesting();
     WiFiManager::resetForTesting();
-    TempEnvironment::resetWidgetServices();
+    resetWidgetServices();
     Defaults::resetForTesting();
 }
 
@@ -96,13 +105,6 @@ TempEnvironment::~TempEnvironment()
     }
 }
 
-void TempEnvironment::resetWidgetServices()
-{
-    WidgetOrderManager::resetForTesting();
-    TimerManager::resetForTesting();
-    ClipboardManager::resetForTesting();
-    CalendarManager::resetForTesting();
-}
 
 QString TempEnvironment::configHome() const
 {

@@ -40,9 +40,6 @@ public:
     void checkConfined() const;
 
 private:
-    /// The shared widget services hold the shared settings document: they start fresh with it.
-    static void resetWidgetServices();
-
     QTemporaryDir m_dir;
     std::map<QByteArray, std::optional<QByteArray>> m_saved;
 };
