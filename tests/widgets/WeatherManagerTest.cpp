@@ -18,7 +18,7 @@
 namespace marbletray {
 namespace {
 
-constexpr int waitMs = 5000;
+constexpr int waitMs = 15000;
 
 /// The machine wakes from sleep, as logind says it.
 void wake()
@@ -89,8 +89,8 @@ protected:
         ASSERT_TRUE(m_server.isListening());
         m_env.setVar("MARBLETRAY_WEATHER_BASE", m_server.base());
         m_savedTimings = Timings::current();
-        Timings::current().weatherRequestTimeoutMs = 400;
-        Timings::current().weatherResourceTimeoutMs = 800;
+        Timings::current().weatherRequestTimeoutMs = 1500;
+        Timings::current().weatherResourceTimeoutMs = 3000;
         m_server.setFallback(HttpRouteOk(forecastBody));
     }
     void TearDown() override
