@@ -17,10 +17,6 @@
 namespace marbletray {
 namespace {
 constexpr int boxPadding = 10;
-bool isFileKind(const LinkItem& link)
-{
-    return link.type == LinkType::File || link.type == LinkType::Folder;
-}
 } // namespace
 
 BrokenLinkWarningView::BrokenLinkWarningView(const LinkItem& link, std::function<void()> onLocate,
@@ -29,7 +25,7 @@ BrokenLinkWarningView::BrokenLinkWarningView(const LinkItem& link, std::function
     : QWidget(parent)
     , m_link(link)
     , m_box(new QWidget(this))
-    , m_checker(checker ? checker : &ExistenceChecker::shared())
+    , m_existence(this, checker, [this](bool broken) { setBroken(broken); })
 {
     setObjectName(QStringLiteral("brokenLinkWarningView"));
     const QColor orange = Palette::system(Palette::SystemColor::Orange);
@@ -83,9 +79,9 @@ void BrokenLinkWarningView::setLink(const LinkItem& link)
     m_link = link;
     if (recheck) {
         if (isVisible()) {
-            startCheck();
+            m_existence.start(m_link);
         } else {
-            ++m_checkGeneration;
+            m_existence.cancel();
         }
     }
 }
@@ -94,25 +90,8 @@ void BrokenLinkWarningView::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     if (!event->spontaneous()) {
-        startCheck();
+        m_existence.start(m_link);
     }
-}
-
-void BrokenLinkWarningView::startCheck()
-{
-    const quint64 generation = ++m_checkGeneration;
-    if (!isFileKind(m_link)) {
-        setBroken(false);
-        return;
-    }
-    if (!m_checker) {
-        return;
-    }
-    m_checker->check(m_link.path, this, [this, generation](bool exists) {
-        if (generation == m_checkGeneration) {
-            setBroken(!exists);
-        }
-    });
 }
 
 void BrokenLinkWarningView::setBroken(bool broken)

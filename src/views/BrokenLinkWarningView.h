@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/LinkItem.h"
+#include "views/LinkExistenceWatch.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -38,14 +39,12 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    void startCheck();
     void setBroken(bool broken);
 
     LinkItem m_link;
     QWidget* m_box;
     bool m_isBroken = false;
-    quint64 m_checkGeneration = 0;
-    QPointer<ExistenceChecker> m_checker;
+    LinkExistenceWatch m_existence;
 };
 
 } // namespace marbletray

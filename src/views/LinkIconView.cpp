@@ -12,11 +12,6 @@
 
 namespace marbletray {
 namespace {
-bool isFileKind(const LinkItem& link)
-{
-    return link.type == LinkType::File || link.type == LinkType::Folder;
-}
-
 QRectF fitted(const QSizeF& image, const QRectF& square)
 {
     if (image.isEmpty()) {
@@ -33,7 +28,7 @@ constexpr qreal symbolRatio = 2.0;
 LinkIconView::LinkIconView(const LinkItem& link, qreal size, ExistenceChecker* checker, QWidget* parent)
     : QWidget(parent)
     , m_size(size)
-    , m_checker(checker ? checker : &ExistenceChecker::shared())
+    , m_existence(this, checker, [this](bool broken) { setBroken(broken); })
 {
     setLink(link);
 }
@@ -63,9 +58,9 @@ void LinkIconView::setLink(const LinkItem& link)
     }
     if (recheck) {
         if (isVisible()) {
-            startCheck();
+            m_existence.start(m_link);
         } else {
-            ++m_checkGeneration; // checked when shown; a pending answer is stale now
+            m_existence.cancel(); // checked when shown; a pending answer is stale now
         }
     }
     update();
@@ -76,25 +71,8 @@ void LinkIconView::showEvent(QShowEvent* event)
     QWidget::showEvent(event);
     // Coming on screen checks again (a file may have gone meanwhile).
     if (!event->spontaneous()) {
-        startCheck();
+        m_existence.start(m_link);
     }
-}
-
-void LinkIconView::startCheck()
-{
-    const quint64 generation = ++m_checkGeneration;
-    if (!isFileKind(m_link)) {
-        setBroken(false);
-        return;
-    }
-    if (!m_checker) {
-        return;
-    }
-    m_checker->check(m_link.path, this, [this, generation](bool exists) {
-        if (generation == m_checkGeneration) {
-            setBroken(!exists);
-        }
-    });
 }
 
 void LinkIconView::setBroken(bool broken)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/LinkItem.h"
+#include "views/LinkExistenceWatch.h"
 
 #include <QImage>
 #include <QPointer>
@@ -48,7 +49,6 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    void startCheck();
     void setBroken(bool broken);
 
     LinkItem m_link;
@@ -56,8 +56,7 @@ private:
     QImage m_favicon;
     bool m_isBroken = false;
     /// Bumped on every new check, so that a late answer for an older one is dropped.
-    quint64 m_checkGeneration = 0;
-    QPointer<ExistenceChecker> m_checker;
+    LinkExistenceWatch m_existence;
 };
 
 } // namespace marbletray
