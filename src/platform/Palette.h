@@ -29,6 +29,12 @@ QColor system(SystemColor color);
 QColor system(SystemColor color, bool dark);
 /// The neutral colour of secondary text and fallback symbols in the current appearance.
 QColor secondaryLabel();
+/// `color` with its opacity set to `alpha` (0…1).
+inline QColor withAlpha(QColor color, qreal alpha)
+{
+    color.setAlphaF(float(alpha));
+    return color;
+}
 
 } // namespace Palette
 } // namespace marbletray

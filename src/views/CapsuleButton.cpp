@@ -1,5 +1,6 @@
 #include "views/CapsuleButton.h"
 
+#include "platform/Palette.h"
 #include "platform/Strings.h"
 #include "platform/Symbols.h"
 
@@ -12,12 +13,6 @@ namespace {
 
 constexpr int symbolGap = 4;
 constexpr int hoverAnimationMs = 120;
-
-QColor withAlpha(QColor color, double alpha)
-{
-    color.setAlphaF(alpha);
-    return color;
-}
 
 QColor mix(const QColor& from, const QColor& to, double t)
 {
@@ -88,11 +83,11 @@ QColor CapsuleButton::backgroundColor() const
 {
     const double t = emphasis();
     if (m_filled)
-        return mix(withAlpha(tint(), 0.88), withAlpha(tint(), 1.0), t);
+        return mix(Palette::withAlpha(tint(), 0.88), Palette::withAlpha(tint(), 1.0), t);
     if (m_compact)
-        return mix(withAlpha(tint(), 0.12), withAlpha(tint(), 0.22), t);
+        return mix(Palette::withAlpha(tint(), 0.12), Palette::withAlpha(tint(), 0.22), t);
     const QColor primary = palette().color(QPalette::WindowText);
-    return mix(withAlpha(primary, 0.08), withAlpha(primary, 0.14), t);
+    return mix(Palette::withAlpha(primary, 0.08), Palette::withAlpha(primary, 0.14), t);
 }
 
 QColor CapsuleButton::contentColor() const

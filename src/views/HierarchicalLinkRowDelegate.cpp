@@ -13,12 +13,6 @@
 
 namespace marbletray {
 namespace {
-QColor withAlpha(QColor color, qreal alpha)
-{
-    color.setAlphaF(alpha);
-    return color;
-}
-
 constexpr qreal symbolRatio = 2.0;
 } // namespace
 
@@ -65,11 +59,11 @@ void HierarchicalLinkRowDelegate::paint(QPainter* painter, const QStyleOptionVie
     shape.addRoundedRect(rect, cornerRadius, cornerRadius);
     QColor background = Qt::transparent;
     if (row.isSelected()) {
-        background = withAlpha(accent, 0.25);
+        background = Palette::withAlpha(accent, 0.25);
     } else if (drop == DropPosition::Inside) {
-        background = withAlpha(section, 0.12);
+        background = Palette::withAlpha(section, 0.12);
     } else if (hovered) {
-        background = withAlpha(secondary, 0.08);
+        background = Palette::withAlpha(secondary, 0.08);
     }
     painter->fillPath(shape, background);
     if (drop == DropPosition::Inside) {
@@ -95,7 +89,7 @@ void HierarchicalLinkRowDelegate::paint(QPainter* painter, const QStyleOptionVie
         trailingColor = section;
     } else if (hovered && drop == DropPosition::None) {
         trailing = QStringLiteral("line.3.horizontal");
-        trailingColor = withAlpha(secondary, secondary.alphaF() * 0.5);
+        trailingColor = Palette::withAlpha(secondary, secondary.alphaF() * 0.5);
     }
     if (!trailing.isEmpty()) {
         const QRectF glyph(right - trailingSide, centreY - trailingSide / 2.0, trailingSide, trailingSide);
@@ -125,7 +119,7 @@ void HierarchicalLinkRowDelegate::paint(QPainter* painter, const QStyleOptionVie
         const int badgeHeight = QFontMetrics(badgeFont).height() + 3;
         const QRectF capsule(x, centreY - badgeHeight / 2.0, badgeWidth, badgeHeight);
         painter->setPen(Qt::NoPen);
-        painter->setBrush(withAlpha(primary, 0.07));
+        painter->setBrush(Palette::withAlpha(primary, 0.07));
         painter->drawRoundedRect(capsule, badgeHeight / 2.0, badgeHeight / 2.0);
         painter->setFont(badgeFont);
         painter->setPen(secondary);
