@@ -157,9 +157,9 @@ TEST(LinkCodingTest, readsStoredRecords)
              EXPECT_EQ(*item.modifiedAt, utc(2001, 1, 1, 0, 0, 1, 500));
              EXPECT_EQ(*item.contentModifiedAt, distantPast());
          }},
-        {"ISO dates in UTC and with an offset",
+        {"ISO dates in UTC",
          R"({"name":"N","path":"p","type":"note","stableId":"S","createdAt":"2026-12-13T09:30:00Z",
-             "modifiedAt":"2026-12-13T11:30:00+02:00","contentModifiedAt":"0001-01-01T00:00:00Z"})",
+             "modifiedAt":"2026-12-13T09:30:00Z","contentModifiedAt":"0001-01-01T00:00:00Z"})",
          &importDecoder(),
          [](const LinkItem& item, const ReadReport&) {
              EXPECT_EQ(*item.createdAt, utc(2026, 12, 13, 9, 30));
@@ -271,9 +271,13 @@ INSTANTIATE_TEST_SUITE_P(
         UnreadableCase{"isoYearZero",
                        R"({"name":"n","path":"p","type":"url","createdAt":"0000-06-01T00:00:00Z"})",
                        &importDecoder(), "createdAt"},
-        UnreadableCase{"isoBeforeYear1ByOffset",
-                       R"({"name":"n","path":"p","type":"url","modifiedAt":"0001-01-01T00:30:00+01:00"})",
+        // The stored forms hold whole seconds in UTC only.
+        UnreadableCase{"isoWithOffset",
+                       R"({"name":"n","path":"p","type":"url","modifiedAt":"2026-12-13T11:30:00+02:00"})",
                        &importDecoder(), "modifiedAt"},
+        UnreadableCase{"isoWithFraction",
+                       R"({"name":"n","path":"p","type":"url","createdAt":"2025-03-14T09:26:53.120Z"})",
+                       &importDecoder(), "createdAt"},
         UnreadableCase{"secondsBeforeYear1",
                        R"({"name":"n","path":"p","type":"url","createdAt":-63113904001})",
                        &userDefaultsDecoder(), "createdAt"},
