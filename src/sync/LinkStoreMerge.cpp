@@ -222,14 +222,17 @@ std::vector<LinkItem> LinkStore::mergeLevel(const std::vector<LinkItem>& local,
     QString anchor;
     QHash<QString, std::vector<LinkItem>> insertions;
     for (const LinkItem& item : secondary) {
-        if (kept.contains(item.stableId)) {
+        // The copy the lookup table holds met its counterpart in the first pass; any other
+        // copy of an identifier (one list holding it twice) still comes along, and the
+        // de-duplication gives its members to the copy that stays.
+        const bool chosen = counterparts.value(item.stableId) == &item;
+        if (chosen && kept.contains(item.stableId)) {
             anchor = item.stableId;
             continue;
         }
-        if (seen.contains(item.stableId)) {
+        if (chosen && seen.contains(item.stableId)) {
             continue;
         }
-        seen.insert(item.stableId);
         if (auto survivor = pruned(item, tombstones)) {
             insertions[anchor].push_back(std::move(*survivor));
         }

@@ -20,6 +20,28 @@ qint64 wholeSeconds(const QDateTime& date)
     return ms >= 0 ? ms / 1000 : -((-ms + 999) / 1000);
 }
 
+// This machine's settings in the shape of `remote`: the blocks the file lacks are left out
+// of the comparison, as they are left alone by the application.
+ExportData localLike(ExportData local, const ExportData& remote)
+{
+    auto mask = [](auto& mine, const auto& theirs) {
+        if (!theirs) {
+            mine.reset();
+        }
+    };
+    mask(local.weatherSettings, remote.weatherSettings);
+    mask(local.systemInfoSettings, remote.systemInfoSettings);
+    mask(local.networkSettings, remote.networkSettings);
+    mask(local.wifiSettings, remote.wifiSettings);
+    mask(local.clipboardSettings, remote.clipboardSettings);
+    mask(local.calendarSettings, remote.calendarSettings);
+    mask(local.generalSettings, remote.generalSettings);
+    mask(local.briskLaunchEnabled, remote.briskLaunchEnabled);
+    mask(local.briskLaunchApps, remote.briskLaunchApps);
+    mask(local.widgetOrder, remote.widgetOrder);
+    return local;
+}
+
 QString describe(const QDateTime& date)
 {
     return date.toUTC().toString(Qt::ISODate);
@@ -41,8 +63,9 @@ void LinkStore::applySyncSettings(const ExportData& document)
         // side, the one with the greater encoding, or they would keep their own forever.
         const qint64 l = wholeSeconds(*local);
         const qint64 r = wholeSeconds(*remote);
-        if (l > r || (l == r && ExportCoding::settingsEncoding(document) <=
-                                    ExportCoding::settingsEncoding(currentExportData()))) {
+        if (l > r ||
+            (l == r && ExportCoding::settingsEncoding(document) <=
+                           ExportCoding::settingsEncoding(localLike(currentExportData(), document)))) {
             log.info("Settings locaux (%s) plus récents ou égaux au distant (%s) — pas d'application",
                      describe(*local), describe(*remote));
             return;
