@@ -364,7 +364,6 @@ private:
     void runAutoSync();
 
     // Export, import and merge (sync/)
-    static constexpr qint64 maxImportDepth = 10;
     /// Applies a remote file's settings when they are newer than this machine's.
     void applySyncSettings(const ExportData& document);
     std::vector<LinkItem> mergeLevel(const std::vector<LinkItem>& local, const std::vector<LinkItem>& remote,

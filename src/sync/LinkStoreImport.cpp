@@ -10,6 +10,7 @@
 #include "sync/ExportCoding.h"
 #include "sync/ExportData.h"
 #include "sync/ExportSettingsApplier.h"
+#include "sync/ImportValidation.h"
 #include "widgets/WidgetOrderManager.h"
 
 namespace marbletray {
@@ -47,26 +48,7 @@ void freshIdentities(std::vector<LinkItem>& links, QSet<QString>& taken)
 
 bool LinkStore::isValidLink(const LinkItem& link, qint64 depth)
 {
-    if (depth >= maxImportDepth || link.name.isEmpty()) {
-        return false;
-    }
-    if (link.children) {
-        for (const LinkItem& child : *link.children) {
-            if (!isValidLink(child, depth + 1)) {
-                return false;
-            }
-        }
-    }
-    switch (link.type) {
-    case LinkType::File:
-    case LinkType::Folder:
-    case LinkType::Url:
-        return !link.path.isEmpty();
-    case LinkType::Group:
-    case LinkType::Note:
-        return true;
-    }
-    return false;
+    return ImportValidation::isValidLink(link, depth);
 }
 
 std::optional<LinkStore::ImportResult> LinkStore::importJSON(const QByteArray& data, ImportMode mode,
