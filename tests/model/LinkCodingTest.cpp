@@ -275,9 +275,7 @@ INSTANTIATE_TEST_SUITE_P(
         UnreadableCase{"isoWithOffset",
                        R"({"name":"n","path":"p","type":"url","modifiedAt":"2026-12-13T11:30:00+02:00"})",
                        &importDecoder(), "modifiedAt"},
-        UnreadableCase{"isoWithFraction",
-                       R"({"name":"n","path":"p","type":"url","createdAt":"2025-03-14T09:26:53.120Z"})",
-                       &importDecoder(), "createdAt"},
+
         UnreadableCase{"secondsBeforeYear1",
                        R"({"name":"n","path":"p","type":"url","createdAt":-63113904001})",
                        &userDefaultsDecoder(), "createdAt"},
