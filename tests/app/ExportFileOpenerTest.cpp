@@ -3,6 +3,7 @@
 #include "model/LinkStore.h"
 #include "platform/Defaults.h"
 #include "platform/SingleInstance.h"
+#include "platform/Strings.h"
 #include "support/LinkTrees.h"
 #include "support/TempEnvironment.h"
 #include "sync/ExportCoding.h"
@@ -64,7 +65,11 @@ QByteArray exportOf(const std::vector<LinkItem>& links)
 class ExportFileOpenerTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { DebugModeManager::shared().disableDebugMode(); }
+    void SetUp() override
+    {
+        DebugModeManager::shared().disableDebugMode();
+        Strings::install(*QCoreApplication::instance(), QLocale(QLocale::English));
+    }
 
     std::unique_ptr<ExportFileOpener> opener(ImportAlertPresenter::Choice answer)
     {

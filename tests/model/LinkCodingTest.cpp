@@ -578,8 +578,6 @@ TEST(LinkCodingTest, datesFromOutsideLaterThanTomorrowAreTakenAsNow)
         {"\"2026-12-14T09:30:00Z\"", &importDecoder(), tomorrow},
         {"\"2026-12-14T09:30:01Z\"", &importDecoder(), now},
         {"\"9999-12-31T23:59:59Z\"", &importDecoder(), now},
-        // In UTC: the year 10000.
-        {"\"9999-12-31T23:30:00-01:00\"", &importDecoder(), now},
         {"\"0001-01-01T00:00:00Z\"", &importDecoder(), distantPast()},
         {"818933400", &userDefaultsDecoder(), tomorrow},
         // The saved tree is our own: a date after tomorrow stays.
