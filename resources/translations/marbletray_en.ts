@@ -687,5 +687,45 @@
         <source>%1 is often used by applications</source>
         <translation>%1 is often used by applications</translation>
     </message>
+    <message id="import.fileOpenTitle">
+        <source>Open this export file?</source>
+        <translation>Open this export file?</translation>
+    </message>
+    <message id="import.fileOpenMessage %@">
+        <source>Replace all your links with those of “%1”, or merge them into yours?</source>
+        <translation>Replace all your links with those of “%1”, or merge them into yours?</translation>
+    </message>
+    <message id="import.replaceAll">
+        <source>Replace All</source>
+        <translation>Replace All</translation>
+    </message>
+    <message id="import.merge">
+        <source>Merge</source>
+        <translation>Merge</translation>
+    </message>
+    <message id="import.title">
+        <source>Import</source>
+        <translation>Import</translation>
+    </message>
+    <message id="import.imported %lld">
+        <source>%1 links imported.</source>
+        <translation>%1 links imported.</translation>
+    </message>
+    <message id="import.added %lld">
+        <source>%1 links added.</source>
+        <translation>%1 links added.</translation>
+    </message>
+    <message id="import.briskLaunchImported %lld">
+        <source>%1 brisk-launch slots imported.</source>
+        <translation>%1 brisk-launch slots imported.</translation>
+    </message>
+    <message id="import.versionWarning %lld">
+        <source>This file comes from a newer version or holds links that could not be read (%1 skipped).</source>
+        <translation>This file comes from a newer version or holds links that could not be read (%1 skipped).</translation>
+    </message>
+    <message id="error.import %@">
+        <source>The file could not be imported: %1</source>
+        <translation>The file could not be imported: %1</translation>
+    </message>
 </context>
 </TS>

@@ -687,5 +687,45 @@
         <source>%1 is often used by applications</source>
         <translation>%1 est souvent utilisé par les applications</translation>
     </message>
+    <message id="import.fileOpenTitle">
+        <source>Open this export file?</source>
+        <translation>Ouvrir ce fichier d’export ?</translation>
+    </message>
+    <message id="import.fileOpenMessage %@">
+        <source>Replace all your links with those of “%1”, or merge them into yours?</source>
+        <translation>Remplacer tous vos liens par ceux de « %1 », ou les fusionner avec les vôtres ?</translation>
+    </message>
+    <message id="import.replaceAll">
+        <source>Replace All</source>
+        <translation>Tout remplacer</translation>
+    </message>
+    <message id="import.merge">
+        <source>Merge</source>
+        <translation>Fusionner</translation>
+    </message>
+    <message id="import.title">
+        <source>Import</source>
+        <translation>Importer</translation>
+    </message>
+    <message id="import.imported %lld">
+        <source>%1 links imported.</source>
+        <translation>%1 liens importés.</translation>
+    </message>
+    <message id="import.added %lld">
+        <source>%1 links added.</source>
+        <translation>%1 liens ajoutés.</translation>
+    </message>
+    <message id="import.briskLaunchImported %lld">
+        <source>%1 brisk-launch slots imported.</source>
+        <translation>%1 emplacements de lancement rapide importés.</translation>
+    </message>
+    <message id="import.versionWarning %lld">
+        <source>This file comes from a newer version or holds links that could not be read (%1 skipped).</source>
+        <translation>Ce fichier vient d’une version plus récente ou contient des liens illisibles (%1 ignorés).</translation>
+    </message>
+    <message id="error.import %@">
+        <source>The file could not be imported: %1</source>
+        <translation>Le fichier n’a pas pu être importé : %1</translation>
+    </message>
 </context>
 </TS>
