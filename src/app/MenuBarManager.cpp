@@ -266,6 +266,12 @@ void MenuBarManager::openAppSettings() {}
 void MenuBarManager::openBriskAdd(std::optional<QUuid>) {}
 void MenuBarManager::openNoteEditor(const LinkItem&) {}
 
+void MenuBarManager::createAndOpenBriskNote()
+{
+    // Note windows arrive with their subsystem; until then the new-note button says so.
+    log.info("createAndOpenBriskNote: note windows are not built yet; nothing created");
+}
+
 void MenuBarManager::handleOpenNoteEditor(const QUuid& noteId)
 {
     if (!m_linkStore) {

@@ -95,6 +95,8 @@ public:
     void openAppSettings();
     void openBriskAdd(std::optional<QUuid> preselectedGroupId);
     void openNoteEditor(const LinkItem& note);
+    /// Creates a new note at the top level and opens its window.
+    void createAndOpenBriskNote();
 
     /// A frameless, fixed panel centred on the screen under the pointer, not yet shown.
     static QWidget* makeFixedPopup(QWidget* content);
