@@ -3,6 +3,7 @@
 #include "model/LinkStore.h"
 #include "platform/AppEvents.h"
 #include "platform/Defaults.h"
+#include "platform/DesktopApps.h"
 #include "platform/HotKey.h"
 #include "platform/KeyCodes.h"
 #include "platform/Log.h"

@@ -71,8 +71,12 @@ QStringList titles(const QMenu* menu)
 {
     QStringList out;
     const QList<QAction*> actions = menu->actions();
-    for (const QAction* action : actions)
+    for (const QAction* action : actions) {
+        // Widget rows (the tray menu's bottom row) carry no title.
+        if (qobject_cast<const QWidgetAction*>(action) != nullptr && action->text().isEmpty())
+            continue;
         out << action->text();
+    }
     return out;
 }
 
