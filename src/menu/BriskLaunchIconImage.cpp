@@ -40,7 +40,14 @@ QPixmap makePixmap(const BriskLaunchApp& app, int size, qreal ratio, const QColo
         return pixmap;
     }
     QPixmap pixmap = manager.appIcon(app).pixmap(QSize(size, size), ratio);
-    if (pixmap.size() != devicePixels && !pixmap.isNull())
+    if (pixmap.isNull()) {
+        // An icon theme without even a generic application icon: the name's first letter.
+        BriskLaunchApp letter = app;
+        letter.urlString = QString();
+        letter.bypassFavicon = true;
+        return makePixmap(letter, size, ratio, primary, manager);
+    }
+    if (pixmap.size() != devicePixels)
         pixmap = pixmap.scaled(devicePixels, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     pixmap.setDevicePixelRatio(ratio);
     return pixmap;

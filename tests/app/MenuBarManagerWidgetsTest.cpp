@@ -225,6 +225,8 @@ TEST(MenuBarManagerWidgetsTest, AClipboardClickPastesTheEntryItNames)
     f.start();
     QClipboard* clipboard = QGuiApplication::clipboard();
     ClipboardManager& manager = ClipboardManager::shared();
+    // What is on the clipboard when the service starts is not history.
+    manager.checkNow();
     for (const char* text : {"secret", "older", "newest"}) {
         clipboard->setText(QString::fromLatin1(text));
         manager.checkNow();
@@ -267,6 +269,8 @@ TEST(MenuBarManagerWidgetsTest, ClipboardTitlesAreCutAndPlain)
     f.start();
     QClipboard* clipboard = QGuiApplication::clipboard();
     ClipboardManager& manager = ClipboardManager::shared();
+    // What is on the clipboard when the service starts is not history.
+    manager.checkNow();
     const QString fifty(50, QLatin1Char('x'));
     const QStringList copies{fifty + QStringLiteral("y"), fifty, QStringLiteral("two\nlines"),
                              QStringLiteral("Tom & Jerry\tTV"), QStringLiteral("current")};

@@ -144,7 +144,8 @@ TEST_F(LiveRowsTest, WiFiRowFollowsItsServiceAndItsClicks)
     // A click beside the text is no click on it.
     QTest::mouseClick(&row, Qt::LeftButton, {}, QPoint(row.width() - 5, row.height() / 2));
     EXPECT_EQ(manager.defaultDisplay(), WiFiDisplayMode::AccessPoint);
-    for (int i = 0; i < 3; ++i)
+    // Four clicks come back to where they started.
+    for (int i = 0; i < 4; ++i)
         QTest::mouseClick(&row, Qt::LeftButton, {}, row.wifiTextRect().center());
     EXPECT_EQ(manager.defaultDisplay(), WiFiDisplayMode::AccessPoint);
 }

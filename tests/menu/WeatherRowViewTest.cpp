@@ -1,6 +1,8 @@
 #include "menu/WeatherRowView.h"
+#include "platform/Strings.h"
 #include "support/FakeWorkspace.h"
 
+#include <QCoreApplication>
 #include <QImage>
 #include <QTest>
 
@@ -72,6 +74,7 @@ TEST(WeatherRowViewTest, EachStyleHasItsHeightAndItems)
 
 TEST(WeatherRowViewTest, TextsFollowTheUnit)
 {
+    ASSERT_TRUE(Strings::install(*QCoreApplication::instance(), QLocale(QLocale::English)));
     test::FakeWorkspace workspace;
     WeatherRowView celsius(sample(), WeatherTemperatureUnit::Celsius, workspace);
     EXPECT_EQ(celsius.text(Item::Current), QStringLiteral("22°"));

@@ -159,6 +159,7 @@ TEST(MenuRowValuesTest, GlyphChips)
 
     EXPECT_TRUE(letterIsBlack(Qt::white));
     EXPECT_FALSE(letterIsBlack(Qt::black));
-    EXPECT_FALSE(letterIsBlack(QColor::fromRgbF(0.7F, 0.7F, 0.7F)));
+    EXPECT_FALSE(letterIsBlack(QColor::fromRgbF(0.69F, 0.69F, 0.69F)));
+    EXPECT_TRUE(letterIsBlack(QColor::fromRgbF(0.71F, 0.71F, 0.71F)));
     EXPECT_FALSE(letterIsBlack(QColor()));
 }
