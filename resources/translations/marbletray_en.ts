@@ -727,5 +727,49 @@
         <source>The file could not be imported: %1</source>
         <translation>The file could not be imported: %1</translation>
     </message>
+    <message id="menu.newLinkShort">
+        <source>Link</source>
+        <translation>Link</translation>
+    </message>
+    <message id="menu.newNoteShort">
+        <source>Note</source>
+        <translation>Note</translation>
+    </message>
+    <message id="menu.briskAdd">
+        <source>Add a link</source>
+        <translation>Add a link</translation>
+    </message>
+    <message id="menu.briskNote">
+        <source>New note</source>
+        <translation>New note</translation>
+    </message>
+    <message id="clipboard.title">
+        <source>Clipboard</source>
+        <translation>Clipboard</translation>
+    </message>
+    <message id="clipboard.empty">
+        <source>Clipboard history is empty</source>
+        <translation>Clipboard history is empty</translation>
+    </message>
+    <message id="calendar.accessRequired">
+        <source>Calendar access required</source>
+        <translation>Calendar access required</translation>
+    </message>
+    <message id="wifi.notConnected">
+        <source>Not connected</source>
+        <translation>Not connected</translation>
+    </message>
+    <message id="wifi.noIP">
+        <source>No IP address</source>
+        <translation>No IP address</translation>
+    </message>
+    <message id="weather.minMax %@ %@">
+        <source>%1 / %2</source>
+        <translation>%1 / %2</translation>
+    </message>
+    <message id="wifi.signalPercent %lld">
+        <source>%1%</source>
+        <translation>%1%</translation>
+    </message>
 </context>
 </TS>

@@ -727,5 +727,49 @@
         <source>The file could not be imported: %1</source>
         <translation>Le fichier n’a pas pu être importé : %1</translation>
     </message>
+    <message id="menu.newLinkShort">
+        <source>Link</source>
+        <translation>Lien</translation>
+    </message>
+    <message id="menu.newNoteShort">
+        <source>Note</source>
+        <translation>Note</translation>
+    </message>
+    <message id="menu.briskAdd">
+        <source>Add a link</source>
+        <translation>Ajouter un lien</translation>
+    </message>
+    <message id="menu.briskNote">
+        <source>New note</source>
+        <translation>Nouvelle note</translation>
+    </message>
+    <message id="clipboard.title">
+        <source>Clipboard</source>
+        <translation>Presse-papiers</translation>
+    </message>
+    <message id="clipboard.empty">
+        <source>Clipboard history is empty</source>
+        <translation>L’historique du presse-papiers est vide</translation>
+    </message>
+    <message id="calendar.accessRequired">
+        <source>Calendar access required</source>
+        <translation>Accès au calendrier requis</translation>
+    </message>
+    <message id="wifi.notConnected">
+        <source>Not connected</source>
+        <translation>Non connecté</translation>
+    </message>
+    <message id="wifi.noIP">
+        <source>No IP address</source>
+        <translation>Pas d’adresse IP</translation>
+    </message>
+    <message id="weather.minMax %@ %@">
+        <source>%1 / %2</source>
+        <translation>%1 / %2</translation>
+    </message>
+    <message id="wifi.signalPercent %lld">
+        <source>%1%</source>
+        <translation>%1 %</translation>
+    </message>
 </context>
 </TS>

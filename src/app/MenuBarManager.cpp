@@ -3,6 +3,7 @@
 #include "model/LinkStore.h"
 #include "platform/AppEvents.h"
 #include "platform/Defaults.h"
+#include "platform/DesktopApps.h"
 #include "platform/HotKey.h"
 #include "platform/KeyCodes.h"
 #include "platform/Log.h"
@@ -265,6 +266,12 @@ void MenuBarManager::openSettings() {}
 void MenuBarManager::openAppSettings() {}
 void MenuBarManager::openBriskAdd(std::optional<QUuid>) {}
 void MenuBarManager::openNoteEditor(const LinkItem&) {}
+
+void MenuBarManager::createAndOpenBriskNote()
+{
+    // Note windows arrive with their subsystem; until then the new-note button says so.
+    log.info("createAndOpenBriskNote: note windows are not built yet; nothing created");
+}
 
 void MenuBarManager::handleOpenNoteEditor(const QUuid& noteId)
 {

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "launch/BriskLaunchApp.h"
 #include "menu/LinkMenu.h"
 #include "menu/MenuIconCache.h"
 #include "model/LinkItem.h"
+#include "widgets/WeatherData.h"
+#include "widgets/WidgetType.h"
 
 #include <QHash>
 #include <QObject>
@@ -21,6 +24,7 @@ class QScreen;
 
 namespace marbletray {
 
+class DesktopApps;
 class HotKey;
 class LinkStore;
 class Tray;
@@ -64,6 +68,38 @@ public:
     /// The link value carried by a menu item built by `addMenuItems`.
     static std::optional<LinkItem> linkOf(const QAction* action);
 
+    // ---- Widget section ------------------------------------------------------------------
+
+    /// Appends the enabled widgets in the user's order: all of them for the tray menu
+    /// (`menuBarOnly` false), those not kept to the tray menu for the hot-key menu.
+    void addWidgets(QMenu* menu, bool menuBarOnly);
+    /// One widget the section will show, and the height it takes.
+    struct PlannedWidget
+    {
+        WidgetType type;
+        int height = 0;
+    };
+    /// The widgets `addWidgets` shows now, in order, with their heights.
+    std::vector<PlannedWidget> plannedWidgets(bool menuBarOnly) const;
+    /// Whether a widget is shown: enabled, and not kept to the tray menu when building the
+    /// hot-key menu.
+    static bool isWidgetShown(bool isEnabled, bool serviceMenuBarOnly, bool menuBarOnly);
+
+    // Row hosts: each returns a new row, sized to the height it keeps.
+    QWidget* createBriskLaunchRowView(const std::vector<BriskLaunchApp>& apps);
+    QWidget* createWeatherRowView(const WeatherData& weather);
+    QWidget* createSystemInfoRowView();
+    QWidget* createNetworkRowView();
+    QWidget* createWiFiRowView();
+    QWidget* createTimerRowView();
+    QWidget* createBottomRowView();
+    /// The clipboard item with the history as its submenu; its items name their entry by id.
+    QAction* createClipboardMenuItem(QMenu* parent);
+    /// One item per upcoming event, the access request, or nothing.
+    QList<QAction*> createCalendarMenuItems(QMenu* parent);
+    /// Where calendar clicks find the desktop's calendar; not owned. Null: GIO's.
+    void setDesktopApps(DesktopApps* desktopApps);
+
     // ---- Hot key -------------------------------------------------------------------------
 
     /// (Re)registers the hot key from the settings.
@@ -95,6 +131,8 @@ public:
     void openAppSettings();
     void openBriskAdd(std::optional<QUuid> preselectedGroupId);
     void openNoteEditor(const LinkItem& note);
+    /// Creates a new note at the top level and opens its window.
+    void createAndOpenBriskNote();
 
     /// A frameless, fixed panel centred on the screen under the pointer, not yet shown.
     static QWidget* makeFixedPopup(QWidget* content);
@@ -132,15 +170,15 @@ private:
         qreal devicePixelRatio = 1.0;
         int capacity = LinkMenu::minimumCapacity;
     };
-    MenuContext menuContext() const;
+    /// `reservedHeight`: what the rows below the links take of the screen.
+    MenuContext menuContext(int reservedHeight = 0) const;
     /// A menu of the links of the tree as it is now, or with the disabled "menu.noLinks" item.
-    LinkMenu* buildLinksSection();
+    LinkMenu* buildLinksSection(int reservedHeight = 0);
+    DesktopApps& desktopApps();
     LinkMenu* newLinkMenu(LinkMenu::Links links, const MenuContext& context, QWidget* parent);
     /// The item of one link, made but not added; for a group `children` are its members.
     QAction* makeMenuItem(const LinkItem& link, LinkMenu::Links children, QMenu* parent,
                           const MenuContext& context);
-    void addWidgets(QMenu* menu, bool menuBarOnly);
-    QWidget* createBottomRowView();
     void popUp(QMenu* menu, const QPoint& at);
 
     Workspace& m_workspace;
@@ -155,6 +193,8 @@ private:
     QPointer<QWidget> m_briskAddWindow;
     QPointer<QWidget> m_brokenLinkWindow;
     QHash<QUuid, QPointer<QWidget>> m_noteWindows;
+    std::unique_ptr<DesktopApps> m_ownDesktopApps;
+    DesktopApps* m_desktopApps = nullptr;
     bool m_isShowingPopupMenu = false;
     bool m_hotKeyRegistered = false;
 };
