@@ -687,5 +687,33 @@
         <source>%1 is often used by applications</source>
         <translation>%1 is often used by applications</translation>
     </message>
+    <message id="settings.windowTitle">
+        <source>marbleTray Settings</source>
+        <translation>marbleTray Settings</translation>
+    </message>
+    <message id="settings.showSettings">
+        <source>Preferences</source>
+        <translation>Preferences</translation>
+    </message>
+    <message id="wifi.apNameTitle">
+        <source>Name this access point</source>
+        <translation>Name this access point</translation>
+    </message>
+    <message id="wifi.apNamePlaceholder">
+        <source>Name (e.g. Living room)</source>
+        <translation>Name (e.g. Living room)</translation>
+    </message>
+    <message id="sheet.save">
+        <source>Save</source>
+        <translation>Save</translation>
+    </message>
+    <message id="note.defaultName">
+        <source>New note</source>
+        <translation>New note</translation>
+    </message>
+    <message id="note.resetStyling">
+        <source>Reset styling</source>
+        <translation>Reset styling</translation>
+    </message>
 </context>
 </TS>

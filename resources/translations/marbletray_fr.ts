@@ -687,5 +687,33 @@
         <source>%1 is often used by applications</source>
         <translation>%1 est souvent utilisé par les applications</translation>
     </message>
+    <message id="settings.windowTitle">
+        <source>marbleTray Settings</source>
+        <translation>Réglages de marbleTray</translation>
+    </message>
+    <message id="settings.showSettings">
+        <source>Preferences</source>
+        <translation>Préférences</translation>
+    </message>
+    <message id="wifi.apNameTitle">
+        <source>Name this access point</source>
+        <translation>Nommer ce point d’accès</translation>
+    </message>
+    <message id="wifi.apNamePlaceholder">
+        <source>Name (e.g. Living room)</source>
+        <translation>Nom (p. ex. Salon)</translation>
+    </message>
+    <message id="sheet.save">
+        <source>Save</source>
+        <translation>Enregistrer</translation>
+    </message>
+    <message id="note.defaultName">
+        <source>New note</source>
+        <translation>Nouvelle note</translation>
+    </message>
+    <message id="note.resetStyling">
+        <source>Reset styling</source>
+        <translation>Réinitialiser le style</translation>
+    </message>
 </context>
 </TS>

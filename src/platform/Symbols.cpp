@@ -157,6 +157,13 @@ const QHash<QString, QString>& glyphTable()
         {QStringLiteral("link.circle.fill"), QStringLiteral("add_link")},
         {QStringLiteral("command"), QStringLiteral("keyboard_command_key")},
         {QStringLiteral("sparkle"), QStringLiteral("flare")},
+        // note windows and pop-up panels
+        {QStringLiteral("bold"), QStringLiteral("format_bold")},
+        {QStringLiteral("italic"), QStringLiteral("format_italic")},
+        {QStringLiteral("underline"), QStringLiteral("format_underlined")},
+        {QStringLiteral("textformat"), QStringLiteral("format_clear")},
+        {QStringLiteral("xmark"), QStringLiteral("close")},
+        {QStringLiteral("antenna.radiowaves.left.and.right"), QStringLiteral("settings_input_antenna")},
         {QString::fromLatin1(neutralFallback), QStringLiteral("help_outline")},
     };
     return table;
