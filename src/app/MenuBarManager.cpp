@@ -72,8 +72,9 @@ MenuBarManager::MenuBarManager(Workspace& workspace, HotKey* hotKey, QObject* pa
 MenuBarManager::~MenuBarManager()
 {
     removeGlobalShortcut();
-    for (QPointer<QWidget> window : {m_settingsWindow, m_appSettingsWindow, m_briskAddWindow, m_customTimerWindow,
-                                     m_timerDoneWindow, m_wifiAPNameWindow, m_brokenLinkWindow}) {
+    for (QPointer<QWidget> window :
+         {m_settingsWindow, m_appSettingsWindow, m_briskAddWindow, m_customTimerWindow, m_timerDoneWindow,
+          m_wifiAPNameWindow, m_brokenLinkWindow}) {
         if (window) {
             window->close();
         }
