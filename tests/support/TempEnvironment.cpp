@@ -3,13 +3,13 @@
 #include "launch/BriskLaunchManager.h"
 #include "launch/CappedFetcher.h"
 #include "platform/Defaults.h"
-#include "widgets/CalendarManager.h"
-#include "widgets/ClipboardManager.h"
 #include "widgets/NetworkManager.h"
 #include "widgets/SystemInfoManager.h"
-#include "widgets/TimerManager.h"
 #include "widgets/WeatherManager.h"
 #include "widgets/WiFiManager.h"
+#include "widgets/CalendarManager.h"
+#include "widgets/ClipboardManager.h"
+#include "widgets/TimerManager.h"
 #include "widgets/WidgetOrderManager.h"
 
 #include <QDir>
@@ -106,6 +106,7 @@ TempEnvironment::~TempEnvironment()
         }
     }
 }
+
 
 QString TempEnvironment::configHome() const
 {
