@@ -126,6 +126,10 @@ public:
         m_settingsContentFactory = std::move(factory);
     }
 
+    using NoteEditorFactory = std::function<QWidget*(const QUuid& noteId, LinkStore& store)>;
+    /// Where note windows take the editor of a note from.
+    void setNoteEditorFactory(NoteEditorFactory factory) { m_noteEditorFactory = std::move(factory); }
+
     /// A frameless, fixed panel centred on the screen under the pointer, not yet shown; it
     /// owns `content` and deletes itself once closed.
     static AuxiliaryWindow* makeFixedPopup(QWidget* content);
@@ -206,6 +210,7 @@ private:
     QPointer<QWidget> m_timerDoneWindow;
     QPointer<QWidget> m_wifiAPNameWindow;
     SettingsContentFactory m_settingsContentFactory;
+    NoteEditorFactory m_noteEditorFactory;
     QHash<QUuid, QPointer<QWidget>> m_noteWindows;
     bool m_isShowingPopupMenu = false;
     bool m_hotKeyRegistered = false;

@@ -1,11 +1,14 @@
 #include "app/MenuBarManager.h"
 
+#include "capture/BriskAddLinkView.h"
 #include "menu/AuxiliaryWindow.h"
 #include "menu/CustomTimerView.h"
 #include "menu/HideWhileInactive.h"
+#include "menu/NoteWindow.h"
 #include "menu/TimerDoneView.h"
 #include "menu/WiFiAPNameView.h"
 #include "menu/WindowPlacement.h"
+#include "model/LinkItemTables.h"
 #include "model/LinkStore.h"
 #include "platform/Log.h"
 #include "platform/Strings.h"
@@ -15,6 +18,7 @@
 #include <QApplication>
 #include <QCursor>
 #include <QMenu>
+#include <QRandomGenerator>
 #include <QScreen>
 #include <QVBoxLayout>
 
@@ -272,13 +276,95 @@ void MenuBarManager::handleOpenTimerCustom()
 
 // ---- Notes and brisk add -------------------------------------------------------------------
 
-// The note editor and the brisk-add view arrive with their subsystem; until then these
-// openers open nothing.
-void MenuBarManager::openBriskAdd(std::optional<QUuid>) {}
-void MenuBarManager::openNoteEditor(const LinkItem&) {}
+void MenuBarManager::openBriskAdd(std::optional<QUuid> preselectedGroupId)
+{
+    closeOpenMenus();
+    if (m_briskAddWindow) {
+        // An open window keeps what the user has begun in it, its group included.
+        bringForward(m_briskAddWindow);
+        return;
+    }
+    if (!m_linkStore) {
+        return;
+    }
+    const QPointer<MenuBarManager> guard(this);
+    auto* view = new BriskAddLinkView(*m_linkStore, preselectedGroupId, [guard] {
+        if (guard && guard->m_briskAddWindow) {
+            guard->m_briskAddWindow->close();
+        }
+    });
+    AuxiliaryWindow* panel = makeFixedPopup(view);
+    panel->setObjectName(QStringLiteral("briskAddWindow"));
+    panel->setAutoFillBackground(true);
+    m_briskAddWindow = panel;
+    panel->show();
+    activateApp(panel);
+    view->setFocus();
+    onWindowClose(panel, [guard, panel] {
+        if (guard && guard->m_briskAddWindow == panel) {
+            guard->m_briskAddWindow = nullptr;
+        }
+    });
+}
+
+void MenuBarManager::openNoteEditor(const LinkItem& note)
+{
+    if (QWidget* open = m_noteWindows.value(note.id)) {
+        // The open window stays as it is: its title, colour and editor are not rebuilt.
+        bringForward(open);
+        return;
+    }
+    if (!m_linkStore) {
+        return;
+    }
+    // The note editor comes with the capture windows; until a factory is set no note opens.
+    if (!m_noteEditorFactory) {
+        log.info("No note editor: the note is not opened");
+        return;
+    }
+    const QPoint pointer = QCursor::pos();
+    QScreen* screen = screenForMouseLocation(pointer);
+    if (!screen) {
+        return;
+    }
+    auto* window = new NoteWindow(note, m_linkStore, m_noteEditorFactory(note.id, *m_linkStore));
+    window->move(
+        WindowPlacement::aroundPointer(screen->availableGeometry(), window->frameGeometry().size(), pointer));
+    m_noteWindows.insert(note.id, window);
+    window->show();
+    activateApp(window);
+    window->editor()->setFocus();
+    const QPointer<MenuBarManager> guard(this);
+    const QUuid noteId = note.id;
+    onWindowClose(window, [guard, noteId, window] {
+        if (guard && guard->m_noteWindows.value(noteId) == window) {
+            guard->m_noteWindows.remove(noteId);
+        }
+    });
+}
+
 void MenuBarManager::createAndOpenBriskNote()
 {
     closeOpenMenus();
+    if (!m_linkStore) {
+        return;
+    }
+    // Any colour of the first palette row but its last (grey).
+    QStringList keys;
+    if (!LinkItem::availableColors().empty()) {
+        for (const ColorEntry& entry : LinkItem::availableColors().front()) {
+            keys << entry.key;
+        }
+        if (!keys.isEmpty()) {
+            keys.removeLast();
+        }
+    }
+    LinkItem note = LinkItem::makeNote(Strings::text(QStringLiteral("note.defaultName")));
+    note.customIconColor = keys.isEmpty() ? QStringLiteral("yellow")
+                                          : keys.at(QRandomGenerator::global()->bounded(int(keys.size())));
+    note.noteContent = QString();
+    m_linkStore->addLink(note);
+    openNoteEditor(note);
 }
 
 } // namespace marbletray

@@ -1,6 +1,8 @@
 #include "app/MenuBarManager.h"
+#include "capture/BriskAddLinkView.h"
 #include "menu/AuxiliaryWindow.h"
 #include "menu/CustomTimerView.h"
+#include "menu/NoteWindow.h"
 #include "menu/TimerDoneView.h"
 #include "menu/WiFiAPNameView.h"
 #include "model/LinkStore.h"
@@ -21,6 +23,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
+#include <QTextEdit>
 
 #include <gtest/gtest.h>
 
@@ -345,6 +348,127 @@ TEST_F(MenuBarManagerWindowsTest, TimerPanelsHideWhileTheApplicationIsInactive)
     Q_EMIT qApp->applicationStateChanged(Qt::ApplicationActive);
     EXPECT_TRUE(done->isVisible());
     EXPECT_TRUE(custom->isVisible());
+}
+
+// ---- Note windows --------------------------------------------------------------------------
+
+class MenuBarManagerNotesTest : public MenuBarManagerWindowsTest
+{
+protected:
+    void SetUp() override
+    {
+        MenuBarManagerWindowsTest::SetUp();
+        controller->setNoteEditorFactory([this](const QUuid& noteId, LinkStore&) {
+            editorsBuilt << noteId;
+            return new QTextEdit;
+        });
+    }
+    QList<QUuid> editorsBuilt;
+};
+
+TEST_F(MenuBarManagerNotesTest, ANoteHasOneWindowWhereverItIsOpenedFrom)
+{
+    controller->setupMenuBar();
+    const LinkItem first = LinkItem::makeNote(QStringLiteral("First"));
+    const LinkItem second = LinkItem::makeNote(QStringLiteral("Second"));
+    const LinkItem group = LinkItem::makeGroup(QStringLiteral("Group"));
+    for (const LinkItem& link : {first, second, group}) {
+        store->addLink(link);
+    }
+    QScreen* screen = QGuiApplication::primaryScreen();
+    ASSERT_TRUE(screen);
+    const QPoint pointer = screen->availableGeometry().center();
+    QCursor::setPos(pointer);
+
+    controller->openNoteEditor(first);
+    QWidget* window = controller->noteWindow(first.id);
+    ASSERT_TRUE(window);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->geometry().center(), pointer);
+    EXPECT_EQ(window->size(), QSize(420, 380));
+
+    Q_EMIT AppEvents::instance().openNoteEditor(first.id);
+    controller->openNoteEditor(first);
+    EXPECT_EQ(controller->noteWindow(first.id), window);
+    EXPECT_EQ(controller->noteWindowCount(), 1);
+
+    Q_EMIT AppEvents::instance().openNoteEditor(second.id);
+    EXPECT_TRUE(controller->noteWindow(second.id));
+    EXPECT_EQ(controller->noteWindowCount(), 2);
+
+    // A group's id, an id no longer in the tree: nothing opens.
+    LinkItem deleted = LinkItem::makeNote(QStringLiteral("Gone"));
+    store->addLink(deleted);
+    store->removeLink(deleted);
+    Q_EMIT AppEvents::instance().openNoteEditor(deleted.id);
+    Q_EMIT AppEvents::instance().openNoteEditor(group.id);
+    EXPECT_EQ(controller->noteWindowCount(), 2);
+    EXPECT_EQ(editorsBuilt, (QList{first.id, second.id}));
+
+    // Closed, its entry goes; opening again builds a fresh window.
+    window->close();
+    EXPECT_FALSE(controller->noteWindow(first.id));
+    EXPECT_EQ(controller->noteWindowCount(), 1);
+    controller->openNoteEditor(first);
+    EXPECT_TRUE(controller->noteWindow(first.id));
+    EXPECT_EQ(editorsBuilt.size(), 3);
+}
+
+TEST_F(MenuBarManagerNotesTest, NewNotesGoLastWithAColourOfTheFirstRowButGrey)
+{
+    const QStringList allowed{QStringLiteral("red"),    QStringLiteral("orange"), QStringLiteral("yellow"),
+                              QStringLiteral("green"),  QStringLiteral("cyan"),   QStringLiteral("blue"),
+                              QStringLiteral("purple"), QStringLiteral("pink")};
+    for (int i = 0; i < 40; ++i) {
+        controller->createAndOpenBriskNote();
+        const LinkItem& note = store->links().back();
+        ASSERT_EQ(note.type, LinkType::Note);
+        EXPECT_EQ(note.name, Strings::text(QStringLiteral("note.defaultName")));
+        ASSERT_TRUE(note.customIconColor);
+        EXPECT_TRUE(allowed.contains(*note.customIconColor)) << note.customIconColor->toStdString();
+        ASSERT_TRUE(note.path.startsWith(QStringLiteral("brisknote://")));
+        const QString pathId = note.path.mid(12);
+        EXPECT_FALSE(QUuid::fromString(pathId).isNull());
+        EXPECT_NE(QUuid::fromString(pathId), note.id);
+        EXPECT_NE(pathId, note.stableId);
+        EXPECT_EQ(note.noteContent, QString());
+        EXPECT_TRUE(controller->noteWindow(note.id));
+    }
+    EXPECT_EQ(store->links().size(), 40U);
+}
+
+// ---- Brisk add ---------------------------------------------------------------------------
+
+TEST_F(MenuBarManagerWindowsTest, AnOpenBriskAddWindowComesForwardWithItsGroup)
+{
+    controller->setupMenuBar();
+    const LinkItem groupA = LinkItem::makeGroup(QStringLiteral("A"));
+    const LinkItem groupB = LinkItem::makeGroup(QStringLiteral("B"));
+    store->addLink(groupA);
+    store->addLink(groupB);
+
+    Q_EMIT AppEvents::instance().openBriskAdd(groupB.id);
+    QWidget* window = controller->briskAddWindow();
+    ASSERT_TRUE(window);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->findChild<BriskAddLinkView*>()->selectedGroupId(), groupB.id);
+
+    Q_EMIT AppEvents::instance().openBriskAdd(groupA.id);
+    controller->openBriskAdd(std::nullopt);
+    EXPECT_EQ(controller->briskAddWindow(), window);
+    EXPECT_EQ(window->findChild<BriskAddLinkView*>()->selectedGroupId(), groupB.id);
+
+    // The view's dismissal closes the window and empties the field; the next opens afresh.
+    QTest::mouseClick(window->findChild<QPushButton*>(QStringLiteral("cancelPushButton")), Qt::LeftButton);
+    EXPECT_FALSE(controller->briskAddWindow());
+    controller->openBriskAdd(std::nullopt);
+    ASSERT_TRUE(controller->briskAddWindow());
+    EXPECT_EQ(controller->briskAddWindow()->findChild<BriskAddLinkView*>()->selectedGroupId(), std::nullopt);
+
+    controller->briskAddWindow()->close();
+    controller->setLinkStore(nullptr);
+    controller->openBriskAdd(groupA.id);
+    EXPECT_FALSE(controller->briskAddWindow());
 }
 
 } // namespace
