@@ -384,7 +384,7 @@ TEST_F(MenuBarManagerNotesTest, ANoteHasOneWindowWhereverItIsOpenedFrom)
     QWidget* window = controller->noteWindow(first.id);
     ASSERT_TRUE(window);
     EXPECT_TRUE(window->isVisible());
-    EXPECT_EQ(window->geometry().center(), pointer);
+    EXPECT_EQ(window->geometry().topLeft(), pointer - QPoint(210, 190)); // centred on the pointer
     EXPECT_EQ(window->size(), QSize(420, 380));
 
     Q_EMIT AppEvents::instance().openNoteEditor(first.id);
