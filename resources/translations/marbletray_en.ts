@@ -771,5 +771,105 @@
         <source>%1%</source>
         <translation>%1%</translation>
     </message>
+    <message id="settings.windowTitle">
+        <source>marbleTray Settings</source>
+        <translation>marbleTray Settings</translation>
+    </message>
+    <message id="settings.showSettings">
+        <source>Preferences</source>
+        <translation>Preferences</translation>
+    </message>
+    <message id="wifi.apNameTitle">
+        <source>Name this access point</source>
+        <translation>Name this access point</translation>
+    </message>
+    <message id="wifi.apNamePlaceholder">
+        <source>Name (e.g. Living room)</source>
+        <translation>Name (e.g. Living room)</translation>
+    </message>
+    <message id="sheet.save">
+        <source>Save</source>
+        <translation>Save</translation>
+    </message>
+    <message id="note.defaultName">
+        <source>New note</source>
+        <translation>New note</translation>
+    </message>
+    <message id="note.resetStyling">
+        <source>Reset styling</source>
+        <translation>Reset styling</translation>
+    </message>
+    <message id="sheet.add">
+        <source>Add</source>
+        <translation>Add</translation>
+    </message>
+    <message id="edit.linkName">
+        <source>Name (optional)</source>
+        <translation>Name (optional)</translation>
+    </message>
+    <message id="briskAdd.dropHint">
+        <source>Drop a file, a folder or a link here, or type an address below</source>
+        <translation>Drop a file, a folder or a link here, or type an address below</translation>
+    </message>
+    <message id="briskAdd.urlPlaceholder">
+        <source>Address or path</source>
+        <translation>Address or path</translation>
+    </message>
+    <message id="briskAdd.paste">
+        <source>Paste</source>
+        <translation>Paste</translation>
+    </message>
+    <message id="briskAdd.selectFolder">
+        <source>Top level</source>
+        <translation>Top level</translation>
+    </message>
+    <message id="note.conflictCopy %@">
+        <source>%1 (conflicting copy)</source>
+        <translation>%1 (conflicting copy)</translation>
+    </message>
+    <message id="sync.preview.title">
+        <source>Sync preview</source>
+        <translation>Sync preview</translation>
+    </message>
+    <message id="sync.result.noChanges">
+        <source>No changes</source>
+        <translation>No changes</translation>
+    </message>
+    <message id="sync.preview.noChangesDetail">
+        <source>Your links are already up to date.</source>
+        <translation>Your links are already up to date.</translation>
+    </message>
+    <message id="sync.preview.apply">
+        <source>Apply</source>
+        <translation>Apply</translation>
+    </message>
+    <message id="sync.preview.duplicates">
+        <source>Duplicates</source>
+        <translation>Duplicates</translation>
+    </message>
+    <message id="sync.preview.duplicatesDetail">
+        <source>These links share the same path and kind.</source>
+        <translation>These links share the same path and kind.</translation>
+    </message>
+    <message id="sync.preview.duplicateInstances %lld">
+        <source>%1 copies</source>
+        <translation>%1 copies</translation>
+    </message>
+    <message id="sync.preview.added">
+        <source>Added</source>
+        <translation>Added</translation>
+    </message>
+    <message id="sync.preview.removed">
+        <source>Removed</source>
+        <translation>Removed</translation>
+    </message>
+    <message id="sync.preview.updated">
+        <source>Updated</source>
+        <translation>Updated</translation>
+    </message>
+    <message id="(%lld)">
+        <source>(%1)</source>
+        <translation>(%1)</translation>
+    </message>
 </context>
 </TS>

@@ -771,5 +771,105 @@
         <source>%1%</source>
         <translation>%1 %</translation>
     </message>
+    <message id="settings.windowTitle">
+        <source>marbleTray Settings</source>
+        <translation>Réglages de marbleTray</translation>
+    </message>
+    <message id="settings.showSettings">
+        <source>Preferences</source>
+        <translation>Préférences</translation>
+    </message>
+    <message id="wifi.apNameTitle">
+        <source>Name this access point</source>
+        <translation>Nommer ce point d’accès</translation>
+    </message>
+    <message id="wifi.apNamePlaceholder">
+        <source>Name (e.g. Living room)</source>
+        <translation>Nom (p. ex. Salon)</translation>
+    </message>
+    <message id="sheet.save">
+        <source>Save</source>
+        <translation>Enregistrer</translation>
+    </message>
+    <message id="note.defaultName">
+        <source>New note</source>
+        <translation>Nouvelle note</translation>
+    </message>
+    <message id="note.resetStyling">
+        <source>Reset styling</source>
+        <translation>Réinitialiser le style</translation>
+    </message>
+    <message id="sheet.add">
+        <source>Add</source>
+        <translation>Ajouter</translation>
+    </message>
+    <message id="edit.linkName">
+        <source>Name (optional)</source>
+        <translation>Nom (facultatif)</translation>
+    </message>
+    <message id="briskAdd.dropHint">
+        <source>Drop a file, a folder or a link here, or type an address below</source>
+        <translation>Déposez ici un fichier, un dossier ou un lien, ou saisissez une adresse ci-dessous</translation>
+    </message>
+    <message id="briskAdd.urlPlaceholder">
+        <source>Address or path</source>
+        <translation>Adresse ou chemin</translation>
+    </message>
+    <message id="briskAdd.paste">
+        <source>Paste</source>
+        <translation>Coller</translation>
+    </message>
+    <message id="briskAdd.selectFolder">
+        <source>Top level</source>
+        <translation>Premier niveau</translation>
+    </message>
+    <message id="note.conflictCopy %@">
+        <source>%1 (conflicting copy)</source>
+        <translation>%1 (copie en conflit)</translation>
+    </message>
+    <message id="sync.preview.title">
+        <source>Sync preview</source>
+        <translation>Aperçu de la synchronisation</translation>
+    </message>
+    <message id="sync.result.noChanges">
+        <source>No changes</source>
+        <translation>Aucun changement</translation>
+    </message>
+    <message id="sync.preview.noChangesDetail">
+        <source>Your links are already up to date.</source>
+        <translation>Vos liens sont déjà à jour.</translation>
+    </message>
+    <message id="sync.preview.apply">
+        <source>Apply</source>
+        <translation>Appliquer</translation>
+    </message>
+    <message id="sync.preview.duplicates">
+        <source>Duplicates</source>
+        <translation>Doublons</translation>
+    </message>
+    <message id="sync.preview.duplicatesDetail">
+        <source>These links share the same path and kind.</source>
+        <translation>Ces liens partagent le même chemin et le même type.</translation>
+    </message>
+    <message id="sync.preview.duplicateInstances %lld">
+        <source>%1 copies</source>
+        <translation>%1 exemplaires</translation>
+    </message>
+    <message id="sync.preview.added">
+        <source>Added</source>
+        <translation>Ajoutés</translation>
+    </message>
+    <message id="sync.preview.removed">
+        <source>Removed</source>
+        <translation>Supprimés</translation>
+    </message>
+    <message id="sync.preview.updated">
+        <source>Updated</source>
+        <translation>Mis à jour</translation>
+    </message>
+    <message id="(%lld)">
+        <source>(%1)</source>
+        <translation>(%1)</translation>
+    </message>
 </context>
 </TS>

@@ -129,8 +129,9 @@ public:
     std::optional<LinkItem> relocateLink(const LinkItem& link);
     /// Every group under `items` (the tree when null), in pre-order, with its depth.
     std::vector<GroupEntry> allGroups(const std::vector<LinkItem>* items = nullptr, qint64 depth = 0) const;
-    /// Appends `link` to the members of the group `groupId` (any depth) and saves.
-    void addLinkToGroup(const LinkItem& link, const QUuid& groupId);
+    /// Appends `link` to the members of the group `groupId` (any depth) and saves. False,
+    /// with nothing changed, when no group has that id or the link would lie too deep.
+    bool addLinkToGroup(const LinkItem& link, const QUuid& groupId);
     /// Inserts at the top level at the clamped position and saves.
     void insertLink(const LinkItem& link, qint64 index);
     LinkLocation findLinkLocation(const QUuid& id) const;

@@ -177,6 +177,13 @@ const QHash<QString, QString>& glyphTable()
         {QStringLiteral("cloud.sleet.fill"), QStringLiteral("grain")},
         {QStringLiteral("cloud.snow.fill"), QStringLiteral("ac_unit")},
         {QStringLiteral("cloud.bolt.rain.fill"), QStringLiteral("flash_on")},
+        // note windows and pop-up panels
+        {QStringLiteral("bold"), QStringLiteral("format_bold")},
+        {QStringLiteral("italic"), QStringLiteral("format_italic")},
+        {QStringLiteral("underline"), QStringLiteral("format_underlined")},
+        {QStringLiteral("textformat"), QStringLiteral("format_clear")},
+        {QStringLiteral("xmark"), QStringLiteral("close")},
+        {QStringLiteral("antenna.radiowaves.left.and.right"), QStringLiteral("settings_input_antenna")},
         {QString::fromLatin1(neutralFallback), QStringLiteral("help_outline")},
     };
     return table;
