@@ -143,6 +143,17 @@ TEST(RtfReaderLimitsTest, plainTextStopsAtItsLength)
     EXPECT_EQ(text->size(), 100);
 }
 
+TEST(RtfReaderLimitsTest, codePageChangesAreCapped)
+{
+    // Each change opens a converter: past 16 changes the code page stays (cp1252 here, so
+    // \'e9 is "é" and not the Mac's "È").
+    QByteArray rtf = "{\\rtf1";
+    for (int i = 0; i < 100; ++i)
+        rtf += "\\ansicpg1251\\ansicpg1252";
+    rtf += "\\mac \\'e9}";
+    EXPECT_EQ(RtfReader::plainText(rtf, 10), std::optional<QString>(QString::fromUtf8("é")));
+}
+
 TEST(RtfReaderLimitsTest, hugeBinSkipsTheRestOnly)
 {
     const std::optional<RtfDocument> document =

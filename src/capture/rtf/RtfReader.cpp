@@ -9,6 +9,7 @@
 #include <array>
 #include <limits>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace marbletray {
@@ -17,6 +18,7 @@ namespace {
 /// RTF's own default when a document names no size.
 constexpr int rtfDefaultFontSize = 24;
 constexpr int maxUnicodeSkip = 255;
+constexpr int maxCodePageChanges = 16;
 
 enum class Destination : quint8
 {
@@ -74,9 +76,9 @@ struct WordEntry
     char16_t character = 0;
 };
 
-const std::vector<WordEntry>& wordTable()
+const std::unordered_map<std::string_view, WordEntry>& wordTable()
 {
-    static const std::vector<WordEntry> table = [] {
+    static const std::unordered_map<std::string_view, WordEntry> table = [] {
         std::vector<WordEntry> t{
             {"ansi", Word::Ansi},
             {"mac", Word::Mac},
@@ -158,20 +160,19 @@ const std::vector<WordEntry>& wordTable()
                                          "template",   "themedata",  "title",        "txe",
                                          "userprops",  "xe",         "xmlnstbl"})
             t.push_back({skipped, Word::SkippedDestination});
-        std::sort(t.begin(), t.end(), [](const WordEntry& a, const WordEntry& b) { return a.name < b.name; });
-        return t;
+        std::unordered_map<std::string_view, WordEntry> map;
+        for (const WordEntry& entry : t)
+            map.emplace(entry.name, entry);
+        return map;
     }();
     return table;
 }
 
 WordEntry lookUp(std::string_view name)
 {
-    const std::vector<WordEntry>& table = wordTable();
-    const auto it = std::lower_bound(table.begin(), table.end(), name,
-                                     [](const WordEntry& e, std::string_view n) { return e.name < n; });
-    if (it != table.end() && it->name == name)
-        return *it;
-    return {name, Word::Unknown};
+    const auto& table = wordTable();
+    const auto it = table.find(name);
+    return it != table.end() ? it->second : WordEntry{name, Word::Unknown};
 }
 
 struct CharProps
@@ -732,6 +733,12 @@ private:
 
     void setCodePage(qint64 page)
     {
+        // Opening a converter is costly: a document names its code page once or twice, so
+        // a run of changes is cut short.
+        if (page == m_codePage || m_codePageChanges >= maxCodePageChanges)
+            return;
+        m_codePage = page;
+        ++m_codePageChanges;
         m_decoder.reset();
         if (page == 10000) {
             m_table = &RtfCodePages::macRoman();
@@ -1003,6 +1010,8 @@ private:
     int m_pendingFallback = 0;
     char16_t m_pendingHigh = 0;
 
+    qint64 m_codePage = 1252;
+    int m_codePageChanges = 0;
     const std::array<char16_t, 128>* m_table = &RtfCodePages::windows1252();
     std::optional<QStringDecoder> m_decoder;
     QByteArray m_bytes;

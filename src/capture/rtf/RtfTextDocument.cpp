@@ -3,10 +3,12 @@
 #include "capture/rtf/RtfReader.h"
 #include "capture/rtf/RtfWriter.h"
 
+#include <QHash>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 
+#include <algorithm>
 #include <cmath>
 
 namespace marbletray::RtfTextDocument {
@@ -110,10 +112,15 @@ RtfAlignment fromBlockFormat(const QTextBlockFormat& format)
 }
 
 /// The document as the codec sees it: every block a paragraph, text the codec does not
-/// carry (images, frame marks, controls) left out.
+/// carry (images, frame marks, controls) left out by the writer.
 RtfDocument toRtfDocument(const QTextDocument* document)
 {
+    // One copy of the text and one conversion per distinct format: a long note has many
+    // fragments but few formats.
+    const QString raw = document->toRawText();
+    QHash<int, RtfCharFormat> formats;
     RtfDocument out;
+    out.text.reserve(raw.size());
     for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
         if (!out.paragraphs.isEmpty())
             out.text.append(QLatin1Char('\n'));
@@ -124,10 +131,13 @@ RtfDocument toRtfDocument(const QTextDocument* document)
             const QTextFragment fragment = it.fragment();
             if (!fragment.isValid())
                 continue;
-            RtfCharFormat format = fromCharFormat(fragment.charFormat());
-            if (out.spans.isEmpty() || out.spans.back().format != format)
-                out.spans.append({out.text.size(), std::move(format)});
-            out.text.append(fragment.text());
+            const int index = fragment.charFormatIndex();
+            auto cached = formats.find(index);
+            if (cached == formats.end())
+                cached = formats.insert(index, fromCharFormat(fragment.charFormat()));
+            if (out.spans.isEmpty() || out.spans.back().format != *cached)
+                out.spans.append({out.text.size(), *cached});
+            out.text.append(QStringView(raw).sliced(fragment.position(), fragment.length()));
         }
         paragraph.length = out.text.size() - paragraph.start;
         out.paragraphs.append(paragraph);
@@ -188,11 +198,14 @@ QString plainText(const QTextDocument* document)
 {
     if (!document)
         return {};
+    const QString raw = document->toRawText();
     QString out;
+    out.reserve(raw.size());
     for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
         if (block != document->begin())
             out.append(QLatin1Char('\n'));
-        const QString text = block.text();
+        // The block's text without its separator.
+        const QStringView text = QStringView(raw).sliced(block.position(), std::max(0, block.length() - 1));
         for (qsizetype i = 0; i < text.size(); ++i) {
             const QChar c = text[i];
             // As the RTF carries them: a lone surrogate half is U+FFFD.

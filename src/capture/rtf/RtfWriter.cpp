@@ -3,6 +3,8 @@
 #include <QHash>
 
 #include <algorithm>
+#include <array>
+#include <charconv>
 
 namespace marbletray {
 namespace {
@@ -32,7 +34,9 @@ bool hasText(QStringView text)
 
 void appendNumber(QByteArray& out, qint64 value)
 {
-    out.append(QByteArray::number(value));
+    std::array<char, 24> digits{};
+    const auto result = std::to_chars(digits.data(), digits.data() + digits.size(), value);
+    out.append(digits.data(), result.ptr - digits.data());
 }
 
 void appendUnicode(QByteArray& out, char16_t unit)
