@@ -4,11 +4,18 @@
 //
 // To add a figure: register a benchmark on the note (note()) and give it a line in goals().
 
+#include "capture/BriskNoteEditorView.h"
+#include "capture/NoteTextView.h"
 #include "capture/rtf/RtfReader.h"
 #include "capture/rtf/RtfTextDocument.h"
 #include "capture/rtf/RtfWriter.h"
 
-#include <QGuiApplication>
+#include "model/LinkStore.h"
+#include "platform/Defaults.h"
+#include "support/TempEnvironment.h"
+
+#include <QApplication>
+#include <QKeyEvent>
 #include <QTextCursor>
 #include <QTextDocument>
 
@@ -168,6 +175,78 @@ void BM_AdapterPlainText(benchmark::State& state)
 }
 BENCHMARK(BM_AdapterPlainText)->Unit(benchmark::kMillisecond);
 
+/// A note link holding the made note, in a store of its own (temporary folders only).
+struct EditorFixture
+{
+    EditorFixture()
+    {
+        LinkItem item = LinkItem::makeNote(QStringLiteral("Bench"));
+        item.noteRTFData = note();
+        item.noteContent = QStringLiteral("-");
+        store.addLink(item);
+        noteId = item.id;
+    }
+    test::TempEnvironment env;
+    LinkStore store{Defaults::instance()};
+    QUuid noteId;
+};
+
+EditorFixture& editorFixture()
+{
+    static EditorFixture* const fixture = new EditorFixture;
+    return *fixture;
+}
+
+void BM_EditorOpen(benchmark::State& state)
+{
+    EditorFixture& fixture = editorFixture();
+    for (auto _ : state) {
+        BriskNoteEditorView editor(fixture.noteId, fixture.store);
+        editor.resize(480, 360);
+        editor.show();
+        QCoreApplication::processEvents();
+        benchmark::DoNotOptimize(editor.editor());
+        state.PauseTiming();
+        editor.hide();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_EditorOpen)->Unit(benchmark::kMillisecond);
+
+void BM_EditorKeystroke(benchmark::State& state)
+{
+    EditorFixture& fixture = editorFixture();
+    BriskNoteEditorView editor(fixture.noteId, fixture.store);
+    editor.resize(480, 360);
+    editor.show();
+    NoteTextView* view = editor.editor()->textView();
+    view->moveCursor(QTextCursor::Start);
+    for (auto _ : state) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+        QCoreApplication::sendEvent(view, &press);
+        // Layout and paint of the visible part, as the next frame would.
+        view->viewport()->repaint();
+    }
+}
+BENCHMARK(BM_EditorKeystroke)->Unit(benchmark::kMillisecond);
+
+void BM_EditorSave(benchmark::State& state)
+{
+    EditorFixture& fixture = editorFixture();
+    BriskNoteEditorView editor(fixture.noteId, fixture.store);
+    editor.show();
+    NoteTextView* view = editor.editor()->textView();
+    for (auto _ : state) {
+        state.PauseTiming();
+        view->moveCursor(QTextCursor::Start);
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_B, Qt::NoModifier, QStringLiteral("b"));
+        QCoreApplication::sendEvent(view, &press);
+        state.ResumeTiming();
+        editor.saveNote();
+    }
+}
+BENCHMARK(BM_EditorSave)->Unit(benchmark::kMillisecond);
+
 struct Goal
 {
     const char* label;
@@ -185,6 +264,9 @@ std::vector<Goal> goals()
         {"codec write", {"BM_CodecWrite"}, frameMs},
         {"adapter read (part of opening)", {"BM_AdapterRead"}, 100.0},
         {"adapter write + plain text (part of a save)", {"BM_AdapterWrite", "BM_AdapterPlainText"}, frameMs},
+        {"opening the note in the editor", {"BM_EditorOpen"}, 100.0},
+        {"one keystroke in the editor", {"BM_EditorKeystroke"}, frameMs},
+        {"one save of the note (encode + store)", {"BM_EditorSave"}, frameMs},
     };
 }
 
@@ -222,7 +304,7 @@ public:
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
+    QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     SummaryReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
