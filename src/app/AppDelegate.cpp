@@ -2,6 +2,7 @@
 
 #include "app/ExportFileOpener.h"
 #include "app/MenuBarManager.h"
+#include "capture/BriskNoteEditorView.h"
 #include "launch/BriskLaunchManager.h"
 #include "model/LinkStore.h"
 #include "platform/Defaults.h"
@@ -58,6 +59,9 @@ void AppDelegate::applicationDidFinishLaunching()
     m_linkStore->setFileChooser(m_chooser);
     m_menuBarManager = std::make_unique<MenuBarManager>(m_workspace, m_hotKey);
     m_menuBarManager->setLinkStore(m_linkStore.get());
+    m_menuBarManager->setNoteEditorFactory([](const QUuid& noteId, LinkStore& store) -> QWidget* {
+        return new BriskNoteEditorView(noteId, store);
+    });
     connect(m_menuBarManager.get(), &MenuBarManager::quitRequested, this, &AppDelegate::requestQuit);
     m_menuBarManager->setupMenuBar();
 

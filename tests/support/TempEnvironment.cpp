@@ -220,7 +220,13 @@ void FakeClock::advanceMs(qint64 ms)
     qint64 target = 0;
     {
         std::lock_guard lock(m_mutex);
-        target = m_monotonic + std::max<qint64>(ms, 0);
+        if (ms < 0) {
+            // Tests turn the wall clock back (a clock error); no timer can fall due.
+            m_now = m_now.addMSecs(ms);
+            m_monotonic += ms;
+            return;
+        }
+        target = m_monotonic + ms;
     }
     for (;;) {
         std::shared_ptr<TimerState> due;
