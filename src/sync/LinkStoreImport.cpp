@@ -44,6 +44,17 @@ void freshIdentities(std::vector<LinkItem>& links, QSet<QString>& taken)
     }
 }
 
+// Visits every node of a tree in pre-order without copying it.
+template <typename Visit> void forEachNode(const std::vector<LinkItem>& links, const Visit& visit)
+{
+    for (const LinkItem& link : links) {
+        visit(link);
+        if (link.children) {
+            forEachNode(*link.children, visit);
+        }
+    }
+}
+
 } // namespace
 
 bool LinkStore::isValidLink(const LinkItem& link, qint64 depth)
@@ -137,11 +148,11 @@ qint64 LinkStore::applyImport(std::vector<LinkItem> links, ImportMode mode)
     qint64 count = 0;
     if (mode == ImportMode::Replace) {
         const QSet<QString> ids = collectAllStableIds(imported);
-        for (const LinkItem& node : flattenLinks(m_links)) {
+        forEachNode(m_links, [&](const LinkItem& node) {
             if (!ids.contains(node.stableId)) {
                 m_deletedTombstones[node.stableId] = date;
             }
-        }
+        });
         for (const QString& id : ids) {
             m_deletedTombstones.erase(id);
         }
@@ -163,11 +174,11 @@ qint64 LinkStore::applyImport(std::vector<LinkItem> links, ImportMode mode)
         setLinks(std::move(tree));
     }
     saveLinks(true);
-    for (const LinkItem& node : flattenLinks(added)) {
+    forEachNode(added, [](const LinkItem& node) {
         if (node.type == LinkType::Note) {
             Q_EMIT AppEvents::instance().noteContentDidChange(node.id, QUuid());
         }
-    }
+    });
     return count;
 }
 
