@@ -35,3 +35,6 @@ struct RtfCharFormat
 };
 
 } // namespace marbletray
+
+// Moved by memcpy when a list grows: a long note holds tens of thousands of spans.
+Q_DECLARE_TYPEINFO(marbletray::RtfCharFormat, Q_RELOCATABLE_TYPE);

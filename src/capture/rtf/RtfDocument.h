@@ -75,3 +75,5 @@ struct RtfDocument
 };
 
 } // namespace marbletray
+
+Q_DECLARE_TYPEINFO(marbletray::RtfDocument::Span, Q_RELOCATABLE_TYPE);

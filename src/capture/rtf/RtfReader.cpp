@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <limits>
 #include <string_view>
 #include <unordered_map>
@@ -76,9 +77,23 @@ struct WordEntry
     char16_t character = 0;
 };
 
-const std::unordered_map<std::string_view, WordEntry>& wordTable()
+/// FNV-1a: control words are a few letters, where the library's hash costs more than the look-up.
+struct WordHash
 {
-    static const std::unordered_map<std::string_view, WordEntry> table = [] {
+    std::size_t operator()(std::string_view name) const noexcept
+    {
+        std::uint32_t hash = 2166136261u;
+        for (const char c : name)
+            hash = (hash ^ std::uint8_t(c)) * 16777619u;
+        return hash;
+    }
+};
+
+using WordTable = std::unordered_map<std::string_view, WordEntry, WordHash>;
+
+const WordTable& wordTable()
+{
+    static const WordTable table = [] {
         std::vector<WordEntry> t{
             {"ansi", Word::Ansi},
             {"mac", Word::Mac},
@@ -160,7 +175,8 @@ const std::unordered_map<std::string_view, WordEntry>& wordTable()
                                          "template",   "themedata",  "title",        "txe",
                                          "userprops",  "xe",         "xmlnstbl"})
             t.push_back({skipped, Word::SkippedDestination});
-        std::unordered_map<std::string_view, WordEntry> map;
+        WordTable map;
+        map.reserve(t.size());
         for (const WordEntry& entry : t)
             map.emplace(entry.name, entry);
         return map;

@@ -121,6 +121,7 @@ RtfDocument toRtfDocument(const QTextDocument* document)
     QHash<int, RtfCharFormat> formats;
     RtfDocument out;
     out.text.reserve(raw.size());
+    out.paragraphs.reserve(document->blockCount());
     for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
         if (!out.paragraphs.isEmpty())
             out.text.append(QLatin1Char('\n'));
@@ -207,6 +208,15 @@ QString plainText(const QTextDocument* document)
         // The block's text without its separator.
         const QStringView text = QStringView(raw).sliced(block.position(), std::max(0, block.length() - 1));
         for (qsizetype i = 0; i < text.size(); ++i) {
+            // Printable ASCII, most of a note, in one append.
+            qsizetype j = i;
+            while (j < text.size() && text[j].unicode() >= 0x20 && text[j].unicode() < 0x7F)
+                ++j;
+            if (j > i) {
+                out.append(text.sliced(i, j - i));
+                i = j - 1;
+                continue;
+            }
             const QChar c = text[i];
             // As the RTF carries them: a lone surrogate half is U+FFFD.
             if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {

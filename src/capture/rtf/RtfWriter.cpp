@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <string_view>
 
 namespace marbletray {
 namespace {
@@ -36,72 +37,69 @@ void appendNumber(QByteArray& out, qint64 value)
 {
     std::array<char, 24> digits{};
     const auto result = std::to_chars(digits.data(), digits.data() + digits.size(), value);
-    out.append(digits.data(), result.ptr - digits.data());
+    out.append(QByteArrayView(digits.data(), result.ptr - digits.data()));
 }
 
-void appendUnicode(QByteArray& out, char16_t unit)
+/// \uN and its delimiter at `dst`; returns the end.
+char* putUnicode(char* dst, char16_t unit)
 {
-    out.append("\\u");
-    appendNumber(out, unit);
-    out.append(' ');
+    *dst++ = '\\';
+    *dst++ = 'u';
+    dst = std::to_chars(dst, dst + 5, int(unit)).ptr;
+    *dst++ = ' ';
+    return dst;
+}
+
+char* putWord(char* dst, std::string_view word)
+{
+    return std::copy(word.begin(), word.end(), dst);
 }
 
 /// `text` escaped: braces and backslashes, tabs and line breaks as control words,
 /// everything outside ASCII as \uN (surrogate pairs as two, a lone half as U+FFFD).
 void appendText(QByteArray& out, QStringView text)
 {
+    // Written in place: each unit takes at most 8 bytes ("\u65533 "); the rest is cut off.
+    constexpr qsizetype maxBytesPerUnit = 8;
     const qsizetype n = text.size();
-    qsizetype i = 0;
-    while (i < n) {
-        // Plain ASCII in one go.
-        qsizetype j = i;
-        while (j < n) {
-            const char16_t c = text[j].unicode();
-            if (c < 0x20 || c >= 0x7F || c == u'\\' || c == u'{' || c == u'}')
-                break;
-            ++j;
-        }
-        if (j > i) {
-            const qsizetype start = out.size();
-            out.resize(start + (j - i));
-            char* dst = out.data() + start;
-            for (qsizetype k = i; k < j; ++k)
-                *dst++ = char(text[k].unicode());
-            i = j;
-            continue;
-        }
-        const char16_t c = text[i].unicode();
-        ++i;
-        if (c == u'\\' || c == u'{' || c == u'}') {
-            out.append('\\');
-            out.append(char(c));
+    const qsizetype start = out.size();
+    out.resize(start + n * maxBytesPerUnit);
+    char* const begin = out.data() + start;
+    char* dst = begin;
+    const char16_t* src = text.utf16();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = src[i];
+        if (c >= 0x20 && c < 0x7F) {
+            if (c == u'\\' || c == u'{' || c == u'}')
+                *dst++ = '\\';
+            *dst++ = char(c);
             continue;
         }
         if (c == u'\t') {
-            out.append("\\tab ");
+            dst = putWord(dst, "\\tab ");
             continue;
         }
-        if (QChar::isHighSurrogate(c) && i < n && QChar::isLowSurrogate(text[i].unicode())) {
-            appendUnicode(out, c);
-            appendUnicode(out, text[i].unicode());
-            ++i;
+        if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(src[i + 1])) {
+            dst = putUnicode(dst, c);
+            dst = putUnicode(dst, src[++i]);
             continue;
         }
         if (QChar::isSurrogate(c)) {
-            appendUnicode(out, 0xFFFD);
+            dst = putUnicode(dst, 0xFFFD);
             continue;
         }
         switch (RtfDocument::classify(c)) {
         case RtfDocument::CharClass::Dropped:
             break;
         case RtfDocument::CharClass::LineBreak:
-            out.append("\\line ");
+            dst = putWord(dst, "\\line ");
             break;
         case RtfDocument::CharClass::Text:
-            appendUnicode(out, c);
+            dst = putUnicode(dst, c);
             break;
         }
     }
+    out.resize(start + (dst - begin));
 }
 
 /// Calls `f(paragraphIndex, text, format)` for each piece of each paragraph.
