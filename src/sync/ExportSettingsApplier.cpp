@@ -1,5 +1,7 @@
 #include "sync/ExportSettingsApplier.h"
 
+#include "platform/AppEvents.h"
+#include "platform/Defaults.h"
 #include "widgets/CalendarManager.h"
 #include "widgets/ClipboardManager.h"
 #include "widgets/NetworkManager.h"
@@ -7,6 +9,7 @@
 #include "widgets/WeatherData.h"
 #include "widgets/WeatherManager.h"
 #include "widgets/WiFiManager.h"
+#include "widgets/WidgetOrderManager.h"
 
 #include <algorithm>
 
@@ -69,6 +72,22 @@ void applyWidgetBlocks(const ExportData& d)
         if (block->displayScope) {
             calendar.setDisplayScope(toInt(*block->displayScope));
         }
+    }
+    if (d.widgetOrder) {
+        if (auto order = widgetOrder(*d.widgetOrder)) {
+            WidgetOrderManager::shared().setOrder(std::move(*order));
+        }
+    }
+}
+
+void applyGeneralDisplay(Defaults& defaults, const ExportGeneralSettings& general)
+{
+    if (general.confirmBeforeQuit) {
+        defaults.setValue(QStringLiteral("ConfirmBeforeQuit"), *general.confirmBeforeQuit);
+    }
+    if (general.menuletIcon) {
+        defaults.setValue(QStringLiteral("MenuletIcon"), *general.menuletIcon);
+        Q_EMIT AppEvents::instance().menuletIconChanged(*general.menuletIcon);
     }
 }
 

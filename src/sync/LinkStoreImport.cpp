@@ -11,7 +11,6 @@
 #include "sync/ExportData.h"
 #include "sync/ExportSettingsApplier.h"
 #include "sync/ImportValidation.h"
-#include "widgets/WidgetOrderManager.h"
 
 namespace marbletray {
 namespace {
@@ -208,19 +207,8 @@ qint64 LinkStore::applyImportedSettings(const ExportData& document, ImportMode m
         brisk.save();
     }
     ExportSettingsApplier::applyWidgetBlocks(document);
-    if (document.widgetOrder) {
-        if (auto order = ExportSettingsApplier::widgetOrder(*document.widgetOrder)) {
-            WidgetOrderManager::shared().setOrder(std::move(*order));
-        }
-    }
     if (const auto& general = document.generalSettings) {
-        if (general->confirmBeforeQuit) {
-            m_defaults.setValue(QStringLiteral("ConfirmBeforeQuit"), *general->confirmBeforeQuit);
-        }
-        if (general->menuletIcon) {
-            m_defaults.setValue(QStringLiteral("MenuletIcon"), *general->menuletIcon);
-            Q_EMIT AppEvents::instance().menuletIconChanged(*general->menuletIcon);
-        }
+        ExportSettingsApplier::applyGeneralDisplay(m_defaults, *general);
         if (general->globalShortcutEnabled) {
             m_defaults.setValue(QStringLiteral("GlobalShortcutEnabled"), *general->globalShortcutEnabled);
         }

@@ -7,7 +7,6 @@
 #include "sync/ExportCoding.h"
 #include "sync/ExportData.h"
 #include "sync/ExportSettingsApplier.h"
-#include "widgets/WidgetOrderManager.h"
 
 namespace marbletray {
 namespace {
@@ -90,19 +89,8 @@ void LinkStore::applySyncSettings(const ExportData& document)
         brisk.save();
     }
     ExportSettingsApplier::applyWidgetBlocks(document);
-    if (document.widgetOrder) {
-        if (auto order = ExportSettingsApplier::widgetOrder(*document.widgetOrder)) {
-            WidgetOrderManager::shared().setOrder(std::move(*order));
-        }
-    }
     if (const auto& general = document.generalSettings) {
-        if (general->confirmBeforeQuit) {
-            m_defaults.setValue(QStringLiteral("ConfirmBeforeQuit"), *general->confirmBeforeQuit);
-        }
-        if (general->menuletIcon) {
-            m_defaults.setValue(QStringLiteral("MenuletIcon"), *general->menuletIcon);
-            Q_EMIT AppEvents::instance().menuletIconChanged(*general->menuletIcon);
-        }
+        ExportSettingsApplier::applyGeneralDisplay(m_defaults, *general);
         Q_EMIT AppEvents::instance().generalSettingsChanged();
     }
 
