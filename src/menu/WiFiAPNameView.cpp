@@ -1,8 +1,8 @@
 #include "menu/WiFiAPNameView.h"
 
+#include "menu/SymbolBadge.h"
 #include "platform/Palette.h"
 #include "platform/Strings.h"
-#include "platform/Symbols.h"
 #include "views/CapsuleButton.h"
 
 #include <QFontDatabase>
@@ -10,38 +10,12 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
 #include <QVBoxLayout>
 
 namespace marbletray {
 namespace {
 
 constexpr int padding = 22;
-
-/// The cyan badge with the antenna symbol.
-class Badge final : public QWidget
-{
-public:
-    explicit Badge(QWidget* parent)
-        : QWidget(parent)
-    {
-        setFixedSize(40, 40);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(Palette::system(Palette::SystemColor::Cyan));
-        p.drawEllipse(rect());
-        const int size = 18;
-        const QImage symbol = Symbols::image(QStringLiteral("antenna.radiowaves.left.and.right"), size,
-                                             Qt::white, devicePixelRatioF());
-        p.drawImage(QRectF((width() - size) / 2.0, (height() - size) / 2.0, size, size), symbol);
-    }
-};
 
 QLabel* secondaryLabel(const QString& text, const QFont& font, const char* objectName, QWidget* parent)
 {
@@ -95,7 +69,9 @@ WiFiAPNameView::WiFiAPNameView(const QString& bssid, const std::optional<QString
     }
     auto* header = new QHBoxLayout;
     header->setSpacing(12);
-    header->addWidget(new Badge(this), 0, Qt::AlignVCenter);
+    header->addWidget(new SymbolBadge(Palette::system(Palette::SystemColor::Cyan),
+                                      QStringLiteral("antenna.radiowaves.left.and.right"), 18, this),
+                      0, Qt::AlignVCenter);
     header->addLayout(titles, 1);
     layout->addLayout(header);
 
