@@ -1,5 +1,7 @@
 #include "capture/SyncPreviewView.h"
 
+#include "capture/BriskAddLinkView.h"
+
 #include "platform/Palette.h"
 #include "platform/Symbols.h"
 
@@ -248,22 +250,6 @@ bool SyncPreviewView::hasChanges() const
            !changes(SyncCategory::Removed).empty() || !changes(SyncCategory::UpdatedRemote).empty();
 }
 
-QString SyncPreviewView::linkTypeIcon(LinkType type)
-{
-    switch (type) {
-    case LinkType::File:
-        return QStringLiteral("doc.fill");
-    case LinkType::Folder:
-    case LinkType::Group:
-        return QStringLiteral("folder.fill");
-    case LinkType::Url:
-        return QStringLiteral("globe");
-    case LinkType::Note:
-        return QStringLiteral("note.text");
-    }
-    return QStringLiteral("globe");
-}
-
 void SyncPreviewView::keyPressEvent(QKeyEvent* event)
 {
     // QDialog would reject on Escape and press a default button on Return: neither here.
@@ -333,7 +319,7 @@ QWidget* SyncPreviewView::duplicatesSection()
         auto* line = new QHBoxLayout(row);
         line->setContentsMargins(8, 4, 8, 4);
         line->setSpacing(8);
-        line->addWidget(symbolLabel(linkTypeIcon(group.type), 16, orange, row));
+        line->addWidget(symbolLabel(BriskAddLinkView::iconNameFor(group.type), 16, orange, row));
         auto* texts = new QVBoxLayout;
         texts->setSpacing(2);
         auto* path = new OneLineLabel(group.path, row);
@@ -380,7 +366,7 @@ QWidget* SyncPreviewView::changeRow(const SyncChange& change, const QColor& colo
     line->setSpacing(8);
     const std::optional<LinkItem>& link = change.importedLink ? change.importedLink : change.localLink;
     if (link) {
-        auto* icon = symbolLabel(linkTypeIcon(link->type), 16, color, row);
+        auto* icon = symbolLabel(BriskAddLinkView::iconNameFor(link->type), 16, color, row);
         icon->setFixedWidth(20);
         icon->setAlignment(Qt::AlignCenter);
         line->addWidget(icon);

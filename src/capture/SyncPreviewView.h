@@ -35,8 +35,6 @@ public:
     std::vector<SyncChange> changes(SyncCategory category) const;
     /// Whether anything would be applied: additions, removals, remote updates or duplicates.
     bool hasChanges() const;
-    /// The symbol that stands for a kind of link.
-    static QString linkTypeIcon(LinkType type);
 
     QPushButton* cancelButton() const { return m_cancelButton; }
     /// Apply, or OK when there is nothing to apply.
