@@ -195,8 +195,10 @@ QStringList layoutProblems(const QImage& shot, const Rect& menu, const std::vect
             ink[size_t(y)] += isInk(line[x], background) ? 1 : 0;
         }
     }
+    // The menu's own margins, above and below its items, are what is left: within 2 px
+    // of the planned heights.
     const int margins = menu.height - totalHeight(bands);
-    if (margins < 0 || margins > 16) {
+    if (margins < 0 || margins > 4) {
         problems
             << QStringLiteral("menu %1 px high for %2 px of items").arg(menu.height).arg(totalHeight(bands));
         return problems;
@@ -508,7 +510,7 @@ protected:
             }
             // Too short by the two events: they were not read yet; this menu is closed, the
             // next one shows them.
-            if (menu->height - totalHeight(bands) >= -2 * linkRow - 16 &&
+            if (menu->height - totalHeight(bands) >= -2 * linkRow - 4 &&
                 menu->height - totalHeight(bands) < 0) {
                 closeMenu();
                 QTest::qWait(200);
