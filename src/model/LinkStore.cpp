@@ -89,6 +89,10 @@ void LinkStore::setAutoSyncEnabled(bool enabled)
     if (enabled && isCloudSyncAvailable()) {
         startSyncFileMonitoring();
     } else {
+        if (!enabled) {
+            // Sync switched off: an armed write must not write the file after all.
+            m_autoSyncWorkItem.stop();
+        }
         stopSyncFileMonitoring();
     }
 }

@@ -2,6 +2,9 @@
 
 #include "model/LinkItem.h"
 #include "model/LinkLocation.h"
+#include "platform/FileStamp.h"
+#include "platform/SyncFolder.h"
+#include "platform/SyncFolderWatcher.h"
 
 #include <QDateTime>
 #include <QObject>
@@ -207,13 +210,31 @@ public:
 
     // ---- Sync ------------------------------------------------------------------------
 
+    /// Whether a sync folder is chosen and is an existing, writable folder.
     bool isCloudSyncAvailable();
+    /// The sync file in the sync folder, or none when the folder is not available.
+    std::optional<QString> syncFilePath();
+    /// Whether the sync file exists (no wait, no download).
+    bool syncFileExists();
+    /// The chosen sync folder, available or not.
+    std::optional<QString> syncFolderPath() const { return m_syncFolder.path(); }
+    /// Stores the chosen sync folder (none: forget it) and restarts the monitoring.
+    void setSyncFolderPath(const std::optional<QString>& path);
     void startSyncFileMonitoring();
     void stopSyncFileMonitoring();
     void touchSettingsModifiedAt();
     void scheduleAutoSync();
+    /// The status menu's check: at most one every 5 s.
     void checkSyncIfNeeded();
+    /// Records the sync file's current stamp as already seen (after a reviewed load).
+    void refreshSyncFileModDate();
     void migrateFromBookmarkIfNeeded();
+    /// Whether the monitoring runs (watcher and check timer).
+    bool isMonitoringSyncFile() const { return m_syncFileMonitorTimer.isActive(); }
+    /// Whether the first look at the sync file since monitoring started is done.
+    bool isInitialSyncComplete() const { return m_isInitialSyncComplete; }
+    /// Whether a check's read of the sync file is under way.
+    bool isCheckingSyncFile() const { return m_isCheckingSyncFile; }
     /// Whether an automatic sync is pending.
     bool isAutoSyncPending() const { return m_autoSyncWorkItem.isActive(); }
     /// Sets or clears the flag that suppresses saves while sync changes are applied.
@@ -295,6 +316,19 @@ private:
 
     // Sync
     void runAutoSync();
+    // Monitoring (sync/LinkStoreMonitoring.cpp)
+    void startSyncMetadataQuery();
+    void syncFileMonitorTimerFired();
+    void stopSyncMetadataQuery();
+    void syncMetadataQueryDidFinishGathering(int resultCount);
+    void syncMetadataQueryDidUpdate(bool current, const FileStamp& stamp);
+    void performInitialDownloadAndMerge(const QString& path, int timeoutSeconds);
+    void pollInitialDownload(const QString& path, int timeoutSeconds, qint64 deadlineMs, quint64 generation);
+    // External-change check (sync/LinkStoreSyncCheck.cpp)
+    void checkSyncFileForExternalChanges(bool force = false);
+    void continueSyncFileCheck(bool force, quint64 generation, const FileStamp& stamp, bool current);
+    /// Hands a read of the sync file to the merge, on the main thread.
+    void mergeRemoteFileData(const QByteArray& data, const FileStamp& stamp, const QString& source);
 
     // Tree helpers
     enum class MoveVerdict
@@ -337,7 +371,8 @@ private:
     std::optional<QString> m_lastSyncError;
     QTimer m_autoSyncWorkItem;
     QTimer m_syncFileMonitorTimer;
-    std::optional<QDateTime> m_lastKnownSyncFileModDate;
+    /// The sync file's version as last seen by this machine (a stamp, never a date).
+    std::optional<FileStamp> m_lastKnownSyncFileModDate;
     std::optional<qint64> m_lastSyncCheckMs;
     bool m_isAutoSyncingFromFile = false;
     bool m_isCheckingSyncFile = false;
@@ -349,6 +384,11 @@ private:
     std::optional<QString> m_lastWrittenSyncChecksum;
     std::optional<QUrl> m_cachedContainerURL;
     std::optional<bool> m_cloudAvailableOverride;
+    SyncFolder m_syncFolder{m_defaults};
+    SyncFolderWatcher m_syncMetadataQuery;
+    /// Bumped by every start of the monitoring, so that the first wait of an earlier start
+    /// ends without effect.
+    quint64 m_monitoringGeneration = 0;
     QString m_machineId;
     /// Permits of the favicon searches for links: taken with `tryAcquire` on the main
     /// thread; a fetch without a permit waits in `m_faviconQueue`.

@@ -9,29 +9,8 @@ namespace {
 const Log log("LinkStore");
 } // namespace
 
-// The sync folder, its monitoring and the sync-file writer arrive with the sync engine.
-// Until then no sync folder is ever available, so the monitoring never starts and no
-// automatic sync is ever armed; the members below keep the store's own rules meanwhile.
-
-bool LinkStore::isCloudSyncAvailable()
-{
-    return m_cloudAvailableOverride.value_or(false);
-}
-
-void LinkStore::startSyncFileMonitoring()
-{
-    stopSyncFileMonitoring();
-    if (!m_autoSyncEnabled || !isCloudSyncAvailable()) {
-        return;
-    }
-    m_autoSyncWorkItem.stop();
-    m_isInitialSyncComplete = false;
-}
-
-void LinkStore::stopSyncFileMonitoring()
-{
-    m_syncFileMonitorTimer.stop();
-}
+// The sync-file writer and the merge of a remote document arrive with the export document;
+// the members below keep the store's own rules meanwhile.
 
 void LinkStore::touchSettingsModifiedAt()
 {
@@ -57,8 +36,9 @@ void LinkStore::runAutoSync()
     }
 }
 
-void LinkStore::checkSyncIfNeeded() {}
-
-void LinkStore::migrateFromBookmarkIfNeeded() {}
+void LinkStore::mergeRemoteFileData(const QByteArray&, const FileStamp&, const QString&)
+{
+    // Seam: decoding and merging a remote document need the export document.
+}
 
 } // namespace marbletray
