@@ -2,18 +2,26 @@
 // 100, 1,000 and 10,000 links with favicons, through both menu builders: the first show
 // (nothing cached yet) apart from the later ones, the first group opened, resident memory
 // over 500 shows, and resident memory beside a minimal Qt application holding a menu of the
-// same number of plain actions (measured in child processes of this same run).
+// same number of plain actions (measured in child processes of this same run). Then the
+// tray menu with all eight widgets on fixture data beside the same menu without them, the
+// widget rows alone, and one live repaint of a row in an open menu.
 
 #include "app/MenuBarManager.h"
+#include "launch/BriskLaunchManager.h"
 #include "menu/LinkMenu.h"
 #include "model/LinkItem.h"
 #include "model/LinkStore.h"
 #include "platform/Defaults.h"
 #include "platform/Symbols.h"
 #include "platform/Workspace.h"
+#include "widgets/ClipboardManager.h"
+#include "widgets/NetworkManager.h"
+#include "widgets/SystemInfoManager.h"
+#include "widgets/WeatherManager.h"
 
 #include <QApplication>
 #include <QBuffer>
+#include <QClipboard>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -22,6 +30,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QWheelEvent>
+#include <QWidgetAction>
 
 #include <algorithm>
 #include <cstdio>
@@ -304,6 +313,13 @@ const char* verdict(bool met)
     return met ? "goal met" : "goal MISSED";
 }
 
+// The tray-menu figures of the main table (widgets off), for the widget table beside them.
+std::map<std::pair<std::string, int>, std::pair<double, double>>& plainTrayFigures()
+{
+    static std::map<std::pair<std::string, int>, std::pair<double, double>> figures;
+    return figures;
+}
+
 double goalFor(int linkCount)
 {
     return linkCount <= 1000 ? frameGoalMs : largeGoalMs;
@@ -343,6 +359,8 @@ void runTimings()
                 const double laterMs = median(later);
                 const double group = median(groups);
                 const double goal = goalFor(n);
+                if (&builder == &builders[0])
+                    plainTrayFigures()[{shape.name, n}] = {first, laterMs};
                 std::printf("  %-30s %-8s %6d  %10.2f %10.2f %9.2f %11s  %s (%.1f ms)\n", builder.name,
                             shape.name, n, first, median(firstCpu), laterMs,
                             group < 0 ? "no group" : QByteArray::number(group, 'f', 2).constData(),
@@ -394,6 +412,141 @@ void runRepeatedShows()
                     after - settled, verdict(after - settled <= growthGoalMiB));
         std::fflush(stdout);
     }
+}
+
+// ---- The widget section ------------------------------------------------------------------
+
+// All eight widgets on, with data of the kind each shows: five filled slots (favicons, a
+// glyph chip, an application), a stored fresh forecast, three clipboard entries, samples
+// of the system and network meters. Calendar without access (its one item), Wi-Fi without
+// a connection (its row says so): neither reaches outside this process.
+void enableAllWidgets()
+{
+    Defaults& defaults = Defaults::instance();
+    WeatherData weather;
+    weather.temperatureCurrent = 21.5;
+    weather.temperatureMin = 12;
+    weather.temperatureMax = 24;
+    weather.weatherCode = 2;
+    weather.cityName = QStringLiteral("Lyon");
+    weather.fetchDate = QDateTime::currentDateTimeUtc();
+    defaults.setValue(QStringLiteral("WeatherCache"), *weather.encode());
+    defaults.setValue(QStringLiteral("WeatherLocationMode"), QStringLiteral("manual"));
+    defaults.setValue(QStringLiteral("WeatherManualCity"), QStringLiteral("Lyon"));
+    defaults.setValue(QStringLiteral("WeatherDisplayStyle"), QStringLiteral("horizon"));
+    defaults.setValue(QStringLiteral("ClipboardEnabled"), true);
+    defaults.setValue(QStringLiteral("CalendarEnabled"), true);
+    defaults.setValue(QStringLiteral("TimerEnabled"), true);
+    defaults.setValue(QStringLiteral("BriskLaunchEnabled"), true);
+    defaults.setValue(QStringLiteral("WiFiEnabled"), true);
+    WeatherManager::resetForTesting();
+    ClipboardManager::resetForTesting();
+
+    BriskLaunchManager::Slots slots;
+    for (int i = 0; i < 3; ++i) {
+        BriskLaunchApp web;
+        web.name = QStringLiteral("Site %1").arg(i);
+        web.urlString = QStringLiteral("https://example%1.org/").arg(i);
+        web.faviconData = faviconBytes(i + 1);
+        slots.push_back(web);
+    }
+    BriskLaunchApp chip;
+    chip.name = QStringLiteral("Chip");
+    chip.urlString = QStringLiteral("https://chip.example.org/");
+    chip.glyph = QStringLiteral("C");
+    chip.bgColorKey = QStringLiteral("blue");
+    slots.push_back(chip);
+    BriskLaunchApp app;
+    app.name = QStringLiteral("Editor");
+    app.path = QStringLiteral("/usr/share/applications/org.example.Editor.desktop");
+    app.bundleIdentifier = QStringLiteral("org.example.Editor.desktop");
+    slots.push_back(app);
+    BriskLaunchManager::shared().setApps(slots);
+
+    SystemInfoManager::shared().setDisplayMode(SystemInfoDisplayMode::Discreet);
+    NetworkManager::shared().setDisplayMode(NetworkDisplayMode::Discreet);
+    ClipboardManager& clipboard = ClipboardManager::shared();
+    clipboard.checkNow();
+    for (const char* text :
+         {"first copy", "second copy", "a longer third copy that the menu cuts at fifty characters"}) {
+        QGuiApplication::clipboard()->setText(QString::fromLatin1(text));
+        clipboard.checkNow();
+    }
+    // One sample each, as the click's live start takes before the menu is built.
+    SystemInfoManager::shared().startLiveRefresh();
+    NetworkManager::shared().startLiveRefresh();
+    SystemInfoManager::shared().stopLiveRefresh();
+    NetworkManager::shared().stopLiveRefresh();
+}
+
+void runWidgetTimings()
+{
+    enableAllWidgets();
+    std::printf("\nTray menu with all eight widgets (fixture data) beside the same menu without them, ms "
+                "(goal: %.1f ms at 1,000 links, first show included; first: median of %d fresh stores)\n",
+                frameGoalMs, freshStores);
+    std::printf("  %-8s %6s  %10s %9s  %14s %13s  %s\n", "tree", "links", "first", "later", "without: first",
+                "without: later", "verdict");
+    for (const Shape& shape : shapes) {
+        for (const int n : {100, 1000, 10000}) {
+            std::vector<double> firstWall;
+            std::vector<double> later;
+            for (int store = 0; store < freshStores; ++store) {
+                Fixture f(shape.make(n));
+                firstWall.push_back(timeShow(f, builders[0]).wallMs);
+                if (store > 0)
+                    continue;
+                for (int i = 0; i < laterShows; ++i)
+                    later.push_back(timeShow(f, builders[0]).wallMs);
+            }
+            const double first = median(firstWall);
+            const double laterMs = median(later);
+            const auto plain = plainTrayFigures()[{shape.name, n}];
+            const bool goalApplies = n == 1000;
+            std::printf("  %-8s %6d  %10.2f %9.2f  %14.2f %13.2f  %s\n", shape.name, n, first, laterMs,
+                        plain.first, plain.second,
+                        goalApplies ? verdict(first <= frameGoalMs && laterMs <= frameGoalMs) : "(no goal)");
+            std::fflush(stdout);
+        }
+    }
+
+    // The eight rows alone, in a menu of their own.
+    Fixture f(flatTree(0));
+    std::vector<double> rows;
+    QMenu* shown = nullptr;
+    for (int i = 0; i < laterShows; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        auto* menu = new QMenu;
+        f.manager->addWidgets(menu, false);
+        showUntilPainted(menu, QPoint(10, 10));
+        rows.push_back(msSince(timer));
+        if (i + 1 < laterShows)
+            closeAndDrop(menu);
+        else
+            shown = menu;
+    }
+    std::printf("  the eight widgets alone: %.2f ms (median of %d shows)\n", median(rows), laterShows);
+
+    // One live repaint: a new sample reaches the open system row.
+    std::vector<double> repaints;
+    QWidget* row = nullptr;
+    for (QAction* action : shown->actions()) {
+        if (auto* host = qobject_cast<QWidgetAction*>(action);
+            host && host->defaultWidget()->objectName() == QLatin1String("systemInfoRowView"))
+            row = host->defaultWidget();
+    }
+    if (row != nullptr) {
+        for (int i = 0; i < laterShows; ++i) {
+            QElapsedTimer timer;
+            timer.start();
+            row->repaint();
+            repaints.push_back(msSince(timer));
+        }
+        std::printf("  one live repaint of the system row: %.3f ms (median of %d)  %s (%.1f ms)\n",
+                    median(repaints), laterShows, verdict(median(repaints) <= frameGoalMs), frameGoalMs);
+    }
+    closeAndDrop(shown);
 }
 
 // ---- Child processes for the memory comparison ----------------------------------------
@@ -505,6 +658,7 @@ int main(int argc, char** argv)
     runTimings();
     runRepeatedShows();
     runMemoryComparison();
+    runWidgetTimings();
 
     if (!warnings().empty()) {
         std::printf("\nQt messages during the run:\n");

@@ -687,5 +687,189 @@
         <source>%1 is often used by applications</source>
         <translation>%1 is often used by applications</translation>
     </message>
+    <message id="import.fileOpenTitle">
+        <source>Open this export file?</source>
+        <translation>Open this export file?</translation>
+    </message>
+    <message id="import.fileOpenMessage %@">
+        <source>Replace all your links with those of “%1”, or merge them into yours?</source>
+        <translation>Replace all your links with those of “%1”, or merge them into yours?</translation>
+    </message>
+    <message id="import.replaceAll">
+        <source>Replace All</source>
+        <translation>Replace All</translation>
+    </message>
+    <message id="import.merge">
+        <source>Merge</source>
+        <translation>Merge</translation>
+    </message>
+    <message id="import.title">
+        <source>Import</source>
+        <translation>Import</translation>
+    </message>
+    <message id="import.imported %lld">
+        <source>%1 links imported.</source>
+        <translation>%1 links imported.</translation>
+    </message>
+    <message id="import.added %lld">
+        <source>%1 links added.</source>
+        <translation>%1 links added.</translation>
+    </message>
+    <message id="import.briskLaunchImported %lld">
+        <source>%1 brisk-launch slots imported.</source>
+        <translation>%1 brisk-launch slots imported.</translation>
+    </message>
+    <message id="import.versionWarning %lld">
+        <source>This file comes from a newer version or holds links that could not be read (%1 skipped).</source>
+        <translation>This file comes from a newer version or holds links that could not be read (%1 skipped).</translation>
+    </message>
+    <message id="error.import %@">
+        <source>The file could not be imported: %1</source>
+        <translation>The file could not be imported: %1</translation>
+    </message>
+    <message id="menu.newLinkShort">
+        <source>Link</source>
+        <translation>Link</translation>
+    </message>
+    <message id="menu.newNoteShort">
+        <source>Note</source>
+        <translation>Note</translation>
+    </message>
+    <message id="menu.briskAdd">
+        <source>Add a link</source>
+        <translation>Add a link</translation>
+    </message>
+    <message id="menu.briskNote">
+        <source>New note</source>
+        <translation>New note</translation>
+    </message>
+    <message id="clipboard.title">
+        <source>Clipboard</source>
+        <translation>Clipboard</translation>
+    </message>
+    <message id="clipboard.empty">
+        <source>Clipboard history is empty</source>
+        <translation>Clipboard history is empty</translation>
+    </message>
+    <message id="calendar.accessRequired">
+        <source>Calendar access required</source>
+        <translation>Calendar access required</translation>
+    </message>
+    <message id="wifi.notConnected">
+        <source>Not connected</source>
+        <translation>Not connected</translation>
+    </message>
+    <message id="wifi.noIP">
+        <source>No IP address</source>
+        <translation>No IP address</translation>
+    </message>
+    <message id="weather.minMax %@ %@">
+        <source>%1 / %2</source>
+        <translation>%1 / %2</translation>
+    </message>
+    <message id="wifi.signalPercent %lld">
+        <source>%1%</source>
+        <translation>%1%</translation>
+    </message>
+    <message id="settings.windowTitle">
+        <source>marbleTray Settings</source>
+        <translation>marbleTray Settings</translation>
+    </message>
+    <message id="settings.showSettings">
+        <source>Preferences</source>
+        <translation>Preferences</translation>
+    </message>
+    <message id="wifi.apNameTitle">
+        <source>Name this access point</source>
+        <translation>Name this access point</translation>
+    </message>
+    <message id="wifi.apNamePlaceholder">
+        <source>Name (e.g. Living room)</source>
+        <translation>Name (e.g. Living room)</translation>
+    </message>
+    <message id="sheet.save">
+        <source>Save</source>
+        <translation>Save</translation>
+    </message>
+    <message id="note.defaultName">
+        <source>New note</source>
+        <translation>New note</translation>
+    </message>
+    <message id="note.resetStyling">
+        <source>Reset styling</source>
+        <translation>Reset styling</translation>
+    </message>
+    <message id="sheet.add">
+        <source>Add</source>
+        <translation>Add</translation>
+    </message>
+    <message id="edit.linkName">
+        <source>Name (optional)</source>
+        <translation>Name (optional)</translation>
+    </message>
+    <message id="briskAdd.dropHint">
+        <source>Drop a file, a folder or a link here, or type an address below</source>
+        <translation>Drop a file, a folder or a link here, or type an address below</translation>
+    </message>
+    <message id="briskAdd.urlPlaceholder">
+        <source>Address or path</source>
+        <translation>Address or path</translation>
+    </message>
+    <message id="briskAdd.paste">
+        <source>Paste</source>
+        <translation>Paste</translation>
+    </message>
+    <message id="briskAdd.selectFolder">
+        <source>Top level</source>
+        <translation>Top level</translation>
+    </message>
+    <message id="note.conflictCopy %@">
+        <source>%1 (conflicting copy)</source>
+        <translation>%1 (conflicting copy)</translation>
+    </message>
+    <message id="sync.preview.title">
+        <source>Sync preview</source>
+        <translation>Sync preview</translation>
+    </message>
+    <message id="sync.result.noChanges">
+        <source>No changes</source>
+        <translation>No changes</translation>
+    </message>
+    <message id="sync.preview.noChangesDetail">
+        <source>Your links are already up to date.</source>
+        <translation>Your links are already up to date.</translation>
+    </message>
+    <message id="sync.preview.apply">
+        <source>Apply</source>
+        <translation>Apply</translation>
+    </message>
+    <message id="sync.preview.duplicates">
+        <source>Duplicates</source>
+        <translation>Duplicates</translation>
+    </message>
+    <message id="sync.preview.duplicatesDetail">
+        <source>These links share the same path and kind.</source>
+        <translation>These links share the same path and kind.</translation>
+    </message>
+    <message id="sync.preview.duplicateInstances %lld">
+        <source>%1 copies</source>
+        <translation>%1 copies</translation>
+    </message>
+    <message id="sync.preview.added">
+        <source>Added</source>
+        <translation>Added</translation>
+    </message>
+    <message id="sync.preview.removed">
+        <source>Removed</source>
+        <translation>Removed</translation>
+    </message>
+    <message id="sync.preview.updated">
+        <source>Updated</source>
+        <translation>Updated</translation>
+    </message>
+    <message id="(%lld)">
+        <source>(%1)</source>
+        <translation>(%1)</translation>
+    </message>
 </context>
 </TS>

@@ -687,5 +687,189 @@
         <source>%1 is often used by applications</source>
         <translation>%1 est souvent utilisé par les applications</translation>
     </message>
+    <message id="import.fileOpenTitle">
+        <source>Open this export file?</source>
+        <translation>Ouvrir ce fichier d’export ?</translation>
+    </message>
+    <message id="import.fileOpenMessage %@">
+        <source>Replace all your links with those of “%1”, or merge them into yours?</source>
+        <translation>Remplacer tous vos liens par ceux de « %1 », ou les fusionner avec les vôtres ?</translation>
+    </message>
+    <message id="import.replaceAll">
+        <source>Replace All</source>
+        <translation>Tout remplacer</translation>
+    </message>
+    <message id="import.merge">
+        <source>Merge</source>
+        <translation>Fusionner</translation>
+    </message>
+    <message id="import.title">
+        <source>Import</source>
+        <translation>Importer</translation>
+    </message>
+    <message id="import.imported %lld">
+        <source>%1 links imported.</source>
+        <translation>%1 liens importés.</translation>
+    </message>
+    <message id="import.added %lld">
+        <source>%1 links added.</source>
+        <translation>%1 liens ajoutés.</translation>
+    </message>
+    <message id="import.briskLaunchImported %lld">
+        <source>%1 brisk-launch slots imported.</source>
+        <translation>%1 emplacements de lancement rapide importés.</translation>
+    </message>
+    <message id="import.versionWarning %lld">
+        <source>This file comes from a newer version or holds links that could not be read (%1 skipped).</source>
+        <translation>Ce fichier vient d’une version plus récente ou contient des liens illisibles (%1 ignorés).</translation>
+    </message>
+    <message id="error.import %@">
+        <source>The file could not be imported: %1</source>
+        <translation>Le fichier n’a pas pu être importé : %1</translation>
+    </message>
+    <message id="menu.newLinkShort">
+        <source>Link</source>
+        <translation>Lien</translation>
+    </message>
+    <message id="menu.newNoteShort">
+        <source>Note</source>
+        <translation>Note</translation>
+    </message>
+    <message id="menu.briskAdd">
+        <source>Add a link</source>
+        <translation>Ajouter un lien</translation>
+    </message>
+    <message id="menu.briskNote">
+        <source>New note</source>
+        <translation>Nouvelle note</translation>
+    </message>
+    <message id="clipboard.title">
+        <source>Clipboard</source>
+        <translation>Presse-papiers</translation>
+    </message>
+    <message id="clipboard.empty">
+        <source>Clipboard history is empty</source>
+        <translation>L’historique du presse-papiers est vide</translation>
+    </message>
+    <message id="calendar.accessRequired">
+        <source>Calendar access required</source>
+        <translation>Accès au calendrier requis</translation>
+    </message>
+    <message id="wifi.notConnected">
+        <source>Not connected</source>
+        <translation>Non connecté</translation>
+    </message>
+    <message id="wifi.noIP">
+        <source>No IP address</source>
+        <translation>Pas d’adresse IP</translation>
+    </message>
+    <message id="weather.minMax %@ %@">
+        <source>%1 / %2</source>
+        <translation>%1 / %2</translation>
+    </message>
+    <message id="wifi.signalPercent %lld">
+        <source>%1%</source>
+        <translation>%1 %</translation>
+    </message>
+    <message id="settings.windowTitle">
+        <source>marbleTray Settings</source>
+        <translation>Réglages de marbleTray</translation>
+    </message>
+    <message id="settings.showSettings">
+        <source>Preferences</source>
+        <translation>Préférences</translation>
+    </message>
+    <message id="wifi.apNameTitle">
+        <source>Name this access point</source>
+        <translation>Nommer ce point d’accès</translation>
+    </message>
+    <message id="wifi.apNamePlaceholder">
+        <source>Name (e.g. Living room)</source>
+        <translation>Nom (p. ex. Salon)</translation>
+    </message>
+    <message id="sheet.save">
+        <source>Save</source>
+        <translation>Enregistrer</translation>
+    </message>
+    <message id="note.defaultName">
+        <source>New note</source>
+        <translation>Nouvelle note</translation>
+    </message>
+    <message id="note.resetStyling">
+        <source>Reset styling</source>
+        <translation>Réinitialiser le style</translation>
+    </message>
+    <message id="sheet.add">
+        <source>Add</source>
+        <translation>Ajouter</translation>
+    </message>
+    <message id="edit.linkName">
+        <source>Name (optional)</source>
+        <translation>Nom (facultatif)</translation>
+    </message>
+    <message id="briskAdd.dropHint">
+        <source>Drop a file, a folder or a link here, or type an address below</source>
+        <translation>Déposez ici un fichier, un dossier ou un lien, ou saisissez une adresse ci-dessous</translation>
+    </message>
+    <message id="briskAdd.urlPlaceholder">
+        <source>Address or path</source>
+        <translation>Adresse ou chemin</translation>
+    </message>
+    <message id="briskAdd.paste">
+        <source>Paste</source>
+        <translation>Coller</translation>
+    </message>
+    <message id="briskAdd.selectFolder">
+        <source>Top level</source>
+        <translation>Premier niveau</translation>
+    </message>
+    <message id="note.conflictCopy %@">
+        <source>%1 (conflicting copy)</source>
+        <translation>%1 (copie en conflit)</translation>
+    </message>
+    <message id="sync.preview.title">
+        <source>Sync preview</source>
+        <translation>Aperçu de la synchronisation</translation>
+    </message>
+    <message id="sync.result.noChanges">
+        <source>No changes</source>
+        <translation>Aucun changement</translation>
+    </message>
+    <message id="sync.preview.noChangesDetail">
+        <source>Your links are already up to date.</source>
+        <translation>Vos liens sont déjà à jour.</translation>
+    </message>
+    <message id="sync.preview.apply">
+        <source>Apply</source>
+        <translation>Appliquer</translation>
+    </message>
+    <message id="sync.preview.duplicates">
+        <source>Duplicates</source>
+        <translation>Doublons</translation>
+    </message>
+    <message id="sync.preview.duplicatesDetail">
+        <source>These links share the same path and kind.</source>
+        <translation>Ces liens partagent le même chemin et le même type.</translation>
+    </message>
+    <message id="sync.preview.duplicateInstances %lld">
+        <source>%1 copies</source>
+        <translation>%1 exemplaires</translation>
+    </message>
+    <message id="sync.preview.added">
+        <source>Added</source>
+        <translation>Ajoutés</translation>
+    </message>
+    <message id="sync.preview.removed">
+        <source>Removed</source>
+        <translation>Supprimés</translation>
+    </message>
+    <message id="sync.preview.updated">
+        <source>Updated</source>
+        <translation>Mis à jour</translation>
+    </message>
+    <message id="(%lld)">
+        <source>(%1)</source>
+        <translation>(%1)</translation>
+    </message>
 </context>
 </TS>

@@ -1,9 +1,12 @@
 #include "app/AppDelegate.h"
 
+#include "app/ExportFileOpener.h"
 #include "app/MenuBarManager.h"
+#include "capture/BriskNoteEditorView.h"
 #include "launch/BriskLaunchManager.h"
 #include "model/LinkStore.h"
 #include "platform/Defaults.h"
+#include "platform/HostName.h"
 #include "platform/Log.h"
 #include "platform/Session.h"
 #include "platform/Strings.h"
@@ -48,12 +51,17 @@ AppDelegate::~AppDelegate()
 void AppDelegate::applicationDidFinishLaunching()
 {
     log.notice("▶︎ Démarrage de l'app (PID %{public}d)", static_cast<int>(::getpid()));
+    // The machine's name for export files arrives in the background.
+    HostName::prefetch();
     // Web slots open through the same workspace as every link.
     BriskLaunchManager::shared().setWorkspace(&m_workspace);
     m_linkStore = std::make_unique<LinkStore>(m_defaults);
     m_linkStore->setFileChooser(m_chooser);
     m_menuBarManager = std::make_unique<MenuBarManager>(m_workspace, m_hotKey);
     m_menuBarManager->setLinkStore(m_linkStore.get());
+    m_menuBarManager->setNoteEditorFactory([](const QUuid& noteId, LinkStore& store) -> QWidget* {
+        return new BriskNoteEditorView(noteId, store);
+    });
     connect(m_menuBarManager.get(), &MenuBarManager::quitRequested, this, &AppDelegate::requestQuit);
     m_menuBarManager->setupMenuBar();
 
@@ -171,16 +179,27 @@ void AppDelegate::requestQuit()
 
 void AppDelegate::handleArguments(const QStringList& arguments)
 {
+    QList<QUrl> files;
     for (const QString& argument : arguments) {
         if (argument == QLatin1String("--popup")) {
             if (m_menuBarManager) {
                 m_menuBarManager->showMenuAtMouseLocation();
             }
-        } else if (argument.endsWith(QLatin1String(".mtexport"))) {
-            // Importing export files arrives with the export subsystem.
-            log.notice("Export file received, not imported yet: %{public}s", argument);
+        } else if (!argument.startsWith(QLatin1String("--")) && !argument.isEmpty()) {
+            files.append(QUrl::fromLocalFile(argument));
         }
     }
+    if (!files.isEmpty()) {
+        openURLs(files);
+    }
+}
+
+void AppDelegate::openURLs(const QList<QUrl>& urls)
+{
+    if (!m_exportFileOpener) {
+        m_exportFileOpener = std::make_unique<ExportFileOpener>();
+    }
+    m_exportFileOpener->open(urls, m_linkStore.get());
 }
 
 } // namespace marbletray

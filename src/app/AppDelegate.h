@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QList>
 #include <QObject>
 #include <QStringList>
+#include <QUrl>
 
 #include <functional>
 #include <memory>
@@ -9,6 +11,7 @@
 namespace marbletray {
 
 class Defaults;
+class ExportFileOpener;
 class FileChooser;
 class HotKey;
 class LinkStore;
@@ -56,8 +59,11 @@ public:
     /// Quits when `applicationShouldTerminate` allows it.
     void requestQuit();
 
-    /// Command lines of later starts (and of this one): "--popup", export files.
+    /// Command lines of later starts (and of this one): "--popup", export files (absolute
+    /// paths, handed to `openURLs`).
     void handleArguments(const QStringList& arguments);
+    /// Files opened from the file manager: the first "*.mtexport" file is offered for import.
+    void openURLs(const QList<QUrl>& urls);
 
     /// Asks once whether the calendar widget may read the user's calendars.
     static void askCalendarConsent(std::function<void(bool)> reply);
@@ -74,6 +80,7 @@ private:
     FileChooser* m_chooser = nullptr;
     std::unique_ptr<LinkStore> m_linkStore;
     std::unique_ptr<MenuBarManager> m_menuBarManager;
+    std::unique_ptr<ExportFileOpener> m_exportFileOpener;
     bool m_isSystemShutdown = false;
 };
 

@@ -3,6 +3,7 @@
 #include "model/LinkStore.h"
 #include "platform/AppEvents.h"
 #include "platform/Defaults.h"
+#include "platform/DesktopApps.h"
 #include "platform/HotKey.h"
 #include "platform/KeyCodes.h"
 #include "platform/Log.h"
@@ -72,12 +73,16 @@ MenuBarManager::MenuBarManager(Workspace& workspace, HotKey* hotKey, QObject* pa
 MenuBarManager::~MenuBarManager()
 {
     removeGlobalShortcut();
-    for (QPointer<QWidget> window : {m_settingsWindow, m_appSettingsWindow, m_briskAddWindow}) {
+    for (QPointer<QWidget> window :
+         {m_settingsWindow, m_appSettingsWindow, m_briskAddWindow, m_customTimerWindow, m_timerDoneWindow,
+          m_wifiAPNameWindow, m_brokenLinkWindow}) {
         if (window) {
             window->close();
         }
     }
-    for (const QPointer<QWidget>& window : std::as_const(m_noteWindows)) {
+    // Each close handler removes its own entry: close from a copy.
+    const QHash<QUuid, QPointer<QWidget>> noteWindows = m_noteWindows;
+    for (const QPointer<QWidget>& window : noteWindows) {
         if (window) {
             window->close();
         }
@@ -97,21 +102,14 @@ void MenuBarManager::setupMenuBar()
     AppEvents& events = AppEvents::instance();
     connect(&events, &AppEvents::openBriskAdd, this, &MenuBarManager::openBriskAdd);
     connect(&events, &AppEvents::openNoteEditor, this, &MenuBarManager::handleOpenNoteEditor);
-    // The timer panels and the access-point naming panel arrive with their subsystems;
-    // until then these requests open nothing.
-    connect(&events, &AppEvents::openTimerCustom, this, [] {});
-    connect(&events, &AppEvents::timerFinished, this, [](qint64) {});
-    connect(&events, &AppEvents::openWiFiAPNaming, this, [](const QString&) {});
+    connect(&events, &AppEvents::openTimerCustom, this, &MenuBarManager::handleOpenTimerCustom);
+    connect(&events, &AppEvents::timerFinished, this, &MenuBarManager::handleTimerFinished);
+    connect(&events, &AppEvents::openWiFiAPNaming, this, &MenuBarManager::handleOpenWiFiAPNaming);
     connect(&events, &AppEvents::openAppSettings, this, &MenuBarManager::openAppSettings);
     connect(&events, &AppEvents::menuletIconChanged, this, [this](const QString&) { updateMenuletIcon(); });
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
-        if (state != Qt::ApplicationActive) {
-            return;
-        }
-        for (QWidget* window : {m_settingsWindow.data(), m_appSettingsWindow.data()}) {
-            if (window && window->isVisible()) {
-                window->raise();
-            }
+        if (state == Qt::ApplicationActive) {
+            handleAppDidBecomeActive();
         }
     });
     connect(&events, &AppEvents::globalShortcutChanged, this, &MenuBarManager::setupGlobalShortcut);
@@ -258,13 +256,6 @@ void MenuBarManager::showMenuAtMouseLocation()
 }
 
 // ---- Windows -----------------------------------------------------------------------------
-
-// The links editor, the preferences, the brisk-add window and note windows arrive with
-// their subsystems; until then these openers open nothing.
-void MenuBarManager::openSettings() {}
-void MenuBarManager::openAppSettings() {}
-void MenuBarManager::openBriskAdd(std::optional<QUuid>) {}
-void MenuBarManager::openNoteEditor(const LinkItem&) {}
 
 void MenuBarManager::handleOpenNoteEditor(const QUuid& noteId)
 {

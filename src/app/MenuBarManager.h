@@ -1,8 +1,11 @@
 #pragma once
 
+#include "launch/BriskLaunchApp.h"
 #include "menu/LinkMenu.h"
 #include "menu/MenuIconCache.h"
 #include "model/LinkItem.h"
+#include "widgets/WeatherData.h"
+#include "widgets/WidgetType.h"
 
 #include <QHash>
 #include <QObject>
@@ -21,6 +24,8 @@ class QScreen;
 
 namespace marbletray {
 
+class DesktopApps;
+class AuxiliaryWindow;
 class HotKey;
 class LinkStore;
 class Tray;
@@ -64,6 +69,38 @@ public:
     /// The link value carried by a menu item built by `addMenuItems`.
     static std::optional<LinkItem> linkOf(const QAction* action);
 
+    // ---- Widget section ------------------------------------------------------------------
+
+    /// Appends the enabled widgets in the user's order: all of them for the tray menu
+    /// (`menuBarOnly` false), those not kept to the tray menu for the hot-key menu.
+    void addWidgets(QMenu* menu, bool menuBarOnly);
+    /// One widget the section will show, and the height it takes.
+    struct PlannedWidget
+    {
+        WidgetType type;
+        int height = 0;
+    };
+    /// The widgets `addWidgets` shows now, in order, with their heights.
+    std::vector<PlannedWidget> plannedWidgets(bool menuBarOnly) const;
+    /// Whether a widget is shown: enabled, and not kept to the tray menu when building the
+    /// hot-key menu.
+    static bool isWidgetShown(bool isEnabled, bool serviceMenuBarOnly, bool menuBarOnly);
+
+    // Row hosts: each returns a new row, sized to the height it keeps.
+    QWidget* createBriskLaunchRowView(const std::vector<BriskLaunchApp>& apps);
+    QWidget* createWeatherRowView(const WeatherData& weather);
+    QWidget* createSystemInfoRowView();
+    QWidget* createNetworkRowView();
+    QWidget* createWiFiRowView();
+    QWidget* createTimerRowView();
+    QWidget* createBottomRowView();
+    /// The clipboard item with the history as its submenu; its items name their entry by id.
+    QAction* createClipboardMenuItem(QMenu* parent);
+    /// One item per upcoming event, the access request, or nothing.
+    QList<QAction*> createCalendarMenuItems(QMenu* parent);
+    /// Where calendar clicks find the desktop's calendar; not owned. Null: GIO's.
+    void setDesktopApps(DesktopApps* desktopApps);
+
     // ---- Hot key -------------------------------------------------------------------------
 
     /// (Re)registers the hot key from the settings.
@@ -91,19 +128,64 @@ public:
 
     // ---- Windows ------------------------------------------------------------------------
 
+    /// The links editor window; an open one comes forward.
     void openSettings();
+    /// The preferences window; an open one comes forward.
     void openAppSettings();
+    /// Brings the open settings windows forward when the application becomes active.
+    void handleAppDidBecomeActive();
+    /// The brisk-add window for a new link in `preselectedGroupId` (the top level when
+    /// none); an open one comes forward unchanged.
     void openBriskAdd(std::optional<QUuid> preselectedGroupId);
+    /// The window of a note; an open one comes forward.
     void openNoteEditor(const LinkItem& note);
+    /// Adds a new note at the end of the top level and opens it.
+    void createAndOpenBriskNote();
+    /// Replaces any timer-done panel by one for a countdown of `seconds`.
+    void handleTimerFinished(qint64 seconds);
+    /// The custom-timer panel; an open one comes forward.
+    void handleOpenTimerCustom();
+    /// Replaces any access-point naming panel by one for `bssid`.
+    void handleOpenWiFiAPNaming(const QString& bssid);
 
-    /// A frameless, fixed panel centred on the screen under the pointer, not yet shown.
-    static QWidget* makeFixedPopup(QWidget* content);
-    /// Runs `handler` once, when `window` closes.
-    static void onWindowClose(QWidget* window, std::function<void()> handler);
+    /// The content of a settings window: the links editor (`content`) or the preferences
+    /// (`settings`), built for the store.
+    enum class SettingsMode
+    {
+        Content,
+        Settings
+    };
+    using SettingsContentFactory = std::function<QWidget*(SettingsMode mode, LinkStore& store)>;
+    /// Where the settings windows take their content from.
+    void setSettingsContentFactory(SettingsContentFactory factory)
+    {
+        m_settingsContentFactory = std::move(factory);
+    }
+
+    using NoteEditorFactory = std::function<QWidget*(const QUuid& noteId, LinkStore& store)>;
+    /// Where note windows take the editor of a note from.
+    void setNoteEditorFactory(NoteEditorFactory factory) { m_noteEditorFactory = std::move(factory); }
+
+    /// A frameless, fixed panel centred on the screen under the pointer, not yet shown; it
+    /// owns `content` and deletes itself once closed.
+    static AuxiliaryWindow* makeFixedPopup(QWidget* content);
+    /// Runs `handler` once, inside the first accepted `close()` of `window`.
+    static void onWindowClose(AuxiliaryWindow* window, std::function<void()> handler);
+    /// Raises `window` and asks for it to become active.
     static void activateApp(QWidget* window);
+    /// The screen under `point` (global coordinates), else the primary, else the first.
     static QScreen* screenForMouseLocation(const QPoint& point);
 
     QWidget* brokenLinkWindow() const { return m_brokenLinkWindow; }
+    QWidget* settingsWindow() const { return m_settingsWindow; }
+    QWidget* appSettingsWindow() const { return m_appSettingsWindow; }
+    QWidget* briskAddWindow() const { return m_briskAddWindow; }
+    QWidget* customTimerWindow() const { return m_customTimerWindow; }
+    QWidget* timerDoneWindow() const { return m_timerDoneWindow; }
+    QWidget* wifiAPNameWindow() const { return m_wifiAPNameWindow; }
+    /// The open window of a note, or null.
+    QWidget* noteWindow(const QUuid& noteId) const { return m_noteWindows.value(noteId); }
+    qsizetype noteWindowCount() const { return m_noteWindows.size(); }
 
     /// The status-item icon's symbol for an icon key ("link" for unknown keys).
     static QString menuletSymbol(const QString& iconKey);
@@ -124,6 +206,12 @@ private:
     void showRightClickMenu();
     void handleHotKeyFired();
     void handleOpenNoteEditor(const QUuid& noteId);
+    /// Closes an open menu of ours at once (a window is about to open from it).
+    static void closeOpenMenus();
+    /// Builds one settings window, or none without a store.
+    AuxiliaryWindow* makeSettingsWindow(SettingsMode mode);
+    /// Logs once where the desktop keeps window placement and activation to itself.
+    static void noteWindowPlacementLimits();
     void startLiveWidgets();
     void stopLiveWidgets();
     /// What every item of one menu shares: the screen density and the rows that fit.
@@ -132,15 +220,15 @@ private:
         qreal devicePixelRatio = 1.0;
         int capacity = LinkMenu::minimumCapacity;
     };
-    MenuContext menuContext() const;
+    /// `reservedHeight`: what the rows below the links take of the screen.
+    MenuContext menuContext(int reservedHeight = 0) const;
     /// A menu of the links of the tree as it is now, or with the disabled "menu.noLinks" item.
-    LinkMenu* buildLinksSection();
+    LinkMenu* buildLinksSection(int reservedHeight = 0);
+    DesktopApps& desktopApps();
     LinkMenu* newLinkMenu(LinkMenu::Links links, const MenuContext& context, QWidget* parent);
     /// The item of one link, made but not added; for a group `children` are its members.
     QAction* makeMenuItem(const LinkItem& link, LinkMenu::Links children, QMenu* parent,
                           const MenuContext& context);
-    void addWidgets(QMenu* menu, bool menuBarOnly);
-    QWidget* createBottomRowView();
     void popUp(QMenu* menu, const QPoint& at);
 
     Workspace& m_workspace;
@@ -154,7 +242,14 @@ private:
     QPointer<QWidget> m_appSettingsWindow;
     QPointer<QWidget> m_briskAddWindow;
     QPointer<QWidget> m_brokenLinkWindow;
+    QPointer<QWidget> m_customTimerWindow;
+    QPointer<QWidget> m_timerDoneWindow;
+    QPointer<QWidget> m_wifiAPNameWindow;
+    SettingsContentFactory m_settingsContentFactory;
+    NoteEditorFactory m_noteEditorFactory;
     QHash<QUuid, QPointer<QWidget>> m_noteWindows;
+    std::unique_ptr<DesktopApps> m_ownDesktopApps;
+    DesktopApps* m_desktopApps = nullptr;
     bool m_isShowingPopupMenu = false;
     bool m_hotKeyRegistered = false;
 };

@@ -1,8 +1,9 @@
 #include "app/MenuBarManager.h"
 
+#include "menu/BottomRowView.h"
+#include "menu/MenuRowHost.h"
 #include "menu/MenuRowView.h"
 #include "model/LinkStore.h"
-#include "widgets/WeatherManager.h"
 #include "widgets/ClipboardManager.h"
 
 #include <QAction>
@@ -75,8 +76,13 @@ QMenu* MenuBarManager::buildMainMenu()
         return new QMenu;
     m_linkStore->checkSyncIfNeeded();
     ClipboardManager::shared().checkNow();
-    QMenu* menu = buildLinksSection();
+    int reserved = BottomRowView::rowHeight;
+    for (const PlannedWidget& widget : plannedWidgets(false))
+        reserved += widget.height;
+    QMenu* menu = buildLinksSection(reserved);
     addWidgets(menu, false);
+    menu->addAction(MenuRowHost::makeAction(createBottomRowView(), MenuRowHost::rowWidth,
+                                            BottomRowView::rowHeight, menu));
     return menu;
 }
 
@@ -84,12 +90,15 @@ QMenu* MenuBarManager::buildLinksOnlyMenu()
 {
     if (m_linkStore == nullptr)
         return new QMenu;
-    QMenu* menu = buildLinksSection();
+    int reserved = 0;
+    for (const PlannedWidget& widget : plannedWidgets(true))
+        reserved += widget.height;
+    QMenu* menu = buildLinksSection(reserved);
     addWidgets(menu, true);
     return menu;
 }
 
-MenuBarManager::MenuContext MenuBarManager::menuContext() const
+MenuBarManager::MenuContext MenuBarManager::menuContext(int reservedHeight) const
 {
     // Menus open at the pointer: their images are made for that screen.
     const QPoint pointer = QCursor::pos();
@@ -98,7 +107,7 @@ MenuBarManager::MenuContext MenuBarManager::menuContext() const
         screen = QGuiApplication::primaryScreen();
     MenuContext context;
     context.devicePixelRatio = screen != nullptr ? screen->devicePixelRatio() : qApp->devicePixelRatio();
-    context.capacity = LinkMenu::fittingCapacity(pointer);
+    context.capacity = LinkMenu::fittingCapacity(pointer, reservedHeight);
     return context;
 }
 
@@ -118,7 +127,7 @@ void MenuBarManager::warmUpMenus()
     menu->render(&image);
 }
 
-LinkMenu* MenuBarManager::buildLinksSection()
+LinkMenu* MenuBarManager::buildLinksSection(int reservedHeight)
 {
     if (m_iconCacheStale) {
         m_iconCache.retainOnly(m_linkStore->links());
@@ -126,7 +135,7 @@ LinkMenu* MenuBarManager::buildLinksSection()
     }
     // The tree as it is at the click; submenus and rows made later read this copy.
     auto tree = std::make_shared<const std::vector<LinkItem>>(m_linkStore->links());
-    LinkMenu* menu = newLinkMenu(std::move(tree), menuContext(), nullptr);
+    LinkMenu* menu = newLinkMenu(std::move(tree), menuContext(reservedHeight), nullptr);
     if (!menu->populate())
         addDisabledItem(menu, "menu.noLinks");
     return menu;
@@ -223,19 +232,6 @@ std::optional<LinkItem> MenuBarManager::linkOf(const QAction* action)
     if (data.metaType() != QMetaType::fromType<LinkItem>())
         return std::nullopt;
     return data.value<LinkItem>();
-}
-
-void MenuBarManager::addWidgets(QMenu* /*menu*/, bool /*menuBarOnly*/)
-{
-    // Stale weather is fetched now and shows in the next menu. The rows arrive with the
-    // menu rows subsystem.
-    WeatherManager::shared().refreshIfNeeded();
-}
-
-QWidget* MenuBarManager::createBottomRowView()
-{
-    // The bottom row arrives with the menu rows subsystem.
-    return nullptr;
 }
 
 } // namespace marbletray

@@ -1,6 +1,8 @@
 #include "app/MenuBarManager.h"
 
+#include "menu/AuxiliaryWindow.h"
 #include "menu/BrokenLinkPopupView.h"
+#include "menu/WindowPlacement.h"
 #include "model/LinkStore.h"
 #include "platform/Bookmarks.h"
 #include "platform/Dispatch.h"
@@ -24,39 +26,6 @@ const Log log("MenuBarManager");
 
 // How long the access to an opened file is held after the open was handed over.
 constexpr int fileAccessHoldMs = 2000;
-
-/// Runs its handler once, on the first close (or destruction) of the watched window.
-class CloseWatcher final : public QObject
-{
-public:
-    CloseWatcher(QWidget* window, std::function<void()> handler)
-        : QObject(window)
-        , m_handler(std::move(handler))
-    {
-        window->installEventFilter(this);
-    }
-    ~CloseWatcher() override { fire(); }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::Close) {
-            fire();
-        }
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    void fire()
-    {
-        if (m_handler) {
-            auto handler = std::move(m_handler);
-            m_handler = nullptr;
-            handler();
-        }
-    }
-    std::function<void()> m_handler;
-};
 
 struct FileCheck
 {
@@ -162,7 +131,7 @@ void MenuBarManager::presentBrokenLink(const LinkItem& link)
             afterClose([link](LinkStore& store) { store.removeLink(link); });
         },
         closePanel);
-    QWidget* panel = makeFixedPopup(view);
+    AuxiliaryWindow* panel = makeFixedPopup(view);
     panel->setObjectName(QStringLiteral("brokenLinkWindow"));
     m_brokenLinkWindow = panel;
     onWindowClose(panel, [guard, panel] {
@@ -206,30 +175,33 @@ void MenuBarManager::checkAndRepairBookmarks()
 
 // ---- Window utilities ------------------------------------------------------------------
 
-QWidget* MenuBarManager::makeFixedPopup(QWidget* content)
+AuxiliaryWindow* MenuBarManager::makeFixedPopup(QWidget* content)
 {
-    auto* panel = new QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    auto* panel = new AuxiliaryWindow(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    // The panel is the only owner of its content; it goes once closed.
     panel->setAttribute(Qt::WA_DeleteOnClose);
     auto* layout = new QVBoxLayout(panel);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSizeConstraint(QLayout::SetFixedSize);
     layout->addWidget(content);
     panel->adjustSize();
+    noteWindowPlacementLimits();
     if (QScreen* screen = screenForMouseLocation(QCursor::pos())) {
-        QRect frame = panel->frameGeometry();
-        frame.moveCenter(screen->availableGeometry().center());
-        panel->move(frame.topLeft());
+        panel->move(WindowPlacement::centredIn(screen->availableGeometry(), panel->frameGeometry().size()));
     }
     return panel;
 }
 
-void MenuBarManager::onWindowClose(QWidget* window, std::function<void()> handler)
+void MenuBarManager::onWindowClose(AuxiliaryWindow* window, std::function<void()> handler)
 {
-    new CloseWatcher(window, std::move(handler));
+    // Each registration is its own one-shot connection: every handler runs once, on the
+    // first accepted close, inside the `close()` call.
+    connect(window, &AuxiliaryWindow::closing, window, std::move(handler), Qt::SingleShotConnection);
 }
 
 void MenuBarManager::activateApp(QWidget* window)
 {
+    noteWindowPlacementLimits();
     if (window) {
         window->raise();
         window->activateWindow();
@@ -238,14 +210,27 @@ void MenuBarManager::activateApp(QWidget* window)
 
 QScreen* MenuBarManager::screenForMouseLocation(const QPoint& point)
 {
-    if (QScreen* screen = QGuiApplication::screenAt(point)) {
-        return screen;
-    }
-    if (QScreen* primary = QGuiApplication::primaryScreen()) {
-        return primary;
-    }
     const QList<QScreen*> screens = QGuiApplication::screens();
-    return screens.isEmpty() ? nullptr : screens.first();
+    QList<QRect> frames;
+    frames.reserve(screens.size());
+    for (const QScreen* screen : screens) {
+        frames.append(screen->geometry());
+    }
+    const std::optional<qsizetype> index =
+        WindowPlacement::screenIndexAt(frames, point, screens.indexOf(QGuiApplication::primaryScreen()));
+    return index ? screens.at(*index) : nullptr;
+}
+
+void MenuBarManager::noteWindowPlacementLimits()
+{
+    // A Wayland compositor places windows itself, hides the pointer position from clients and
+    // decides about focus: placement and activation are requests there.
+    static bool noted = false;
+    if (noted || !QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
+        return;
+    }
+    noted = true;
+    log.notice("Native Wayland session: window placement, stay-on-top and activation are best effort");
 }
 
 } // namespace marbletray

@@ -1,4 +1,5 @@
 #include "app/AppDelegate.h"
+#include "app/ExportFileOpener.h"
 #include "platform/Defaults.h"
 #include "platform/Dispatch.h"
 #include "platform/FileCoordinator.h"
@@ -10,6 +11,7 @@
 #include "platform/XcbHotKey.h"
 
 #include <QApplication>
+#include <QDir>
 
 #include <cstdio>
 #include <cstdlib>
@@ -62,7 +64,9 @@ int run(int argc, char** argv)
     QApplication::setDesktopFileName(QStringLiteral("marbletray"));
     QApplication::setQuitOnLastWindowClosed(false);
 
-    const QStringList arguments = QApplication::arguments().mid(1);
+    // The running instance has another working folder: file names travel absolute.
+    const QStringList arguments =
+        ExportFileOpener::absoluteArguments(QApplication::arguments().mid(1), QDir::currentPath());
     SingleInstance instance;
     switch (instance.start(arguments)) {
     case SingleInstance::Role::Forwarded:

@@ -31,6 +31,8 @@ struct BriskLaunchApp
     std::optional<QString> bgColorKey;
     std::optional<bool> bypassFavicon;
 
+    bool operator==(const BriskLaunchApp&) const = default;
+
     bool isWeb() const { return urlString.has_value(); }
     bool bypassesFavicon() const { return bypassFavicon.value_or(false); }
     /// The chip's label: the first grapheme of the trimmed glyph, else the upper-cased first

@@ -96,6 +96,11 @@ DesktopApps& BriskLaunchManager::desktopApps() const
     return m_desktopApps ? *m_desktopApps : *m_ownDesktopApps;
 }
 
+bool BriskLaunchManager::knowsApplication(const QString& id) const
+{
+    return desktopApps().find(id).has_value();
+}
+
 QString BriskLaunchManager::userDefaultsKey() const
 {
     return DebugModeManager::shared().key(QLatin1String(baseUserDefaultsKey));

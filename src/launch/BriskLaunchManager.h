@@ -104,6 +104,8 @@ public:
     void launchApp(int index);
     /// The filled slots in slot order.
     std::vector<BriskLaunchApp> configuredApps() const;
+    /// Whether the local application folders hold a launchable entry under `id`.
+    bool knowsApplication(const QString& id) const;
     /// The icon of an application slot's entry (a generic application icon when unknown).
     QIcon appIcon(const BriskLaunchApp& app) const;
     /// Searches the favicon of the web slot at `index` in the background; the result goes to

@@ -1,15 +1,14 @@
 #include "menu/BrokenLinkPopupView.h"
 
+#include "menu/SymbolBadge.h"
 #include "platform/Palette.h"
 #include "platform/Strings.h"
-#include "platform/Symbols.h"
 #include "views/CapsuleButton.h"
 
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QPainter>
 #include <QVBoxLayout>
 
 namespace marbletray {
@@ -17,31 +16,6 @@ namespace {
 
 constexpr int panelWidth = 380;
 constexpr int padding = 22;
-
-/// The orange badge with the warning symbol.
-class Badge final : public QWidget
-{
-public:
-    explicit Badge(QWidget* parent)
-        : QWidget(parent)
-    {
-        setFixedSize(40, 40);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(Palette::system(Palette::SystemColor::Orange));
-        p.drawEllipse(rect());
-        const int size = 20;
-        const QImage symbol = Symbols::image(QStringLiteral("exclamationmark.triangle.fill"), size, Qt::white,
-                                             devicePixelRatioF());
-        p.drawImage(QRectF((width() - size) / 2.0, (height() - size) / 2.0, size, size), symbol);
-    }
-};
 
 /// Middle-elided text on at most two lines, so both ends of a long path stay visible.
 QString elideOnTwoLines(const QString& text, const QFontMetrics& metrics, int width)
@@ -95,7 +69,8 @@ BrokenLinkPopupView::BrokenLinkPopupView(const QString& linkName, const QString&
     titles->addWidget(name);
     auto* header = new QHBoxLayout;
     header->setSpacing(12);
-    header->addWidget(new Badge(this));
+    header->addWidget(new SymbolBadge(Palette::system(Palette::SystemColor::Orange),
+                                      QStringLiteral("exclamationmark.triangle.fill"), 20, this));
     header->addLayout(titles, 1);
 
     auto* pathLabel = new QLabel(this);

@@ -259,15 +259,15 @@ void LinkMenu::hideEvent(QHideEvent* event)
     QMenu::hideEvent(event);
 }
 
-int LinkMenu::fittingCapacity(const QPoint& point)
+int LinkMenu::fittingCapacity(const QPoint& point, int reservedHeight)
 {
     const QScreen* screen = QGuiApplication::screenAt(point);
     if (screen == nullptr)
         screen = QGuiApplication::primaryScreen();
     if (screen == nullptr)
         return minimumCapacity;
-    const int height =
-        screen->availableGeometry().height() - 2 * MenuRowStyle::arrowRowHeight - frameAllowance;
+    const int height = screen->availableGeometry().height() - 2 * MenuRowStyle::arrowRowHeight -
+                       frameAllowance - std::max(0, reservedHeight);
     return std::max(minimumCapacity, height / MenuRowView::rowHeight);
 }
 

@@ -66,8 +66,9 @@ public:
     /// -1 or 1 when `point` lies on an arrow, else 0.
     int arrowDirectionAt(const QPoint& point) const;
 
-    /// The number of links that fit on the screen under `point` (at least `minimumCapacity`).
-    static int fittingCapacity(const QPoint& point);
+    /// The number of links that fit on the screen under `point` (at least `minimumCapacity`)
+    /// beside `reservedHeight` pixels of other rows (the widget section).
+    static int fittingCapacity(const QPoint& point, int reservedHeight = 0);
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;

@@ -11,6 +11,8 @@ namespace marbletray {
 
 namespace {
 
+constexpr qsizetype maxSlotImages = 40;
+
 bool sameBytes(const std::optional<QByteArray>& a, const std::optional<QByteArray>& b)
 {
     if (a.has_value() != b.has_value())
@@ -66,6 +68,25 @@ QIcon MenuIconCache::icon(const LinkItem& link, int side, qreal devicePixelRatio
     else
         found = m_entries.insert(key, std::move(entry));
     return found->icon;
+}
+
+QPixmap MenuIconCache::slotImage(const QUuid& slotId, const QByteArray& signature, int side,
+                                 qreal devicePixelRatio, const std::function<QPixmap()>& make)
+{
+    const qreal ratio = std::isfinite(devicePixelRatio) && devicePixelRatio > 0 ? devicePixelRatio : 1.0;
+    const Key key{slotId, side, qRound(ratio * 100)};
+    auto found = m_slotImages.find(key);
+    if (found != m_slotImages.end() && found->signature == signature)
+        return found->pixmap;
+    // Five slots at one or two sizes: edited slots leave few stale pictures behind.
+    if (found == m_slotImages.end() && m_slotImages.size() >= maxSlotImages)
+        m_slotImages.clear();
+    SlotImage image{signature, make()};
+    if (found != m_slotImages.end())
+        *found = std::move(image);
+    else
+        found = m_slotImages.insert(key, std::move(image));
+    return found->pixmap;
 }
 
 void MenuIconCache::retainOnly(const std::vector<LinkItem>& tree)

@@ -4,8 +4,10 @@
 
 #include <QHash>
 #include <QIcon>
+#include <QPixmap>
 #include <QUuid>
 
+#include <functional>
 #include <vector>
 
 namespace marbletray {
@@ -21,7 +23,16 @@ public:
     QIcon icon(const LinkItem& link, int side, qreal devicePixelRatio);
     /// Drops the images of links that are no longer anywhere in `tree`.
     void retainOnly(const std::vector<LinkItem>& tree);
-    void clear() { m_entries.clear(); }
+    /// The picture of a brisk-launch slot, `side` points square: made by `make` once per
+    /// slot, `signature` (what the picture depends on: favicon bytes, application id, glyph
+    /// and colour), size and density, so a favicon is decoded once, not on every menu.
+    QPixmap slotImage(const QUuid& slotId, const QByteArray& signature, int side, qreal devicePixelRatio,
+                      const std::function<QPixmap()>& make);
+    void clear()
+    {
+        m_entries.clear();
+        m_slotImages.clear();
+    }
     qsizetype size() const { return m_entries.size(); }
 
 private:
@@ -47,7 +58,13 @@ private:
         bool drawsLike(const LinkItem& link) const;
     };
 
+    struct SlotImage
+    {
+        QByteArray signature;
+        QPixmap pixmap;
+    };
     QHash<Key, Entry> m_entries;
+    QHash<Key, SlotImage> m_slotImages;
     qint64 m_paletteKey = 0;
 };
 

@@ -50,24 +50,31 @@ int TimerTicksProgress::filledCount(int count, double progress)
 void TimerTicksProgress::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
+    paintTicks(painter, QRectF(rect()), m_progress, tint(), m_tickWidth, m_spacing);
+}
+
+void TimerTicksProgress::paintTicks(QPainter& painter, const QRectF& area, double progress,
+                                    const QColor& tint, double tickWidth, double spacing)
+{
+    painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
-    const double step = m_tickWidth + m_spacing;
-    const int count = tickCount(width(), m_tickWidth, m_spacing);
-    const int filled = filledCount(count, m_progress);
-    QColor lit = tint();
-    QColor dim = lit;
-    dim.setAlphaF(0.25);
+    const double step = tickWidth + spacing;
+    const int count = tickCount(area.width(), tickWidth, spacing);
+    const int filled = filledCount(count, progress);
+    QColor dim = tint;
+    dim.setAlphaF(0.25F);
     // One path per state keeps a bar of any width to two fills.
     QPainterPath litPath;
     QPainterPath dimPath;
-    const double radius = m_tickWidth / 2;
+    const double radius = tickWidth / 2;
     for (int i = 0; i < count; ++i) {
-        const QRectF tick(i * step, 0, m_tickWidth, height());
+        const QRectF tick(area.left() + i * step, area.top(), tickWidth, area.height());
         (i < filled ? litPath : dimPath).addRoundedRect(tick, radius, radius);
     }
     painter.fillPath(dimPath, dim);
-    painter.fillPath(litPath, lit);
+    painter.fillPath(litPath, tint);
+    painter.restore();
 }
 
 } // namespace marbletray

@@ -3,6 +3,8 @@
 #include <QColor>
 #include <QWidget>
 
+class QPainter;
+
 namespace marbletray {
 
 /// A progress bar drawn as a row of small rounded ticks that light up from the left. Used by
@@ -28,6 +30,10 @@ public:
     static int tickCount(double width, double tickWidth, double spacing);
     /// How many of `count` ticks are lit at `progress` (clamped, rounded half away from zero).
     static int filledCount(int count, double progress);
+
+    /// Draws the ticks of a bar into `area`; for rows that draw their own gauges.
+    static void paintTicks(QPainter& painter, const QRectF& area, double progress, const QColor& tint,
+                           double tickWidth, double spacing);
 
     QSize sizeHint() const override { return {100, 14}; }
 

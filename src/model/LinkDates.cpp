@@ -87,14 +87,16 @@ bool digits(std::string_view text, size_t from, size_t count, int& out)
     return true;
 }
 
-// The internet date-time form: "YYYY-MM-DDTHH:MM:SS" then "Z" or a "+HH:MM"/"-HH:MM" offset.
+// The one form the coders write: "YYYY-MM-DDTHH:MM:SSZ". A fraction or an offset is refused:
+// every date of the stored forms is whole seconds in UTC.
 std::optional<QDateTime> parseIso(std::string_view text)
 {
     using namespace std::chrono;
-    if (text.size() != 20 && text.size() != 25) {
+    if (text.size() != 20) {
         return std::nullopt;
     }
-    if (text[4] != '-' || text[7] != '-' || text[10] != 'T' || text[13] != ':' || text[16] != ':') {
+    if (text[4] != '-' || text[7] != '-' || text[10] != 'T' || text[13] != ':' || text[16] != ':' ||
+        text[19] != 'Z') {
         return std::nullopt;
     }
     int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0;
@@ -105,26 +107,12 @@ std::optional<QDateTime> parseIso(std::string_view text)
     if (h > 23 || mi > 59 || s > 59) {
         return std::nullopt;
     }
-    qint64 offset = 0;
-    if (text.size() == 20) {
-        if (text[19] != 'Z') {
-            return std::nullopt;
-        }
-    } else {
-        const char sign = text[19];
-        int oh = 0, om = 0;
-        if ((sign != '+' && sign != '-') || text[22] != ':' || !digits(text, 20, 2, oh) ||
-            !digits(text, 23, 2, om) || oh > 23 || om > 59) {
-            return std::nullopt;
-        }
-        offset = (sign == '+' ? 1 : -1) * (qint64(oh) * 3600 + om * 60);
-    }
     const year_month_day ymd{year{y}, month{unsigned(mo)}, day{unsigned(d)}};
     if (!ymd.ok()) {
         return std::nullopt;
     }
     const qint64 dayNumber = sys_days{ymd}.time_since_epoch().count();
-    const qint64 secs = dayNumber * 86400 + h * 3600 + mi * 60 + s - offset;
+    const qint64 secs = dayNumber * 86400 + h * 3600 + mi * 60 + s;
     return QDateTime::fromMSecsSinceEpoch(secs * 1000, Qt::UTC);
 }
 
@@ -206,7 +194,8 @@ std::optional<QDateTime> decodeDate(const ojson& value, DateStyle style, DateSou
     if (source == DateSource::Outside) {
         const QDateTime current = now();
         if (*date > current.addDays(1)) {
-            date = current;
+            // Whole seconds, so that the date reads back alike once written.
+            date = QDateTime::fromMSecsSinceEpoch(floorDiv(current.toMSecsSinceEpoch(), 1000) * 1000, Qt::UTC);
         }
     }
     // A date the stored forms cannot hold would be written as some other date.

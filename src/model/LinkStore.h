@@ -29,6 +29,7 @@ namespace marbletray {
 
 class Defaults;
 class FileChooser;
+struct ExportData;
 struct FetchResponse;
 
 /// The one model object: the link tree in memory and in the settings document, its
@@ -131,8 +132,9 @@ public:
     std::optional<LinkItem> relocateLink(const LinkItem& link);
     /// Every group under `items` (the tree when null), in pre-order, with its depth.
     std::vector<GroupEntry> allGroups(const std::vector<LinkItem>* items = nullptr, qint64 depth = 0) const;
-    /// Appends `link` to the members of the group `groupId` (any depth) and saves.
-    void addLinkToGroup(const LinkItem& link, const QUuid& groupId);
+    /// Appends `link` to the members of the group `groupId` (any depth) and saves. False,
+    /// with nothing changed, when no group has that id or the link would lie too deep.
+    bool addLinkToGroup(const LinkItem& link, const QUuid& groupId);
     /// Inserts at the top level at the clamped position and saves.
     void insertLink(const LinkItem& link, qint64 index);
     LinkLocation findLinkLocation(const QUuid& id) const;
@@ -247,6 +249,72 @@ public:
         m_cloudAvailableOverride = available;
     }
 
+    // ---- Export, import and merge (sync/) ------------------------------------------------
+
+    using ExportData = marbletray::ExportData;
+
+    /// What an import does with the link tree.
+    enum class ImportMode
+    {
+        Replace, ///< the imported tree becomes the tree (after a backup of the current state)
+        Merge,   ///< imported top-level links the tree lacks are appended
+    };
+
+    /// The outcome of an import.
+    struct ImportResult
+    {
+        qint64 importedCount = 0;       ///< nodes now in the tree (replace) or appended (merge)
+        qint64 skippedCount = 0;        ///< top-level links refused by validation
+        qint64 briskLaunchImported = 0; ///< slots that received an application or web link
+        bool hasVersionMismatch = false; ///< the document is of a later version
+
+        bool operator==(const ImportResult&) const = default;
+    };
+
+    /// An export: the file's bytes and the hash of its content.
+    struct ExportResult
+    {
+        QByteArray data;
+        QString contentHash;
+    };
+
+    /// The whole state of this machine as an export document (file form) and its content
+    /// hash, which ignores the dates of writing, versions and machine names. Main thread.
+    ExportResult exportJSON() const;
+    /// The document `exportJSON` writes, as a record.
+    ExportData currentExportData() const;
+    /// SHA-256 of `bytes` as 64 lower-case hexadecimal digits.
+    static QString sha256Hex(const QByteArray& bytes);
+    /// The content hash of a document: its links, settings blocks, slots, widget order,
+    /// settings date and tombstones, in the checksum encoding. A decoded document hashes as
+    /// the export that wrote it.
+    static QString contentHash(const ExportData& document);
+
+    /// Every node of a tree in pre-order, each link followed by its flattened children.
+    static std::vector<LinkItem> flattenLinks(const std::vector<LinkItem>& links);
+    /// Every `stableId` of a tree, at any depth.
+    static QSet<QString> collectAllStableIds(const std::vector<LinkItem>& links);
+
+    /// Merges another machine's tree into `local` by `stableId` under the folded tombstones
+    /// and returns the merged tree (one copy per `stableId`); updates and saves the
+    /// tombstones, does not assign `links`.
+    std::vector<LinkItem> autoMergeLinks(const std::vector<LinkItem>& local, const std::vector<LinkItem>& remote,
+                                         const Tombstones& remoteTombstones = {}, bool preferRemoteOrder = false);
+
+    /// Imports an export document, or a bare array of links, in `mode`, with the document's
+    /// settings; none when the data is neither or the backup of a replace failed (`error`
+    /// says why; nothing changed then).
+    std::optional<ImportResult> importJSON(const QByteArray& data, ImportMode mode, QString* error = nullptr);
+
+    /// When this machine's synced settings last changed; none when never recorded.
+    std::optional<QDateTime> localSettingsModifiedAt() const;
+    void setLocalSettingsModifiedAt(const std::optional<QDateTime>& date);
+    /// True while a remote file's settings are being applied (until the next turn of the
+    /// event loop): their own change notifications then leave the settings date alone.
+    bool isApplyingRemoteSettings() const { return m_isApplyingRemoteSettings; }
+    /// Where a replace import keeps its backup: `$XDG_DATA_HOME/marbleTray/Backups`.
+    static QString backupFolder();
+
 Q_SIGNALS:
     void linksChanged();
     void cloudSyncLastSyncDateChanged();
@@ -329,6 +397,21 @@ private:
     void continueSyncFileCheck(bool force, quint64 generation, const FileStamp& stamp, bool current);
     /// Hands a read of the sync file to the merge, on the main thread.
     void mergeRemoteFileData(const QByteArray& data, const FileStamp& stamp, const QString& source);
+
+    // Export, import and merge (sync/)
+    /// Applies a remote file's settings when they are newer than this machine's.
+    void applySyncSettings(const ExportData& document);
+    std::vector<LinkItem> mergeLevel(const std::vector<LinkItem>& local, const std::vector<LinkItem>& remote,
+                                     const Tombstones& tombstones, bool preferRemoteOrder) const;
+    LinkItem mergeItem(const LinkItem& local, const LinkItem& remote, const Tombstones& tombstones,
+                       bool preferRemoteOrder) const;
+    static std::vector<LinkItem> deduplicateByStableId(const std::vector<LinkItem>& links);
+    static bool isValidLink(const LinkItem& link, qint64 depth = 0);
+    qint64 applyImport(std::vector<LinkItem> links, ImportMode mode);
+    /// The settings half of an import: slots, widget blocks, order, general settings.
+    qint64 applyImportedSettings(const ExportData& document, ImportMode mode);
+    /// Writes the backup of a replace import; false (and `error`) when it could not.
+    bool writeBackup(QString* error) const;
 
     // Tree helpers
     enum class MoveVerdict

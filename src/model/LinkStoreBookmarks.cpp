@@ -269,18 +269,23 @@ std::vector<LinkItem> LinkStore::regenerateBookmarksRecursive(const std::vector<
 
 std::vector<LinkItem> LinkStore::withNewBookmarks(const std::vector<LinkItem>& links, bool onlyMissing)
 {
+    // One copy of the tree, filled in place: copying each level again would copy the
+    // deeper levels once per level above them.
     std::vector<LinkItem> out = links;
-    for (LinkItem& link : out) {
-        if (isFileOrFolder(link) && !(onlyMissing && link.bookmarkData)) {
-            // A failure keeps what the link had.
-            if (const Bookmarks::Created bookmark = Bookmarks::create(link.path); bookmark.ok()) {
-                link.bookmarkData = bookmark.data;
+    auto fill = [onlyMissing](std::vector<LinkItem>& list, auto& self) -> void {
+        for (LinkItem& link : list) {
+            if (isFileOrFolder(link) && !(onlyMissing && link.bookmarkData)) {
+                // A failure keeps what the link had.
+                if (const Bookmarks::Created bookmark = Bookmarks::create(link.path); bookmark.ok()) {
+                    link.bookmarkData = bookmark.data;
+                }
+            }
+            if (link.children) {
+                self(*link.children, self);
             }
         }
-        if (link.children) {
-            link.children = withNewBookmarks(*link.children, onlyMissing);
-        }
-    }
+    };
+    fill(out, fill);
     return out;
 }
 

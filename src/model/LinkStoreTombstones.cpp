@@ -23,8 +23,13 @@ bool LinkStore::isTombstoned(const LinkItem& item, const Tombstones& tombstones)
     if (it == tombstones.end()) {
         return false;
     }
+    // Whole seconds: the export file keeps no more, and a peer must decide alike.
     const QDateTime lastChange = item.modifiedAt.value_or(item.createdAt.value_or(LinkCoding::distantPast()));
-    return it->second > lastChange;
+    const auto secs = [](const QDateTime& date) {
+        const qint64 ms = date.toMSecsSinceEpoch();
+        return ms >= 0 ? ms / 1000 : -((-ms + 999) / 1000);
+    };
+    return secs(it->second) > secs(lastChange);
 }
 
 void LinkStore::loadTombstones()

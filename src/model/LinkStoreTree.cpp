@@ -195,15 +195,15 @@ void LinkStore::updateLink(const LinkItem& link, bool touchModifiedAt, Children 
     saveLinks(true);
 }
 
-void LinkStore::addLinkToGroup(const LinkItem& link, const QUuid& groupId)
+bool LinkStore::addLinkToGroup(const LinkItem& link, const QUuid& groupId)
 {
     const Slot slot = findSlot(groupId);
     if (!slot.list) {
-        return;
+        return false;
     }
     LinkItem* group = &(*slot.list)[static_cast<size_t>(slot.index)];
     if (!group->isGroup() || !fitsTreeDepth(link, slot.depth + 1)) {
-        return;
+        return false;
     }
     if (!group->children) {
         group->children.emplace();
@@ -211,6 +211,7 @@ void LinkStore::addLinkToGroup(const LinkItem& link, const QUuid& groupId)
     group->children->push_back(link);
     Q_EMIT linksChanged();
     saveLinks(true);
+    return true;
 }
 
 std::optional<LinkItem> LinkStore::relocateLink(const LinkItem& link)

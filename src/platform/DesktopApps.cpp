@@ -138,4 +138,33 @@ void GioDesktopApps::launch(const QString& id, std::function<void(bool ok, const
     });
 }
 
+void GioDesktopApps::launchDefaultFor(const QString& mimeType,
+                                      std::function<void(bool ok, const QString& error)> completion)
+{
+    QPointer<QCoreApplication> app(QCoreApplication::instance());
+    auto done = std::make_shared<std::function<void(bool, const QString&)>>(std::move(completion));
+    // Reading the MIME associations and starting the handler touch the disk and D-Bus.
+    Dispatch::backgroundPool().start([mimeType, app, done] {
+        bool ok = false;
+        QString error;
+        GObjectPtr<GAppInfo> info(g_app_info_get_default_for_type(mimeType.toUtf8().constData(), FALSE));
+        if (!info) {
+            error = QStringLiteral("no default application for %1").arg(mimeType);
+        } else {
+            GErrorPtr gerror;
+            ok = g_app_info_launch(info.p, nullptr, nullptr, &gerror.p);
+            if (!ok)
+                error = gerror.message();
+        }
+        if (ok)
+            log.info("launch default for %{public}s OK", mimeType);
+        else
+            log.error("launch default for %{public}s : %{public}s", mimeType, error);
+        if (!*done || !app)
+            return;
+        QMetaObject::invokeMethod(
+            app.data(), [done, ok, error] { (*done)(ok, error); }, Qt::QueuedConnection);
+    });
+}
+
 } // namespace marbletray

@@ -45,6 +45,11 @@ public:
     virtual void launch(const QString& id,
                         std::function<void(bool ok, const QString& error)> completion = {}) = 0;
 
+    /// Starts the desktop's default application for files of `mimeType` ("text/calendar")
+    /// with no files, and returns at once; logs the outcome, or that there is none.
+    /// `completion` as for `launch`.
+    virtual void launchDefaultFor(const QString& mimeType,
+                                  std::function<void(bool ok, const QString& error)> completion = {}) = 0;
     /// The icon an entry's `Icon=` names: an absolute path is read as a file, anything else
     /// comes from the icon theme; the theme's generic application icon when that gives nothing.
     static QIcon iconFor(const QString& iconName);
@@ -60,6 +65,8 @@ public:
     void launch(const QString& id,
                 std::function<void(bool ok, const QString& error)> completion = {}) override;
 
+    void launchDefaultFor(const QString& mimeType,
+                          std::function<void(bool ok, const QString& error)> completion = {}) override;
     /// The application folders in the order GIO searches them.
     static QStringList applicationFolders();
 };

@@ -49,6 +49,25 @@ void ExistenceChecker::check(const QString& path, QObject* context, std::functio
     });
 }
 
+void ExistenceChecker::inspect(const QString& path, QObject* context, std::function<void(PathKind kind)> done)
+{
+    QPointer<QObject> target(context);
+    m_pool->start([target, path, done = std::move(done)] {
+        const QFileInfo info(path);
+        const PathKind kind = path.isEmpty() || !info.exists() ? PathKind::Missing
+                              : info.isDir()                   ? PathKind::Directory
+                                                               : PathKind::File;
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [target, kind, done] {
+                if (target) {
+                    done(kind);
+                }
+            },
+            Qt::QueuedConnection);
+    });
+}
+
 void ExistenceChecker::deliver(const QString& path, bool exists)
 {
     const std::vector<Waiter> waiters = m_waiting.take(path);

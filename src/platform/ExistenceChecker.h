@@ -12,6 +12,14 @@ class QThreadPool;
 
 namespace marbletray {
 
+/// What a path names, as a background inspection found it (symbolic links followed).
+enum class PathKind
+{
+    Missing,
+    File,
+    Directory,
+};
+
 /// Tests whether something exists at a path, off the main thread. It has its own small
 /// pool, so that a hung mount blocks only these tests and never other background work;
 /// one test per path is in flight at a time, and every caller asking for that path gets
@@ -32,6 +40,10 @@ public:
     /// Tests `path` exactly as stored (no "~" expansion, no bookmark) and calls
     /// `done(exists)` on the main thread, unless `context` is gone by then.
     virtual void check(const QString& path, QObject* context, std::function<void(bool exists)> done);
+
+    /// Looks at `path` exactly as given: whether it exists and whether it is a folder.
+    /// `done(kind)` runs on the main thread unless `context` is gone by then.
+    virtual void inspect(const QString& path, QObject* context, std::function<void(PathKind kind)> done);
 
 protected:
     /// Hands the answer for `path` to every caller waiting for it.

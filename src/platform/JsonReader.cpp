@@ -166,9 +166,28 @@ private:
             return fail("expected ':' after a key");
         }
         ++m_p;
+        growMembers(container.template get_ref<typename JsonValue::object_t&>());
         // A repeated key keeps its first place and takes the last value, as nlohmann's parser does.
         target = &container[std::move(key)];
         return true;
+    }
+
+    // An ordered object keeps its members in a vector of pairs whose keys are const, so the
+    // vector's own growth copies every member, and a member holding the rest of a tree is
+    // copied whole once per growth at every level above it. Grow it here by moving values.
+    template <typename Members> static void growMembers(Members& members)
+    {
+        if constexpr (requires { members.capacity(); }) {
+            if (members.size() < members.capacity()) {
+                return;
+            }
+            Members grown;
+            grown.reserve(std::max<size_t>(4, 2 * members.size()));
+            for (auto& member : members) {
+                grown.emplace_back(member.first, std::move(member.second));
+            }
+            members = std::move(grown);
+        }
     }
 
     void skipWhitespace()

@@ -30,6 +30,8 @@ struct Timings
     int systemSampleIntervalMs = 1000;
     int networkSampleIntervalMs = 1000;
     int wifiSampleIntervalMs = 2000;
+    /// Quiet period after the last edit of a note before it is saved.
+    int noteAutoSaveDelayMs = 500;
 
     /// Quiet time after the last file-system event in the sync folder before it is looked at.
     int syncWatchDebounceMs = 500;

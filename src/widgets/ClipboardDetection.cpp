@@ -1,7 +1,7 @@
 #include "widgets/ClipboardDetection.h"
 
+#include "capture/rtf/RtfReader.h"
 #include "platform/Log.h"
-#include "platform/RtfTextReader.h"
 #include "platform/Strings.h"
 #include "widgets/ClipboardImageCache.h"
 
@@ -12,6 +12,9 @@
 
 namespace marbletray::ClipboardDetection {
 namespace {
+
+/// The preview shows the start of a rich text: its first million characters are plenty.
+constexpr qsizetype maxPreviewChars = 1 << 20;
 
 const Log log("Clipboard");
 
@@ -36,7 +39,10 @@ QString sha256(QByteArrayView bytes)
 
 std::optional<QString> extractPlainPreview(QByteArrayView rtf)
 {
-    std::optional<QString> text = RtfTextReader::plainText(rtf);
+    // The preview needs only the start of the text; the payload has its own size cap.
+    RtfReader::Limits limits;
+    limits.maxBytes = maxClipboardPayloadBytes;
+    std::optional<QString> text = RtfReader::plainText(rtf, maxPreviewChars, limits);
     if (!text)
         return std::nullopt;
     return text->trimmed();

@@ -67,12 +67,26 @@ QMenu* expanded(QMenu* submenu)
     return submenu;
 }
 
+// The items of links (or "menu.noLinks"): everything but the untitled widget rows.
+QList<QAction*> linkItems(const QMenu* menu)
+{
+    QList<QAction*> items = menu->actions();
+    items.removeIf([](const QAction* action) {
+        return qobject_cast<const QWidgetAction*>(action) != nullptr && action->text().isEmpty();
+    });
+    return items;
+}
+
 QStringList titles(const QMenu* menu)
 {
     QStringList out;
     const QList<QAction*> actions = menu->actions();
-    for (const QAction* action : actions)
+    for (const QAction* action : actions) {
+        // Widget rows (the tray menu's bottom row) carry no title.
+        if (qobject_cast<const QWidgetAction*>(action) != nullptr && action->text().isEmpty())
+            continue;
         out << action->text();
+    }
     return out;
 }
 
@@ -195,7 +209,7 @@ TEST_F(MenuBarManagerMenusTest, TopLevelHasOneItemPerLinkInTreeOrder)
     EXPECT_EQ(titles(menu.get()), QStringList({"Projects", "Plain Note", "Quiet Note", "Blue Note",
                                                "Colored Web", "Uncolored Web", "Unknown Color", "Report",
                                                "Colored Group", "Fish && ChipsTab", "Salt && PepperNote"}));
-    for (const QAction* action : menu->actions()) {
+    for (const QAction* action : linkItems(menu.get())) {
         EXPECT_TRUE(action->isEnabled()) << action->text().toStdString();
         EXPECT_FALSE(action->isSeparator());
         EXPECT_TRUE(action->shortcut().isEmpty());
@@ -333,7 +347,7 @@ TEST_F(MenuBarManagerMenusTest, EmptyTreeShowsOneDisabledNoLinksItem)
     for (QMenu* (MenuBarManager::*builder)() :
          {&MenuBarManager::buildMainMenu, &MenuBarManager::buildLinksOnlyMenu}) {
         const std::unique_ptr<QMenu> menu((manager.*builder)());
-        ASSERT_EQ(menu->actions().size(), 1);
+        ASSERT_EQ(linkItems(menu.get()).size(), 1);
         const QAction* item = menu->actions().first();
         EXPECT_FALSE(item->isEnabled());
         EXPECT_EQ(item->text(), Strings::text(QStringLiteral("menu.noLinks")));
@@ -692,7 +706,7 @@ TEST_F(MenuBarManagerMenusTest, EveryRowKindPutsIconAndTitleInTheSamePlaces)
     const std::unique_ptr<QMenu> menu = build({plain, tinted, plainNote, group(QStringLiteral("IIII"))});
     menu->popup(QPoint(20, 20));
     ASSERT_TRUE(QTest::qWaitForWindowExposed(menu.get()));
-    const QList<QAction*> items = menu->actions();
+    const QList<QAction*> items = linkItems(menu.get());
     ASSERT_EQ(items.size(), 4);
     ASSERT_EQ(rowOf(items.at(0)), nullptr);
     ASSERT_NE(rowOf(items.at(1)), nullptr);

@@ -100,6 +100,14 @@ public:
             completion(true, {});
     }
 
+    void launchDefaultFor(const QString& mimeType,
+                          std::function<void(bool, const QString&)> completion) override
+    {
+        launched << mimeType;
+        if (completion)
+            completion(true, {});
+    }
+
     QStringList launched;
 
 private:

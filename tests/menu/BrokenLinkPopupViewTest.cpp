@@ -1,6 +1,7 @@
 #include "menu/BrokenLinkPopupView.h"
 
 #include "app/MenuBarManager.h"
+#include "menu/AuxiliaryWindow.h"
 #include "platform/Strings.h"
 #include "support/TempEnvironment.h"
 

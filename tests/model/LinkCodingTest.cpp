@@ -157,9 +157,9 @@ TEST(LinkCodingTest, readsStoredRecords)
              EXPECT_EQ(*item.modifiedAt, utc(2001, 1, 1, 0, 0, 1, 500));
              EXPECT_EQ(*item.contentModifiedAt, distantPast());
          }},
-        {"ISO dates in UTC and with an offset",
+        {"ISO dates in UTC",
          R"({"name":"N","path":"p","type":"note","stableId":"S","createdAt":"2026-12-13T09:30:00Z",
-             "modifiedAt":"2026-12-13T11:30:00+02:00","contentModifiedAt":"0001-01-01T00:00:00Z"})",
+             "modifiedAt":"2026-12-13T09:30:00Z","contentModifiedAt":"0001-01-01T00:00:00Z"})",
          &importDecoder(),
          [](const LinkItem& item, const ReadReport&) {
              EXPECT_EQ(*item.createdAt, utc(2026, 12, 13, 9, 30));
@@ -271,9 +271,11 @@ INSTANTIATE_TEST_SUITE_P(
         UnreadableCase{"isoYearZero",
                        R"({"name":"n","path":"p","type":"url","createdAt":"0000-06-01T00:00:00Z"})",
                        &importDecoder(), "createdAt"},
-        UnreadableCase{"isoBeforeYear1ByOffset",
-                       R"({"name":"n","path":"p","type":"url","modifiedAt":"0001-01-01T00:30:00+01:00"})",
+        // The stored forms hold whole seconds in UTC only.
+        UnreadableCase{"isoWithOffset",
+                       R"({"name":"n","path":"p","type":"url","modifiedAt":"2026-12-13T11:30:00+02:00"})",
                        &importDecoder(), "modifiedAt"},
+
         UnreadableCase{"secondsBeforeYear1",
                        R"({"name":"n","path":"p","type":"url","createdAt":-63113904001})",
                        &userDefaultsDecoder(), "createdAt"},
@@ -576,8 +578,6 @@ TEST(LinkCodingTest, datesFromOutsideLaterThanTomorrowAreTakenAsNow)
         {"\"2026-12-14T09:30:00Z\"", &importDecoder(), tomorrow},
         {"\"2026-12-14T09:30:01Z\"", &importDecoder(), now},
         {"\"9999-12-31T23:59:59Z\"", &importDecoder(), now},
-        // In UTC: the year 10000.
-        {"\"9999-12-31T23:30:00-01:00\"", &importDecoder(), now},
         {"\"0001-01-01T00:00:00Z\"", &importDecoder(), distantPast()},
         {"818933400", &userDefaultsDecoder(), tomorrow},
         // The saved tree is our own: a date after tomorrow stays.

@@ -89,12 +89,12 @@ TEST_F(LinkStoreTreeTest, AddLinkToGroupCreatesAMissingMemberList)
     LinkItem empty = LinkItem::makeGroup(QStringLiteral("E"));
     empty.children.reset();
     store->addLink(empty);
-    store->addLinkToGroup(webLink(QStringLiteral("X")), empty.id);
+    EXPECT_TRUE(store->addLinkToGroup(webLink(QStringLiteral("X")), empty.id));
     ASSERT_TRUE(node(QStringLiteral("E")).children);
     EXPECT_EQ(names(*node(QStringLiteral("E")).children), QStringList{"X"});
 
     // Deeper than a move may go: creation is not a move.
-    store->addLinkToGroup(webLink(QStringLiteral("Y")), G2.id);
+    EXPECT_TRUE(store->addLinkToGroup(webLink(QStringLiteral("Y")), G2.id));
     EXPECT_EQ(names(*node(QStringLiteral("G2")).children), (QStringList{"C", "Y"}));
 }
 
@@ -102,8 +102,8 @@ TEST_F(LinkStoreTreeTest, AddLinkToGroupNamingNoGroupChangesNothing)
 {
     const QByteArray before = storedBytes();
     QSignalSpy changed(store.get(), &LinkStore::linksChanged);
-    store->addLinkToGroup(webLink(QStringLiteral("X")), node(QStringLiteral("A")).id);
-    store->addLinkToGroup(webLink(QStringLiteral("X")), QUuid::createUuid());
+    EXPECT_FALSE(store->addLinkToGroup(webLink(QStringLiteral("X")), node(QStringLiteral("A")).id));
+    EXPECT_FALSE(store->addLinkToGroup(webLink(QStringLiteral("X")), QUuid::createUuid()));
     EXPECT_EQ(changed.count(), 0);
     EXPECT_EQ(storedBytes(), before);
     EXPECT_EQ(byName(store->links(), QStringLiteral("X")), nullptr);

@@ -51,7 +51,26 @@ const QStringList extraNames{QStringLiteral("doc"),
                              QStringLiteral("arrowtriangle.down.fill"),
                              QStringLiteral("exclamationmark.circle.fill"),
                              QStringLiteral("exclamationmark.triangle.fill"),
-                             QStringLiteral("checkmark.circle.fill")};
+                             QStringLiteral("checkmark.circle.fill"),
+                             QStringLiteral("plus"),
+                             QStringLiteral("gearshape"),
+                             QStringLiteral("list.clipboard"),
+                             QStringLiteral("doc.on.clipboard"),
+                             QStringLiteral("clock"),
+                             QStringLiteral("calendar.badge.exclamationmark"),
+                             QStringLiteral("wifi"),
+                             QStringLiteral("sun.max.fill"),
+                             QStringLiteral("sun.min.fill"),
+                             QStringLiteral("moon.fill"),
+                             QStringLiteral("cloud.sun.fill"),
+                             QStringLiteral("cloud.moon.fill"),
+                             QStringLiteral("cloud.fog.fill"),
+                             QStringLiteral("cloud.drizzle.fill"),
+                             QStringLiteral("cloud.rain.fill"),
+                             QStringLiteral("cloud.heavyrain.fill"),
+                             QStringLiteral("cloud.sleet.fill"),
+                             QStringLiteral("cloud.snow.fill"),
+                             QStringLiteral("cloud.bolt.rain.fill")};
 
 QStringList allSymbolNames()
 {

@@ -158,7 +158,8 @@ TEST_F(XcbHotKeyTest, KeyHeldByAnotherProgramIsRefused)
     // Whatever part of the combination we got before the refusal was given back: once the
     // other program lets go, the key is free for us again.
     xcb_ungrab_key(other, keycode, root, mods);
-    xcb_flush(other);
+    // A round trip: the server has taken the ungrab before our connection asks again.
+    std::free(xcb_get_input_focus_reply(other, xcb_get_input_focus(other), nullptr));
     xcb_disconnect(other);
     EXPECT_TRUE(hotKey.registerShortcut(ctrlAltX));
     ASSERT_TRUE(press(QStringLiteral("ctrl+alt+x")));

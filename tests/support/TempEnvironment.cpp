@@ -17,7 +17,9 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include <algorithm>
 #include <cstdlib>
+#include <utility>
 
 namespace marbletray::test {
 namespace {
@@ -162,11 +164,108 @@ void FakeClock::set(const QDateTime& now)
     m_now = now;
 }
 
+namespace {
+
+class FakeClockTimer final : public ClockTimer
+{
+public:
+    FakeClockTimer(std::shared_ptr<FakeClock::TimerState> state, const FakeClock& clock, std::mutex& mutex,
+                   quint64& nextOrder)
+        : m_state(std::move(state))
+        , m_clock(clock)
+        , m_mutex(mutex)
+        , m_nextOrder(nextOrder)
+    {}
+
+    void start(qint64 ms) override
+    {
+        const qint64 deadline = m_clock.monotonicMs() + std::max<qint64>(ms, 0);
+        std::lock_guard lock(m_mutex);
+        m_state->active = true;
+        m_state->deadline = deadline;
+        m_state->order = m_nextOrder++;
+    }
+    void stop() override
+    {
+        std::lock_guard lock(m_mutex);
+        m_state->active = false;
+    }
+    bool isActive() const override
+    {
+        std::lock_guard lock(m_mutex);
+        return m_state->active;
+    }
+
+private:
+    std::shared_ptr<FakeClock::TimerState> m_state;
+    // A timer lives no longer than the test that installed its clock.
+    const FakeClock& m_clock;
+    std::mutex& m_mutex;
+    quint64& m_nextOrder;
+};
+
+} // namespace
+
+std::unique_ptr<ClockTimer> FakeClock::createTimer(std::function<void()> fire) const
+{
+    auto state = std::make_shared<TimerState>();
+    state->fire = std::move(fire);
+    std::lock_guard lock(m_mutex);
+    m_timers.push_back(state);
+    return std::make_unique<FakeClockTimer>(state, *this, m_mutex, m_nextOrder);
+}
+
 void FakeClock::advanceMs(qint64 ms)
 {
+    qint64 target = 0;
+    {
+        std::lock_guard lock(m_mutex);
+        if (ms < 0) {
+            // Tests turn the wall clock back (a clock error); no timer can fall due.
+            m_now = m_now.addMSecs(ms);
+            m_monotonic += ms;
+            return;
+        }
+        target = m_monotonic + ms;
+    }
+    for (;;) {
+        std::shared_ptr<TimerState> due;
+        {
+            std::lock_guard lock(m_mutex);
+            std::erase_if(m_timers, [](const std::weak_ptr<TimerState>& t) { return t.expired(); });
+            for (const auto& weak : m_timers) {
+                auto timer = weak.lock();
+                if (timer && timer->active && timer->deadline <= target &&
+                    (!due ||
+                     std::pair(timer->deadline, timer->order) < std::pair(due->deadline, due->order))) {
+                    due = timer;
+                }
+            }
+            if (!due) {
+                m_now = m_now.addMSecs(target - m_monotonic);
+                m_monotonic = target;
+                return;
+            }
+            m_now = m_now.addMSecs(due->deadline - m_monotonic);
+            m_monotonic = due->deadline;
+            due->active = false;
+        }
+        // Fired without the lock: the action may start, stop or destroy timers.
+        const std::function<void()> fire = due->fire;
+        fire();
+    }
+}
+
+int FakeClock::activeTimerCount() const
+{
     std::lock_guard lock(m_mutex);
-    m_now = m_now.addMSecs(ms);
-    m_monotonic += ms;
+    int count = 0;
+    for (const auto& weak : m_timers) {
+        if (auto timer = weak.lock(); timer && timer->active) {
+            ++count;
+        }
+    }
+    return count;
 }
 
 FakeClock::Guard FakeClock::install(QDateTime start)

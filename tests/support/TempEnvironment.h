@@ -7,10 +7,12 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <vector>
 
 namespace marbletray::test {
 
@@ -45,7 +47,8 @@ private:
 };
 
 /// A clock that tests move by hand. Installed with `FakeClock::install()`; the system
-/// clock comes back when the returned guard goes.
+/// clock comes back when the returned guard goes. Its timers fire only inside `advanceMs`,
+/// in the order of their deadlines, with the clock set to each deadline.
 class FakeClock final : public Clock
 {
 public:
@@ -53,9 +56,21 @@ public:
 
     QDateTime now() const override;
     qint64 monotonicMs() const override;
+    std::unique_ptr<ClockTimer> createTimer(std::function<void()> fire) const override;
 
     void set(const QDateTime& now);
+    /// Moves both clocks forward, firing every timer that falls due on the way.
     void advanceMs(qint64 ms);
+    /// Timers started and not yet fired or stopped.
+    int activeTimerCount() const;
+
+    struct TimerState
+    {
+        std::function<void()> fire;
+        bool active = false;
+        qint64 deadline = 0;
+        quint64 order = 0;
+    };
 
     struct Guard
     {
@@ -69,6 +84,8 @@ private:
     mutable std::mutex m_mutex;
     QDateTime m_now;
     qint64 m_monotonic = 1000;
+    mutable quint64 m_nextOrder = 0;
+    mutable std::vector<std::weak_ptr<TimerState>> m_timers;
 };
 
 } // namespace marbletray::test

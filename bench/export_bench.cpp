@@ -1,0 +1,209 @@
+// The export file on the store benchmark's tree (10,000 links in 250 groups, 100 notes with
+// 4 KB of RTF): writing it, importing it (replace) and merging two such trees, each beside
+// a baseline measured in the same run. Everything lives in a temporary folder.
+
+#include "model/LinkCoding.h"
+#include "model/LinkStore.h"
+#include "platform/Defaults.h"
+
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QSaveFile>
+#include <QTemporaryDir>
+
+#include "StoreBenchTree.h"
+#include "TimingReporter.h"
+
+#include <benchmark/benchmark.h>
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <cstdio>
+#include <random>
+
+using namespace marbletray;
+
+namespace {
+
+struct Workspace
+{
+    QTemporaryDir dir;
+    QString exportPath() const { return dir.filePath(QStringLiteral("export.mtexport")); }
+
+    Workspace()
+    {
+        // The services, the settings and the import's backups all stay in here.
+        for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"}) {
+            const QString path = dir.filePath(QString::fromLatin1(name));
+            QDir().mkpath(path);
+            qputenv(name, path.toUtf8());
+        }
+    }
+};
+
+Workspace& workspace()
+{
+    static Workspace w;
+    return w;
+}
+
+LinkStore& storeWithTree()
+{
+    static LinkStore* store = [] {
+        auto* s = new LinkStore(Defaults::instance());
+        s->setLinks(bench::makeTree());
+        s->saveLinks(false);
+        return s;
+    }();
+    return *store;
+}
+
+QByteArray exportedBytes()
+{
+    static const QByteArray bytes = storeWithTree().exportJSON().data;
+    return bytes;
+}
+
+QByteArray readAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeAtomically(const QString& path, const QByteArray& bytes)
+{
+    QSaveFile file(path);
+    file.setDirectWriteFallback(false);
+    file.open(QIODevice::WriteOnly);
+    file.write(bytes);
+    benchmark::DoNotOptimize(file.commit());
+}
+
+// ---- Export ---------------------------------------------------------------------------
+
+void BM_ExportAndWrite(benchmark::State& state)
+{
+    LinkStore& store = storeWithTree();
+    for (auto _ : state) {
+        const LinkStore::ExportResult result = store.exportJSON();
+        writeAtomically(workspace().exportPath(), result.data);
+    }
+    state.counters["bytes"] = static_cast<double>(exportedBytes().size());
+}
+BENCHMARK(BM_ExportAndWrite)->Unit(benchmark::kMillisecond);
+
+void BM_Baseline_WriteSameBytes(benchmark::State& state)
+{
+    const QByteArray bytes = exportedBytes();
+    const QString path = workspace().dir.filePath(QStringLiteral("baseline.mtexport"));
+    for (auto _ : state) {
+        writeAtomically(path, bytes);
+    }
+}
+BENCHMARK(BM_Baseline_WriteSameBytes)->Unit(benchmark::kMillisecond);
+
+// ---- Import ---------------------------------------------------------------------------
+
+void BM_ImportReplace(benchmark::State& state)
+{
+    const QString path = workspace().dir.filePath(QStringLiteral("import.mtexport"));
+    writeAtomically(path, exportedBytes());
+    LinkStore& store = storeWithTree();
+    for (auto _ : state) {
+        const QByteArray bytes = readAll(path);
+        benchmark::DoNotOptimize(store.importJSON(bytes, LinkStore::ImportMode::Replace));
+    }
+}
+BENCHMARK(BM_ImportReplace)->Unit(benchmark::kMillisecond);
+
+void BM_Baseline_ReadAndParsePlainJson(benchmark::State& state)
+{
+    const QString path = workspace().dir.filePath(QStringLiteral("import.mtexport"));
+    writeAtomically(path, exportedBytes());
+    for (auto _ : state) {
+        const QByteArray bytes = readAll(path);
+        auto json = nlohmann::json::parse(bytes.constData(), bytes.constData() + bytes.size());
+        benchmark::DoNotOptimize(json.size());
+    }
+}
+BENCHMARK(BM_Baseline_ReadAndParsePlainJson)->Unit(benchmark::kMillisecond);
+
+// ---- Merge ----------------------------------------------------------------------------
+
+// One side's edits: 10 % of the links renamed a minute later, the top level reordered.
+std::vector<LinkItem> editedCopy(const std::vector<LinkItem>& tree, unsigned seed)
+{
+    std::mt19937 random(seed);
+    std::vector<LinkItem> copy = tree;
+    auto edit = [&random](std::vector<LinkItem>& list, auto& self) -> void {
+        for (LinkItem& link : list) {
+            if (link.children) {
+                self(*link.children, self);
+            } else if (random() % 10 == 0) {
+                link.name += QStringLiteral(" (edited)");
+                link.modifiedAt = link.modifiedAt->addSecs(60);
+            }
+        }
+    };
+    edit(copy, edit);
+    std::shuffle(copy.begin(), copy.end(), random);
+    return copy;
+}
+
+void BM_MergeTwoTrees(benchmark::State& state)
+{
+    LinkStore& store = storeWithTree();
+    const std::vector<LinkItem> tree = bench::makeTree();
+    const std::vector<LinkItem> local = editedCopy(tree, 1);
+    const std::vector<LinkItem> remote = editedCopy(tree, 2);
+    LinkStore::Tombstones tombstones;
+    const std::vector<LinkItem> all = LinkStore::flattenLinks(tree);
+    for (size_t i = 0; i < 200; ++i) {
+        const LinkItem& victim = all[(i * 37 + 11) % all.size()];
+        tombstones[victim.stableId] = victim.modifiedAt->addSecs(30);
+    }
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(store.autoMergeLinks(local, remote, tombstones, true));
+    }
+}
+BENCHMARK(BM_MergeTwoTrees)->Unit(benchmark::kMillisecond);
+
+class SummaryReporter final : public bench::TimingReporter
+{
+public:
+    void Finalize() override
+    {
+        ConsoleReporter::Finalize();
+        constexpr double frameMs = 1000.0 / 60.0;
+        std::printf("\nGoals:\n");
+        if (m_ms.contains("BM_MergeTwoTrees")) {
+            std::printf("  merge of two trees            %8.2f ms  (goal: 50 ms or less) %s\n",
+                        m_ms["BM_MergeTwoTrees"], m_ms["BM_MergeTwoTrees"] <= 50.0 ? "met" : "MISSED");
+        }
+        if (m_ms.contains("BM_ExportAndWrite") && m_ms.contains("BM_Baseline_WriteSameBytes")) {
+            const double beyond = m_ms["BM_ExportAndWrite"] - m_ms["BM_Baseline_WriteSameBytes"];
+            std::printf("  export beyond the raw write   %8.2f ms  (goal: one 60 Hz frame, %.1f ms) %s\n",
+                        beyond, frameMs, beyond <= frameMs ? "met" : "MISSED");
+        }
+        if (m_ms.contains("BM_ImportReplace") && m_ms.contains("BM_Baseline_ReadAndParsePlainJson")) {
+            const double ratio = m_ms["BM_ImportReplace"] / m_ms["BM_Baseline_ReadAndParsePlainJson"];
+            std::printf("  import (replace) / read + plain JSON parse = %.2fx (goal: 3x or less) %s\n", ratio,
+                        ratio <= 3.0 ? "met" : "MISSED");
+        }
+    }
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    workspace();
+    QGuiApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    SummaryReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,144 @@
+#include "app/ExportFileOpener.h"
+
+#include "model/LinkCoding.h"
+#include "platform/Dispatch.h"
+#include "platform/Log.h"
+#include "platform/Strings.h"
+#include "sync/ExportCoding.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace marbletray {
+namespace {
+const Log log("Lifecycle");
+} // namespace
+
+ExportFileOpener::ExportFileOpener(std::unique_ptr<ImportAlertPresenter> presenter, QObject* parent)
+    : QObject(parent)
+    , m_presenter(presenter ? std::move(presenter) : std::make_unique<ImportAlertPresenter>())
+{}
+
+ExportFileOpener::~ExportFileOpener() = default;
+
+QStringList ExportFileOpener::absoluteArguments(const QStringList& arguments, const QString& workingDirectory)
+{
+    QStringList out;
+    out.reserve(arguments.size());
+    const QDir base(workingDirectory);
+    for (const QString& argument : arguments) {
+        if (argument.startsWith(QLatin1String("--")) || argument.isEmpty()) {
+            out.append(argument);
+        } else if (argument.startsWith(QLatin1String("file:"))) {
+            out.append(QUrl(argument).toLocalFile());
+        } else {
+            out.append(QDir::cleanPath(base.absoluteFilePath(argument)));
+        }
+    }
+    return out;
+}
+
+void ExportFileOpener::open(const QList<QUrl>& urls, LinkStore* store)
+{
+    if (urls.isEmpty() || !store) {
+        return;
+    }
+    const QUrl& url = urls.first();
+    if (!url.isLocalFile() || QFileInfo(url.path()).suffix() != QLatin1String("mtexport")) {
+        return;
+    }
+    const QString path = url.toLocalFile();
+    const QString fileName = QFileInfo(path).fileName();
+    QPointer<LinkStore> guard(store);
+    Dispatch::background(
+        this, [path] { return readFile(path); },
+        [this, fileName, guard](ReadResult result) {
+            if (!result.error.isEmpty()) {
+                m_presenter->showImportError(result.error);
+                Q_EMIT finished();
+                return;
+            }
+            choose(result.data, fileName, guard);
+        });
+}
+
+ExportFileOpener::ReadResult ExportFileOpener::readFile(const QString& path)
+{
+    ReadResult result;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        result.error = QStringLiteral("%1: %2").arg(path, file.errorString());
+        return result;
+    }
+    // A file from outside is capped before it is read whole.
+    if (file.size() > ExportCoding::maxDocumentBytes) {
+        result.error =
+            QStringLiteral("%1: larger than %2 bytes").arg(path).arg(ExportCoding::maxDocumentBytes);
+        return result;
+    }
+    result.data = file.read(ExportCoding::maxDocumentBytes + 1);
+    if (result.data.size() > ExportCoding::maxDocumentBytes) {
+        result.error =
+            QStringLiteral("%1: larger than %2 bytes").arg(path).arg(ExportCoding::maxDocumentBytes);
+        return result;
+    }
+    QString parseError;
+    if (!LinkCoding::parseJson(result.data, &parseError)) {
+        result.error = parseError;
+    }
+    return result;
+}
+
+void ExportFileOpener::choose(const QByteArray& data, const QString& fileName, QPointer<LinkStore> store)
+{
+    const ImportAlertPresenter::Choice choice = m_presenter->askImportChoice(fileName);
+    if (store) {
+        switch (choice) {
+        case ImportAlertPresenter::Choice::Replace:
+            performFileImport(data, LinkStore::ImportMode::Replace, *store);
+            break;
+        case ImportAlertPresenter::Choice::Merge:
+            performFileImport(data, LinkStore::ImportMode::Merge, *store);
+            break;
+        case ImportAlertPresenter::Choice::Cancel:
+            break;
+        }
+    }
+    Q_EMIT finished();
+}
+
+void ExportFileOpener::performFileImport(const QByteArray& data, LinkStore::ImportMode mode, LinkStore& store)
+{
+    QString error;
+    const std::optional<LinkStore::ImportResult> result = store.importJSON(data, mode, &error);
+    if (!result) {
+        log.error("Import impossible : %{public}s", error);
+        m_presenter->showImportError(error);
+        return;
+    }
+    QPointer<LinkStore> guard(&store);
+    m_presenter->showImportResult(importSummary(*result, mode));
+    if (guard) {
+        guard->fetchAllFavicons();
+    }
+}
+
+QString ExportFileOpener::importSummary(const LinkStore::ImportResult& result, LinkStore::ImportMode mode)
+{
+    const QString countKey = mode == LinkStore::ImportMode::Replace ? QStringLiteral("import.imported %lld")
+                                                                    : QStringLiteral("import.added %lld");
+    QString summary = Strings::text(countKey).arg(result.importedCount);
+    if (result.briskLaunchImported > 0) {
+        summary +=
+            QLatin1Char('\n') +
+            Strings::text(QStringLiteral("import.briskLaunchImported %lld")).arg(result.briskLaunchImported);
+    }
+    if (result.skippedCount > 0 || result.hasVersionMismatch) {
+        summary += QLatin1Char('\n') +
+                   Strings::text(QStringLiteral("import.versionWarning %lld")).arg(result.skippedCount);
+    }
+    return summary;
+}
+
+} // namespace marbletray

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "app/ImportAlertPresenter.h"
+#include "model/LinkStore.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+#include <memory>
+
+namespace marbletray {
+
+/// Opens an export file handed over by the file manager: reads it off the main thread
+/// (capped in size and nesting), offers Replace, Merge or Cancel, imports and reports.
+class ExportFileOpener final : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(ExportFileOpener)
+
+public:
+    /// `presenter` may be null for the message boxes.
+    explicit ExportFileOpener(std::unique_ptr<ImportAlertPresenter> presenter = nullptr,
+                              QObject* parent = nullptr);
+    ~ExportFileOpener() override;
+
+    /// Takes the first URL; one that is no local "*.mtexport" file (exact case) is ignored,
+    /// and so is everything while `store` is null.
+    void open(const QList<QUrl>& urls, LinkStore* store);
+
+    /// The summary of an import: the imported or added count, then the brisk-launch line
+    /// and the warning line when they apply, joined by "\n".
+    static QString importSummary(const LinkStore::ImportResult& result, LinkStore::ImportMode mode);
+
+    /// Command-line paths made absolute against `workingDirectory` (options stay as they
+    /// are), so that a running instance opens the file the user named.
+    static QStringList absoluteArguments(const QStringList& arguments, const QString& workingDirectory);
+
+Q_SIGNALS:
+    /// A run ended (after its last alert), for tests.
+    void finished();
+
+private:
+    struct ReadResult
+    {
+        QByteArray data;
+        QString error;
+    };
+    static ReadResult readFile(const QString& path);
+    void choose(const QByteArray& data, const QString& fileName, QPointer<LinkStore> store);
+    void performFileImport(const QByteArray& data, LinkStore::ImportMode mode, LinkStore& store);
+
+    std::unique_ptr<ImportAlertPresenter> m_presenter;
+};
+
+} // namespace marbletray

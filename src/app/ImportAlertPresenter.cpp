@@ -1,0 +1,69 @@
+#include "app/ImportAlertPresenter.h"
+
+#include "app/MenuBarManager.h"
+#include "platform/Strings.h"
+
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace marbletray {
+namespace {
+
+// Text from files is never read as rich text.
+void runForward(QMessageBox& box)
+{
+    box.setTextFormat(Qt::PlainText);
+    box.show();
+    MenuBarManager::activateApp(&box);
+    box.exec();
+}
+
+} // namespace
+
+ImportAlertPresenter::Choice ImportAlertPresenter::askImportChoice(const QString& fileName)
+{
+    QMessageBox box(QMessageBox::Information, Strings::text(QStringLiteral("import.fileOpenTitle")),
+                    Strings::text(QStringLiteral("import.fileOpenTitle")));
+    box.setObjectName(QStringLiteral("importChoiceMessageBox"));
+    box.setInformativeText(Strings::text(QStringLiteral("import.fileOpenMessage %@")).arg(fileName));
+    QPushButton* replace =
+        box.addButton(Strings::text(QStringLiteral("import.replaceAll")), QMessageBox::DestructiveRole);
+    QPushButton* merge =
+        box.addButton(Strings::text(QStringLiteral("import.merge")), QMessageBox::AcceptRole);
+    QPushButton* cancel =
+        box.addButton(Strings::text(QStringLiteral("sheet.cancel")), QMessageBox::RejectRole);
+    replace->setObjectName(QStringLiteral("replacePushButton"));
+    merge->setObjectName(QStringLiteral("mergePushButton"));
+    cancel->setObjectName(QStringLiteral("cancelPushButton"));
+    // Replacing is destructive: Return and Escape both cancel.
+    box.setDefaultButton(cancel);
+    box.setEscapeButton(cancel);
+    runForward(box);
+    if (box.clickedButton() == replace) {
+        return Choice::Replace;
+    }
+    if (box.clickedButton() == merge) {
+        return Choice::Merge;
+    }
+    return Choice::Cancel;
+}
+
+void ImportAlertPresenter::showImportResult(const QString& summary)
+{
+    QMessageBox box(QMessageBox::Information, Strings::text(QStringLiteral("import.title")),
+                    Strings::text(QStringLiteral("import.title")));
+    box.setObjectName(QStringLiteral("importResultMessageBox"));
+    box.setInformativeText(summary);
+    runForward(box);
+}
+
+void ImportAlertPresenter::showImportError(const QString& description)
+{
+    QMessageBox box(QMessageBox::Warning, Strings::text(QStringLiteral("import.title")),
+                    Strings::text(QStringLiteral("import.title")));
+    box.setObjectName(QStringLiteral("importErrorMessageBox"));
+    box.setInformativeText(Strings::text(QStringLiteral("error.import %@")).arg(description));
+    runForward(box);
+}
+
+} // namespace marbletray

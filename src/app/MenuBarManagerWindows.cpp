@@ -1,0 +1,370 @@
+#include "app/MenuBarManager.h"
+
+#include "capture/BriskAddLinkView.h"
+#include "menu/AuxiliaryWindow.h"
+#include "menu/CustomTimerView.h"
+#include "menu/HideWhileInactive.h"
+#include "menu/NoteWindow.h"
+#include "menu/TimerDoneView.h"
+#include "menu/WiFiAPNameView.h"
+#include "menu/WindowPlacement.h"
+#include "model/LinkItemTables.h"
+#include "model/LinkStore.h"
+#include "platform/Log.h"
+#include "platform/Strings.h"
+#include "widgets/TimerManager.h"
+#include "widgets/WiFiManager.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QMenu>
+#include <QRandomGenerator>
+#include <QScreen>
+#include <QVBoxLayout>
+
+namespace marbletray {
+namespace {
+const Log log("MenuBarManager");
+
+struct SettingsWindowShape
+{
+    const char* titleKey;
+    QSize size;
+    QSize minimum;
+    std::optional<QSize> maximum;
+    const char* objectName;
+};
+
+SettingsWindowShape shapeOf(MenuBarManager::SettingsMode mode)
+{
+    if (mode == MenuBarManager::SettingsMode::Content) {
+        return {"settings.windowTitle", {800, 600}, {700, 500}, QSize(1200, 800), "SettingsWindow"};
+    }
+    return {"settings.showSettings", {580, 520}, {560, 480}, std::nullopt, "appSettingsWindow"};
+}
+
+/// Shows an open window again (restoring it when minimised) and raises it.
+void bringForward(QWidget* window)
+{
+    if (window->isMinimized()) {
+        window->showNormal();
+    } else {
+        window->show();
+    }
+    MenuBarManager::activateApp(window);
+}
+
+} // namespace
+
+void MenuBarManager::closeOpenMenus()
+{
+    // Submenus first: each close leaves the menu beneath it as the active popup.
+    while (QWidget* popup = QApplication::activePopupWidget()) {
+        if (!qobject_cast<QMenu*>(popup)) {
+            return;
+        }
+        popup->close();
+        if (QApplication::activePopupWidget() == popup) {
+            return;
+        }
+    }
+}
+
+// ---- Settings windows ----------------------------------------------------------------------
+
+AuxiliaryWindow* MenuBarManager::makeSettingsWindow(SettingsMode mode)
+{
+    if (!m_linkStore) {
+        return nullptr;
+    }
+    const SettingsWindowShape shape = shapeOf(mode);
+    Qt::WindowFlags flags = Qt::Window;
+    if (mode == SettingsMode::Settings) {
+        // The preferences can be closed, not minimised or zoomed from their title bar.
+        flags |= Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint;
+    }
+    auto* window = new AuxiliaryWindow(flags);
+    window->setObjectName(QLatin1String(shape.objectName));
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->setWindowTitle(Strings::text(QLatin1String(shape.titleKey)));
+    window->setMinimumSize(shape.minimum);
+    if (shape.maximum) {
+        window->setMaximumSize(*shape.maximum);
+    }
+    window->resize(shape.size);
+    auto* layout = new QVBoxLayout(window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    // The links editor and the preferences views come with the settings window; until a
+    // factory is set the frame opens empty.
+    if (m_settingsContentFactory) {
+        if (QWidget* content = m_settingsContentFactory(mode, *m_linkStore)) {
+            layout->addWidget(content);
+        }
+    }
+    if (QScreen* screen = screenForMouseLocation(QCursor::pos())) {
+        window->move(WindowPlacement::centredIn(screen->availableGeometry(), window->frameGeometry().size()));
+    }
+    return window;
+}
+
+void MenuBarManager::openSettings()
+{
+    closeOpenMenus();
+    if (m_settingsWindow) {
+        bringForward(m_settingsWindow);
+        return;
+    }
+    AuxiliaryWindow* window = makeSettingsWindow(SettingsMode::Content);
+    if (!window) {
+        return;
+    }
+    m_settingsWindow = window;
+    bringForward(window);
+    const QPointer<MenuBarManager> guard(this);
+    onWindowClose(window, [guard, window] {
+        if (guard && guard->m_settingsWindow == window) {
+            guard->m_settingsWindow = nullptr;
+        }
+    });
+}
+
+void MenuBarManager::openAppSettings()
+{
+    closeOpenMenus();
+    if (m_appSettingsWindow) {
+        bringForward(m_appSettingsWindow);
+        return;
+    }
+    AuxiliaryWindow* window = makeSettingsWindow(SettingsMode::Settings);
+    if (!window) {
+        return;
+    }
+    m_appSettingsWindow = window;
+    bringForward(window);
+    const QPointer<MenuBarManager> guard(this);
+    onWindowClose(window, [guard, window] {
+        if (guard && guard->m_appSettingsWindow == window) {
+            guard->m_appSettingsWindow = nullptr;
+        }
+    });
+}
+
+void MenuBarManager::handleAppDidBecomeActive()
+{
+    QList<QWidget*> shown;
+    for (QWidget* window : {m_settingsWindow.data(), m_appSettingsWindow.data()}) {
+        if (window && window->isVisible() && !window->isMinimized()) {
+            shown.append(window);
+        }
+    }
+    for (QWidget* window : std::as_const(shown)) {
+        window->raise();
+    }
+    if (!shown.isEmpty() && !QApplication::activeWindow()) {
+        shown.first()->activateWindow();
+    }
+}
+
+// ---- Access-point naming -------------------------------------------------------------------
+
+void MenuBarManager::handleOpenWiFiAPNaming(const QString& bssid)
+{
+    closeOpenMenus();
+    // A name can only be stored under a valid BSSID: a panel for anything else could not
+    // save what the user types.
+    if (!WiFiManager::normalizedBSSID(bssid)) {
+        log.info("Access-point naming refused: not a BSSID");
+        return;
+    }
+    if (m_wifiAPNameWindow) {
+        // Its close handler empties the field during this call.
+        m_wifiAPNameWindow->close();
+    }
+    WiFiManager& wifi = WiFiManager::shared();
+    std::optional<QString> details;
+    if (const std::optional<WiFiInfo>& info = wifi.currentInfo(); info && info->bssid == bssid) {
+        details = info->technicalSummary();
+    }
+    const QPointer<MenuBarManager> guard(this);
+    auto closePanel = [guard] {
+        if (guard && guard->m_wifiAPNameWindow) {
+            guard->m_wifiAPNameWindow->close();
+        }
+    };
+    auto* view = new WiFiAPNameView(
+        bssid, details, wifi.apName(bssid).value_or(QString()),
+        [closePanel, bssid](const QString& name) {
+            WiFiManager::shared().setAPName(name, bssid);
+            closePanel();
+        },
+        closePanel);
+    AuxiliaryWindow* panel = makeFixedPopup(view);
+    panel->setObjectName(QStringLiteral("wifiAPNameWindow"));
+    m_wifiAPNameWindow = panel;
+    onWindowClose(panel, [guard, panel] {
+        if (guard && guard->m_wifiAPNameWindow == panel) {
+            guard->m_wifiAPNameWindow = nullptr;
+        }
+    });
+    panel->show();
+    activateApp(panel);
+    view->setFocus();
+}
+
+// ---- Timer panels --------------------------------------------------------------------------
+
+void MenuBarManager::handleTimerFinished(qint64 seconds)
+{
+    if (m_timerDoneWindow) {
+        // Its close handler empties the field during this call, before the new panel is kept.
+        m_timerDoneWindow->close();
+    }
+    const QPointer<MenuBarManager> guard(this);
+    auto* view = new TimerDoneView(TimerManager::label(seconds), [guard] {
+        if (guard && guard->m_timerDoneWindow) {
+            guard->m_timerDoneWindow->close();
+        }
+    });
+    AuxiliaryWindow* panel = makeFixedPopup(view);
+    panel->setObjectName(QStringLiteral("timerDoneWindow"));
+    new HideWhileInactive(panel);
+    m_timerDoneWindow = panel;
+    onWindowClose(panel, [guard, panel] {
+        if (guard && guard->m_timerDoneWindow == panel) {
+            guard->m_timerDoneWindow = nullptr;
+        }
+    });
+    panel->show();
+    activateApp(panel);
+    view->setFocus();
+}
+
+void MenuBarManager::handleOpenTimerCustom()
+{
+    closeOpenMenus();
+    if (m_customTimerWindow) {
+        bringForward(m_customTimerWindow);
+        return;
+    }
+    const QPointer<MenuBarManager> guard(this);
+    auto closePanel = [guard] {
+        if (guard && guard->m_customTimerWindow) {
+            guard->m_customTimerWindow->close();
+        }
+    };
+    auto* view = new CustomTimerView(
+        [closePanel](int seconds) {
+            if (seconds > 0) {
+                TimerManager::shared().start(seconds);
+            }
+            closePanel();
+        },
+        closePanel);
+    AuxiliaryWindow* panel = makeFixedPopup(view);
+    panel->setObjectName(QStringLiteral("customTimerWindow"));
+    new HideWhileInactive(panel);
+    m_customTimerWindow = panel;
+    onWindowClose(panel, [guard, panel] {
+        if (guard && guard->m_customTimerWindow == panel) {
+            guard->m_customTimerWindow = nullptr;
+        }
+    });
+    panel->show();
+    activateApp(panel);
+    view->setFocus();
+}
+
+// ---- Notes and brisk add -------------------------------------------------------------------
+
+void MenuBarManager::openBriskAdd(std::optional<QUuid> preselectedGroupId)
+{
+    closeOpenMenus();
+    if (m_briskAddWindow) {
+        // An open window keeps what the user has begun in it, its group included.
+        bringForward(m_briskAddWindow);
+        return;
+    }
+    if (!m_linkStore) {
+        return;
+    }
+    const QPointer<MenuBarManager> guard(this);
+    auto* view = new BriskAddLinkView(*m_linkStore, preselectedGroupId, [guard] {
+        if (guard && guard->m_briskAddWindow) {
+            guard->m_briskAddWindow->close();
+        }
+    });
+    AuxiliaryWindow* panel = makeFixedPopup(view);
+    panel->setObjectName(QStringLiteral("briskAddWindow"));
+    panel->setAutoFillBackground(true);
+    m_briskAddWindow = panel;
+    panel->show();
+    activateApp(panel);
+    view->setFocus();
+    onWindowClose(panel, [guard, panel] {
+        if (guard && guard->m_briskAddWindow == panel) {
+            guard->m_briskAddWindow = nullptr;
+        }
+    });
+}
+
+void MenuBarManager::openNoteEditor(const LinkItem& note)
+{
+    if (QWidget* open = m_noteWindows.value(note.id)) {
+        // The open window stays as it is: its title, colour and editor are not rebuilt.
+        bringForward(open);
+        return;
+    }
+    if (!m_linkStore) {
+        return;
+    }
+    // The note editor comes with the capture windows; until a factory is set no note opens.
+    if (!m_noteEditorFactory) {
+        log.info("No note editor: the note is not opened");
+        return;
+    }
+    const QPoint pointer = QCursor::pos();
+    QScreen* screen = screenForMouseLocation(pointer);
+    if (!screen) {
+        return;
+    }
+    auto* window = new NoteWindow(note, m_linkStore, m_noteEditorFactory(note.id, *m_linkStore));
+    window->move(
+        WindowPlacement::aroundPointer(screen->availableGeometry(), window->frameGeometry().size(), pointer));
+    m_noteWindows.insert(note.id, window);
+    window->show();
+    activateApp(window);
+    window->editor()->setFocus();
+    const QPointer<MenuBarManager> guard(this);
+    const QUuid noteId = note.id;
+    onWindowClose(window, [guard, noteId, window] {
+        if (guard && guard->m_noteWindows.value(noteId) == window) {
+            guard->m_noteWindows.remove(noteId);
+        }
+    });
+}
+
+void MenuBarManager::createAndOpenBriskNote()
+{
+    closeOpenMenus();
+    if (!m_linkStore) {
+        return;
+    }
+    // Any colour of the first palette row but its last (grey).
+    QStringList keys;
+    if (!LinkItem::availableColors().empty()) {
+        for (const ColorEntry& entry : LinkItem::availableColors().front()) {
+            keys << entry.key;
+        }
+        if (!keys.isEmpty()) {
+            keys.removeLast();
+        }
+    }
+    LinkItem note = LinkItem::makeNote(Strings::text(QStringLiteral("note.defaultName")));
+    note.customIconColor = keys.isEmpty() ? QStringLiteral("yellow")
+                                          : keys.at(QRandomGenerator::global()->bounded(int(keys.size())));
+    note.noteContent = QString();
+    m_linkStore->addLink(note);
+    openNoteEditor(note);
+}
+
+} // namespace marbletray

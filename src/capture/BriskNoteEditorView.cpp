@@ -1,0 +1,254 @@
+#include "capture/BriskNoteEditorView.h"
+
+#include "capture/NoteTextView.h"
+#include "capture/rtf/RtfTextDocument.h"
+#include "model/LinkItem.h"
+#include "model/LinkStore.h"
+#include "platform/AppEvents.h"
+#include "platform/Clock.h"
+#include "platform/Defaults.h"
+#include "platform/Log.h"
+#include "platform/Palette.h"
+#include "platform/Timings.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QHideEvent>
+#include <QPainter>
+#include <QShowEvent>
+#include <QTextDocument>
+#include <QVBoxLayout>
+
+namespace marbletray {
+namespace {
+
+const Log log("NoteEditor");
+
+} // namespace
+
+BriskNoteEditorView::BriskNoteEditorView(const QUuid& noteId, LinkStore& linkStore, QWidget* parent)
+    : QWidget(parent)
+    , m_noteId(noteId)
+    , m_linkStore(linkStore)
+    , m_saveTimer(Clock::current().createTimer([this] { saveNote(); }))
+{
+    setObjectName(QStringLiteral("briskNoteEditorView"));
+    setAutoFillBackground(true);
+    setBackgroundRole(QPalette::Base);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    refreshColor();
+
+    AppEvents& events = AppEvents::instance();
+    connect(&events, &AppEvents::noteColorChanged, this, [this](const QUuid& id, const QColor&) {
+        if (id == m_noteId) {
+            if (const LinkLocation location = m_linkStore.findLinkLocation(m_noteId); location.found()) {
+                m_noteColorKey = location.link->customIconColor;
+                refreshColor();
+            }
+        }
+    });
+    connect(&events, &AppEvents::noteContentDidChange, this, [this](const QUuid& id, const QUuid& editorId) {
+        // A null note id is the store's announcement after a merge: every editor looks.
+        if ((!id.isNull() && id != m_noteId) || editorId == m_editorId) {
+            return;
+        }
+        applyExternalChange();
+    });
+    if (auto* app = QCoreApplication::instance()) {
+        connect(app, &QCoreApplication::aboutToQuit, this, [this] {
+            const bool pending = m_dirty;
+            saveNote();
+            // The settings had their last flush already: this save must reach the disk too.
+            if (pending) {
+                Defaults::instance().flush();
+            }
+        });
+    }
+}
+
+BriskNoteEditorView::~BriskNoteEditorView()
+{
+    saveNote();
+}
+
+QColor BriskNoteEditorView::blendedBackground() const
+{
+    const QColor note =
+        LinkItem::colorForKey(m_noteColorKey).value_or(Palette::system(Palette::SystemColor::Yellow)).toRgb();
+    const QColor window = palette().color(QPalette::Window).toRgb();
+    const auto mix = [](float a, float b) {
+        return float(noteColorWeight) * a + float(1 - noteColorWeight) * b;
+    };
+    return QColor::fromRgbF(mix(note.redF(), window.redF()), mix(note.greenF(), window.greenF()),
+                            mix(note.blueF(), window.blueF()));
+}
+
+void BriskNoteEditorView::refreshColor()
+{
+    const QColor background = blendedBackground();
+    QPalette palette = this->palette();
+    // Only the fill is set: the window colour that it blends with keeps following the theme.
+    palette.setColor(QPalette::Base, background);
+    m_refreshingColor = true;
+    setPalette(palette);
+    m_refreshingColor = false;
+    if (m_editor) {
+        m_editor->setBackgroundColor(background);
+    }
+}
+
+void BriskNoteEditorView::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    // Our own palette update comes back here: only outside changes recolour.
+    if (!m_refreshingColor &&
+        (event->type() == QEvent::PaletteChange || event->type() == QEvent::ApplicationPaletteChange)) {
+        refreshColor();
+    }
+}
+
+void BriskNoteEditorView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (!event->spontaneous()) {
+        loadNote();
+    }
+}
+
+void BriskNoteEditorView::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    if (!event->spontaneous()) {
+        saveNote();
+        m_saveTimer->stop();
+    }
+}
+
+bool BriskNoteEditorView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::FocusOut && m_editor && watched == m_editor->textView()) {
+        saveNote();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void BriskNoteEditorView::loadNote()
+{
+    const LinkLocation location = m_linkStore.findLinkLocation(m_noteId);
+    if (!location.found()) {
+        return;
+    }
+    const LinkItem& note = *location.link;
+    m_noteColorKey = note.customIconColor;
+    m_lastSavedPlainText = note.noteContent;
+    m_lastSavedRTFData = note.noteRTFData;
+    m_dirty = false;
+    m_saveTimer->stop();
+    if (!m_editor) {
+        m_editor = new RichTextEditor(
+            note.noteRTFData, note.noteContent.value_or(QString()), blendedBackground(),
+            [this] { textChanged(); }, this);
+        m_editor->textView()->installEventFilter(this);
+        layout()->addWidget(m_editor);
+    } else {
+        // Shown again: the store's content replaces what the view holds.
+        m_editor->applyExternalContent(RichTextEditor::ExternalContent{
+            note.noteRTFData, note.noteContent.value_or(QString()), ++m_externalVersion});
+    }
+    m_isLoaded = true;
+    refreshColor();
+}
+
+void BriskNoteEditorView::textChanged()
+{
+    m_dirty = true;
+    m_saveTimer->start(Timings::current().noteAutoSaveDelayMs);
+}
+
+BriskNoteEditorView::Content BriskNoteEditorView::encodeCurrent() const
+{
+    const QTextDocument* document = m_editor->document();
+    return Content{RtfTextDocument::plainText(document), RtfTextDocument::write(document)};
+}
+
+void BriskNoteEditorView::saveNote()
+{
+    if (!m_dirty || !m_editor) {
+        return;
+    }
+    m_saveTimer->stop();
+    m_dirty = false;
+    const LinkLocation location = m_linkStore.findLinkLocation(m_noteId);
+    if (!location.found()) {
+        return;
+    }
+    // Encoded now, once per save, not per keystroke.
+    const Content current = encodeCurrent();
+    if (m_lastSavedPlainText == current.plainText && m_lastSavedRTFData == current.rtf) {
+        return;
+    }
+    LinkItem note = *location.link;
+    if (note.noteContent == current.plainText && note.noteRTFData == current.rtf) {
+        m_lastSavedPlainText = current.plainText;
+        m_lastSavedRTFData = current.rtf;
+        return;
+    }
+    if (note.noteContent != m_lastSavedPlainText || note.noteRTFData != m_lastSavedRTFData) {
+        // Changed elsewhere while these edits were pending: neither version is lost.
+        keepConflictingCopy(note);
+    }
+    note.noteContent = current.plainText;
+    note.noteRTFData = current.rtf;
+    note.contentModifiedAt = now();
+    m_linkStore.updateLink(note, false);
+    m_lastSavedPlainText = current.plainText;
+    m_lastSavedRTFData = current.rtf;
+    Q_EMIT AppEvents::instance().noteContentDidChange(m_noteId, m_editorId);
+}
+
+void BriskNoteEditorView::keepConflictingCopy(const LinkItem& stored)
+{
+    const LinkLocation location = m_linkStore.findLinkLocation(m_noteId);
+    LinkItem copy = LinkItem::makeNote(qtTrId("note.conflictCopy %@").arg(stored.name));
+    copy.customIconColor = stored.customIconColor;
+    copy.noteContent = stored.noteContent;
+    copy.noteRTFData = stored.noteRTFData;
+    copy.contentModifiedAt = stored.contentModifiedAt;
+    const std::optional<QUuid> parent =
+        location.parent ? std::optional<QUuid>(location.parent->id) : std::optional<QUuid>();
+    // Saved together with the note's own update that follows.
+    m_linkStore.insertLinkAtDestination(copy, parent, location.index + 1);
+    log.info("Note modifiée ailleurs pendant l'édition: autre version gardée dans une copie");
+}
+
+void BriskNoteEditorView::applyExternalChange()
+{
+    if (!m_editor) {
+        return;
+    }
+    if (m_dirty) {
+        const Content current = encodeCurrent();
+        if (m_lastSavedPlainText != current.plainText || m_lastSavedRTFData != current.rtf) {
+            // Pending edits: their save keeps the other version as a copy.
+            return;
+        }
+        m_dirty = false;
+        m_saveTimer->stop();
+    }
+    const LinkLocation location = m_linkStore.findLinkLocation(m_noteId);
+    if (!location.found()) {
+        return;
+    }
+    const LinkItem& note = *location.link;
+    if (note.noteContent == m_lastSavedPlainText && note.noteRTFData == m_lastSavedRTFData) {
+        return;
+    }
+    m_lastSavedPlainText = note.noteContent;
+    m_lastSavedRTFData = note.noteRTFData;
+    m_editor->applyExternalContent(RichTextEditor::ExternalContent{
+        note.noteRTFData, note.noteContent.value_or(QString()), ++m_externalVersion});
+}
+
+} // namespace marbletray

@@ -1,0 +1,88 @@
+#pragma once
+
+#include "capture/RichTextEditor.h"
+
+#include <QByteArray>
+#include <QColor>
+#include <QPointer>
+#include <QString>
+#include <QUuid>
+#include <QWidget>
+
+#include <memory>
+#include <optional>
+
+namespace marbletray {
+
+class ClockTimer;
+class LinkStore;
+struct LinkItem;
+
+/// The editor of one note link. It loads the note when shown, saves half a second after
+/// the last edit (restartable, on the `Clock`), on focus loss, when hidden or destroyed and
+/// at quit, and announces each save with `noteContentDidChange` so that another editor of
+/// the same note stays in step. It writes only when its text differs from what it last
+/// loaded or saved. When the stored note changed behind pending edits, it keeps that other
+/// version as a conflicting copy beside the note instead of overwriting it.
+class BriskNoteEditorView final : public QWidget
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(BriskNoteEditorView)
+
+public:
+    static constexpr qreal noteColorWeight = 0.25;
+
+    BriskNoteEditorView(const QUuid& noteId, LinkStore& linkStore, QWidget* parent = nullptr);
+    ~BriskNoteEditorView() override;
+
+    QUuid noteId() const { return m_noteId; }
+    QUuid editorId() const { return m_editorId; }
+    bool isLoaded() const { return m_isLoaded; }
+    std::optional<QString> noteColorKey() const { return m_noteColorKey; }
+    /// Whether edits were made since the last load, save or change taken in.
+    bool hasPendingEdits() const { return m_dirty; }
+    /// The version of the last outside change taken in (0: none).
+    qint64 externalVersion() const { return m_externalVersion; }
+    /// The text area, once the note is loaded.
+    RichTextEditor* editor() const { return m_editor; }
+
+    /// The note's colour (system yellow when none or unknown) blended with the window colour.
+    QColor blendedBackground() const;
+
+    void loadNote();
+    void saveNote();
+    void applyExternalChange();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    struct Content
+    {
+        QString plainText;
+        QByteArray rtf;
+    };
+    Content encodeCurrent() const;
+    void textChanged();
+    void refreshColor();
+    void keepConflictingCopy(const LinkItem& stored);
+
+    QUuid m_noteId;
+    LinkStore& m_linkStore;
+    QUuid m_editorId = QUuid::createUuid();
+    std::unique_ptr<ClockTimer> m_saveTimer;
+    QPointer<RichTextEditor> m_editor;
+    std::optional<QString> m_noteColorKey;
+    /// The stored content as last loaded, saved or taken in, exactly as stored.
+    std::optional<QString> m_lastSavedPlainText;
+    std::optional<QByteArray> m_lastSavedRTFData;
+    bool m_isLoaded = false;
+    bool m_dirty = false;
+    bool m_refreshingColor = false;
+    qint64 m_externalVersion = 0;
+};
+
+} // namespace marbletray

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QTextCharFormat>
+#include <QTextEdit>
+
+class QMimeData;
+
+namespace marbletray {
+
+/// The text view of every note editor: rich text with Ctrl+B, Ctrl+I and Ctrl+U (Alt and
+/// Super allowed, Shift not), four style actions, and pastes and drops limited to what a
+/// note keeps (text, character styles, links, paragraphs; no images, no tables). A style
+/// change over a selection is one undo step and one reported change.
+class NoteTextView final : public QTextEdit
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(NoteTextView)
+
+public:
+    /// The default note text: 13 logical pixels (the codec's 13 points), the system family,
+    /// no colour of its own (text follows the palette).
+    static constexpr int defaultPixelSize = 13;
+
+    enum class StyleAction
+    {
+        Bold,
+        Italic,
+        Underline,
+        Reset,
+    };
+
+    explicit NoteTextView(QWidget* parent = nullptr);
+
+    /// The default note style as a character format.
+    static QTextCharFormat defaultFormat();
+    /// The default note font.
+    static QFont defaultFont();
+    /// Sends `action` to the note text view that has the keyboard focus; none focused: nothing.
+    /// For the style buttons of the hosts, which take no focus.
+    static void sendStyleAction(StyleAction action);
+
+public Q_SLOTS:
+    void toggleBold();
+    void toggleItalic();
+    void toggleUnderlineAction();
+    void resetStyling();
+
+protected:
+    bool event(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    bool canInsertFromMimeData(const QMimeData* source) const override;
+    void insertFromMimeData(const QMimeData* source) override;
+
+private:
+    /// The style action of a key press, if it is one.
+    static std::optional<StyleAction> shortcutAction(const QKeyEvent* event);
+    void apply(StyleAction action);
+    void toggleWeightOrItalic(bool bold);
+    void toggleUnderline();
+};
+
+} // namespace marbletray

@@ -1,0 +1,102 @@
+#include "capture/RichTextEditor.h"
+
+#include "capture/NoteTextView.h"
+#include "capture/rtf/RtfTextDocument.h"
+
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextFrame>
+#include <QVBoxLayout>
+
+namespace marbletray {
+namespace {
+
+void setInsets(QTextDocument* document)
+{
+    document->setDocumentMargin(0);
+    QTextFrameFormat root = document->rootFrame()->frameFormat();
+    root.setLeftMargin(4);
+    root.setRightMargin(4);
+    root.setTopMargin(8);
+    root.setBottomMargin(8);
+    document->rootFrame()->setFrameFormat(root);
+}
+
+} // namespace
+
+RichTextEditor::RichTextEditor(const std::optional<QByteArray>& initialRTFData,
+                               const QString& initialPlainText, const QColor& bgColor,
+                               std::function<void()> onTextChange, QWidget* parent)
+    : QWidget(parent)
+    , m_textView(new NoteTextView(this))
+    , m_onTextChange(std::move(onTextChange))
+{
+    setObjectName(QStringLiteral("richTextEditor"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_textView);
+    m_textView->setFrameShape(QFrame::NoFrame);
+    m_textView->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_textView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setBackgroundColor(bgColor);
+    replaceContent(initialRTFData, initialPlainText);
+    m_textView->moveCursor(QTextCursor::Start);
+    connect(m_textView, &QTextEdit::textChanged, this, [this] {
+        if (!m_replacing && m_onTextChange) {
+            m_onTextChange();
+        }
+    });
+}
+
+QTextDocument* RichTextEditor::document() const
+{
+    return m_textView->document();
+}
+
+void RichTextEditor::setBackgroundColor(const QColor& color)
+{
+    m_background = color;
+    QPalette palette = m_textView->palette();
+    palette.setColor(QPalette::Base, color);
+    m_textView->setPalette(palette);
+}
+
+void RichTextEditor::load(QTextDocument* document, const std::optional<QByteArray>& rtf,
+                          const QString& plainText)
+{
+    document->setDefaultFont(NoteTextView::defaultFont());
+    // RTF that reads wins, even without characters.
+    if (!rtf || !RtfTextDocument::read(*rtf, document)) {
+        document->setPlainText(plainText);
+    }
+    setInsets(document);
+}
+
+void RichTextEditor::replaceContent(const std::optional<QByteArray>& rtf, const QString& plainText)
+{
+    m_replacing = true;
+    load(document(), rtf, plainText);
+    // Undo must not step back past content that was loaded or taken in.
+    document()->clearUndoRedoStacks();
+    document()->setModified(false);
+    if (document()->isEmpty()) {
+        m_textView->setCurrentCharFormat(NoteTextView::defaultFormat());
+    }
+    m_replacing = false;
+}
+
+void RichTextEditor::applyExternalContent(const ExternalContent& content)
+{
+    if (content.version == m_appliedExternalVersion) {
+        return;
+    }
+    m_appliedExternalVersion = content.version;
+    const int location = m_textView->textCursor().selectionStart();
+    replaceContent(content.rtfData, content.plainText);
+    QTextCursor cursor(document());
+    cursor.movePosition(QTextCursor::End);
+    cursor.setPosition(std::min(location, cursor.position()));
+    m_textView->setTextCursor(cursor);
+}
+
+} // namespace marbletray

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "menu/AuxiliaryWindow.h"
+
+#include <QPoint>
+#include <QUuid>
+
+#include <optional>
+
+class QToolButton;
+
+namespace marbletray {
+
+class LinkStore;
+class NoteTitleBarView;
+struct LinkItem;
+
+/// The floating window of one note: a frameless tool window with our own header (the note's
+/// icon and name, bold, italic, underline and reset buttons, close) above the note's editor.
+/// Dragged from its background or header, resized from its edges, both through the window
+/// manager. The style buttons take no focus and send their action to the focused widget or
+/// the nearest of its parents that answers it; with none, a click does nothing.
+class NoteWindow final : public AuxiliaryWindow
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(NoteWindow)
+
+public:
+    static constexpr int defaultWidth = 420;
+    static constexpr int defaultHeight = 380;
+    static constexpr int minimumWidth = 220;
+    static constexpr int minimumHeight = 180;
+    /// The band along the edges that resizes.
+    static constexpr int resizeMargin = 5;
+
+    /// `editor` is the note's editor; the window takes it.
+    NoteWindow(const LinkItem& note, LinkStore* linkStore, QWidget* editor);
+
+    QUuid noteId() const { return m_noteId; }
+    NoteTitleBarView* titleBar() const { return m_titleBar; }
+    QWidget* editor() const { return m_editor; }
+    /// Sends an editing action (a slot name without arguments, "toggleBold") to the focused
+    /// widget or the first of its parents that has it; false when none has.
+    bool sendToFocusedEditor(const char* slot);
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    QToolButton* makeStyleButton(const QString& symbol, const char* slot, const QString& tip);
+    Qt::Edges edgesAt(const QPoint& position) const;
+
+    QUuid m_noteId;
+    NoteTitleBarView* m_titleBar = nullptr;
+    QWidget* m_editor = nullptr;
+    std::optional<QPoint> m_pressPosition;
+};
+
+} // namespace marbletray

@@ -1,0 +1,29 @@
+#include "sync/ImportValidation.h"
+
+namespace marbletray::ImportValidation {
+
+bool isValidLink(const LinkItem& link, qint64 depth)
+{
+    if (depth >= maxImportDepth || link.name.isEmpty()) {
+        return false;
+    }
+    if (link.children) {
+        for (const LinkItem& child : *link.children) {
+            if (!isValidLink(child, depth + 1)) {
+                return false;
+            }
+        }
+    }
+    switch (link.type) {
+    case LinkType::File:
+    case LinkType::Folder:
+    case LinkType::Url:
+        return !link.path.isEmpty();
+    case LinkType::Group:
+    case LinkType::Note:
+        return true;
+    }
+    return false;
+}
+
+} // namespace marbletray::ImportValidation

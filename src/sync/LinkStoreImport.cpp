@@ -1,0 +1,243 @@
+#include "launch/BriskLaunchManager.h"
+#include "model/LinkCoding.h"
+#include "model/LinkStore.h"
+#include "platform/AppEvents.h"
+#include "platform/Clock.h"
+#include "platform/Defaults.h"
+#include "platform/Dispatch.h"
+#include "platform/KeyCodes.h"
+#include "platform/Log.h"
+#include "sync/ExportCoding.h"
+#include "sync/ExportData.h"
+#include "sync/ExportSettingsApplier.h"
+#include "sync/ImportValidation.h"
+
+namespace marbletray {
+namespace {
+
+const Log log("LinkStore");
+
+void stamp(std::vector<LinkItem>& links, const QDateTime& date)
+{
+    for (LinkItem& link : links) {
+        link.modifiedAt = date;
+        if (link.children) {
+            stamp(*link.children, date);
+        }
+    }
+}
+
+// Merge imports add copies beside what the tree holds: each gets its own `id`, and its own
+// `stableId` where that identity is taken already.
+void freshIdentities(std::vector<LinkItem>& links, QSet<QString>& taken)
+{
+    for (LinkItem& link : links) {
+        link.id = QUuid::createUuid();
+        if (taken.contains(link.stableId)) {
+            link.stableId = newUuidString();
+        }
+        taken.insert(link.stableId);
+        if (link.children) {
+            freshIdentities(*link.children, taken);
+        }
+    }
+}
+
+// Visits every node of a tree in pre-order without copying it.
+template <typename Visit> void forEachNode(const std::vector<LinkItem>& links, const Visit& visit)
+{
+    for (const LinkItem& link : links) {
+        visit(link);
+        if (link.children) {
+            forEachNode(*link.children, visit);
+        }
+    }
+}
+
+} // namespace
+
+bool LinkStore::isValidLink(const LinkItem& link, qint64 depth)
+{
+    return ImportValidation::isValidLink(link, depth);
+}
+
+std::optional<LinkStore::ImportResult> LinkStore::importJSON(const QByteArray& data, ImportMode mode,
+                                                             QString* error)
+{
+    auto failWith = [error](const QString& why) -> std::optional<ImportResult> {
+        if (error) {
+            *error = why;
+        }
+        return std::nullopt;
+    };
+    if (data.size() > ExportCoding::maxDocumentBytes) {
+        return failWith(
+            QStringLiteral("the file is larger than %1 bytes").arg(ExportCoding::maxDocumentBytes));
+    }
+    QString parseError;
+    const std::optional<nlohmann::ordered_json> json = LinkCoding::parseJson(data, &parseError);
+    if (!json) {
+        return failWith(parseError);
+    }
+
+    std::optional<ExportData> document;
+    std::vector<LinkItem> decoded;
+    if (json->is_array()) {
+        const auto& elements = json->get_ref<const nlohmann::ordered_json::array_t&>();
+        decoded.reserve(elements.size());
+        for (size_t i = 0; i < elements.size(); ++i) {
+            try {
+                decoded.push_back(LinkCoding::fromJson(elements[i], LinkCoding::DateStyle::Iso8601, nullptr,
+                                                       LinkCoding::DateSource::Outside));
+            } catch (const LinkCoding::DecodeError& e) {
+                return failWith(QStringLiteral("[%1]: %2").arg(i).arg(QString::fromUtf8(e.what())));
+            }
+        }
+    } else {
+        // An object that fails as a document says why it fails as one.
+        QString documentError;
+        document = ExportCoding::fromJson(*json, &documentError);
+        if (!document) {
+            return failWith(documentError);
+        }
+        decoded = std::move(document->links);
+    }
+
+    ImportResult result;
+    // Every tree from outside passes the validator, a bare array too.
+    std::vector<LinkItem> kept;
+    kept.reserve(decoded.size());
+    for (LinkItem& link : decoded) {
+        if (isValidLink(link, 0)) {
+            kept.push_back(std::move(link));
+        } else {
+            ++result.skippedCount;
+        }
+    }
+    if (mode == ImportMode::Replace) {
+        QString backupError;
+        if (!writeBackup(&backupError)) {
+            log.error("Import annulé : sauvegarde impossible — %{public}s", backupError);
+            return failWith(backupError);
+        }
+    }
+    result.importedCount = applyImport(std::move(kept), mode);
+    if (!document) {
+        return result;
+    }
+
+    result.hasVersionMismatch = document->version > ExportData::currentVersion;
+    result.briskLaunchImported = applyImportedSettings(*document, mode);
+    if (document->lastModifiedBy) {
+        Dispatch::later(this,
+                        [this, device = *document->lastModifiedBy] { setLastSyncedFromDevice(device); });
+    }
+    return result;
+}
+
+qint64 LinkStore::applyImport(std::vector<LinkItem> links, ImportMode mode)
+{
+    std::vector<LinkItem> imported = recreateBookmarks(resolveHomePaths(links));
+    // Imported links restore: dated now, they outlive the tombstones a sync file still
+    // carries for them, and their own tombstones go.
+    const QDateTime date = now();
+    stamp(imported, date);
+
+    std::vector<LinkItem> added;
+    qint64 count = 0;
+    if (mode == ImportMode::Replace) {
+        const QSet<QString> ids = collectAllStableIds(imported);
+        forEachNode(m_links, [&](const LinkItem& node) {
+            if (!ids.contains(node.stableId)) {
+                m_deletedTombstones[node.stableId] = date;
+            }
+        });
+        for (const QString& id : ids) {
+            m_deletedTombstones.erase(id);
+        }
+        saveTombstones();
+        count = countAllLinks(imported);
+        added = imported;
+        setLinks(std::move(imported));
+    } else {
+        added = filterNewLinks(imported, m_links);
+        QSet<QString> taken = collectAllStableIds(m_links);
+        freshIdentities(added, taken);
+        for (const QString& id : collectAllStableIds(added)) {
+            m_deletedTombstones.erase(id);
+        }
+        saveTombstones();
+        count = countAllLinks(added);
+        std::vector<LinkItem> tree = m_links;
+        tree.insert(tree.end(), added.begin(), added.end());
+        setLinks(std::move(tree));
+    }
+    saveLinks(true);
+    forEachNode(added, [](const LinkItem& node) {
+        if (node.type == LinkType::Note) {
+            Q_EMIT AppEvents::instance().noteContentDidChange(node.id, QUuid());
+        }
+    });
+    return count;
+}
+
+qint64 LinkStore::applyImportedSettings(const ExportData& document, ImportMode mode)
+{
+    qint64 briskImported = 0;
+    BriskLaunchManager& brisk = BriskLaunchManager::shared();
+    if (document.briskLaunchEnabled) {
+        brisk.setIsEnabled(*document.briskLaunchEnabled);
+    }
+    if (const auto& entries = document.briskLaunchApps) {
+        BriskLaunchManager::Slots apps = brisk.apps();
+        for (size_t i = 0; i < entries->size() && i < size_t(BriskLaunchManager::maxSlots); ++i) {
+            const std::optional<BriskLaunchApp>& entry = (*entries)[i];
+            if (!entry) {
+                if (mode == ImportMode::Replace) {
+                    apps[i].reset();
+                }
+            } else if (entry->isWeb() ||
+                       (entry->bundleIdentifier && brisk.knowsApplication(*entry->bundleIdentifier))) {
+                // An application counts when this machine has it under the same id.
+                apps[i] = entry;
+                ++briskImported;
+            }
+        }
+        brisk.setApps(std::move(apps));
+        brisk.save();
+    }
+    ExportSettingsApplier::applyWidgetBlocks(document);
+    if (const auto& general = document.generalSettings) {
+        ExportSettingsApplier::applyGeneralDisplay(m_defaults, *general);
+        if (general->globalShortcutEnabled) {
+            m_defaults.setValue(QStringLiteral("GlobalShortcutEnabled"), *general->globalShortcutEnabled);
+        }
+        // 0 means "unset" in the file; a shortcut that could not be registered is not taken.
+        const qint64 keyCode = general->globalShortcutKeyCode.value_or(0);
+        const qint64 modifiers = general->globalShortcutModifiers.value_or(0);
+        if (keyCode != 0 || modifiers != 0) {
+            const Shortcut stored =
+                KeyCodes::fromSettings(m_defaults.intValue(QStringLiteral("GlobalShortcutKeyCode")),
+                                       m_defaults.intValue(QStringLiteral("GlobalShortcutModifiers")));
+            const Shortcut shortcut{keyCode != 0 ? keyCode : stored.keyCode,
+                                    modifiers != 0 ? modifiers : stored.modifiers};
+            if (KeyCodes::isAcceptable(shortcut)) {
+                if (keyCode != 0) {
+                    m_defaults.setValue(QStringLiteral("GlobalShortcutKeyCode"), keyCode);
+                }
+                if (modifiers != 0) {
+                    m_defaults.setValue(QStringLiteral("GlobalShortcutModifiers"), modifiers);
+                }
+            } else {
+                log.info("Import : raccourci refusé (touche %{public}lld, modificateurs %{public}lld)",
+                         static_cast<long long>(shortcut.keyCode),
+                         static_cast<long long>(shortcut.modifiers));
+            }
+        }
+        Q_EMIT AppEvents::instance().globalShortcutChanged();
+        Q_EMIT AppEvents::instance().generalSettingsChanged();
+    }
+    return briskImported;
+}
+
+} // namespace marbletray

@@ -1,0 +1,256 @@
+#include "app/ExportFileOpener.h"
+#include "model/DebugModeManager.h"
+#include "model/LinkStore.h"
+#include "platform/Defaults.h"
+#include "platform/SingleInstance.h"
+#include "platform/Strings.h"
+#include "support/LinkTrees.h"
+#include "support/TempEnvironment.h"
+#include "sync/ExportCoding.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
+#include <QMimeDatabase>
+#include <QProcess>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace marbletray {
+namespace {
+
+constexpr int waitMs = 15000;
+
+/// Records what the flow shows and answers the choice as told.
+class RecordingPresenter final : public ImportAlertPresenter
+{
+public:
+    explicit RecordingPresenter(Choice answer, QStringList* shown)
+        : m_answer(answer)
+        , m_shown(shown)
+    {}
+    Choice askImportChoice(const QString& fileName) override
+    {
+        m_shown->append(QStringLiteral("choice:") + fileName);
+        return m_answer;
+    }
+    void showImportResult(const QString& summary) override
+    {
+        m_shown->append(QStringLiteral("result:") + summary);
+    }
+    void showImportError(const QString& description) override
+    {
+        m_shown->append(QStringLiteral("error:") + description);
+    }
+
+private:
+    Choice m_answer;
+    QStringList* m_shown;
+};
+
+QByteArray exportOf(const std::vector<LinkItem>& links)
+{
+    ExportData d;
+    d.appVersion = QStringLiteral("1.0");
+    d.appBuild = QStringLiteral("1");
+    d.exportDate = QDateTime::currentDateTimeUtc();
+    d.links = links;
+    return ExportCoding::encode(d, LinkCoding::exportEncoder());
+}
+
+class ExportFileOpenerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        DebugModeManager::shared().disableDebugMode();
+        Strings::install(*QCoreApplication::instance(), QLocale(QLocale::English));
+    }
+
+    std::unique_ptr<ExportFileOpener> opener(ImportAlertPresenter::Choice answer)
+    {
+        return std::make_unique<ExportFileOpener>(std::make_unique<RecordingPresenter>(answer, &shown));
+    }
+
+    test::TempEnvironment env;
+    LinkStore store{Defaults::instance()};
+    QStringList shown;
+};
+
+TEST_F(ExportFileOpenerTest, Summaries)
+{
+    using Mode = LinkStore::ImportMode;
+    struct Case
+    {
+        LinkStore::ImportResult result;
+        Mode mode;
+        QString summary;
+    };
+    const Case cases[] = {
+        {{3, 0, 0, false}, Mode::Replace, QStringLiteral("3 links imported.")},
+        {{0, 0, 0, false}, Mode::Merge, QStringLiteral("0 links added.")},
+        {{4, 1, 2, false},
+         Mode::Replace,
+         QStringLiteral(
+             "4 links imported.\n2 brisk-launch slots imported.\nThis file comes from a newer version or "
+             "holds links that could not be read (1 skipped).")},
+        {{1, 0, 0, true},
+         Mode::Merge,
+         QStringLiteral(
+             "1 links added.\nThis file comes from a newer version or holds links that could not be "
+             "read (0 skipped).")},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ExportFileOpener::importSummary(c.result, c.mode), c.summary);
+    }
+}
+
+TEST_F(ExportFileOpenerTest, OnlyTheFirstExactlyNamedFileIsTaken)
+{
+    const QString upper =
+        env.writeFile(QStringLiteral("x.MTEXPORT"), exportOf({test::webLink(QStringLiteral("A"))}));
+    const QString good =
+        env.writeFile(QStringLiteral("y.mtexport"), exportOf({test::webLink(QStringLiteral("B"))}));
+    auto o = opener(ImportAlertPresenter::Choice::Merge);
+    QSignalSpy finished(o.get(), &ExportFileOpener::finished);
+    o->open({QUrl::fromLocalFile(upper), QUrl::fromLocalFile(good)}, &store);
+    o->open({QUrl::fromLocalFile(good)}, nullptr);
+    EXPECT_FALSE(finished.wait(500));
+    EXPECT_TRUE(shown.isEmpty());
+
+    o->open({QUrl::fromLocalFile(good), QUrl::fromLocalFile(upper)}, &store);
+    ASSERT_TRUE(finished.wait(waitMs));
+    EXPECT_EQ(shown,
+              (QStringList{QStringLiteral("choice:y.mtexport"), QStringLiteral("result:1 links added.")}));
+    EXPECT_EQ(test::names(store.links()), QStringList{QStringLiteral("B")});
+}
+
+TEST_F(ExportFileOpenerTest, BrokenFilesShowTheErrorWithoutTheChoice)
+{
+    const QString cases[] = {
+        env.writeFile(QStringLiteral("empty.mtexport"), QByteArray()),
+        env.writeFile(QStringLiteral("broken.mtexport"), "{\"version\":"),
+        env.filesDir() + QStringLiteral("/missing.mtexport"),
+    };
+    for (const QString& path : cases) {
+        SCOPED_TRACE(path.toStdString());
+        shown.clear();
+        auto o = opener(ImportAlertPresenter::Choice::Replace);
+        QSignalSpy finished(o.get(), &ExportFileOpener::finished);
+        o->open({QUrl::fromLocalFile(path)}, &store);
+        ASSERT_TRUE(finished.wait(waitMs));
+        ASSERT_EQ(shown.size(), 1);
+        EXPECT_TRUE(shown.first().startsWith(QLatin1String("error:")));
+    }
+    // Valid JSON that is no document: the choice, then the document's error.
+    shown.clear();
+    auto o = opener(ImportAlertPresenter::Choice::Merge);
+    QSignalSpy finished(o.get(), &ExportFileOpener::finished);
+    o->open({QUrl::fromLocalFile(env.writeFile(QStringLiteral("object.mtexport"), "{\"links\":[]}"))},
+            &store);
+    ASSERT_TRUE(finished.wait(waitMs));
+    ASSERT_EQ(shown.size(), 2);
+    EXPECT_TRUE(shown[1].contains(QLatin1String("version")));
+}
+
+TEST_F(ExportFileOpenerTest, TheChoiceDefaultsToCancel)
+{
+    ImportAlertPresenter presenter;
+    QTimer::singleShot(0, qApp, [] {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (auto* box = qobject_cast<QMessageBox*>(widget); box && box->isVisible()) {
+                EXPECT_EQ(box->textFormat(), Qt::PlainText);
+                EXPECT_EQ(box->defaultButton()->objectName(), QStringLiteral("cancelPushButton"));
+                EXPECT_EQ(box->escapeButton()->objectName(), QStringLiteral("cancelPushButton"));
+                box->defaultButton()->click();
+            }
+        }
+    });
+    EXPECT_EQ(presenter.askImportChoice(QStringLiteral("<b>x</b>.mtexport")),
+              ImportAlertPresenter::Choice::Cancel);
+}
+
+TEST_F(ExportFileOpenerTest, ARelativePathFromASecondProcessOpensTheRightFile)
+{
+    const QString folder = env.filesDir() + QStringLiteral("/here");
+    QDir().mkpath(folder);
+    env.writeFile(QStringLiteral("here/shared.mtexport"),
+                  exportOf({test::webLink(QStringLiteral("From file"))}));
+    SingleInstance primary;
+    ASSERT_EQ(primary.start({}), SingleInstance::Role::Primary);
+    QSignalSpy received(&primary, &SingleInstance::argumentsReceived);
+
+    QProcess second;
+    second.setWorkingDirectory(folder);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    second.setProcessEnvironment(environment);
+    second.start(QStringLiteral(MARBLETRAY_BINARY), {QStringLiteral("shared.mtexport")});
+    ASSERT_TRUE(received.wait(waitMs));
+    second.waitForFinished(waitMs);
+    const QStringList arguments = received.first().first().toStringList();
+    ASSERT_EQ(arguments, QStringList{folder + QStringLiteral("/shared.mtexport")});
+
+    auto o = opener(ImportAlertPresenter::Choice::Merge);
+    QSignalSpy finished(o.get(), &ExportFileOpener::finished);
+    o->open({QUrl::fromLocalFile(arguments.first())}, &store);
+    ASSERT_TRUE(finished.wait(waitMs));
+    EXPECT_EQ(test::names(store.links()), QStringList{QStringLiteral("From file")});
+}
+
+TEST(ExportFileOpenerArgumentsTest, PathsBecomeAbsoluteOptionsStay)
+{
+    EXPECT_EQ(
+        ExportFileOpener::absoluteArguments(
+            {QStringLiteral("--popup"), QStringLiteral("a/../b.mtexport"), QStringLiteral("/abs/c.mtexport")},
+            QStringLiteral("/work/dir")),
+        (QStringList{QStringLiteral("--popup"), QStringLiteral("/work/dir/b.mtexport"),
+                     QStringLiteral("/abs/c.mtexport")}));
+}
+
+TEST(ExportFileTypeTest, TheMimeTypeMatchesExactlyTheExtension)
+{
+    const QString updater = QStandardPaths::findExecutable(QStringLiteral("update-mime-database"));
+    if (updater.isEmpty()) {
+        GTEST_SKIP() << "update-mime-database (shared-mime-info) is not installed";
+    }
+    test::TempEnvironment env;
+    const QString mime = env.filesDir() + QStringLiteral("/share/mime");
+    QDir().mkpath(mime + QStringLiteral("/packages"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(MARBLETRAY_SOURCE_DIR "/resources/marbletray-mime.xml"),
+                            mime + QStringLiteral("/packages/marbletray-mime.xml")));
+    ASSERT_EQ(QProcess::execute(updater, {mime}), 0);
+    env.setVar("XDG_DATA_DIRS", env.filesDir() + QStringLiteral("/share"));
+    const QMimeDatabase database;
+    EXPECT_EQ(
+        database.mimeTypeForFile(QStringLiteral("links.mtexport"), QMimeDatabase::MatchExtension).name(),
+        QStringLiteral("application/x-marbletray-export"));
+    EXPECT_NE(
+        database.mimeTypeForFile(QStringLiteral("links.MTEXPORT"), QMimeDatabase::MatchExtension).name(),
+        QStringLiteral("application/x-marbletray-export"));
+}
+
+TEST(ExportFileTypeTest, TheDesktopEntryIsValidAndOpensExportFiles)
+{
+    const QString validator = QStandardPaths::findExecutable(QStringLiteral("desktop-file-validate"));
+    if (validator.isEmpty()) {
+        GTEST_SKIP() << "desktop-file-validate (desktop-file-utils) is not installed";
+    }
+    const QString entry = QStringLiteral(MARBLETRAY_SOURCE_DIR "/resources/marbletray.desktop");
+    QProcess process;
+    process.start(validator, {entry});
+    ASSERT_TRUE(process.waitForFinished(waitMs));
+    EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardOutput().toStdString();
+    QFile file(entry);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray text = file.readAll();
+    EXPECT_TRUE(text.contains("\nMimeType=application/x-marbletray-export;\n"));
+    EXPECT_TRUE(text.contains("\nExec=marbletray %F\n"));
+}
+
+} // namespace
+} // namespace marbletray

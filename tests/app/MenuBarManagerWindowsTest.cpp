@@ -1,0 +1,475 @@
+#include "app/MenuBarManager.h"
+#include "capture/BriskAddLinkView.h"
+#include "menu/AuxiliaryWindow.h"
+#include "menu/CustomTimerView.h"
+#include "menu/NoteWindow.h"
+#include "menu/TimerDoneView.h"
+#include "menu/WiFiAPNameView.h"
+#include "model/LinkStore.h"
+#include "platform/AppEvents.h"
+#include "platform/Defaults.h"
+#include "platform/Strings.h"
+#include "support/FakeWorkspace.h"
+#include "support/TempEnvironment.h"
+#include "views/TimerRulerView.h"
+#include "widgets/TimerManager.h"
+#include "widgets/WiFiManager.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QCursor>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QTest>
+#include <QTextEdit>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace marbletray {
+namespace {
+
+class MenuBarManagerWindowsTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        Strings::install(*qApp, QLocale(QLocale::English));
+        store = std::make_unique<LinkStore>(Defaults::instance());
+        controller = std::make_unique<MenuBarManager>(workspace, nullptr);
+        controller->setLinkStore(store.get());
+    }
+    void TearDown() override
+    {
+        controller.reset();
+        flushDeletes();
+    }
+    static void flushDeletes() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+
+    test::TempEnvironment env;
+    test::FakeWorkspace workspace;
+    std::unique_ptr<LinkStore> store;
+    std::unique_ptr<MenuBarManager> controller;
+};
+
+/// A window whose content refuses to close (unsaved work, say).
+class StubbornWindow final : public AuxiliaryWindow
+{
+public:
+    StubbornWindow()
+        : AuxiliaryWindow(Qt::Tool)
+    {}
+
+protected:
+    void closeEvent(QCloseEvent* event) override { event->ignore(); }
+};
+
+// ---- Window utilities ----------------------------------------------------------------------
+
+TEST_F(MenuBarManagerWindowsTest, CloseHandlersRunOnceEachInsideTheFirstAcceptedClose)
+{
+    AuxiliaryWindow window(Qt::Tool);
+    int first = 0;
+    int second = 0;
+    MenuBarManager::onWindowClose(&window, [&first] { ++first; });
+    MenuBarManager::onWindowClose(&window, [&second] { ++second; });
+    window.show();
+    EXPECT_TRUE(window.close());
+    EXPECT_EQ(first, 1); // already run when close() returns
+    EXPECT_EQ(second, 1);
+    window.show();
+    window.close();
+    EXPECT_EQ(first, 1);
+    EXPECT_EQ(second, 1);
+
+    StubbornWindow stubborn;
+    int refused = 0;
+    MenuBarManager::onWindowClose(&stubborn, [&refused] { ++refused; });
+    stubborn.show();
+    EXPECT_FALSE(stubborn.close());
+    EXPECT_EQ(refused, 0);
+
+    int destroyed = 0;
+    auto* dropped = new AuxiliaryWindow(Qt::Tool);
+    MenuBarManager::onWindowClose(dropped, [&destroyed] { ++destroyed; });
+    delete dropped;
+    EXPECT_EQ(destroyed, 0);
+}
+
+TEST_F(MenuBarManagerWindowsTest, FixedPanelsAreFramelessFloatingAndCentredUnderThePointer)
+{
+    QScreen* screen = QGuiApplication::primaryScreen();
+    ASSERT_TRUE(screen);
+    QCursor::setPos(screen->geometry().center() + QPoint(30, 20));
+    auto* content = new QWidget;
+    content->setFixedSize(300, 200);
+    std::unique_ptr<AuxiliaryWindow> panel(MenuBarManager::makeFixedPopup(content));
+    const Qt::WindowFlags flags = panel->windowFlags();
+    EXPECT_EQ(flags & Qt::WindowType_Mask, Qt::Tool);
+    EXPECT_TRUE(flags & Qt::FramelessWindowHint);
+    EXPECT_TRUE(flags & Qt::WindowStaysOnTopHint);
+    EXPECT_FALSE(panel->isVisible());
+    EXPECT_EQ(panel->size(), QSize(300, 200));
+    EXPECT_EQ(panel->minimumSize(), panel->maximumSize()); // cannot be resized
+    EXPECT_EQ(panel->geometry().center(), screen->availableGeometry().center());
+}
+
+TEST_F(MenuBarManagerWindowsTest, TheScreenUnderThePointerFallsBackToThePrimary)
+{
+    QScreen* primary = QGuiApplication::primaryScreen();
+    ASSERT_TRUE(primary);
+    EXPECT_EQ(MenuBarManager::screenForMouseLocation(primary->geometry().topLeft()), primary);
+    EXPECT_EQ(MenuBarManager::screenForMouseLocation(QPoint(-100000, -100000)), primary);
+}
+
+// ---- Settings windows ----------------------------------------------------------------------
+
+TEST_F(MenuBarManagerWindowsTest, SettingsWindowsHaveTheirShapesAndAreReused)
+{
+    QList<MenuBarManager::SettingsMode> built;
+    controller->setSettingsContentFactory([&built](MenuBarManager::SettingsMode mode, LinkStore&) {
+        built << mode;
+        auto* content = new QLabel(QStringLiteral("content"));
+        content->setObjectName(QStringLiteral("contentLabel"));
+        return content;
+    });
+    controller->openSettings();
+    QPointer<QWidget> editor = controller->settingsWindow();
+    ASSERT_TRUE(editor);
+    EXPECT_TRUE(editor->isVisible());
+    EXPECT_EQ(editor->objectName(), QStringLiteral("SettingsWindow"));
+    EXPECT_EQ(editor->windowTitle(), Strings::text(QStringLiteral("settings.windowTitle")));
+    EXPECT_EQ(editor->size(), QSize(800, 600));
+    EXPECT_EQ(editor->minimumSize(), QSize(700, 500));
+    EXPECT_EQ(editor->maximumSize(), QSize(1200, 800));
+    EXPECT_TRUE(editor->findChild<QLabel*>(QStringLiteral("contentLabel")));
+
+    controller->openAppSettings();
+    QPointer<QWidget> preferences = controller->appSettingsWindow();
+    ASSERT_TRUE(preferences);
+    EXPECT_EQ(preferences->windowTitle(), Strings::text(QStringLiteral("settings.showSettings")));
+    EXPECT_EQ(preferences->size(), QSize(580, 520));
+    EXPECT_EQ(preferences->minimumSize(), QSize(560, 480));
+    EXPECT_FALSE(preferences->windowFlags() & Qt::WindowMinimizeButtonHint);
+    EXPECT_FALSE(preferences->windowFlags() & Qt::WindowMaximizeButtonHint);
+    EXPECT_TRUE(preferences->windowFlags() & Qt::WindowCloseButtonHint);
+
+    // Asked again while open: the same windows come forward, nothing is built.
+    editor->showMinimized();
+    controller->openSettings();
+    controller->openAppSettings();
+    EXPECT_EQ(controller->settingsWindow(), editor.data());
+    EXPECT_EQ(controller->appSettingsWindow(), preferences.data());
+    EXPECT_FALSE(editor->isMinimized());
+    EXPECT_EQ(built, (QList{MenuBarManager::SettingsMode::Content, MenuBarManager::SettingsMode::Settings}));
+
+    // Closing empties its field and releases it; the next open starts afresh.
+    editor->close();
+    EXPECT_FALSE(controller->settingsWindow());
+    EXPECT_EQ(controller->appSettingsWindow(), preferences.data());
+    flushDeletes();
+    EXPECT_FALSE(editor);
+    controller->openSettings();
+    EXPECT_TRUE(controller->settingsWindow());
+    EXPECT_EQ(built.size(), 3);
+}
+
+TEST_F(MenuBarManagerWindowsTest, WithoutAStoreNoSettingsWindowOpens)
+{
+    controller->setLinkStore(nullptr);
+    controller->openSettings();
+    controller->openAppSettings();
+    EXPECT_FALSE(controller->settingsWindow());
+    EXPECT_FALSE(controller->appSettingsWindow());
+}
+
+// ---- Access-point naming -------------------------------------------------------------------
+
+WiFiAPNameView* namingView(const MenuBarManager& controller)
+{
+    QWidget* panel = controller.wifiAPNameWindow();
+    return panel ? panel->findChild<WiFiAPNameView*>() : nullptr;
+}
+
+TEST_F(MenuBarManagerWindowsTest, ANamingRequestReplacesTheOpenPanel)
+{
+    controller->setupMenuBar();
+    WiFiManager::shared().setAPName(QStringLiteral("Kitchen"), QStringLiteral("aa:bb:cc:dd:ee:01"));
+    Q_EMIT AppEvents::instance().openWiFiAPNaming(QStringLiteral("AA:BB:CC:DD:EE:01"));
+    QPointer<QWidget> first = controller->wifiAPNameWindow();
+    ASSERT_TRUE(first);
+    EXPECT_TRUE(first->isVisible());
+    WiFiAPNameView* view = namingView(*controller);
+    EXPECT_EQ(view->name(), QStringLiteral("Kitchen"));
+    EXPECT_TRUE(view->findChild<QLabel*>(QStringLiteral("bssidLabel")));
+    EXPECT_FALSE(view->findChild<QLabel*>(QStringLiteral("detailsLabel"))); // not the current connection
+
+    Q_EMIT AppEvents::instance().openWiFiAPNaming(QStringLiteral("aa:bb:cc:dd:ee:02"));
+    QWidget* second = controller->wifiAPNameWindow();
+    ASSERT_TRUE(second);
+    EXPECT_NE(second, first.data());
+    EXPECT_FALSE(first && first->isVisible());
+    flushDeletes();
+    EXPECT_FALSE(first);
+    EXPECT_EQ(controller->wifiAPNameWindow(), second); // the old panel's close left the new one
+    EXPECT_EQ(namingView(*controller)->bssid(), QStringLiteral("aa:bb:cc:dd:ee:02"));
+    EXPECT_TRUE(namingView(*controller)->name().isEmpty());
+}
+
+TEST_F(MenuBarManagerWindowsTest, NamingSavesOnceCancelsAndRefusesWhatIsNoBSSID)
+{
+    const QString bssid = QStringLiteral("aa:bb:cc:dd:ee:ff");
+    WiFiManager& wifi = WiFiManager::shared();
+    struct Case
+    {
+        const char* what;
+        QString typed;
+        int key; // Qt key pressed in the field, or 0 to click Save
+        std::optional<QString> stored;
+    };
+    const Case cases[] = {
+        {"Return saves trimmed", QStringLiteral("  Office \n"), Qt::Key_Return, QStringLiteral("Office")},
+        {"Save button", QStringLiteral("Attic"), 0, QStringLiteral("Attic")},
+        {"blank removes", QStringLiteral("   "), Qt::Key_Enter, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        wifi.setAPName(QStringLiteral("Before"), bssid);
+        int posts = 0;
+        const QMetaObject::Connection counting =
+            QObject::connect(&wifi, &WiFiManager::apNamesChanged, &wifi, [&posts] { ++posts; });
+        controller->handleOpenWiFiAPNaming(bssid);
+        WiFiAPNameView* view = namingView(*controller);
+        ASSERT_TRUE(view) << c.what;
+        view->nameField()->setText(c.typed);
+        if (c.key != 0) {
+            QTest::keyClick(view->nameField(), Qt::Key(c.key));
+        } else {
+            QTest::mouseClick(view->findChild<QAbstractButton*>(QStringLiteral("saveCapsuleButton")),
+                              Qt::LeftButton);
+        }
+        QObject::disconnect(counting);
+        EXPECT_EQ(posts, 1) << c.what;
+        EXPECT_EQ(wifi.apName(bssid), c.stored) << c.what;
+        EXPECT_FALSE(controller->wifiAPNameWindow()) << c.what;
+    }
+
+    wifi.setAPName(QStringLiteral("Kept"), bssid);
+    controller->handleOpenWiFiAPNaming(bssid);
+    namingView(*controller)->nameField()->setText(QStringLiteral("Lost"));
+    QTest::keyClick(namingView(*controller)->nameField(), Qt::Key_Escape);
+    EXPECT_FALSE(controller->wifiAPNameWindow());
+    EXPECT_EQ(wifi.apName(bssid), QStringLiteral("Kept"));
+
+    for (const QString& notABssid :
+         {QString(), QStringLiteral("Kitchen"), QStringLiteral("aa:bb:cc:dd:ee")}) {
+        controller->handleOpenWiFiAPNaming(notABssid);
+        EXPECT_FALSE(controller->wifiAPNameWindow()) << notABssid.toStdString();
+    }
+}
+
+// ---- Timer panels --------------------------------------------------------------------------
+
+TEST_F(MenuBarManagerWindowsTest, TwoFinishedCountdownsLeaveOneDonePanelWithTheSecondLength)
+{
+    controller->setupMenuBar();
+    Q_EMIT AppEvents::instance().timerFinished(300);
+    QPointer<QWidget> first = controller->timerDoneWindow();
+    ASSERT_TRUE(first);
+    Q_EMIT AppEvents::instance().timerFinished(90);
+    QWidget* second = controller->timerDoneWindow();
+    ASSERT_TRUE(second);
+    EXPECT_NE(second, first.data());
+    flushDeletes();
+    EXPECT_FALSE(first);
+    EXPECT_EQ(controller->timerDoneWindow(), second);
+    EXPECT_TRUE(second->isVisible());
+    const QString message = second->findChild<QLabel*>(QStringLiteral("messageLabel"))->text();
+    EXPECT_TRUE(message.contains(TimerManager::label(90))) << message.toStdString();
+
+    // Dismissed, the field is empty and the next end builds a new panel.
+    QTest::mouseClick(second->findChild<QPushButton*>(QStringLiteral("okPushButton")), Qt::LeftButton);
+    EXPECT_FALSE(controller->timerDoneWindow());
+    Q_EMIT AppEvents::instance().timerFinished(60);
+    EXPECT_TRUE(controller->timerDoneWindow());
+}
+
+TEST_F(MenuBarManagerWindowsTest, TheCustomTimerPanelComesForwardAndStartsOnlyAPositiveLength)
+{
+    controller->setupMenuBar();
+    TimerManager& timer = TimerManager::shared();
+    Q_EMIT AppEvents::instance().openTimerCustom();
+    QWidget* panel = controller->customTimerWindow();
+    ASSERT_TRUE(panel);
+    auto* view = panel->findChild<CustomTimerView*>();
+    Q_EMIT view->ruler()->minutesChanged(12);
+    Q_EMIT AppEvents::instance().openTimerCustom();
+    EXPECT_EQ(controller->customTimerWindow(), panel);
+    EXPECT_EQ(view->minutes(), 12); // the same panel, with the minutes chosen in it
+
+    // Nothing at 0 minutes: no countdown, the panel stays for another choice.
+    Q_EMIT view->ruler()->minutesChanged(0);
+    QTest::keyClick(view, Qt::Key_Return);
+    EXPECT_FALSE(timer.isRunning());
+    EXPECT_EQ(controller->customTimerWindow(), panel);
+
+    Q_EMIT view->ruler()->minutesChanged(12);
+    QTest::keyClick(view, Qt::Key_Return);
+    EXPECT_TRUE(timer.isRunning());
+    EXPECT_EQ(timer.activeDuration(), 12 * 60);
+    EXPECT_FALSE(controller->customTimerWindow());
+
+    timer.cancel();
+    Q_EMIT AppEvents::instance().openTimerCustom();
+    QTest::mouseClick(
+        controller->customTimerWindow()->findChild<QPushButton*>(QStringLiteral("cancelPushButton")),
+        Qt::LeftButton);
+    EXPECT_FALSE(controller->customTimerWindow());
+    EXPECT_FALSE(timer.isRunning());
+}
+
+TEST_F(MenuBarManagerWindowsTest, TimerPanelsHideWhileTheApplicationIsInactive)
+{
+    controller->setupMenuBar();
+    Q_EMIT AppEvents::instance().timerFinished(300);
+    Q_EMIT AppEvents::instance().openTimerCustom();
+    QWidget* done = controller->timerDoneWindow();
+    QWidget* custom = controller->customTimerWindow();
+    ASSERT_TRUE(done && custom);
+    ASSERT_TRUE(done->isVisible() && custom->isVisible());
+
+    Q_EMIT qApp->applicationStateChanged(Qt::ApplicationInactive);
+    EXPECT_FALSE(done->isVisible());
+    EXPECT_FALSE(custom->isVisible());
+    EXPECT_EQ(controller->timerDoneWindow(), done); // hidden, not closed
+
+    Q_EMIT qApp->applicationStateChanged(Qt::ApplicationActive);
+    EXPECT_TRUE(done->isVisible());
+    EXPECT_TRUE(custom->isVisible());
+}
+
+// ---- Note windows --------------------------------------------------------------------------
+
+class MenuBarManagerNotesTest : public MenuBarManagerWindowsTest
+{
+protected:
+    void SetUp() override
+    {
+        MenuBarManagerWindowsTest::SetUp();
+        controller->setNoteEditorFactory([this](const QUuid& noteId, LinkStore&) {
+            editorsBuilt << noteId;
+            return new QTextEdit;
+        });
+    }
+    QList<QUuid> editorsBuilt;
+};
+
+TEST_F(MenuBarManagerNotesTest, ANoteHasOneWindowWhereverItIsOpenedFrom)
+{
+    controller->setupMenuBar();
+    const LinkItem first = LinkItem::makeNote(QStringLiteral("First"));
+    const LinkItem second = LinkItem::makeNote(QStringLiteral("Second"));
+    const LinkItem group = LinkItem::makeGroup(QStringLiteral("Group"));
+    for (const LinkItem& link : {first, second, group}) {
+        store->addLink(link);
+    }
+    QScreen* screen = QGuiApplication::primaryScreen();
+    ASSERT_TRUE(screen);
+    const QPoint pointer = screen->availableGeometry().center();
+    QCursor::setPos(pointer);
+
+    controller->openNoteEditor(first);
+    QWidget* window = controller->noteWindow(first.id);
+    ASSERT_TRUE(window);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->geometry().topLeft(), pointer - QPoint(210, 190)); // centred on the pointer
+    EXPECT_EQ(window->size(), QSize(420, 380));
+
+    Q_EMIT AppEvents::instance().openNoteEditor(first.id);
+    controller->openNoteEditor(first);
+    EXPECT_EQ(controller->noteWindow(first.id), window);
+    EXPECT_EQ(controller->noteWindowCount(), 1);
+
+    Q_EMIT AppEvents::instance().openNoteEditor(second.id);
+    EXPECT_TRUE(controller->noteWindow(second.id));
+    EXPECT_EQ(controller->noteWindowCount(), 2);
+
+    // A group's id, an id no longer in the tree: nothing opens.
+    LinkItem deleted = LinkItem::makeNote(QStringLiteral("Gone"));
+    store->addLink(deleted);
+    store->removeLink(deleted);
+    Q_EMIT AppEvents::instance().openNoteEditor(deleted.id);
+    Q_EMIT AppEvents::instance().openNoteEditor(group.id);
+    EXPECT_EQ(controller->noteWindowCount(), 2);
+    EXPECT_EQ(editorsBuilt, (QList{first.id, second.id}));
+
+    // Closed, its entry goes; opening again builds a fresh window.
+    window->close();
+    EXPECT_FALSE(controller->noteWindow(first.id));
+    EXPECT_EQ(controller->noteWindowCount(), 1);
+    controller->openNoteEditor(first);
+    EXPECT_TRUE(controller->noteWindow(first.id));
+    EXPECT_EQ(editorsBuilt.size(), 3);
+}
+
+TEST_F(MenuBarManagerNotesTest, NewNotesGoLastWithAColourOfTheFirstRowButGrey)
+{
+    const QStringList allowed{QStringLiteral("red"),    QStringLiteral("orange"), QStringLiteral("yellow"),
+                              QStringLiteral("green"),  QStringLiteral("cyan"),   QStringLiteral("blue"),
+                              QStringLiteral("purple"), QStringLiteral("pink")};
+    for (int i = 0; i < 40; ++i) {
+        controller->createAndOpenBriskNote();
+        const LinkItem& note = store->links().back();
+        ASSERT_EQ(note.type, LinkType::Note);
+        EXPECT_EQ(note.name, Strings::text(QStringLiteral("note.defaultName")));
+        ASSERT_TRUE(note.customIconColor);
+        EXPECT_TRUE(allowed.contains(*note.customIconColor)) << note.customIconColor->toStdString();
+        ASSERT_TRUE(note.path.startsWith(QStringLiteral("brisknote://")));
+        const QString pathId = note.path.mid(12);
+        EXPECT_FALSE(QUuid::fromString(pathId).isNull());
+        EXPECT_NE(QUuid::fromString(pathId), note.id);
+        EXPECT_NE(pathId, note.stableId);
+        EXPECT_EQ(note.noteContent, QString());
+        EXPECT_TRUE(controller->noteWindow(note.id));
+    }
+    EXPECT_EQ(store->links().size(), 40U);
+}
+
+// ---- Brisk add ---------------------------------------------------------------------------
+
+TEST_F(MenuBarManagerWindowsTest, AnOpenBriskAddWindowComesForwardWithItsGroup)
+{
+    controller->setupMenuBar();
+    const LinkItem groupA = LinkItem::makeGroup(QStringLiteral("A"));
+    const LinkItem groupB = LinkItem::makeGroup(QStringLiteral("B"));
+    store->addLink(groupA);
+    store->addLink(groupB);
+
+    Q_EMIT AppEvents::instance().openBriskAdd(groupB.id);
+    QWidget* window = controller->briskAddWindow();
+    ASSERT_TRUE(window);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->findChild<BriskAddLinkView*>()->selectedGroupId(), groupB.id);
+
+    Q_EMIT AppEvents::instance().openBriskAdd(groupA.id);
+    controller->openBriskAdd(std::nullopt);
+    EXPECT_EQ(controller->briskAddWindow(), window);
+    EXPECT_EQ(window->findChild<BriskAddLinkView*>()->selectedGroupId(), groupB.id);
+
+    // The view's dismissal closes the window and empties the field; the next opens afresh.
+    QTest::mouseClick(window->findChild<QPushButton*>(QStringLiteral("cancelPushButton")), Qt::LeftButton);
+    EXPECT_FALSE(controller->briskAddWindow());
+    controller->openBriskAdd(std::nullopt);
+    ASSERT_TRUE(controller->briskAddWindow());
+    EXPECT_EQ(controller->briskAddWindow()->findChild<BriskAddLinkView*>()->selectedGroupId(), std::nullopt);
+
+    controller->briskAddWindow()->close();
+    controller->setLinkStore(nullptr);
+    controller->openBriskAdd(groupA.id);
+    EXPECT_FALSE(controller->briskAddWindow());
+}
+
+} // namespace
+} // namespace marbletray

@@ -1,0 +1,61 @@
+// libFuzzer target: the RTF codec through the QTextDocument adapter. What reads into a
+// document keeps the codec's text, writes RTF that reads back into the same text, and
+// writes the same bytes again.
+#include "capture/rtf/RtfReader.h"
+#include "capture/rtf/RtfTextDocument.h"
+
+#include <QGuiApplication>
+#include <QTextDocument>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+
+using namespace marbletray;
+
+namespace {
+
+void check(bool condition, const char* what)
+{
+    if (!condition) {
+        std::fprintf(stderr, "rtf_text_document: %s\n", what);
+        std::abort();
+    }
+}
+
+QGuiApplication& application()
+{
+    // Fonts and formats need a GUI application; no window is ever shown.
+    static int argc = 1;
+    static char name[] = "rtf_text_document_fuzz";
+    static char* argv[] = {name, nullptr};
+    static QGuiApplication* app = [] {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        return new QGuiApplication(argc, argv);
+    }();
+    return *app;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    application();
+    static QTextDocument first;
+    static QTextDocument second;
+    const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
+    const std::optional<RtfDocument> codec = RtfReader::read(bytes);
+    const bool read = RtfTextDocument::read(bytes, &first);
+    check(read == codec.has_value(), "the adapter reads what the codec reads");
+    if (!read)
+        return 0;
+    const QString text = RtfTextDocument::plainText(&first);
+    check(text == codec->plainText(), "the document holds the codec's text");
+
+    const QByteArray written = RtfTextDocument::write(&first);
+    check(RtfTextDocument::read(written, &second), "what is written reads as RTF");
+    check(RtfTextDocument::plainText(&second) == text, "the text survives writing");
+    check(RtfTextDocument::write(&second) == written, "writing is idempotent");
+    return 0;
+}

@@ -1,0 +1,250 @@
+#include "model/DebugModeManager.h"
+#include "model/LinkStore.h"
+#include "platform/AppEvents.h"
+#include "platform/Defaults.h"
+#include "support/LinkTrees.h"
+#include "support/TempEnvironment.h"
+#include "sync/ExportCoding.h"
+#include "sync/LinkStoreSyncAccess.h"
+#include "widgets/WidgetOrderManager.h"
+
+#include <QDir>
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+namespace marbletray {
+namespace {
+
+using test::FakeClock;
+using test::names;
+
+const QDateTime t0(QDate(2026, 12, 1), QTime(12, 0), Qt::UTC);
+
+LinkItem link(const QString& name, LinkType type = LinkType::Url,
+              const QString& path = QStringLiteral("https://a.org"))
+{
+    LinkItem item;
+    item.id = QUuid::createUuid();
+    item.name = name;
+    item.path = path;
+    item.type = type;
+    item.stableId = name;
+    item.createdAt = item.modifiedAt = t0;
+    if (type == LinkType::Group) {
+        item.children = std::vector<LinkItem>{};
+    }
+    return item;
+}
+
+LinkItem nested(int levels)
+{
+    LinkItem leaf = link(QStringLiteral("leaf"));
+    for (int i = 1; i < levels; ++i) {
+        LinkItem g = link(QStringLiteral("g%1").arg(i), LinkType::Group, QString());
+        g.children = std::vector<LinkItem>{leaf};
+        leaf = g;
+    }
+    return leaf;
+}
+
+QByteArray document(const std::vector<LinkItem>& links, qint64 version = 6)
+{
+    ExportData d;
+    d.version = version;
+    d.appVersion = QStringLiteral("1.0");
+    d.appBuild = QStringLiteral("1");
+    d.exportDate = t0;
+    d.links = links;
+    d.lastModifiedBy = QStringLiteral("Other machine");
+    return ExportCoding::encode(d, LinkCoding::exportEncoder());
+}
+
+class LinkStoreImportTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { DebugModeManager::shared().disableDebugMode(); }
+
+    test::TempEnvironment env;
+    FakeClock::Guard clock = FakeClock::install(t0.addDays(1));
+    Defaults& defaults = Defaults::instance();
+    LinkStore store{defaults};
+};
+
+TEST_F(LinkStoreImportTest, Validation)
+{
+    struct Case
+    {
+        const char* what;
+        LinkItem link;
+        bool valid;
+    };
+    LinkItem emptyNameBelow = link(QStringLiteral("G"), LinkType::Group, QString());
+    emptyNameBelow.children = std::vector<LinkItem>{link(QString())};
+    const Case cases[] = {
+        {"ten levels", nested(10), true},
+        {"eleven levels", nested(11), false},
+        {"note without path", link(QStringLiteral("n"), LinkType::Note, QString()), true},
+        {"group without path", link(QStringLiteral("g"), LinkType::Group, QString()), true},
+        {"address without path", link(QStringLiteral("u"), LinkType::Url, QString()), false},
+        {"file without path", link(QStringLiteral("f"), LinkType::File, QString()), false},
+        {"empty name below", emptyNameBelow, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(LinkStoreTestAccess::isValidLink(c.link), c.valid);
+    }
+}
+
+TEST_F(LinkStoreImportTest, EveryOutsideTreeIsValidatedABareArrayToo)
+{
+    const std::vector<LinkItem> links{link(QStringLiteral("ok")), nested(11),
+                                      link(QStringLiteral("u"), LinkType::Url, QString())};
+    for (const QByteArray& data :
+         {document(links), LinkCoding::encodeLinks(links, LinkCoding::exportEncoder())}) {
+        const auto result = store.importJSON(data, LinkStore::ImportMode::Replace);
+        ASSERT_TRUE(result);
+        EXPECT_EQ(result->importedCount, 1);
+        EXPECT_EQ(result->skippedCount, 2);
+        EXPECT_EQ(names(store.links()), QStringList{QStringLiteral("ok")});
+    }
+}
+
+TEST_F(LinkStoreImportTest, ErrorsChangeNothingAndNameTheirForm)
+{
+    store.addLink(test::webLink(QStringLiteral("kept")));
+    struct Case
+    {
+        const char* what;
+        QByteArray data;
+        const char* errorHolds;
+    };
+    QByteArray badType = document({link(QStringLiteral("x"))});
+    badType.replace("\"url\"", "\"alias\"");
+    const Case cases[] = {
+        {"document with an unknown kind", badType, "links[0]"},
+        {"array with an unknown kind", R"([{"name":"n","path":"p","type":"alias"}])", "[0]"},
+        {"broken JSON", "{", ""},
+        {"neither", "42", "export document"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QString error;
+        EXPECT_FALSE(store.importJSON(c.data, LinkStore::ImportMode::Replace, &error));
+        EXPECT_TRUE(error.contains(QLatin1String(c.errorHolds))) << error.toStdString();
+        EXPECT_EQ(names(store.links()), QStringList{QStringLiteral("kept")});
+    }
+}
+
+TEST_F(LinkStoreImportTest, ReplaceBacksUpTombstonesAndRestores)
+{
+    store.addLink(link(QStringLiteral("old")));
+    store.addLink(link(QStringLiteral("back")));
+    // "back" was deleted once and the tombstone is still about.
+    store.removeLink(store.links().back());
+    const QByteArray before = store.exportJSON().data;
+
+    LinkItem note = link(QStringLiteral("back"), LinkType::Note, QStringLiteral("brisknote://X"));
+    note.noteContent = QStringLiteral("restored");
+    QSignalSpy notes(&AppEvents::instance(), &AppEvents::noteContentDidChange);
+    const auto result = store.importJSON(document({note}, 7), LinkStore::ImportMode::Replace);
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->importedCount, 1);
+    EXPECT_TRUE(result->hasVersionMismatch);
+    EXPECT_EQ(notes.count(), 1);
+
+    // The backup is the export of the state before.
+    const QStringList backups = QDir(LinkStore::backupFolder()).entryList({QStringLiteral("*.mtexport")});
+    ASSERT_EQ(backups.size(), 1);
+    QFile file(LinkStore::backupFolder() + QLatin1Char('/') + backups.first());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), before);
+
+    // "old" is tombstoned now; the restored note lost its tombstone and is dated now.
+    EXPECT_EQ(store.deletedTombstones().at(QStringLiteral("old")), clock->now());
+    EXPECT_FALSE(store.deletedTombstones().contains(QStringLiteral("back")));
+    EXPECT_EQ(store.links().front().modifiedAt, clock->now());
+
+    // A sync file that still carries the old tombstone does not delete it again.
+    const auto merged =
+        store.autoMergeLinks(store.links(), {}, {{QStringLiteral("back"), clock->now().addSecs(-60)}});
+    EXPECT_EQ(names(merged), QStringList{QStringLiteral("back")});
+    QCoreApplication::processEvents();
+    EXPECT_EQ(store.lastSyncedFromDevice(), QStringLiteral("Other machine"));
+}
+
+TEST_F(LinkStoreImportTest, AFailedBackupReplacesNothing)
+{
+    store.addLink(link(QStringLiteral("mine")));
+    // The backup folder's place is taken by a file.
+    QDir().mkpath(QFileInfo(LinkStore::backupFolder()).path());
+    QFile blocker(LinkStore::backupFolder());
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    QString error;
+    EXPECT_FALSE(
+        store.importJSON(document({link(QStringLiteral("theirs"))}), LinkStore::ImportMode::Replace, &error));
+    EXPECT_TRUE(error.contains(QLatin1String("backup"))) << error.toStdString();
+    EXPECT_EQ(names(store.links()), QStringList{QStringLiteral("mine")});
+    EXPECT_TRUE(store.deletedTombstones().empty());
+    // Merge writes no backup and goes ahead.
+    EXPECT_TRUE(store.importJSON(document({link(QStringLiteral("theirs"))}), LinkStore::ImportMode::Merge));
+}
+
+TEST_F(LinkStoreImportTest, MergeAddsCopiesWithTheirOwnIdentities)
+{
+    LinkItem mine = link(QStringLiteral("A"));
+    store.addLink(mine);
+    const LinkItem stored = store.links().front();
+    LinkItem sameIdentity = link(QStringLiteral("A renamed"));
+    sameIdentity.id = stored.id;
+    sameIdentity.stableId = stored.stableId;
+    const auto result = store.importJSON(document({stored, sameIdentity, link(QStringLiteral("B"))}),
+                                         LinkStore::ImportMode::Merge);
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->importedCount, 2);
+    ASSERT_EQ(names(store.links()), (QStringList{"A", "A renamed", "B"}));
+    EXPECT_NE(store.links()[1].id, stored.id);
+    EXPECT_NE(store.links()[1].stableId, stored.stableId);
+    EXPECT_EQ(store.links()[2].stableId, QStringLiteral("B"));
+    EXPECT_EQ(LinkStore::collectAllStableIds(store.links()).size(), 3);
+}
+
+TEST_F(LinkStoreImportTest, WidgetOrderAndShortcut)
+{
+    struct Case
+    {
+        const char* what;
+        std::optional<qint64> keyCode;
+        std::optional<qint64> modifiers;
+        std::optional<qint64> storedKeyCode;
+        std::optional<qint64> storedModifiers;
+    };
+    const Case cases[] = {
+        {"acceptable", 12, 0x100000, 12, 0x100000},
+        {"no modifier key", 12, 0x20000, std::nullopt, std::nullopt},
+        {"zero keeps the stored key", 0, 0x80000, std::nullopt, 0x80000},
+        {"key outside the table", 999, 0x100000, std::nullopt, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        defaults.remove(QStringLiteral("GlobalShortcutKeyCode"));
+        defaults.remove(QStringLiteral("GlobalShortcutModifiers"));
+        ExportData d = *ExportCoding::decode(document({}));
+        d.generalSettings = ExportGeneralSettings{std::nullopt, std::nullopt, true, c.keyCode, c.modifiers};
+        d.widgetOrder = QStringList{QStringLiteral("timer"), QStringLiteral("timer"), QStringLiteral("x")};
+        QSignalSpy changed(&AppEvents::instance(), &AppEvents::globalShortcutChanged);
+        ASSERT_TRUE(store.importJSON(ExportCoding::encode(d, LinkCoding::exportEncoder()),
+                                     LinkStore::ImportMode::Merge));
+        EXPECT_EQ(defaults.intValue(QStringLiteral("GlobalShortcutKeyCode")), c.storedKeyCode);
+        EXPECT_EQ(defaults.intValue(QStringLiteral("GlobalShortcutModifiers")), c.storedModifiers);
+        EXPECT_EQ(changed.count(), 1);
+        const auto order = WidgetOrderManager::shared().order();
+        ASSERT_EQ(order.size(), 8u);
+        EXPECT_EQ(order[0], WidgetType::timer);
+        EXPECT_EQ(order[1], WidgetType::clipboard);
+    }
+}
+
+} // namespace
+} // namespace marbletray

@@ -1,0 +1,143 @@
+#include "launch/BriskLaunchManager.h"
+#include "model/DebugModeManager.h"
+#include "model/LinkStore.h"
+#include "platform/AppEvents.h"
+#include "platform/Defaults.h"
+#include "support/TempEnvironment.h"
+#include "sync/ExportData.h"
+#include "sync/LinkStoreSyncAccess.h"
+#include "widgets/CalendarManager.h"
+#include "widgets/ClipboardManager.h"
+#include "widgets/NetworkManager.h"
+#include "widgets/WidgetOrderManager.h"
+
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+namespace marbletray {
+namespace {
+
+using test::FakeClock;
+const QDateTime t0(QDate(2026, 12, 1), QTime(12, 0), Qt::UTC);
+
+ExportData documentWith(std::optional<QDateTime> settingsDate, const QString& clipboardColor)
+{
+    ExportData d;
+    d.exportDate = t0;
+    d.settingsModifiedAt = settingsDate;
+    // "purple" stands for this machine's own settings, unchanged.
+    const bool same = clipboardColor == QLatin1String("purple");
+    d.clipboardSettings = ExportClipboardSettings{!same, !same, clipboardColor};
+    return d;
+}
+
+class LinkStoreSyncSettingsTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { DebugModeManager::shared().disableDebugMode(); }
+
+    test::TempEnvironment env;
+    FakeClock::Guard clock = FakeClock::install(t0.addDays(1));
+    LinkStore store{Defaults::instance()};
+};
+
+TEST_F(LinkStoreSyncSettingsTest, DateGuard)
+{
+    struct Case
+    {
+        const char* what;
+        std::optional<QDateTime> local;
+        std::optional<QDateTime> remote;
+        QString remoteColor;
+        bool applied;
+    };
+    // Local settings as the services hold them: clipboard colour "purple".
+    const Case cases[] = {
+        {"equal dates, same settings", t0, t0, QStringLiteral("purple"), false},
+        {"local later", t0.addSecs(5), t0, QStringLiteral("green"), false},
+        {"remote later", t0, t0.addSecs(5), QStringLiteral("green"), true},
+        {"local only", t0, std::nullopt, QStringLiteral("green"), false},
+        {"remote only", std::nullopt, t0, QStringLiteral("green"), true},
+        {"none", std::nullopt, std::nullopt, QStringLiteral("green"), true},
+        // Milliseconds are not in the file: the same second is equal.
+        {"local later by milliseconds", t0.addMSecs(700), t0, QStringLiteral("aaa"), false},
+        // Equal dates, different settings: the greater encoding wins on both machines.
+        {"equal dates, greater remote", t0, t0, QStringLiteral("zzz"), true},
+        {"equal dates, smaller remote", t0, t0, QStringLiteral("aaa"), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ClipboardManager::shared().setIconColor(QStringLiteral("purple"));
+        ClipboardManager::shared().setIsEnabled(false);
+        ClipboardManager::shared().setMenuBarOnly(false);
+        store.setLocalSettingsModifiedAt(c.local);
+        LinkStoreTestAccess::applySyncSettings(store, documentWith(c.remote, c.remoteColor));
+        EXPECT_EQ(ClipboardManager::shared().iconColor() == c.remoteColor &&
+                      ClipboardManager::shared().isEnabled(),
+                  c.applied);
+        EXPECT_EQ(store.isApplyingRemoteSettings(), c.applied);
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(store.isApplyingRemoteSettings());
+        if (c.applied) {
+            EXPECT_EQ(store.localSettingsModifiedAt(), c.remote ? c.remote : c.local);
+        }
+    }
+}
+
+TEST_F(LinkStoreSyncSettingsTest, TheFlagKeepsTheDocumentsDate)
+{
+    ExportData d = documentWith(t0.addSecs(30), QStringLiteral("green"));
+    d.calendarSettings = ExportCalendarSettings{true, std::nullopt, std::nullopt, 4, 2};
+    LinkStoreTestAccess::applySyncSettings(store, d);
+    // Every setter posted syncableSettingsChanged; the date stays the document's.
+    EXPECT_EQ(store.localSettingsModifiedAt(), t0.addSecs(30));
+    QCoreApplication::processEvents();
+    CalendarManager::shared().setMaxEvents(1);
+    EXPECT_EQ(store.localSettingsModifiedAt(), clock->now());
+}
+
+TEST_F(LinkStoreSyncSettingsTest, AbsentFieldsTakeTheirDefaults)
+{
+    ClipboardManager::shared().setMenuBarOnly(true);
+    CalendarManager::shared().setIconColor(QStringLiteral("blue"));
+    NetworkManager::shared().setMenuBarOnly(true);
+    // A document without a date applies only over settings without one.
+    store.setLocalSettingsModifiedAt(std::nullopt);
+    ExportData d;
+    d.exportDate = t0;
+    d.clipboardSettings = ExportClipboardSettings{false, std::nullopt, std::nullopt};
+    d.calendarSettings =
+        ExportCalendarSettings{false, std::nullopt, std::nullopt, std::nullopt, std::nullopt};
+    d.networkSettings = ExportNetworkSettings{QStringLiteral("graph"), std::nullopt};
+    d.widgetOrder = QStringList{QStringLiteral("timer"), QStringLiteral("weather"), QStringLiteral("timer"),
+                                QStringLiteral("nope")};
+    d.briskLaunchApps = std::vector<std::optional<BriskLaunchApp>>(7);
+    d.generalSettings = ExportGeneralSettings{std::nullopt, QStringLiteral("star"), false, 12, 0x40000};
+    QSignalSpy icon(&AppEvents::instance(), &AppEvents::menuletIconChanged);
+    QSignalSpy general(&AppEvents::instance(), &AppEvents::generalSettingsChanged);
+    QSignalSpy shortcut(&AppEvents::instance(), &AppEvents::globalShortcutChanged);
+    LinkStoreTestAccess::applySyncSettings(store, d);
+
+    EXPECT_FALSE(ClipboardManager::shared().menuBarOnly());
+    EXPECT_EQ(ClipboardManager::shared().iconColor(), QStringLiteral("purple"));
+    EXPECT_EQ(CalendarManager::shared().iconColor(), QStringLiteral("red"));
+    EXPECT_FALSE(NetworkManager::shared().menuBarOnly());
+    EXPECT_EQ(NetworkManager::shared().displayMode(), NetworkDisplayMode::Discreet);
+    const std::vector<WidgetType> order = WidgetOrderManager::shared().order();
+    ASSERT_EQ(order.size(), 8u);
+    EXPECT_EQ(order[0], WidgetType::timer);
+    EXPECT_EQ(order[1], WidgetType::weather);
+    EXPECT_EQ(order[2], WidgetType::clipboard);
+    EXPECT_EQ(BriskLaunchManager::shared().apps().size(), 5u);
+    EXPECT_EQ(Defaults::instance().stringValue(QStringLiteral("MenuletIcon")), QStringLiteral("star"));
+    EXPECT_EQ(icon.count(), 1);
+    EXPECT_EQ(general.count(), 1);
+    // The shortcut never travels through sync.
+    EXPECT_EQ(shortcut.count(), 0);
+    EXPECT_FALSE(Defaults::instance().contains(QStringLiteral("GlobalShortcutKeyCode")));
+    EXPECT_FALSE(Defaults::instance().contains(QStringLiteral("GlobalShortcutEnabled")));
+}
+
+} // namespace
+} // namespace marbletray
