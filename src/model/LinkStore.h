@@ -5,6 +5,7 @@
 #include "platform/FileStamp.h"
 #include "platform/SyncFolder.h"
 #include "platform/SyncFolderWatcher.h"
+#include "sync/CloudSyncError.h"
 
 #include <QDateTime>
 #include <QObject>
@@ -23,12 +24,14 @@
 #include <optional>
 #include <set>
 #include <utility>
+#include <variant>
 #include <vector>
 
 namespace marbletray {
 
 class Defaults;
 class FileChooser;
+class SyncSetupPrompt;
 struct ExportData;
 struct FetchResponse;
 
@@ -249,6 +252,75 @@ public:
         m_cloudAvailableOverride = available;
     }
 
+    // ---- Sync file: merge, writes, set-up (sync/LinkStoreSync*.cpp) ----------------------
+
+    using CloudSyncError = marbletray::CloudSyncError;
+    /// A manual save's outcome: none on success.
+    using SaveCompletion = std::function<void(std::optional<CloudSyncError> error)>;
+
+    /// The outcome of a set-up that did not fail.
+    struct ConfigureCloudSyncResult
+    {
+        enum class Kind
+        {
+            ImportedExisting, ///< the user chose the file in the folder: `data` holds its bytes (not
+                              ///< imported)
+            CreatedNew,       ///< this machine's data was written as the sync file
+            Cancelled,        ///< the user cancelled; nothing was read or written
+        };
+        Kind kind = Kind::Cancelled;
+        QByteArray data;
+    };
+    using ConfigureCompletion = std::function<void(std::variant<ConfigureCloudSyncResult, CloudSyncError>)>;
+    /// The bytes of the sync file, or why there are none.
+    using LoadCompletion = std::function<void(std::variant<QByteArray, CloudSyncError>)>;
+
+    /// A sync file decoded off the main thread, for `mergeRemoteSyncFile`.
+    struct RemoteSyncFile
+    {
+        /// None when the bytes are no sync document, or nest links deeper than an import
+        /// accepts: such a file is ignored whole.
+        std::shared_ptr<const ExportData> document;
+        QString fileHash;    ///< SHA-256 of the whole file: "already merged" compares it
+        QString contentHash; ///< the document's content hash (as its export computed it)
+        FileStamp stamp;     ///< of exactly the bytes decoded
+    };
+    /// Decodes a read of the sync file; any thread. Dates are taken as the file holds them.
+    static RemoteSyncFile decodeRemoteSyncFile(const QByteArray& data, const FileStamp& stamp);
+    /// Merges a decoded sync file into the tree and settings unless it is this machine's own
+    /// last write or was merged already; then arms a write when the local content differs
+    /// from the file's. `source` only labels the log lines. Main thread.
+    void mergeRemoteSyncFile(const RemoteSyncFile& file, const QString& source);
+    /// `decodeRemoteSyncFile` and `mergeRemoteSyncFile` in one call. Main thread.
+    void mergeRemoteFileData(const QByteArray& data, const FileStamp& stamp, const QString& source);
+
+    /// Manual save: merges the file in the folder, then replaces it with this machine's
+    /// document unless it changed meanwhile, in which case it starts over (at most
+    /// `retriesOnConflict` more times). `completion` runs once, on the main thread (at once
+    /// when no sync folder is available).
+    void saveToCloud(int retriesOnConflict, SaveCompletion completion);
+    void saveToCloud(SaveCompletion completion) { saveToCloud(2, std::move(completion)); }
+    /// The automatic write an armed `scheduleAutoSync` runs: merge, then write when the
+    /// content differs from this machine's last write; failures land in `lastSyncError`.
+    void saveToCloudSilently();
+    /// First set-up: writes this machine's data when the folder holds no sync file; otherwise
+    /// asks the set-up prompt whether to use that file or replace it. Main thread.
+    void configureCloudSync(ConfigureCompletion completion);
+    /// Reads the sync file afresh (waiting for it a while) for a replace import. Main thread.
+    void loadFromCloud(LoadCompletion completion);
+    /// Turns automatic sync off and forgets the sync bookkeeping; the file stays.
+    void disableCloudSync();
+    /// `disableCloudSync` under the earlier set-up's name.
+    void clearCloudSyncBookmark();
+    /// The prompt of `configureCloudSync`; not owned. Without one the set-up is cancelled.
+    void setSyncSetupPrompt(SyncSetupPrompt* prompt) { m_syncSetupPrompt = prompt; }
+    /// The content hash of the last sync file this machine wrote.
+    std::optional<QString> lastWrittenSyncChecksum() const { return m_lastWrittenSyncChecksum; }
+    /// SHA-256 of the last remote sync file merged (in memory only).
+    std::optional<QString> lastImportedSyncHash() const { return m_lastImportedSyncHash; }
+    /// Whether an automatic write is under way.
+    bool isSavingToCloudSilently() const { return m_isSavingToCloudSilently; }
+
     // ---- Export, import and merge (sync/) ------------------------------------------------
 
     using ExportData = marbletray::ExportData;
@@ -263,9 +335,9 @@ public:
     /// The outcome of an import.
     struct ImportResult
     {
-        qint64 importedCount = 0;       ///< nodes now in the tree (replace) or appended (merge)
-        qint64 skippedCount = 0;        ///< top-level links refused by validation
-        qint64 briskLaunchImported = 0; ///< slots that received an application or web link
+        qint64 importedCount = 0;        ///< nodes now in the tree (replace) or appended (merge)
+        qint64 skippedCount = 0;         ///< top-level links refused by validation
+        qint64 briskLaunchImported = 0;  ///< slots that received an application or web link
         bool hasVersionMismatch = false; ///< the document is of a later version
 
         bool operator==(const ImportResult&) const = default;
@@ -298,8 +370,10 @@ public:
     /// Merges another machine's tree into `local` by `stableId` under the folded tombstones
     /// and returns the merged tree (one copy per `stableId`); updates and saves the
     /// tombstones, does not assign `links`.
-    std::vector<LinkItem> autoMergeLinks(const std::vector<LinkItem>& local, const std::vector<LinkItem>& remote,
-                                         const Tombstones& remoteTombstones = {}, bool preferRemoteOrder = false);
+    std::vector<LinkItem> autoMergeLinks(const std::vector<LinkItem>& local,
+                                         const std::vector<LinkItem>& remote,
+                                         const Tombstones& remoteTombstones = {},
+                                         bool preferRemoteOrder = false);
 
     /// Imports an export document, or a bare array of links, in `mode`, with the document's
     /// settings; none when the data is neither or the backup of a replace failed (`error`
@@ -395,8 +469,16 @@ private:
     // External-change check (sync/LinkStoreSyncCheck.cpp)
     void checkSyncFileForExternalChanges(bool force = false);
     void continueSyncFileCheck(bool force, quint64 generation, const FileStamp& stamp, bool current);
-    /// Hands a read of the sync file to the merge, on the main thread.
-    void mergeRemoteFileData(const QByteArray& data, const FileStamp& stamp, const QString& source);
+    // Sync bookkeeping and writes (sync/LinkStoreSyncWrite.cpp, LinkStoreSyncSetup.cpp)
+    void updateLastSyncDate();
+    void setLastWrittenSyncChecksum(const std::optional<QString>& checksum);
+    /// Arms an automatic write when the local content differs from the last sync file
+    /// merged or written, so that no local edit is stranded; never when equal.
+    void armSyncWriteIfContentDiffers();
+    void autoSyncRetryTimerFired();
+    /// Polls (by timer, looking on the IO worker) until the file at `path` exists and can be
+    /// read or `timeoutMs` has passed; then `done(current)` on the main thread.
+    void waitForSyncFile(const QString& path, qint64 timeoutMs, std::function<void(bool current)> done);
 
     // Export, import and merge (sync/)
     /// Applies a remote file's settings when they are newer than this machine's.
@@ -467,6 +549,11 @@ private:
     std::optional<QString> m_lastWrittenSyncChecksum;
     std::optional<QUrl> m_cachedContainerURL;
     std::optional<bool> m_cloudAvailableOverride;
+    /// Content hash of the last sync file merged or written (in memory only).
+    std::optional<QString> m_lastSyncedContentHash;
+    /// The 30 s re-arm after a failed automatic write.
+    QTimer m_autoSyncRetryTimer;
+    SyncSetupPrompt* m_syncSetupPrompt = nullptr;
     SyncFolder m_syncFolder{m_defaults};
     SyncFolderWatcher m_syncMetadataQuery;
     /// Bumped by every start of the monitoring, so that the first wait of an earlier start

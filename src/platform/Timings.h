@@ -44,6 +44,11 @@ struct Timings
     int syncInitialWaitMissingMs = 15000;
     /// Shortest spacing of two checks let through by the status menu.
     int syncMenuCheckSpacingMs = 5000;
+    /// Re-arm of the automatic sync after a failed write.
+    int autoSyncRetryDelayMs = 30000;
+    /// How long the set-up waits for an existing sync file, and a load for the file.
+    int syncSetupWaitMs = 10000;
+    int syncLoadWaitMs = 15000;
 
     static Timings& current();
 };
