@@ -263,8 +263,7 @@ public:
     {
         enum class Kind
         {
-            ImportedExisting, ///< the user chose the file in the folder: `data` holds its bytes (not
-                              ///< imported)
+            ImportedExisting, ///< the user chose the file in the folder: `data` holds its bytes
             CreatedNew,       ///< this machine's data was written as the sync file
             Cancelled,        ///< the user cancelled; nothing was read or written
         };
@@ -335,9 +334,9 @@ public:
     /// The outcome of an import.
     struct ImportResult
     {
-        qint64 importedCount = 0;        ///< nodes now in the tree (replace) or appended (merge)
-        qint64 skippedCount = 0;         ///< top-level links refused by validation
-        qint64 briskLaunchImported = 0;  ///< slots that received an application or web link
+        qint64 importedCount = 0;       ///< nodes now in the tree (replace) or appended (merge)
+        qint64 skippedCount = 0;        ///< top-level links refused by validation
+        qint64 briskLaunchImported = 0; ///< slots that received an application or web link
         bool hasVersionMismatch = false; ///< the document is of a later version
 
         bool operator==(const ImportResult&) const = default;
@@ -370,10 +369,8 @@ public:
     /// Merges another machine's tree into `local` by `stableId` under the folded tombstones
     /// and returns the merged tree (one copy per `stableId`); updates and saves the
     /// tombstones, does not assign `links`.
-    std::vector<LinkItem> autoMergeLinks(const std::vector<LinkItem>& local,
-                                         const std::vector<LinkItem>& remote,
-                                         const Tombstones& remoteTombstones = {},
-                                         bool preferRemoteOrder = false);
+    std::vector<LinkItem> autoMergeLinks(const std::vector<LinkItem>& local, const std::vector<LinkItem>& remote,
+                                         const Tombstones& remoteTombstones = {}, bool preferRemoteOrder = false);
 
     /// Imports an export document, or a bare array of links, in `mode`, with the document's
     /// settings; none when the data is neither or the backup of a replace failed (`error`
