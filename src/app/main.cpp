@@ -2,6 +2,7 @@
 #include "app/ExportFileOpener.h"
 #include "platform/Defaults.h"
 #include "platform/Dispatch.h"
+#include "platform/FileCoordinator.h"
 #include "platform/FileDialogChooser.h"
 #include "platform/SingleInstance.h"
 #include "platform/Strings.h"
@@ -100,6 +101,8 @@ int run(int argc, char** argv)
     // Background work must not outlive the application object it reports to; a file check
     // stuck on a dead network share is not waited for long.
     Dispatch::backgroundPool().waitForDone(2000);
+    // A sync-file write under way is let finish (it is atomic either way).
+    FileCoordinator::worker().waitForDone(10000);
     return status;
 }
 

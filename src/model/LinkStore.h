@@ -2,6 +2,10 @@
 
 #include "model/LinkItem.h"
 #include "model/LinkLocation.h"
+#include "platform/FileStamp.h"
+#include "platform/SyncFolder.h"
+#include "platform/SyncFolderWatcher.h"
+#include "sync/CloudSyncError.h"
 
 #include <QDateTime>
 #include <QObject>
@@ -20,12 +24,14 @@
 #include <optional>
 #include <set>
 #include <utility>
+#include <variant>
 #include <vector>
 
 namespace marbletray {
 
 class Defaults;
 class FileChooser;
+class SyncSetupPrompt;
 struct ExportData;
 struct FetchResponse;
 
@@ -209,13 +215,31 @@ public:
 
     // ---- Sync ------------------------------------------------------------------------
 
+    /// Whether a sync folder is chosen and is an existing, writable folder.
     bool isCloudSyncAvailable();
+    /// The sync file in the sync folder, or none when the folder is not available.
+    std::optional<QString> syncFilePath();
+    /// Whether the sync file exists (no wait, no download).
+    bool syncFileExists();
+    /// The chosen sync folder, available or not.
+    std::optional<QString> syncFolderPath() const { return m_syncFolder.path(); }
+    /// Stores the chosen sync folder (none: forget it) and restarts the monitoring.
+    void setSyncFolderPath(const std::optional<QString>& path);
     void startSyncFileMonitoring();
     void stopSyncFileMonitoring();
     void touchSettingsModifiedAt();
     void scheduleAutoSync();
+    /// The status menu's check: at most one every 5 s.
     void checkSyncIfNeeded();
+    /// Records the sync file's current stamp as already seen (after a reviewed load).
+    void refreshSyncFileModDate();
     void migrateFromBookmarkIfNeeded();
+    /// Whether the monitoring runs (watcher and check timer).
+    bool isMonitoringSyncFile() const { return m_syncFileMonitorTimer.isActive(); }
+    /// Whether the first look at the sync file since monitoring started is done.
+    bool isInitialSyncComplete() const { return m_isInitialSyncComplete; }
+    /// Whether a check's read of the sync file is under way.
+    bool isCheckingSyncFile() const { return m_isCheckingSyncFile; }
     /// Whether an automatic sync is pending.
     bool isAutoSyncPending() const { return m_autoSyncWorkItem.isActive(); }
     /// Sets or clears the flag that suppresses saves while sync changes are applied.
@@ -227,6 +251,74 @@ public:
     {
         m_cloudAvailableOverride = available;
     }
+
+    // ---- Sync file: merge, writes, set-up (sync/LinkStoreSync*.cpp) ----------------------
+
+    using CloudSyncError = marbletray::CloudSyncError;
+    /// A manual save's outcome: none on success.
+    using SaveCompletion = std::function<void(std::optional<CloudSyncError> error)>;
+
+    /// The outcome of a set-up that did not fail.
+    struct ConfigureCloudSyncResult
+    {
+        enum class Kind
+        {
+            ImportedExisting, ///< the user chose the file in the folder: `data` holds its bytes
+            CreatedNew,       ///< this machine's data was written as the sync file
+            Cancelled,        ///< the user cancelled; nothing was read or written
+        };
+        Kind kind = Kind::Cancelled;
+        QByteArray data;
+    };
+    using ConfigureCompletion = std::function<void(std::variant<ConfigureCloudSyncResult, CloudSyncError>)>;
+    /// The bytes of the sync file, or why there are none.
+    using LoadCompletion = std::function<void(std::variant<QByteArray, CloudSyncError>)>;
+
+    /// A sync file decoded off the main thread, for `mergeRemoteSyncFile`.
+    struct RemoteSyncFile
+    {
+        /// None when the bytes are no sync document, or nest links deeper than an import
+        /// accepts: such a file is ignored whole.
+        std::shared_ptr<const ExportData> document;
+        QString fileHash;    ///< SHA-256 of the whole file: "already merged" compares it
+        QString contentHash; ///< the document's content hash (as its export computed it)
+        FileStamp stamp;     ///< of exactly the bytes decoded
+    };
+    /// Decodes a read of the sync file; any thread. Dates are taken as the file holds them.
+    static RemoteSyncFile decodeRemoteSyncFile(const QByteArray& data, const FileStamp& stamp);
+    /// Merges a decoded sync file into the tree and settings unless it is this machine's own
+    /// last write or was merged already; then arms a write when the local content differs
+    /// from the file's. `source` only labels the log lines. Main thread.
+    void mergeRemoteSyncFile(const RemoteSyncFile& file, const QString& source);
+    /// `decodeRemoteSyncFile` and `mergeRemoteSyncFile` in one call. Main thread.
+    void mergeRemoteFileData(const QByteArray& data, const FileStamp& stamp, const QString& source);
+
+    /// Manual save: merges the file in the folder, then replaces it with this machine's
+    /// document unless it changed meanwhile, in which case it starts over (at most
+    /// `retriesOnConflict` more times). `completion` runs once, on the main thread (at once
+    /// when no sync folder is available).
+    void saveToCloud(int retriesOnConflict, SaveCompletion completion);
+    void saveToCloud(SaveCompletion completion) { saveToCloud(2, std::move(completion)); }
+    /// The automatic write an armed `scheduleAutoSync` runs: merge, then write when the
+    /// content differs from this machine's last write; failures land in `lastSyncError`.
+    void saveToCloudSilently();
+    /// First set-up: writes this machine's data when the folder holds no sync file; otherwise
+    /// asks the set-up prompt whether to use that file or replace it. Main thread.
+    void configureCloudSync(ConfigureCompletion completion);
+    /// Reads the sync file afresh (waiting for it a while) for a replace import. Main thread.
+    void loadFromCloud(LoadCompletion completion);
+    /// Turns automatic sync off and forgets the sync bookkeeping; the file stays.
+    void disableCloudSync();
+    /// `disableCloudSync` under the earlier set-up's name.
+    void clearCloudSyncBookmark();
+    /// The prompt of `configureCloudSync`; not owned. Without one the set-up is cancelled.
+    void setSyncSetupPrompt(SyncSetupPrompt* prompt) { m_syncSetupPrompt = prompt; }
+    /// The content hash of the last sync file this machine wrote.
+    std::optional<QString> lastWrittenSyncChecksum() const { return m_lastWrittenSyncChecksum; }
+    /// SHA-256 of the last remote sync file merged (in memory only).
+    std::optional<QString> lastImportedSyncHash() const { return m_lastImportedSyncHash; }
+    /// Whether an automatic write is under way.
+    bool isSavingToCloudSilently() const { return m_isSavingToCloudSilently; }
 
     // ---- Export, import and merge (sync/) ------------------------------------------------
 
@@ -363,6 +455,27 @@ private:
 
     // Sync
     void runAutoSync();
+    // Monitoring (sync/LinkStoreMonitoring.cpp)
+    void startSyncMetadataQuery();
+    void syncFileMonitorTimerFired();
+    void stopSyncMetadataQuery();
+    void syncMetadataQueryDidFinishGathering(int resultCount);
+    void syncMetadataQueryDidUpdate(bool current, const FileStamp& stamp);
+    void performInitialDownloadAndMerge(const QString& path, int timeoutSeconds);
+    void pollInitialDownload(const QString& path, int timeoutSeconds, qint64 deadlineMs, quint64 generation);
+    // External-change check (sync/LinkStoreSyncCheck.cpp)
+    void checkSyncFileForExternalChanges(bool force = false);
+    void continueSyncFileCheck(bool force, quint64 generation, const FileStamp& stamp, bool current);
+    // Sync bookkeeping and writes (sync/LinkStoreSyncWrite.cpp, LinkStoreSyncSetup.cpp)
+    void updateLastSyncDate();
+    void setLastWrittenSyncChecksum(const std::optional<QString>& checksum);
+    /// Arms an automatic write when the local content differs from the last sync file
+    /// merged or written, so that no local edit is stranded; never when equal.
+    void armSyncWriteIfContentDiffers();
+    void autoSyncRetryTimerFired();
+    /// Polls (by timer, looking on the IO worker) until the file at `path` exists and can be
+    /// read or `timeoutMs` has passed; then `done(current)` on the main thread.
+    void waitForSyncFile(const QString& path, qint64 timeoutMs, std::function<void(bool current)> done);
 
     // Export, import and merge (sync/)
     /// Applies a remote file's settings when they are newer than this machine's.
@@ -420,7 +533,8 @@ private:
     std::optional<QString> m_lastSyncError;
     QTimer m_autoSyncWorkItem;
     QTimer m_syncFileMonitorTimer;
-    std::optional<QDateTime> m_lastKnownSyncFileModDate;
+    /// The sync file's version as last seen by this machine (a stamp, never a date).
+    std::optional<FileStamp> m_lastKnownSyncFileModDate;
     std::optional<qint64> m_lastSyncCheckMs;
     bool m_isAutoSyncingFromFile = false;
     bool m_isCheckingSyncFile = false;
@@ -432,6 +546,16 @@ private:
     std::optional<QString> m_lastWrittenSyncChecksum;
     std::optional<QUrl> m_cachedContainerURL;
     std::optional<bool> m_cloudAvailableOverride;
+    /// Content hash of the last sync file merged or written (in memory only).
+    std::optional<QString> m_lastSyncedContentHash;
+    /// The 30 s re-arm after a failed automatic write.
+    QTimer m_autoSyncRetryTimer;
+    SyncSetupPrompt* m_syncSetupPrompt = nullptr;
+    SyncFolder m_syncFolder{m_defaults};
+    SyncFolderWatcher m_syncMetadataQuery;
+    /// Bumped by every start of the monitoring, so that the first wait of an earlier start
+    /// ends without effect.
+    quint64 m_monitoringGeneration = 0;
     QString m_machineId;
     /// Permits of the favicon searches for links: taken with `tryAcquire` on the main
     /// thread; a fetch without a permit waits in `m_faviconQueue`.

@@ -33,6 +33,23 @@ struct Timings
     /// Quiet period after the last edit of a note before it is saved.
     int noteAutoSaveDelayMs = 500;
 
+    /// Quiet time after the last file-system event in the sync folder before it is looked at.
+    int syncWatchDebounceMs = 500;
+    /// Period of the sync-file poll (file-system events miss changes on network shares).
+    int syncPollIntervalMs = 30000;
+    /// How often the first wait of a monitoring start looks for the sync file.
+    int syncDownloadPollMs = 500;
+    /// The first wait of a monitoring start: a file is there but cannot be read yet / no file.
+    int syncInitialWaitExistingMs = 60000;
+    int syncInitialWaitMissingMs = 15000;
+    /// Shortest spacing of two checks let through by the status menu.
+    int syncMenuCheckSpacingMs = 5000;
+    /// Re-arm of the automatic sync after a failed write.
+    int autoSyncRetryDelayMs = 30000;
+    /// How long the set-up waits for an existing sync file, and a load for the file.
+    int syncSetupWaitMs = 10000;
+    int syncLoadWaitMs = 15000;
+
     static Timings& current();
 };
 

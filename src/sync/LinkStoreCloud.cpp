@@ -1,37 +1,8 @@
 #include "model/LinkStore.h"
 #include "platform/Clock.h"
 #include "platform/Defaults.h"
-#include "platform/Log.h"
-#include "platform/Timings.h"
 
 namespace marbletray {
-namespace {
-const Log log("LinkStore");
-} // namespace
-
-// The sync folder, its monitoring and the sync-file writer arrive with the sync engine.
-// Until then no sync folder is ever available, so the monitoring never starts and no
-// automatic sync is ever armed; the members below keep the store's own rules meanwhile.
-
-bool LinkStore::isCloudSyncAvailable()
-{
-    return m_cloudAvailableOverride.value_or(false);
-}
-
-void LinkStore::startSyncFileMonitoring()
-{
-    stopSyncFileMonitoring();
-    if (!m_autoSyncEnabled || !isCloudSyncAvailable()) {
-        return;
-    }
-    m_autoSyncWorkItem.stop();
-    m_isInitialSyncComplete = false;
-}
-
-void LinkStore::stopSyncFileMonitoring()
-{
-    m_syncFileMonitorTimer.stop();
-}
 
 void LinkStore::touchSettingsModifiedAt()
 {
@@ -41,24 +12,21 @@ void LinkStore::touchSettingsModifiedAt()
     m_defaults.setValue(settingsModifiedAtKey(), now());
 }
 
-void LinkStore::scheduleAutoSync()
+void LinkStore::updateLastSyncDate()
 {
-    if (!m_autoSyncEnabled || !isCloudSyncAvailable() || m_isAutoSyncingFromFile) {
-        return;
-    }
-    m_autoSyncWorkItem.start(Timings::current().autoSyncDelayMs);
+    const QDateTime date = now();
+    m_defaults.setValue(cloudSyncLastSyncDateKey(), date);
+    setCloudSyncLastSyncDate(date);
 }
 
-void LinkStore::runAutoSync()
+void LinkStore::setLastWrittenSyncChecksum(const std::optional<QString>& checksum)
 {
-    if (!m_isInitialSyncComplete) {
-        log.info("AutoSync reporté — check initial pas encore terminé");
-        return;
+    m_lastWrittenSyncChecksum = checksum;
+    if (checksum) {
+        m_defaults.setValue(lastWrittenChecksumKey(), *checksum);
+    } else {
+        m_defaults.remove(lastWrittenChecksumKey());
     }
 }
-
-void LinkStore::checkSyncIfNeeded() {}
-
-void LinkStore::migrateFromBookmarkIfNeeded() {}
 
 } // namespace marbletray

@@ -1,6 +1,7 @@
 #include <QGuiApplication>
 
 #include "platform/Dispatch.h"
+#include "platform/FileCoordinator.h"
 
 #include <gtest/gtest.h>
 
@@ -12,5 +13,6 @@ int main(int argc, char** argv)
     const int status = RUN_ALL_TESTS();
     // Background work must not outlive the application object it reports to.
     marbletray::Dispatch::backgroundPool().waitForDone();
+    marbletray::FileCoordinator::worker().waitForDone();
     return status;
 }

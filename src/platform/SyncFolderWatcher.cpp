@@ -1,0 +1,125 @@
+#include "platform/SyncFolderWatcher.h"
+
+#include "platform/FileCoordinator.h"
+#include "platform/Timings.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QFileSystemWatcher>
+
+#include <unistd.h>
+
+namespace marbletray {
+namespace {
+
+struct Look
+{
+    FileStamp stamp;
+    bool current = false;
+};
+
+Look lookAt(const QString& path)
+{
+    Look look;
+    look.stamp = FileStamp::ofPath(path);
+    const QByteArray encoded = QFile::encodeName(path);
+    look.current = look.stamp.exists && ::access(encoded.constData(), R_OK) == 0;
+    return look;
+}
+
+} // namespace
+
+SyncFolderWatcher::SyncFolderWatcher(Events events, QObject* parent)
+    : QObject(parent)
+    , m_events(events)
+{
+    m_debounce.setSingleShot(true);
+    connect(&m_debounce, &QTimer::timeout, this, &SyncFolderWatcher::poll);
+    m_poll.setTimerType(Qt::VeryCoarseTimer);
+    connect(&m_poll, &QTimer::timeout, this, &SyncFolderWatcher::poll);
+}
+
+SyncFolderWatcher::~SyncFolderWatcher() = default;
+
+void SyncFolderWatcher::start(const QString& folder, const QString& fileName)
+{
+    stop();
+    m_folder = folder;
+    m_fileName = fileName;
+    m_filePath = folder + QLatin1Char('/') + fileName;
+    m_running = true;
+    m_gathered = false;
+    if (m_events == Events::FileSystem) {
+        m_watcher = new QFileSystemWatcher(this);
+        connect(m_watcher, &QFileSystemWatcher::directoryChanged, this, &SyncFolderWatcher::onEvent);
+        connect(m_watcher, &QFileSystemWatcher::fileChanged, this, &SyncFolderWatcher::onEvent);
+        m_watcher->addPath(folder);
+        watchFile();
+    }
+    m_poll.start(Timings::current().syncPollIntervalMs);
+    look(true);
+}
+
+void SyncFolderWatcher::stop()
+{
+    ++m_generation;
+    m_running = false;
+    m_debounce.stop();
+    m_poll.stop();
+    if (m_watcher) {
+        delete m_watcher;
+    }
+}
+
+void SyncFolderWatcher::poll()
+{
+    if (m_running && m_gathered) {
+        look(false);
+    }
+}
+
+void SyncFolderWatcher::onEvent()
+{
+    if (!m_running) {
+        return;
+    }
+    // A replace drops the watch on the old file: watch the new one.
+    watchFile();
+    m_debounce.start(Timings::current().syncWatchDebounceMs);
+}
+
+void SyncFolderWatcher::watchFile()
+{
+    if (m_watcher && !m_watcher->files().contains(m_filePath) && QFileInfo::exists(m_filePath)) {
+        m_watcher->addPath(m_filePath);
+    }
+}
+
+void SyncFolderWatcher::look(bool initial)
+{
+    const quint64 generation = m_generation;
+    const QString path = m_filePath;
+    FileCoordinator::run(
+        this, [path] { return lookAt(path); },
+        [this, generation, initial](Look found) {
+            if (generation != m_generation) {
+                return;
+            }
+            if (initial) {
+                m_gathered = true;
+                m_lastStamp = found.stamp;
+                m_lastCurrent = found.current;
+                Q_EMIT gatheringFinished(found.stamp.exists ? 1 : 0);
+                return;
+            }
+            if (found.stamp == m_lastStamp && found.current == m_lastCurrent) {
+                return;
+            }
+            m_lastStamp = found.stamp;
+            m_lastCurrent = found.current;
+            watchFile();
+            Q_EMIT updated(found.current, found.stamp);
+        });
+}
+
+} // namespace marbletray

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QString>
+
+namespace marbletray {
+
+/// The error of every operation on the sync file. Its description is the message it
+/// carries, or a fixed text for the two kinds without one.
+struct CloudSyncError
+{
+    enum class Kind
+    {
+        WriteFailed,   ///< with a message
+        ReadFailed,    ///< with a message
+        ExportFailed,  ///< "Export failed"
+        UserCancelled, ///< "Cancelled"
+    };
+
+    Kind kind = Kind::WriteFailed;
+    QString message;
+
+    static CloudSyncError writeFailed(const QString& message) { return {Kind::WriteFailed, message}; }
+    static CloudSyncError readFailed(const QString& message) { return {Kind::ReadFailed, message}; }
+    static CloudSyncError exportFailed() { return {Kind::ExportFailed, {}}; }
+    static CloudSyncError userCancelled() { return {Kind::UserCancelled, {}}; }
+
+    /// Never empty: the message, or "Export failed" / "Cancelled".
+    QString errorDescription() const
+    {
+        switch (kind) {
+        case Kind::ExportFailed:
+            return QStringLiteral("Export failed");
+        case Kind::UserCancelled:
+            return QStringLiteral("Cancelled");
+        case Kind::WriteFailed:
+        case Kind::ReadFailed:
+            break;
+        }
+        return message;
+    }
+
+    bool operator==(const CloudSyncError&) const = default;
+};
+
+} // namespace marbletray

@@ -1,0 +1,170 @@
+#include "model/LinkStore.h"
+#include "platform/Clock.h"
+#include "platform/FileCoordinator.h"
+#include "platform/Log.h"
+#include "platform/Timings.h"
+
+#include <QFile>
+
+#include <unistd.h>
+
+namespace marbletray {
+namespace {
+const Log log("LinkStore");
+
+/// "Current" on a sync folder: the file exists and can be read.
+bool isCurrent(const QString& path)
+{
+    const QByteArray encoded = QFile::encodeName(path);
+    return FileStamp::ofPath(path).exists && ::access(encoded.constData(), R_OK) == 0;
+}
+} // namespace
+
+void LinkStore::startSyncFileMonitoring()
+{
+    stopSyncFileMonitoring();
+    if (!m_autoSyncEnabled || !isCloudSyncAvailable()) {
+        return;
+    }
+    m_autoSyncWorkItem.stop();
+    ++m_monitoringGeneration;
+    m_lastKnownSyncFileModDate.reset();
+    m_isInitialSyncComplete = false;
+    startSyncMetadataQuery();
+
+    const auto path = syncFilePath();
+    if (!path) {
+        m_isInitialSyncComplete = true;
+    } else if (isCurrent(*path)) {
+        checkSyncFileForExternalChanges(false);
+    } else if (FileStamp::ofPath(*path).exists) {
+        log.info("Fichier de synchro pas encore lisible, attente avant d'autoriser les writes locales");
+        performInitialDownloadAndMerge(*path, Timings::current().syncInitialWaitExistingMs / 1000);
+    } else {
+        log.info("Fichier de synchro non visible localement, attente avant d'autoriser les writes");
+        performInitialDownloadAndMerge(*path, Timings::current().syncInitialWaitMissingMs / 1000);
+    }
+
+    m_syncFileMonitorTimer.setTimerType(Qt::VeryCoarseTimer);
+    m_syncFileMonitorTimer.setSingleShot(false);
+    connect(&m_syncFileMonitorTimer, &QTimer::timeout, this, &LinkStore::syncFileMonitorTimerFired,
+            Qt::UniqueConnection);
+    m_syncFileMonitorTimer.start(Timings::current().syncPollIntervalMs);
+}
+
+void LinkStore::syncFileMonitorTimerFired()
+{
+    checkSyncFileForExternalChanges(false);
+}
+
+void LinkStore::stopSyncFileMonitoring()
+{
+    m_syncFileMonitorTimer.stop();
+    stopSyncMetadataQuery();
+}
+
+void LinkStore::startSyncMetadataQuery()
+{
+    stopSyncMetadataQuery();
+    const auto folder = m_syncFolder.path();
+    if (!folder) {
+        return;
+    }
+    connect(&m_syncMetadataQuery, &SyncFolderWatcher::gatheringFinished, this,
+            &LinkStore::syncMetadataQueryDidFinishGathering, Qt::UniqueConnection);
+    connect(&m_syncMetadataQuery, &SyncFolderWatcher::updated, this, &LinkStore::syncMetadataQueryDidUpdate,
+            Qt::UniqueConnection);
+    m_syncMetadataQuery.start(*folder, syncFileName());
+    log.info("Surveillance du dossier de synchro démarrée");
+}
+
+void LinkStore::stopSyncMetadataQuery()
+{
+    m_syncMetadataQuery.stop();
+}
+
+void LinkStore::syncMetadataQueryDidFinishGathering(int resultCount)
+{
+    log.info("Surveillance: inventaire terminé, %ld résultat(s)", static_cast<qint64>(resultCount));
+    if (resultCount > 0) {
+        checkSyncFileForExternalChanges(false);
+    }
+}
+
+void LinkStore::syncMetadataQueryDidUpdate(bool current, const FileStamp& stamp)
+{
+    if (current) {
+        if (!stamp.exists) {
+            return;
+        }
+        // Any other version than the one last seen is news, whichever way its date went.
+        if (!m_lastKnownSyncFileModDate || *m_lastKnownSyncFileModDate != stamp) {
+            m_lastKnownSyncFileModDate = stamp;
+            checkSyncFileForExternalChanges(true);
+        }
+        return;
+    }
+    if (stamp.exists) {
+        // Nothing to request on a plain folder: the next update reports it readable.
+        log.info("Surveillance: nouvelle version pas encore lisible, attente...");
+    }
+}
+
+void LinkStore::performInitialDownloadAndMerge(const QString& path, int timeoutSeconds)
+{
+    const qint64 deadline = Clock::current().monotonicMs() + qint64(timeoutSeconds) * 1000;
+    pollInitialDownload(path, timeoutSeconds, deadline, m_monitoringGeneration);
+}
+
+void LinkStore::pollInitialDownload(const QString& path, int timeoutSeconds, qint64 deadlineMs,
+                                    quint64 generation)
+{
+    // The wait polls by timer and looks on the IO worker, so no thread sleeps.
+    FileCoordinator::run(
+        this, [path] { return isCurrent(path); },
+        [this, path, timeoutSeconds, deadlineMs, generation](bool current) {
+            if (generation != m_monitoringGeneration) {
+                return; // a later start runs its own wait
+            }
+            if (current) {
+                checkSyncFileForExternalChanges(false);
+                return;
+            }
+            if (Clock::current().monotonicMs() >= deadlineMs) {
+                log.error(
+                    "Timeout attente du fichier de synchro (%lds) — autorisation des writes locales sans "
+                    "merge initial",
+                    static_cast<qint64>(timeoutSeconds));
+                m_isInitialSyncComplete = true;
+                // Edits made meanwhile had their writes dropped: one write carries them.
+                armSyncWriteIfContentDiffers();
+                return;
+            }
+            QTimer::singleShot(Timings::current().syncDownloadPollMs, this,
+                               [this, path, timeoutSeconds, deadlineMs, generation] {
+                                   pollInitialDownload(path, timeoutSeconds, deadlineMs, generation);
+                               });
+        });
+}
+
+void LinkStore::checkSyncIfNeeded()
+{
+    if (!m_autoSyncEnabled || !isCloudSyncAvailable()) {
+        return;
+    }
+    const qint64 nowMs = Clock::current().monotonicMs();
+    if (m_lastSyncCheckMs && nowMs - *m_lastSyncCheckMs < Timings::current().syncMenuCheckSpacingMs) {
+        return;
+    }
+    m_lastSyncCheckMs = nowMs;
+    checkSyncFileForExternalChanges(false);
+}
+
+void LinkStore::refreshSyncFileModDate()
+{
+    const auto path = syncFilePath();
+    const FileStamp stamp = path ? FileStamp::ofPath(*path) : FileStamp{};
+    m_lastKnownSyncFileModDate = stamp.exists ? std::optional<FileStamp>(stamp) : std::nullopt;
+}
+
+} // namespace marbletray

@@ -1,0 +1,125 @@
+#include "model/LinkStore.h"
+#include "platform/FileCoordinator.h"
+#include "platform/Log.h"
+
+#include <QFile>
+
+#include <unistd.h>
+
+namespace marbletray {
+namespace {
+const Log log("LinkStore");
+
+struct FileLook
+{
+    FileStamp stamp;
+    bool current = false;
+};
+} // namespace
+
+void LinkStore::checkSyncFileForExternalChanges(bool force)
+{
+    if (m_isAutoSyncingFromFile || m_isCheckingSyncFile || !m_autoSyncEnabled || !isCloudSyncAvailable()) {
+        return;
+    }
+    const auto path = syncFilePath();
+    if (!path) {
+        if (m_autoSyncWorkItem.isActive()) {
+            log.info("Annulation de l'autoSync en attente — un check distant prend la priorité");
+            m_autoSyncWorkItem.stop();
+        }
+        return;
+    }
+    // The stamp is read on the IO worker: a hung share must not freeze the menu that asked.
+    const quint64 generation = m_dataSetGeneration;
+    FileCoordinator::run(
+        this,
+        [p = *path] {
+            const QByteArray encoded = QFile::encodeName(p);
+            FileLook look;
+            look.stamp = FileStamp::ofPath(p);
+            look.current = look.stamp.exists && ::access(encoded.constData(), R_OK) == 0;
+            return look;
+        },
+        [this, force, generation](FileLook look) {
+            continueSyncFileCheck(force, generation, look.stamp, look.current);
+        });
+}
+
+void LinkStore::continueSyncFileCheck(bool force, quint64 generation, const FileStamp& stamp, bool current)
+{
+    // The guards again: the state may have moved while the stamp was read.
+    if (generation != m_dataSetGeneration || m_isAutoSyncingFromFile || m_isCheckingSyncFile ||
+        !m_autoSyncEnabled || !isCloudSyncAvailable()) {
+        return;
+    }
+    if (!force && m_isInitialSyncComplete && m_lastKnownSyncFileModDate && stamp.exists &&
+        stamp == *m_lastKnownSyncFileModDate) {
+        return;
+    }
+    // A cancelled write is armed again once the file is looked at, so no edit is stranded.
+    bool cancelledWrite = false;
+    if (m_autoSyncWorkItem.isActive()) {
+        log.info("Annulation de l'autoSync en attente — un check distant prend la priorité");
+        m_autoSyncWorkItem.stop();
+        cancelledWrite = true;
+    }
+    const auto path = syncFilePath();
+    if (!path) {
+        return;
+    }
+    if (!current) {
+        log.info("Fichier de synchro pas encore lisible, lecture remise au prochain check");
+        if (cancelledWrite) {
+            armSyncWriteIfContentDiffers();
+        }
+        return;
+    }
+    m_isCheckingSyncFile = true;
+    // Read and decoded on the worker; only the merge runs here.
+    struct CheckRead
+    {
+        QString error;
+        RemoteSyncFile file;
+    };
+    FileCoordinator::run(
+        this,
+        [p = *path] {
+            CheckRead result;
+            FileCoordinator::ReadResult read = FileCoordinator::read(p);
+            if (read.ok() && read.bytes.isEmpty()) {
+                read.error = QStringLiteral("Lecture du fichier de synchro impossible (aucune donnée)");
+            }
+            if (read.ok()) {
+                result.file = decodeRemoteSyncFile(read.bytes, read.stamp);
+            } else {
+                result.error = read.error;
+            }
+            return result;
+        },
+        [this, generation, cancelledWrite](CheckRead read) {
+            // A read for the other data set is dropped.
+            if (generation == m_dataSetGeneration) {
+                if (read.error.isEmpty()) {
+                    const bool initialPhaseEnds = !m_isInitialSyncComplete;
+                    m_isInitialSyncComplete = true;
+                    mergeRemoteSyncFile(read.file, QStringLiteral("background check"));
+                    // The merge arms a write itself; a file it ignored does not.
+                    if ((initialPhaseEnds || cancelledWrite) && !read.file.document) {
+                        armSyncWriteIfContentDiffers();
+                    }
+                } else {
+                    log.error("Check sync échoué: %s", read.error);
+                    // The first read failing would otherwise leave writes held back without a word.
+                    if (!m_isInitialSyncComplete) {
+                        setLastSyncError(read.error);
+                    } else if (cancelledWrite) {
+                        armSyncWriteIfContentDiffers();
+                    }
+                }
+            }
+            m_isCheckingSyncFile = false;
+        });
+}
+
+} // namespace marbletray

@@ -1,0 +1,103 @@
+#include "model/LinkStore.h"
+#include "platform/Bookmarks.h"
+#include "platform/Defaults.h"
+#include "platform/FileCoordinator.h"
+#include "platform/Log.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+namespace marbletray {
+namespace {
+const Log log("LinkStore");
+} // namespace
+
+bool LinkStore::isCloudSyncAvailable()
+{
+    if (m_cloudAvailableOverride) {
+        return *m_cloudAvailableOverride;
+    }
+    return m_syncFolder.isAvailable();
+}
+
+std::optional<QString> LinkStore::syncFilePath()
+{
+    if (m_cloudAvailableOverride && !*m_cloudAvailableOverride) {
+        return std::nullopt;
+    }
+    return m_syncFolder.filePath(syncFileName());
+}
+
+bool LinkStore::syncFileExists()
+{
+    const auto path = syncFilePath();
+    return path && QFileInfo(*path).isFile();
+}
+
+void LinkStore::setSyncFolderPath(const std::optional<QString>& path)
+{
+    m_syncFolder.setPath(path);
+    if (m_isInitialized) {
+        // A start stops first and stays stopped when sync cannot run.
+        startSyncFileMonitoring();
+    }
+}
+
+void LinkStore::migrateFromBookmarkIfNeeded()
+{
+    const QString key = cloudSyncBookmarkKey();
+    const auto bookmark = m_defaults.dataValue(key);
+    if (!bookmark) {
+        return;
+    }
+    const auto destination = syncFilePath();
+    if (!destination) {
+        // Tried again at the next start, once a sync folder is chosen and reachable.
+        return;
+    }
+    if (QFileInfo::exists(*destination)) {
+        m_defaults.remove(key);
+        log.info("Migration: ancien bookmark supprimé (fichier déjà dans le dossier de synchro)");
+        return;
+    }
+    const Bookmarks::Resolved resolved = Bookmarks::resolve(*bookmark);
+    if (!resolved.ok()) {
+        m_defaults.remove(key);
+        return;
+    }
+    const bool accessing = Bookmarks::startAccess(resolved.path);
+    QFile source(resolved.path);
+    QByteArray bytes;
+    bool readOk = source.open(QIODevice::ReadOnly);
+    if (readOk) {
+        bytes = source.readAll();
+        readOk = source.error() == QFile::NoError;
+    }
+    if (!readOk) {
+        // A copy that failed keeps the key: dropping it would lose the only way to the file.
+        log.error("Migration: lecture de l'ancien fichier de synchro impossible: %s", source.errorString());
+        if (accessing) {
+            Bookmarks::stopAccess(resolved.path);
+        }
+        return;
+    }
+    // Expects no file: one a peer wrote meanwhile is kept, as in the case above.
+    const auto written = FileCoordinator::write(*destination, bytes, FileStamp{});
+    if (written.outcome == FileCoordinator::WriteOutcome::Failed) {
+        log.error("Migration: copie impossible: %s", written.error);
+        if (accessing) {
+            Bookmarks::stopAccess(resolved.path);
+        }
+        return;
+    }
+    if (written.outcome == FileCoordinator::WriteOutcome::Written) {
+        log.info("Migration: fichier de synchro copié vers le dossier de synchro");
+    }
+    m_defaults.remove(key);
+    log.info("Migration: ancien bookmark supprimé");
+    if (accessing) {
+        Bookmarks::stopAccess(resolved.path);
+    }
+}
+
+} // namespace marbletray

@@ -1,0 +1,259 @@
+#include "model/DebugModeManager.h"
+#include "model/LinkStore.h"
+#include "platform/Defaults.h"
+#include "platform/Timings.h"
+#include "support/LogCapture.h"
+#include "support/TempEnvironment.h"
+#include "sync/SyncTestAccess.h"
+
+#include <QDir>
+#include <QSaveFile>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+namespace marbletray {
+namespace {
+
+using Access = LinkStoreTestAccess;
+constexpr int waitMs = 15000;
+const QString cancelLine =
+    QStringLiteral("Annulation de l'autoSync en attente — un check distant prend la priorité");
+
+class LinkStoreMonitoringTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        DebugModeManager::shared().disableDebugMode();
+        m_saved = Timings::current();
+        Timings::current().autoSyncDelayMs = 3600 * 1000; // armed writes stay armed
+        Timings::current().syncWatchDebounceMs = 10;
+        Timings::current().syncDownloadPollMs = 10;
+        m_folder = env.filesDir() + QStringLiteral("/share");
+        ASSERT_TRUE(QDir().mkpath(m_folder));
+        m_file = m_folder + QStringLiteral("/marbletray-sync.mtexport");
+    }
+    void TearDown() override
+    {
+        Timings::current() = m_saved;
+        DebugModeManager::shared().disableDebugMode();
+    }
+
+    void replace(const QByteArray& bytes) const
+    {
+        QSaveFile file(m_file);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        ASSERT_TRUE(file.commit());
+    }
+
+    /// A store with sync on and the folder chosen, monitoring started.
+    std::unique_ptr<LinkStore> makeStore(bool chooseFolder = true)
+    {
+        Defaults& defaults = Defaults::instance();
+        if (chooseFolder) {
+            defaults.setValue(QString::fromLatin1(SyncFolder::pathKey), m_folder);
+        }
+        defaults.setValue(QStringLiteral("marbleTray_autoSyncEnabled"), true);
+        return std::make_unique<LinkStore>(defaults);
+    }
+
+    test::TempEnvironment env;
+    test::LogCapture logs;
+    Timings m_saved;
+    QString m_folder;
+    QString m_file;
+};
+
+TEST_F(LinkStoreMonitoringTest, RunsOnlyWithSyncOnAndAFolder)
+{
+    auto store = makeStore(false);
+    EXPECT_FALSE(store->isMonitoringSyncFile());
+    store->setSyncFolderPath(m_folder);
+    EXPECT_TRUE(store->isMonitoringSyncFile());
+    store->setSyncFolderPath(m_folder); // a restart leaves one monitor
+    EXPECT_TRUE(store->isMonitoringSyncFile());
+    store->setAutoSyncEnabled(false);
+    EXPECT_FALSE(store->isMonitoringSyncFile());
+    store->setAutoSyncEnabled(true);
+    EXPECT_TRUE(store->isMonitoringSyncFile());
+    store->setSyncFolderPath(env.filesDir() + QStringLiteral("/unmounted"));
+    EXPECT_FALSE(store->isMonitoringSyncFile());
+    EXPECT_FALSE(QFileInfo::exists(env.filesDir() + QStringLiteral("/unmounted")));
+}
+
+TEST_F(LinkStoreMonitoringTest, ReadableFileEndsTheInitialPhaseByItsRead)
+{
+    replace("{}");
+    auto store = makeStore();
+    EXPECT_FALSE(store->isInitialSyncComplete());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return store->isInitialSyncComplete(); }, waitMs));
+    ASSERT_TRUE(test::drainSyncWorker());
+    EXPECT_FALSE(store->isCheckingSyncFile());
+    EXPECT_EQ(logs.count(QStringLiteral("Timeout attente")), 0);
+    EXPECT_FALSE(store->lastSyncError());
+}
+
+TEST_F(LinkStoreMonitoringTest, MissingFileEndsTheInitialPhaseAfterTheWait)
+{
+    Timings::current().syncInitialWaitMissingMs = 0;
+    auto store = makeStore();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return store->isInitialSyncComplete(); }, waitMs));
+    EXPECT_EQ(logs.count(QStringLiteral("Timeout attente du fichier de synchro")), 1);
+}
+
+TEST_F(LinkStoreMonitoringTest, FileAppearingDuringTheWaitIsRead)
+{
+    Timings::current().syncInitialWaitMissingMs = 600000;
+    auto store = makeStore();
+    EXPECT_FALSE(store->isInitialSyncComplete());
+    replace("{}");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return store->isInitialSyncComplete(); }, waitMs));
+    EXPECT_EQ(logs.count(QStringLiteral("Timeout attente")), 0);
+}
+
+TEST_F(LinkStoreMonitoringTest, FailedInitialReadKeepsWritesBackAndSaysSo)
+{
+    // A folder under the file's name exists and can be opened, but not read as a file.
+    ASSERT_TRUE(QDir().mkpath(m_file));
+    auto store = makeStore();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return store->lastSyncError().has_value(); }, waitMs));
+    ASSERT_TRUE(test::drainSyncWorker());
+    EXPECT_FALSE(store->isInitialSyncComplete());
+    EXPECT_FALSE(store->isCheckingSyncFile());
+    EXPECT_EQ(logs.count(QStringLiteral("Check sync échoué")), 1);
+}
+
+TEST_F(LinkStoreMonitoringTest, SwitchingSyncOffCancelsAnArmedWrite)
+{
+    Timings::current().syncInitialWaitMissingMs = 0;
+    auto store = makeStore();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return store->isInitialSyncComplete(); }, waitMs));
+    store->scheduleAutoSync();
+    ASSERT_TRUE(store->isAutoSyncPending());
+    store->setAutoSyncEnabled(false);
+    EXPECT_FALSE(store->isAutoSyncPending());
+}
+
+/// One external-change check after the initial phase, with the known stamp that of the file.
+struct CheckCase
+{
+    const char* name;
+    std::function<void(LinkStore&, const QString& file)> before;
+    bool force;
+    bool cancelsArmedWrite;
+};
+
+class LinkStoreCheckGuardTest : public LinkStoreMonitoringTest,
+                                public ::testing::WithParamInterface<CheckCase>
+{};
+
+TEST_P(LinkStoreCheckGuardTest, DecidesWhetherThereIsAnythingToRead)
+{
+    replace("{\"v\":1}");
+    auto store = makeStore();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return store->isInitialSyncComplete(); }, waitMs));
+    ASSERT_TRUE(test::drainSyncWorker());
+    store->refreshSyncFileModDate();
+    ASSERT_EQ(Access::lastKnown(*store), FileStamp::ofPath(m_file));
+    store->scheduleAutoSync();
+    ASSERT_TRUE(store->isAutoSyncPending());
+    logs.clear();
+
+    GetParam().before(*store, m_file);
+    Access::check(*store, GetParam().force);
+    ASSERT_TRUE(test::drainSyncWorker());
+    // A cancelled write is armed again afterwards (the content was never written), so the
+    // log line is what tells the cancellation. (A peer's replace may also be seen by the watcher, which
+    // checks once more.)
+    EXPECT_EQ(logs.count(cancelLine) > 0, GetParam().cancelsArmedWrite);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !store->isCheckingSyncFile(); }, waitMs));
+}
+
+void nothing(LinkStore&, const QString&) {}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LinkStoreCheckGuardTest,
+    ::testing::Values(
+        CheckCase{"UnchangedFileIsSkipped", nothing, false, false},
+        CheckCase{"ForcedCheckReadsAnUnchangedFile", nothing, true, true},
+        // Another version with the same size and an older date is still a change.
+        CheckCase{"PeerVersionWithOlderDateAndSameSize",
+                  [](LinkStore&, const QString& file) {
+                      QSaveFile f(file);
+                      ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+                      f.write("{\"v\":2}");
+                      ASSERT_TRUE(f.commit());
+                      struct timespec times[2] = {{1000000000, 0}, {1000000000, 0}};
+                      ::utimensat(AT_FDCWD, QFile::encodeName(file).constData(), times, 0);
+                  },
+                  false, true},
+        CheckCase{"MergeUnderWay", [](LinkStore& s, const QString&) { s.setAutoSyncingFromFile(true); }, true,
+                  false},
+        CheckCase{"FolderUnavailable",
+                  [](LinkStore& s, const QString&) { s.setCloudSyncAvailableForTesting(false); }, true,
+                  false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(LinkStoreMonitoringTest, MenuLetsOneCheckThroughEveryFiveSeconds)
+{
+    auto clock = test::FakeClock::install();
+    Timings::current().syncInitialWaitMissingMs = 0;
+    auto store = makeStore();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return store->isInitialSyncComplete(); }, waitMs));
+    auto checkedByMenu = [&] {
+        logs.clear();
+        store->scheduleAutoSync();
+        store->checkSyncIfNeeded();
+        EXPECT_TRUE(test::drainSyncWorker());
+        return logs.count(cancelLine) == 1;
+    };
+    // No file and no known stamp: every check let through cancels the armed write.
+    EXPECT_TRUE(checkedByMenu());
+    clock->advanceMs(4999);
+    EXPECT_FALSE(checkedByMenu());
+    clock->advanceMs(1);
+    EXPECT_TRUE(checkedByMenu());
+}
+
+TEST_F(LinkStoreMonitoringTest, CheckForTheOtherDataSetIsDropped)
+{
+    replace("{}");
+    Timings::current().syncInitialWaitMissingMs = 600000;
+    Defaults::instance().setValue(QStringLiteral("debug_marbleTray_autoSyncEnabled"), true);
+    auto store = makeStore(false);
+    store->setSyncFolderPath(m_folder);
+    // The check queued by the start comes back after the switch to the debug data set,
+    // whose file does not exist yet: it must not read or report anything.
+    DebugModeManager::shared().toggle();
+    ASSERT_TRUE(store->isMonitoringSyncFile());
+    ASSERT_TRUE(test::drainSyncWorker());
+    EXPECT_FALSE(store->isInitialSyncComplete());
+    EXPECT_FALSE(store->isCheckingSyncFile());
+    EXPECT_FALSE(store->lastSyncError());
+    EXPECT_EQ(logs.count(QStringLiteral("Check sync échoué")), 0);
+}
+
+TEST_F(LinkStoreMonitoringTest, PeerReplaceReportedByTheWatcherForcesARead)
+{
+    replace("{\"v\":1}");
+    auto store = makeStore();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return store->isInitialSyncComplete(); }, waitMs));
+    ASSERT_TRUE(test::drainSyncWorker());
+    store->refreshSyncFileModDate();
+    store->scheduleAutoSync();
+    logs.clear();
+    replace("{\"v\":2}");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return logs.count(cancelLine) > 0; }, waitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !store->isCheckingSyncFile(); }, waitMs));
+    EXPECT_EQ(Access::lastKnown(*store), FileStamp::ofPath(m_file));
+}
+
+} // namespace
+} // namespace marbletray

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "model/LinkStore.h"
+#include "platform/FileCoordinator.h"
+
+#include <QObject>
+#include <QTest>
+
+namespace marbletray {
+
+/// Reaches the store's private sync members from the sync tests.
+class LinkStoreTestAccess
+{
+public:
+    static void check(LinkStore& store, bool force) { store.checkSyncFileForExternalChanges(force); }
+    static std::optional<FileStamp> lastKnown(const LinkStore& store)
+    {
+        return store.m_lastKnownSyncFileModDate;
+    }
+    static void setLastWrittenChecksum(LinkStore& store, const QString& hash)
+    {
+        store.setLastWrittenSyncChecksum(hash);
+    }
+    static void setLastImportedHash(LinkStore& store, const QString& hash)
+    {
+        store.m_lastImportedSyncHash = hash;
+    }
+};
+
+namespace test {
+
+/// Waits until the work queued on the IO worker so far, and what it queued back on the main
+/// thread, has run; `rounds` covers chains of hops.
+inline bool drainSyncWorker(int rounds = 3)
+{
+    for (int i = 0; i < rounds; ++i) {
+        QObject context;
+        bool drained = false;
+        FileCoordinator::run(
+            &context, [] { return 0; }, [&](int) { drained = true; });
+        if (!QTest::qWaitFor([&] { return drained; }, 15000)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace test
+} // namespace marbletray
