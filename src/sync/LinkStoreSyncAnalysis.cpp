@@ -175,8 +175,9 @@ std::optional<SyncAnalysis> LinkStore::analyzeSyncChanges(const QByteArray& data
         for (const LinkItem* member : members) {
             links.push_back(*member);
         }
-        const LinkItem& first = links.front();
-        analysis.duplicateGroups.emplace_back(first.path, first.type, std::move(links), 0);
+        QString path = links.front().path;
+        const LinkType type = links.front().type;
+        analysis.duplicateGroups.emplace_back(std::move(path), type, std::move(links), 0);
     }
     return analysis;
 }
