@@ -692,8 +692,8 @@
         <translation>Open this export file?</translation>
     </message>
     <message id="import.fileOpenMessage %@">
-        <source>Replace all your links with those of “%1”, or merge them into yours?</source>
-        <translation>Replace all your links with those of “%1”, or merge them into yours?</translation>
+        <source>Replace all your links with those of “%1”, merge them into yours, or review the changes and sync?</source>
+        <translation>Replace all your links with those of “%1”, merge them into yours, or review the changes and sync?</translation>
     </message>
     <message id="import.replaceAll">
         <source>Replace All</source>
@@ -702,6 +702,10 @@
     <message id="import.merge">
         <source>Merge</source>
         <translation>Merge</translation>
+    </message>
+    <message id="import.sync">
+        <source>Sync</source>
+        <translation>Sync</translation>
     </message>
     <message id="import.title">
         <source>Import</source>
@@ -902,6 +906,66 @@
     <message id="sync.preview.updated">
         <source>Updated</source>
         <translation>Updated</translation>
+    </message>
+    <message id="sync.confirmTitle">
+        <source>Sync with this file?</source>
+        <translation>Sync with this file?</translation>
+    </message>
+    <message id="sync.apply">
+        <source>Apply</source>
+        <translation>Apply</translation>
+    </message>
+    <message id="sync.summary.updates %lld">
+        <source>%1 links to update</source>
+        <translation>%1 links to update</translation>
+    </message>
+    <message id="sync.summary.adds %lld">
+        <source>%1 links to add</source>
+        <translation>%1 links to add</translation>
+    </message>
+    <message id="sync.summary.removes %lld">
+        <source>%1 links to remove</source>
+        <translation>%1 links to remove</translation>
+    </message>
+    <message id="sync.summary.duplicates %lld">
+        <source>%1 groups of duplicates to clean up</source>
+        <translation>%1 groups of duplicates to clean up</translation>
+    </message>
+    <message id="sync.summary.noChanges">
+        <source>No changes to apply.</source>
+        <translation>No changes to apply.</translation>
+    </message>
+    <message id="sync.complete">
+        <source>Sync complete</source>
+        <translation>Sync complete</translation>
+    </message>
+    <message id="sync.result.updated %lld">
+        <source>%1 links updated</source>
+        <translation>%1 links updated</translation>
+    </message>
+    <message id="sync.result.added %lld">
+        <source>%1 links added</source>
+        <translation>%1 links added</translation>
+    </message>
+    <message id="sync.result.removed %lld">
+        <source>%1 links removed</source>
+        <translation>%1 links removed</translation>
+    </message>
+    <message id="sync.result.duplicates %lld">
+        <source>%1 duplicates removed</source>
+        <translation>%1 duplicates removed</translation>
+    </message>
+    <message id="sync.details.iconChanged">
+        <source>icon changed</source>
+        <translation>icon changed</translation>
+    </message>
+    <message id="sync.details.colorChanged">
+        <source>color changed</source>
+        <translation>color changed</translation>
+    </message>
+    <message id="sync.details.pathChanged">
+        <source>path changed</source>
+        <translation>path changed</translation>
     </message>
     <message id="(%lld)">
         <source>(%1)</source>

@@ -692,8 +692,8 @@
         <translation>Ouvrir ce fichier d’export ?</translation>
     </message>
     <message id="import.fileOpenMessage %@">
-        <source>Replace all your links with those of “%1”, or merge them into yours?</source>
-        <translation>Remplacer tous vos liens par ceux de « %1 », ou les fusionner avec les vôtres ?</translation>
+        <source>Replace all your links with those of “%1”, merge them into yours, or review the changes and sync?</source>
+        <translation>Remplacer tous vos liens par ceux de « %1 », les fusionner avec les vôtres, ou passer les changements en revue et synchroniser ?</translation>
     </message>
     <message id="import.replaceAll">
         <source>Replace All</source>
@@ -702,6 +702,10 @@
     <message id="import.merge">
         <source>Merge</source>
         <translation>Fusionner</translation>
+    </message>
+    <message id="import.sync">
+        <source>Sync</source>
+        <translation>Synchroniser</translation>
     </message>
     <message id="import.title">
         <source>Import</source>
@@ -902,6 +906,66 @@
     <message id="sync.preview.updated">
         <source>Updated</source>
         <translation>Mis à jour</translation>
+    </message>
+    <message id="sync.confirmTitle">
+        <source>Sync with this file?</source>
+        <translation>Synchroniser avec ce fichier ?</translation>
+    </message>
+    <message id="sync.apply">
+        <source>Apply</source>
+        <translation>Appliquer</translation>
+    </message>
+    <message id="sync.summary.updates %lld">
+        <source>%1 links to update</source>
+        <translation>%1 liens à mettre à jour</translation>
+    </message>
+    <message id="sync.summary.adds %lld">
+        <source>%1 links to add</source>
+        <translation>%1 liens à ajouter</translation>
+    </message>
+    <message id="sync.summary.removes %lld">
+        <source>%1 links to remove</source>
+        <translation>%1 liens à supprimer</translation>
+    </message>
+    <message id="sync.summary.duplicates %lld">
+        <source>%1 groups of duplicates to clean up</source>
+        <translation>%1 groupes de doublons à nettoyer</translation>
+    </message>
+    <message id="sync.summary.noChanges">
+        <source>No changes to apply.</source>
+        <translation>Aucun changement à appliquer.</translation>
+    </message>
+    <message id="sync.complete">
+        <source>Sync complete</source>
+        <translation>Synchronisation terminée</translation>
+    </message>
+    <message id="sync.result.updated %lld">
+        <source>%1 links updated</source>
+        <translation>%1 liens mis à jour</translation>
+    </message>
+    <message id="sync.result.added %lld">
+        <source>%1 links added</source>
+        <translation>%1 liens ajoutés</translation>
+    </message>
+    <message id="sync.result.removed %lld">
+        <source>%1 links removed</source>
+        <translation>%1 liens supprimés</translation>
+    </message>
+    <message id="sync.result.duplicates %lld">
+        <source>%1 duplicates removed</source>
+        <translation>%1 doublons supprimés</translation>
+    </message>
+    <message id="sync.details.iconChanged">
+        <source>icon changed</source>
+        <translation>icône modifiée</translation>
+    </message>
+    <message id="sync.details.colorChanged">
+        <source>color changed</source>
+        <translation>couleur modifiée</translation>
+    </message>
+    <message id="sync.details.pathChanged">
+        <source>path changed</source>
+        <translation>chemin modifié</translation>
     </message>
     <message id="(%lld)">
         <source>(%1)</source>

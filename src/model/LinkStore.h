@@ -34,6 +34,9 @@ class FileChooser;
 class SyncSetupPrompt;
 struct ExportData;
 struct FetchResponse;
+struct SyncAnalysis;
+struct SyncChange;
+struct SyncResult;
 
 /// The one model object: the link tree in memory and in the settings document, its
 /// edits and moves, deletion tombstones, bookmarks, and the state of the sync.
@@ -363,6 +366,25 @@ public:
 
     /// Every node of a tree in pre-order, each link followed by its flattened children.
     static std::vector<LinkItem> flattenLinks(const std::vector<LinkItem>& links);
+
+    /// Compares the links of an export or sync file (a document, or a bare array of links)
+    /// with the tree: one proposed change per link and the groups of links that share a
+    /// path and kind. Changes nothing. None when the data is neither form, is too large or
+    /// nests links deeper than an import accepts (`error` says why).
+    std::optional<SyncAnalysis> analyzeSyncChanges(const QByteArray& data, QString* error = nullptr) const;
+    /// Carries out the selected changes of `analysis` and its duplicate removals as one batch:
+    /// the tree is stored and the automatic sync asked for once, at the end. `data` is the
+    /// file the analysis was made from.
+    SyncResult applySyncChanges(const SyncAnalysis& analysis, const QByteArray& data);
+
+private:
+    SyncChange compareSyncedLinks(const LinkItem& local, const LinkItem& imported) const;
+    /// Writes the file's version of one link's own fields over the local node.
+    void applyRemoteUpdate(const LinkItem& local, const LinkItem& imported);
+    /// The first node with `stableId` in pre-order; null when none.
+    static const LinkItem* findLinkByStableId(const QString& stableId, const std::vector<LinkItem>& links);
+
+public:
     /// Every `stableId` of a tree, at any depth.
     static QSet<QString> collectAllStableIds(const std::vector<LinkItem>& links);
 
