@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <functional>
 #include <memory>
 #include <optional>
@@ -66,6 +68,8 @@ struct LaunchCase
     std::optional<const char*> storedDay;
     QDateTime launch;
     qint64 countAfter; // from a stored count of 4 (0 when no day is stored)
+
+    friend void PrintTo(const LaunchCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class RecordLaunchTest : public TipManagerTest, public ::testing::WithParamInterface<LaunchCase>
@@ -116,6 +120,8 @@ struct PromptCase
     std::optional<qint64> deferredBySeconds; // relative to now; none: not stored
     bool withPage;
     bool asks;
+
+    friend void PrintTo(const PromptCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class TipPromptConditionsTest : public TipManagerTest, public ::testing::WithParamInterface<PromptCase>

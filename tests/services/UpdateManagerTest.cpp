@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <memory>
 
 namespace marbletray {
@@ -132,6 +134,8 @@ struct SkipCase
     const char* feedVersion;
     bool panel;
     bool showSkip;
+
+    friend void PrintTo(const SkipCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class UpdateSkipTest : public UpdateManagerTest, public ::testing::WithParamInterface<SkipCase>
@@ -191,6 +195,8 @@ struct FailureCase
 {
     const char* name;
     std::function<void(test::TestHttpServer&)> setUp;
+
+    friend void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class UpdateFailureTest : public UpdateManagerTest, public ::testing::WithParamInterface<FailureCase>
@@ -231,7 +237,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         FailureCase{"500",
                     [](test::TestHttpServer& s) {
-                        s.route(feedPath, HttpRoute{500, {}, feed("9.0")});
+                        HttpRoute failing = HttpRoute::ok(feed("9.0"));
+                        failing.status = 500;
+                        s.route(feedPath, failing);
                     }},
         FailureCase{"404 after a redirect",
                     [](test::TestHttpServer& s) { s.route(feedPath, HttpRoute::redirect("/moved.json")); }},

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <limits>
 #include <vector>
 
@@ -13,6 +15,8 @@ struct ComponentsCase
 {
     const char* version;
     std::vector<qint64> expected;
+
+    friend void PrintTo(const ComponentsCase& c, std::ostream* os) { *os << c.version; }
 };
 
 class VersionComponentsTest : public ::testing::TestWithParam<ComponentsCase>
@@ -41,6 +45,12 @@ struct NewerCase
     const char* currentVersion;
     const char* currentBuild;
     bool newer;
+
+    friend void PrintTo(const NewerCase& c, std::ostream* os)
+    {
+        *os << c.remoteVersion << " (" << c.remoteBuild << ") vs " << c.currentVersion << " ("
+            << c.currentBuild << ")";
+    }
 };
 
 class IsNewerTest : public ::testing::TestWithParam<NewerCase>
@@ -80,6 +90,8 @@ struct DueCase
     bool enabled;
     std::optional<qint64> secondsAgo; // none: never checked
     bool due;
+
+    friend void PrintTo(const DueCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class CheckDueTest : public ::testing::TestWithParam<DueCase>
@@ -109,6 +121,8 @@ struct AddressCase
     const char* expectedUrl; // empty: none
     const char* source;
     bool refused;
+
+    friend void PrintTo(const AddressCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class FeedAddressTest : public ::testing::TestWithParam<AddressCase>
@@ -151,6 +165,8 @@ struct DecodeCase
     const char* name;
     const char* body;
     bool ok;
+
+    friend void PrintTo(const DecodeCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class UpdateInfoDecodeTest : public ::testing::TestWithParam<DecodeCase>
