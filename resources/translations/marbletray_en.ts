@@ -491,6 +491,102 @@
         <source>Later</source>
         <translation>Later</translation>
     </message>
+    <message id="update.available.title">
+        <source>A new version is available</source>
+        <translation>A new version is available</translation>
+    </message>
+    <message id="update.available.message %@ %@">
+        <source>Version %1 is available. You are using version %2.</source>
+        <translation>Version %1 is available. You are using version %2.</translation>
+    </message>
+    <message id="update.later">
+        <source>Later</source>
+        <translation>Later</translation>
+    </message>
+    <message id="update.download">
+        <source>Download</source>
+        <translation>Download</translation>
+    </message>
+    <message id="update.skip">
+        <source>Skip this version</source>
+        <translation>Skip this version</translation>
+    </message>
+    <message id="update.sectionTitle">
+        <source>Updates</source>
+        <translation>Updates</translation>
+    </message>
+    <message id="update.currentVersion %@">
+        <source>Version %1</source>
+        <translation>Version %1</translation>
+    </message>
+    <message id="update.autoCheck">
+        <source>Check for updates automatically</source>
+        <translation>Check for updates automatically</translation>
+    </message>
+    <message id="update.lastCheck %@">
+        <source>Last check: %1</source>
+        <translation>Last check: %1</translation>
+    </message>
+    <message id="update.lastCheckNever">
+        <source>Never checked</source>
+        <translation>Never checked</translation>
+    </message>
+    <message id="update.checkNow">
+        <source>Check now</source>
+        <translation>Check now</translation>
+    </message>
+    <message id="update.checking">
+        <source>Checking…</source>
+        <translation>Checking…</translation>
+    </message>
+    <message id="update.upToDate.title">
+        <source>You are up to date</source>
+        <translation>You are up to date</translation>
+    </message>
+    <message id="update.upToDate.message %@">
+        <source>marbleTray %1 is the latest version.</source>
+        <translation>marbleTray %1 is the latest version.</translation>
+    </message>
+    <message id="update.error.title">
+        <source>The update check failed</source>
+        <translation>The update check failed</translation>
+    </message>
+    <message id="update.error.noFeed">
+        <source>No update feed is configured for this build.</source>
+        <translation>No update feed is configured for this build.</translation>
+    </message>
+    <message id="update.error.feedRefused">
+        <source>The update feed address is refused: only https addresses are allowed.</source>
+        <translation>The update feed address is refused: only https addresses are allowed.</translation>
+    </message>
+    <message id="update.error.badServerResponse">
+        <source>The server sent an unexpected response.</source>
+        <translation>The server sent an unexpected response.</translation>
+    </message>
+    <message id="update.error.invalidFeed %@">
+        <source>The update feed could not be read (%1).</source>
+        <translation>The update feed could not be read (%1).</translation>
+    </message>
+    <message id="tip.title">
+        <source>Enjoying marbleTray?</source>
+        <translation>Enjoying marbleTray?</translation>
+    </message>
+    <message id="tip.message">
+        <source>You have used marbleTray for a while now. If it helps you, a small tip keeps it going.</source>
+        <translation>You have used marbleTray for a while now. If it helps you, a small tip keeps it going.</translation>
+    </message>
+    <message id="tip.buy">
+        <source>Leave a tip</source>
+        <translation>Leave a tip</translation>
+    </message>
+    <message id="tip.later">
+        <source>Later</source>
+        <translation>Later</translation>
+    </message>
+    <message id="tip.neverAgain">
+        <source>Don’t ask again</source>
+        <translation>Don’t ask again</translation>
+    </message>
     <message id="edit.deleteLink">
         <source>Delete Link</source>
         <translation>Delete Link</translation>

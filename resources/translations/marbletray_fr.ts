@@ -491,6 +491,102 @@
         <source>Later</source>
         <translation>Plus tard</translation>
     </message>
+    <message id="update.available.title">
+        <source>A new version is available</source>
+        <translation>Une nouvelle version est disponible</translation>
+    </message>
+    <message id="update.available.message %@ %@">
+        <source>Version %1 is available. You are using version %2.</source>
+        <translation>La version %1 est disponible. Vous utilisez la version %2.</translation>
+    </message>
+    <message id="update.later">
+        <source>Later</source>
+        <translation>Plus tard</translation>
+    </message>
+    <message id="update.download">
+        <source>Download</source>
+        <translation>Télécharger</translation>
+    </message>
+    <message id="update.skip">
+        <source>Skip this version</source>
+        <translation>Ignorer cette version</translation>
+    </message>
+    <message id="update.sectionTitle">
+        <source>Updates</source>
+        <translation>Mises à jour</translation>
+    </message>
+    <message id="update.currentVersion %@">
+        <source>Version %1</source>
+        <translation>Version %1</translation>
+    </message>
+    <message id="update.autoCheck">
+        <source>Check for updates automatically</source>
+        <translation>Rechercher les mises à jour automatiquement</translation>
+    </message>
+    <message id="update.lastCheck %@">
+        <source>Last check: %1</source>
+        <translation>Dernière vérification : %1</translation>
+    </message>
+    <message id="update.lastCheckNever">
+        <source>Never checked</source>
+        <translation>Jamais vérifié</translation>
+    </message>
+    <message id="update.checkNow">
+        <source>Check now</source>
+        <translation>Vérifier maintenant</translation>
+    </message>
+    <message id="update.checking">
+        <source>Checking…</source>
+        <translation>Vérification…</translation>
+    </message>
+    <message id="update.upToDate.title">
+        <source>You are up to date</source>
+        <translation>Vous êtes à jour</translation>
+    </message>
+    <message id="update.upToDate.message %@">
+        <source>marbleTray %1 is the latest version.</source>
+        <translation>marbleTray %1 est la dernière version.</translation>
+    </message>
+    <message id="update.error.title">
+        <source>The update check failed</source>
+        <translation>La recherche de mises à jour a échoué</translation>
+    </message>
+    <message id="update.error.noFeed">
+        <source>No update feed is configured for this build.</source>
+        <translation>Aucune source de mises à jour n’est configurée pour cette version.</translation>
+    </message>
+    <message id="update.error.feedRefused">
+        <source>The update feed address is refused: only https addresses are allowed.</source>
+        <translation>L’adresse de la source de mises à jour est refusée : seules les adresses https sont permises.</translation>
+    </message>
+    <message id="update.error.badServerResponse">
+        <source>The server sent an unexpected response.</source>
+        <translation>Le serveur a envoyé une réponse inattendue.</translation>
+    </message>
+    <message id="update.error.invalidFeed %@">
+        <source>The update feed could not be read (%1).</source>
+        <translation>La source de mises à jour est illisible (%1).</translation>
+    </message>
+    <message id="tip.title">
+        <source>Enjoying marbleTray?</source>
+        <translation>marbleTray vous plaît ?</translation>
+    </message>
+    <message id="tip.message">
+        <source>You have used marbleTray for a while now. If it helps you, a small tip keeps it going.</source>
+        <translation>Vous utilisez marbleTray depuis un moment. S’il vous est utile, un petit pourboire aide à le faire vivre.</translation>
+    </message>
+    <message id="tip.buy">
+        <source>Leave a tip</source>
+        <translation>Laisser un pourboire</translation>
+    </message>
+    <message id="tip.later">
+        <source>Later</source>
+        <translation>Plus tard</translation>
+    </message>
+    <message id="tip.neverAgain">
+        <source>Don’t ask again</source>
+        <translation>Ne plus demander</translation>
+    </message>
     <message id="edit.deleteLink">
         <source>Delete Link</source>
         <translation>Supprimer le lien</translation>
