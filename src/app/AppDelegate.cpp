@@ -10,6 +10,7 @@
 #include "platform/Log.h"
 #include "platform/Session.h"
 #include "platform/Strings.h"
+#include "settings/SettingsView.h"
 #include "widgets/WeatherManager.h"
 #include "widgets/CalendarManager.h"
 #include "widgets/ClipboardManager.h"
@@ -62,6 +63,14 @@ void AppDelegate::applicationDidFinishLaunching()
     m_menuBarManager->setNoteEditorFactory([](const QUuid& noteId, LinkStore& store) -> QWidget* {
         return new BriskNoteEditorView(noteId, store);
     });
+    // The links editor; the preferences window keeps its frame empty until it has content.
+    m_menuBarManager->setSettingsContentFactory(
+        [&workspace = m_workspace](MenuBarManager::SettingsMode mode, LinkStore& store) -> QWidget* {
+            if (mode != MenuBarManager::SettingsMode::Content) {
+                return nullptr;
+            }
+            return new SettingsView(SettingsView::Mode::Content, store, workspace);
+        });
     connect(m_menuBarManager.get(), &MenuBarManager::quitRequested, this, &AppDelegate::requestQuit);
     m_menuBarManager->setupMenuBar();
 

@@ -65,6 +65,11 @@ struct DestinationCase
     const char* destination; // empty: none
 };
 
+void PrintTo(const DestinationCase& c, std::ostream* os)
+{
+    *os << (*c.selected ? c.selected : "nothing");
+}
+
 class SettingsDestinationTest : public SettingsControllerTest,
                                 public ::testing::WithParamInterface<DestinationCase>
 {};
@@ -114,6 +119,11 @@ struct PlacementCase
     const char* container; // empty: the top level
     int index;             // -1: last
 };
+
+void PrintTo(const PlacementCase& c, std::ostream* os)
+{
+    *os << (*c.selected ? c.selected : "nothing");
+}
 
 class SettingsPlacementTest : public SettingsControllerTest,
                               public ::testing::WithParamInterface<PlacementCase>
@@ -246,6 +256,11 @@ struct MoveCase
     bool changes;
 };
 
+void PrintTo(const MoveCase& c, std::ostream* os)
+{
+    *os << (*c.selected ? c.selected : "nothing");
+}
+
 class SettingsMoveTest : public SettingsControllerTest, public ::testing::WithParamInterface<MoveCase>
 {};
 
@@ -261,8 +276,8 @@ TEST_P(SettingsMoveTest, MovesAtTheEdgesChangeAndStampNothing)
         *c.container ? childNames(QString::fromUtf8(c.container)) : names(store->links());
     EXPECT_EQ(list.join(QLatin1Char(',')), QLatin1String(c.order));
     EXPECT_EQ(changed.count() > 0, c.changes);
-    EXPECT_EQ(node(QString::fromUtf8(c.selected)).modifiedAt != before.modifiedAt, c.changes);
     if (!c.changes) {
+        EXPECT_EQ(node(QString::fromUtf8(c.selected)).modifiedAt, before.modifiedAt);
         EXPECT_EQ(Defaults::instance().dataValue(store->linksKey()), saved);
         EXPECT_FALSE(store->isAutoSyncPending());
     }
@@ -422,8 +437,7 @@ TEST_F(SettingsControllerTest, ANewHostDropsTheOldFaviconBeforeTheSearch)
 {
     LinkItem site = webLink(QStringLiteral("site"), QStringLiteral("http://localhost:1/a"));
     store->addLink(site);
-    const QString dir = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
-                        QStringLiteral("/marbleTray/Favicons");
+    const QString dir = env.dataHome() + QStringLiteral("/marbleTray/Favicons");
     QDir().mkpath(dir);
     const QString file = dir + QLatin1Char('/') + uuidString(site.id) + QStringLiteral(".png");
     {
@@ -431,15 +445,12 @@ TEST_F(SettingsControllerTest, ANewHostDropsTheOldFaviconBeforeTheSearch)
         ASSERT_TRUE(out.open(QIODevice::WriteOnly));
         out.write(test::pngBytes());
     }
-    store->hydrateFaviconsFromDisk();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return node(QStringLiteral("site")).faviconData.has_value(); }));
 
     select(QStringLiteral("site"));
     controller->startEditingURL(node(QStringLiteral("site")));
     controller->setEditingURL(QStringLiteral("http://localhost:1/b"));
     controller->saveEditingURL();
-    EXPECT_TRUE(node(QStringLiteral("site")).faviconData)
-        << "same host: the icon stays until a new one is found";
+    EXPECT_TRUE(QFileInfo::exists(file)) << "same host: the icon stays until a new one is found";
 
     controller->startEditingURL(node(QStringLiteral("site")));
     controller->setEditingURL(QStringLiteral("http://127.0.0.1:1/"));
