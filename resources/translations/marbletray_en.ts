@@ -915,6 +915,158 @@
         <source>Preferences</source>
         <translation>Preferences</translation>
     </message>
+    <message id="settings.section.links">
+        <source>Links</source>
+        <translation>Links</translation>
+    </message>
+    <message id="settings.selectHint">
+        <source>Select a link, a group or a note to edit it.</source>
+        <translation>Select a link, a group or a note to edit it.</translation>
+    </message>
+    <message id="settings.newLink">
+        <source>New Link</source>
+        <translation>New Link</translation>
+    </message>
+    <message id="settings.newGroup">
+        <source>New Group</source>
+        <translation>New Group</translation>
+    </message>
+    <message id="settings.newNote">
+        <source>New Note</source>
+        <translation>New Note</translation>
+    </message>
+    <message id="sheet.newFolder">
+        <source>New Group</source>
+        <translation>New Group</translation>
+    </message>
+    <message id="sheet.folderName">
+        <source>Group name</source>
+        <translation>Group name</translation>
+    </message>
+    <message id="sheet.create">
+        <source>Create</source>
+        <translation>Create</translation>
+    </message>
+    <message id="delete.confirmTitle">
+        <source>Delete this link?</source>
+        <translation>Delete this link?</translation>
+    </message>
+    <message id="delete.confirmMessage %@">
+        <source>“%1” and everything in it will be removed from your links.</source>
+        <translation>“%1” and everything in it will be removed from your links.</translation>
+    </message>
+    <message id="delete.confirm">
+        <source>Delete</source>
+        <translation>Delete</translation>
+    </message>
+    <message id="type.file">
+        <source>File</source>
+        <translation>File</translation>
+    </message>
+    <message id="type.folder">
+        <source>Folder</source>
+        <translation>Folder</translation>
+    </message>
+    <message id="type.group">
+        <source>Group</source>
+        <translation>Group</translation>
+    </message>
+    <message id="type.note">
+        <source>Note</source>
+        <translation>Note</translation>
+    </message>
+    <message id="type.smb">
+        <source>SMB share</source>
+        <translation>SMB share</translation>
+    </message>
+    <message id="type.afp">
+        <source>AFP share</source>
+        <translation>AFP share</translation>
+    </message>
+    <message id="type.ftp">
+        <source>FTP server</source>
+        <translation>FTP server</translation>
+    </message>
+    <message id="type.nfs">
+        <source>NFS share</source>
+        <translation>NFS share</translation>
+    </message>
+    <message id="type.vnc">
+        <source>Screen sharing (VNC)</source>
+        <translation>Screen sharing (VNC)</translation>
+    </message>
+    <message id="type.email">
+        <source>Email address</source>
+        <translation>Email address</translation>
+    </message>
+    <message id="type.web">
+        <source>Web page</source>
+        <translation>Web page</translation>
+    </message>
+    <message id="type.url">
+        <source>Address</source>
+        <translation>Address</translation>
+    </message>
+    <message id="edit.itemsEmpty">
+        <source>No items</source>
+        <translation>No items</translation>
+    </message>
+    <message id="edit.items %lld">
+        <source>%1 items</source>
+        <translation>%1 items</translation>
+    </message>
+    <message id="edit.open">
+        <source>Open</source>
+        <translation>Open</translation>
+    </message>
+    <message id="edit.copy">
+        <source>Copy</source>
+        <translation>Copy</translation>
+    </message>
+    <message id="edit.revealInFinder">
+        <source>Show in Folder</source>
+        <translation>Show in Folder</translation>
+    </message>
+    <message id="edit.path">
+        <source>Path</source>
+        <translation>Path</translation>
+    </message>
+    <message id="edit.editURL">
+        <source>Edit the address</source>
+        <translation>Edit the address</translation>
+    </message>
+    <message id="URL">
+        <source>URL</source>
+        <translation>URL</translation>
+    </message>
+    <message id="edit.created %@">
+        <source>Created %1</source>
+        <translation>Created %1</translation>
+    </message>
+    <message id="edit.modified %@">
+        <source>Modified %1</source>
+        <translation>Modified %1</translation>
+    </message>
+    <message id="edit.refreshIcon">
+        <source>Refresh Icon</source>
+        <translation>Refresh Icon</translation>
+    </message>
+    <message id="edit.removeIcon">
+        <source>Remove Icon</source>
+        <translation>Remove Icon</translation>
+    </message>
+    <message id="edit.sortAlphabetically">
+        <source>Sort by name</source>
+        <translation>Sort by name</translation>
+    </message>
+    <message id="menu.colored">
+        <source>Colour in the menu</source>
+        <translation>Colour in the menu</translation>
+    </message>
+    <message id="note.openEditor">
+        <source>Open in Window</source>
+        <translation>Open in Window</translation>
+    </message>
     <message id="wifi.apNameTitle">
         <source>Name this access point</source>
         <translation>Name this access point</translation>

@@ -915,6 +915,158 @@
         <source>Preferences</source>
         <translation>Préférences</translation>
     </message>
+    <message id="settings.section.links">
+        <source>Links</source>
+        <translation>Liens</translation>
+    </message>
+    <message id="settings.selectHint">
+        <source>Select a link, a group or a note to edit it.</source>
+        <translation>Sélectionnez un lien, un groupe ou une note pour le modifier.</translation>
+    </message>
+    <message id="settings.newLink">
+        <source>New Link</source>
+        <translation>Nouveau lien</translation>
+    </message>
+    <message id="settings.newGroup">
+        <source>New Group</source>
+        <translation>Nouveau groupe</translation>
+    </message>
+    <message id="settings.newNote">
+        <source>New Note</source>
+        <translation>Nouvelle note</translation>
+    </message>
+    <message id="sheet.newFolder">
+        <source>New Group</source>
+        <translation>Nouveau groupe</translation>
+    </message>
+    <message id="sheet.folderName">
+        <source>Group name</source>
+        <translation>Nom du groupe</translation>
+    </message>
+    <message id="sheet.create">
+        <source>Create</source>
+        <translation>Créer</translation>
+    </message>
+    <message id="delete.confirmTitle">
+        <source>Delete this link?</source>
+        <translation>Supprimer ce lien ?</translation>
+    </message>
+    <message id="delete.confirmMessage %@">
+        <source>“%1” and everything in it will be removed from your links.</source>
+        <translation>« %1 » et tout son contenu seront retirés de vos liens.</translation>
+    </message>
+    <message id="delete.confirm">
+        <source>Delete</source>
+        <translation>Supprimer</translation>
+    </message>
+    <message id="type.file">
+        <source>File</source>
+        <translation>Fichier</translation>
+    </message>
+    <message id="type.folder">
+        <source>Folder</source>
+        <translation>Dossier</translation>
+    </message>
+    <message id="type.group">
+        <source>Group</source>
+        <translation>Groupe</translation>
+    </message>
+    <message id="type.note">
+        <source>Note</source>
+        <translation>Note</translation>
+    </message>
+    <message id="type.smb">
+        <source>SMB share</source>
+        <translation>Partage SMB</translation>
+    </message>
+    <message id="type.afp">
+        <source>AFP share</source>
+        <translation>Partage AFP</translation>
+    </message>
+    <message id="type.ftp">
+        <source>FTP server</source>
+        <translation>Serveur FTP</translation>
+    </message>
+    <message id="type.nfs">
+        <source>NFS share</source>
+        <translation>Partage NFS</translation>
+    </message>
+    <message id="type.vnc">
+        <source>Screen sharing (VNC)</source>
+        <translation>Partage d’écran (VNC)</translation>
+    </message>
+    <message id="type.email">
+        <source>Email address</source>
+        <translation>Adresse e-mail</translation>
+    </message>
+    <message id="type.web">
+        <source>Web page</source>
+        <translation>Page web</translation>
+    </message>
+    <message id="type.url">
+        <source>Address</source>
+        <translation>Adresse</translation>
+    </message>
+    <message id="edit.itemsEmpty">
+        <source>No items</source>
+        <translation>Aucun élément</translation>
+    </message>
+    <message id="edit.items %lld">
+        <source>%1 items</source>
+        <translation>%1 éléments</translation>
+    </message>
+    <message id="edit.open">
+        <source>Open</source>
+        <translation>Ouvrir</translation>
+    </message>
+    <message id="edit.copy">
+        <source>Copy</source>
+        <translation>Copier</translation>
+    </message>
+    <message id="edit.revealInFinder">
+        <source>Show in Folder</source>
+        <translation>Afficher dans le dossier</translation>
+    </message>
+    <message id="edit.path">
+        <source>Path</source>
+        <translation>Chemin</translation>
+    </message>
+    <message id="edit.editURL">
+        <source>Edit the address</source>
+        <translation>Modifier l’adresse</translation>
+    </message>
+    <message id="URL">
+        <source>URL</source>
+        <translation>URL</translation>
+    </message>
+    <message id="edit.created %@">
+        <source>Created %1</source>
+        <translation>Créé le %1</translation>
+    </message>
+    <message id="edit.modified %@">
+        <source>Modified %1</source>
+        <translation>Modifié le %1</translation>
+    </message>
+    <message id="edit.refreshIcon">
+        <source>Refresh Icon</source>
+        <translation>Actualiser l’icône</translation>
+    </message>
+    <message id="edit.removeIcon">
+        <source>Remove Icon</source>
+        <translation>Retirer l’icône</translation>
+    </message>
+    <message id="edit.sortAlphabetically">
+        <source>Sort by name</source>
+        <translation>Trier par nom</translation>
+    </message>
+    <message id="menu.colored">
+        <source>Colour in the menu</source>
+        <translation>Couleur dans le menu</translation>
+    </message>
+    <message id="note.openEditor">
+        <source>Open in Window</source>
+        <translation>Ouvrir dans une fenêtre</translation>
+    </message>
     <message id="wifi.apNameTitle">
         <source>Name this access point</source>
         <translation>Nommer ce point d’accès</translation>

@@ -15,6 +15,7 @@
 #include "platform/Strings.h"
 #include "services/TipManager.h"
 #include "services/UpdateManager.h"
+#include "settings/SettingsView.h"
 #include "widgets/WeatherManager.h"
 #include "widgets/CalendarManager.h"
 #include "widgets/ClipboardManager.h"
@@ -78,6 +79,14 @@ void AppDelegate::applicationDidFinishLaunching()
     m_menuBarManager->setNoteEditorFactory([](const QUuid& noteId, LinkStore& store) -> QWidget* {
         return new BriskNoteEditorView(noteId, store);
     });
+    // The links editor; the preferences window keeps its frame empty until it has content.
+    m_menuBarManager->setSettingsContentFactory(
+        [&workspace = m_workspace](MenuBarManager::SettingsMode mode, LinkStore& store) -> QWidget* {
+            if (mode != MenuBarManager::SettingsMode::Content) {
+                return nullptr;
+            }
+            return new SettingsView(SettingsView::Mode::Content, store, workspace);
+        });
     connect(m_menuBarManager.get(), &MenuBarManager::quitRequested, this, &AppDelegate::requestQuit);
     m_menuBarManager->setupMenuBar();
 
