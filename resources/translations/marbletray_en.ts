@@ -1219,5 +1219,217 @@
         <source>(%1)</source>
         <translation>(%1)</translation>
     </message>
+    <message id="backup.sectionTitle">
+        <source>Backup</source>
+        <translation>Backup</translation>
+    </message>
+    <message id="edit.copy">
+        <source>Copy</source>
+        <translation>Copy</translation>
+    </message>
+    <message id="edit.created %@">
+        <source>Created %1</source>
+        <translation>Created %1</translation>
+    </message>
+    <message id="edit.itemsEmpty">
+        <source>No items</source>
+        <translation>No items</translation>
+    </message>
+    <message id="edit.modified %@">
+        <source>Modified %1</source>
+        <translation>Modified %1</translation>
+    </message>
+    <message id="edit.open">
+        <source>Open</source>
+        <translation>Open</translation>
+    </message>
+    <message id="edit.revealInFinder">
+        <source>Show in File Manager</source>
+        <translation>Show in File Manager</translation>
+    </message>
+    <message id="import.duplicatesDetected">
+        <source>%1 duplicates detected</source>
+        <translation>%1 duplicates detected</translation>
+    </message>
+    <message id="menu.colored">
+        <source>Coloured in Menu</source>
+        <translation>Coloured in Menu</translation>
+    </message>
+    <message id="settings.selectHint">
+        <source>Select an item to edit it</source>
+        <translation>Select an item to edit it</translation>
+    </message>
+    <message id="settings.tab.about">
+        <source>About</source>
+        <translation>About</translation>
+    </message>
+    <message id="sync.preview.duplicateInstances">
+        <source>%1 copies</source>
+        <translation>%1 copies</translation>
+    </message>
+    <message id="sync.removed %lld">
+        <source>%1 removed</source>
+        <translation>%1 removed</translation>
+    </message>
+    <message id="sync.result.duplicatesResolved">
+        <source>%1 duplicates resolved</source>
+        <translation>%1 duplicates resolved</translation>
+    </message>
+    <message id="timer.customButton">
+        <source>Custom…</source>
+        <translation>Custom…</translation>
+    </message>
+    <message id="timer.customMessage">
+        <source>Enter a duration</source>
+        <translation>Enter a duration</translation>
+    </message>
+    <message id="timer.customPlaceholder">
+        <source>Duration</source>
+        <translation>Duration</translation>
+    </message>
+    <message id="timer.presetsLabel">
+        <source>Presets</source>
+        <translation>Presets</translation>
+    </message>
+    <message id="timer.startCustom">
+        <source>Start Custom Timer</source>
+        <translation>Start Custom Timer</translation>
+    </message>
+    <message id="timer.subtitle">
+        <source>A countdown in the menu</source>
+        <translation>A countdown in the menu</translation>
+    </message>
+    <message id="timer.title">
+        <source>Timer</source>
+        <translation>Timer</translation>
+    </message>
+    <message id="timer.unitHours">
+        <source>Hours</source>
+        <translation>Hours</translation>
+    </message>
+    <message id="timer.unitMinutes">
+        <source>Minutes</source>
+        <translation>Minutes</translation>
+    </message>
+    <message id="widget.timer">
+        <source>Timer</source>
+        <translation>Timer</translation>
+    </message>
+    <message id="wifi.defaultDisplay">
+        <source>Default Display</source>
+        <translation>Default Display</translation>
+    </message>
+    <message id="wifi.displayAP">
+        <source>Access Point Name</source>
+        <translation>Access Point Name</translation>
+    </message>
+    <message id="wifi.displayNetwork">
+        <source>Network Name</source>
+        <translation>Network Name</translation>
+    </message>
+    <message id="wifi.namedAPs">
+        <source>Named Access Points</source>
+        <translation>Named Access Points</translation>
+    </message>
+    <message id="wifi.subtitle">
+        <source>Network and signal in the menu</source>
+        <translation>Network and signal in the menu</translation>
+    </message>
+    <message id="wifi.title">
+        <source>Wi-Fi</source>
+        <translation>Wi-Fi</translation>
+    </message>
+    <message id="MarbleTray">
+        <source>marbleTray</source>
+        <translation>marbleTray</translation>
+    </message>
+    <message id="welcome.subtitle">
+        <source>Your links, one click away in the tray</source>
+        <translation>Your links, one click away in the tray</translation>
+    </message>
+    <message id="welcome.featureFolders">
+        <source>Folders</source>
+        <translation>Folders</translation>
+    </message>
+    <message id="welcome.featureFoldersDesc">
+        <source>Open your favourite folders straight from the tray</source>
+        <translation>Open your favourite folders straight from the tray</translation>
+    </message>
+    <message id="welcome.featureFiles">
+        <source>Files</source>
+        <translation>Files</translation>
+    </message>
+    <message id="welcome.featureFilesDesc">
+        <source>Keep the documents you use every day at hand</source>
+        <translation>Keep the documents you use every day at hand</translation>
+    </message>
+    <message id="welcome.featureWeb">
+        <source>Web Links</source>
+        <translation>Web Links</translation>
+    </message>
+    <message id="welcome.featureWebDesc">
+        <source>Web pages with their icons, one click away</source>
+        <translation>Web pages with their icons, one click away</translation>
+    </message>
+    <message id="welcome.featureNetwork">
+        <source>Network Shares</source>
+        <translation>Network Shares</translation>
+    </message>
+    <message id="welcome.featureNetworkDesc">
+        <source>Reach your servers and shared folders</source>
+        <translation>Reach your servers and shared folders</translation>
+    </message>
+    <message id="pro.featureShortcut">
+        <source>Global Shortcut</source>
+        <translation>Global Shortcut</translation>
+    </message>
+    <message id="pro.featureShortcutDesc">
+        <source>Open the menu from anywhere with a key combination</source>
+        <translation>Open the menu from anywhere with a key combination</translation>
+    </message>
+    <message id="pro.featureSync">
+        <source>Sync</source>
+        <translation>Sync</translation>
+    </message>
+    <message id="pro.featureSyncDesc">
+        <source>Share links and settings between computers through a synced folder</source>
+        <translation>Share links and settings between computers through a synced folder</translation>
+    </message>
+    <message id="pro.featureMenuletIcon">
+        <source>Tray Icon</source>
+        <translation>Tray Icon</translation>
+    </message>
+    <message id="pro.featureMenuletIconDesc">
+        <source>Choose the icon that shows in the tray</source>
+        <translation>Choose the icon that shows in the tray</translation>
+    </message>
+    <message id="pro.featureWidgets">
+        <source>Widgets</source>
+        <translation>Widgets</translation>
+    </message>
+    <message id="pro.featureWidgetsDesc">
+        <source>Weather, system, network, timer, clipboard and calendar in the menu</source>
+        <translation>Weather, system, network, timer, clipboard and calendar in the menu</translation>
+    </message>
+    <message id="tip.button">
+        <source>Leave a Tip</source>
+        <translation>Leave a Tip</translation>
+    </message>
+    <message id="tip.subtitle">
+        <source>marbleTray is made by one person. A tip helps it grow.</source>
+        <translation>marbleTray is made by one person. A tip helps it grow.</translation>
+    </message>
+    <message id="about.version %@">
+        <source>Version %1</source>
+        <translation>Version %1</translation>
+    </message>
+    <message id="about.copyright">
+        <source>© 2026 Fernak</source>
+        <translation>© 2026 Fernak</translation>
+    </message>
+    <message id="settings.close">
+        <source>Close</source>
+        <translation>Close</translation>
+    </message>
 </context>
 </TS>

@@ -1219,5 +1219,217 @@
         <source>(%1)</source>
         <translation>(%1)</translation>
     </message>
+    <message id="backup.sectionTitle">
+        <source>Backup</source>
+        <translation>Sauvegarde</translation>
+    </message>
+    <message id="edit.copy">
+        <source>Copy</source>
+        <translation>Copier</translation>
+    </message>
+    <message id="edit.created %@">
+        <source>Created %1</source>
+        <translation>Créé le %1</translation>
+    </message>
+    <message id="edit.itemsEmpty">
+        <source>No items</source>
+        <translation>Aucun élément</translation>
+    </message>
+    <message id="edit.modified %@">
+        <source>Modified %1</source>
+        <translation>Modifié le %1</translation>
+    </message>
+    <message id="edit.open">
+        <source>Open</source>
+        <translation>Ouvrir</translation>
+    </message>
+    <message id="edit.revealInFinder">
+        <source>Show in File Manager</source>
+        <translation>Afficher dans le gestionnaire de fichiers</translation>
+    </message>
+    <message id="import.duplicatesDetected">
+        <source>%1 duplicates detected</source>
+        <translation>%1 doublons détectés</translation>
+    </message>
+    <message id="menu.colored">
+        <source>Coloured in Menu</source>
+        <translation>Colorée dans le menu</translation>
+    </message>
+    <message id="settings.selectHint">
+        <source>Select an item to edit it</source>
+        <translation>Sélectionnez un élément pour le modifier</translation>
+    </message>
+    <message id="settings.tab.about">
+        <source>About</source>
+        <translation>À propos</translation>
+    </message>
+    <message id="sync.preview.duplicateInstances">
+        <source>%1 copies</source>
+        <translation>%1 exemplaires</translation>
+    </message>
+    <message id="sync.removed %lld">
+        <source>%1 removed</source>
+        <translation>%1 supprimé(s)</translation>
+    </message>
+    <message id="sync.result.duplicatesResolved">
+        <source>%1 duplicates resolved</source>
+        <translation>%1 doublons résolus</translation>
+    </message>
+    <message id="timer.customButton">
+        <source>Custom…</source>
+        <translation>Personnalisé…</translation>
+    </message>
+    <message id="timer.customMessage">
+        <source>Enter a duration</source>
+        <translation>Saisissez une durée</translation>
+    </message>
+    <message id="timer.customPlaceholder">
+        <source>Duration</source>
+        <translation>Durée</translation>
+    </message>
+    <message id="timer.presetsLabel">
+        <source>Presets</source>
+        <translation>Préréglages</translation>
+    </message>
+    <message id="timer.startCustom">
+        <source>Start Custom Timer</source>
+        <translation>Démarrer un minuteur personnalisé</translation>
+    </message>
+    <message id="timer.subtitle">
+        <source>A countdown in the menu</source>
+        <translation>Un compte à rebours dans le menu</translation>
+    </message>
+    <message id="timer.title">
+        <source>Timer</source>
+        <translation>Minuteur</translation>
+    </message>
+    <message id="timer.unitHours">
+        <source>Hours</source>
+        <translation>Heures</translation>
+    </message>
+    <message id="timer.unitMinutes">
+        <source>Minutes</source>
+        <translation>Minutes</translation>
+    </message>
+    <message id="widget.timer">
+        <source>Timer</source>
+        <translation>Minuteur</translation>
+    </message>
+    <message id="wifi.defaultDisplay">
+        <source>Default Display</source>
+        <translation>Affichage par défaut</translation>
+    </message>
+    <message id="wifi.displayAP">
+        <source>Access Point Name</source>
+        <translation>Nom du point d'accès</translation>
+    </message>
+    <message id="wifi.displayNetwork">
+        <source>Network Name</source>
+        <translation>Nom du réseau</translation>
+    </message>
+    <message id="wifi.namedAPs">
+        <source>Named Access Points</source>
+        <translation>Points d'accès nommés</translation>
+    </message>
+    <message id="wifi.subtitle">
+        <source>Network and signal in the menu</source>
+        <translation>Réseau et signal dans le menu</translation>
+    </message>
+    <message id="wifi.title">
+        <source>Wi-Fi</source>
+        <translation>Wi-Fi</translation>
+    </message>
+    <message id="MarbleTray">
+        <source>marbleTray</source>
+        <translation>marbleTray</translation>
+    </message>
+    <message id="welcome.subtitle">
+        <source>Your links, one click away in the tray</source>
+        <translation>Vos liens, à un clic dans la zone de notification</translation>
+    </message>
+    <message id="welcome.featureFolders">
+        <source>Folders</source>
+        <translation>Dossiers</translation>
+    </message>
+    <message id="welcome.featureFoldersDesc">
+        <source>Open your favourite folders straight from the tray</source>
+        <translation>Ouvrez vos dossiers favoris directement depuis la zone de notification</translation>
+    </message>
+    <message id="welcome.featureFiles">
+        <source>Files</source>
+        <translation>Fichiers</translation>
+    </message>
+    <message id="welcome.featureFilesDesc">
+        <source>Keep the documents you use every day at hand</source>
+        <translation>Gardez sous la main les documents de tous les jours</translation>
+    </message>
+    <message id="welcome.featureWeb">
+        <source>Web Links</source>
+        <translation>Liens web</translation>
+    </message>
+    <message id="welcome.featureWebDesc">
+        <source>Web pages with their icons, one click away</source>
+        <translation>Des pages web avec leurs icônes, à un clic</translation>
+    </message>
+    <message id="welcome.featureNetwork">
+        <source>Network Shares</source>
+        <translation>Partages réseau</translation>
+    </message>
+    <message id="welcome.featureNetworkDesc">
+        <source>Reach your servers and shared folders</source>
+        <translation>Accédez à vos serveurs et dossiers partagés</translation>
+    </message>
+    <message id="pro.featureShortcut">
+        <source>Global Shortcut</source>
+        <translation>Raccourci global</translation>
+    </message>
+    <message id="pro.featureShortcutDesc">
+        <source>Open the menu from anywhere with a key combination</source>
+        <translation>Ouvrez le menu de partout avec une combinaison de touches</translation>
+    </message>
+    <message id="pro.featureSync">
+        <source>Sync</source>
+        <translation>Synchronisation</translation>
+    </message>
+    <message id="pro.featureSyncDesc">
+        <source>Share links and settings between computers through a synced folder</source>
+        <translation>Partagez liens et réglages entre ordinateurs via un dossier synchronisé</translation>
+    </message>
+    <message id="pro.featureMenuletIcon">
+        <source>Tray Icon</source>
+        <translation>Icône de la zone de notification</translation>
+    </message>
+    <message id="pro.featureMenuletIconDesc">
+        <source>Choose the icon that shows in the tray</source>
+        <translation>Choisissez l'icône affichée dans la zone de notification</translation>
+    </message>
+    <message id="pro.featureWidgets">
+        <source>Widgets</source>
+        <translation>Widgets</translation>
+    </message>
+    <message id="pro.featureWidgetsDesc">
+        <source>Weather, system, network, timer, clipboard and calendar in the menu</source>
+        <translation>Météo, système, réseau, minuteur, presse-papiers et calendrier dans le menu</translation>
+    </message>
+    <message id="tip.button">
+        <source>Leave a Tip</source>
+        <translation>Laisser un pourboire</translation>
+    </message>
+    <message id="tip.subtitle">
+        <source>marbleTray is made by one person. A tip helps it grow.</source>
+        <translation>marbleTray est l'œuvre d'une seule personne. Un pourboire l'aide à grandir.</translation>
+    </message>
+    <message id="about.version %@">
+        <source>Version %1</source>
+        <translation>Version %1</translation>
+    </message>
+    <message id="about.copyright">
+        <source>© 2026 Fernak</source>
+        <translation>© 2026 Fernak</translation>
+    </message>
+    <message id="settings.close">
+        <source>Close</source>
+        <translation>Fermer</translation>
+    </message>
 </context>
 </TS>
