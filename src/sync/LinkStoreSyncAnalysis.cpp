@@ -32,20 +32,6 @@ QString matchKey(const LinkItem& link)
     return link.path + QLatin1Char('|') + rawValue(link.type);
 }
 
-// Whether some node lies at or below the depth an import refuses.
-bool nestsTooDeep(const std::vector<LinkItem>& links, qint64 depth = 0)
-{
-    for (const LinkItem& link : links) {
-        if (depth >= ImportValidation::maxImportDepth) {
-            return true;
-        }
-        if (link.children && nestsTooDeep(*link.children, depth + 1)) {
-            return true;
-        }
-    }
-    return false;
-}
-
 // The links of a document, or of a bare array of links, read as import reads them.
 std::optional<std::vector<LinkItem>> decodeFileLinks(const QByteArray& data, QString* error)
 {
@@ -86,7 +72,7 @@ std::optional<SyncAnalysis> LinkStore::analyzeSyncChanges(const QByteArray& data
 {
     QString why;
     std::optional<std::vector<LinkItem>> decoded = decodeFileLinks(data, &why);
-    if (decoded && nestsTooDeep(*decoded)) {
+    if (decoded && ImportValidation::nestsTooDeep(*decoded)) {
         decoded.reset();
         why = QStringLiteral("links nest deeper than %1 levels").arg(ImportValidation::maxImportDepth);
     }
