@@ -18,21 +18,6 @@ namespace {
 
 const Log log("Settings");
 
-/// The first palette row without its last entry (grey): the colours a new note may get.
-QStringList noteColorKeys()
-{
-    QStringList keys;
-    if (!LinkItem::availableColors().empty()) {
-        for (const ColorEntry& entry : LinkItem::availableColors().front()) {
-            keys << entry.key;
-        }
-        if (!keys.isEmpty()) {
-            keys.removeLast();
-        }
-    }
-    return keys;
-}
-
 QString hostOf(const QString& address)
 {
     return QUrl(address, QUrl::StrictMode).host().toLower();
@@ -202,11 +187,7 @@ QString SettingsController::noteColorFor(const LinkStore& store, const std::opti
             return *location.parent->customIconColor;
         }
     }
-    const QStringList keys = noteColorKeys();
-    if (keys.isEmpty()) {
-        return QStringLiteral("yellow");
-    }
-    return keys.at(random.bounded(int(keys.size())));
+    return LinkItem::randomNoteColor(random);
 }
 
 bool SettingsController::place(const LinkItem& record)
