@@ -27,7 +27,6 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
-#include <xcb/xcb.h>
 
 #include <cstdio>
 #include <memory>
@@ -39,50 +38,12 @@ namespace {
 // Nothing listens there: every fetch a service might try fails at once, on this machine.
 const QString closedPort = QStringLiteral("http://127.0.0.1:9");
 
-struct Rect
-{
-    int x = 0;
-    int y = 0;
-    int width = 0;
-    int height = 0;
-
-    int right() const { return x + width; }
-    int bottom() const { return y + height; }
-    bool inside(const Rect& outer) const
-    {
-        return x >= outer.x && y >= outer.y && right() <= outer.right() && bottom() <= outer.bottom();
-    }
-};
+using Rect = test::X11Window;
 
 // Mapped top-level windows of the X server: popups (override-redirect) or ordinary windows.
 std::vector<Rect> mappedWindows(bool popups)
 {
-    std::vector<Rect> found;
-    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
-    if (!c || xcb_connection_has_error(c)) {
-        return found;
-    }
-    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
-    xcb_query_tree_reply_t* tree = xcb_query_tree_reply(c, xcb_query_tree(c, root), nullptr);
-    if (tree) {
-        const xcb_window_t* children = xcb_query_tree_children(tree);
-        for (int i = 0; i < xcb_query_tree_children_length(tree); ++i) {
-            xcb_get_window_attributes_reply_t* attributes =
-                xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, children[i]), nullptr);
-            xcb_get_geometry_reply_t* geometry =
-                xcb_get_geometry_reply(c, xcb_get_geometry(c, children[i]), nullptr);
-            if (attributes && geometry && attributes->map_state == XCB_MAP_STATE_VIEWABLE &&
-                bool(attributes->override_redirect) == popups && geometry->width > 50 &&
-                geometry->height > 50) {
-                found.push_back({geometry->x, geometry->y, geometry->width, geometry->height});
-            }
-            free(attributes);
-            free(geometry);
-        }
-        free(tree);
-    }
-    xcb_disconnect(c);
-    return found;
+    return test::mappedTopLevelWindows(popups, 51);
 }
 
 // The one menu on screen, once there is exactly one.
