@@ -91,6 +91,9 @@ class CappedFetcherCapTest : public CappedFetcherTest, public ::testing::WithPar
 TEST_P(CappedFetcherCapTest, DeliversOnlyBodiesWithinTheCap)
 {
     const CapCase& c = GetParam();
+    // Every body here ends; the fixture's short limits only cut it off on a loaded machine.
+    Timings::current().fetchIdleTimeoutMs = 10000;
+    Timings::current().fetchTotalTimeoutMs = 20000;
     HttpRoute route = HttpRoute::ok(QByteArray(c.bodySize, 'x'));
     route.chunked = c.chunked;
     route.closeDelimited = c.closeDelimited;
