@@ -727,6 +727,42 @@
         <source>The file could not be imported: %1</source>
         <translation>The file could not be imported: %1</translation>
     </message>
+    <message id="cloudSync.configureChoice.title">
+        <source>A Sync File Already Exists</source>
+        <translation>A Sync File Already Exists</translation>
+    </message>
+    <message id="cloudSync.configureChoice.message">
+        <source>The sync folder already holds a sync file. Use it (its links and settings are then imported), or replace it with this computer’s data (merged with it first)?</source>
+        <translation>The sync folder already holds a sync file. Use it (its links and settings are then imported), or replace it with this computer’s data (merged with it first)?</translation>
+    </message>
+    <message id="cloudSync.configureChoice.useExisting">
+        <source>Use Existing File</source>
+        <translation>Use Existing File</translation>
+    </message>
+    <message id="cloudSync.configureChoice.createNew">
+        <source>Replace with This Computer’s Data</source>
+        <translation>Replace with This Computer’s Data</translation>
+    </message>
+    <message id="cloudSync.error.folderUnavailable">
+        <source>Sync folder not available</source>
+        <translation>Sync folder not available</translation>
+    </message>
+    <message id="cloudSync.error.setupUnavailable">
+        <source>Sync folder not available. Choose an existing folder you can write to in the sync settings.</source>
+        <translation>Sync folder not available. Choose an existing folder you can write to in the sync settings.</translation>
+    </message>
+    <message id="cloudSync.error.fileMissing">
+        <source>Sync file path not found</source>
+        <translation>Sync file path not found</translation>
+    </message>
+    <message id="cloudSync.error.fileNotFound">
+        <source>Sync file not found in the sync folder</source>
+        <translation>Sync file not found in the sync folder</translation>
+    </message>
+    <message id="cloudSync.error.repeatedConflict">
+        <source>Repeated conflict with another device — try again</source>
+        <translation>Repeated conflict with another device — try again</translation>
+    </message>
     <message id="menu.newLinkShort">
         <source>Link</source>
         <translation>Link</translation>

@@ -727,6 +727,42 @@
         <source>The file could not be imported: %1</source>
         <translation>Le fichier n’a pas pu être importé : %1</translation>
     </message>
+    <message id="cloudSync.configureChoice.title">
+        <source>A Sync File Already Exists</source>
+        <translation>Un fichier de synchro existe déjà</translation>
+    </message>
+    <message id="cloudSync.configureChoice.message">
+        <source>The sync folder already holds a sync file. Use it (its links and settings are then imported), or replace it with this computer’s data (merged with it first)?</source>
+        <translation>Le dossier de synchro contient déjà un fichier de synchro. L’utiliser (ses liens et réglages sont alors importés), ou le remplacer par les données de cet ordinateur (fusionnées d’abord avec lui) ?</translation>
+    </message>
+    <message id="cloudSync.configureChoice.useExisting">
+        <source>Use Existing File</source>
+        <translation>Utiliser le fichier existant</translation>
+    </message>
+    <message id="cloudSync.configureChoice.createNew">
+        <source>Replace with This Computer’s Data</source>
+        <translation>Remplacer par les données de cet ordinateur</translation>
+    </message>
+    <message id="cloudSync.error.folderUnavailable">
+        <source>Sync folder not available</source>
+        <translation>Dossier de synchro non disponible</translation>
+    </message>
+    <message id="cloudSync.error.setupUnavailable">
+        <source>Sync folder not available. Choose an existing folder you can write to in the sync settings.</source>
+        <translation>Dossier de synchro non disponible. Choisissez un dossier existant, accessible en écriture, dans les réglages de synchro.</translation>
+    </message>
+    <message id="cloudSync.error.fileMissing">
+        <source>Sync file path not found</source>
+        <translation>Chemin du fichier de synchro introuvable</translation>
+    </message>
+    <message id="cloudSync.error.fileNotFound">
+        <source>Sync file not found in the sync folder</source>
+        <translation>Fichier de synchro introuvable dans le dossier de synchro</translation>
+    </message>
+    <message id="cloudSync.error.repeatedConflict">
+        <source>Repeated conflict with another device — try again</source>
+        <translation>Conflit répété avec un autre appareil — réessayez</translation>
+    </message>
     <message id="menu.newLinkShort">
         <source>Link</source>
         <translation>Lien</translation>

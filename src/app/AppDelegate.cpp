@@ -1,6 +1,7 @@
 #include "app/AppDelegate.h"
 
 #include "app/ExportFileOpener.h"
+#include "app/ImportAlertPresenter.h"
 #include "app/MenuBarManager.h"
 #include "capture/BriskNoteEditorView.h"
 #include "launch/BriskLaunchManager.h"
@@ -57,6 +58,8 @@ void AppDelegate::applicationDidFinishLaunching()
     BriskLaunchManager::shared().setWorkspace(&m_workspace);
     m_linkStore = std::make_unique<LinkStore>(m_defaults);
     m_linkStore->setFileChooser(m_chooser);
+    m_syncSetupPrompt = std::make_unique<ImportAlertPresenter>();
+    m_linkStore->setSyncSetupPrompt(m_syncSetupPrompt.get());
     m_menuBarManager = std::make_unique<MenuBarManager>(m_workspace, m_hotKey);
     m_menuBarManager->setLinkStore(m_linkStore.get());
     m_menuBarManager->setNoteEditorFactory([](const QUuid& noteId, LinkStore& store) -> QWidget* {

@@ -12,6 +12,7 @@ namespace marbletray {
 
 class Defaults;
 class ExportFileOpener;
+class ImportAlertPresenter;
 class FileChooser;
 class HotKey;
 class LinkStore;
@@ -78,6 +79,8 @@ private:
     Workspace& m_workspace;
     HotKey* m_hotKey = nullptr;
     FileChooser* m_chooser = nullptr;
+    /// Answers the store's sync set-up question; outlives the store.
+    std::unique_ptr<ImportAlertPresenter> m_syncSetupPrompt;
     std::unique_ptr<LinkStore> m_linkStore;
     std::unique_ptr<MenuBarManager> m_menuBarManager;
     std::unique_ptr<ExportFileOpener> m_exportFileOpener;

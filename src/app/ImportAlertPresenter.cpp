@@ -2,8 +2,11 @@
 
 #include "app/MenuBarManager.h"
 #include "platform/Strings.h"
+#include "platform/Symbols.h"
 
 #include <QMessageBox>
+#include <QPalette>
+#include <QPixmap>
 #include <QPushButton>
 
 namespace marbletray {
@@ -64,6 +67,37 @@ void ImportAlertPresenter::showImportError(const QString& description)
     box.setObjectName(QStringLiteral("importErrorMessageBox"));
     box.setInformativeText(Strings::text(QStringLiteral("error.import %@")).arg(description));
     runForward(box);
+}
+
+SyncSetupPrompt::ConfigureChoice ImportAlertPresenter::askConfigureChoice()
+{
+    QMessageBox box(QMessageBox::NoIcon, Strings::text(QStringLiteral("cloudSync.configureChoice.title")),
+                    Strings::text(QStringLiteral("cloudSync.configureChoice.title")));
+    box.setObjectName(QStringLiteral("configureChoiceMessageBox"));
+    box.setInformativeText(Strings::text(QStringLiteral("cloudSync.configureChoice.message")));
+    box.setIconPixmap(QPixmap::fromImage(
+        Symbols::image(QStringLiteral("cloud.fill"), 48, box.palette().color(QPalette::WindowText))));
+    QPushButton* useExisting = box.addButton(
+        Strings::text(QStringLiteral("cloudSync.configureChoice.useExisting")), QMessageBox::AcceptRole);
+    QPushButton* createNew = box.addButton(
+        Strings::text(QStringLiteral("cloudSync.configureChoice.createNew")), QMessageBox::DestructiveRole);
+    QPushButton* cancel =
+        box.addButton(Strings::text(QStringLiteral("sheet.cancel")), QMessageBox::RejectRole);
+    useExisting->setObjectName(QStringLiteral("useExistingPushButton"));
+    createNew->setObjectName(QStringLiteral("createNewPushButton"));
+    cancel->setObjectName(QStringLiteral("cancelPushButton"));
+    // Either answer changes data (an import follows, or the file is replaced): Return and
+    // Escape both cancel.
+    box.setDefaultButton(cancel);
+    box.setEscapeButton(cancel);
+    runForward(box);
+    if (box.clickedButton() == useExisting) {
+        return ConfigureChoice::UseExisting;
+    }
+    if (box.clickedButton() == createNew) {
+        return ConfigureChoice::CreateNew;
+    }
+    return ConfigureChoice::Cancel;
 }
 
 } // namespace marbletray

@@ -23,6 +23,8 @@ LinkStore::LinkStore(Defaults& defaults, QObject* parent)
 {
     m_autoSyncWorkItem.setSingleShot(true);
     connect(&m_autoSyncWorkItem, &QTimer::timeout, this, &LinkStore::runAutoSync);
+    m_autoSyncRetryTimer.setSingleShot(true);
+    connect(&m_autoSyncRetryTimer, &QTimer::timeout, this, &LinkStore::autoSyncRetryTimerFired);
 
     m_machineId = loadOrCreateMachineId(m_defaults);
     // Root folders first: their access must be open before any file link is used.
@@ -56,6 +58,7 @@ LinkStore::LinkStore(Defaults& defaults, QObject* parent)
 LinkStore::~LinkStore()
 {
     m_autoSyncWorkItem.stop();
+    m_autoSyncRetryTimer.stop();
     stopSyncFileMonitoring();
 }
 
@@ -175,6 +178,10 @@ void LinkStore::reloadForModeChange()
     ++m_dataSetGeneration;
     // A sync armed for the other data set must not run against this one.
     m_autoSyncWorkItem.stop();
+    m_autoSyncRetryTimer.stop();
+    // What was merged or written belongs to the other data set's file.
+    m_lastImportedSyncHash.reset();
+    m_lastSyncedContentHash.reset();
     restoreRootAccess();
     loadTombstones();
     loadLinks();

@@ -81,9 +81,9 @@ qint64 asInteger(const ojson& value, const std::string& where)
     return value.get<qint64>();
 }
 
-QDateTime asDate(const ojson& value, const std::string& where)
+QDateTime asDate(const ojson& value, const std::string& where, DateSource source = DateSource::Outside)
 {
-    auto date = LinkCoding::decodeDate(value, DateStyle::Iso8601, DateSource::Outside);
+    auto date = LinkCoding::decodeDate(value, DateStyle::Iso8601, source);
     if (!date) {
         fail(where, "expected a date in the form 2025-03-14T09:26:53Z");
     }
@@ -201,7 +201,7 @@ ExportGeneralSettings readGeneral(const ojson& value, const std::string& where)
     return block;
 }
 
-std::vector<LinkItem> readLinks(const ojson& value)
+std::vector<LinkItem> readLinks(const ojson& value, DateSource source)
 {
     if (!value.is_array()) {
         fail("links", "expected an array of links");
@@ -212,7 +212,7 @@ std::vector<LinkItem> readLinks(const ojson& value)
     for (size_t i = 0; i < elements.size(); ++i) {
         try {
             links.push_back(
-                LinkCoding::fromJson(elements[i], DateStyle::Iso8601, nullptr, DateSource::Outside));
+                LinkCoding::fromJson(elements[i], DateStyle::Iso8601, nullptr, source));
         } catch (const LinkCoding::DecodeError& e) {
             throw ReadError("links[" + std::to_string(i) + "]: " + e.what());
         }
@@ -242,7 +242,7 @@ std::vector<std::optional<BriskLaunchApp>> readSlots(const ojson& value)
     return slots;
 }
 
-ExportData readDocument(const ojson& o)
+ExportData readDocument(const ojson& o, DateSource source)
 {
     if (!o.is_object()) {
         throw ReadError("expected an export document (a JSON object)");
@@ -251,8 +251,8 @@ ExportData readDocument(const ojson& o)
     document.version = asInteger(required(o, "version", ""), "version");
     document.appVersion = asString(required(o, "appVersion", ""), "appVersion");
     document.appBuild = asString(required(o, "appBuild", ""), "appBuild");
-    document.exportDate = asDate(required(o, "exportDate", ""), "exportDate");
-    document.links = readLinks(required(o, "links", ""));
+    document.exportDate = asDate(required(o, "exportDate", ""), "exportDate", source);
+    document.links = readLinks(required(o, "links", ""), source);
     document.briskLaunchEnabled = optBool(o, "briskLaunchEnabled", "");
     if (const ojson* slots = member(o, "briskLaunchApps")) {
         document.briskLaunchApps = readSlots(*slots);
@@ -279,13 +279,14 @@ ExportData readDocument(const ojson& o)
     document.lastModifiedBy = optString(o, "lastModifiedBy", "");
     document.lastModifiedByMachineId = optString(o, "lastModifiedByMachineId", "");
     document.checksum = optString(o, "checksum", "");
-    document.settingsModifiedAt = optionalField(o, "settingsModifiedAt", "", asDate);
+    document.settingsModifiedAt = optionalField(
+        o, "settingsModifiedAt", "", [source](const ojson& v, const std::string& at) { return asDate(v, at, source); });
     if (const ojson* tombstones = member(o, "deletedTombstones")) {
         const ojson& object = asObject(*tombstones, "deletedTombstones");
         std::map<QString, QDateTime> dates;
         for (const auto& [key, date] : object.get_ref<const ojson::object_t&>()) {
             // A duplicate key keeps its last value, as the parser does.
-            dates[qstring(key)] = asDate(date, "deletedTombstones." + key);
+            dates[qstring(key)] = asDate(date, "deletedTombstones." + key, source);
         }
         document.deletedTombstones = std::move(dates);
     }
@@ -550,7 +551,7 @@ QByteArray settingsEncoding(const ExportData& d)
     return out;
 }
 
-std::optional<ExportData> decode(const QByteArray& bytes, QString* error)
+std::optional<ExportData> decode(const QByteArray& bytes, QString* error, LinkCoding::DateSource dates)
 {
     auto failWith = [error](const QString& why) -> std::optional<ExportData> {
         if (error) {
@@ -566,13 +567,13 @@ std::optional<ExportData> decode(const QByteArray& bytes, QString* error)
     if (!document) {
         return failWith(parseError);
     }
-    return fromJson(*document, error);
+    return fromJson(*document, error, dates);
 }
 
-std::optional<ExportData> fromJson(const ojson& value, QString* error)
+std::optional<ExportData> fromJson(const ojson& value, QString* error, LinkCoding::DateSource dates)
 {
     try {
-        return readDocument(value);
+        return readDocument(value, dates);
     } catch (const ReadError& e) {
         if (error) {
             *error = QString::fromUtf8(e.what());

@@ -1,16 +1,8 @@
 #include "model/LinkStore.h"
 #include "platform/Clock.h"
 #include "platform/Defaults.h"
-#include "platform/Log.h"
-#include "platform/Timings.h"
 
 namespace marbletray {
-namespace {
-const Log log("LinkStore");
-} // namespace
-
-// The sync-file writer and the merge of a remote document arrive with the export document;
-// the members below keep the store's own rules meanwhile.
 
 void LinkStore::touchSettingsModifiedAt()
 {
@@ -20,25 +12,21 @@ void LinkStore::touchSettingsModifiedAt()
     m_defaults.setValue(settingsModifiedAtKey(), now());
 }
 
-void LinkStore::scheduleAutoSync()
+void LinkStore::updateLastSyncDate()
 {
-    if (!m_autoSyncEnabled || !isCloudSyncAvailable() || m_isAutoSyncingFromFile) {
-        return;
-    }
-    m_autoSyncWorkItem.start(Timings::current().autoSyncDelayMs);
+    const QDateTime date = now();
+    m_defaults.setValue(cloudSyncLastSyncDateKey(), date);
+    setCloudSyncLastSyncDate(date);
 }
 
-void LinkStore::runAutoSync()
+void LinkStore::setLastWrittenSyncChecksum(const std::optional<QString>& checksum)
 {
-    if (!m_isInitialSyncComplete) {
-        log.info("AutoSync reporté — check initial pas encore terminé");
-        return;
+    m_lastWrittenSyncChecksum = checksum;
+    if (checksum) {
+        m_defaults.setValue(lastWrittenChecksumKey(), *checksum);
+    } else {
+        m_defaults.remove(lastWrittenChecksumKey());
     }
-}
-
-void LinkStore::mergeRemoteFileData(const QByteArray&, const FileStamp&, const QString&)
-{
-    // Seam: decoding and merging a remote document need the export document.
 }
 
 } // namespace marbletray

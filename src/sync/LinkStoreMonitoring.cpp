@@ -136,6 +136,8 @@ void LinkStore::pollInitialDownload(const QString& path, int timeoutSeconds, qin
                     "merge initial",
                     static_cast<qint64>(timeoutSeconds));
                 m_isInitialSyncComplete = true;
+                // Edits made meanwhile had their writes dropped: one write carries them.
+                armSyncWriteIfContentDiffers();
                 return;
             }
             QTimer::singleShot(Timings::current().syncDownloadPollMs, this,

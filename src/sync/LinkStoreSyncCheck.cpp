@@ -57,9 +57,12 @@ void LinkStore::continueSyncFileCheck(bool force, quint64 generation, const File
         stamp == *m_lastKnownSyncFileModDate) {
         return;
     }
+    // A cancelled write is armed again once the file is looked at, so no edit is stranded.
+    bool cancelledWrite = false;
     if (m_autoSyncWorkItem.isActive()) {
         log.info("Annulation de l'autoSync en attente — un check distant prend la priorité");
         m_autoSyncWorkItem.stop();
+        cancelledWrite = true;
     }
     const auto path = syncFilePath();
     if (!path) {
@@ -67,25 +70,51 @@ void LinkStore::continueSyncFileCheck(bool force, quint64 generation, const File
     }
     if (!current) {
         log.info("Fichier de synchro pas encore lisible, lecture remise au prochain check");
+        if (cancelledWrite) {
+            armSyncWriteIfContentDiffers();
+        }
         return;
     }
     m_isCheckingSyncFile = true;
+    // Read and decoded on the worker; only the merge runs here.
+    struct CheckRead
+    {
+        QString error;
+        RemoteSyncFile file;
+    };
     FileCoordinator::run(
-        this, [p = *path] { return FileCoordinator::read(p); },
-        [this, generation](FileCoordinator::ReadResult read) {
+        this,
+        [p = *path] {
+            CheckRead result;
+            FileCoordinator::ReadResult read = FileCoordinator::read(p);
             if (read.ok() && read.bytes.isEmpty()) {
                 read.error = QStringLiteral("Lecture du fichier de synchro impossible (aucune donnée)");
             }
+            if (read.ok()) {
+                result.file = decodeRemoteSyncFile(read.bytes, read.stamp);
+            } else {
+                result.error = read.error;
+            }
+            return result;
+        },
+        [this, generation, cancelledWrite](CheckRead read) {
             // A read for the other data set is dropped.
             if (generation == m_dataSetGeneration) {
-                if (read.ok()) {
+                if (read.error.isEmpty()) {
+                    const bool initialPhaseEnds = !m_isInitialSyncComplete;
                     m_isInitialSyncComplete = true;
-                    mergeRemoteFileData(read.bytes, read.stamp, QStringLiteral("background check"));
+                    mergeRemoteSyncFile(read.file, QStringLiteral("background check"));
+                    // The merge arms a write itself; a file it ignored does not.
+                    if ((initialPhaseEnds || cancelledWrite) && !read.file.document) {
+                        armSyncWriteIfContentDiffers();
+                    }
                 } else {
                     log.error("Check sync échoué: %s", read.error);
                     // The first read failing would otherwise leave writes held back without a word.
                     if (!m_isInitialSyncComplete) {
                         setLastSyncError(read.error);
+                    } else if (cancelledWrite) {
+                        armSyncWriteIfContentDiffers();
                     }
                 }
             }

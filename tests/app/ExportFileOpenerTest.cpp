@@ -174,6 +174,35 @@ TEST_F(ExportFileOpenerTest, TheChoiceDefaultsToCancel)
               ImportAlertPresenter::Choice::Cancel);
 }
 
+TEST_F(ExportFileOpenerTest, SyncSetupChoiceAnswersByItsButtonsAndDefaultsToCancel)
+{
+    using Choice = SyncSetupPrompt::ConfigureChoice;
+    const std::vector<std::pair<QString, Choice>> cases = {
+        {QString(), Choice::Cancel}, // Return: the default button
+        {QStringLiteral("useExistingPushButton"), Choice::UseExisting},
+        {QStringLiteral("createNewPushButton"), Choice::CreateNew},
+        {QStringLiteral("cancelPushButton"), Choice::Cancel},
+    };
+    for (const auto& [button, expected] : cases) {
+        SCOPED_TRACE(button.toStdString());
+        ImportAlertPresenter presenter;
+        QTimer::singleShot(0, qApp, [button = button] {
+            for (QWidget* widget : QApplication::topLevelWidgets()) {
+                auto* box = qobject_cast<QMessageBox*>(widget);
+                if (!box || !box->isVisible() || box->objectName() != QStringLiteral("configureChoiceMessageBox")) {
+                    continue;
+                }
+                EXPECT_EQ(box->defaultButton()->objectName(), QStringLiteral("cancelPushButton"));
+                EXPECT_EQ(box->escapeButton()->objectName(), QStringLiteral("cancelPushButton"));
+                QPushButton* target = button.isEmpty() ? box->defaultButton() : box->findChild<QPushButton*>(button);
+                ASSERT_TRUE(target);
+                target->click();
+            }
+        });
+        EXPECT_EQ(presenter.askConfigureChoice(), expected);
+    }
+}
+
 TEST_F(ExportFileOpenerTest, ARelativePathFromASecondProcessOpensTheRightFile)
 {
     const QString folder = env.filesDir() + QStringLiteral("/here");

@@ -169,8 +169,10 @@ TEST_P(LinkStoreCheckGuardTest, DecidesWhetherThereIsAnythingToRead)
     GetParam().before(*store, m_file);
     Access::check(*store, GetParam().force);
     ASSERT_TRUE(test::drainSyncWorker());
-    EXPECT_EQ(!store->isAutoSyncPending(), GetParam().cancelsArmedWrite);
-    EXPECT_EQ(logs.count(cancelLine), GetParam().cancelsArmedWrite ? 1 : 0);
+    // A cancelled write is armed again afterwards (the content was never written), so the
+    // log line is what tells the cancellation. (A peer's replace may also be seen by the watcher, which
+    // checks once more.)
+    EXPECT_EQ(logs.count(cancelLine) > 0, GetParam().cancelsArmedWrite);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !store->isCheckingSyncFile(); }, waitMs));
 }
 
@@ -205,18 +207,19 @@ TEST_F(LinkStoreMonitoringTest, MenuLetsOneCheckThroughEveryFiveSeconds)
     Timings::current().syncInitialWaitMissingMs = 0;
     auto store = makeStore();
     ASSERT_TRUE(QTest::qWaitFor([&] { return store->isInitialSyncComplete(); }, waitMs));
-    auto armedAfterMenu = [&] {
+    auto checkedByMenu = [&] {
+        logs.clear();
         store->scheduleAutoSync();
         store->checkSyncIfNeeded();
         EXPECT_TRUE(test::drainSyncWorker());
-        return store->isAutoSyncPending();
+        return logs.count(cancelLine) == 1;
     };
     // No file and no known stamp: every check let through cancels the armed write.
-    EXPECT_FALSE(armedAfterMenu());
+    EXPECT_TRUE(checkedByMenu());
     clock->advanceMs(4999);
-    EXPECT_TRUE(armedAfterMenu());
+    EXPECT_FALSE(checkedByMenu());
     clock->advanceMs(1);
-    EXPECT_FALSE(armedAfterMenu());
+    EXPECT_TRUE(checkedByMenu());
 }
 
 TEST_F(LinkStoreMonitoringTest, CheckForTheOtherDataSetIsDropped)
@@ -245,8 +248,10 @@ TEST_F(LinkStoreMonitoringTest, PeerReplaceReportedByTheWatcherForcesARead)
     ASSERT_TRUE(test::drainSyncWorker());
     store->refreshSyncFileModDate();
     store->scheduleAutoSync();
+    logs.clear();
     replace("{\"v\":2}");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !store->isAutoSyncPending(); }, waitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return logs.count(cancelLine) > 0; }, waitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !store->isCheckingSyncFile(); }, waitMs));
     EXPECT_EQ(Access::lastKnown(*store), FileStamp::ofPath(m_file));
 }
 

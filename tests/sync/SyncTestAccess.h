@@ -17,6 +17,14 @@ public:
     {
         return store.m_lastKnownSyncFileModDate;
     }
+    static void setLastWrittenChecksum(LinkStore& store, const QString& hash)
+    {
+        store.setLastWrittenSyncChecksum(hash);
+    }
+    static void setLastImportedHash(LinkStore& store, const QString& hash)
+    {
+        store.m_lastImportedSyncHash = hash;
+    }
 };
 
 namespace test {

@@ -1,0 +1,128 @@
+#include "model/LinkDates.h"
+#include "model/LinkStore.h"
+#include "platform/AppEvents.h"
+#include "platform/Log.h"
+#include "sync/ExportCoding.h"
+#include "sync/ExportData.h"
+#include "sync/ImportValidation.h"
+
+namespace marbletray {
+namespace {
+
+const Log log("LinkStore");
+
+// Whether some link lies at depth `maxImportDepth` or deeper (top level = 0).
+bool nestsTooDeep(const std::vector<LinkItem>& links, qint64 depth = 0)
+{
+    for (const LinkItem& link : links) {
+        if (depth >= ImportValidation::maxImportDepth) {
+            return true;
+        }
+        if (link.children && nestsTooDeep(*link.children, depth + 1)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+LinkStore::RemoteSyncFile LinkStore::decodeRemoteSyncFile(const QByteArray& data, const FileStamp& stamp)
+{
+    RemoteSyncFile file;
+    file.stamp = stamp;
+    file.fileHash = sha256Hex(data);
+    // Dates as the file holds them: clamping a peer's future dates would make the two
+    // machines disagree on every cycle and rewrite the file forever.
+    std::optional<ExportData> document = ExportCoding::decode(data, nullptr, LinkCoding::DateSource::Own);
+    if (!document) {
+        return file;
+    }
+    // Deeper than any import accepts: taking part of it would drop links, so none is taken.
+    // Names and paths are not judged: a peer's store may hold what an import refuses.
+    if (nestsTooDeep(document->links)) {
+        return file;
+    }
+    file.contentHash = contentHash(*document);
+    file.document = std::make_shared<const ExportData>(std::move(*document));
+    return file;
+}
+
+void LinkStore::mergeRemoteFileData(const QByteArray& data, const FileStamp& stamp, const QString& source)
+{
+    mergeRemoteSyncFile(decodeRemoteSyncFile(data, stamp), source);
+}
+
+void LinkStore::mergeRemoteSyncFile(const RemoteSyncFile& file, const QString& source)
+{
+    if (!file.document) {
+        if (!file.fileHash.isEmpty() && file.stamp.exists) {
+            log.info("Fichier de synchro illisible ou trop imbriqué — ignoré [%s]", source);
+        }
+        return;
+    }
+    const ExportData& document = *file.document;
+
+    // Our own last write: the machine id alone is not enough (a copied configuration folder
+    // gives two machines one id), the content must be what we wrote.
+    if (document.lastModifiedByMachineId && *document.lastModifiedByMachineId == m_machineId &&
+        m_lastWrittenSyncChecksum && *m_lastWrittenSyncChecksum == file.contentHash) {
+        m_lastKnownSyncFileModDate = file.stamp;
+        m_lastSyncedContentHash = file.contentHash;
+        armSyncWriteIfContentDiffers();
+        return;
+    }
+    // The whole file: a change of settings alone is a change too.
+    if (m_lastImportedSyncHash && *m_lastImportedSyncHash == file.fileHash) {
+        log.info("Fichier de synchro déjà importé (hash identique) — ignoré [%s]", source);
+        m_lastKnownSyncFileModDate = file.stamp;
+        m_lastSyncedContentHash = file.contentHash;
+        armSyncWriteIfContentDiffers();
+        return;
+    }
+
+    log.info("Merge fichier distant [%s]…", source);
+    std::vector<LinkItem> remote = recreateBookmarks(resolveHomePaths(document.links));
+    m_isAutoSyncingFromFile = true;
+
+    QDateTime newestLocal = LinkCoding::distantPast();
+    for (const LinkItem& link : m_links) {
+        if (link.modifiedAt && *link.modifiedAt > newestLocal) {
+            newestLocal = *link.modifiedAt;
+        }
+    }
+    const bool preferRemoteOrder = document.exportDate > newestLocal;
+    std::vector<LinkItem> merged =
+        autoMergeLinks(m_links, remote, document.deletedTombstones.value_or(Tombstones{}), preferRemoteOrder);
+    setLinks(std::move(merged));
+    saveLinks(false);
+    applySyncSettings(document);
+    m_lastImportedSyncHash = file.fileHash;
+    updateLastSyncDate();
+    // The stamp of the bytes merged, not of whatever lies there now: a version written
+    // meanwhile must still look new to the next check.
+    m_lastKnownSyncFileModDate = file.stamp;
+    setLastSyncedFromDevice(document.lastModifiedBy);
+    fetchAllFavicons();
+    m_isAutoSyncingFromFile = false;
+    // Open note editors reload what the merge may have changed.
+    Q_EMIT AppEvents::instance().noteContentDidChange(QUuid(), QUuid());
+    log.info("Merge depuis fichier de synchro réussi [%s]", source);
+
+    m_lastSyncedContentHash = file.contentHash;
+    armSyncWriteIfContentDiffers();
+}
+
+void LinkStore::armSyncWriteIfContentDiffers()
+{
+    if (!m_autoSyncEnabled || m_isAutoSyncingFromFile) {
+        return;
+    }
+    const QString local = contentHash(currentExportData());
+    if (m_lastSyncedContentHash && *m_lastSyncedContentHash == local) {
+        return;
+    }
+    scheduleAutoSync();
+}
+
+} // namespace marbletray

@@ -1,0 +1,191 @@
+#include "model/LinkStore.h"
+#include "platform/Clock.h"
+#include "platform/Defaults.h"
+#include "platform/FileCoordinator.h"
+#include "platform/Log.h"
+#include "platform/Strings.h"
+#include "platform/Timings.h"
+#include "sync/SyncSetupPrompt.h"
+
+#include <QFile>
+
+#include <unistd.h>
+
+namespace marbletray {
+namespace {
+
+const Log log("LinkStore");
+
+QString noDataText()
+{
+    return QStringLiteral("Lecture du fichier de synchro impossible (aucune donnée)");
+}
+
+/// A whole read of the sync file for the set-up and the load, on the worker.
+struct SetupRead
+{
+    bool missing = false;
+    QByteArray bytes;
+    QString error;
+};
+
+SetupRead readForSetup(const QString& path)
+{
+    SetupRead result;
+    if (!FileStamp::ofPath(path).exists) {
+        result.missing = true;
+        return result;
+    }
+    FileCoordinator::ReadResult read = FileCoordinator::read(path);
+    if (!read.ok()) {
+        result.error = read.error;
+    } else if (read.bytes.isEmpty()) {
+        result.error = noDataText();
+    } else {
+        result.bytes = std::move(read.bytes);
+    }
+    return result;
+}
+
+// Looks on the worker and polls by timer, so no thread sleeps while a share is slow.
+void pollReadable(QObject* context, const QString& path, qint64 deadline, std::function<void(bool)> done)
+{
+    FileCoordinator::run(
+        context,
+        [path] {
+            const QByteArray encoded = QFile::encodeName(path);
+            return FileStamp::ofPath(path).exists && ::access(encoded.constData(), R_OK) == 0;
+        },
+        [context, path, deadline, done = std::move(done)](bool current) {
+            if (current || Clock::current().monotonicMs() >= deadline) {
+                done(current);
+                return;
+            }
+            QTimer::singleShot(
+                Timings::current().syncDownloadPollMs, context,
+                [context, path, deadline, done] { pollReadable(context, path, deadline, done); });
+        });
+}
+
+} // namespace
+
+void LinkStore::waitForSyncFile(const QString& path, qint64 timeoutMs, std::function<void(bool current)> done)
+{
+    pollReadable(this, path, Clock::current().monotonicMs() + timeoutMs, std::move(done));
+}
+
+void LinkStore::configureCloudSync(ConfigureCompletion completion)
+{
+    if (!isCloudSyncAvailable()) {
+        completion(
+            CloudSyncError::writeFailed(Strings::text(QStringLiteral("cloudSync.error.setupUnavailable"))));
+        return;
+    }
+    auto createNew = [this, completion] {
+        saveToCloud(2, [completion](std::optional<CloudSyncError> error) {
+            if (error) {
+                completion(*error);
+            } else {
+                completion(ConfigureCloudSyncResult{ConfigureCloudSyncResult::Kind::CreatedNew, {}});
+            }
+        });
+    };
+    if (!syncFileExists()) {
+        createNew();
+        return;
+    }
+    SyncSetupPrompt::ConfigureChoice choice = SyncSetupPrompt::ConfigureChoice::Cancel;
+    if (m_syncSetupPrompt) {
+        choice = m_syncSetupPrompt->askConfigureChoice();
+    } else {
+        log.info("Configuration de la synchro : aucune question possible — annulée");
+    }
+    switch (choice) {
+    case SyncSetupPrompt::ConfigureChoice::UseExisting: {
+        const auto path = syncFilePath();
+        if (!path) {
+            completion(
+                CloudSyncError::writeFailed(Strings::text(QStringLiteral("cloudSync.error.fileMissing"))));
+            return;
+        }
+        const quint64 generation = m_dataSetGeneration;
+        waitForSyncFile(*path, Timings::current().syncSetupWaitMs,
+                        [this, p = *path, generation, completion](bool) {
+                            FileCoordinator::run(
+                                this, [p] { return readForSetup(p); },
+                                [this, generation, completion](SetupRead read) {
+                                    if (generation != m_dataSetGeneration) {
+                                        completion(CloudSyncError::userCancelled());
+                                    } else if (read.missing) {
+                                        completion(CloudSyncError::readFailed(
+                                            Strings::text(QStringLiteral("cloudSync.error.fileNotFound"))));
+                                    } else if (!read.error.isEmpty()) {
+                                        completion(CloudSyncError::readFailed(read.error));
+                                    } else {
+                                        completion(ConfigureCloudSyncResult{
+                                            ConfigureCloudSyncResult::Kind::ImportedExisting, read.bytes});
+                                    }
+                                });
+                        });
+        return;
+    }
+    case SyncSetupPrompt::ConfigureChoice::CreateNew:
+        // The manual save merges the file first, then replaces it.
+        createNew();
+        return;
+    case SyncSetupPrompt::ConfigureChoice::Cancel:
+        break;
+    }
+    completion(ConfigureCloudSyncResult{ConfigureCloudSyncResult::Kind::Cancelled, {}});
+}
+
+void LinkStore::loadFromCloud(LoadCompletion completion)
+{
+    const auto path = syncFilePath();
+    if (!path) {
+        completion(
+            CloudSyncError::writeFailed(Strings::text(QStringLiteral("cloudSync.error.folderUnavailable"))));
+        return;
+    }
+    const quint64 generation = m_dataSetGeneration;
+    // On a folder there is nothing to evict: the fresh copy is whatever is there once the
+    // file is readable, or when the wait is over.
+    waitForSyncFile(*path, Timings::current().syncLoadWaitMs,
+                    [this, p = *path, generation, completion](bool) {
+                        FileCoordinator::run(
+                            this, [p] { return readForSetup(p); },
+                            [this, generation, completion](SetupRead read) {
+                                if (generation != m_dataSetGeneration) {
+                                    completion(CloudSyncError::userCancelled());
+                                } else if (read.missing) {
+                                    completion(CloudSyncError::readFailed(
+                                        Strings::text(QStringLiteral("cloudSync.error.fileNotFound"))));
+                                } else if (!read.error.isEmpty()) {
+                                    completion(CloudSyncError::readFailed(read.error));
+                                } else {
+                                    completion(std::move(read.bytes));
+                                }
+                            });
+                    });
+}
+
+void LinkStore::disableCloudSync()
+{
+    stopSyncFileMonitoring();
+    // Its change handler also cancels an armed write.
+    setAutoSyncEnabled(false);
+    m_autoSyncRetryTimer.stop();
+    m_defaults.remove(cloudSyncLastSyncDateKey());
+    setCloudSyncLastSyncDate(std::nullopt);
+    setLastSyncedFromDevice(std::nullopt);
+    setLastWrittenSyncChecksum(std::nullopt);
+    m_lastImportedSyncHash.reset();
+    m_lastSyncedContentHash.reset();
+}
+
+void LinkStore::clearCloudSyncBookmark()
+{
+    disableCloudSync();
+}
+
+} // namespace marbletray

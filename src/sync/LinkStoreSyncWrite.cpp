@@ -1,0 +1,221 @@
+#include "model/LinkStore.h"
+#include "platform/FileCoordinator.h"
+#include "platform/Log.h"
+#include "platform/Strings.h"
+#include "platform/Timings.h"
+#include "sync/ExportData.h"
+
+namespace marbletray {
+namespace {
+
+const Log log("LinkStore");
+
+/// The sync file as a write finds it before merging: the stamp the write must find again,
+/// and the decoded file when there was one.
+struct RemoteRead
+{
+    FileStamp expected; ///< of exactly the bytes read; absent when there was no file
+    std::optional<LinkStore::RemoteSyncFile> file;
+    QString error; ///< a file that is there but could not be read
+};
+
+// On the IO worker.
+RemoteRead readRemote(const QString& path)
+{
+    RemoteRead remote;
+    if (!FileStamp::ofPath(path).exists) {
+        return remote;
+    }
+    FileCoordinator::ReadResult read = FileCoordinator::read(path);
+    if (!read.ok()) {
+        // Gone meanwhile is no file; anything else must not be written over unread.
+        if (FileStamp::ofPath(path).exists) {
+            remote.error = read.error;
+        }
+        return remote;
+    }
+    remote.expected = read.stamp;
+    remote.file = LinkStore::decodeRemoteSyncFile(read.bytes, read.stamp);
+    return remote;
+}
+
+} // namespace
+
+// ---- Automatic sync --------------------------------------------------------------------
+
+void LinkStore::scheduleAutoSync()
+{
+    if (!m_autoSyncEnabled || !isCloudSyncAvailable() || m_isAutoSyncingFromFile) {
+        return;
+    }
+    m_autoSyncWorkItem.setTimerType(Qt::VeryCoarseTimer);
+    m_autoSyncWorkItem.start(Timings::current().autoSyncDelayMs);
+}
+
+void LinkStore::runAutoSync()
+{
+    if (!m_isInitialSyncComplete) {
+        // Not re-armed here: the end of the initial phase arms a write when one is due.
+        log.info("AutoSync reporté — check initial pas encore terminé");
+        return;
+    }
+    saveToCloudSilently();
+}
+
+void LinkStore::autoSyncRetryTimerFired()
+{
+    if (m_lastSyncError) {
+        scheduleAutoSync();
+    }
+}
+
+void LinkStore::saveToCloudSilently()
+{
+    const auto path = syncFilePath();
+    if (!path) {
+        return;
+    }
+    if (m_isSavingToCloudSilently) {
+        log.info("Autosync silencieux déjà en cours — re-planification dans 5s");
+        scheduleAutoSync();
+        return;
+    }
+    if (m_lastWrittenSyncChecksum && *m_lastWrittenSyncChecksum == contentHash(currentExportData())) {
+        return;
+    }
+    m_isSavingToCloudSilently = true;
+    const quint64 generation = m_dataSetGeneration;
+
+    // Every path ends here; a hop for the other data set only lets the flag go.
+    auto release = [this] { m_isSavingToCloudSilently = false; };
+    auto failed = [this](const QString& error) {
+        log.error("Autosync write failed: %s", error);
+        setLastSyncError(error);
+        m_autoSyncRetryTimer.setTimerType(Qt::VeryCoarseTimer);
+        m_autoSyncRetryTimer.start(Timings::current().autoSyncRetryDelayMs);
+    };
+
+    FileCoordinator::run(
+        this, [p = *path] { return readRemote(p); },
+        [this, p = *path, generation, release, failed](RemoteRead remote) {
+            if (generation != m_dataSetGeneration) {
+                release();
+                return;
+            }
+            if (!remote.error.isEmpty()) {
+                failed(remote.error);
+                release();
+                return;
+            }
+            if (remote.file) {
+                mergeRemoteSyncFile(*remote.file, QStringLiteral("autosync silencieux"));
+            }
+            ExportResult exported = exportJSON();
+            // Equal content is never written again: not ours, not the file's.
+            if ((m_lastWrittenSyncChecksum && *m_lastWrittenSyncChecksum == exported.contentHash) ||
+                (remote.file && remote.file->document && remote.file->contentHash == exported.contentHash)) {
+                release();
+                return;
+            }
+            FileCoordinator::run(
+                this,
+                [p, data = std::move(exported.data), expected = remote.expected] {
+                    return FileCoordinator::write(p, data, expected);
+                },
+                [this, generation, hash = exported.contentHash, release,
+                 failed](FileCoordinator::WriteResult written) {
+                    if (generation != m_dataSetGeneration) {
+                        release();
+                        return;
+                    }
+                    switch (written.outcome) {
+                    case FileCoordinator::WriteOutcome::Written:
+                        setLastWrittenSyncChecksum(hash);
+                        updateLastSyncDate();
+                        m_lastKnownSyncFileModDate = written.stamp;
+                        m_lastSyncedContentHash = hash;
+                        m_autoSyncRetryTimer.stop();
+                        setLastSyncError(std::nullopt);
+                        break;
+                    case FileCoordinator::WriteOutcome::Conflict:
+                        log.info("Fichier de synchro modifié pendant l'autosync — re-planification");
+                        scheduleAutoSync();
+                        break;
+                    case FileCoordinator::WriteOutcome::Failed:
+                        failed(written.error);
+                        break;
+                    }
+                    release();
+                });
+        });
+}
+
+// ---- Manual save -------------------------------------------------------------------------
+
+void LinkStore::saveToCloud(int retriesOnConflict, SaveCompletion completion)
+{
+    const auto path = syncFilePath();
+    if (!path) {
+        completion(
+            CloudSyncError::writeFailed(Strings::text(QStringLiteral("cloudSync.error.folderUnavailable"))));
+        return;
+    }
+    const quint64 generation = m_dataSetGeneration;
+    FileCoordinator::run(
+        this, [p = *path] { return readRemote(p); },
+        [this, p = *path, generation, retriesOnConflict,
+         completion = std::move(completion)](RemoteRead remote) {
+            if (generation != m_dataSetGeneration) {
+                // The data set switched: this save was for the other one.
+                completion(CloudSyncError::userCancelled());
+                return;
+            }
+            if (!remote.error.isEmpty()) {
+                // Writing over a file that could not be read would drop its changes.
+                completion(CloudSyncError::readFailed(remote.error));
+                return;
+            }
+            if (remote.file) {
+                mergeRemoteSyncFile(*remote.file, QStringLiteral("saveToCloud manuel"));
+            }
+            ExportResult exported = exportJSON();
+            FileCoordinator::run(
+                this,
+                [p, data = std::move(exported.data), expected = remote.expected] {
+                    return FileCoordinator::write(p, data, expected);
+                },
+                [this, generation, retriesOnConflict, hash = exported.contentHash,
+                 completion](FileCoordinator::WriteResult written) {
+                    if (generation != m_dataSetGeneration) {
+                        completion(CloudSyncError::userCancelled());
+                        return;
+                    }
+                    switch (written.outcome) {
+                    case FileCoordinator::WriteOutcome::Written:
+                        setLastWrittenSyncChecksum(hash);
+                        updateLastSyncDate();
+                        m_lastKnownSyncFileModDate = written.stamp;
+                        m_lastSyncedContentHash = hash;
+                        m_autoSyncRetryTimer.stop();
+                        setLastSyncError(std::nullopt);
+                        completion(std::nullopt);
+                        return;
+                    case FileCoordinator::WriteOutcome::Conflict:
+                        if (retriesOnConflict > 0) {
+                            log.info("Conflit pendant saveToCloud — nouveau cycle (%ld restant·s)",
+                                     static_cast<qint64>(retriesOnConflict));
+                            saveToCloud(retriesOnConflict - 1, completion);
+                        } else {
+                            completion(CloudSyncError::writeFailed(
+                                Strings::text(QStringLiteral("cloudSync.error.repeatedConflict"))));
+                        }
+                        return;
+                    case FileCoordinator::WriteOutcome::Failed:
+                        completion(CloudSyncError::writeFailed(written.error));
+                        return;
+                    }
+                });
+        });
+}
+
+} // namespace marbletray

@@ -1,0 +1,186 @@
+#include "platform/AppEvents.h"
+#include "sync/SyncStoreFixture.h"
+
+#include <QSignalSpy>
+
+#include <functional>
+
+namespace marbletray {
+namespace {
+
+using test::byName;
+using test::webLink;
+
+class LinkStoreSyncMergeTest : public test::SyncStoreFixture
+{};
+
+/// What a remote file does to a store that holds one link of its own and has written once.
+struct MergeCase
+{
+    const char* name;
+    /// The file to merge, made from the peer document the case may change.
+    std::function<QByteArray(LinkStore&, ExportData&)> file;
+    bool merged;
+    bool recordsStamp;   ///< the file was looked at: its stamp is now the one last seen
+    const char* logLine; ///< a line that must appear (or none)
+};
+
+class LinkStoreSyncMergeRuleTest : public LinkStoreSyncMergeTest,
+                                   public ::testing::WithParamInterface<MergeCase>
+{};
+
+TEST_P(LinkStoreSyncMergeRuleTest, DecidesWhetherTheFileIsMerged)
+{
+    auto store = makeStore(false);
+    store->addLink(webLink(QStringLiteral("Mine")));
+    const auto before = store->links();
+    const auto lastKnownBefore = LinkStoreTestAccess::lastKnown(*store);
+    ExportData doc = peerDocument({webLink(QStringLiteral("Theirs"))});
+    const QByteArray bytes = GetParam().file(*store, doc);
+    // A stamp unlike the file's now: the one recorded must be the one given with the bytes.
+    FileStamp stamp;
+    stamp.exists = true;
+    stamp.inode = 4242;
+    QSignalSpy notes(&AppEvents::instance(), &AppEvents::noteContentDidChange);
+
+    store->mergeRemoteFileData(bytes, stamp, QStringLiteral("test"));
+
+    EXPECT_EQ(byName(store->links(), QStringLiteral("Theirs")) != nullptr, GetParam().merged);
+    EXPECT_TRUE(byName(store->links(), QStringLiteral("Mine")));
+    EXPECT_EQ(notes.count(), GetParam().merged ? 1 : 0);
+    if (GetParam().merged) {
+        EXPECT_EQ(store->lastImportedSyncHash(), LinkStore::sha256Hex(bytes));
+        EXPECT_EQ(store->lastSyncedFromDevice(), QStringLiteral("Peer"));
+        EXPECT_EQ(logs.count(QStringLiteral("Merge depuis fichier de synchro réussi")), 1);
+    } else {
+        EXPECT_EQ(store->links(), before);
+    }
+    if (GetParam().logLine) {
+        EXPECT_EQ(logs.count(QString::fromUtf8(GetParam().logLine)), 1);
+    }
+    // The stamp of the bytes given, not of whatever lies in the folder; a file ignored
+    // whole leaves even that alone.
+    EXPECT_EQ(LinkStoreTestAccess::lastKnown(*store),
+              GetParam().recordsStamp ? std::optional<FileStamp>(stamp) : lastKnownBefore);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LinkStoreSyncMergeRuleTest,
+    ::testing::Values(MergeCase{"PeerFile", [](LinkStore&, ExportData& d) { return test::encodeDocument(d); },
+                                true, true, nullptr},
+                      MergeCase{"NotADocument", [](LinkStore&, ExportData&) { return QByteArray("[]"); },
+                                false, false, nullptr},
+                      // A copied configuration folder gives two machines one id: only our own last
+                      // content is skipped.
+                      MergeCase{"SameMachineIdOtherContent",
+                                [](LinkStore& s, ExportData& d) {
+                                    d.lastModifiedByMachineId = s.machineId();
+                                    return test::encodeDocument(d);
+                                },
+                                true, true, nullptr},
+                      MergeCase{"OwnLastWrite",
+                                [](LinkStore& s, ExportData& d) {
+                                    d.lastModifiedByMachineId = s.machineId();
+                                    LinkStoreTestAccess::setLastWrittenChecksum(s, LinkStore::contentHash(d));
+                                    return test::encodeDocument(d);
+                                },
+                                false, true, nullptr},
+                      MergeCase{"SameBytesAgain",
+                                [](LinkStore& s, ExportData& d) {
+                                    const QByteArray bytes = test::encodeDocument(d);
+                                    LinkStoreTestAccess::setLastImportedHash(s, LinkStore::sha256Hex(bytes));
+                                    return bytes;
+                                },
+                                false, true, "Fichier de synchro déjà importé (hash identique) — ignoré"},
+                      // Names and paths are not judged: what a peer's store holds is taken.
+                      MergeCase{"LinkWithoutName",
+                                [](LinkStore&, ExportData& d) {
+                                    LinkItem unnamed = webLink(QString());
+                                    d.links.push_back(LinkStore::makePortable({unnamed}).front());
+                                    return test::encodeDocument(d);
+                                },
+                                true, true, nullptr},
+                      MergeCase{"NestedPastTenLevels",
+                                [](LinkStore&, ExportData& d) {
+                                    LinkItem deep = webLink(QStringLiteral("Deepest"));
+                                    for (int level = 0; level < 10; ++level) {
+                                        deep = test::group(QStringLiteral("Level %1").arg(level), {deep});
+                                    }
+                                    d.links.push_back(LinkStore::makePortable({deep}).front());
+                                    return test::encodeDocument(d);
+                                },
+                                false, false, nullptr},
+                      MergeCase{"NestedTenLevels",
+                                [](LinkStore&, ExportData& d) {
+                                    LinkItem deep = webLink(QStringLiteral("Deepest"));
+                                    for (int level = 0; level < 9; ++level) {
+                                        deep = test::group(QStringLiteral("Level %1").arg(level), {deep});
+                                    }
+                                    d.links.push_back(LinkStore::makePortable({deep}).front());
+                                    return test::encodeDocument(d);
+                                },
+                                true, true, nullptr}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(LinkStoreSyncMergeTest, SettingsOnlyChangeIsMerged)
+{
+    auto store = makeStore(false);
+    ExportData doc = peerDocument({webLink(QStringLiteral("Theirs"))});
+    ExportGeneralSettings general;
+    general.menuletIcon = QStringLiteral("star.fill");
+    doc.generalSettings = general;
+    doc.settingsModifiedAt = QDateTime(QDate(2026, 1, 1), QTime(10, 0), Qt::UTC);
+    store->mergeRemoteFileData(encode(doc), {}, QStringLiteral("test"));
+    ASSERT_EQ(Defaults::instance().stringValue(QStringLiteral("MenuletIcon")), QStringLiteral("star.fill"));
+
+    // Same links (same checksum), newer settings.
+    general.menuletIcon = QStringLiteral("bolt.fill");
+    doc.generalSettings = general;
+    doc.settingsModifiedAt = QDateTime(QDate(2026, 1, 2), QTime(10, 0), Qt::UTC);
+    store->mergeRemoteFileData(encode(doc), {}, QStringLiteral("test"));
+    EXPECT_EQ(Defaults::instance().stringValue(QStringLiteral("MenuletIcon")), QStringLiteral("bolt.fill"));
+    EXPECT_EQ(logs.count(QStringLiteral("déjà importé")), 0);
+}
+
+TEST_F(LinkStoreSyncMergeTest, FutureDatesAreTakenAsTheFileHoldsThem)
+{
+    auto store = makeStore(false);
+    LinkItem ahead = webLink(QStringLiteral("Ahead"));
+    const QDateTime future =
+        QDateTime::fromSecsSinceEpoch(now().toSecsSinceEpoch() + 5LL * 365 * 86400, Qt::UTC);
+    ahead.modifiedAt = future;
+    ahead.createdAt = future;
+    store->mergeRemoteFileData(encode(peerDocument({ahead})), {}, QStringLiteral("test"));
+    const LinkItem* merged = byName(store->links(), QStringLiteral("Ahead"));
+    ASSERT_TRUE(merged);
+    EXPECT_EQ(merged->modifiedAt, future);
+}
+
+TEST_F(LinkStoreSyncMergeTest, MergeThatLeavesLocalContentEqualArmsNoWrite)
+{
+    auto store = readyStore();
+    // The file holds exactly this machine's content, written by a machine with another id:
+    // nothing local is missing from it, so nothing is written back.
+    store->addLink(webLink(QStringLiteral("Shared")));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const auto doc = fileDocument();
+            return doc && byName(doc->links, QStringLiteral("Shared")) && !store->isSavingToCloudSilently();
+        },
+        waitMs));
+    ASSERT_TRUE(test::drainSyncWorker());
+    ExportData doc = *fileDocument();
+    doc.lastModifiedByMachineId = QString::fromLatin1(peerId);
+    const QByteArray bytes = encode(doc);
+    replace(bytes);
+    logs.clear();
+    store->mergeRemoteFileData(bytes, FileStamp::ofPath(m_file), QStringLiteral("test"));
+    EXPECT_FALSE(store->isAutoSyncPending());
+
+    // A local edit after it is armed.
+    store->addLink(webLink(QStringLiteral("Later")));
+    EXPECT_TRUE(store->isAutoSyncPending());
+}
+
+} // namespace
+} // namespace marbletray

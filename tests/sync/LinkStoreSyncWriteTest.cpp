@@ -1,0 +1,353 @@
+#include "platform/Strings.h"
+#include "sync/SyncStoreFixture.h"
+
+#include <csignal>
+#include <functional>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace marbletray {
+namespace {
+
+using Access = LinkStoreTestAccess;
+using test::byName;
+using test::webLink;
+
+const QString cancelLine =
+    QStringLiteral("Annulation de l'autoSync en attente — un check distant prend la priorité");
+const QString conflictLine =
+    QStringLiteral("Fichier de synchro modifié pendant l'autosync — re-planification");
+
+class LinkStoreSyncWriteTest : public test::SyncStoreFixture
+{
+protected:
+    bool fileHolds(const QString& name) const
+    {
+        const auto doc = fileDocument();
+        return doc && byName(doc->links, name);
+    }
+
+    /// Queues a gate behind what the worker holds now; opened by `openGate`.
+    void queueGate()
+    {
+        m_gate = std::make_shared<QSemaphore>(0);
+        FileCoordinator::worker().start([gate = m_gate] { gate->acquire(); });
+    }
+    void openGate()
+    {
+        if (m_gate) {
+            m_gate->release();
+            m_gate.reset();
+        }
+    }
+    void TearDown() override
+    {
+        openGate();
+        SyncStoreFixture::TearDown();
+    }
+
+    std::shared_ptr<QSemaphore> m_gate;
+};
+
+TEST_F(LinkStoreSyncWriteTest, EditReachesTheFileAndIsNotEchoed)
+{
+    auto store = settledStore();
+    Timings::current().autoSyncDelayMs = 10;
+    store->addLink(webLink(QStringLiteral("Edited")));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return fileHolds(QStringLiteral("Edited")) && !store->isSavingToCloudSilently(); }, waitMs));
+    ASSERT_TRUE(test::drainSyncWorker());
+    const FileStamp written = FileStamp::ofPath(m_file);
+    EXPECT_EQ(store->lastWrittenSyncChecksum(), LinkStore::contentHash(*fileDocument()));
+    EXPECT_EQ(Access::lastKnown(*store), written);
+    EXPECT_FALSE(store->lastSyncError());
+    EXPECT_TRUE(store->cloudSyncLastSyncDate());
+    // Our own file coming back through the watcher and the checks is not merged nor rewritten.
+    for (int round = 0; round < 5; ++round) {
+        Access::check(*store, true);
+        ASSERT_TRUE(test::drainSyncWorker());
+        QTest::qWait(20);
+    }
+    EXPECT_EQ(FileStamp::ofPath(m_file), written);
+    EXPECT_EQ(logs.count(QStringLiteral("Merge fichier distant")), 0);
+}
+
+/// Arming refused by each guard, and let through when they all pass.
+struct ArmCase
+{
+    const char* name;
+    std::function<void(LinkStore&)> before;
+    bool armed;
+};
+
+class LinkStoreArmGuardTest : public LinkStoreSyncWriteTest, public ::testing::WithParamInterface<ArmCase>
+{};
+
+TEST_P(LinkStoreArmGuardTest, ArmsOnlyWhenSyncCanWrite)
+{
+    auto store = settledStore();
+    ASSERT_FALSE(store->isAutoSyncPending());
+    GetParam().before(*store);
+    store->scheduleAutoSync();
+    EXPECT_EQ(store->isAutoSyncPending(), GetParam().armed);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LinkStoreArmGuardTest,
+    ::testing::Values(ArmCase{"AllGuardsPass", [](LinkStore&) {}, true},
+                      ArmCase{"SyncOff", [](LinkStore& s) { s.setAutoSyncEnabled(false); }, false},
+                      ArmCase{"FolderUnavailable",
+                              [](LinkStore& s) { s.setCloudSyncAvailableForTesting(false); }, false},
+                      ArmCase{"MergeUnderWay", [](LinkStore& s) { s.setAutoSyncingFromFile(true); }, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(LinkStoreSyncWriteTest, WriteFiredBeforeTheInitialCheckIsDroppedThenArmedAgain)
+{
+    Timings::current().syncInitialWaitMissingMs = 600000;
+    auto store = makeStore();
+    store->addLink(webLink(QStringLiteral("Early")));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return logs.count(QStringLiteral("AutoSync reporté — check initial pas encore terminé")) > 0; },
+        waitMs));
+    EXPECT_FALSE(QFileInfo::exists(m_file));
+    // The peer's file ends the initial phase; the edit is not stranded.
+    replace(encode(peerDocument({webLink(QStringLiteral("Theirs"))})));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fileHolds(QStringLiteral("Early")); }, waitMs));
+    EXPECT_TRUE(fileHolds(QStringLiteral("Theirs")));
+    EXPECT_TRUE(byName(store->links(), QStringLiteral("Theirs")));
+}
+
+/// A check that cancels an armed write arms it again when there is something to write.
+struct CancelCase
+{
+    const char* name;
+    bool edit;
+    bool armedAfter;
+};
+
+class LinkStoreCancelledWriteTest : public LinkStoreSyncWriteTest,
+                                    public ::testing::WithParamInterface<CancelCase>
+{};
+
+TEST_P(LinkStoreCancelledWriteTest, IsArmedAgainOnlyForNewContent)
+{
+    auto store = settledStore();
+    if (GetParam().edit) {
+        store->addLink(webLink(QStringLiteral("Edited")));
+    } else {
+        store->scheduleAutoSync();
+    }
+    ASSERT_TRUE(store->isAutoSyncPending());
+    Access::check(*store, true);
+    ASSERT_TRUE(test::drainSyncWorker());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !store->isCheckingSyncFile(); }, waitMs));
+    EXPECT_EQ(logs.count(cancelLine), 1);
+    EXPECT_EQ(store->isAutoSyncPending(), GetParam().armedAfter);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LinkStoreCancelledWriteTest,
+                         ::testing::Values(CancelCase{"LocalEdit", true, true},
+                                           CancelCase{"NothingNew", false, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(LinkStoreSyncWriteTest, UnchangedContentTouchesNoFile)
+{
+    auto store = settledStore();
+    const FileStamp before = FileStamp::ofPath(m_file);
+    store->saveToCloudSilently();
+    EXPECT_FALSE(store->isSavingToCloudSilently());
+    ASSERT_TRUE(test::drainSyncWorker());
+    EXPECT_EQ(FileStamp::ofPath(m_file), before);
+}
+
+TEST_F(LinkStoreSyncWriteTest, SecondWriteWhileOneRunsIsArmedAgain)
+{
+    auto store = settledStore();
+    store->addLink(webLink(QStringLiteral("Edited")));
+    holdWorker();
+    store->saveToCloudSilently();
+    ASSERT_TRUE(store->isSavingToCloudSilently());
+    store->saveToCloudSilently();
+    EXPECT_EQ(logs.count(QStringLiteral("Autosync silencieux déjà en cours — re-planification dans 5s")), 1);
+    EXPECT_TRUE(store->isAutoSyncPending());
+    releaseWorker();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !store->isSavingToCloudSilently(); }, waitMs));
+    EXPECT_TRUE(fileHolds(QStringLiteral("Edited")));
+}
+
+TEST_F(LinkStoreSyncWriteTest, PeerVersionWrittenBetweenReadAndWriteIsNotLost)
+{
+    auto store = settledStore();
+    store->addLink(webLink(QStringLiteral("Local")));
+    LinkItem first = webLink(QStringLiteral("PeerFirst"));
+    replace(encode(peerDocument({first})));
+
+    holdWorker();
+    store->saveToCloudSilently();
+    queueGate(); // after the read, before the write
+    releaseWorker();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return byName(store->links(), QStringLiteral("PeerFirst")) != nullptr; }, waitMs));
+    // The peer writes again after we read; our write must not replace that version unread.
+    replace(encode(peerDocument({first, webLink(QStringLiteral("PeerSecond"))})));
+    openGate();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !store->isSavingToCloudSilently(); }, waitMs));
+    EXPECT_EQ(logs.count(conflictLine), 1);
+    EXPECT_FALSE(fileHolds(QStringLiteral("Local")));
+    EXPECT_TRUE(store->isAutoSyncPending());
+
+    store->saveToCloudSilently();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !store->isSavingToCloudSilently(); }, waitMs));
+    for (const char* name : {"Local", "PeerFirst", "PeerSecond"}) {
+        EXPECT_TRUE(fileHolds(QString::fromLatin1(name))) << name;
+    }
+}
+
+TEST_F(LinkStoreSyncWriteTest, WriteInFlightForTheOtherDataSetDoesNothing)
+{
+    auto store = settledStore();
+    store->addLink(webLink(QStringLiteral("Local")));
+    const QByteArray before = fileBytes();
+    holdWorker();
+    store->saveToCloudSilently();
+    DebugModeManager::shared().toggle();
+    releaseWorker();
+    ASSERT_TRUE(test::drainSyncWorker(4));
+    EXPECT_FALSE(store->isSavingToCloudSilently());
+    EXPECT_EQ(fileBytes(), before);
+    EXPECT_FALSE(QFileInfo::exists(m_folder + QStringLiteral("/marbletray-sync-debug.mtexport")));
+    EXPECT_FALSE(store->lastWrittenSyncChecksum());
+}
+
+/// Makes writes into the sync folder fail while it lives: permission bits, or for root
+/// (whom they do not stop) a file-size limit, as a full disk would.
+class FailingWrites
+{
+public:
+    explicit FailingWrites(const QString& folder)
+        : m_folder(QFile::encodeName(folder))
+    {
+        if (::geteuid() != 0) {
+            ::chmod(m_folder.constData(), 0555);
+            return;
+        }
+        ::getrlimit(RLIMIT_FSIZE, &m_saved);
+        m_handler = std::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit small = m_saved;
+        small.rlim_cur = 512; // room for the lock file, not for a document
+        ::setrlimit(RLIMIT_FSIZE, &small);
+    }
+    ~FailingWrites()
+    {
+        if (::geteuid() != 0) {
+            ::chmod(m_folder.constData(), 0755);
+            return;
+        }
+        ::setrlimit(RLIMIT_FSIZE, &m_saved);
+        std::signal(SIGXFSZ, m_handler);
+    }
+
+private:
+    QByteArray m_folder;
+    struct rlimit m_saved = {};
+    void (*m_handler)(int) = nullptr;
+};
+
+struct FailedWriteCase
+{
+    const char* name;
+    bool manual;
+};
+
+class LinkStoreFailedWriteTest : public LinkStoreSyncWriteTest,
+                                 public ::testing::WithParamInterface<FailedWriteCase>
+{};
+
+TEST_P(LinkStoreFailedWriteTest, KeepsTheOldFileWholeAndSaysSo)
+{
+    auto store = settledStore();
+    store->addLink(webLink(QStringLiteral("New")));
+    // Let the settings document settle before writes start failing.
+    QTest::qWait(50);
+    const QByteArray before = fileBytes();
+    std::optional<std::optional<CloudSyncError>> outcome;
+    {
+        FailingWrites failing(m_folder);
+        if (GetParam().manual) {
+            store->saveToCloud(0, [&](std::optional<CloudSyncError> error) { outcome = error; });
+            ASSERT_TRUE(QTest::qWaitFor([&] { return outcome.has_value(); }, waitMs));
+        } else {
+            store->saveToCloudSilently();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !store->isSavingToCloudSilently(); }, waitMs));
+        }
+    }
+    EXPECT_EQ(fileBytes(), before);
+    EXPECT_EQ(QDir(m_folder).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral("marbletray-sync.mtexport")});
+    if (GetParam().manual) {
+        ASSERT_TRUE(*outcome);
+        EXPECT_EQ((*outcome)->kind, CloudSyncError::Kind::WriteFailed);
+        EXPECT_FALSE(store->lastSyncError()); // a manual save reports through its completion
+    } else {
+        EXPECT_TRUE(store->lastSyncError());
+        EXPECT_EQ(logs.count(QStringLiteral("Autosync write failed")), 1);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LinkStoreFailedWriteTest,
+                         ::testing::Values(FailedWriteCase{"Manual", true},
+                                           FailedWriteCase{"Automatic", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+/// A manual save whose file keeps changing: retried while retries are left.
+struct ConflictCase
+{
+    const char* name;
+    int retries;
+    bool succeeds;
+};
+
+class LinkStoreManualConflictTest : public LinkStoreSyncWriteTest,
+                                    public ::testing::WithParamInterface<ConflictCase>
+{};
+
+TEST_P(LinkStoreManualConflictTest, StartsOverWhileRetriesAreLeft)
+{
+    auto store = settledStore();
+    store->addLink(webLink(QStringLiteral("Local")));
+    LinkItem first = webLink(QStringLiteral("PeerFirst"));
+    replace(encode(peerDocument({first})));
+    std::optional<std::optional<CloudSyncError>> outcome;
+
+    holdWorker();
+    store->saveToCloud(GetParam().retries, [&](std::optional<CloudSyncError> error) { outcome = error; });
+    queueGate();
+    releaseWorker();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return byName(store->links(), QStringLiteral("PeerFirst")) != nullptr; }, waitMs));
+    replace(encode(peerDocument({first, webLink(QStringLiteral("PeerSecond"))})));
+    openGate();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return outcome.has_value(); }, waitMs));
+
+    EXPECT_EQ(!outcome->has_value(), GetParam().succeeds);
+    EXPECT_EQ(logs.count(QStringLiteral("Conflit pendant saveToCloud — nouveau cycle (")),
+              GetParam().retries > 0 ? 1 : 0);
+    if (GetParam().succeeds) {
+        EXPECT_TRUE(fileHolds(QStringLiteral("PeerSecond")));
+        EXPECT_TRUE(fileHolds(QStringLiteral("Local")));
+    } else {
+        EXPECT_EQ(**outcome, CloudSyncError::writeFailed(
+                                 Strings::text(QStringLiteral("cloudSync.error.repeatedConflict"))));
+        EXPECT_FALSE(fileHolds(QStringLiteral("Local")));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LinkStoreManualConflictTest,
+                         ::testing::Values(ConflictCase{"NoRetryLeft", 0, false},
+                                           ConflictCase{"OneRetry", 1, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
+} // namespace marbletray
