@@ -4,7 +4,7 @@
 // over 500 shows, and resident memory beside a minimal Qt application holding a menu of the
 // same number of plain actions (measured in child processes of this same run). Then the
 // tray menu with all eight widgets on fixture data beside the same menu without them, the
-// widget rows alone, and one live repaint of a row in an open menu.
+// widget rows alone, and one live sample repainting a row of an open menu.
 
 #include "app/MenuBarManager.h"
 #include "launch/BriskLaunchManager.h"
@@ -14,6 +14,7 @@
 #include "platform/Defaults.h"
 #include "platform/Symbols.h"
 #include "platform/Workspace.h"
+#include "widgets/CalendarManager.h"
 #include "widgets/ClipboardManager.h"
 #include "widgets/NetworkManager.h"
 #include "widgets/SystemInfoManager.h"
@@ -416,13 +417,40 @@ void runRepeatedShows()
 
 // ---- The widget section ------------------------------------------------------------------
 
+// Two events in the next hours, in the vdir tree the calendar reads by default (the
+// benchmark's own temporary data folder).
+void writeCalendar()
+{
+    const QString folder = qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/calendars/bench");
+    QDir().mkpath(folder);
+    QFile file(folder + QStringLiteral("/events.ics"));
+    if (!file.open(QIODevice::WriteOnly))
+        return;
+    const auto at = [](int hours) {
+        return QDateTime::currentDateTimeUtc()
+            .addSecs(hours * 3600)
+            .toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
+    };
+    QString text = QStringLiteral("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//marbleTray bench//EN\r\n");
+    for (int n = 1; n <= 2; ++n)
+        text += QStringLiteral("BEGIN:VEVENT\r\nUID:e%1\r\nSUMMARY:Meeting %1\r\nDTSTART:%2\r\nDTEND:%3\r\n"
+                               "END:VEVENT\r\n")
+                    .arg(n)
+                    .arg(at(n), at(n + 1));
+    file.write((text + QStringLiteral("END:VCALENDAR\r\n")).toUtf8());
+}
+
 // All eight widgets on, with data of the kind each shows: five filled slots (favicons, a
-// glyph chip, an application), a stored fresh forecast, three clipboard entries, samples
-// of the system and network meters. Calendar without access (its one item), Wi-Fi without
-// a connection (its row says so): neither reaches outside this process.
+// glyph chip, an application), a stored fresh forecast, three clipboard entries, two
+// calendar events read from a file, samples of the system and network meters; Wi-Fi
+// without a connection (its row says so). None reaches outside this machine.
 void enableAllWidgets()
 {
     Defaults& defaults = Defaults::instance();
+    writeCalendar();
+    defaults.setValue(QStringLiteral("CalendarAccessConsent"), true);
+    defaults.setValue(QStringLiteral("CalendarMaxEvents"), 2);
+    defaults.setValue(QStringLiteral("CalendarDisplayScope"), 2);
     WeatherData weather;
     weather.temperatureCurrent = 21.5;
     weather.temperatureMin = 12;
@@ -441,6 +469,15 @@ void enableAllWidgets()
     defaults.setValue(QStringLiteral("WiFiEnabled"), true);
     WeatherManager::resetForTesting();
     ClipboardManager::resetForTesting();
+    CalendarManager::resetForTesting();
+    CalendarManager& calendar = CalendarManager::shared();
+    calendar.startMonitoring();
+    QElapsedTimer waited;
+    waited.start();
+    while (calendar.nextEvents().size() < 2 && waited.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    if (calendar.nextEvents().size() < 2)
+        std::printf("(the calendar events were not read: its row shows what it has)\n");
 
     BriskLaunchManager::Slots slots;
     for (int i = 0; i < 3; ++i) {
@@ -485,15 +522,18 @@ void runWidgetTimings()
     std::printf("\nTray menu with all eight widgets (fixture data) beside the same menu without them, ms "
                 "(goal: %.1f ms at 1,000 links, first show included; first: median of %d fresh stores)\n",
                 frameGoalMs, freshStores);
-    std::printf("  %-8s %6s  %10s %9s  %14s %13s  %s\n", "tree", "links", "first", "later", "without: first",
-                "without: later", "verdict");
+    std::printf("  %-8s %6s  %10s %10s %9s  %14s %13s  %s\n", "tree", "links", "first", "first cpu", "later",
+                "without: first", "without: later", "verdict");
     for (const Shape& shape : shapes) {
         for (const int n : {100, 1000, 10000}) {
             std::vector<double> firstWall;
+            std::vector<double> firstCpu;
             std::vector<double> later;
             for (int store = 0; store < freshStores; ++store) {
                 Fixture f(shape.make(n));
-                firstWall.push_back(timeShow(f, builders[0]).wallMs);
+                const Timing firstShow = timeShow(f, builders[0]);
+                firstWall.push_back(firstShow.wallMs);
+                firstCpu.push_back(firstShow.cpuMs);
                 if (store > 0)
                     continue;
                 for (int i = 0; i < laterShows; ++i)
@@ -503,8 +543,8 @@ void runWidgetTimings()
             const double laterMs = median(later);
             const auto plain = plainTrayFigures()[{shape.name, n}];
             const bool goalApplies = n == 1000;
-            std::printf("  %-8s %6d  %10.2f %9.2f  %14.2f %13.2f  %s\n", shape.name, n, first, laterMs,
-                        plain.first, plain.second,
+            std::printf("  %-8s %6d  %10.2f %10.2f %9.2f  %14.2f %13.2f  %s\n", shape.name, n, first,
+                        median(firstCpu), laterMs, plain.first, plain.second,
                         goalApplies ? verdict(first <= frameGoalMs && laterMs <= frameGoalMs) : "(no goal)");
             std::fflush(stdout);
         }
@@ -528,7 +568,8 @@ void runWidgetTimings()
     }
     std::printf("  the eight widgets alone: %.2f ms (median of %d shows)\n", median(rows), laterShows);
 
-    // One live repaint: a new sample reaches the open system row.
+    // One live repaint: a fresh sample of the system meters reaches the open row and is
+    // painted (what happens every second while a menu is open).
     std::vector<double> repaints;
     QWidget* row = nullptr;
     for (QAction* action : shown->actions()) {
@@ -538,12 +579,19 @@ void runWidgetTimings()
     }
     if (row != nullptr) {
         for (int i = 0; i < laterShows; ++i) {
+            PaintWatcher watcher;
+            row->installEventFilter(&watcher);
             QElapsedTimer timer;
             timer.start();
-            row->repaint();
+            SystemInfoManager::shared().startLiveRefresh();
+            while (!watcher.painted && timer.elapsed() < 1000)
+                QCoreApplication::processEvents(QEventLoop::AllEvents);
             repaints.push_back(msSince(timer));
+            SystemInfoManager::shared().stopLiveRefresh();
+            row->removeEventFilter(&watcher);
         }
-        std::printf("  one live repaint of the system row: %.3f ms (median of %d)  %s (%.1f ms)\n",
+        std::printf("  one live repaint (a sample of the system meters to the open row painted): %.3f ms "
+                    "(median of %d)  %s (%.1f ms)\n",
                     median(repaints), laterShows, verdict(median(repaints) <= frameGoalMs), frameGoalMs);
     }
     closeAndDrop(shown);

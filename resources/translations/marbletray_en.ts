@@ -491,6 +491,102 @@
         <source>Later</source>
         <translation>Later</translation>
     </message>
+    <message id="update.available.title">
+        <source>A new version is available</source>
+        <translation>A new version is available</translation>
+    </message>
+    <message id="update.available.message %@ %@">
+        <source>Version %1 is available. You are using version %2.</source>
+        <translation>Version %1 is available. You are using version %2.</translation>
+    </message>
+    <message id="update.later">
+        <source>Later</source>
+        <translation>Later</translation>
+    </message>
+    <message id="update.download">
+        <source>Download</source>
+        <translation>Download</translation>
+    </message>
+    <message id="update.skip">
+        <source>Skip this version</source>
+        <translation>Skip this version</translation>
+    </message>
+    <message id="update.sectionTitle">
+        <source>Updates</source>
+        <translation>Updates</translation>
+    </message>
+    <message id="update.currentVersion %@">
+        <source>Version %1</source>
+        <translation>Version %1</translation>
+    </message>
+    <message id="update.autoCheck">
+        <source>Check for updates automatically</source>
+        <translation>Check for updates automatically</translation>
+    </message>
+    <message id="update.lastCheck %@">
+        <source>Last check: %1</source>
+        <translation>Last check: %1</translation>
+    </message>
+    <message id="update.lastCheckNever">
+        <source>Never checked</source>
+        <translation>Never checked</translation>
+    </message>
+    <message id="update.checkNow">
+        <source>Check now</source>
+        <translation>Check now</translation>
+    </message>
+    <message id="update.checking">
+        <source>Checking…</source>
+        <translation>Checking…</translation>
+    </message>
+    <message id="update.upToDate.title">
+        <source>You are up to date</source>
+        <translation>You are up to date</translation>
+    </message>
+    <message id="update.upToDate.message %@">
+        <source>marbleTray %1 is the latest version.</source>
+        <translation>marbleTray %1 is the latest version.</translation>
+    </message>
+    <message id="update.error.title">
+        <source>The update check failed</source>
+        <translation>The update check failed</translation>
+    </message>
+    <message id="update.error.noFeed">
+        <source>No update feed is configured for this build.</source>
+        <translation>No update feed is configured for this build.</translation>
+    </message>
+    <message id="update.error.feedRefused">
+        <source>The update feed address is refused: only https addresses are allowed.</source>
+        <translation>The update feed address is refused: only https addresses are allowed.</translation>
+    </message>
+    <message id="update.error.badServerResponse">
+        <source>The server sent an unexpected response.</source>
+        <translation>The server sent an unexpected response.</translation>
+    </message>
+    <message id="update.error.invalidFeed %@">
+        <source>The update feed could not be read (%1).</source>
+        <translation>The update feed could not be read (%1).</translation>
+    </message>
+    <message id="tip.title">
+        <source>Enjoying marbleTray?</source>
+        <translation>Enjoying marbleTray?</translation>
+    </message>
+    <message id="tip.message">
+        <source>You have used marbleTray for a while now. If it helps you, a small tip keeps it going.</source>
+        <translation>You have used marbleTray for a while now. If it helps you, a small tip keeps it going.</translation>
+    </message>
+    <message id="tip.buy">
+        <source>Leave a tip</source>
+        <translation>Leave a tip</translation>
+    </message>
+    <message id="tip.later">
+        <source>Later</source>
+        <translation>Later</translation>
+    </message>
+    <message id="tip.neverAgain">
+        <source>Don’t ask again</source>
+        <translation>Don’t ask again</translation>
+    </message>
     <message id="edit.deleteLink">
         <source>Delete Link</source>
         <translation>Delete Link</translation>
@@ -692,8 +788,8 @@
         <translation>Open this export file?</translation>
     </message>
     <message id="import.fileOpenMessage %@">
-        <source>Replace all your links with those of “%1”, or merge them into yours?</source>
-        <translation>Replace all your links with those of “%1”, or merge them into yours?</translation>
+        <source>Replace all your links with those of “%1”, merge them into yours, or review the changes and sync?</source>
+        <translation>Replace all your links with those of “%1”, merge them into yours, or review the changes and sync?</translation>
     </message>
     <message id="import.replaceAll">
         <source>Replace All</source>
@@ -702,6 +798,10 @@
     <message id="import.merge">
         <source>Merge</source>
         <translation>Merge</translation>
+    </message>
+    <message id="import.sync">
+        <source>Sync</source>
+        <translation>Sync</translation>
     </message>
     <message id="import.title">
         <source>Import</source>
@@ -815,6 +915,158 @@
         <source>Preferences</source>
         <translation>Preferences</translation>
     </message>
+    <message id="settings.section.links">
+        <source>Links</source>
+        <translation>Links</translation>
+    </message>
+    <message id="settings.selectHint">
+        <source>Select a link, a group or a note to edit it.</source>
+        <translation>Select a link, a group or a note to edit it.</translation>
+    </message>
+    <message id="settings.newLink">
+        <source>New Link</source>
+        <translation>New Link</translation>
+    </message>
+    <message id="settings.newGroup">
+        <source>New Group</source>
+        <translation>New Group</translation>
+    </message>
+    <message id="settings.newNote">
+        <source>New Note</source>
+        <translation>New Note</translation>
+    </message>
+    <message id="sheet.newFolder">
+        <source>New Group</source>
+        <translation>New Group</translation>
+    </message>
+    <message id="sheet.folderName">
+        <source>Group name</source>
+        <translation>Group name</translation>
+    </message>
+    <message id="sheet.create">
+        <source>Create</source>
+        <translation>Create</translation>
+    </message>
+    <message id="delete.confirmTitle">
+        <source>Delete this link?</source>
+        <translation>Delete this link?</translation>
+    </message>
+    <message id="delete.confirmMessage %@">
+        <source>“%1” and everything in it will be removed from your links.</source>
+        <translation>“%1” and everything in it will be removed from your links.</translation>
+    </message>
+    <message id="delete.confirm">
+        <source>Delete</source>
+        <translation>Delete</translation>
+    </message>
+    <message id="type.file">
+        <source>File</source>
+        <translation>File</translation>
+    </message>
+    <message id="type.folder">
+        <source>Folder</source>
+        <translation>Folder</translation>
+    </message>
+    <message id="type.group">
+        <source>Group</source>
+        <translation>Group</translation>
+    </message>
+    <message id="type.note">
+        <source>Note</source>
+        <translation>Note</translation>
+    </message>
+    <message id="type.smb">
+        <source>SMB share</source>
+        <translation>SMB share</translation>
+    </message>
+    <message id="type.afp">
+        <source>AFP share</source>
+        <translation>AFP share</translation>
+    </message>
+    <message id="type.ftp">
+        <source>FTP server</source>
+        <translation>FTP server</translation>
+    </message>
+    <message id="type.nfs">
+        <source>NFS share</source>
+        <translation>NFS share</translation>
+    </message>
+    <message id="type.vnc">
+        <source>Screen sharing (VNC)</source>
+        <translation>Screen sharing (VNC)</translation>
+    </message>
+    <message id="type.email">
+        <source>Email address</source>
+        <translation>Email address</translation>
+    </message>
+    <message id="type.web">
+        <source>Web page</source>
+        <translation>Web page</translation>
+    </message>
+    <message id="type.url">
+        <source>Address</source>
+        <translation>Address</translation>
+    </message>
+    <message id="edit.itemsEmpty">
+        <source>No items</source>
+        <translation>No items</translation>
+    </message>
+    <message id="edit.items %lld">
+        <source>%1 items</source>
+        <translation>%1 items</translation>
+    </message>
+    <message id="edit.open">
+        <source>Open</source>
+        <translation>Open</translation>
+    </message>
+    <message id="edit.copy">
+        <source>Copy</source>
+        <translation>Copy</translation>
+    </message>
+    <message id="edit.revealInFinder">
+        <source>Show in Folder</source>
+        <translation>Show in Folder</translation>
+    </message>
+    <message id="edit.path">
+        <source>Path</source>
+        <translation>Path</translation>
+    </message>
+    <message id="edit.editURL">
+        <source>Edit the address</source>
+        <translation>Edit the address</translation>
+    </message>
+    <message id="URL">
+        <source>URL</source>
+        <translation>URL</translation>
+    </message>
+    <message id="edit.created %@">
+        <source>Created %1</source>
+        <translation>Created %1</translation>
+    </message>
+    <message id="edit.modified %@">
+        <source>Modified %1</source>
+        <translation>Modified %1</translation>
+    </message>
+    <message id="edit.refreshIcon">
+        <source>Refresh Icon</source>
+        <translation>Refresh Icon</translation>
+    </message>
+    <message id="edit.removeIcon">
+        <source>Remove Icon</source>
+        <translation>Remove Icon</translation>
+    </message>
+    <message id="edit.sortAlphabetically">
+        <source>Sort by name</source>
+        <translation>Sort by name</translation>
+    </message>
+    <message id="menu.colored">
+        <source>Colour in the menu</source>
+        <translation>Colour in the menu</translation>
+    </message>
+    <message id="note.openEditor">
+        <source>Open in Window</source>
+        <translation>Open in Window</translation>
+    </message>
     <message id="wifi.apNameTitle">
         <source>Name this access point</source>
         <translation>Name this access point</translation>
@@ -903,9 +1155,281 @@
         <source>Updated</source>
         <translation>Updated</translation>
     </message>
+    <message id="sync.confirmTitle">
+        <source>Sync with this file?</source>
+        <translation>Sync with this file?</translation>
+    </message>
+    <message id="sync.apply">
+        <source>Apply</source>
+        <translation>Apply</translation>
+    </message>
+    <message id="sync.summary.updates %lld">
+        <source>%1 links to update</source>
+        <translation>%1 links to update</translation>
+    </message>
+    <message id="sync.summary.adds %lld">
+        <source>%1 links to add</source>
+        <translation>%1 links to add</translation>
+    </message>
+    <message id="sync.summary.removes %lld">
+        <source>%1 links to remove</source>
+        <translation>%1 links to remove</translation>
+    </message>
+    <message id="sync.summary.duplicates %lld">
+        <source>%1 groups of duplicates to clean up</source>
+        <translation>%1 groups of duplicates to clean up</translation>
+    </message>
+    <message id="sync.summary.noChanges">
+        <source>No changes to apply.</source>
+        <translation>No changes to apply.</translation>
+    </message>
+    <message id="sync.complete">
+        <source>Sync complete</source>
+        <translation>Sync complete</translation>
+    </message>
+    <message id="sync.result.updated %lld">
+        <source>%1 links updated</source>
+        <translation>%1 links updated</translation>
+    </message>
+    <message id="sync.result.added %lld">
+        <source>%1 links added</source>
+        <translation>%1 links added</translation>
+    </message>
+    <message id="sync.result.removed %lld">
+        <source>%1 links removed</source>
+        <translation>%1 links removed</translation>
+    </message>
+    <message id="sync.result.duplicates %lld">
+        <source>%1 duplicates removed</source>
+        <translation>%1 duplicates removed</translation>
+    </message>
+    <message id="sync.details.iconChanged">
+        <source>icon changed</source>
+        <translation>icon changed</translation>
+    </message>
+    <message id="sync.details.colorChanged">
+        <source>color changed</source>
+        <translation>color changed</translation>
+    </message>
+    <message id="sync.details.pathChanged">
+        <source>path changed</source>
+        <translation>path changed</translation>
+    </message>
     <message id="(%lld)">
         <source>(%1)</source>
         <translation>(%1)</translation>
+    </message>
+    <message id="backup.sectionTitle">
+        <source>Backup</source>
+        <translation>Backup</translation>
+    </message>
+    <message id="edit.copy">
+        <source>Copy</source>
+        <translation>Copy</translation>
+    </message>
+    <message id="edit.created %@">
+        <source>Created %1</source>
+        <translation>Created %1</translation>
+    </message>
+    <message id="edit.itemsEmpty">
+        <source>No items</source>
+        <translation>No items</translation>
+    </message>
+    <message id="edit.modified %@">
+        <source>Modified %1</source>
+        <translation>Modified %1</translation>
+    </message>
+    <message id="edit.open">
+        <source>Open</source>
+        <translation>Open</translation>
+    </message>
+    <message id="edit.revealInFinder">
+        <source>Show in File Manager</source>
+        <translation>Show in File Manager</translation>
+    </message>
+    <message id="import.duplicatesDetected">
+        <source>%1 duplicates detected</source>
+        <translation>%1 duplicates detected</translation>
+    </message>
+    <message id="menu.colored">
+        <source>Coloured in Menu</source>
+        <translation>Coloured in Menu</translation>
+    </message>
+    <message id="settings.selectHint">
+        <source>Select an item to edit it</source>
+        <translation>Select an item to edit it</translation>
+    </message>
+    <message id="settings.tab.about">
+        <source>About</source>
+        <translation>About</translation>
+    </message>
+    <message id="sync.preview.duplicateInstances">
+        <source>%1 copies</source>
+        <translation>%1 copies</translation>
+    </message>
+    <message id="sync.removed %lld">
+        <source>%1 removed</source>
+        <translation>%1 removed</translation>
+    </message>
+    <message id="sync.result.duplicatesResolved">
+        <source>%1 duplicates resolved</source>
+        <translation>%1 duplicates resolved</translation>
+    </message>
+    <message id="timer.customButton">
+        <source>Custom…</source>
+        <translation>Custom…</translation>
+    </message>
+    <message id="timer.customMessage">
+        <source>Enter a duration</source>
+        <translation>Enter a duration</translation>
+    </message>
+    <message id="timer.customPlaceholder">
+        <source>Duration</source>
+        <translation>Duration</translation>
+    </message>
+    <message id="timer.presetsLabel">
+        <source>Presets</source>
+        <translation>Presets</translation>
+    </message>
+    <message id="timer.startCustom">
+        <source>Start Custom Timer</source>
+        <translation>Start Custom Timer</translation>
+    </message>
+    <message id="timer.subtitle">
+        <source>A countdown in the menu</source>
+        <translation>A countdown in the menu</translation>
+    </message>
+    <message id="timer.title">
+        <source>Timer</source>
+        <translation>Timer</translation>
+    </message>
+    <message id="timer.unitHours">
+        <source>Hours</source>
+        <translation>Hours</translation>
+    </message>
+    <message id="timer.unitMinutes">
+        <source>Minutes</source>
+        <translation>Minutes</translation>
+    </message>
+    <message id="widget.timer">
+        <source>Timer</source>
+        <translation>Timer</translation>
+    </message>
+    <message id="wifi.defaultDisplay">
+        <source>Default Display</source>
+        <translation>Default Display</translation>
+    </message>
+    <message id="wifi.displayAP">
+        <source>Access Point Name</source>
+        <translation>Access Point Name</translation>
+    </message>
+    <message id="wifi.displayNetwork">
+        <source>Network Name</source>
+        <translation>Network Name</translation>
+    </message>
+    <message id="wifi.namedAPs">
+        <source>Named Access Points</source>
+        <translation>Named Access Points</translation>
+    </message>
+    <message id="wifi.subtitle">
+        <source>Network and signal in the menu</source>
+        <translation>Network and signal in the menu</translation>
+    </message>
+    <message id="wifi.title">
+        <source>Wi-Fi</source>
+        <translation>Wi-Fi</translation>
+    </message>
+    <message id="MarbleTray">
+        <source>marbleTray</source>
+        <translation>marbleTray</translation>
+    </message>
+    <message id="welcome.subtitle">
+        <source>Your links, one click away in the tray</source>
+        <translation>Your links, one click away in the tray</translation>
+    </message>
+    <message id="welcome.featureFolders">
+        <source>Folders</source>
+        <translation>Folders</translation>
+    </message>
+    <message id="welcome.featureFoldersDesc">
+        <source>Open your favourite folders straight from the tray</source>
+        <translation>Open your favourite folders straight from the tray</translation>
+    </message>
+    <message id="welcome.featureFiles">
+        <source>Files</source>
+        <translation>Files</translation>
+    </message>
+    <message id="welcome.featureFilesDesc">
+        <source>Keep the documents you use every day at hand</source>
+        <translation>Keep the documents you use every day at hand</translation>
+    </message>
+    <message id="welcome.featureWeb">
+        <source>Web Links</source>
+        <translation>Web Links</translation>
+    </message>
+    <message id="welcome.featureWebDesc">
+        <source>Web pages with their icons, one click away</source>
+        <translation>Web pages with their icons, one click away</translation>
+    </message>
+    <message id="welcome.featureNetwork">
+        <source>Network Shares</source>
+        <translation>Network Shares</translation>
+    </message>
+    <message id="welcome.featureNetworkDesc">
+        <source>Reach your servers and shared folders</source>
+        <translation>Reach your servers and shared folders</translation>
+    </message>
+    <message id="pro.featureShortcut">
+        <source>Global Shortcut</source>
+        <translation>Global Shortcut</translation>
+    </message>
+    <message id="pro.featureShortcutDesc">
+        <source>Open the menu from anywhere with a key combination</source>
+        <translation>Open the menu from anywhere with a key combination</translation>
+    </message>
+    <message id="pro.featureSync">
+        <source>Sync</source>
+        <translation>Sync</translation>
+    </message>
+    <message id="pro.featureSyncDesc">
+        <source>Share links and settings between computers through a synced folder</source>
+        <translation>Share links and settings between computers through a synced folder</translation>
+    </message>
+    <message id="pro.featureMenuletIcon">
+        <source>Tray Icon</source>
+        <translation>Tray Icon</translation>
+    </message>
+    <message id="pro.featureMenuletIconDesc">
+        <source>Choose the icon that shows in the tray</source>
+        <translation>Choose the icon that shows in the tray</translation>
+    </message>
+    <message id="pro.featureWidgets">
+        <source>Widgets</source>
+        <translation>Widgets</translation>
+    </message>
+    <message id="pro.featureWidgetsDesc">
+        <source>Weather, system, network, timer, clipboard and calendar in the menu</source>
+        <translation>Weather, system, network, timer, clipboard and calendar in the menu</translation>
+    </message>
+    <message id="tip.button">
+        <source>Leave a Tip</source>
+        <translation>Leave a Tip</translation>
+    </message>
+    <message id="tip.subtitle">
+        <source>marbleTray is made by one person. A tip helps it grow.</source>
+        <translation>marbleTray is made by one person. A tip helps it grow.</translation>
+    </message>
+    <message id="about.version %@">
+        <source>Version %1</source>
+        <translation>Version %1</translation>
+    </message>
+    <message id="about.copyright">
+        <source>© 2026 Fernak</source>
+        <translation>© 2026 Fernak</translation>
+    </message>
+    <message id="settings.close">
+        <source>Close</source>
+        <translation>Close</translation>
     </message>
 </context>
 </TS>

@@ -491,6 +491,102 @@
         <source>Later</source>
         <translation>Plus tard</translation>
     </message>
+    <message id="update.available.title">
+        <source>A new version is available</source>
+        <translation>Une nouvelle version est disponible</translation>
+    </message>
+    <message id="update.available.message %@ %@">
+        <source>Version %1 is available. You are using version %2.</source>
+        <translation>La version %1 est disponible. Vous utilisez la version %2.</translation>
+    </message>
+    <message id="update.later">
+        <source>Later</source>
+        <translation>Plus tard</translation>
+    </message>
+    <message id="update.download">
+        <source>Download</source>
+        <translation>Télécharger</translation>
+    </message>
+    <message id="update.skip">
+        <source>Skip this version</source>
+        <translation>Ignorer cette version</translation>
+    </message>
+    <message id="update.sectionTitle">
+        <source>Updates</source>
+        <translation>Mises à jour</translation>
+    </message>
+    <message id="update.currentVersion %@">
+        <source>Version %1</source>
+        <translation>Version %1</translation>
+    </message>
+    <message id="update.autoCheck">
+        <source>Check for updates automatically</source>
+        <translation>Rechercher les mises à jour automatiquement</translation>
+    </message>
+    <message id="update.lastCheck %@">
+        <source>Last check: %1</source>
+        <translation>Dernière vérification : %1</translation>
+    </message>
+    <message id="update.lastCheckNever">
+        <source>Never checked</source>
+        <translation>Jamais vérifié</translation>
+    </message>
+    <message id="update.checkNow">
+        <source>Check now</source>
+        <translation>Vérifier maintenant</translation>
+    </message>
+    <message id="update.checking">
+        <source>Checking…</source>
+        <translation>Vérification…</translation>
+    </message>
+    <message id="update.upToDate.title">
+        <source>You are up to date</source>
+        <translation>Vous êtes à jour</translation>
+    </message>
+    <message id="update.upToDate.message %@">
+        <source>marbleTray %1 is the latest version.</source>
+        <translation>marbleTray %1 est la dernière version.</translation>
+    </message>
+    <message id="update.error.title">
+        <source>The update check failed</source>
+        <translation>La recherche de mises à jour a échoué</translation>
+    </message>
+    <message id="update.error.noFeed">
+        <source>No update feed is configured for this build.</source>
+        <translation>Aucune source de mises à jour n’est configurée pour cette version.</translation>
+    </message>
+    <message id="update.error.feedRefused">
+        <source>The update feed address is refused: only https addresses are allowed.</source>
+        <translation>L’adresse de la source de mises à jour est refusée : seules les adresses https sont permises.</translation>
+    </message>
+    <message id="update.error.badServerResponse">
+        <source>The server sent an unexpected response.</source>
+        <translation>Le serveur a envoyé une réponse inattendue.</translation>
+    </message>
+    <message id="update.error.invalidFeed %@">
+        <source>The update feed could not be read (%1).</source>
+        <translation>La source de mises à jour est illisible (%1).</translation>
+    </message>
+    <message id="tip.title">
+        <source>Enjoying marbleTray?</source>
+        <translation>marbleTray vous plaît ?</translation>
+    </message>
+    <message id="tip.message">
+        <source>You have used marbleTray for a while now. If it helps you, a small tip keeps it going.</source>
+        <translation>Vous utilisez marbleTray depuis un moment. S’il vous est utile, un petit pourboire aide à le faire vivre.</translation>
+    </message>
+    <message id="tip.buy">
+        <source>Leave a tip</source>
+        <translation>Laisser un pourboire</translation>
+    </message>
+    <message id="tip.later">
+        <source>Later</source>
+        <translation>Plus tard</translation>
+    </message>
+    <message id="tip.neverAgain">
+        <source>Don’t ask again</source>
+        <translation>Ne plus demander</translation>
+    </message>
     <message id="edit.deleteLink">
         <source>Delete Link</source>
         <translation>Supprimer le lien</translation>
@@ -692,8 +788,8 @@
         <translation>Ouvrir ce fichier d’export ?</translation>
     </message>
     <message id="import.fileOpenMessage %@">
-        <source>Replace all your links with those of “%1”, or merge them into yours?</source>
-        <translation>Remplacer tous vos liens par ceux de « %1 », ou les fusionner avec les vôtres ?</translation>
+        <source>Replace all your links with those of “%1”, merge them into yours, or review the changes and sync?</source>
+        <translation>Remplacer tous vos liens par ceux de « %1 », les fusionner avec les vôtres, ou passer les changements en revue et synchroniser ?</translation>
     </message>
     <message id="import.replaceAll">
         <source>Replace All</source>
@@ -702,6 +798,10 @@
     <message id="import.merge">
         <source>Merge</source>
         <translation>Fusionner</translation>
+    </message>
+    <message id="import.sync">
+        <source>Sync</source>
+        <translation>Synchroniser</translation>
     </message>
     <message id="import.title">
         <source>Import</source>
@@ -815,6 +915,158 @@
         <source>Preferences</source>
         <translation>Préférences</translation>
     </message>
+    <message id="settings.section.links">
+        <source>Links</source>
+        <translation>Liens</translation>
+    </message>
+    <message id="settings.selectHint">
+        <source>Select a link, a group or a note to edit it.</source>
+        <translation>Sélectionnez un lien, un groupe ou une note pour le modifier.</translation>
+    </message>
+    <message id="settings.newLink">
+        <source>New Link</source>
+        <translation>Nouveau lien</translation>
+    </message>
+    <message id="settings.newGroup">
+        <source>New Group</source>
+        <translation>Nouveau groupe</translation>
+    </message>
+    <message id="settings.newNote">
+        <source>New Note</source>
+        <translation>Nouvelle note</translation>
+    </message>
+    <message id="sheet.newFolder">
+        <source>New Group</source>
+        <translation>Nouveau groupe</translation>
+    </message>
+    <message id="sheet.folderName">
+        <source>Group name</source>
+        <translation>Nom du groupe</translation>
+    </message>
+    <message id="sheet.create">
+        <source>Create</source>
+        <translation>Créer</translation>
+    </message>
+    <message id="delete.confirmTitle">
+        <source>Delete this link?</source>
+        <translation>Supprimer ce lien ?</translation>
+    </message>
+    <message id="delete.confirmMessage %@">
+        <source>“%1” and everything in it will be removed from your links.</source>
+        <translation>« %1 » et tout son contenu seront retirés de vos liens.</translation>
+    </message>
+    <message id="delete.confirm">
+        <source>Delete</source>
+        <translation>Supprimer</translation>
+    </message>
+    <message id="type.file">
+        <source>File</source>
+        <translation>Fichier</translation>
+    </message>
+    <message id="type.folder">
+        <source>Folder</source>
+        <translation>Dossier</translation>
+    </message>
+    <message id="type.group">
+        <source>Group</source>
+        <translation>Groupe</translation>
+    </message>
+    <message id="type.note">
+        <source>Note</source>
+        <translation>Note</translation>
+    </message>
+    <message id="type.smb">
+        <source>SMB share</source>
+        <translation>Partage SMB</translation>
+    </message>
+    <message id="type.afp">
+        <source>AFP share</source>
+        <translation>Partage AFP</translation>
+    </message>
+    <message id="type.ftp">
+        <source>FTP server</source>
+        <translation>Serveur FTP</translation>
+    </message>
+    <message id="type.nfs">
+        <source>NFS share</source>
+        <translation>Partage NFS</translation>
+    </message>
+    <message id="type.vnc">
+        <source>Screen sharing (VNC)</source>
+        <translation>Partage d’écran (VNC)</translation>
+    </message>
+    <message id="type.email">
+        <source>Email address</source>
+        <translation>Adresse e-mail</translation>
+    </message>
+    <message id="type.web">
+        <source>Web page</source>
+        <translation>Page web</translation>
+    </message>
+    <message id="type.url">
+        <source>Address</source>
+        <translation>Adresse</translation>
+    </message>
+    <message id="edit.itemsEmpty">
+        <source>No items</source>
+        <translation>Aucun élément</translation>
+    </message>
+    <message id="edit.items %lld">
+        <source>%1 items</source>
+        <translation>%1 éléments</translation>
+    </message>
+    <message id="edit.open">
+        <source>Open</source>
+        <translation>Ouvrir</translation>
+    </message>
+    <message id="edit.copy">
+        <source>Copy</source>
+        <translation>Copier</translation>
+    </message>
+    <message id="edit.revealInFinder">
+        <source>Show in Folder</source>
+        <translation>Afficher dans le dossier</translation>
+    </message>
+    <message id="edit.path">
+        <source>Path</source>
+        <translation>Chemin</translation>
+    </message>
+    <message id="edit.editURL">
+        <source>Edit the address</source>
+        <translation>Modifier l’adresse</translation>
+    </message>
+    <message id="URL">
+        <source>URL</source>
+        <translation>URL</translation>
+    </message>
+    <message id="edit.created %@">
+        <source>Created %1</source>
+        <translation>Créé le %1</translation>
+    </message>
+    <message id="edit.modified %@">
+        <source>Modified %1</source>
+        <translation>Modifié le %1</translation>
+    </message>
+    <message id="edit.refreshIcon">
+        <source>Refresh Icon</source>
+        <translation>Actualiser l’icône</translation>
+    </message>
+    <message id="edit.removeIcon">
+        <source>Remove Icon</source>
+        <translation>Retirer l’icône</translation>
+    </message>
+    <message id="edit.sortAlphabetically">
+        <source>Sort by name</source>
+        <translation>Trier par nom</translation>
+    </message>
+    <message id="menu.colored">
+        <source>Colour in the menu</source>
+        <translation>Couleur dans le menu</translation>
+    </message>
+    <message id="note.openEditor">
+        <source>Open in Window</source>
+        <translation>Ouvrir dans une fenêtre</translation>
+    </message>
     <message id="wifi.apNameTitle">
         <source>Name this access point</source>
         <translation>Nommer ce point d’accès</translation>
@@ -903,9 +1155,281 @@
         <source>Updated</source>
         <translation>Mis à jour</translation>
     </message>
+    <message id="sync.confirmTitle">
+        <source>Sync with this file?</source>
+        <translation>Synchroniser avec ce fichier ?</translation>
+    </message>
+    <message id="sync.apply">
+        <source>Apply</source>
+        <translation>Appliquer</translation>
+    </message>
+    <message id="sync.summary.updates %lld">
+        <source>%1 links to update</source>
+        <translation>%1 liens à mettre à jour</translation>
+    </message>
+    <message id="sync.summary.adds %lld">
+        <source>%1 links to add</source>
+        <translation>%1 liens à ajouter</translation>
+    </message>
+    <message id="sync.summary.removes %lld">
+        <source>%1 links to remove</source>
+        <translation>%1 liens à supprimer</translation>
+    </message>
+    <message id="sync.summary.duplicates %lld">
+        <source>%1 groups of duplicates to clean up</source>
+        <translation>%1 groupes de doublons à nettoyer</translation>
+    </message>
+    <message id="sync.summary.noChanges">
+        <source>No changes to apply.</source>
+        <translation>Aucun changement à appliquer.</translation>
+    </message>
+    <message id="sync.complete">
+        <source>Sync complete</source>
+        <translation>Synchronisation terminée</translation>
+    </message>
+    <message id="sync.result.updated %lld">
+        <source>%1 links updated</source>
+        <translation>%1 liens mis à jour</translation>
+    </message>
+    <message id="sync.result.added %lld">
+        <source>%1 links added</source>
+        <translation>%1 liens ajoutés</translation>
+    </message>
+    <message id="sync.result.removed %lld">
+        <source>%1 links removed</source>
+        <translation>%1 liens supprimés</translation>
+    </message>
+    <message id="sync.result.duplicates %lld">
+        <source>%1 duplicates removed</source>
+        <translation>%1 doublons supprimés</translation>
+    </message>
+    <message id="sync.details.iconChanged">
+        <source>icon changed</source>
+        <translation>icône modifiée</translation>
+    </message>
+    <message id="sync.details.colorChanged">
+        <source>color changed</source>
+        <translation>couleur modifiée</translation>
+    </message>
+    <message id="sync.details.pathChanged">
+        <source>path changed</source>
+        <translation>chemin modifié</translation>
+    </message>
     <message id="(%lld)">
         <source>(%1)</source>
         <translation>(%1)</translation>
+    </message>
+    <message id="backup.sectionTitle">
+        <source>Backup</source>
+        <translation>Sauvegarde</translation>
+    </message>
+    <message id="edit.copy">
+        <source>Copy</source>
+        <translation>Copier</translation>
+    </message>
+    <message id="edit.created %@">
+        <source>Created %1</source>
+        <translation>Créé le %1</translation>
+    </message>
+    <message id="edit.itemsEmpty">
+        <source>No items</source>
+        <translation>Aucun élément</translation>
+    </message>
+    <message id="edit.modified %@">
+        <source>Modified %1</source>
+        <translation>Modifié le %1</translation>
+    </message>
+    <message id="edit.open">
+        <source>Open</source>
+        <translation>Ouvrir</translation>
+    </message>
+    <message id="edit.revealInFinder">
+        <source>Show in File Manager</source>
+        <translation>Afficher dans le gestionnaire de fichiers</translation>
+    </message>
+    <message id="import.duplicatesDetected">
+        <source>%1 duplicates detected</source>
+        <translation>%1 doublons détectés</translation>
+    </message>
+    <message id="menu.colored">
+        <source>Coloured in Menu</source>
+        <translation>Colorée dans le menu</translation>
+    </message>
+    <message id="settings.selectHint">
+        <source>Select an item to edit it</source>
+        <translation>Sélectionnez un élément pour le modifier</translation>
+    </message>
+    <message id="settings.tab.about">
+        <source>About</source>
+        <translation>À propos</translation>
+    </message>
+    <message id="sync.preview.duplicateInstances">
+        <source>%1 copies</source>
+        <translation>%1 exemplaires</translation>
+    </message>
+    <message id="sync.removed %lld">
+        <source>%1 removed</source>
+        <translation>%1 supprimé(s)</translation>
+    </message>
+    <message id="sync.result.duplicatesResolved">
+        <source>%1 duplicates resolved</source>
+        <translation>%1 doublons résolus</translation>
+    </message>
+    <message id="timer.customButton">
+        <source>Custom…</source>
+        <translation>Personnalisé…</translation>
+    </message>
+    <message id="timer.customMessage">
+        <source>Enter a duration</source>
+        <translation>Saisissez une durée</translation>
+    </message>
+    <message id="timer.customPlaceholder">
+        <source>Duration</source>
+        <translation>Durée</translation>
+    </message>
+    <message id="timer.presetsLabel">
+        <source>Presets</source>
+        <translation>Préréglages</translation>
+    </message>
+    <message id="timer.startCustom">
+        <source>Start Custom Timer</source>
+        <translation>Démarrer un minuteur personnalisé</translation>
+    </message>
+    <message id="timer.subtitle">
+        <source>A countdown in the menu</source>
+        <translation>Un compte à rebours dans le menu</translation>
+    </message>
+    <message id="timer.title">
+        <source>Timer</source>
+        <translation>Minuteur</translation>
+    </message>
+    <message id="timer.unitHours">
+        <source>Hours</source>
+        <translation>Heures</translation>
+    </message>
+    <message id="timer.unitMinutes">
+        <source>Minutes</source>
+        <translation>Minutes</translation>
+    </message>
+    <message id="widget.timer">
+        <source>Timer</source>
+        <translation>Minuteur</translation>
+    </message>
+    <message id="wifi.defaultDisplay">
+        <source>Default Display</source>
+        <translation>Affichage par défaut</translation>
+    </message>
+    <message id="wifi.displayAP">
+        <source>Access Point Name</source>
+        <translation>Nom du point d'accès</translation>
+    </message>
+    <message id="wifi.displayNetwork">
+        <source>Network Name</source>
+        <translation>Nom du réseau</translation>
+    </message>
+    <message id="wifi.namedAPs">
+        <source>Named Access Points</source>
+        <translation>Points d'accès nommés</translation>
+    </message>
+    <message id="wifi.subtitle">
+        <source>Network and signal in the menu</source>
+        <translation>Réseau et signal dans le menu</translation>
+    </message>
+    <message id="wifi.title">
+        <source>Wi-Fi</source>
+        <translation>Wi-Fi</translation>
+    </message>
+    <message id="MarbleTray">
+        <source>marbleTray</source>
+        <translation>marbleTray</translation>
+    </message>
+    <message id="welcome.subtitle">
+        <source>Your links, one click away in the tray</source>
+        <translation>Vos liens, à un clic dans la zone de notification</translation>
+    </message>
+    <message id="welcome.featureFolders">
+        <source>Folders</source>
+        <translation>Dossiers</translation>
+    </message>
+    <message id="welcome.featureFoldersDesc">
+        <source>Open your favourite folders straight from the tray</source>
+        <translation>Ouvrez vos dossiers favoris directement depuis la zone de notification</translation>
+    </message>
+    <message id="welcome.featureFiles">
+        <source>Files</source>
+        <translation>Fichiers</translation>
+    </message>
+    <message id="welcome.featureFilesDesc">
+        <source>Keep the documents you use every day at hand</source>
+        <translation>Gardez sous la main les documents de tous les jours</translation>
+    </message>
+    <message id="welcome.featureWeb">
+        <source>Web Links</source>
+        <translation>Liens web</translation>
+    </message>
+    <message id="welcome.featureWebDesc">
+        <source>Web pages with their icons, one click away</source>
+        <translation>Des pages web avec leurs icônes, à un clic</translation>
+    </message>
+    <message id="welcome.featureNetwork">
+        <source>Network Shares</source>
+        <translation>Partages réseau</translation>
+    </message>
+    <message id="welcome.featureNetworkDesc">
+        <source>Reach your servers and shared folders</source>
+        <translation>Accédez à vos serveurs et dossiers partagés</translation>
+    </message>
+    <message id="pro.featureShortcut">
+        <source>Global Shortcut</source>
+        <translation>Raccourci global</translation>
+    </message>
+    <message id="pro.featureShortcutDesc">
+        <source>Open the menu from anywhere with a key combination</source>
+        <translation>Ouvrez le menu de partout avec une combinaison de touches</translation>
+    </message>
+    <message id="pro.featureSync">
+        <source>Sync</source>
+        <translation>Synchronisation</translation>
+    </message>
+    <message id="pro.featureSyncDesc">
+        <source>Share links and settings between computers through a synced folder</source>
+        <translation>Partagez liens et réglages entre ordinateurs via un dossier synchronisé</translation>
+    </message>
+    <message id="pro.featureMenuletIcon">
+        <source>Tray Icon</source>
+        <translation>Icône de la zone de notification</translation>
+    </message>
+    <message id="pro.featureMenuletIconDesc">
+        <source>Choose the icon that shows in the tray</source>
+        <translation>Choisissez l'icône affichée dans la zone de notification</translation>
+    </message>
+    <message id="pro.featureWidgets">
+        <source>Widgets</source>
+        <translation>Widgets</translation>
+    </message>
+    <message id="pro.featureWidgetsDesc">
+        <source>Weather, system, network, timer, clipboard and calendar in the menu</source>
+        <translation>Météo, système, réseau, minuteur, presse-papiers et calendrier dans le menu</translation>
+    </message>
+    <message id="tip.button">
+        <source>Leave a Tip</source>
+        <translation>Laisser un pourboire</translation>
+    </message>
+    <message id="tip.subtitle">
+        <source>marbleTray is made by one person. A tip helps it grow.</source>
+        <translation>marbleTray est l'œuvre d'une seule personne. Un pourboire l'aide à grandir.</translation>
+    </message>
+    <message id="about.version %@">
+        <source>Version %1</source>
+        <translation>Version %1</translation>
+    </message>
+    <message id="about.copyright">
+        <source>© 2026 Fernak</source>
+        <translation>© 2026 Fernak</translation>
+    </message>
+    <message id="settings.close">
+        <source>Close</source>
+        <translation>Fermer</translation>
     </message>
 </context>
 </TS>

@@ -3,6 +3,8 @@
 #include "app/ExportFileOpener.h"
 #include "app/ImportAlertPresenter.h"
 #include "app/MenuBarManager.h"
+#include "app/TipAlertPresenter.h"
+#include "app/UpdatePanelPresenter.h"
 #include "capture/BriskNoteEditorView.h"
 #include "launch/BriskLaunchManager.h"
 #include "model/LinkStore.h"
@@ -11,6 +13,9 @@
 #include "platform/Log.h"
 #include "platform/Session.h"
 #include "platform/Strings.h"
+#include "services/TipManager.h"
+#include "services/UpdateManager.h"
+#include "settings/SettingsView.h"
 #include "widgets/WeatherManager.h"
 #include "widgets/CalendarManager.h"
 #include "widgets/ClipboardManager.h"
@@ -47,6 +52,15 @@ AppDelegate::~AppDelegate()
     // The controller holds a pointer to the store: it goes first.
     m_menuBarManager.reset();
     m_linkStore.reset();
+    // The shared services outlive the delegate: they must not keep its presenters.
+    if (m_updatePresenter) {
+        UpdateManager::shared().setPresenter(nullptr);
+        UpdateManager::shared().setWorkspace(nullptr);
+    }
+    if (m_tipPresenter) {
+        TipManager::shared().setPresenter(nullptr);
+        TipManager::shared().setWorkspace(nullptr);
+    }
 }
 
 void AppDelegate::applicationDidFinishLaunching()
@@ -65,13 +79,20 @@ void AppDelegate::applicationDidFinishLaunching()
     m_menuBarManager->setNoteEditorFactory([](const QUuid& noteId, LinkStore& store) -> QWidget* {
         return new BriskNoteEditorView(noteId, store);
     });
+    // The links editor; the preferences window keeps its frame empty until it has content.
+    m_menuBarManager->setSettingsContentFactory(
+        [&workspace = m_workspace](MenuBarManager::SettingsMode mode, LinkStore& store) -> QWidget* {
+            if (mode != MenuBarManager::SettingsMode::Content) {
+                return nullptr;
+            }
+            return new SettingsView(SettingsView::Mode::Content, store, workspace);
+        });
     connect(m_menuBarManager.get(), &MenuBarManager::quitRequested, this, &AppDelegate::requestQuit);
     m_menuBarManager->setupMenuBar();
 
     if (WeatherManager::shared().isEnabled())
         WeatherManager::shared().startMonitoring();
     // The clipboard history starts when it is on (its first use empties the image cache).
-    // The update check and the tip prompt arrive with their subsystems.
     if (ClipboardManager::shared().isEnabled())
         ClipboardManager::shared().startMonitoring();
     CalendarManager& calendar = CalendarManager::shared();
@@ -86,10 +107,37 @@ void AppDelegate::applicationDidFinishLaunching()
         }
     });
 
+    m_updatePresenter = std::make_unique<UpdatePanelPresenter>();
+    m_tipPresenter = std::make_unique<TipAlertPresenter>();
+    UpdateManager::shared().setPresenter(m_updatePresenter.get());
+    UpdateManager::shared().setWorkspace(&m_workspace);
+    TipManager::shared().setPresenter(m_tipPresenter.get());
+    TipManager::shared().setWorkspace(&m_workspace);
+    startApplicationServices(this, UpdateManager::shared(), TipManager::shared());
+
     connect(&Session::instance(), &Session::willPowerOff, this, &AppDelegate::systemWillPowerOff);
     connect(qApp, &QGuiApplication::commitDataRequest, this,
             [this](QSessionManager&) { systemWillPowerOff(); });
     connect(qApp, &QCoreApplication::aboutToQuit, this, &AppDelegate::applicationWillTerminate);
+}
+
+void AppDelegate::startApplicationServices(QObject* context, UpdateManager& updates, TipManager& tips,
+                                           int updateCheckDelayMs, int tipPromptDelayMs)
+{
+    const QPointer<UpdateManager> updateGuard(&updates);
+    QTimer::singleShot(updateCheckDelayMs, context, [updateGuard] {
+        if (updateGuard) {
+            updateGuard->checkForUpdatesIfNeeded();
+        }
+    });
+    // The day is counted before the prompt is decided: the 30th day's start asks at once.
+    tips.recordLaunch();
+    const QPointer<TipManager> tipGuard(&tips);
+    QTimer::singleShot(tipPromptDelayMs, context, [tipGuard] {
+        if (tipGuard) {
+            tipGuard->presentTipPromptIfNeeded();
+        }
+    });
 }
 
 void AppDelegate::askCalendarConsent(std::function<void(bool)> reply)

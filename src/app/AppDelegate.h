@@ -17,6 +17,10 @@ class FileChooser;
 class HotKey;
 class LinkStore;
 class MenuBarManager;
+class TipAlertPresenter;
+class TipManager;
+class UpdateManager;
+class UpdatePanelPresenter;
 class Workspace;
 
 /// Builds the object graph at launch (the one link store and the menu-bar controller),
@@ -69,6 +73,12 @@ public:
     /// Asks once whether the calendar widget may read the user's calendars.
     static void askCalendarConsent(std::function<void(bool)> reply);
 
+    /// The start-up steps of the update check and the tip prompt, in this order: the launch
+    /// check `updateCheckDelayMs` later, the launch day at once, the tip prompt
+    /// `tipPromptDelayMs` later. Nothing else calls these three operations.
+    static void startApplicationServices(QObject* context, UpdateManager& updates, TipManager& tips,
+                                         int updateCheckDelayMs = 3000, int tipPromptDelayMs = 5000);
+
     LinkStore* linkStore() const { return m_linkStore.get(); }
     MenuBarManager* menuBarManager() const { return m_menuBarManager.get(); }
 
@@ -84,6 +94,8 @@ private:
     std::unique_ptr<LinkStore> m_linkStore;
     std::unique_ptr<MenuBarManager> m_menuBarManager;
     std::unique_ptr<ExportFileOpener> m_exportFileOpener;
+    std::unique_ptr<UpdatePanelPresenter> m_updatePresenter;
+    std::unique_ptr<TipAlertPresenter> m_tipPresenter;
     bool m_isSystemShutdown = false;
 };
 

@@ -5,10 +5,13 @@
 #include "platform/Log.h"
 #include "platform/Strings.h"
 #include "sync/ExportCoding.h"
+#include "sync/SyncChanges.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+
+#include <algorithm>
 
 namespace marbletray {
 namespace {
@@ -101,6 +104,9 @@ void ExportFileOpener::choose(const QByteArray& data, const QString& fileName, Q
         case ImportAlertPresenter::Choice::Merge:
             performFileImport(data, LinkStore::ImportMode::Merge, *store);
             break;
+        case ImportAlertPresenter::Choice::Sync:
+            performFileSync(data, *store);
+            break;
         case ImportAlertPresenter::Choice::Cancel:
             break;
         }
@@ -122,6 +128,84 @@ void ExportFileOpener::performFileImport(const QByteArray& data, LinkStore::Impo
     if (guard) {
         guard->fetchAllFavicons();
     }
+}
+
+void ExportFileOpener::performFileSync(const QByteArray& data, LinkStore& store)
+{
+    QString error;
+    const std::optional<SyncAnalysis> analysis = store.analyzeSyncChanges(data, &error);
+    if (!analysis) {
+        m_presenter->showImportError(error);
+        return;
+    }
+    QPointer<LinkStore> guard(&store);
+    if (!m_presenter->confirmSync(buildSyncSummary(*analysis), removesLinks(*analysis)) || !guard) {
+        return;
+    }
+    showSyncResult(guard->applySyncChanges(*analysis, data));
+}
+
+void ExportFileOpener::showSyncResult(const SyncResult& result)
+{
+    m_presenter->showSyncResult(syncResultText(result));
+}
+
+QString ExportFileOpener::buildSyncSummary(const SyncAnalysis& analysis)
+{
+    qint64 updates = 0;
+    qint64 adds = 0;
+    qint64 removes = 0;
+    for (const SyncChange& change : analysis.changes) {
+        if (!change.isSelected) {
+            continue;
+        }
+        updates += change.category == SyncCategory::UpdatedRemote ? 1 : 0;
+        adds += change.category == SyncCategory::Added ? 1 : 0;
+        removes += change.category == SyncCategory::Removed ? 1 : 0;
+    }
+    const std::pair<const char*, qint64> counts[] = {
+        {"sync.summary.updates %lld", updates},
+        {"sync.summary.adds %lld", adds},
+        {"sync.summary.removes %lld", removes},
+        {"sync.summary.duplicates %lld", qint64(analysis.duplicateGroups.size())},
+    };
+    QStringList lines;
+    for (const auto& [key, count] : counts) {
+        if (count > 0) {
+            lines << Strings::text(QString::fromLatin1(key)).arg(count);
+        }
+    }
+    return lines.isEmpty() ? Strings::text(QStringLiteral("sync.summary.noChanges"))
+                           : lines.join(QLatin1Char('\n'));
+}
+
+bool ExportFileOpener::removesLinks(const SyncAnalysis& analysis)
+{
+    if (!analysis.duplicateGroups.empty()) {
+        return true;
+    }
+    return std::any_of(analysis.changes.begin(), analysis.changes.end(), [](const SyncChange& change) {
+        return change.isSelected && change.category == SyncCategory::Removed;
+    });
+}
+
+QString ExportFileOpener::syncResultText(const SyncResult& result)
+{
+    QString text;
+    const std::pair<const char*, qint64> lines[] = {
+        {"sync.result.updated %lld", result.updatedCount},
+        {"sync.result.added %lld", result.addedCount},
+        {"sync.result.removed %lld", result.removedCount},
+    };
+    for (const auto& [key, count] : lines) {
+        if (count > 0) {
+            text += Strings::text(QString::fromLatin1(key)).arg(count) + QLatin1Char('\n');
+        }
+    }
+    if (result.duplicatesResolved > 0) {
+        text += Strings::text(QStringLiteral("sync.result.duplicates %lld")).arg(result.duplicatesResolved);
+    }
+    return text.isEmpty() ? Strings::text(QStringLiteral("sync.result.noChanges")) : text;
 }
 
 QString ExportFileOpener::importSummary(const LinkStore::ImportResult& result, LinkStore::ImportMode mode)

@@ -14,8 +14,12 @@
 
 namespace marbletray {
 
+struct SyncAnalysis;
+struct SyncResult;
+
 /// Opens an export file handed over by the file manager: reads it off the main thread
-/// (capped in size and nesting), offers Replace, Merge or Cancel, imports and reports.
+/// (capped in size and nesting), offers Replace, Merge, Sync or Cancel, imports or applies
+/// the reviewed sync changes, and reports.
 class ExportFileOpener final : public QObject
 {
     Q_OBJECT
@@ -34,6 +38,14 @@ public:
     /// The summary of an import: the imported or added count, then the brisk-launch line
     /// and the warning line when they apply, joined by "\n".
     static QString importSummary(const LinkStore::ImportResult& result, LinkStore::ImportMode mode);
+    /// The selected updates, additions and removals and the duplicate groups of an analysis,
+    /// one line each when not 0; "sync.summary.noChanges" when none.
+    static QString buildSyncSummary(const SyncAnalysis& analysis);
+    /// Whether applying the analysis removes links: a selected removal, or a duplicate group.
+    static bool removesLinks(const SyncAnalysis& analysis);
+    /// The text of the sync result alert: one line per count that is not 0, each ending in
+    /// "\n" but the duplicates line; "sync.result.noChanges" when all are 0.
+    static QString syncResultText(const SyncResult& result);
 
     /// Command-line paths made absolute against `workingDirectory` (options stay as they
     /// are), so that a running instance opens the file the user named.
@@ -52,6 +64,8 @@ private:
     static ReadResult readFile(const QString& path);
     void choose(const QByteArray& data, const QString& fileName, QPointer<LinkStore> store);
     void performFileImport(const QByteArray& data, LinkStore::ImportMode mode, LinkStore& store);
+    void performFileSync(const QByteArray& data, LinkStore& store);
+    void showSyncResult(const SyncResult& result);
 
     std::unique_ptr<ImportAlertPresenter> m_presenter;
 };

@@ -33,10 +33,12 @@ ImportAlertPresenter::Choice ImportAlertPresenter::askImportChoice(const QString
         box.addButton(Strings::text(QStringLiteral("import.replaceAll")), QMessageBox::DestructiveRole);
     QPushButton* merge =
         box.addButton(Strings::text(QStringLiteral("import.merge")), QMessageBox::AcceptRole);
+    QPushButton* sync = box.addButton(Strings::text(QStringLiteral("import.sync")), QMessageBox::AcceptRole);
     QPushButton* cancel =
         box.addButton(Strings::text(QStringLiteral("sheet.cancel")), QMessageBox::RejectRole);
     replace->setObjectName(QStringLiteral("replacePushButton"));
     merge->setObjectName(QStringLiteral("mergePushButton"));
+    sync->setObjectName(QStringLiteral("syncPushButton"));
     cancel->setObjectName(QStringLiteral("cancelPushButton"));
     // Replacing is destructive: Return and Escape both cancel.
     box.setDefaultButton(cancel);
@@ -48,7 +50,37 @@ ImportAlertPresenter::Choice ImportAlertPresenter::askImportChoice(const QString
     if (box.clickedButton() == merge) {
         return Choice::Merge;
     }
+    if (box.clickedButton() == sync) {
+        return Choice::Sync;
+    }
     return Choice::Cancel;
+}
+
+bool ImportAlertPresenter::confirmSync(const QString& summary, bool removesLinks)
+{
+    QMessageBox box(QMessageBox::Information, Strings::text(QStringLiteral("sync.confirmTitle")),
+                    Strings::text(QStringLiteral("sync.confirmTitle")));
+    box.setObjectName(QStringLiteral("syncConfirmMessageBox"));
+    box.setInformativeText(summary);
+    QPushButton* apply = box.addButton(Strings::text(QStringLiteral("sync.apply")), QMessageBox::AcceptRole);
+    QPushButton* cancel =
+        box.addButton(Strings::text(QStringLiteral("sheet.cancel")), QMessageBox::RejectRole);
+    apply->setObjectName(QStringLiteral("applyPushButton"));
+    cancel->setObjectName(QStringLiteral("cancelPushButton"));
+    // Removing links is destructive: then Return cancels too.
+    box.setDefaultButton(removesLinks ? cancel : apply);
+    box.setEscapeButton(cancel);
+    runForward(box);
+    return box.clickedButton() == apply;
+}
+
+void ImportAlertPresenter::showSyncResult(const QString& text)
+{
+    QMessageBox box(QMessageBox::Information, Strings::text(QStringLiteral("sync.complete")),
+                    Strings::text(QStringLiteral("sync.complete")));
+    box.setObjectName(QStringLiteral("syncResultMessageBox"));
+    box.setInformativeText(text);
+    runForward(box);
 }
 
 void ImportAlertPresenter::showImportResult(const QString& summary)

@@ -349,19 +349,8 @@ void MenuBarManager::createAndOpenBriskNote()
     if (!m_linkStore) {
         return;
     }
-    // Any colour of the first palette row but its last (grey).
-    QStringList keys;
-    if (!LinkItem::availableColors().empty()) {
-        for (const ColorEntry& entry : LinkItem::availableColors().front()) {
-            keys << entry.key;
-        }
-        if (!keys.isEmpty()) {
-            keys.removeLast();
-        }
-    }
     LinkItem note = LinkItem::makeNote(Strings::text(QStringLiteral("note.defaultName")));
-    note.customIconColor = keys.isEmpty() ? QStringLiteral("yellow")
-                                          : keys.at(QRandomGenerator::global()->bounded(int(keys.size())));
+    note.customIconColor = LinkItem::randomNoteColor(*QRandomGenerator::global());
     note.noteContent = QString();
     m_linkStore->addLink(note);
     openNoteEditor(note);

@@ -111,6 +111,14 @@ bool CappedFetcher::redirectAllowed(const QUrl& from, const QUrl& to)
              to.scheme().compare(u"http", Qt::CaseInsensitive) == 0);
 }
 
+bool CappedFetcher::isHttpsOrLoopback(const QUrl& url)
+{
+    if (!isFetchableScheme(url)) {
+        return false;
+    }
+    return url.scheme().compare(u"https", Qt::CaseInsensitive) == 0 || isLoopbackHost(url.host());
+}
+
 void CappedFetcher::fetch(const QNetworkRequest& request, qint64 maxBytes, Completion completion)
 {
     fetch(request, FetchLimits{maxBytes, 0, 0},
@@ -135,7 +143,8 @@ void CappedFetcher::fetch(const QNetworkRequest& request, const FetchLimits& lim
 void CappedFetcher::start(QNetworkRequest request, const FetchLimits& limits, DetailedCompletion completion)
 {
     const qint64 maxBytes = limits.maxBytes;
-    if (!isFetchableScheme(request.url()) || (loopbackOnly && !isLoopbackHost(request.url().host()))) {
+    if (!isFetchableScheme(request.url()) || (loopbackOnly && !isLoopbackHost(request.url().host())) ||
+        (limits.httpsOrLoopback && !isHttpsOrLoopback(request.url()))) {
         completion(std::nullopt, std::nullopt, QStringLiteral("address refused"));
         return;
     }
@@ -143,16 +152,21 @@ void CappedFetcher::start(QNetworkRequest request, const FetchLimits& limits, De
     // redirected handler below checks every hop again and aborts what it refuses.
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     request.setMaximumRedirectsAllowed(maxRedirects);
-    // Cached answers are re-validated with the server once their freshness has run out.
-    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::PreferNetwork);
+    if (limits.noCache) {
+        request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+        request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+    } else {
+        // Cached answers are re-validated with the server once their freshness has run out.
+        request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::PreferNetwork);
+    }
 
     QNetworkReply* reply = m_manager->get(request);
     // Qt's network thread reads ahead of us into the reply without limit unless told: a fast
     // endless body would fill memory (and the event queue) long before a check of ours ran.
     // Bounded, the thread stops reading until we have taken what it holds.
     reply->setReadBufferSize(std::max<qint64>(maxBytes, minReadBufferSize));
-    m_inflight.emplace(reply,
-                       Entry{QByteArray(), maxBytes, std::move(completion), request.url(), false, QString()});
+    m_inflight.emplace(reply, Entry{QByteArray(), maxBytes, std::move(completion), request.url(), false,
+                                    QString(), limits.httpsOrLoopback});
 
     const Timings& timings = Timings::current();
     auto* idle = new QTimer(reply);
@@ -172,7 +186,8 @@ void CappedFetcher::start(QNetworkRequest request, const FetchLimits& limits, De
             return;
         }
         const QUrl next = entry->currentUrl.resolved(target);
-        if (!redirectAllowed(entry->currentUrl, next) || (loopbackOnly && !isLoopbackHost(next.host()))) {
+        if (!redirectAllowed(entry->currentUrl, next) || (loopbackOnly && !isLoopbackHost(next.host())) ||
+            (entry->httpsOrLoopback && !isHttpsOrLoopback(next))) {
             failAndAbort(reply, QStringLiteral("redirect refused"));
             return;
         }

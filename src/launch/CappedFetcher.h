@@ -29,6 +29,11 @@ struct FetchLimits
     qint64 maxBytes = 0;
     int idleTimeoutMs = 0;  ///< longest wait for the next data
     int totalTimeoutMs = 0; ///< longest time for the whole transfer
+    /// Neither reads nor fills the HTTP cache: every answer comes from the server.
+    bool noCache = false;
+    /// Plain http only to the loopback (for tests), at the start and after every redirect;
+    /// every other address must be https.
+    bool httpsOrLoopback = false;
 };
 
 /// The one way the favicon code reads from the web: GET requests over http and https only,
@@ -72,6 +77,8 @@ public:
     /// Whether a redirect from `from` to `to` may be followed: the target must be http or
     /// https, and an https address never hands over to plain http.
     static bool redirectAllowed(const QUrl& from, const QUrl& to);
+    /// Whether `url` is https, or http to a loopback host ("localhost", 127.0.0.0/8, ::1).
+    static bool isHttpsOrLoopback(const QUrl& url);
 
     /// Refuses every host but the loopback, so that no test reaches beyond this machine.
     static void setLoopbackOnlyForTesting(bool on);
@@ -91,6 +98,7 @@ private:
         QUrl currentUrl;
         bool failed = false;
         QString error;
+        bool httpsOrLoopback = false;
     };
 
     void start(QNetworkRequest request, const FetchLimits& limits, DetailedCompletion completion);

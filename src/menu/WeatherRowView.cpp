@@ -10,7 +10,6 @@
 #include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QUrlQuery>
 
 #include <algorithm>
 #include <cmath>
@@ -19,7 +18,9 @@ namespace marbletray {
 
 namespace {
 
-const QString forecastSite = QStringLiteral("https://www.windy.com/");
+// The forecast of one point: windy.com opens its forecast table for the path's
+// "latitude/longitude" (no key, no account) on its map centred there ("latitude,longitude,zoom").
+const QString forecastPageTemplate = QStringLiteral("https://www.windy.com/%1/%2?%1,%2,9");
 
 // How one look lays out its lines.
 struct Look
@@ -134,14 +135,16 @@ bool WeatherRowView::hasGradient(WeatherDisplayStyle style)
 
 QUrl WeatherRowView::forecastPage(const WeatherData& weather)
 {
-    QUrl url(forecastSite);
     if (weather.latitude && weather.longitude && std::isfinite(*weather.latitude) &&
-        std::isfinite(*weather.longitude)) {
-        // The site reads "latitude,longitude,zoom" as the whole query.
-        url.setQuery(QStringLiteral("%1,%2,9").arg(QString::number(*weather.latitude, 'f', 3),
-                                                   QString::number(*weather.longitude, 'f', 3)));
+        std::isfinite(*weather.longitude) && std::fabs(*weather.latitude) <= 90 &&
+        std::fabs(*weather.longitude) <= 180) {
+        return QUrl(forecastPageTemplate.arg(QString::number(*weather.latitude, 'f', 3),
+                                             QString::number(*weather.longitude, 'f', 3)));
     }
-    return url;
+    // Without a place the site's own page.
+    return QUrl(forecastPageTemplate)
+        .adjusted(QUrl::RemovePath | QUrl::RemoveQuery)
+        .resolved(QUrl(QStringLiteral("/")));
 }
 
 QString WeatherRowView::text(Item item) const

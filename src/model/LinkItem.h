@@ -13,6 +13,8 @@
 #include <optional>
 #include <vector>
 
+class QRandomGenerator;
+
 namespace marbletray {
 
 struct ColorEntry;
@@ -94,6 +96,8 @@ struct LinkItem
 
     // Colour and icon tables.
     static const std::vector<std::vector<ColorEntry>>& availableColors();
+    /// A new note's colour: any of the first palette row but its last (grey).
+    static QString randomNoteColor(QRandomGenerator& random);
     static std::vector<ColorEntry> allColors();
     static const std::vector<IconEntry>& groupIcons();
     static const std::vector<IconEntry>& networkIcons();

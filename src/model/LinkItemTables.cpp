@@ -1,6 +1,8 @@
 #include "model/LinkItemTables.h"
 #include "model/LinkItem.h"
 
+#include <QRandomGenerator>
+
 namespace marbletray {
 
 namespace {
@@ -51,6 +53,13 @@ const std::vector<std::vector<ColorEntry>>& LinkItem::availableColors()
         },
     };
     return rows;
+}
+
+QString LinkItem::randomNoteColor(QRandomGenerator& random)
+{
+    const std::vector<ColorEntry>& row = availableColors().front();
+    const int choices = int(row.size()) - 1;
+    return choices > 0 ? row.at(size_t(random.bounded(choices))).key : QStringLiteral("yellow");
 }
 
 std::vector<ColorEntry> LinkItem::allColors()

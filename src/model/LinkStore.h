@@ -34,6 +34,9 @@ class FileChooser;
 class SyncSetupPrompt;
 struct ExportData;
 struct FetchResponse;
+struct SyncAnalysis;
+struct SyncChange;
+struct SyncResult;
 
 /// The one model object: the link tree in memory and in the settings document, its
 /// edits and moves, deletion tombstones, bookmarks, and the state of the sync.
@@ -288,8 +291,9 @@ public:
     static RemoteSyncFile decodeRemoteSyncFile(const QByteArray& data, const FileStamp& stamp);
     /// Merges a decoded sync file into the tree and settings unless it is this machine's own
     /// last write or was merged already; then arms a write when the local content differs
-    /// from the file's. `source` only labels the log lines. Main thread.
-    void mergeRemoteSyncFile(const RemoteSyncFile& file, const QString& source);
+    /// from the file's, unless `callerWrites` (the automatic write, which exports and writes
+    /// right after). `source` only labels the log lines. Main thread.
+    void mergeRemoteSyncFile(const RemoteSyncFile& file, const QString& source, bool callerWrites = false);
     /// `decodeRemoteSyncFile` and `mergeRemoteSyncFile` in one call. Main thread.
     void mergeRemoteFileData(const QByteArray& data, const FileStamp& stamp, const QString& source);
 
@@ -334,9 +338,9 @@ public:
     /// The outcome of an import.
     struct ImportResult
     {
-        qint64 importedCount = 0;       ///< nodes now in the tree (replace) or appended (merge)
-        qint64 skippedCount = 0;        ///< top-level links refused by validation
-        qint64 briskLaunchImported = 0; ///< slots that received an application or web link
+        qint64 importedCount = 0;        ///< nodes now in the tree (replace) or appended (merge)
+        qint64 skippedCount = 0;         ///< top-level links refused by validation
+        qint64 briskLaunchImported = 0;  ///< slots that received an application or web link
         bool hasVersionMismatch = false; ///< the document is of a later version
 
         bool operator==(const ImportResult&) const = default;
@@ -363,14 +367,35 @@ public:
 
     /// Every node of a tree in pre-order, each link followed by its flattened children.
     static std::vector<LinkItem> flattenLinks(const std::vector<LinkItem>& links);
+
+    /// Compares the links of an export or sync file (a document, or a bare array of links)
+    /// with the tree: one proposed change per link and the groups of links that share a
+    /// path and kind. Changes nothing. None when the data is neither form, is too large or
+    /// nests links deeper than an import accepts (`error` says why).
+    std::optional<SyncAnalysis> analyzeSyncChanges(const QByteArray& data, QString* error = nullptr) const;
+    /// Carries out the selected changes of `analysis` and its duplicate removals as one batch:
+    /// the tree is stored and the automatic sync asked for once, at the end. `data` is the
+    /// file the analysis was made from.
+    SyncResult applySyncChanges(const SyncAnalysis& analysis, const QByteArray& data);
+
+private:
+    SyncChange compareSyncedLinks(const LinkItem& local, const LinkItem& imported) const;
+    /// Writes the file's version of one link's own fields over the local node.
+    void applyRemoteUpdate(const LinkItem& local, const LinkItem& imported);
+    /// The first node with `stableId` in pre-order; null when none.
+    static const LinkItem* findLinkByStableId(const QString& stableId, const std::vector<LinkItem>& links);
+
+public:
     /// Every `stableId` of a tree, at any depth.
     static QSet<QString> collectAllStableIds(const std::vector<LinkItem>& links);
 
     /// Merges another machine's tree into `local` by `stableId` under the folded tombstones
     /// and returns the merged tree (one copy per `stableId`); updates and saves the
     /// tombstones, does not assign `links`.
-    std::vector<LinkItem> autoMergeLinks(const std::vector<LinkItem>& local, const std::vector<LinkItem>& remote,
-                                         const Tombstones& remoteTombstones = {}, bool preferRemoteOrder = false);
+    std::vector<LinkItem> autoMergeLinks(const std::vector<LinkItem>& local,
+                                         const std::vector<LinkItem>& remote,
+                                         const Tombstones& remoteTombstones = {},
+                                         bool preferRemoteOrder = false);
 
     /// Imports an export document, or a bare array of links, in `mode`, with the document's
     /// settings; none when the data is neither or the backup of a replace failed (`error`
@@ -472,10 +497,13 @@ private:
     /// Arms an automatic write when the local content differs from the last sync file
     /// merged or written, so that no local edit is stranded; never when equal.
     void armSyncWriteIfContentDiffers();
+    /// The bookkeeping of a written sync file, for the manual and the automatic write alike.
+    void recordSyncFileWritten(const QString& contentHash, const FileStamp& stamp);
     void autoSyncRetryTimerFired();
     /// Polls (by timer, looking on the IO worker) until the file at `path` exists and can be
-    /// read or `timeoutMs` has passed; then `done(current)` on the main thread.
-    void waitForSyncFile(const QString& path, qint64 timeoutMs, std::function<void(bool current)> done);
+    /// read or `timeoutMs` has passed, then reads it whole on the worker; `done` gets the
+    /// bytes or the error on the main thread (`userCancelled` after a data-set switch).
+    void readSyncFileAfterWait(const QString& path, qint64 timeoutMs, LoadCompletion done);
 
     // Export, import and merge (sync/)
     /// Applies a remote file's settings when they are newer than this machine's.

@@ -19,13 +19,13 @@ namespace Dispatch {
 /// The pool for background work (file checks, favicon searches…).
 QThreadPool& backgroundPool();
 
-/// Runs `work` on the background pool, then `done(result)` on the main thread, unless
-/// `context` (an object of the main thread) is gone by then.
-template <typename Work, typename Done> void background(QObject* context, Work work, Done done)
+/// Runs `work` on `pool`, then `done(result)` on the main thread, unless `context` (an
+/// object of the main thread) is gone by then.
+template <typename Work, typename Done> void onPool(QThreadPool& pool, QObject* context, Work work, Done done)
 {
     Q_ASSERT(context && context->thread() == QCoreApplication::instance()->thread());
     QPointer<QObject> guard(context);
-    backgroundPool().start([guard, work = std::move(work), done = std::move(done)]() mutable {
+    pool.start([guard, work = std::move(work), done = std::move(done)]() mutable {
         // The guard is read on the main thread only, where the context is deleted: a check
         // here could race with its deletion.
         QObject* anchor = QCoreApplication::instance();
@@ -51,6 +51,13 @@ template <typename Work, typename Done> void background(QObject* context, Work w
                 Qt::QueuedConnection);
         }
     });
+}
+
+/// Runs `work` on the background pool, then `done(result)` on the main thread, unless
+/// `context` (an object of the main thread) is gone by then.
+template <typename Work, typename Done> void background(QObject* context, Work work, Done done)
+{
+    onPool(backgroundPool(), context, std::move(work), std::move(done));
 }
 
 /// Runs `fn` on `context`'s thread at its next turn of the event loop.

@@ -1,17 +1,14 @@
 #pragma once
 
+#include "platform/Dispatch.h"
 #include "platform/FileStamp.h"
 
 #include <QByteArray>
-#include <QCoreApplication>
-#include <QMetaObject>
 #include <QObject>
-#include <QPointer>
 #include <QString>
 #include <QThreadPool>
 
 #include <optional>
-#include <type_traits>
 #include <utility>
 
 namespace marbletray {
@@ -76,21 +73,7 @@ public:
     /// come back in that order.
     template <typename Work, typename Done> static void run(QObject* context, Work work, Done done)
     {
-        Q_ASSERT(context && context->thread() == QCoreApplication::instance()->thread());
-        QPointer<QObject> guard(context);
-        worker().start([guard, work = std::move(work), done = std::move(done)]() mutable {
-            // The guard is only read on the main thread, where the context is deleted.
-            QObject* anchor = QCoreApplication::instance();
-            auto result = work();
-            QMetaObject::invokeMethod(
-                anchor,
-                [guard, done = std::move(done), result = std::move(result)]() mutable {
-                    if (guard) {
-                        done(std::move(result));
-                    }
-                },
-                Qt::QueuedConnection);
-        });
+        Dispatch::onPool(worker(), context, std::move(work), std::move(done));
     }
 };
 

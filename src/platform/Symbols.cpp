@@ -157,6 +157,12 @@ const QHash<QString, QString>& glyphTable()
         {QStringLiteral("link.circle.fill"), QStringLiteral("add_link")},
         {QStringLiteral("command"), QStringLiteral("keyboard_command_key")},
         {QStringLiteral("sparkle"), QStringLiteral("flare")},
+        // about and welcome view
+        {QStringLiteral("doc.fill"), QStringLiteral("insert_drive_file")},
+        {QStringLiteral("keyboard"), QStringLiteral("keyboard")},
+        {QStringLiteral("arrow.up.arrow.down.square"), QStringLiteral("swap_vert")},
+        {QStringLiteral("menubar.rectangle"), QStringLiteral("web_asset")},
+        {QStringLiteral("square.grid.2x2"), QStringLiteral("apps")},
         // menu rows and weather conditions
         {QStringLiteral("plus"), QStringLiteral("add")},
         {QStringLiteral("gearshape"), QStringLiteral("settings")},

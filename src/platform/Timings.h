@@ -32,6 +32,8 @@ struct Timings
     int wifiSampleIntervalMs = 2000;
     /// Quiet period after the last edit of a note before it is saved.
     int noteAutoSaveDelayMs = 500;
+    /// Longest time for the whole fetch of the update feed.
+    int updateFeedTimeoutMs = 10000;
 
     /// Quiet time after the last file-system event in the sync folder before it is looked at.
     int syncWatchDebounceMs = 500;

@@ -26,4 +26,17 @@ bool isValidLink(const LinkItem& link, qint64 depth)
     return false;
 }
 
+bool nestsTooDeep(const std::vector<LinkItem>& links, qint64 depth)
+{
+    for (const LinkItem& link : links) {
+        if (depth >= maxImportDepth) {
+            return true;
+        }
+        if (link.children && nestsTooDeep(*link.children, depth + 1)) {
+            return true;
+        }
+    }
+    return false;
+}
+
 } // namespace marbletray::ImportValidation

@@ -11,20 +11,6 @@ namespace {
 
 const Log log("LinkStore");
 
-// Whether some link lies at depth `maxImportDepth` or deeper (top level = 0).
-bool nestsTooDeep(const std::vector<LinkItem>& links, qint64 depth = 0)
-{
-    for (const LinkItem& link : links) {
-        if (depth >= ImportValidation::maxImportDepth) {
-            return true;
-        }
-        if (link.children && nestsTooDeep(*link.children, depth + 1)) {
-            return true;
-        }
-    }
-    return false;
-}
-
 } // namespace
 
 LinkStore::RemoteSyncFile LinkStore::decodeRemoteSyncFile(const QByteArray& data, const FileStamp& stamp)
@@ -40,7 +26,7 @@ LinkStore::RemoteSyncFile LinkStore::decodeRemoteSyncFile(const QByteArray& data
     }
     // Deeper than any import accepts: taking part of it would drop links, so none is taken.
     // Names and paths are not judged: a peer's store may hold what an import refuses.
-    if (nestsTooDeep(document->links)) {
+    if (ImportValidation::nestsTooDeep(document->links)) {
         return file;
     }
     file.contentHash = contentHash(*document);
@@ -53,8 +39,13 @@ void LinkStore::mergeRemoteFileData(const QByteArray& data, const FileStamp& sta
     mergeRemoteSyncFile(decodeRemoteSyncFile(data, stamp), source);
 }
 
-void LinkStore::mergeRemoteSyncFile(const RemoteSyncFile& file, const QString& source)
+void LinkStore::mergeRemoteSyncFile(const RemoteSyncFile& file, const QString& source, bool callerWrites)
 {
+    auto armWrite = [this, callerWrites] {
+        if (!callerWrites) {
+            armSyncWriteIfContentDiffers();
+        }
+    };
     if (!file.document) {
         if (!file.fileHash.isEmpty() && file.stamp.exists) {
             log.info("Fichier de synchro illisible ou trop imbriqué — ignoré [%s]", source);
@@ -69,7 +60,7 @@ void LinkStore::mergeRemoteSyncFile(const RemoteSyncFile& file, const QString& s
         m_lastWrittenSyncChecksum && *m_lastWrittenSyncChecksum == file.contentHash) {
         m_lastKnownSyncFileModDate = file.stamp;
         m_lastSyncedContentHash = file.contentHash;
-        armSyncWriteIfContentDiffers();
+        armWrite();
         return;
     }
     // The whole file: a change of settings alone is a change too.
@@ -77,7 +68,7 @@ void LinkStore::mergeRemoteSyncFile(const RemoteSyncFile& file, const QString& s
         log.info("Fichier de synchro déjà importé (hash identique) — ignoré [%s]", source);
         m_lastKnownSyncFileModDate = file.stamp;
         m_lastSyncedContentHash = file.contentHash;
-        armSyncWriteIfContentDiffers();
+        armWrite();
         return;
     }
 
@@ -110,7 +101,7 @@ void LinkStore::mergeRemoteSyncFile(const RemoteSyncFile& file, const QString& s
     log.info("Merge depuis fichier de synchro réussi [%s]", source);
 
     m_lastSyncedContentHash = file.contentHash;
-    armSyncWriteIfContentDiffers();
+    armWrite();
 }
 
 void LinkStore::armSyncWriteIfContentDiffers()

@@ -69,9 +69,26 @@ void pollReadable(QObject* context, const QString& path, qint64 deadline, std::f
 
 } // namespace
 
-void LinkStore::waitForSyncFile(const QString& path, qint64 timeoutMs, std::function<void(bool current)> done)
+void LinkStore::readSyncFileAfterWait(const QString& path, qint64 timeoutMs, LoadCompletion done)
 {
-    pollReadable(this, path, Clock::current().monotonicMs() + timeoutMs, std::move(done));
+    const quint64 generation = m_dataSetGeneration;
+    pollReadable(this, path, Clock::current().monotonicMs() + timeoutMs,
+                 [this, path, generation, done = std::move(done)](bool) {
+                     FileCoordinator::run(
+                         this, [path] { return readForSetup(path); },
+                         [this, generation, done](SetupRead read) {
+                             if (generation != m_dataSetGeneration) {
+                                 done(CloudSyncError::userCancelled());
+                             } else if (read.missing) {
+                                 done(CloudSyncError::readFailed(
+                                     Strings::text(QStringLiteral("cloudSync.error.fileNotFound"))));
+                             } else if (!read.error.isEmpty()) {
+                                 done(CloudSyncError::readFailed(read.error));
+                             } else {
+                                 done(std::move(read.bytes));
+                             }
+                         });
+                 });
 }
 
 void LinkStore::configureCloudSync(ConfigureCompletion completion)
@@ -108,25 +125,16 @@ void LinkStore::configureCloudSync(ConfigureCompletion completion)
                 CloudSyncError::writeFailed(Strings::text(QStringLiteral("cloudSync.error.fileMissing"))));
             return;
         }
-        const quint64 generation = m_dataSetGeneration;
-        waitForSyncFile(*path, Timings::current().syncSetupWaitMs,
-                        [this, p = *path, generation, completion](bool) {
-                            FileCoordinator::run(
-                                this, [p] { return readForSetup(p); },
-                                [this, generation, completion](SetupRead read) {
-                                    if (generation != m_dataSetGeneration) {
-                                        completion(CloudSyncError::userCancelled());
-                                    } else if (read.missing) {
-                                        completion(CloudSyncError::readFailed(
-                                            Strings::text(QStringLiteral("cloudSync.error.fileNotFound"))));
-                                    } else if (!read.error.isEmpty()) {
-                                        completion(CloudSyncError::readFailed(read.error));
-                                    } else {
-                                        completion(ConfigureCloudSyncResult{
-                                            ConfigureCloudSyncResult::Kind::ImportedExisting, read.bytes});
-                                    }
-                                });
-                        });
+        readSyncFileAfterWait(
+            *path, Timings::current().syncSetupWaitMs,
+            [completion](std::variant<QByteArray, CloudSyncError> read) {
+                if (auto* error = std::get_if<CloudSyncError>(&read)) {
+                    completion(*error);
+                } else {
+                    completion(ConfigureCloudSyncResult{ConfigureCloudSyncResult::Kind::ImportedExisting,
+                                                        std::get<QByteArray>(std::move(read))});
+                }
+            });
         return;
     }
     case SyncSetupPrompt::ConfigureChoice::CreateNew:
@@ -147,26 +155,9 @@ void LinkStore::loadFromCloud(LoadCompletion completion)
             CloudSyncError::writeFailed(Strings::text(QStringLiteral("cloudSync.error.folderUnavailable"))));
         return;
     }
-    const quint64 generation = m_dataSetGeneration;
     // On a folder there is nothing to evict: the fresh copy is whatever is there once the
     // file is readable, or when the wait is over.
-    waitForSyncFile(*path, Timings::current().syncLoadWaitMs,
-                    [this, p = *path, generation, completion](bool) {
-                        FileCoordinator::run(
-                            this, [p] { return readForSetup(p); },
-                            [this, generation, completion](SetupRead read) {
-                                if (generation != m_dataSetGeneration) {
-                                    completion(CloudSyncError::userCancelled());
-                                } else if (read.missing) {
-                                    completion(CloudSyncError::readFailed(
-                                        Strings::text(QStringLiteral("cloudSync.error.fileNotFound"))));
-                                } else if (!read.error.isEmpty()) {
-                                    completion(CloudSyncError::readFailed(read.error));
-                                } else {
-                                    completion(std::move(read.bytes));
-                                }
-                            });
-                    });
+    readSyncFileAfterWait(*path, Timings::current().syncLoadWaitMs, std::move(completion));
 }
 
 void LinkStore::disableCloudSync()

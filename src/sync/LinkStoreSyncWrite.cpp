@@ -108,7 +108,7 @@ void LinkStore::saveToCloudSilently()
                 return;
             }
             if (remote.file) {
-                mergeRemoteSyncFile(*remote.file, QStringLiteral("autosync silencieux"));
+                mergeRemoteSyncFile(*remote.file, QStringLiteral("autosync silencieux"), true);
             }
             ExportResult exported = exportJSON();
             // Equal content is never written again: not ours, not the file's.
@@ -130,12 +130,7 @@ void LinkStore::saveToCloudSilently()
                     }
                     switch (written.outcome) {
                     case FileCoordinator::WriteOutcome::Written:
-                        setLastWrittenSyncChecksum(hash);
-                        updateLastSyncDate();
-                        m_lastKnownSyncFileModDate = written.stamp;
-                        m_lastSyncedContentHash = hash;
-                        m_autoSyncRetryTimer.stop();
-                        setLastSyncError(std::nullopt);
+                        recordSyncFileWritten(hash, written.stamp);
                         break;
                     case FileCoordinator::WriteOutcome::Conflict:
                         log.info("Fichier de synchro modifié pendant l'autosync — re-planification");
@@ -148,6 +143,16 @@ void LinkStore::saveToCloudSilently()
                     release();
                 });
         });
+}
+
+void LinkStore::recordSyncFileWritten(const QString& contentHash, const FileStamp& stamp)
+{
+    setLastWrittenSyncChecksum(contentHash);
+    updateLastSyncDate();
+    m_lastKnownSyncFileModDate = stamp;
+    m_lastSyncedContentHash = contentHash;
+    m_autoSyncRetryTimer.stop();
+    setLastSyncError(std::nullopt);
 }
 
 // ---- Manual save -------------------------------------------------------------------------
@@ -192,12 +197,7 @@ void LinkStore::saveToCloud(int retriesOnConflict, SaveCompletion completion)
                     }
                     switch (written.outcome) {
                     case FileCoordinator::WriteOutcome::Written:
-                        setLastWrittenSyncChecksum(hash);
-                        updateLastSyncDate();
-                        m_lastKnownSyncFileModDate = written.stamp;
-                        m_lastSyncedContentHash = hash;
-                        m_autoSyncRetryTimer.stop();
-                        setLastSyncError(std::nullopt);
+                        recordSyncFileWritten(hash, written.stamp);
                         completion(std::nullopt);
                         return;
                     case FileCoordinator::WriteOutcome::Conflict:

@@ -117,9 +117,11 @@ bool HierarchicalLinkRow::canAcceptDrop(const QUuid& draggedId, DropPosition pos
 
 void HierarchicalLinkRow::selectThisLink() const
 {
-    m_state.setSelectedLink(link());
-    m_state.setEditingName(link().name);
-    m_state.setEditingURL(link().path);
+    // A copy: selecting flushes an open editor, whose save rebuilds the model under this row.
+    const LinkItem selected = link();
+    m_state.setSelectedLink(selected);
+    m_state.setEditingName(selected.name);
+    m_state.setEditingURL(selected.path);
     m_state.setIsEditingURL(false);
 }
 

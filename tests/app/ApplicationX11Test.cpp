@@ -15,54 +15,21 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
-#include <xcb/xcb.h>
 
 #include <optional>
 
 namespace marbletray {
 namespace {
 
-struct Rect
-{
-    int x = 0;
-    int y = 0;
-    int width = 0;
-    int height = 0;
-};
-
 // Mapped override-redirect windows (popup menus) on the X server.
-std::vector<Rect> popupWindows()
+std::vector<test::X11Window> popupWindows()
 {
-    std::vector<Rect> found;
-    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
-    if (!c || xcb_connection_has_error(c)) {
-        return found;
-    }
-    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
-    xcb_query_tree_reply_t* tree = xcb_query_tree_reply(c, xcb_query_tree(c, root), nullptr);
-    if (tree) {
-        const xcb_window_t* children = xcb_query_tree_children(tree);
-        for (int i = 0; i < xcb_query_tree_children_length(tree); ++i) {
-            xcb_get_window_attributes_reply_t* attributes =
-                xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, children[i]), nullptr);
-            xcb_get_geometry_reply_t* geometry =
-                xcb_get_geometry_reply(c, xcb_get_geometry(c, children[i]), nullptr);
-            if (attributes && geometry && attributes->map_state == XCB_MAP_STATE_VIEWABLE &&
-                attributes->override_redirect && geometry->width > 1 && geometry->height > 1) {
-                found.push_back({geometry->x, geometry->y, geometry->width, geometry->height});
-            }
-            free(attributes);
-            free(geometry);
-        }
-        free(tree);
-    }
-    xcb_disconnect(c);
-    return found;
+    return test::mappedTopLevelWindows(true, 2);
 }
 
 bool popupAt(int x, int y)
 {
-    for (const Rect& r : popupWindows()) {
+    for (const test::X11Window& r : popupWindows()) {
         if (std::abs(r.x - x) <= 12 && std::abs(r.y - y) <= 12) {
             return true;
         }

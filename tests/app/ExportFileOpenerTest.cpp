@@ -7,6 +7,7 @@
 #include "support/LinkTrees.h"
 #include "support/TempEnvironment.h"
 #include "sync/ExportCoding.h"
+#include "sync/SyncChanges.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -29,9 +30,10 @@ constexpr int waitMs = 15000;
 class RecordingPresenter final : public ImportAlertPresenter
 {
 public:
-    explicit RecordingPresenter(Choice answer, QStringList* shown)
+    explicit RecordingPresenter(Choice answer, QStringList* shown, bool applySync = false)
         : m_answer(answer)
         , m_shown(shown)
+        , m_applySync(applySync)
     {}
     Choice askImportChoice(const QString& fileName) override
     {
@@ -46,10 +48,18 @@ public:
     {
         m_shown->append(QStringLiteral("error:") + description);
     }
+    bool confirmSync(const QString& summary, bool removesLinks) override
+    {
+        m_shown->append((removesLinks ? QStringLiteral("confirm-removing:") : QStringLiteral("confirm:")) +
+                        summary);
+        return m_applySync;
+    }
+    void showSyncResult(const QString& text) override { m_shown->append(QStringLiteral("synced:") + text); }
 
 private:
     Choice m_answer;
     QStringList* m_shown;
+    bool m_applySync;
 };
 
 QByteArray exportOf(const std::vector<LinkItem>& links)
@@ -71,9 +81,10 @@ protected:
         Strings::install(*QCoreApplication::instance(), QLocale(QLocale::English));
     }
 
-    std::unique_ptr<ExportFileOpener> opener(ImportAlertPresenter::Choice answer)
+    std::unique_ptr<ExportFileOpener> opener(ImportAlertPresenter::Choice answer, bool applySync = false)
     {
-        return std::make_unique<ExportFileOpener>(std::make_unique<RecordingPresenter>(answer, &shown));
+        return std::make_unique<ExportFileOpener>(
+            std::make_unique<RecordingPresenter>(answer, &shown, applySync));
     }
 
     test::TempEnvironment env;
@@ -201,6 +212,158 @@ TEST_F(ExportFileOpenerTest, SyncSetupChoiceAnswersByItsButtonsAndDefaultsToCanc
         });
         EXPECT_EQ(presenter.askConfigureChoice(), expected);
     }
+}
+
+TEST_F(ExportFileOpenerTest, SyncSummaries)
+{
+    const LinkItem link = test::webLink(QStringLiteral("x"));
+    auto change = [&](SyncCategory category, bool selected) {
+        return SyncChange(link, link, category, selected);
+    };
+    const DuplicateGroup group(link.path, link.type, {link, link});
+    struct Case
+    {
+        const char* what;
+        SyncAnalysis analysis;
+        QString summary;
+        bool removes;
+    };
+    const Case cases[] = {
+        {"local-side updates, identical links and unselected changes",
+         SyncAnalysis({change(SyncCategory::Identical, true), change(SyncCategory::UpdatedLocal, true),
+                       change(SyncCategory::UpdatedRemote, false), change(SyncCategory::Removed, false)},
+                      {}),
+         QStringLiteral("No changes to apply."), false},
+        {"updates, an addition and duplicates",
+         SyncAnalysis({change(SyncCategory::UpdatedRemote, true), change(SyncCategory::Added, true),
+                       change(SyncCategory::UpdatedRemote, true), change(SyncCategory::Added, false)},
+                      {group}),
+         QStringLiteral("2 links to update\n1 links to add\n1 groups of duplicates to clean up"), true},
+        {"removals only",
+         SyncAnalysis({change(SyncCategory::Removed, true), change(SyncCategory::Removed, true)}, {}),
+         QStringLiteral("2 links to remove"), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(ExportFileOpener::buildSyncSummary(c.analysis), c.summary);
+        EXPECT_EQ(ExportFileOpener::removesLinks(c.analysis), c.removes);
+    }
+}
+
+TEST_F(ExportFileOpenerTest, SyncResultTexts)
+{
+    struct Case
+    {
+        SyncResult result;
+        QString text;
+    };
+    const Case cases[] = {
+        {{0, 0, 0, 0}, QStringLiteral("No changes")},
+        // Without duplicates the text ends with a line break.
+        {{2, 1, 0, 0}, QStringLiteral("2 links updated\n1 links added\n")},
+        {{0, 0, 1, 3}, QStringLiteral("1 links removed\n3 duplicates removed")},
+        {{1, 2, 3, 4},
+         QStringLiteral("1 links updated\n2 links added\n3 links removed\n4 duplicates removed")},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ExportFileOpener::syncResultText(c.result), c.text);
+    }
+}
+
+TEST_F(ExportFileOpenerTest, SyncAppliesTheReviewedChangesOnlyWhenConfirmed)
+{
+    const LinkItem kept = test::webLink(QStringLiteral("Kept"), QStringLiteral("https://example.org/kept"));
+    const LinkItem gone = test::webLink(QStringLiteral("Gone"), QStringLiteral("https://example.org/gone"));
+    LinkItem renamed = kept;
+    renamed.name = QStringLiteral("Renamed");
+    renamed.modifiedAt = kept.modifiedAt->addSecs(60);
+    const QString path = env.writeFile(
+        QStringLiteral("peer.mtexport"),
+        exportOf({renamed, test::webLink(QStringLiteral("New"), QStringLiteral("https://example.org/new"))}));
+    const QString confirm =
+        QStringLiteral("confirm-removing:1 links to update\n1 links to add\n1 links to remove");
+    for (const bool apply : {false, true}) {
+        SCOPED_TRACE(apply);
+        store.setLinks({kept, gone});
+        store.saveLinks(false);
+        const std::optional<QByteArray> storedBefore = Defaults::instance().dataValue(store.linksKey());
+        shown.clear();
+        auto o = opener(ImportAlertPresenter::Choice::Sync, apply);
+        QSignalSpy finished(o.get(), &ExportFileOpener::finished);
+        o->open({QUrl::fromLocalFile(path)}, &store);
+        ASSERT_TRUE(finished.wait(waitMs));
+        if (!apply) {
+            // Cancel in the confirmation changes nothing, in memory or stored.
+            EXPECT_EQ(shown, (QStringList{QStringLiteral("choice:peer.mtexport"), confirm}));
+            EXPECT_EQ(test::names(store.links()), (QStringList{"Kept", "Gone"}));
+            EXPECT_EQ(Defaults::instance().dataValue(store.linksKey()), storedBefore);
+        } else {
+            EXPECT_EQ(
+                shown,
+                (QStringList{QStringLiteral("choice:peer.mtexport"), confirm,
+                             QStringLiteral("synced:1 links updated\n1 links added\n1 links removed\n")}));
+            EXPECT_EQ(test::names(store.links()), (QStringList{"Renamed", "New"}));
+            EXPECT_NE(Defaults::instance().dataValue(store.linksKey()), storedBefore);
+        }
+    }
+
+    // A file the analysis cannot read: the choice, then the error; nothing changes.
+    shown.clear();
+    auto o = opener(ImportAlertPresenter::Choice::Sync, true);
+    QSignalSpy finished(o.get(), &ExportFileOpener::finished);
+    o->open({QUrl::fromLocalFile(env.writeFile(QStringLiteral("object.mtexport"), "{\"links\":[]}"))},
+            &store);
+    ASSERT_TRUE(finished.wait(waitMs));
+    ASSERT_EQ(shown.size(), 2);
+    EXPECT_TRUE(shown[1].startsWith(QLatin1String("error:")));
+    EXPECT_EQ(test::names(store.links()), (QStringList{"Renamed", "New"}));
+}
+
+TEST_F(ExportFileOpenerTest, TheSyncAlertsAnswerByTheirButtons)
+{
+    // Presses a button of the one visible message box, after checking its default and Escape buttons.
+    auto press = [](const char* button, const char* expectedDefault) {
+        QTimer::singleShot(0, qApp, [button, expectedDefault] {
+            for (QWidget* widget : QApplication::topLevelWidgets()) {
+                if (auto* box = qobject_cast<QMessageBox*>(widget); box && box->isVisible()) {
+                    EXPECT_EQ(box->textFormat(), Qt::PlainText);
+                    if (expectedDefault) {
+                        EXPECT_EQ(box->defaultButton()->objectName(), QString::fromLatin1(expectedDefault));
+                        EXPECT_EQ(box->escapeButton()->objectName(), QStringLiteral("cancelPushButton"));
+                    }
+                    QAbstractButton* target = *button
+                                                  ? box->findChild<QPushButton*>(QString::fromLatin1(button))
+                                                  : box->buttons().value(0);
+                    ASSERT_TRUE(target);
+                    target->click();
+                }
+            }
+        });
+    };
+    ImportAlertPresenter presenter;
+    press("syncPushButton", "cancelPushButton");
+    EXPECT_EQ(presenter.askImportChoice(QStringLiteral("x.mtexport")), ImportAlertPresenter::Choice::Sync);
+
+    struct Case
+    {
+        bool removesLinks;
+        const char* defaultButton;
+        const char* pressed;
+        bool applied;
+    };
+    const Case cases[] = {
+        {true, "cancelPushButton", "cancelPushButton", false},
+        {true, "cancelPushButton", "applyPushButton", true},
+        {false, "applyPushButton", "applyPushButton", true},
+        {false, "applyPushButton", "cancelPushButton", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.defaultButton) + " " + c.pressed);
+        press(c.pressed, c.defaultButton);
+        EXPECT_EQ(presenter.confirmSync(QStringLiteral("1 links to remove"), c.removesLinks), c.applied);
+    }
+    press("", nullptr);
+    presenter.showSyncResult(QStringLiteral("<b>1</b> links added"));
 }
 
 TEST_F(ExportFileOpenerTest, ARelativePathFromASecondProcessOpensTheRightFile)

@@ -3,6 +3,7 @@
 #include "platform/Defaults.h"
 #include "platform/HotKey.h"
 #include "platform/Timings.h"
+#include "platform/Tray.h"
 #include "platform/Workspace.h"
 #include "support/LinkTrees.h"
 #include "support/LogCapture.h"
@@ -40,43 +41,64 @@ public:
     bool isRegistered() const override { return true; }
 };
 
-// The live samplers run exactly while a menu is open, and only those switched on.
+// The live samplers run exactly while a menu is open, and only those switched on: the
+// status-item menu and the hot-key menu alike.
 TEST(MenuBarManagerLiveWidgetsTest, SamplersRunWhileTheMenuIsOpen)
 {
-    test::TempEnvironment env;
-    Defaults::instance().setValue(QStringLiteral("SystemInfoDisplayMode"), QStringLiteral("terminal"));
-    Defaults::instance().setValue(QStringLiteral("NetworkDisplayMode"), QStringLiteral("discreet"));
-    Defaults::instance().setValue(QStringLiteral("WiFiEnabled"), false);
-    Timings::current().wifiSampleIntervalMs = 60000;
-    NoWorkspace workspace;
-    KeyStub hotKey;
-    LinkStore store(Defaults::instance());
-    store.addLink(test::webLink(QStringLiteral("Site")));
-    MenuBarManager controller(workspace, &hotKey);
-    controller.setLinkStore(&store);
-    controller.setupMenuBar();
-    test::LogCapture capture;
-
-    QList<QMenu*> shown;
-    controller.menuShownHookForTesting = [&](QMenu* menu) {
-        shown << menu;
-        // The first samples are in before the menu shows.
-        EXPECT_TRUE(SystemInfoManager::shared().systemInfo().has_value());
+    enum class Kind
+    {
+        StatusItem,
+        HotKey
     };
-    Q_EMIT hotKey.fired();
-    ASSERT_EQ(shown.size(), 1);
-    EXPECT_TRUE(SystemInfoManager::shared().isSampling());
-    EXPECT_TRUE(NetworkManager::shared().isSampling());
-    EXPECT_FALSE(WiFiManager::shared().isSampling());
-    EXPECT_EQ(capture.count(QStringLiteral("Live widgets started")), 1);
+    for (const Kind kind : {Kind::StatusItem, Kind::HotKey}) {
+        SCOPED_TRACE(kind == Kind::StatusItem ? "status-item menu" : "hot-key menu");
+        test::TempEnvironment env;
+        Defaults::instance().setValue(QStringLiteral("SystemInfoDisplayMode"), QStringLiteral("terminal"));
+        Defaults::instance().setValue(QStringLiteral("SystemInfoMenuBarOnly"), false);
+        Defaults::instance().setValue(QStringLiteral("NetworkDisplayMode"), QStringLiteral("discreet"));
+        Defaults::instance().setValue(QStringLiteral("NetworkMenuBarOnly"), false);
+        Defaults::instance().setValue(QStringLiteral("WiFiEnabled"), false);
+        Timings::current().wifiSampleIntervalMs = 60000;
+        NoWorkspace workspace;
+        KeyStub hotKey;
+        LinkStore store(Defaults::instance());
+        store.addLink(test::webLink(QStringLiteral("Site")));
+        MenuBarManager controller(workspace, &hotKey);
+        controller.setLinkStore(&store);
+        controller.setupMenuBar();
+        auto* tray = controller.findChild<Tray*>();
+        ASSERT_NE(tray, nullptr);
+        test::LogCapture capture;
 
-    shown[0]->close();
-    QTest::qWait(10);
-    EXPECT_FALSE(SystemInfoManager::shared().isSampling());
-    EXPECT_FALSE(NetworkManager::shared().isSampling());
-    EXPECT_EQ(capture.count(QStringLiteral("Live widgets stopped")), 1);
-    // The weather, off here, was asked to refresh when the menu was built, and did nothing.
-    EXPECT_FALSE(WeatherManager::shared().isMonitoring());
+        // With no menu open nothing samples.
+        EXPECT_FALSE(SystemInfoManager::shared().isSampling());
+        EXPECT_FALSE(NetworkManager::shared().isSampling());
+        QList<QMenu*> shown;
+        controller.menuShownHookForTesting = [&](QMenu* menu) {
+            shown << menu;
+            // The first samples are in before the menu shows.
+            EXPECT_TRUE(SystemInfoManager::shared().systemInfo().has_value());
+        };
+        if (kind == Kind::StatusItem)
+            Q_EMIT tray->leftClicked();
+        else
+            Q_EMIT hotKey.fired();
+        ASSERT_EQ(shown.size(), 1);
+        ASSERT_TRUE(shown[0]->isVisible());
+        EXPECT_TRUE(SystemInfoManager::shared().isSampling());
+        EXPECT_TRUE(NetworkManager::shared().isSampling());
+        EXPECT_FALSE(WiFiManager::shared().isSampling());
+        EXPECT_EQ(capture.count(QStringLiteral("Live widgets started")), 1);
+
+        shown[0]->close();
+        QTest::qWait(10);
+        EXPECT_FALSE(SystemInfoManager::shared().isSampling());
+        EXPECT_FALSE(NetworkManager::shared().isSampling());
+        EXPECT_EQ(capture.count(QStringLiteral("Live widgets stopped")), 1);
+        // The weather, off here, was asked to refresh when the menu was built, and did nothing.
+        EXPECT_FALSE(WeatherManager::shared().isMonitoring());
+        controller.menuShownHookForTesting = nullptr;
+    }
 }
 
 } // namespace

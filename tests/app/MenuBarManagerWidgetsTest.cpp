@@ -8,6 +8,7 @@
 #include "support/FakeWorkspace.h"
 #include "support/LinkTrees.h"
 #include "support/TempEnvironment.h"
+#include "widgets/CalendarManager.h"
 #include "widgets/ClipboardManager.h"
 #include "widgets/WeatherManager.h"
 #include "widgets/WidgetOrderManager.h"
@@ -16,6 +17,7 @@
 #include <QGuiApplication>
 #include <QMenu>
 #include <QMimeData>
+#include <QTest>
 #include <QWidgetAction>
 
 #include <gtest/gtest.h>
@@ -306,4 +308,49 @@ TEST(MenuBarManagerWidgetsTest, EmptyHistoryAndCalendarWithoutAccess)
     EXPECT_EQ(items[2]->text(), qtTrId("calendar.accessRequired"));
     EXPECT_FALSE(items[2]->isEnabled());
     f.controller->setDesktopApps(nullptr);
+}
+
+TEST(MenuBarManagerWidgetsTest, ACalendarItemOpensTheDefaultCalendarApplication)
+{
+    Fixture f;
+    // Two events in the next hours, in the vdir tree the calendar reads by default.
+    const QString folder = f.env.dataHome() + QStringLiteral("/calendars/personal");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    QFile ics(folder + QStringLiteral("/events.ics"));
+    ASSERT_TRUE(ics.open(QIODevice::WriteOnly));
+    const auto at = [](int hours) {
+        return QDateTime::currentDateTimeUtc()
+            .addSecs(hours * 3600)
+            .toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
+    };
+    QString text = QStringLiteral("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//marbleTray tests//EN\r\n");
+    for (int n = 1; n <= 2; ++n)
+        text +=
+            QStringLiteral("BEGIN:VEVENT\r\nUID:e%1\r\nSUMMARY:Event %1 & co\r\nDTSTART:%2\r\nDTEND:%3\r\n"
+                           "END:VEVENT\r\n")
+                .arg(n)
+                .arg(at(n), at(n + 1));
+    ics.write((text + QStringLiteral("END:VCALENDAR\r\n")).toUtf8());
+    ics.close();
+    setOrder({QStringLiteral("calendar")});
+    set("CalendarEnabled", true);
+    set("CalendarAccessConsent", true);
+    set("CalendarMaxEvents", 2);
+    set("CalendarDisplayScope", 2);
+    f.start();
+    CalendarManager& calendar = CalendarManager::shared();
+    calendar.startMonitoring();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return calendar.nextEvents().size() == 2; }, 5000));
+    RecordingApps apps;
+    f.controller->setDesktopApps(&apps);
+
+    const auto menu = f.mainMenu();
+    const QList<QAction*> items = menu->actions();
+    ASSERT_EQ(items.size(), 4); // link, two events, bottom row
+    EXPECT_TRUE(items[1]->text().endsWith(QStringLiteral("Event 1 && co"))) << items[1]->text().toStdString();
+    items[2]->trigger();
+    // The desktop's handler for calendars; no event address.
+    EXPECT_EQ(apps.launched, QStringList{QStringLiteral("text/calendar")});
+    f.controller->setDesktopApps(nullptr);
+    calendar.stopMonitoring();
 }

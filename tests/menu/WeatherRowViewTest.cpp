@@ -96,12 +96,18 @@ TEST(WeatherRowViewTest, AClickAnywhereOpensAnHttpsForecastPage)
     ASSERT_EQ(workspace.opened.size(), 1U);
     const QUrl page = workspace.opened.front();
     EXPECT_EQ(page.scheme(), QStringLiteral("https"));
+    // The forecast of the observation's point.
+    EXPECT_EQ(page.path(), QStringLiteral("/45.750/4.850")) << page.toString().toStdString();
     EXPECT_TRUE(page.query().startsWith(QStringLiteral("45.750,4.850"))) << page.toString().toStdString();
     // Without coordinates the site's own page.
     WeatherData nowhere = sample();
     nowhere.latitude.reset();
     EXPECT_EQ(WeatherRowView::forecastPage(nowhere).scheme(), QStringLiteral("https"));
     EXPECT_TRUE(WeatherRowView::forecastPage(nowhere).query().isEmpty());
+    EXPECT_EQ(WeatherRowView::forecastPage(nowhere).path(), QStringLiteral("/"));
+    WeatherData offTheGlobe = sample();
+    offTheGlobe.latitude = 200;
+    EXPECT_EQ(WeatherRowView::forecastPage(offTheGlobe), WeatherRowView::forecastPage(nowhere));
     QTest::mouseClick(&row, Qt::RightButton, {}, QPoint(150, 14));
     EXPECT_EQ(workspace.opened.size(), 1U);
 }

@@ -11,6 +11,8 @@
 #include "widgets/ClipboardManager.h"
 #include "widgets/TimerManager.h"
 #include "widgets/WidgetOrderManager.h"
+#include "services/TipManager.h"
+#include "services/UpdateManager.h"
 
 #include <QDir>
 #include <QFile>
@@ -41,6 +43,8 @@ void resetSharedServices()
     NetworkManager::resetForTesting();
     WiFiManager::resetForTesting();
     resetWidgetServices();
+    UpdateManager::resetForTesting();
+    TipManager::resetForTesting();
     Defaults::resetForTesting();
 }
 

@@ -129,6 +129,37 @@ QString x11Unavailable()
     return g_unavailable;
 }
 
+std::vector<X11Window> mappedTopLevelWindows(bool overrideRedirect, int minSide)
+{
+    std::vector<X11Window> found;
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    if (!c || xcb_connection_has_error(c)) {
+        xcb_disconnect(c);
+        return found;
+    }
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    xcb_query_tree_reply_t* tree = xcb_query_tree_reply(c, xcb_query_tree(c, root), nullptr);
+    if (tree) {
+        const xcb_window_t* children = xcb_query_tree_children(tree);
+        for (int i = 0; i < xcb_query_tree_children_length(tree); ++i) {
+            xcb_get_window_attributes_reply_t* attributes =
+                xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, children[i]), nullptr);
+            xcb_get_geometry_reply_t* geometry =
+                xcb_get_geometry_reply(c, xcb_get_geometry(c, children[i]), nullptr);
+            if (attributes && geometry && attributes->map_state == XCB_MAP_STATE_VIEWABLE &&
+                bool(attributes->override_redirect) == overrideRedirect && geometry->width >= minSide &&
+                geometry->height >= minSide) {
+                found.push_back({geometry->x, geometry->y, geometry->width, geometry->height});
+            }
+            free(attributes);
+            free(geometry);
+        }
+        free(tree);
+    }
+    xcb_disconnect(c);
+    return found;
+}
+
 } // namespace marbletray::test
 
 int main(int argc, char** argv)

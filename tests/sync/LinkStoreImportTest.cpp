@@ -5,7 +5,7 @@
 #include "support/LinkTrees.h"
 #include "support/TempEnvironment.h"
 #include "sync/ExportCoding.h"
-#include "sync/LinkStoreSyncAccess.h"
+#include "sync/SyncTestAccess.h"
 #include "widgets/WidgetOrderManager.h"
 
 #include <QDir>

@@ -5,7 +5,7 @@
 #include "platform/Defaults.h"
 #include "support/TempEnvironment.h"
 #include "sync/ExportData.h"
-#include "sync/LinkStoreSyncAccess.h"
+#include "sync/SyncTestAccess.h"
 #include "widgets/CalendarManager.h"
 #include "widgets/ClipboardManager.h"
 #include "widgets/NetworkManager.h"

@@ -2,6 +2,7 @@
 
 #include "model/LinkStore.h"
 #include "platform/FileCoordinator.h"
+#include "sync/ExportData.h"
 
 #include <QObject>
 #include <QTest>
@@ -24,6 +25,14 @@ public:
     static void setLastImportedHash(LinkStore& store, const QString& hash)
     {
         store.m_lastImportedSyncHash = hash;
+    }
+    static void applySyncSettings(LinkStore& store, const ExportData& document)
+    {
+        store.applySyncSettings(document);
+    }
+    static bool isValidLink(const LinkItem& link, qint64 depth = 0)
+    {
+        return LinkStore::isValidLink(link, depth);
     }
 };
 

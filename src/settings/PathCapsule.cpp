@@ -1,0 +1,107 @@
+#include "settings/PathCapsule.h"
+
+#include "platform/Palette.h"
+#include "platform/Strings.h"
+#include "platform/Symbols.h"
+
+#include <QFontDatabase>
+#include <QPainter>
+#include <QPainterPath>
+
+namespace marbletray {
+namespace {
+constexpr int sidePadding = 10;
+constexpr int pencilSize = 11;
+constexpr int gap = 6;
+} // namespace
+
+PathCapsule::PathCapsule(const QString& path, QWidget* parent)
+    : QAbstractButton(parent)
+    , m_path(path)
+{
+    setObjectName(QStringLiteral("pathCapsuleButton"));
+    setCursor(Qt::PointingHandCursor);
+    setToolTip(Strings::text(QStringLiteral("edit.editURL")));
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setFixedHeight(fixedHeight);
+    setAccessibleName(path);
+}
+
+void PathCapsule::setPath(const QString& path)
+{
+    if (m_path == path) {
+        return;
+    }
+    m_path = path;
+    setAccessibleName(path);
+    update();
+}
+
+QFont PathCapsule::pathFont() const
+{
+    QFont monospace = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    monospace.setPixelSize(12);
+    return monospace;
+}
+
+QString PathCapsule::shownText(int width) const
+{
+    const int room = std::max(0, width - 2 * sidePadding - gap - pencilSize);
+    return QFontMetrics(pathFont()).elidedText(m_path, Qt::ElideMiddle, room);
+}
+
+QSize PathCapsule::sizeHint() const
+{
+    const int text = QFontMetrics(pathFont()).horizontalAdvance(m_path);
+    return {std::min(text, 400) + 2 * sidePadding + gap + pencilSize, fixedHeight};
+}
+
+QSize PathCapsule::minimumSizeHint() const
+{
+    return {2 * sidePadding + gap + pencilSize + 40, fixedHeight};
+}
+
+void PathCapsule::enterEvent(QEnterEvent* event)
+{
+    m_hovering = true;
+    update();
+    QAbstractButton::enterEvent(event);
+}
+
+void PathCapsule::leaveEvent(QEvent* event)
+{
+    m_hovering = false;
+    update();
+    QAbstractButton::leaveEvent(event);
+}
+
+void PathCapsule::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QColor fill = palette().color(QPalette::WindowText);
+    fill.setAlphaF(m_hovering ? 0.08 : 0.045);
+    QPainterPath capsule;
+    const QRectF bounds = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    capsule.addRoundedRect(bounds, bounds.height() / 2, bounds.height() / 2);
+    painter.fillPath(capsule, fill);
+    if (hasFocus()) {
+        painter.setPen(QPen(palette().color(QPalette::Highlight), 1.5));
+        painter.drawPath(capsule);
+    }
+
+    painter.setFont(pathFont());
+    painter.setPen(Palette::secondaryLabel());
+    const QRect textRect(sidePadding, 0, width() - 2 * sidePadding - gap - pencilSize, height());
+    painter.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, shownText(width()));
+
+    QColor pencil = m_hovering ? palette().color(QPalette::WindowText) : Palette::secondaryLabel();
+    if (!m_hovering) {
+        pencil.setAlphaF(pencil.alphaF() * 0.6);
+    }
+    const QRectF glyph(width() - sidePadding - pencilSize, (height() - pencilSize) / 2.0, pencilSize,
+                       pencilSize);
+    painter.drawImage(glyph, Symbols::image(QStringLiteral("pencil"), pencilSize, pencil, 2.0));
+}
+
+} // namespace marbletray

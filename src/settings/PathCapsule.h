@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QAbstractButton>
+#include <QString>
+
+namespace marbletray {
+
+/// The address of a link in a clickable capsule: one line, the middle elided, a pencil at
+/// the trailing end; a click starts editing the address. The text is shown verbatim.
+class PathCapsule final : public QAbstractButton
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(PathCapsule)
+
+public:
+    static constexpr int fixedHeight = 26;
+
+    explicit PathCapsule(const QString& path, QWidget* parent = nullptr);
+
+    QString path() const { return m_path; }
+    void setPath(const QString& path);
+    bool isHovering() const { return m_hovering; }
+    /// The text drawn for a width of `width` pixels (middle elided).
+    QString shownText(int width) const;
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+
+private:
+    QFont pathFont() const;
+
+    QString m_path;
+    bool m_hovering = false;
+};
+
+} // namespace marbletray

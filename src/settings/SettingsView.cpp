@@ -1,0 +1,430 @@
+#include "settings/SettingsView.h"
+
+#include "model/LinkStore.h"
+#include "platform/Defaults.h"
+#include "platform/Palette.h"
+#include "platform/Strings.h"
+#include "platform/Symbols.h"
+#include "settings/LinkInspectorView.h"
+#include "settings/SettingsController.h"
+#include "views/CapsuleButton.h"
+#include "views/LinksEditorState.h"
+#include "views/LinksTreeView.h"
+#include "views/TextStyles.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDialog>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QShortcut>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace marbletray {
+namespace {
+
+QLabel* sectionHeader(const QString& key, QWidget* parent)
+{
+    auto* label = new QLabel(Strings::text(key).toUpper(), parent);
+    QFont font = TextStyles::font(TextStyles::Style::Caption);
+    font.setBold(true);
+    label->setFont(font);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, Palette::secondaryLabel());
+    label->setPalette(palette);
+    label->setContentsMargins(14, 12, 14, 6);
+    return label;
+}
+
+QFrame* divider(QFrame::Shape shape, QWidget* parent)
+{
+    auto* line = new QFrame(parent);
+    line->setFrameShape(shape);
+    line->setFrameShadow(QFrame::Plain);
+    QPalette palette = line->palette();
+    palette.setColor(QPalette::WindowText, Palette::withAlpha(palette.color(QPalette::WindowText), 0.15));
+    line->setPalette(palette);
+    return line;
+}
+
+} // namespace
+
+SettingsView::SettingsView(Mode mode, LinkStore& store, Workspace& workspace, QWidget* parent,
+                           ExistenceChecker* checker)
+    : QWidget(parent)
+    , m_mode(mode)
+    , m_store(store)
+    , m_workspace(workspace)
+    , m_checker(checker)
+    , m_controller(new SettingsController(store, Defaults::instance(),
+                                          SettingsState::initial(Defaults::instance(), false), this))
+    , m_treeState(new LinksEditorState(this))
+{
+    setObjectName(QStringLiteral("settingsView"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    if (mode == Mode::Settings) {
+        // The preferences come with their own window content.
+        return;
+    }
+    setMinimumSize(700, 500);
+
+    auto* panes = new QHBoxLayout;
+    panes->setSpacing(0);
+    panes->addWidget(buildSidebar());
+    panes->addWidget(divider(QFrame::VLine, this));
+
+    m_detail = new QStackedWidget(this);
+    m_detail->setObjectName(QStringLiteral("detailStack"));
+    m_detail->setMinimumWidth(280);
+    m_placeholder = new QWidget(m_detail);
+    m_placeholder->setObjectName(QStringLiteral("contentPlaceholder"));
+    auto* hint = new QVBoxLayout(m_placeholder);
+    hint->setContentsMargins(40, 40, 40, 40);
+    hint->setSpacing(14);
+    hint->addStretch(1);
+    auto* hand = new QLabel(m_placeholder);
+    QColor faint = Palette::secondaryLabel();
+    faint.setAlphaF(faint.alphaF() * 0.45);
+    hand->setPixmap(QPixmap::fromImage(Symbols::image(QStringLiteral("hand.point.up.left"), 38, faint, 2.0)));
+    hint->addWidget(hand, 0, Qt::AlignHCenter);
+    auto* hintText = new QLabel(Strings::text(QStringLiteral("settings.selectHint")), m_placeholder);
+    hintText->setAlignment(Qt::AlignCenter);
+    hintText->setWordWrap(true);
+    hintText->setFont(TextStyles::font(TextStyles::Style::Subheadline));
+    hint->addWidget(hintText);
+    hint->addStretch(1);
+    m_detail->addWidget(m_placeholder);
+
+    m_inspectorScroll = new QScrollArea(m_detail);
+    m_inspectorScroll->setObjectName(QStringLiteral("inspectorScrollArea"));
+    m_inspectorScroll->setWidgetResizable(true);
+    m_inspectorScroll->setFrameShape(QFrame::NoFrame);
+    m_detail->addWidget(m_inspectorScroll);
+    m_inspectorHost = new QWidget(m_detail);
+    m_inspectorHost->setObjectName(QStringLiteral("noteInspectorHost"));
+    auto* hostLayout = new QVBoxLayout(m_inspectorHost);
+    hostLayout->setContentsMargins(0, 0, 0, 0);
+    m_detail->addWidget(m_inspectorHost);
+    panes->addWidget(m_detail, 1);
+
+    layout->addLayout(panes, 1);
+    layout->addWidget(divider(QFrame::HLine, this));
+    layout->addWidget(buildBottomBar());
+
+    installTreeShortcuts();
+    connect(m_controller, &SettingsController::stateChanged, this, &SettingsView::render);
+    for (auto signal :
+         {&LinksEditorState::selectedLinkChanged, &LinksEditorState::editingNameChanged,
+          &LinksEditorState::editingURLChanged, &LinksEditorState::isEditingURLChanged,
+          &LinksEditorState::linkToDeleteChanged, &LinksEditorState::showingDeleteConfirmationChanged}) {
+        connect(m_treeState, signal, this, &SettingsView::takeTreeState);
+    }
+    // The note's last edits reach the store before the settings are written at quit.
+    if (auto* app = QCoreApplication::instance()) {
+        connect(app, &QCoreApplication::aboutToQuit, this, &SettingsView::flush);
+    }
+    render();
+}
+
+SettingsView::~SettingsView()
+{
+    flush();
+}
+
+QWidget* SettingsView::buildSidebar()
+{
+    auto* sidebar = new QWidget(this);
+    sidebar->setObjectName(QStringLiteral("sidebar"));
+    sidebar->setMinimumWidth(280);
+    sidebar->setMaximumWidth(380);
+    sidebar->setAutoFillBackground(true);
+    sidebar->setBackgroundRole(QPalette::Base);
+    auto* column = new QVBoxLayout(sidebar);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(sectionHeader(QStringLiteral("settings.section.links"), sidebar));
+    m_tree = new LinksTreeView(m_store, *m_treeState, sidebar, m_checker);
+    m_tree->setContentsMargins(12, 2, 12, 8);
+    column->addWidget(m_tree, 1);
+    return sidebar;
+}
+
+QWidget* SettingsView::buildBottomBar()
+{
+    auto* bar = new QWidget(this);
+    bar->setObjectName(QStringLiteral("bottomBar"));
+    bar->setFixedHeight(40);
+    auto* row = new QHBoxLayout(bar);
+    row->setContentsMargins(12, 0, 12, 0);
+    row->setSpacing(8);
+
+    auto* newLink = new CapsuleButton(
+        QStringLiteral("settings.newLink"), QStringLiteral("plus"), QColor(), true, true,
+        [this] { m_controller->requestNewLink(); }, bar);
+    newLink->setObjectName(QStringLiteral("newLinkButton"));
+    newLink->setToolTip(Strings::text(QStringLiteral("menu.briskAdd")));
+    newLink->setAccessibleName(Strings::text(QStringLiteral("settings.newLink")));
+    row->addWidget(newLink);
+
+    const QColor primary = palette().color(QPalette::WindowText);
+    m_newGroupButton = new CapsuleButton(
+        QStringLiteral("settings.newGroup"), QStringLiteral("folder.badge.plus"), primary, false, true,
+        [this] { m_controller->showAddGroup(); }, bar);
+    m_newGroupButton->setObjectName(QStringLiteral("newGroupButton"));
+    m_newGroupButton->setToolTip(Strings::text(QStringLiteral("settings.newGroup")));
+    m_newGroupButton->setAccessibleName(Strings::text(QStringLiteral("settings.newGroup")));
+    row->addWidget(m_newGroupButton);
+
+    auto* newNote = new CapsuleButton(
+        QStringLiteral("settings.newNote"), QStringLiteral("note.text.badge.plus"), primary, false, true,
+        [this] { m_controller->createNote(); }, bar);
+    newNote->setObjectName(QStringLiteral("newNoteButton"));
+    newNote->setToolTip(Strings::text(QStringLiteral("settings.newNote")));
+    newNote->setAccessibleName(Strings::text(QStringLiteral("settings.newNote")));
+    row->addWidget(newNote);
+    row->addStretch(1);
+
+    auto* preferences = new QToolButton(bar);
+    preferences->setObjectName(QStringLiteral("preferencesButton"));
+    preferences->setAutoRaise(true);
+    preferences->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    preferences->setText(Strings::text(QStringLiteral("settings.showSettings")));
+    preferences->setToolTip(Strings::text(QStringLiteral("settings.showSettings")));
+    preferences->setIcon(QIcon(
+        QPixmap::fromImage(Symbols::image(QStringLiteral("gearshape"), 12, Palette::secondaryLabel(), 2.0))));
+    preferences->setFont(TextStyles::font(TextStyles::Style::Caption2));
+    connect(preferences, &QToolButton::clicked, this, [this] { m_controller->requestPreferences(); });
+    row->addWidget(preferences);
+    return bar;
+}
+
+void SettingsView::installTreeShortcuts()
+{
+    // On the tree only: in a text field Alt+arrows keep their editing meaning.
+    auto add = [this](QKeyCombination keys, std::function<void()> action) {
+        auto* shortcut = new QShortcut(QKeySequence(keys), m_tree);
+        shortcut->setContext(Qt::WidgetShortcut);
+        connect(shortcut, &QShortcut::activated, this, std::move(action));
+    };
+    add(Qt::ALT | Qt::Key_Up,
+        [this] { m_controller->moveSelectedLink(SettingsController::MoveDirection::Up); });
+    add(Qt::ALT | Qt::Key_Down,
+        [this] { m_controller->moveSelectedLink(SettingsController::MoveDirection::Down); });
+    add(Qt::ALT | Qt::Key_Left, [this] { m_controller->outdentSelectedLink(); });
+    add(Qt::ALT | Qt::Key_Right, [this] { m_controller->indentSelectedLink(); });
+    add(QKeyCombination(Qt::Key_Delete), [this] {
+        if (const std::optional<LinkItem>& selected = m_controller->state().selectedLink) {
+            m_controller->requestDelete(*selected);
+        }
+    });
+}
+
+void SettingsView::takeTreeState()
+{
+    if (m_rendering) {
+        return;
+    }
+    m_controller->takeTreeSelection(m_treeState->selectedLink(), m_treeState->editingName(),
+                                    m_treeState->editingURL(), m_treeState->isEditingURL());
+    if (m_treeState->showingDeleteConfirmation() && m_treeState->linkToDelete() &&
+        !m_controller->state().showingDeleteConfirmation) {
+        m_controller->requestDelete(*m_treeState->linkToDelete());
+    }
+}
+
+void SettingsView::render()
+{
+    if (m_mode != Mode::Content || m_rendering) {
+        return;
+    }
+    m_rendering = true;
+    const SettingsState& state = m_controller->state();
+    m_treeState->setSelectedLink(state.selectedLink);
+    m_treeState->setEditingName(state.editingName);
+    m_treeState->setEditingURL(state.editingURL);
+    m_treeState->setIsEditingURL(state.isEditingURL);
+    m_treeState->setLinkToDelete(state.linkToDelete);
+    m_treeState->setShowingDeleteConfirmation(state.showingDeleteConfirmation);
+    m_newGroupButton->setEnabled(m_controller->canAddGroup());
+    renderDetail();
+    m_rendering = false;
+    // Presentations last: a modal sheet may answer at once (tests).
+    if (state.showingDeleteConfirmation && !m_deleteBox) {
+        presentDeleteConfirmation();
+    }
+    if (state.showingAddGroup && !m_addGroupSheet) {
+        presentAddGroupSheet();
+    }
+}
+
+void SettingsView::renderDetail()
+{
+    const std::optional<LinkItem>& selected = m_controller->state().selectedLink;
+    if (m_inspector && (!selected || !m_inspector->canShow(*selected))) {
+        // The note's pending text is saved before its editor goes.
+        m_inspector->flush();
+        m_inspector->hide();
+        m_inspector->deleteLater();
+        m_inspector = nullptr;
+    }
+    if (!selected) {
+        m_detail->setCurrentWidget(m_placeholder);
+        return;
+    }
+    if (!m_inspector) {
+        const bool isNote = selected->type == LinkType::Note;
+        auto* inspector = new LinkInspectorView(*selected, *m_controller, m_workspace, m_checker);
+        if (isNote) {
+            m_inspectorHost->layout()->addWidget(inspector);
+            m_detail->setCurrentWidget(m_inspectorHost);
+        } else {
+            m_inspectorScroll->takeWidget();
+            m_inspectorScroll->setWidget(inspector);
+            m_detail->setCurrentWidget(m_inspectorScroll);
+        }
+        m_inspector = inspector;
+    } else {
+        m_inspector->setLink(*selected);
+    }
+    m_inspector->applyState(m_controller->state());
+}
+
+void SettingsView::presentDeleteConfirmation()
+{
+    const std::optional<LinkItem>& doomed = m_controller->state().linkToDelete;
+    auto* box = new QMessageBox(
+        QMessageBox::Warning, Strings::text(QStringLiteral("delete.confirmTitle")),
+        doomed ? Strings::text(QStringLiteral("delete.confirmMessage %@")).arg(doomed->name) : QString(),
+        QMessageBox::NoButton, this);
+    box->setObjectName(QStringLiteral("deleteConfirmationMessageBox"));
+    // The link's name is the user's text.
+    box->setTextFormat(Qt::PlainText);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::WindowModal);
+    QPushButton* remove =
+        box->addButton(Strings::text(QStringLiteral("delete.confirm")), QMessageBox::DestructiveRole);
+    remove->setObjectName(QStringLiteral("deleteConfirmPushButton"));
+    QPushButton* cancel =
+        box->addButton(Strings::text(QStringLiteral("sheet.cancel")), QMessageBox::RejectRole);
+    cancel->setObjectName(QStringLiteral("cancelPushButton"));
+    // Return never deletes.
+    box->setDefaultButton(cancel);
+    box->setEscapeButton(cancel);
+    m_deleteBox = box;
+    QPointer<SettingsController> controller(m_controller);
+    connect(box, &QMessageBox::finished, this, [box, remove, controller] {
+        if (!controller) {
+            return;
+        }
+        if (box->clickedButton() == remove) {
+            controller->confirmDelete();
+        } else {
+            controller->cancelDelete();
+        }
+    });
+    box->open();
+}
+
+void SettingsView::presentAddGroupSheet()
+{
+    auto* sheet = new QDialog(this);
+    sheet->setObjectName(QStringLiteral("addGroupDialog"));
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    sheet->setWindowModality(Qt::WindowModal);
+    sheet->setWindowTitle(Strings::text(QStringLiteral("sheet.newFolder")));
+    sheet->setFixedWidth(320);
+    auto* column = new QVBoxLayout(sheet);
+    column->setContentsMargins(22, 22, 22, 22);
+    column->setSpacing(18);
+
+    auto* header = new QHBoxLayout;
+    header->setSpacing(12);
+    auto* badge = new QLabel(sheet);
+    badge->setFixedSize(40, 40);
+    badge->setAlignment(Qt::AlignCenter);
+    badge->setStyleSheet(QStringLiteral("background: %1; border-radius: 20px;")
+                             .arg(palette().color(QPalette::Highlight).name()));
+    badge->setPixmap(
+        QPixmap::fromImage(Symbols::image(QStringLiteral("folder.badge.plus"), 16, Qt::white, 2.0)));
+    header->addWidget(badge);
+    auto* title = new QLabel(Strings::text(QStringLiteral("sheet.newFolder")), sheet);
+    QFont titleFont = title->font();
+    titleFont.setBold(true);
+    title->setFont(titleFont);
+    header->addWidget(title);
+    header->addStretch(1);
+    column->addLayout(header);
+
+    auto* field = new QLineEdit(sheet);
+    field->setObjectName(QStringLiteral("groupNameLineEdit"));
+    field->setPlaceholderText(Strings::text(QStringLiteral("sheet.folderName")));
+    column->addWidget(field);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(10);
+    buttons->addStretch(1);
+    QPointer<SettingsController> controller(m_controller);
+    auto* cancel = new CapsuleButton(
+        QStringLiteral("sheet.cancel"), QString(), QColor(), false, false, [sheet] { sheet->reject(); },
+        sheet);
+    cancel->setObjectName(QStringLiteral("cancelGroupButton"));
+    buttons->addWidget(cancel);
+    auto* create = new CapsuleButton(
+        QStringLiteral("sheet.create"), QString(), QColor(), true, false,
+        [sheet, controller] {
+            if (controller && controller->createGroup()) {
+                sheet->accept();
+            }
+        },
+        sheet);
+    create->setObjectName(QStringLiteral("createGroupButton"));
+    create->setEnabled(false);
+    buttons->addWidget(create);
+    column->addLayout(buttons);
+
+    connect(field, &QLineEdit::textChanged, sheet, [controller, create](const QString& text) {
+        if (controller) {
+            controller->setNewGroupName(text);
+        }
+        create->setEnabled(!text.isEmpty());
+    });
+    // Return in the field is the sheet's one way to create by key: the capsule buttons are no
+    // default buttons, so it acts once.
+    connect(field, &QLineEdit::returnPressed, sheet, [controller, sheet] {
+        if (controller && !controller->state().newGroupName.isEmpty() && controller->createGroup()) {
+            sheet->accept();
+        }
+    });
+    connect(sheet, &QDialog::rejected, this, [controller] {
+        if (controller) {
+            controller->cancelAddGroup();
+        }
+    });
+    m_addGroupSheet = sheet;
+    sheet->open();
+    field->setFocus();
+}
+
+void SettingsView::flush()
+{
+    if (m_inspector) {
+        m_inspector->flush();
+    }
+}
+
+void SettingsView::closeEvent(QCloseEvent* event)
+{
+    flush();
+    QWidget::closeEvent(event);
+}
+
+} // namespace marbletray

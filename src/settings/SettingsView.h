@@ -1,0 +1,95 @@
+#pragma once
+
+#include "settings/LinkInspectorView.h"
+
+#include <QDialog>
+#include <QMessageBox>
+#include <QPointer>
+#include <QWidget>
+
+class QLabel;
+class QScrollArea;
+class QStackedWidget;
+class QToolButton;
+
+namespace marbletray {
+
+class CapsuleButton;
+class ExistenceChecker;
+class LinksEditorState;
+class LinksTreeView;
+class LinkStore;
+class SettingsController;
+class Workspace;
+
+/// The content of a settings window. In mode `content` it is the links editor: the tree
+/// of links in a sidebar, the inspector of the selected link (or a hint), and a bottom bar
+/// that creates links, groups and notes. Alt with the arrow keys moves, indents and
+/// outdents the selected link while the tree has the focus. Deleting asks first, with
+/// Cancel as the default. Main thread only.
+class SettingsView final : public QWidget
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(SettingsView)
+
+public:
+    enum class Mode
+    {
+        Content,
+        Settings
+    };
+
+    /// `workspace` opens links (not owned); `checker` tests file existence (the shared one
+    /// when null).
+    SettingsView(Mode mode, LinkStore& store, Workspace& workspace, QWidget* parent = nullptr,
+                 ExistenceChecker* checker = nullptr);
+    ~SettingsView() override;
+
+    Mode mode() const { return m_mode; }
+    SettingsController& controller() const { return *m_controller; }
+    LinksTreeView* tree() const { return m_tree; }
+    /// The inspector of the selected link; null while nothing is selected.
+    LinkInspectorView* inspector() const { return m_inspector; }
+    QWidget* placeholder() const { return m_placeholder; }
+    CapsuleButton* newGroupButton() const { return m_newGroupButton; }
+    /// The open delete confirmation, add-group sheet.
+    QMessageBox* deleteConfirmation() const { return m_deleteBox; }
+    QDialog* addGroupSheet() const { return m_addGroupSheet; }
+
+    /// Saves what the note editor holds (the window closes or the application quits).
+    void flush();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    QWidget* buildSidebar();
+    QWidget* buildBottomBar();
+    void installTreeShortcuts();
+    /// Brings the widgets in step with the controller's state; acts on nothing.
+    void render();
+    /// Takes what a tree row wrote into the tree's state.
+    void takeTreeState();
+    void renderDetail();
+    void presentDeleteConfirmation();
+    void presentAddGroupSheet();
+
+    Mode m_mode;
+    LinkStore& m_store;
+    Workspace& m_workspace;
+    ExistenceChecker* m_checker;
+    SettingsController* m_controller;
+    LinksEditorState* m_treeState;
+    LinksTreeView* m_tree = nullptr;
+    QStackedWidget* m_detail = nullptr;
+    QWidget* m_placeholder = nullptr;
+    QScrollArea* m_inspectorScroll = nullptr;
+    QWidget* m_inspectorHost = nullptr;
+    QPointer<LinkInspectorView> m_inspector;
+    CapsuleButton* m_newGroupButton = nullptr;
+    QPointer<QMessageBox> m_deleteBox;
+    QPointer<QDialog> m_addGroupSheet;
+    bool m_rendering = false;
+};
+
+} // namespace marbletray

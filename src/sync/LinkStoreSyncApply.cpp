@@ -1,0 +1,146 @@
+#include "model/LinkStore.h"
+#include "platform/AppEvents.h"
+#include "platform/Bookmarks.h"
+#include "platform/Log.h"
+#include "sync/SyncChanges.h"
+
+#include <QScopeGuard>
+
+namespace marbletray {
+namespace {
+
+const Log log("LinkStore");
+
+// The identities a selected added group brings along with itself.
+QSet<QString> broughtByAddedAncestors(const SyncAnalysis& analysis)
+{
+    QSet<QString> ids;
+    for (const SyncChange& change : analysis.changes) {
+        if (change.isSelected && change.category == SyncCategory::Added && change.importedLink &&
+            change.importedLink->children) {
+            ids.unite(LinkStore::collectAllStableIds(*change.importedLink->children));
+        }
+    }
+    return ids;
+}
+
+} // namespace
+
+const LinkItem* LinkStore::findLinkByStableId(const QString& stableId, const std::vector<LinkItem>& links)
+{
+    for (const LinkItem& link : links) {
+        if (link.stableId == stableId) {
+            return &link;
+        }
+        if (link.children) {
+            if (const LinkItem* found = findLinkByStableId(stableId, *link.children)) {
+                return found;
+            }
+        }
+    }
+    return nullptr;
+}
+
+void LinkStore::applyRemoteUpdate(const LinkItem& local, const LinkItem& imported)
+{
+    // The node's own fields only: the group's members stay the tree's, since each member of
+    // the file's group has its own change in the analysis.
+    LinkItem updated = local;
+    updated.name = imported.name;
+    updated.path = imported.path;
+    updated.customIconName = imported.customIconName;
+    updated.customIconColor = imported.customIconColor;
+    updated.modifiedAt = imported.modifiedAt;
+    if (local.path != imported.path &&
+        (imported.type == LinkType::File || imported.type == LinkType::Folder)) {
+        const Bookmarks::Created bookmark = Bookmarks::create(imported.path);
+        updated.bookmarkData = bookmark.ok() ? std::optional<QByteArray>(bookmark.data) : std::nullopt;
+    }
+    updateLink(updated, false, Children::Keep);
+}
+
+SyncResult LinkStore::applySyncChanges(const SyncAnalysis& analysis, const QByteArray&)
+{
+    SyncResult result;
+    m_isApplyingBatchChanges = true;
+    const auto finish = qScopeGuard([this, &result] {
+        m_isApplyingBatchChanges = false;
+        // Links now in the tree are no longer deleted: a link added back, or a group's member
+        // that a removed copy of the group had tombstoned.
+        bool restored = false;
+        for (const QString& stableId : collectAllStableIds(m_links)) {
+            restored = m_deletedTombstones.erase(stableId) > 0 || restored;
+        }
+        if (restored) {
+            saveTombstones();
+        }
+        saveLinks(true);
+        if (result.updatedCount + result.addedCount + result.removedCount + result.duplicatesResolved > 0) {
+            // A null note id: every open note editor looks at its note again.
+            Q_EMIT AppEvents::instance().noteContentDidChange(QUuid(), QUuid());
+        }
+        fetchAllFavicons();
+    });
+
+    const QSet<QString> brought = broughtByAddedAncestors(analysis);
+    for (const SyncChange& change : analysis.changes) {
+        if (!change.isSelected) {
+            continue;
+        }
+        switch (change.category) {
+        case SyncCategory::UpdatedRemote:
+            if (change.localLink && change.importedLink) {
+                applyRemoteUpdate(*change.localLink, *change.importedLink);
+                ++result.updatedCount;
+            }
+            break;
+        case SyncCategory::Added:
+            if (change.importedLink) {
+                // A link whose added group brings it along arrives once, inside the group.
+                if (brought.contains(change.importedLink->stableId)) {
+                    ++result.addedCount;
+                    break;
+                }
+                const std::vector<LinkItem> withBookmark = recreateBookmarks({*change.importedLink});
+                const size_t before = m_links.size();
+                addLink(withBookmark.empty() ? *change.importedLink : withBookmark.front());
+                if (m_links.size() > before) {
+                    ++result.addedCount;
+                }
+            }
+            break;
+        case SyncCategory::Removed:
+            if (change.localLink) {
+                removeLink(*change.localLink);
+                ++result.removedCount;
+            }
+            break;
+        case SyncCategory::Identical:
+        case SyncCategory::UpdatedLocal:
+        case SyncCategory::Duplicate:
+            break;
+        }
+    }
+
+    for (const DuplicateGroup& group : analysis.duplicateGroups) {
+        // Only a kept link that is in the tree lets the others go: otherwise the path would
+        // be lost altogether.
+        if (group.keepIndex < 0 || group.keepIndex >= qint64(group.links.size()) ||
+            !findLinkByStableId(group.links[size_t(group.keepIndex)].stableId, m_links)) {
+            log.info("Doublons conservés : le lien à garder n'est pas dans l'arbre");
+            continue;
+        }
+        for (size_t i = 0; i < group.links.size(); ++i) {
+            if (qint64(i) == group.keepIndex) {
+                continue;
+            }
+            if (const LinkItem* found = findLinkByStableId(group.links[i].stableId, m_links)) {
+                removeLink(*found);
+                ++result.duplicatesResolved;
+            }
+        }
+    }
+    return result;
+}
+
+} // namespace marbletray

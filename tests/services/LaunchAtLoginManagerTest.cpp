@@ -1,0 +1,273 @@
+#include "services/LaunchAtLoginManager.h"
+
+#include "support/LogCapture.h"
+#include "support/TempEnvironment.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include <glib.h>
+#include <unistd.h>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace marbletray {
+namespace {
+
+const QString failureLog = QStringLiteral("Erreur modification lancement au démarrage: <private>");
+
+class LaunchAtLoginManagerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_env.setVar("XDG_CONFIG_DIRS", systemDir());
+        m_env.setVar("APPIMAGE", QString());
+    }
+
+    QString systemDir() const { return m_env.root() + QStringLiteral("/system-xdg"); }
+    QString autostartDir() const { return m_env.configHome() + QStringLiteral("/autostart"); }
+    QString entryPath() const { return autostartDir() + QStringLiteral("/marbletray.desktop"); }
+
+    static void writeFile(const QString& path, const QByteArray& contents)
+    {
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(path).absolutePath()));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(contents);
+    }
+
+    static QByteArray readFile(const QString& path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    LaunchAtLoginManager& manager() { return LaunchAtLoginManager::shared(); }
+
+    test::TempEnvironment m_env;
+};
+
+struct KeyFileDeleter
+{
+    void operator()(GKeyFile* file) const { g_key_file_free(file); }
+};
+
+// What GIO does to launch an entry: read `Exec` as a key-file string, expand the field
+// codes ("%%" is a percent sign), then split it with the shell parser.
+QStringList launchArgv(const QString& path)
+{
+    std::unique_ptr<GKeyFile, KeyFileDeleter> file(g_key_file_new());
+    GError* error = nullptr;
+    if (!g_key_file_load_from_file(file.get(), QFile::encodeName(path).constData(), G_KEY_FILE_NONE,
+                                   &error)) {
+        ADD_FAILURE() << "key file: " << error->message;
+        g_error_free(error);
+        return {};
+    }
+    gchar* exec = g_key_file_get_string(file.get(), "Desktop Entry", "Exec", &error);
+    if (exec == nullptr) {
+        ADD_FAILURE() << "Exec: " << error->message;
+        g_error_free(error);
+        return {};
+    }
+    QByteArray expanded;
+    for (const char* p = exec; *p != '\0'; ++p) {
+        if (p[0] == '%' && p[1] != '\0') {
+            ++p;
+            EXPECT_EQ(*p, '%') << "unexpected field code in " << exec;
+            expanded += '%';
+        } else {
+            expanded += *p;
+        }
+    }
+    g_free(exec);
+    int argc = 0;
+    gchar** argv = nullptr;
+    if (!g_shell_parse_argv(expanded.constData(), &argc, &argv, &error)) {
+        ADD_FAILURE() << "shell: " << error->message << " in " << expanded.constData();
+        g_error_free(error);
+        return {};
+    }
+    QStringList result;
+    for (int i = 0; i < argc; ++i)
+        result << QString::fromUtf8(argv[i]);
+    g_strfreev(argv);
+    return result;
+}
+
+QString keyFileString(const QString& path, const char* key)
+{
+    std::unique_ptr<GKeyFile, KeyFileDeleter> file(g_key_file_new());
+    if (!g_key_file_load_from_file(file.get(), QFile::encodeName(path).constData(), G_KEY_FILE_NONE, nullptr))
+        return {};
+    gchar* value = g_key_file_get_string(file.get(), "Desktop Entry", key, nullptr);
+    const QString result = QString::fromUtf8(value);
+    g_free(value);
+    return result;
+}
+
+TEST_F(LaunchAtLoginManagerTest, ExecStartsTheSameBinaryThroughGLibsParsers)
+{
+    const QStringList binaries{
+        QStringLiteral("/usr/bin/marbletray"),
+        QStringLiteral("/opt/My Apps/marble tray"),
+        QStringLiteral("/opt/it's \"quoted\"/marbletray"),
+        QStringLiteral("/opt/$HOME/${PATH}/marbletray"),
+        QStringLiteral("/opt/100%/marbletray %f %%U"),
+        QStringLiteral("/opt/back\\slash\\\\/marbletray\\"),
+        QStringLiteral("/opt/`id`; a & b | c <d> ~e #f *g ?h (i)/marbletray"),
+        QStringLiteral("/opt/tab\there/new\nline/marbletray"),
+        QStringLiteral(" /leading space/é ü/marbletray"),
+    };
+    for (const QString& binary : binaries) {
+        SCOPED_TRACE(binary.toStdString());
+        m_env.setVar("APPIMAGE", binary);
+        ASSERT_FALSE(manager().setEnabled(false));
+        ASSERT_TRUE(manager().setEnabled(true));
+        EXPECT_EQ(launchArgv(entryPath()), QStringList{binary}) << readFile(entryPath()).constData();
+        EXPECT_EQ(keyFileString(entryPath(), "Type"), QStringLiteral("Application"));
+        EXPECT_EQ(keyFileString(entryPath(), "Name"), QStringLiteral("marbleTray"));
+        EXPECT_EQ(keyFileString(entryPath(), "Icon"), QStringLiteral("marbletray"));
+    }
+}
+
+TEST_F(LaunchAtLoginManagerTest, WithoutAnAppImageTheRunningBinaryIsStarted)
+{
+    EXPECT_EQ(LaunchAtLoginManager::command(), QStringList{QCoreApplication::applicationFilePath()});
+    ASSERT_TRUE(manager().setEnabled(true));
+    EXPECT_EQ(launchArgv(entryPath()), QStringList{QCoreApplication::applicationFilePath()});
+}
+
+TEST_F(LaunchAtLoginManagerTest, EnablingTwiceWritesOnce)
+{
+    test::LogCapture log;
+    ASSERT_FALSE(manager().isEnabled());
+    ASSERT_TRUE(manager().setEnabled(true));
+    // A mark the second write would lose.
+    writeFile(entryPath(), readFile(entryPath()) + "# kept\n");
+    EXPECT_TRUE(manager().setEnabled(true));
+    EXPECT_TRUE(readFile(entryPath()).endsWith("# kept\n"));
+    EXPECT_EQ(log.count(QStringLiteral("Erreur")), 0);
+}
+
+TEST_F(LaunchAtLoginManagerTest, StateIsReadFromTheEntryEveryTime)
+{
+    struct Case
+    {
+        const char* name;
+        QByteArray contents; // empty: no file
+        bool enabled;
+    };
+    const QByteArray head = "[Desktop Entry]\nType=Application\nExec=marbletray\n";
+    const std::vector<Case> cases{
+        {"no entry", {}, false},
+        {"plain entry", head, true},
+        {"hidden", head + "Hidden=true\n", false},
+        {"hidden with spaces and 1", head + "Hidden = 1 \n", false},
+        {"not hidden", head + "Hidden=false\n", true},
+        {"hidden not a boolean", head + "Hidden=yes\n", true},
+        {"the last value wins", head + "Hidden=true\nHidden=false\n", true},
+        {"switched off", head + "X-GNOME-Autostart-enabled=false\n", false},
+        {"switched on", head + "X-GNOME-Autostart-enabled=true\n", true},
+        {"hidden in another group", head + "[Desktop Action quit]\nHidden=true\n", true},
+        {"commented out", head + "#Hidden=true\n", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(entryPath());
+        if (!c.contents.isEmpty())
+            writeFile(entryPath(), c.contents);
+        EXPECT_EQ(manager().isEnabled(), c.enabled);
+    }
+
+    // A folder under the entry's name is no entry.
+    QFile::remove(entryPath());
+    ASSERT_TRUE(QDir().mkpath(entryPath()));
+    EXPECT_FALSE(manager().isEnabled());
+}
+
+TEST_F(LaunchAtLoginManagerTest, DisablingRemovesOurEntry)
+{
+    test::LogCapture log;
+    ASSERT_TRUE(manager().setEnabled(true));
+    EXPECT_FALSE(manager().setEnabled(false));
+    EXPECT_FALSE(QFileInfo::exists(entryPath()));
+    // Already missing is a success.
+    EXPECT_FALSE(manager().setEnabled(false));
+    EXPECT_EQ(log.count(QStringLiteral("Erreur")), 0);
+}
+
+TEST_F(LaunchAtLoginManagerTest, DisablingHidesASystemEntryOfTheSameName)
+{
+    const QString systemEntry = systemDir() + QStringLiteral("/autostart/marbletray.desktop");
+    const QByteArray systemContents = "[Desktop Entry]\nType=Application\nExec=marbletray\n";
+    writeFile(systemEntry, systemContents);
+
+    EXPECT_FALSE(manager().isEnabled());
+    ASSERT_TRUE(manager().setEnabled(true));
+    EXPECT_FALSE(manager().setEnabled(false));
+    EXPECT_EQ(keyFileString(entryPath(), "Hidden"), QStringLiteral("true"));
+    EXPECT_EQ(readFile(systemEntry), systemContents);
+
+    // Enabling again replaces the hiding entry with a real one.
+    EXPECT_TRUE(manager().setEnabled(true));
+    EXPECT_TRUE(keyFileString(entryPath(), "Hidden").isEmpty());
+}
+
+TEST_F(LaunchAtLoginManagerTest, AFailedWriteIsLoggedAndReadBack)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void()> prepare;
+        bool needsPermissions;
+    };
+    const std::vector<Case> cases{
+        {"read-only autostart folder",
+         [this] {
+             ASSERT_TRUE(QDir().mkpath(autostartDir()));
+             QFile::setPermissions(autostartDir(), QFile::ReadOwner | QFile::ExeOwner);
+         },
+         true},
+        {"autostart is a file", [this] { writeFile(autostartDir(), "not a folder"); }, false},
+        {"the entry is a folder", [this] { writeFile(entryPath() + QStringLiteral("/inside"), "x"); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.needsPermissions && geteuid() == 0) {
+            // Permissions do not stop the superuser; the other rows still fail the write.
+            continue;
+        }
+        test::LogCapture log;
+        c.prepare();
+        EXPECT_FALSE(manager().setEnabled(true));
+        EXPECT_FALSE(manager().isEnabled());
+        EXPECT_EQ(log.count(failureLog), 1);
+
+        QFile::setPermissions(autostartDir(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QDir(autostartDir()).removeRecursively();
+        QFile::remove(autostartDir());
+    }
+}
+
+TEST_F(LaunchAtLoginManagerTest, AFailedRemovalKeepsShowingTheEntry)
+{
+    if (geteuid() == 0)
+        GTEST_SKIP() << "permissions do not stop the superuser from removing the entry";
+    ASSERT_TRUE(manager().setEnabled(true));
+    QFile::setPermissions(autostartDir(), QFile::ReadOwner | QFile::ExeOwner);
+    test::LogCapture log;
+    EXPECT_TRUE(manager().setEnabled(false));
+    EXPECT_TRUE(manager().isEnabled());
+    EXPECT_EQ(log.count(failureLog), 1);
+    QFile::setPermissions(autostartDir(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+} // namespace
+} // namespace marbletray

@@ -1,0 +1,424 @@
+#include "settings/SettingsView.h"
+
+#include "app/MenuBarManager.h"
+#include "capture/BriskNoteEditorView.h"
+#include "capture/NoteTextView.h"
+#include "capture/RichTextEditor.h"
+#include "model/LinkStore.h"
+#include "platform/AppEvents.h"
+#include "platform/Defaults.h"
+#include "platform/Strings.h"
+#include "settings/AppearancePopoverView.h"
+#include "settings/LinkInspectorView.h"
+#include "settings/PathCapsule.h"
+#include "settings/SettingsController.h"
+#include "support/FakeExistenceChecker.h"
+#include "support/FakeWorkspace.h"
+#include "support/LinkTrees.h"
+#include "support/TempEnvironment.h"
+#include "views/CapsuleButton.h"
+#include "views/ColorGridView.h"
+#include "views/IconPopoverButton.h"
+#include "views/LinksEditorState.h"
+#include "views/LinksTreeView.h"
+#include "views/NameEditButton.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDialog>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QShortcut>
+#include <QStackedWidget>
+#include <QTest>
+#include <QToolButton>
+
+#include <memory>
+
+namespace marbletray {
+namespace {
+
+using test::byName;
+using test::group;
+using test::names;
+using test::webLink;
+
+void flushDeletes()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+/// Counts the application's notifications that the links editor may post.
+struct PostCounter
+{
+    explicit PostCounter(std::function<void()> onNoteSaved = {})
+    {
+        AppEvents& events = AppEvents::instance();
+        QObject::connect(&events, &AppEvents::openBriskAdd, &context,
+                         [this](std::optional<QUuid>) { ++briskAdd; });
+        QObject::connect(&events, &AppEvents::openNoteEditor, &context, [this](QUuid) { ++noteEditor; });
+        QObject::connect(&events, &AppEvents::openAppSettings, &context, [this] { ++appSettings; });
+        QObject::connect(&events, &AppEvents::noteContentDidChange, &context,
+                         [this, onNoteSaved](QUuid, QUuid) {
+                             ++noteSaved;
+                             if (onNoteSaved) {
+                                 onNoteSaved();
+                             }
+                         });
+    }
+    int total() const { return briskAdd + noteEditor + appSettings + noteSaved; }
+
+    QObject context;
+    int briskAdd = 0;
+    int noteEditor = 0;
+    int appSettings = 0;
+    int noteSaved = 0;
+};
+
+// Top level: Web, Notes { Memo (note), Site }, Plain
+class SettingsViewTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        Strings::install(*qApp, QLocale(QLocale::English));
+        store = std::make_unique<LinkStore>(Defaults::instance());
+        LinkItem memo = LinkItem::makeNote(QStringLiteral("Memo"));
+        memo.noteContent = QStringLiteral("first");
+        memo.customIconColor = QStringLiteral("yellow");
+        store->setLinks({webLink(QStringLiteral("Web")),
+                         group(QStringLiteral("Notes"), {memo, webLink(QStringLiteral("Site"))}),
+                         group(QStringLiteral("Plain"))});
+        store->saveLinks(false);
+        view =
+            std::make_unique<SettingsView>(SettingsView::Mode::Content, *store, workspace, nullptr, &checker);
+        view->resize(800, 600);
+        view->show();
+    }
+    void TearDown() override
+    {
+        view.reset();
+        flushDeletes();
+    }
+
+    LinkItem node(const QString& name) const { return *byName(store->links(), name); }
+    /// A click on the row of `name`.
+    void clickRow(const QString& name)
+    {
+        const QModelIndex index = view->tree()->linksModel().indexOf(node(name).id);
+        ASSERT_TRUE(index.isValid());
+        QTest::mouseClick(view->tree()->viewport(), Qt::LeftButton, {},
+                          view->tree()->visualRect(index).center());
+    }
+    const std::optional<LinkItem>& selected() const { return view->controller().state().selectedLink; }
+
+    test::TempEnvironment env;
+    test::FakeClock::Guard clock = test::FakeClock::install(QDateTime::currentDateTimeUtc());
+    test::FakeWorkspace workspace;
+    test::FakeExistenceChecker checker;
+    std::unique_ptr<LinkStore> store;
+    std::unique_ptr<SettingsView> view;
+};
+
+TEST_F(SettingsViewTest, OpeningTwiceGivesOneWindowAndAReopenedWindowStartsClean)
+{
+    view.reset();
+    MenuBarManager manager(workspace, nullptr);
+    manager.setLinkStore(store.get());
+    manager.setSettingsContentFactory([this](MenuBarManager::SettingsMode mode,
+                                             LinkStore& linkStore) -> QWidget* {
+        return mode == MenuBarManager::SettingsMode::Content
+                   ? new SettingsView(SettingsView::Mode::Content, linkStore, workspace, nullptr, &checker)
+                   : nullptr;
+    });
+    manager.openSettings();
+    QWidget* window = manager.settingsWindow();
+    ASSERT_TRUE(window);
+    window->showMinimized();
+    manager.openSettings();
+    EXPECT_EQ(manager.settingsWindow(), window);
+    EXPECT_FALSE(window->isMinimized()) << "opening again brings it back";
+    EXPECT_EQ(window->objectName(), QStringLiteral("SettingsWindow"));
+    EXPECT_TRUE(window->windowFlags().testFlag(Qt::Window));
+    EXPECT_NE(window->windowType(), Qt::Tool);
+    EXPECT_EQ(window->findChildren<SettingsView*>().size(), 1);
+
+    SettingsView* first = window->findChild<SettingsView*>();
+    first->controller().selectLink(node(QStringLiteral("Web")));
+    window->close();
+    flushDeletes();
+    EXPECT_FALSE(manager.settingsWindow()) << "closing destroys the window";
+    manager.openSettings();
+    ASSERT_TRUE(manager.settingsWindow());
+    auto* reopened = manager.settingsWindow()->findChild<SettingsView*>();
+    ASSERT_TRUE(reopened);
+    EXPECT_FALSE(reopened->controller().state().selectedLink);
+    manager.settingsWindow()->close();
+    flushDeletes();
+}
+
+TEST_F(SettingsViewTest, TheSelectionFollowsARenameWithOneSaveAndNoPost)
+{
+    clickRow(QStringLiteral("Web"));
+    ASSERT_TRUE(selected());
+    ASSERT_TRUE(view->inspector());
+    EXPECT_EQ(view->findChild<QStackedWidget*>(QStringLiteral("detailStack"))->currentWidget(),
+              view->findChild<QWidget*>(QStringLiteral("inspectorScrollArea")));
+    PostCounter posts;
+    QSignalSpy changed(store.get(), &LinkStore::linksChanged);
+    NameEditButton* name = view->inspector()->nameButton();
+    name->click();
+    ASSERT_TRUE(name->nameField());
+    name->nameField()->selectAll();
+    QTest::keyClicks(name->nameField(), QStringLiteral("Renamed"));
+    QTest::keyClick(name->nameField(), Qt::Key_Return);
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_EQ(posts.total(), 0);
+    EXPECT_EQ(node(QStringLiteral("Renamed")).id, selected()->id);
+    EXPECT_EQ(*selected(), node(QStringLiteral("Renamed"))) << "the store's copy, with its new date";
+    EXPECT_EQ(view->tree()->state().selectedLink(), selected());
+    EXPECT_EQ(name->displayName(), QStringLiteral("Renamed"));
+    EXPECT_TRUE(test::storedTree(Defaults::instance(), *store)->front().name == QStringLiteral("Renamed"));
+}
+
+TEST_F(SettingsViewTest, AMergeBetweenSelectingAndRenamingKeepsTheMergedChildren)
+{
+    clickRow(QStringLiteral("Plain"));
+    // Another machine's copy of the group brings a member.
+    LinkItem remote = node(QStringLiteral("Plain"));
+    remote.children = std::vector<LinkItem>{webLink(QStringLiteral("Remote"))};
+    remote.modifiedAt = QDateTime::currentDateTimeUtc().addSecs(60);
+    std::vector<LinkItem> remoteTree = store->links();
+    remoteTree.back() = remote;
+    store->setLinks(store->autoMergeLinks(store->links(), remoteTree));
+    ASSERT_TRUE(selected());
+    EXPECT_EQ(names(*selected()->children), QStringList{QStringLiteral("Remote")}) << "the selection follows";
+
+    NameEditButton* name = view->inspector()->nameButton();
+    name->click();
+    name->nameField()->selectAll();
+    QTest::keyClicks(name->nameField(), QStringLiteral("Kept"));
+    QTest::keyClick(name->nameField(), Qt::Key_Return);
+    EXPECT_EQ(names(*node(QStringLiteral("Kept")).children), QStringList{QStringLiteral("Remote")});
+}
+
+TEST_F(SettingsViewTest, DeletingAParentAsksWithCancelAsDefaultAndClearsTheSelection)
+{
+    clickRow(QStringLiteral("Site"));
+    ASSERT_TRUE(selected());
+    const QUuid notes = node(QStringLiteral("Notes")).id;
+    auto requestDelete = [&] {
+        std::unique_ptr<QMenu> menu = view->tree()->contextMenu(notes);
+        menu->findChild<QAction*>(QStringLiteral("deleteLinkAction"))->trigger();
+    };
+    requestDelete();
+    QMessageBox* box = view->deleteConfirmation();
+    ASSERT_TRUE(box);
+    EXPECT_EQ(box->defaultButton()->objectName(), QStringLiteral("cancelPushButton"));
+    EXPECT_EQ(box->escapeButton()->objectName(), QStringLiteral("cancelPushButton"));
+    EXPECT_EQ(box->textFormat(), Qt::PlainText);
+    EXPECT_TRUE(box->text().contains(QStringLiteral("Notes")));
+    // Return never deletes.
+    QTest::keyClick(box, Qt::Key_Return);
+    flushDeletes();
+    EXPECT_TRUE(byName(store->links(), QStringLiteral("Notes")));
+    EXPECT_FALSE(view->controller().state().showingDeleteConfirmation);
+    EXPECT_TRUE(selected());
+
+    requestDelete();
+    box = view->deleteConfirmation();
+    ASSERT_TRUE(box);
+    QSignalSpy changed(store.get(), &LinkStore::linksChanged);
+    box->findChild<QPushButton*>(QStringLiteral("deleteConfirmPushButton"))->click();
+    flushDeletes();
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_EQ(byName(store->links(), QStringLiteral("Notes")), nullptr);
+    EXPECT_FALSE(selected());
+    EXPECT_FALSE(view->inspector());
+    EXPECT_EQ(view->findChild<QStackedWidget*>(QStringLiteral("detailStack"))->currentWidget(),
+              view->placeholder());
+    EXPECT_FALSE(view->tree()->state().selectedLink());
+}
+
+TEST_F(SettingsViewTest, ANoteIsWrittenBeforeItsSaveIsPostedAndFlushedOnSelectionChange)
+{
+    const QUuid memo = node(QStringLiteral("Memo")).id;
+    std::optional<QString> storedAtPost;
+    std::optional<QString> savedAtPost;
+    PostCounter posts([&] {
+        storedAtPost = store->findLinkLocation(memo).link->noteContent;
+        const std::optional<std::vector<LinkItem>> saved = test::storedTree(Defaults::instance(), *store);
+        savedAtPost = byName(*saved, QStringLiteral("Memo"))->noteContent;
+    });
+    clickRow(QStringLiteral("Memo"));
+    ASSERT_TRUE(view->inspector());
+    BriskNoteEditorView* editor = view->inspector()->noteEditor();
+    ASSERT_TRUE(editor);
+    ASSERT_TRUE(editor->isLoaded());
+    NoteTextView* text = editor->editor()->textView();
+    text->moveCursor(QTextCursor::End);
+    QTest::keyClicks(text, QStringLiteral(" more"));
+    EXPECT_EQ(posts.noteSaved, 0) << "the auto-save waits";
+
+    // Another link is selected before the auto-save: the text is saved at once.
+    clickRow(QStringLiteral("Web"));
+    EXPECT_EQ(posts.noteSaved, 1);
+    EXPECT_EQ(storedAtPost, QStringLiteral("first more"));
+    EXPECT_EQ(savedAtPost, QStringLiteral("first more"));
+    EXPECT_EQ(posts.total(), 1);
+    clock->advanceMs(5000);
+    flushDeletes();
+    EXPECT_EQ(posts.noteSaved, 1) << "nothing is saved twice";
+}
+
+TEST_F(SettingsViewTest, AReloadShowsTheStoredStateAndPostsNothing)
+{
+    clickRow(QStringLiteral("Memo"));
+    IconPopoverButton* appearance = view->inspector()->appearanceButton();
+    ASSERT_TRUE(appearance);
+    appearance->click();
+    AppearancePopoverView* popover = view->inspector()->appearancePopover();
+    ASSERT_TRUE(popover);
+    EXPECT_TRUE(popover->coloredInMenuSwitch()->isChecked());
+    EXPECT_EQ(popover->colorGrid()->selectedKey(), QStringLiteral("yellow"));
+
+    PostCounter posts;
+    QSignalSpy changed(store.get(), &LinkStore::linksChanged);
+    // A change made elsewhere (another window, a sync).
+    LinkItem elsewhere = node(QStringLiteral("Memo"));
+    elsewhere.noteColoredInMenu = false;
+    elsewhere.customIconColor = QStringLiteral("red");
+    elsewhere.name = QStringLiteral("Memo 2");
+    store->updateLink(elsewhere);
+    const LinkItem afterRemote = node(QStringLiteral("Memo 2"));
+    EXPECT_EQ(changed.count(), 1) << "the reload wrote nothing back";
+    EXPECT_EQ(posts.total(), 0);
+    EXPECT_FALSE(popover->coloredInMenuSwitch()->isChecked());
+    EXPECT_EQ(popover->colorGrid()->selectedKey(), QStringLiteral("red"));
+    EXPECT_EQ(view->inspector()->nameButton()->displayName(), QStringLiteral("Memo 2"));
+    EXPECT_EQ(node(QStringLiteral("Memo 2")).modifiedAt, afterRemote.modifiedAt);
+
+    // The user's click acts, once.
+    popover->coloredInMenuSwitch()->click();
+    EXPECT_EQ(changed.count(), 2);
+    EXPECT_EQ(node(QStringLiteral("Memo 2")).noteColoredInMenu, true);
+}
+
+TEST_F(SettingsViewTest, AltArrowsAreShortcutsOfTheTreeOnly)
+{
+    clickRow(QStringLiteral("Plain"));
+    auto shortcutFor = [this](QKeyCombination keys) -> QShortcut* {
+        for (QShortcut* shortcut : view->tree()->findChildren<QShortcut*>()) {
+            if (shortcut->key() == QKeySequence(keys)) {
+                return shortcut;
+            }
+        }
+        return nullptr;
+    };
+    for (QKeyCombination keys : {Qt::ALT | Qt::Key_Up, Qt::ALT | Qt::Key_Down, Qt::ALT | Qt::Key_Left,
+                                 Qt::ALT | Qt::Key_Right, QKeyCombination(Qt::Key_Delete)}) {
+        QShortcut* shortcut = shortcutFor(keys);
+        ASSERT_TRUE(shortcut);
+        // Inside a text field the keys keep their editing meaning.
+        EXPECT_EQ(shortcut->context(), Qt::WidgetShortcut);
+    }
+    Q_EMIT shortcutFor(Qt::ALT | Qt::Key_Up)->activated();
+    EXPECT_EQ(names(store->links()),
+              (QStringList{QStringLiteral("Web"), QStringLiteral("Plain"), QStringLiteral("Notes")}));
+    // Plain follows Web, which is no group: nothing to indent into.
+    QSignalSpy changed(store.get(), &LinkStore::linksChanged);
+    Q_EMIT shortcutFor(Qt::ALT | Qt::Key_Right)->activated();
+    Q_EMIT shortcutFor(Qt::ALT | Qt::Key_Left)->activated();
+    EXPECT_EQ(changed.count(), 0);
+    Q_EMIT shortcutFor(Qt::ALT | Qt::Key_Down)->activated();
+    Q_EMIT shortcutFor(QKeyCombination(Qt::Key_Delete))->activated();
+    EXPECT_EQ(names(store->links()),
+              (QStringList{QStringLiteral("Web"), QStringLiteral("Notes"), QStringLiteral("Plain")}));
+    ASSERT_TRUE(view->deleteConfirmation()) << "Delete asks";
+    view->deleteConfirmation()->findChild<QPushButton*>(QStringLiteral("cancelPushButton"))->click();
+    flushDeletes();
+    EXPECT_EQ(store->links().size(), 3u);
+}
+
+TEST_F(SettingsViewTest, TheAddGroupSheetCreatesOnceOnReturnAndEscapeEmptiesIt)
+{
+    clickRow(QStringLiteral("Web"));
+    view->newGroupButton()->click();
+    QDialog* sheet = view->addGroupSheet();
+    ASSERT_TRUE(sheet);
+    auto* field = sheet->findChild<QLineEdit*>(QStringLiteral("groupNameLineEdit"));
+    auto* create = sheet->findChild<QAbstractButton*>(QStringLiteral("createGroupButton"));
+    EXPECT_FALSE(create->isEnabled());
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_EQ(store->links().size(), 3u) << "no group without a name";
+    QTest::keyClicks(field, QStringLiteral("Work"));
+    EXPECT_TRUE(create->isEnabled());
+    QTest::keyClick(field, Qt::Key_Return);
+    flushDeletes();
+    EXPECT_EQ(names(store->links()), (QStringList{QStringLiteral("Web"), QStringLiteral("Work"),
+                                                  QStringLiteral("Notes"), QStringLiteral("Plain")}));
+    EXPECT_EQ(selected()->name, QStringLiteral("Work"));
+    EXPECT_FALSE(view->addGroupSheet());
+
+    view->newGroupButton()->click();
+    sheet = view->addGroupSheet();
+    ASSERT_TRUE(sheet);
+    QTest::keyClicks(sheet->findChild<QLineEdit*>(QStringLiteral("groupNameLineEdit")), QStringLiteral("x"));
+    QTest::keyClick(sheet, Qt::Key_Escape);
+    flushDeletes();
+    EXPECT_FALSE(view->controller().state().showingAddGroup);
+    EXPECT_TRUE(view->controller().state().newGroupName.isEmpty());
+    EXPECT_EQ(store->links().size(), 4u);
+}
+
+TEST_F(SettingsViewTest, AddressesSaveTrimmedAndOpenThroughTheWorkspace)
+{
+    clickRow(QStringLiteral("Site"));
+    PathCapsule* capsule = view->inspector()->pathCapsule();
+    ASSERT_TRUE(capsule);
+    capsule->click();
+    QLineEdit* field = view->inspector()->urlField();
+    ASSERT_TRUE(field);
+    EXPECT_EQ(field->text(), QStringLiteral("https://example.org/"));
+    field->selectAll();
+    QTest::keyClicks(field, QStringLiteral("   "));
+    EXPECT_FALSE(view->inspector()->confirmURLButton()->isEnabled());
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_TRUE(view->controller().state().isEditingURL) << "an empty address is never stored";
+    field->selectAll();
+    QTest::keyClicks(field, QStringLiteral(" https://example.org/next "));
+    QSignalSpy changed(store.get(), &LinkStore::linksChanged);
+    QTest::keyClick(field, Qt::Key_Return);
+    flushDeletes();
+    EXPECT_EQ(node(QStringLiteral("Site")).path, QStringLiteral("https://example.org/next"));
+    EXPECT_EQ(changed.count(), 1) << "Return acts once";
+    EXPECT_FALSE(view->inspector()->urlPopover());
+    EXPECT_EQ(capsule->path(), QStringLiteral("https://example.org/next"));
+
+    view->inspector()->findChild<QAbstractButton*>(QStringLiteral("openButton"))->click();
+    ASSERT_EQ(workspace.opened.size(), 1u);
+    EXPECT_EQ(workspace.opened.front(), QUrl(QStringLiteral("https://example.org/next")));
+}
+
+TEST_F(SettingsViewTest, TheBottomBarPostsItsRequestsAndCreatesNotesInPlace)
+{
+    PostCounter posts;
+    view->findChild<QAbstractButton*>(QStringLiteral("newLinkButton"))->click();
+    view->findChild<QAbstractButton*>(QStringLiteral("preferencesButton"))->click();
+    EXPECT_EQ(posts.briskAdd, 1);
+    EXPECT_EQ(posts.appSettings, 1);
+    clickRow(QStringLiteral("Site"));
+    view->findChild<QAbstractButton*>(QStringLiteral("newNoteButton"))->click();
+    EXPECT_EQ(posts.total(), 2) << "a new note opens no window";
+    const std::vector<LinkItem> members = *node(QStringLiteral("Notes")).children;
+    ASSERT_EQ(members.size(), 3u);
+    EXPECT_EQ(members[2].type, LinkType::Note);
+    EXPECT_EQ(selected()->id, members[2].id);
+    ASSERT_TRUE(view->inspector());
+    EXPECT_TRUE(view->inspector()->noteEditor());
+}
+
+} // namespace
+} // namespace marbletray

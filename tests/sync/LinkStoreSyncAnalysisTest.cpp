@@ -1,0 +1,255 @@
+#include "sync/ImportValidation.h"
+#include "sync/SyncChangesFixture.h"
+
+#include <QDir>
+
+namespace marbletray {
+namespace {
+
+using test::documentOf;
+using test::syncGroup;
+using test::syncLink;
+using test::syncT0;
+
+class LinkStoreSyncAnalysisTest : public test::SyncChangesFixture
+{
+protected:
+    SyncAnalysis analyze(const std::vector<LinkItem>& local, const QByteArray& file)
+    {
+        store.setLinks(local);
+        QString error;
+        std::optional<SyncAnalysis> analysis = store.analyzeSyncChanges(file, &error);
+        EXPECT_TRUE(analysis) << error.toStdString();
+        return analysis.value_or(SyncAnalysis());
+    }
+};
+
+// One change per line: category, selected mark, local and file names, details.
+QStringList describe(const SyncAnalysis& analysis)
+{
+    QStringList out;
+    for (const SyncChange& change : analysis.changes) {
+        QString line = rawValue(change.category) + (change.isSelected ? QStringLiteral("*") : QString()) +
+                       u' ' + (change.localLink ? change.localLink->name : QStringLiteral("-")) + u'/' +
+                       (change.importedLink ? change.importedLink->name : QStringLiteral("-"));
+        if (change.details) {
+            line += QStringLiteral(" (") + *change.details + u')';
+        }
+        out << line;
+    }
+    return out;
+}
+
+TEST_F(LinkStoreSyncAnalysisTest, PairsAreClassifiedByTheirFourFieldsAndTheFilesDate)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void(LinkItem& local, LinkItem& file)> edit;
+        QString expected;
+    };
+    const Case cases[] = {
+        {"equal", [](LinkItem&, LinkItem&) {}, QStringLiteral("identical A/A")},
+        {"differ only in note text, kind and dates",
+         [](LinkItem& local, LinkItem& file) {
+             local.noteContent = QStringLiteral("mine");
+             file.type = LinkType::Note;
+             file.createdAt = syncT0.addDays(-3);
+             file.modifiedAt = syncT0.addSecs(90);
+         },
+         QStringLiteral("identical A/A")},
+        {"renamed in the file later",
+         [](LinkItem&, LinkItem& file) {
+             file.name = QStringLiteral("B");
+             file.modifiedAt = syncT0.addSecs(1);
+         },
+         QStringLiteral("updatedRemote* A/B (A \u2192 B)")},
+        {"renamed at the same date", [](LinkItem&, LinkItem& file) { file.name = QStringLiteral("B"); },
+         QStringLiteral("updatedLocal A/B (A \u2192 B)")},
+        {"renamed within the second of the local edit",
+         [](LinkItem& local, LinkItem& file) {
+             local.modifiedAt = syncT0.addMSecs(700);
+             file.name = QStringLiteral("B");
+         },
+         QStringLiteral("updatedLocal A/B (A \u2192 B)")},
+        {"renamed the second after the local edit",
+         [](LinkItem& local, LinkItem& file) {
+             local.modifiedAt = syncT0.addMSecs(700);
+             file.name = QStringLiteral("B");
+             file.modifiedAt = syncT0.addSecs(1);
+         },
+         QStringLiteral("updatedRemote* A/B (A \u2192 B)")},
+        {"local edit newer",
+         [](LinkItem& local, LinkItem& file) {
+             local.modifiedAt = syncT0.addSecs(5);
+             file.customIconColor = QStringLiteral("red");
+         },
+         QStringLiteral("updatedLocal A/A (color changed)")},
+        {"no date on the local side",
+         [](LinkItem& local, LinkItem& file) {
+             local.modifiedAt.reset();
+             file.path = QStringLiteral("https://example.org/moved");
+         },
+         QStringLiteral("updatedRemote* A/A (path changed)")},
+        {"no date on the file side",
+         [](LinkItem&, LinkItem& file) {
+             file.modifiedAt.reset();
+             file.customIconName = QStringLiteral("star");
+         },
+         QStringLiteral("updatedLocal A/A (icon changed)")},
+        {"name and path",
+         [](LinkItem&, LinkItem& file) {
+             file.name = QStringLiteral("B");
+             file.path = QStringLiteral("https://example.org/moved");
+         },
+         QStringLiteral("updatedLocal A/B (A \u2192 B, path changed)")},
+        {"all four, icon and colour set to absent",
+         [](LinkItem& local, LinkItem& file) {
+             local.customIconName = QStringLiteral("star");
+             local.customIconColor = QStringLiteral("red");
+             file.name = QStringLiteral("B");
+             file.path = QStringLiteral("https://example.org/moved");
+         },
+         QStringLiteral("updatedLocal A/B (A \u2192 B, icon changed, color changed, path changed)")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LinkItem local = syncLink("A");
+        LinkItem file = local;
+        c.edit(local, file);
+        EXPECT_EQ(describe(analyze({local}, documentOf({file}))), QStringList{c.expected});
+        EXPECT_TRUE(analyze({local}, documentOf({file})).duplicateGroups.empty());
+    }
+}
+
+TEST_F(LinkStoreSyncAnalysisTest, ChangesListTheFileInPreOrderThenTheLocalRemovals)
+{
+    // "G" was recreated on another machine as "G2": its members still match, one by
+    // identity and one by path and kind only.
+    LinkItem byKey = syncLink("k", 0, LinkType::Url, QStringLiteral("https://example.org/shared"));
+    LinkItem byKeyThere = byKey;
+    byKeyThere.stableId = QStringLiteral("k-there");
+    const std::vector<LinkItem> local{syncLink("a"), syncGroup("G", {syncLink("m"), byKey}),
+                                      syncLink("gone")};
+    const std::vector<LinkItem> file{syncGroup("G2", {syncLink("m"), byKeyThere, syncLink("new")}),
+                                     syncLink("a")};
+    const SyncAnalysis analysis = analyze(local, documentOf(file));
+    EXPECT_EQ(describe(analysis),
+              (QStringList{"added* -/G2", "identical m/m", "identical k/k", "added* -/new", "identical a/a",
+                           "removed* G/-", "removed* gone/-"}));
+    // The member matched by path and kind only is also a duplicate of its file copy.
+    ASSERT_EQ(analysis.duplicateGroups.size(), 1u);
+    EXPECT_EQ(analysis.duplicateGroups[0].path, QStringLiteral("https://example.org/shared"));
+    EXPECT_EQ(analysis.duplicateGroups[0].links.size(), 2u);
+    // The analysis changes nothing.
+    EXPECT_EQ(test::shape(store.links()), QStringLiteral("a G[m k] gone"));
+}
+
+TEST_F(LinkStoreSyncAnalysisTest, OneSideEmpty)
+{
+    const std::vector<LinkItem> tree{syncLink("a"), syncGroup("G", {syncLink("m")})};
+    EXPECT_EQ(describe(analyze({}, documentOf(tree))),
+              (QStringList{"added* -/a", "added* -/G", "added* -/m"}));
+    EXPECT_EQ(describe(analyze(tree, documentOf({}))),
+              (QStringList{"removed* a/-", "removed* G/-", "removed* m/-"}));
+}
+
+TEST_F(LinkStoreSyncAnalysisTest, ABareArrayOfLinksIsAnalysedLikeADocument)
+{
+    const std::vector<LinkItem> local{syncLink("a"), syncLink("b")};
+    LinkItem renamed = syncLink("a", 3);
+    renamed.name = QStringLiteral("A");
+    const QByteArray array = LinkCoding::encodeLinks(LinkStore::makePortable({renamed, syncLink("c")}),
+                                                     LinkCoding::exportEncoder());
+    EXPECT_EQ(describe(analyze(local, array)),
+              (QStringList{"updatedRemote* a/A (a \u2192 A)", "added* -/c", "removed* b/-"}));
+}
+
+TEST_F(LinkStoreSyncAnalysisTest, UnreadableFilesAreRefusedWithTheirReason)
+{
+    LinkItem deep = syncLink("leaf");
+    for (int level = 0; level < ImportValidation::maxImportDepth; ++level) {
+        deep = syncGroup(QStringLiteral("g%1").arg(level), {deep});
+    }
+    LinkItem deepest = syncLink("leaf");
+    for (int level = 1; level < ImportValidation::maxImportDepth; ++level) {
+        deepest = syncGroup(QStringLiteral("g%1").arg(level), {deepest});
+    }
+    struct Case
+    {
+        const char* what;
+        QByteArray data;
+        QString reason; ///< part of the error; empty: the file is read
+    };
+    const Case cases[] = {
+        {"not JSON", "{\"links\":", QStringLiteral("")},
+        {"an array with a broken record", "[{\"name\":\"x\"}]", QStringLiteral("[0]")},
+        {"an object that is no document", "{\"links\":[]}", QStringLiteral("version")},
+        {"a number", "12", QString()},
+        {"links eleven levels deep", documentOf({deep}), QStringLiteral("10 levels")},
+        {"larger than an import reads", QByteArray(ExportCoding::maxDocumentBytes + 1, ' '),
+         QStringLiteral("larger")},
+    };
+    store.setLinks({syncLink("a")});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QString error;
+        EXPECT_FALSE(store.analyzeSyncChanges(c.data, &error));
+        EXPECT_FALSE(error.isEmpty());
+        EXPECT_TRUE(error.contains(c.reason)) << error.toStdString();
+    }
+    // Ten levels are what an import reads.
+    QString error;
+    const std::optional<SyncAnalysis> analysis = store.analyzeSyncChanges(documentOf({deepest}), &error);
+    ASSERT_TRUE(analysis) << error.toStdString();
+    EXPECT_EQ(analysis->changes.size(), size_t(ImportValidation::maxImportDepth) + 1);
+}
+
+TEST_F(LinkStoreSyncAnalysisTest, HomePathsOfTheFileAreThisMachines)
+{
+    const QString home =
+        LinkStore::resolveHomePaths({syncLink("h", 0, LinkType::File, QStringLiteral("~"))}).front().path;
+    ASSERT_FALSE(home.startsWith(u'~'));
+    const LinkItem local = syncLink("here", 0, LinkType::File, home + QStringLiteral("/Docs/x.pdf"));
+    LinkItem there = syncLink("there", 0, LinkType::File, QStringLiteral("~/Docs/x.pdf"));
+    there.name = QStringLiteral("here");
+    const QByteArray array = LinkCoding::encodeLinks({there}, LinkCoding::exportEncoder());
+    const SyncAnalysis analysis = analyze({local}, array);
+    EXPECT_EQ(describe(analysis), QStringList{"identical here/here"});
+    EXPECT_EQ(analysis.changes[0].importedLink->path, home + QStringLiteral("/Docs/x.pdf"));
+    EXPECT_FALSE(analysis.changes[0].importedLink->bookmarkData);
+}
+
+TEST_F(LinkStoreSyncAnalysisTest, DuplicateGroupsShareAPathAndKindOldestFirst)
+{
+    const QString path = QStringLiteral("https://example.org/dup");
+    auto at = [&](const char* id, std::optional<int> day) {
+        LinkItem link = syncLink(QString::fromLatin1(id), 0, LinkType::Url, path);
+        link.createdAt = day ? std::optional<QDateTime>(syncT0.addDays(*day)) : std::nullopt;
+        return link;
+    };
+    // Local: a shared link, one without a date, one of another kind at the same path, and
+    // two groups (never duplicates). File: the shared link again and an older copy.
+    LinkItem folder = at("folder", -9);
+    folder.type = LinkType::Folder;
+    const std::vector<LinkItem> local{at("shared", 0), at("undated", std::nullopt), folder,
+                                      syncGroup("G1", {}), syncGroup("G2", {})};
+    const std::vector<LinkItem> file{at("shared", 0), at("older", -1)};
+    const SyncAnalysis analysis = analyze(local, documentOf(file));
+    ASSERT_EQ(analysis.duplicateGroups.size(), 1u);
+    const DuplicateGroup& group = analysis.duplicateGroups[0];
+    QStringList ids;
+    for (const LinkItem& link : group.links) {
+        ids << link.stableId;
+    }
+    EXPECT_EQ(ids, (QStringList{"older", "shared", "undated"}));
+    EXPECT_EQ(group.path, path);
+    EXPECT_EQ(group.type, LinkType::Url);
+    EXPECT_EQ(group.keepIndex, 0);
+
+    // One link on both sides under one identity is no duplicate of itself.
+    EXPECT_TRUE(analyze({at("shared", 0)}, documentOf({at("shared", 0)})).duplicateGroups.empty());
+}
+
+} // namespace
+} // namespace marbletray
