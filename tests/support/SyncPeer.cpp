@@ -10,6 +10,7 @@
 //   renameall <prefix>         every link renamed at once, as one edit
 //   setting <0|1>              the network widget's menu-bar-only switch (a synced setting)
 //   state                      -> state <digest> <links> <setting> <idle 0|1> <error or ->
+//                              (idle: the store has no sync work armed or under way)
 //   tree                       the portable tree, one node a line, then "end"
 //   quit                       flush the settings and leave
 //
@@ -154,9 +155,7 @@ private:
             NetworkManager::shared().setMenuBarOnly(words[1] == QLatin1String("1"));
             answer(QStringLiteral("ok"));
         } else if (command == QLatin1String("state")) {
-            const bool idle = !m_store.isAutoSyncPending() && !m_store.isCheckingSyncFile() &&
-                              m_store.isInitialSyncComplete() &&
-                              FileCoordinator::worker().activeThreadCount() == 0;
+            const bool idle = !m_store.isSyncBusy();
             answer(QStringLiteral("state %1 %2 %3 %4 %5")
                        .arg(test::portableTreeDigest(m_store.links()))
                        .arg(LinkStore::countAllLinks(m_store.links()))
