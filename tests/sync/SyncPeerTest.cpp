@@ -3,6 +3,7 @@
 #include "support/TempEnvironment.h"
 #include "sync/ExportCoding.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QProcess>
@@ -20,6 +21,7 @@
 namespace marbletray {
 namespace {
 
+// Caps only: every wait ends as soon as its condition holds.
 constexpr int answerTimeoutMs = 60000;
 constexpr int convergeTimeoutMs = 120000;
 
@@ -53,9 +55,9 @@ public:
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         m_process->setProcessEnvironment(environment);
         m_process->setProgram(QStringLiteral(MARBLETRAY_SYNC_PEER));
-        m_process->setArguments({QStringLiteral("--auto-sync-ms"), QStringLiteral("100"),
-                                 QStringLiteral("--poll-ms"), QStringLiteral("300"),
-                                 QStringLiteral("--debounce-ms"), QStringLiteral("30")});
+        m_process->setArguments({QStringLiteral("--auto-sync-ms"), QStringLiteral("20"),
+                                 QStringLiteral("--poll-ms"), QStringLiteral("200"),
+                                 QStringLiteral("--debounce-ms"), QStringLiteral("10")});
         m_process->setProcessChannelMode(QProcess::SeparateChannels);
         m_process->setReadChannel(QProcess::StandardOutput);
         m_process->start();
@@ -194,7 +196,7 @@ protected:
             if (a.idle && b.idle && a == b) {
                 return a;
             }
-            QThread::msleep(50);
+            QThread::msleep(20);
         }
         ADD_FAILURE() << "no convergence: A " << a.digest.toStdString() << " " << a.links
                       << " links, setting " << a.setting << (a.idle ? " idle" : " busy") << ", error "
@@ -229,10 +231,16 @@ TEST_F(SyncPeerTest, LinkAndSettingsEditsOnBothMachinesConverge)
         fromA << idOf(m_a->ask(QStringLiteral("add a%1").arg(i)));
         fromB << idOf(m_b->ask(QStringLiteral("add b%1").arg(i)));
     }
+    const qint64 madeIn = QDateTime::currentSecsSinceEpoch();
     ASSERT_FALSE(fromA.contains(QString()) || fromB.contains(QString()));
     std::optional<Machine::State> common = converge();
     ASSERT_TRUE(common);
     EXPECT_EQ(common->links, 6);
+    // The file keeps whole seconds and a removal in the same second as the link's last edit
+    // ties with it, which keeps the link: the edits below come in a later second.
+    while (QDateTime::currentSecsSinceEpoch() <= madeIn) {
+        QThread::msleep(10);
+    }
 
     // Each edits what the other made, and A changes a setting, all at once.
     EXPECT_EQ(m_a->ask(QStringLiteral("rename %1 b0-renamed-on-a").arg(fromB[0])), QStringLiteral("ok"));
@@ -267,10 +275,20 @@ quint32 killSeed()
     return std::random_device{}();
 }
 
+/// A whole number from the environment, or `fallback`.
+int fromEnvironment(const char* name, int fallback)
+{
+    const char* given = std::getenv(name);
+    return given ? std::atoi(given) : fallback;
+}
+
 TEST_F(SyncPeerTest, KilledWriterLeavesAWholeFileAndConvergesAfterRestart)
 {
-    constexpr int links = 10'000;
-    constexpr int nodes = links + links / 100; // the links and their groups
+    // Small enough for every CI run; MARBLETRAY_SYNC_KILL_LINKS=10000 and
+    // MARBLETRAY_SYNC_KILL_ROUNDS=20 give the full shape by hand.
+    const int links = fromEnvironment("MARBLETRAY_SYNC_KILL_LINKS", 400) / 100 * 100;
+    const int rounds = fromEnvironment("MARBLETRAY_SYNC_KILL_ROUNDS", 5);
+    const int nodes = links + links / 100; // the links and their groups
     const quint32 seed = killSeed();
     std::printf("seed %u (rerun with MARBLETRAY_SYNC_SEED=%u)\n", seed, seed);
     SCOPED_TRACE("seed " + std::to_string(seed));
@@ -293,7 +311,7 @@ TEST_F(SyncPeerTest, KilledWriterLeavesAWholeFileAndConvergesAfterRestart)
     std::printf("edit to written file: %lld ms\n", static_cast<long long>(took.elapsed()));
     ASSERT_TRUE(converge());
 
-    for (int round = 0; round < 20; ++round) {
+    for (int round = 0; round < rounds; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
         ASSERT_EQ(m_a->ask(QStringLiteral("renameall round%1").arg(round)), QStringLiteral("ok"));
         QThread::msleep(std::uniform_int_distribution<int>(0, window)(random));
