@@ -245,6 +245,9 @@ public:
     bool isCheckingSyncFile() const { return m_isCheckingSyncFile; }
     /// Whether an automatic sync is pending.
     bool isAutoSyncPending() const { return m_autoSyncWorkItem.isActive(); }
+    /// Whether sync work is armed or under way: the first look at the file, a look at its
+    /// stamp, a read and merge, an armed, running or retried automatic write.
+    bool isSyncBusy() const;
     /// Sets or clears the flag that suppresses saves while sync changes are applied.
     void setApplyingBatchChanges(bool on) { m_isApplyingBatchChanges = on; }
     /// Sets or clears the flag that suppresses the sync trigger while the sync file merges.
@@ -568,6 +571,8 @@ private:
     bool m_isCheckingSyncFile = false;
     bool m_isInitialSyncComplete = false;
     bool m_isSavingToCloudSilently = false;
+    /// Looks at the sync file's stamp sent to the IO worker and not yet back.
+    int m_pendingSyncFileLooks = 0;
     bool m_isApplyingRemoteSettings = false;
     bool m_isApplyingBatchChanges = false;
     std::optional<QString> m_lastImportedSyncHash;

@@ -1,6 +1,7 @@
 #include "platform/SyncFolderWatcher.h"
 
 #include "platform/FileCoordinator.h"
+#include "platform/TimerTypes.h"
 #include "platform/Timings.h"
 
 #include <QFile>
@@ -35,7 +36,6 @@ SyncFolderWatcher::SyncFolderWatcher(Events events, QObject* parent)
 {
     m_debounce.setSingleShot(true);
     connect(&m_debounce, &QTimer::timeout, this, &SyncFolderWatcher::poll);
-    m_poll.setTimerType(Qt::VeryCoarseTimer);
     connect(&m_poll, &QTimer::timeout, this, &SyncFolderWatcher::poll);
 }
 
@@ -56,6 +56,7 @@ void SyncFolderWatcher::start(const QString& folder, const QString& fileName)
         m_watcher->addPath(folder);
         watchFile();
     }
+    m_poll.setTimerType(coarsestTimerType(Timings::current().syncPollIntervalMs));
     m_poll.start(Timings::current().syncPollIntervalMs);
     look(true);
 }

@@ -211,8 +211,7 @@ std::vector<LinkItem> readLinks(const ojson& value, DateSource source)
     links.reserve(elements.size());
     for (size_t i = 0; i < elements.size(); ++i) {
         try {
-            links.push_back(
-                LinkCoding::fromJson(elements[i], DateStyle::Iso8601, nullptr, source));
+            links.push_back(LinkCoding::fromJson(elements[i], DateStyle::Iso8601, nullptr, source));
         } catch (const LinkCoding::DecodeError& e) {
             throw ReadError("links[" + std::to_string(i) + "]: " + e.what());
         }
@@ -279,8 +278,9 @@ ExportData readDocument(const ojson& o, DateSource source)
     document.lastModifiedBy = optString(o, "lastModifiedBy", "");
     document.lastModifiedByMachineId = optString(o, "lastModifiedByMachineId", "");
     document.checksum = optString(o, "checksum", "");
-    document.settingsModifiedAt = optionalField(
-        o, "settingsModifiedAt", "", [source](const ojson& v, const std::string& at) { return asDate(v, at, source); });
+    document.settingsModifiedAt =
+        optionalField(o, "settingsModifiedAt", "",
+                      [source](const ojson& v, const std::string& at) { return asDate(v, at, source); });
     if (const ojson* tombstones = member(o, "deletedTombstones")) {
         const ojson& object = asObject(*tombstones, "deletedTombstones");
         std::map<QString, QDateTime> dates;
@@ -535,7 +535,16 @@ QByteArray settingsEncoding(const ExportData& d)
     part(d.wifiSettings);
     part(d.clipboardSettings);
     part(d.calendarSettings);
-    part(d.generalSettings);
+    // The global shortcut is written but never applied: each machine keeps its own. Compared,
+    // two machines with different shortcuts would each find the other's file different from
+    // their own and rewrite it forever.
+    std::optional<ExportGeneralSettings> general = d.generalSettings;
+    if (general) {
+        general->globalShortcutEnabled.reset();
+        general->globalShortcutKeyCode.reset();
+        general->globalShortcutModifiers.reset();
+    }
+    part(general);
     out.append(d.briskLaunchEnabled ? (*d.briskLaunchEnabled ? "true" : "false") : "null");
     out.append(d.briskLaunchApps ? LinkCoding::dump(slotsToJson(*d.briskLaunchApps), coder)
                                  : QByteArray("null"));

@@ -42,8 +42,9 @@ std::optional<ExportData> fromJson(const nlohmann::ordered_json& value, QString*
 
 /// The settings of a document in the checksum encoding, one complete JSON text per value
 /// with nothing between them: the weather, system-info, network, Wi-Fi, clipboard, calendar
-/// and general blocks, the brisk-launch switch, the slots and the widget order; an absent
-/// value is written null. Content hashes and the tie-break of equal settings dates use it.
+/// and general blocks (without the global shortcut, which no machine takes from another),
+/// the brisk-launch switch, the slots and the widget order; an absent value is written null.
+/// Content hashes and the tie-break of equal settings dates use it.
 QByteArray settingsEncoding(const ExportData& document);
 
 /// The JSON value of each block, as the document holds it (ISO dates).

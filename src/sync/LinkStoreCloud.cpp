@@ -3,13 +3,33 @@
 #include "platform/Defaults.h"
 
 namespace marbletray {
+namespace {
+
+qint64 wholeSeconds(const QDateTime& date)
+{
+    const qint64 ms = date.toMSecsSinceEpoch();
+    return ms >= 0 ? ms / 1000 : -((-ms + 999) / 1000);
+}
+
+} // namespace
 
 void LinkStore::touchSettingsModifiedAt()
 {
     if (m_isApplyingRemoteSettings) {
         return;
     }
-    m_defaults.setValue(settingsModifiedAtKey(), now());
+    // The file keeps whole seconds: a change in the same second as the settings date this
+    // machine holds (often a peer's, just adopted) would tie with it, and the tie-break
+    // could then drop the change on both machines. A local change is newer than any
+    // settings it has seen.
+    QDateTime date = now();
+    if (const std::optional<QDateTime> held = localSettingsModifiedAt()) {
+        const qint64 heldSeconds = wholeSeconds(*held);
+        if (wholeSeconds(date) <= heldSeconds) {
+            date = QDateTime::fromMSecsSinceEpoch((heldSeconds + 1) * 1000, Qt::UTC);
+        }
+    }
+    m_defaults.setValue(settingsModifiedAtKey(), date);
 }
 
 void LinkStore::updateLastSyncDate()

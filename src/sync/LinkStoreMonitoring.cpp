@@ -2,6 +2,7 @@
 #include "platform/Clock.h"
 #include "platform/FileCoordinator.h"
 #include "platform/Log.h"
+#include "platform/TimerTypes.h"
 #include "platform/Timings.h"
 
 #include <QFile>
@@ -45,7 +46,7 @@ void LinkStore::startSyncFileMonitoring()
         performInitialDownloadAndMerge(*path, Timings::current().syncInitialWaitMissingMs / 1000);
     }
 
-    m_syncFileMonitorTimer.setTimerType(Qt::VeryCoarseTimer);
+    m_syncFileMonitorTimer.setTimerType(coarsestTimerType(Timings::current().syncPollIntervalMs));
     m_syncFileMonitorTimer.setSingleShot(false);
     connect(&m_syncFileMonitorTimer, &QTimer::timeout, this, &LinkStore::syncFileMonitorTimerFired,
             Qt::UniqueConnection);

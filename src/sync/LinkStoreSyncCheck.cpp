@@ -32,6 +32,7 @@ void LinkStore::checkSyncFileForExternalChanges(bool force)
     }
     // The stamp is read on the IO worker: a hung share must not freeze the menu that asked.
     const quint64 generation = m_dataSetGeneration;
+    ++m_pendingSyncFileLooks;
     FileCoordinator::run(
         this,
         [p = *path] {
@@ -42,8 +43,16 @@ void LinkStore::checkSyncFileForExternalChanges(bool force)
             return look;
         },
         [this, force, generation](FileLook look) {
+            --m_pendingSyncFileLooks;
             continueSyncFileCheck(force, generation, look.stamp, look.current);
         });
+}
+
+bool LinkStore::isSyncBusy() const
+{
+    return (isMonitoringSyncFile() && !m_isInitialSyncComplete) || m_pendingSyncFileLooks > 0 ||
+           m_isCheckingSyncFile || m_autoSyncWorkItem.isActive() || m_isSavingToCloudSilently ||
+           m_autoSyncRetryTimer.isActive();
 }
 
 void LinkStore::continueSyncFileCheck(bool force, quint64 generation, const FileStamp& stamp, bool current)

@@ -2,6 +2,7 @@
 #include "platform/FileCoordinator.h"
 #include "platform/Log.h"
 #include "platform/Strings.h"
+#include "platform/TimerTypes.h"
 #include "platform/Timings.h"
 #include "sync/ExportData.h"
 
@@ -48,7 +49,7 @@ void LinkStore::scheduleAutoSync()
     if (!m_autoSyncEnabled || !isCloudSyncAvailable() || m_isAutoSyncingFromFile) {
         return;
     }
-    m_autoSyncWorkItem.setTimerType(Qt::VeryCoarseTimer);
+    m_autoSyncWorkItem.setTimerType(coarsestTimerType(Timings::current().autoSyncDelayMs));
     m_autoSyncWorkItem.start(Timings::current().autoSyncDelayMs);
 }
 
@@ -91,7 +92,7 @@ void LinkStore::saveToCloudSilently()
     auto failed = [this](const QString& error) {
         log.error("Autosync write failed: %s", error);
         setLastSyncError(error);
-        m_autoSyncRetryTimer.setTimerType(Qt::VeryCoarseTimer);
+        m_autoSyncRetryTimer.setTimerType(coarsestTimerType(Timings::current().autoSyncRetryDelayMs));
         m_autoSyncRetryTimer.start(Timings::current().autoSyncRetryDelayMs);
     };
 

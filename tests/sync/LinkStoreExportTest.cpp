@@ -108,6 +108,35 @@ TEST_F(LinkStoreExportTest, OldTombstonesAndAMissingSettingsDate)
     EXPECT_EQ(d.checksum, LinkStore::sha256Hex("[]"));
 }
 
+TEST_F(LinkStoreExportTest, TheContentHashLeavesOutTheGlobalShortcut)
+{
+    // Machines keep their own shortcut: were it hashed, two machines with different ones
+    // would never find the file equal to their own content and would rewrite it in turn.
+    LinkStore store(defaults);
+    const ExportData base = store.currentExportData();
+    ASSERT_TRUE(base.generalSettings);
+    struct Case
+    {
+        const char* what;
+        std::function<void(ExportGeneralSettings&)> change;
+        bool sameHash;
+    };
+    const Case cases[] = {
+        {"shortcut switched off", [](ExportGeneralSettings& g) { g.globalShortcutEnabled = false; }, true},
+        {"other key", [](ExportGeneralSettings& g) { g.globalShortcutKeyCode = 0x41; }, true},
+        {"other modifiers", [](ExportGeneralSettings& g) { g.globalShortcutModifiers = 0x4000000; }, true},
+        {"other tray icon", [](ExportGeneralSettings& g) { g.menuletIcon = QStringLiteral("star"); }, false},
+        {"quit confirmation",
+         [](ExportGeneralSettings& g) { g.confirmBeforeQuit = !g.confirmBeforeQuit.value_or(true); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ExportData changed = base;
+        c.change(*changed.generalSettings);
+        EXPECT_EQ(LinkStore::contentHash(changed) == LinkStore::contentHash(base), c.sameHash);
+    }
+}
+
 TEST_F(LinkStoreExportTest, DebugModeKeepsGeneralSettingsAndMachineIdPlain)
 {
     defaults.setValue(QStringLiteral("MenuletIcon"), QStringLiteral("star"));

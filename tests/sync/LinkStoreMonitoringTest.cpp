@@ -1,6 +1,7 @@
 #include "model/DebugModeManager.h"
 #include "model/LinkStore.h"
 #include "platform/Defaults.h"
+#include "platform/TimerTypes.h"
 #include "platform/Timings.h"
 #include "support/LogCapture.h"
 #include "support/TempEnvironment.h"
@@ -253,6 +254,32 @@ TEST_F(LinkStoreMonitoringTest, PeerReplaceReportedByTheWatcherForcesARead)
     ASSERT_TRUE(QTest::qWaitFor([&] { return logs.count(cancelLine) > 0; }, waitMs));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !store->isCheckingSyncFile(); }, waitMs));
     EXPECT_EQ(Access::lastKnown(*store), FileStamp::ofPath(m_file));
+}
+
+TEST_F(LinkStoreMonitoringTest, SubSecondTimingsSettleAndWrite)
+{
+    // A very coarse timer keeps whole seconds: under half a second it would fire on every
+    // turn of the event loop, the looks at the file would pile up on the worker and the
+    // first write would never run.
+    Timings::current().syncPollIntervalMs = 100;
+    Timings::current().autoSyncDelayMs = 20;
+    Timings::current().syncInitialWaitMissingMs = 100;
+    auto store = makeStore();
+    store->addLink(LinkItem::make(QStringLiteral("a"), QStringLiteral("smb://nas/a"), LinkType::Url));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QFile::exists(m_file) && !store->isSyncBusy(); }, waitMs));
+    EXPECT_FALSE(store->lastSyncError());
+}
+
+TEST(TimerTypesTest, VeryCoarseOnlyForWholeSeconds)
+{
+    const std::pair<int, Qt::TimerType> cases[] = {{20, Qt::CoarseTimer},
+                                                   {499, Qt::CoarseTimer},
+                                                   {999, Qt::CoarseTimer},
+                                                   {1000, Qt::VeryCoarseTimer},
+                                                   {30000, Qt::VeryCoarseTimer}};
+    for (const auto& [ms, type] : cases) {
+        EXPECT_EQ(coarsestTimerType(ms), type) << ms << " ms";
+    }
 }
 
 } // namespace

@@ -97,6 +97,37 @@ TEST_F(LinkStoreSyncSettingsTest, TheFlagKeepsTheDocumentsDate)
     EXPECT_EQ(store.localSettingsModifiedAt(), clock->now());
 }
 
+TEST_F(LinkStoreSyncSettingsTest, ALocalChangeIsDatedAfterTheAdoptedDate)
+{
+    struct Case
+    {
+        const char* what;
+        QDateTime changedAt;
+        QDateTime expectedDate;
+    };
+    // The peer's settings carry t0; the file keeps whole seconds.
+    const Case cases[] = {
+        {"same second as the adopted date", t0.addMSecs(300), t0.addSecs(1)},
+        {"a later second", t0.addSecs(5), t0.addSecs(5)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ClipboardManager::shared().setIconColor(QStringLiteral("purple"));
+        store.setLocalSettingsModifiedAt(t0.addSecs(-60));
+        LinkStoreTestAccess::applySyncSettings(store, documentWith(t0, QStringLiteral("green")));
+        QCoreApplication::processEvents();
+        ASSERT_EQ(store.localSettingsModifiedAt(), t0);
+
+        clock->set(c.changedAt);
+        ClipboardManager::shared().setIconColor(QStringLiteral("aaa"));
+        EXPECT_EQ(store.localSettingsModifiedAt(), c.expectedDate);
+        // The peer writes its settings back unchanged: the local change, newer, stays.
+        LinkStoreTestAccess::applySyncSettings(store, documentWith(t0, QStringLiteral("green")));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(ClipboardManager::shared().iconColor(), QStringLiteral("aaa"));
+    }
+}
+
 TEST_F(LinkStoreSyncSettingsTest, AbsentFieldsTakeTheirDefaults)
 {
     ClipboardManager::shared().setMenuBarOnly(true);
