@@ -9,6 +9,8 @@
 #include <QDateTime>
 #include <QString>
 
+#include <algorithm>
+#include <random>
 #include <vector>
 
 namespace marbletray::bench {
@@ -75,6 +77,26 @@ inline std::vector<LinkItem> makeTree()
         tree.push_back(std::move(top));
     }
     return tree;
+}
+
+// One side's edits: 10 % of the links renamed a minute later, the top level reordered.
+inline std::vector<LinkItem> editedCopy(const std::vector<LinkItem>& tree, unsigned seed)
+{
+    std::mt19937 random(seed);
+    std::vector<LinkItem> copy = tree;
+    auto edit = [&random](std::vector<LinkItem>& list, auto& self) -> void {
+        for (LinkItem& link : list) {
+            if (link.children) {
+                self(*link.children, self);
+            } else if (random() % 10 == 0) {
+                link.name += QStringLiteral(" (edited)");
+                link.modifiedAt = link.modifiedAt->addSecs(60);
+            }
+        }
+    };
+    edit(copy, edit);
+    std::shuffle(copy.begin(), copy.end(), random);
+    return copy;
 }
 
 } // namespace marbletray::bench

@@ -131,32 +131,12 @@ BENCHMARK(BM_Baseline_ReadAndParsePlainJson)->Unit(benchmark::kMillisecond);
 
 // ---- Merge ----------------------------------------------------------------------------
 
-// One side's edits: 10 % of the links renamed a minute later, the top level reordered.
-std::vector<LinkItem> editedCopy(const std::vector<LinkItem>& tree, unsigned seed)
-{
-    std::mt19937 random(seed);
-    std::vector<LinkItem> copy = tree;
-    auto edit = [&random](std::vector<LinkItem>& list, auto& self) -> void {
-        for (LinkItem& link : list) {
-            if (link.children) {
-                self(*link.children, self);
-            } else if (random() % 10 == 0) {
-                link.name += QStringLiteral(" (edited)");
-                link.modifiedAt = link.modifiedAt->addSecs(60);
-            }
-        }
-    };
-    edit(copy, edit);
-    std::shuffle(copy.begin(), copy.end(), random);
-    return copy;
-}
-
 void BM_MergeTwoTrees(benchmark::State& state)
 {
     LinkStore& store = storeWithTree();
     const std::vector<LinkItem> tree = bench::makeTree();
-    const std::vector<LinkItem> local = editedCopy(tree, 1);
-    const std::vector<LinkItem> remote = editedCopy(tree, 2);
+    const std::vector<LinkItem> local = bench::editedCopy(tree, 1);
+    const std::vector<LinkItem> remote = bench::editedCopy(tree, 2);
     LinkStore::Tombstones tombstones;
     const std::vector<LinkItem> all = LinkStore::flattenLinks(tree);
     for (size_t i = 0; i < 200; ++i) {

@@ -81,26 +81,6 @@ LinkStore& store()
     return *s;
 }
 
-// One side's edits: 10 % of the links renamed a minute later, the top level reordered.
-std::vector<LinkItem> editedCopy(const std::vector<LinkItem>& tree, unsigned seed)
-{
-    std::mt19937 random(seed);
-    std::vector<LinkItem> copy = tree;
-    auto edit = [&random](std::vector<LinkItem>& list, auto& self) -> void {
-        for (LinkItem& link : list) {
-            if (link.children) {
-                self(*link.children, self);
-            } else if (random() % 10 == 0) {
-                link.name += QStringLiteral(" (edited)");
-                link.modifiedAt = link.modifiedAt->addSecs(60);
-            }
-        }
-    };
-    edit(copy, edit);
-    std::shuffle(copy.begin(), copy.end(), random);
-    return copy;
-}
-
 /// Two files another machine wrote from this store's tree, with different edits, so that
 /// alternating them never meets the "already merged" skip.
 const std::array<QByteArray, 2>& remoteFiles()
@@ -109,7 +89,7 @@ const std::array<QByteArray, 2>& remoteFiles()
         std::array<QByteArray, 2> out;
         for (unsigned i = 0; i < 2; ++i) {
             ExportData document = store().currentExportData();
-            document.links = editedCopy(document.links, i + 1);
+            document.links = bench::editedCopy(document.links, i + 1);
             document.checksum =
                 LinkStore::sha256Hex(LinkCoding::encodeLinks(document.links, LinkCoding::checksumEncoder()));
             document.lastModifiedBy = QStringLiteral("other machine");
