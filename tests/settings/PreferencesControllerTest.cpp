@@ -91,6 +91,11 @@ struct FallbackCase
     qint64 modifiers;
 };
 
+void PrintTo(const FallbackCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class PreferenceFallbackTest : public PreferencesControllerTest,
                                public ::testing::WithParamInterface<FallbackCase>
 {};
@@ -153,6 +158,11 @@ struct PostCase
     QStringList posts;
     QVariant storedAtEveryPost;
 };
+
+void PrintTo(const PostCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class PreferencePostTest : public PreferencesControllerTest, public ::testing::WithParamInterface<PostCase>
 {};

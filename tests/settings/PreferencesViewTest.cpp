@@ -536,6 +536,11 @@ struct SheetCase
     std::function<bool(PreferencesAlertPresenter&)> ask; ///< true when the answer was Cancel
 };
 
+void PrintTo(const SheetCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class PresenterDefaultsTest : public ::testing::TestWithParam<SheetCase>
 {};
 
