@@ -1223,6 +1223,110 @@
         <source>Backup</source>
         <translation>Backup</translation>
     </message>
+    <message id="cloudSync.sectionTitle">
+        <source>Sync Folder</source>
+        <translation>Sync Folder</translation>
+    </message>
+    <message id="cloudSync.chooseFolderHint">
+        <source>Choose a folder that a file-sync tool (Nextcloud, Syncthing, Dropbox…) or a network share keeps in step between your computers.</source>
+        <translation>Choose a folder that a file-sync tool (Nextcloud, Syncthing, Dropbox…) or a network share keeps in step between your computers.</translation>
+    </message>
+    <message id="cloudSync.chooseFolder">
+        <source>Choose Folder…</source>
+        <translation>Choose Folder…</translation>
+    </message>
+    <message id="cloudSync.changeFolder">
+        <source>Change…</source>
+        <translation>Change…</translation>
+    </message>
+    <message id="cloudSync.chooseFolderMessage">
+        <source>Choose the sync folder</source>
+        <translation>Choose the sync folder</translation>
+    </message>
+    <message id="cloudSync.checkingFolder">
+        <source>Looking at the sync folder…</source>
+        <translation>Looking at the sync folder…</translation>
+    </message>
+    <message id="cloudSync.icloudUnavailable">
+        <source>The sync folder cannot be reached or written to.</source>
+        <translation>The sync folder cannot be reached or written to.</translation>
+    </message>
+    <message id="cloudSync.sectionSubtitle">
+        <source>Share your links and settings with your other computers through the sync folder.</source>
+        <translation>Share your links and settings with your other computers through the sync folder.</translation>
+    </message>
+    <message id="cloudSync.configure">
+        <source>Set Up Sync</source>
+        <translation>Set Up Sync</translation>
+    </message>
+    <message id="cloudSync.autoSync">
+        <source>Sync automatically</source>
+        <translation>Sync automatically</translation>
+    </message>
+    <message id="cloudSync.lastModifiedBy %@">
+        <source>Last change: %1</source>
+        <translation>Last change: %1</translation>
+    </message>
+    <message id="cloudSync.resultTitle">
+        <source>Sync</source>
+        <translation>Sync</translation>
+    </message>
+    <message id="cloudSync.saveSuccess">
+        <source>The sync file was written to the sync folder.</source>
+        <translation>The sync file was written to the sync folder.</translation>
+    </message>
+    <message id="error.cloudSyncSave %@">
+        <source>The sync file could not be written: %1</source>
+        <translation>The sync file could not be written: %1</translation>
+    </message>
+    <message id="error.cloudSyncLoad %@">
+        <source>The sync file could not be loaded: %1</source>
+        <translation>The sync file could not be loaded: %1</translation>
+    </message>
+    <message id="cloudSync.loadSuccess %lld">
+        <source>%1 links loaded from the sync file.</source>
+        <translation>%1 links loaded from the sync file.</translation>
+    </message>
+    <message id="cloudSync.loadConfirmTitle">
+        <source>Replace your links with the sync file?</source>
+        <translation>Replace your links with the sync file?</translation>
+    </message>
+    <message id="cloudSync.loadConfirmMessage">
+        <source>Every link and setting on this computer is replaced by the contents of the sync file. A backup of the current state is written first.</source>
+        <translation>Every link and setting on this computer is replaced by the contents of the sync file. A backup of the current state is written first.</translation>
+    </message>
+    <message id="cloudSync.loadConfirmAction">
+        <source>Load and Replace</source>
+        <translation>Load and Replace</translation>
+    </message>
+    <message id="backup.export">
+        <source>Sync Now</source>
+        <translation>Sync Now</translation>
+    </message>
+    <message id="backup.import">
+        <source>Load from Sync File…</source>
+        <translation>Load from Sync File…</translation>
+    </message>
+    <message id="backup.merge">
+        <source>Merge Sync File…</source>
+        <translation>Merge Sync File…</translation>
+    </message>
+    <message id="backup.exportFile">
+        <source>Export…</source>
+        <translation>Export…</translation>
+    </message>
+    <message id="backup.importFile">
+        <source>Import…</source>
+        <translation>Import…</translation>
+    </message>
+    <message id="backup.exportSuccess %@">
+        <source>Exported to %1</source>
+        <translation>Exported to %1</translation>
+    </message>
+    <message id="error.export %@">
+        <source>The export failed: %1</source>
+        <translation>The export failed: %1</translation>
+    </message>
     <message id="edit.copy">
         <source>Copy</source>
         <translation>Copy</translation>
@@ -1251,6 +1355,18 @@
         <source>%1 duplicates detected</source>
         <translation>%1 duplicates detected</translation>
     </message>
+    <message id="import.duplicatesDetected %lld">
+        <source>Merge refused: %1 groups of duplicate links found.</source>
+        <translation>Merge refused: %1 groups of duplicate links found.</translation>
+    </message>
+    <message id="import.howTo">
+        <source>How do you want to import?</source>
+        <translation>How do you want to import?</translation>
+    </message>
+    <message id="import.modeDescription">
+        <source>Merge adds the file’s links that are missing here. Replace All replaces every link with the file’s, after a backup.</source>
+        <translation>Merge adds the file’s links that are missing here. Replace All replaces every link with the file’s, after a backup.</translation>
+    </message>
     <message id="menu.colored">
         <source>Coloured in Menu</source>
         <translation>Coloured in Menu</translation>
@@ -1262,6 +1378,78 @@
     <message id="settings.tab.about">
         <source>About</source>
         <translation>About</translation>
+    </message>
+    <message id="settings.tab.general">
+        <source>General</source>
+        <translation>General</translation>
+    </message>
+    <message id="settings.tab.sync">
+        <source>Sync</source>
+        <translation>Sync</translation>
+    </message>
+    <message id="menulet.iconTitle">
+        <source>Tray Icon</source>
+        <translation>Tray Icon</translation>
+    </message>
+    <message id="menulet.iconSubtitle">
+        <source>The icon marbleTray shows in the tray</source>
+        <translation>The icon marbleTray shows in the tray</translation>
+    </message>
+    <message id="menulet.iconLink">
+        <source>Link</source>
+        <translation>Link</translation>
+    </message>
+    <message id="menulet.iconLinkCircle">
+        <source>Link in a circle</source>
+        <translation>Link in a circle</translation>
+    </message>
+    <message id="menulet.iconStar">
+        <source>Star</source>
+        <translation>Star</translation>
+    </message>
+    <message id="menulet.iconBolt">
+        <source>Bolt</source>
+        <translation>Bolt</translation>
+    </message>
+    <message id="menulet.iconBookmark">
+        <source>Bookmark</source>
+        <translation>Bookmark</translation>
+    </message>
+    <message id="menulet.iconCommand">
+        <source>Command</source>
+        <translation>Command</translation>
+    </message>
+    <message id="menulet.iconGlobe">
+        <source>Globe</source>
+        <translation>Globe</translation>
+    </message>
+    <message id="menulet.iconSparkle">
+        <source>Sparkle</source>
+        <translation>Sparkle</translation>
+    </message>
+    <message id="settings.globalShortcut">
+        <source>Global shortcut</source>
+        <translation>Global shortcut</translation>
+    </message>
+    <message id="settings.globalShortcutUnavailable">
+        <source>This desktop session does not let programs take a key for the whole session. Bind the command “marbletray --popup” to a key in your desktop’s keyboard settings to open the menu.</source>
+        <translation>This desktop session does not let programs take a key for the whole session. Bind the command “marbletray --popup” to a key in your desktop’s keyboard settings to open the menu.</translation>
+    </message>
+    <message id="settings.launchAtLogin">
+        <source>Launch at login</source>
+        <translation>Launch at login</translation>
+    </message>
+    <message id="settings.launchAtLoginEnableFailed">
+        <source>marbleTray could not be set to start at login: its autostart entry could not be written.</source>
+        <translation>marbleTray could not be set to start at login: its autostart entry could not be written.</translation>
+    </message>
+    <message id="settings.launchAtLoginDisableFailed">
+        <source>marbleTray still starts at login: its autostart entry could not be removed.</source>
+        <translation>marbleTray still starts at login: its autostart entry could not be removed.</translation>
+    </message>
+    <message id="settings.confirmBeforeQuit">
+        <source>Ask before quitting</source>
+        <translation>Ask before quitting</translation>
     </message>
     <message id="sync.preview.duplicateInstances">
         <source>%1 copies</source>
@@ -1422,6 +1610,10 @@
     <message id="about.version %@">
         <source>Version %1</source>
         <translation>Version %1</translation>
+    </message>
+    <message id="about.build %@">
+        <source>Build %1</source>
+        <translation>Build %1</translation>
     </message>
     <message id="about.copyright">
         <source>© 2026 Fernak</source>

@@ -1223,6 +1223,110 @@
         <source>Backup</source>
         <translation>Sauvegarde</translation>
     </message>
+    <message id="cloudSync.sectionTitle">
+        <source>Sync Folder</source>
+        <translation>Dossier de synchro</translation>
+    </message>
+    <message id="cloudSync.chooseFolderHint">
+        <source>Choose a folder that a file-sync tool (Nextcloud, Syncthing, Dropbox…) or a network share keeps in step between your computers.</source>
+        <translation>Choisissez un dossier qu’un outil de synchronisation (Nextcloud, Syncthing, Dropbox…) ou un partage réseau garde à jour entre vos ordinateurs.</translation>
+    </message>
+    <message id="cloudSync.chooseFolder">
+        <source>Choose Folder…</source>
+        <translation>Choisir un dossier…</translation>
+    </message>
+    <message id="cloudSync.changeFolder">
+        <source>Change…</source>
+        <translation>Changer…</translation>
+    </message>
+    <message id="cloudSync.chooseFolderMessage">
+        <source>Choose the sync folder</source>
+        <translation>Choisir le dossier de synchro</translation>
+    </message>
+    <message id="cloudSync.checkingFolder">
+        <source>Looking at the sync folder…</source>
+        <translation>Examen du dossier de synchro…</translation>
+    </message>
+    <message id="cloudSync.icloudUnavailable">
+        <source>The sync folder cannot be reached or written to.</source>
+        <translation>Le dossier de synchro est inaccessible ou protégé en écriture.</translation>
+    </message>
+    <message id="cloudSync.sectionSubtitle">
+        <source>Share your links and settings with your other computers through the sync folder.</source>
+        <translation>Partagez vos liens et réglages avec vos autres ordinateurs grâce au dossier de synchro.</translation>
+    </message>
+    <message id="cloudSync.configure">
+        <source>Set Up Sync</source>
+        <translation>Configurer la synchro</translation>
+    </message>
+    <message id="cloudSync.autoSync">
+        <source>Sync automatically</source>
+        <translation>Synchroniser automatiquement</translation>
+    </message>
+    <message id="cloudSync.lastModifiedBy %@">
+        <source>Last change: %1</source>
+        <translation>Dernière modif : %1</translation>
+    </message>
+    <message id="cloudSync.resultTitle">
+        <source>Sync</source>
+        <translation>Synchro</translation>
+    </message>
+    <message id="cloudSync.saveSuccess">
+        <source>The sync file was written to the sync folder.</source>
+        <translation>Le fichier de synchro a été écrit dans le dossier de synchro.</translation>
+    </message>
+    <message id="error.cloudSyncSave %@">
+        <source>The sync file could not be written: %1</source>
+        <translation>Impossible d’écrire le fichier de synchro : %1</translation>
+    </message>
+    <message id="error.cloudSyncLoad %@">
+        <source>The sync file could not be loaded: %1</source>
+        <translation>Impossible de charger le fichier de synchro : %1</translation>
+    </message>
+    <message id="cloudSync.loadSuccess %lld">
+        <source>%1 links loaded from the sync file.</source>
+        <translation>%1 liens chargés depuis le fichier de synchro.</translation>
+    </message>
+    <message id="cloudSync.loadConfirmTitle">
+        <source>Replace your links with the sync file?</source>
+        <translation>Remplacer vos liens par le fichier de synchro ?</translation>
+    </message>
+    <message id="cloudSync.loadConfirmMessage">
+        <source>Every link and setting on this computer is replaced by the contents of the sync file. A backup of the current state is written first.</source>
+        <translation>Tous les liens et réglages de cet ordinateur seront remplacés par le contenu du fichier de synchro. Une sauvegarde de l’état actuel est écrite d’abord.</translation>
+    </message>
+    <message id="cloudSync.loadConfirmAction">
+        <source>Load and Replace</source>
+        <translation>Charger et remplacer</translation>
+    </message>
+    <message id="backup.export">
+        <source>Sync Now</source>
+        <translation>Synchroniser</translation>
+    </message>
+    <message id="backup.import">
+        <source>Load from Sync File…</source>
+        <translation>Charger le fichier de synchro…</translation>
+    </message>
+    <message id="backup.merge">
+        <source>Merge Sync File…</source>
+        <translation>Fusionner le fichier de synchro…</translation>
+    </message>
+    <message id="backup.exportFile">
+        <source>Export…</source>
+        <translation>Exporter…</translation>
+    </message>
+    <message id="backup.importFile">
+        <source>Import…</source>
+        <translation>Importer…</translation>
+    </message>
+    <message id="backup.exportSuccess %@">
+        <source>Exported to %1</source>
+        <translation>Exporté vers %1</translation>
+    </message>
+    <message id="error.export %@">
+        <source>The export failed: %1</source>
+        <translation>L’export a échoué : %1</translation>
+    </message>
     <message id="edit.copy">
         <source>Copy</source>
         <translation>Copier</translation>
@@ -1251,6 +1355,18 @@
         <source>%1 duplicates detected</source>
         <translation>%1 doublons détectés</translation>
     </message>
+    <message id="import.duplicatesDetected %lld">
+        <source>Merge refused: %1 groups of duplicate links found.</source>
+        <translation>Fusion refusée : %1 groupes de liens en double trouvés.</translation>
+    </message>
+    <message id="import.howTo">
+        <source>How do you want to import?</source>
+        <translation>Comment voulez-vous importer ?</translation>
+    </message>
+    <message id="import.modeDescription">
+        <source>Merge adds the file’s links that are missing here. Replace All replaces every link with the file’s, after a backup.</source>
+        <translation>Fusionner ajoute les liens du fichier absents ici. Tout remplacer remplace tous les liens par ceux du fichier, après une sauvegarde.</translation>
+    </message>
     <message id="menu.colored">
         <source>Coloured in Menu</source>
         <translation>Colorée dans le menu</translation>
@@ -1262,6 +1378,78 @@
     <message id="settings.tab.about">
         <source>About</source>
         <translation>À propos</translation>
+    </message>
+    <message id="settings.tab.general">
+        <source>General</source>
+        <translation>Général</translation>
+    </message>
+    <message id="settings.tab.sync">
+        <source>Sync</source>
+        <translation>Synchro</translation>
+    </message>
+    <message id="menulet.iconTitle">
+        <source>Tray Icon</source>
+        <translation>Icône de la barre</translation>
+    </message>
+    <message id="menulet.iconSubtitle">
+        <source>The icon marbleTray shows in the tray</source>
+        <translation>L’icône que marbleTray affiche dans la barre</translation>
+    </message>
+    <message id="menulet.iconLink">
+        <source>Link</source>
+        <translation>Lien</translation>
+    </message>
+    <message id="menulet.iconLinkCircle">
+        <source>Link in a circle</source>
+        <translation>Lien dans un cercle</translation>
+    </message>
+    <message id="menulet.iconStar">
+        <source>Star</source>
+        <translation>Étoile</translation>
+    </message>
+    <message id="menulet.iconBolt">
+        <source>Bolt</source>
+        <translation>Éclair</translation>
+    </message>
+    <message id="menulet.iconBookmark">
+        <source>Bookmark</source>
+        <translation>Signet</translation>
+    </message>
+    <message id="menulet.iconCommand">
+        <source>Command</source>
+        <translation>Commande</translation>
+    </message>
+    <message id="menulet.iconGlobe">
+        <source>Globe</source>
+        <translation>Globe</translation>
+    </message>
+    <message id="menulet.iconSparkle">
+        <source>Sparkle</source>
+        <translation>Étincelle</translation>
+    </message>
+    <message id="settings.globalShortcut">
+        <source>Global shortcut</source>
+        <translation>Raccourci global</translation>
+    </message>
+    <message id="settings.globalShortcutUnavailable">
+        <source>This desktop session does not let programs take a key for the whole session. Bind the command “marbletray --popup” to a key in your desktop’s keyboard settings to open the menu.</source>
+        <translation>Cette session ne permet pas aux programmes de réserver une touche pour toute la session. Associez la commande « marbletray --popup » à une touche dans les réglages du clavier de votre bureau pour ouvrir le menu.</translation>
+    </message>
+    <message id="settings.launchAtLogin">
+        <source>Launch at login</source>
+        <translation>Lancer à l’ouverture de session</translation>
+    </message>
+    <message id="settings.launchAtLoginEnableFailed">
+        <source>marbleTray could not be set to start at login: its autostart entry could not be written.</source>
+        <translation>marbleTray n’a pas pu être réglé pour démarrer à l’ouverture de session : son entrée de démarrage automatique n’a pas pu être écrite.</translation>
+    </message>
+    <message id="settings.launchAtLoginDisableFailed">
+        <source>marbleTray still starts at login: its autostart entry could not be removed.</source>
+        <translation>marbleTray démarre toujours à l’ouverture de session : son entrée de démarrage automatique n’a pas pu être supprimée.</translation>
+    </message>
+    <message id="settings.confirmBeforeQuit">
+        <source>Ask before quitting</source>
+        <translation>Demander avant de quitter</translation>
     </message>
     <message id="sync.preview.duplicateInstances">
         <source>%1 copies</source>
@@ -1422,6 +1610,10 @@
     <message id="about.version %@">
         <source>Version %1</source>
         <translation>Version %1</translation>
+    </message>
+    <message id="about.build %@">
+        <source>Build %1</source>
+        <translation>Build %1</translation>
     </message>
     <message id="about.copyright">
         <source>© 2026 Fernak</source>

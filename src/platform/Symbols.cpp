@@ -163,6 +163,16 @@ const QHash<QString, QString>& glyphTable()
         {QStringLiteral("arrow.up.arrow.down.square"), QStringLiteral("swap_vert")},
         {QStringLiteral("menubar.rectangle"), QStringLiteral("web_asset")},
         {QStringLiteral("square.grid.2x2"), QStringLiteral("apps")},
+        // preferences
+        {QStringLiteral("info.circle"), QStringLiteral("info_outline")},
+        {QStringLiteral("icloud"), QStringLiteral("cloud_queue")},
+        {QStringLiteral("icloud.slash"), QStringLiteral("cloud_off")},
+        {QStringLiteral("archivebox"), QStringLiteral("archive")},
+        {QStringLiteral("arrow.up.circle"), QStringLiteral("cloud_upload")},
+        {QStringLiteral("arrow.down.circle"), QStringLiteral("cloud_download")},
+        {QStringLiteral("arrow.triangle.merge"), QStringLiteral("merge_type")},
+        {QStringLiteral("square.and.arrow.up"), QStringLiteral("file_upload")},
+        {QStringLiteral("square.and.arrow.down"), QStringLiteral("file_download")},
         // menu rows and weather conditions
         {QStringLiteral("plus"), QStringLiteral("add")},
         {QStringLiteral("gearshape"), QStringLiteral("settings")},

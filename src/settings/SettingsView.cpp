@@ -6,6 +6,7 @@
 #include "platform/Strings.h"
 #include "platform/Symbols.h"
 #include "settings/LinkInspectorView.h"
+#include "settings/PreferencesView.h"
 #include "settings/SettingsController.h"
 #include "views/CapsuleButton.h"
 #include "views/LinksEditorState.h"
@@ -72,7 +73,8 @@ SettingsView::SettingsView(Mode mode, LinkStore& store, Workspace& workspace, QW
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     if (mode == Mode::Settings) {
-        // The preferences come with their own window content.
+        // The preferences: tabs of their own, nothing of the links editor.
+        layout->addWidget(new PreferencesView(store, workspace, this));
         return;
     }
     setMinimumSize(700, 500);
