@@ -5,28 +5,41 @@
 #include "platform/Palette.h"
 #include "platform/Strings.h"
 #include "platform/Symbols.h"
+#include "services/InfoView.h"
+#include "services/TipManager.h"
+#include "services/WelcomeSheet.h"
 #include "settings/LinkInspectorView.h"
 #include "settings/PreferencesView.h"
 #include "settings/SettingsController.h"
 #include "views/CapsuleButton.h"
+#include "views/IconPopoverButton.h"
 #include "views/LinksEditorState.h"
+#include "views/LinksTreeModel.h"
 #include "views/LinksTreeView.h"
+#include "views/NameEditButton.h"
 #include "views/TextStyles.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDialog>
+#include <QFocusFrame>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QShortcut>
+#include <QShowEvent>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace marbletray {
 namespace {
@@ -72,6 +85,8 @@ SettingsView::SettingsView(Mode mode, LinkStore& store, Workspace& workspace, QW
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
+    // The welcome sheet belongs to both windows.
+    connect(m_controller, &SettingsController::stateChanged, this, &SettingsView::presentInfoView);
     if (mode == Mode::Settings) {
         // The preferences: tabs of their own, nothing of the links editor.
         layout->addWidget(new PreferencesView(store, workspace, this));
@@ -123,6 +138,15 @@ SettingsView::SettingsView(Mode mode, LinkStore& store, Workspace& workspace, QW
     layout->addWidget(buildBottomBar());
 
     installTreeShortcuts();
+    // The tree, the name and the appearance button draw no focus of their own.
+    m_focusFrame = new QFocusFrame(this);
+    m_focusFrame->setObjectName(QStringLiteral("focusFrame"));
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        const bool framed =
+            now && isAncestorOf(now) &&
+            (now == m_tree || qobject_cast<NameEditButton*>(now) || qobject_cast<IconPopoverButton*>(now));
+        m_focusFrame->setWidget(framed ? now : nullptr);
+    });
     connect(m_controller, &SettingsController::stateChanged, this, &SettingsView::render);
     for (auto signal :
          {&LinksEditorState::selectedLinkChanged, &LinksEditorState::editingNameChanged,
@@ -163,6 +187,7 @@ QWidget* SettingsView::buildSidebar()
 QWidget* SettingsView::buildBottomBar()
 {
     auto* bar = new QWidget(this);
+    m_bottomBar = bar;
     bar->setObjectName(QStringLiteral("bottomBar"));
     bar->setFixedHeight(40);
     auto* row = new QHBoxLayout(bar);
@@ -223,6 +248,16 @@ void SettingsView::installTreeShortcuts()
         [this] { m_controller->moveSelectedLink(SettingsController::MoveDirection::Down); });
     add(Qt::ALT | Qt::Key_Left, [this] { m_controller->outdentSelectedLink(); });
     add(Qt::ALT | Qt::Key_Right, [this] { m_controller->indentSelectedLink(); });
+    // The rows have no selection of their own: Space or Return selects the current row, as
+    // a click does.
+    const auto selectCurrentRow = [this] {
+        if (const LinksTreeModel::Node* node = m_tree->linksModel().node(m_tree->currentIndex())) {
+            m_controller->selectLink(*node->link);
+        }
+    };
+    for (Qt::Key key : {Qt::Key_Space, Qt::Key_Return, Qt::Key_Enter}) {
+        add(QKeyCombination(key), selectCurrentRow);
+    }
     add(QKeyCombination(Qt::Key_Delete), [this] {
         if (const std::optional<LinkItem>& selected = m_controller->state().selectedLink) {
             m_controller->requestDelete(*selected);
@@ -298,6 +333,73 @@ void SettingsView::renderDetail()
         m_inspector->setLink(*selected);
     }
     m_inspector->applyState(m_controller->state());
+}
+
+QList<QWidget*> SettingsView::tabChain() const
+{
+    const auto focusable = [this](QWidget* w) {
+        // A widget with a focus proxy passes its focus on: the proxy stands in the list.
+        return (w->focusPolicy() & Qt::TabFocus) != 0 && !w->focusProxy() && w->isEnabled() &&
+               w->isVisibleTo(window()) && !w->isWindow() && w->window() == window();
+    };
+    QList<QWidget*> chain{m_tree};
+    if (m_inspector) {
+        // By place, not by creation: the inspector and its note editor build parts late,
+        // after the bottom bar.
+        QList<QWidget*> controls = m_inspector->findChildren<QWidget*>();
+        controls.removeIf([&focusable](QWidget* w) { return !focusable(w); });
+        const auto area = [this](QWidget* w) {
+            return QRect(w->mapTo(m_inspector.data(), QPoint(0, 0)), w->size());
+        };
+        std::stable_sort(controls.begin(), controls.end(), [&area](QWidget* a, QWidget* b) {
+            return area(a).center().y() < area(b).center().y();
+        });
+        // Controls side by side (their heights overlap) go left to right.
+        for (qsizetype first = 0; first < controls.size();) {
+            const QRect row = area(controls.at(first));
+            qsizetype end = first + 1;
+            while (end < controls.size() && area(controls.at(end)).top() < row.bottom()) {
+                ++end;
+            }
+            std::stable_sort(controls.begin() + first, controls.begin() + end,
+                             [&area](QWidget* a, QWidget* b) { return area(a).left() < area(b).left(); });
+            first = end;
+        }
+        chain += controls;
+    }
+    for (QWidget* w : m_bottomBar->findChildren<QWidget*>()) {
+        if (focusable(w)) {
+            chain.append(w);
+        }
+    }
+    return chain;
+}
+
+bool SettingsView::focusNextPrevChild(bool next)
+{
+    const QList<QWidget*> chain = m_mode == Mode::Content ? tabChain() : QList<QWidget*>();
+    const qsizetype at = chain.indexOf(QApplication::focusWidget());
+    if (at < 0) {
+        return QWidget::focusNextPrevChild(next);
+    }
+    const qsizetype count = chain.size();
+    chain.at((at + (next ? 1 : count - 1)) % count)
+        ->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
+}
+
+void SettingsView::keyPressEvent(QKeyEvent* event)
+{
+    const bool isReturn = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    auto* button = qobject_cast<QAbstractButton*>(QApplication::focusWidget());
+    // Buttons only take Space; Return reaches the view when the focused widget leaves it.
+    if (isReturn && event->modifiers() == Qt::NoModifier && button && isAncestorOf(button) &&
+        button->isEnabled() && !event->isAutoRepeat()) {
+        event->accept();
+        button->click();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void SettingsView::presentDeleteConfirmation()
@@ -416,10 +518,49 @@ void SettingsView::presentAddGroupSheet()
     field->setFocus();
 }
 
+InfoView* SettingsView::infoView() const
+{
+    return m_infoView;
+}
+
+void SettingsView::presentInfoView()
+{
+    if (!m_controller->state().showingInfoView || m_infoView) {
+        return;
+    }
+    auto* sheet = new InfoView(
+        m_workspace, [] { TipManager::shared().openTipURL(); }, this);
+    sheet->setObjectName(QStringLiteral("infoView"));
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    sheet->setWindowModality(Qt::WindowModal);
+    QPointer<SettingsController> controller(m_controller);
+    connect(sheet, &QDialog::finished, this, [controller] {
+        if (controller) {
+            controller->dismissInfoView();
+        }
+    });
+    m_infoView = sheet;
+    sheet->open();
+}
+
 void SettingsView::flush()
 {
     if (m_inspector) {
         m_inspector->flush();
+    }
+}
+
+void SettingsView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (m_appeared || event->spontaneous()) {
+        return;
+    }
+    m_appeared = true;
+    // The first settings window that ever shows greets the user, a moment after it is up.
+    if (WelcomeSheet::claimFirstShowing(Defaults::instance())) {
+        QTimer::singleShot(WelcomeSheet::presentationDelayMs, m_controller,
+                           &SettingsController::showInfoView);
     }
 }
 

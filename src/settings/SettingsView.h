@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QWidget>
 
+class QFocusFrame;
 class QLabel;
 class QScrollArea;
 class QStackedWidget;
@@ -16,6 +17,7 @@ namespace marbletray {
 
 class CapsuleButton;
 class ExistenceChecker;
+class InfoView;
 class LinksEditorState;
 class LinksTreeView;
 class LinkStore;
@@ -55,12 +57,19 @@ public:
     /// The open delete confirmation, add-group sheet.
     QMessageBox* deleteConfirmation() const { return m_deleteBox; }
     QDialog* addGroupSheet() const { return m_addGroupSheet; }
+    /// The open about/welcome sheet.
+    InfoView* infoView() const;
 
     /// Saves what the note editor holds (the window closes or the application quits).
     void flush();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    /// Return on a focused button of the window clicks it, as Space does.
+    void keyPressEvent(QKeyEvent* event) override;
+    /// Tab goes tree, inspector, bottom bar.
+    bool focusNextPrevChild(bool next) override;
 
 private:
     QWidget* buildSidebar();
@@ -71,8 +80,11 @@ private:
     /// Takes what a tree row wrote into the tree's state.
     void takeTreeState();
     void renderDetail();
+    /// What Tab visits: the tree, the inspector's controls top to bottom, the bottom bar.
+    QList<QWidget*> tabChain() const;
     void presentDeleteConfirmation();
     void presentAddGroupSheet();
+    void presentInfoView();
 
     Mode m_mode;
     LinkStore& m_store;
@@ -87,9 +99,13 @@ private:
     QWidget* m_inspectorHost = nullptr;
     QPointer<LinkInspectorView> m_inspector;
     CapsuleButton* m_newGroupButton = nullptr;
+    QWidget* m_bottomBar = nullptr;
+    QFocusFrame* m_focusFrame = nullptr;
     QPointer<QMessageBox> m_deleteBox;
     QPointer<QDialog> m_addGroupSheet;
+    QPointer<InfoView> m_infoView;
     bool m_rendering = false;
+    bool m_appeared = false;
 };
 
 } // namespace marbletray
