@@ -1623,5 +1623,117 @@
         <source>Close</source>
         <translation>Close</translation>
     </message>
+    <message id="brisklaunch.subtitle">
+        <source>Five slots for applications and web links, one click away in the menu.</source>
+        <translation>Five slots for applications and web links, one click away in the menu.</translation>
+    </message>
+    <message id="brisklaunch.webHint">
+        <source>Click an empty slot to add an application or a web link, drop a desktop entry or a web address on a slot, drag a slot onto another to swap them.</source>
+        <translation>Click an empty slot to add an application or a web link, drop a desktop entry or a web address on a slot, drag a slot onto another to swap them.</translation>
+    </message>
+    <message id="brisklaunch.addWeb">
+        <source>Add an application or a web link</source>
+        <translation>Add an application or a web link</translation>
+    </message>
+    <message id="brisklaunch.empty">
+        <source>Empty</source>
+        <translation>Empty</translation>
+    </message>
+    <message id="brisklaunch.remove">
+        <source>Remove</source>
+        <translation>Remove</translation>
+    </message>
+    <message id="brisklaunch.edit">
+        <source>Edit the web link</source>
+        <translation>Edit the web link</translation>
+    </message>
+    <message id="brisklaunch.addApp">
+        <source>Application…</source>
+        <translation>Application…</translation>
+    </message>
+    <message id="brisklaunch.addWebLink">
+        <source>Web link…</source>
+        <translation>Web link…</translation>
+    </message>
+    <message id="brisklaunch.addWeb.title">
+        <source>Add a web link</source>
+        <translation>Add a web link</translation>
+    </message>
+    <message id="brisklaunch.editWeb.title">
+        <source>Edit the web link</source>
+        <translation>Edit the web link</translation>
+    </message>
+    <message id="brisklaunch.addWeb.namePlaceholder">
+        <source>Name (optional)</source>
+        <translation>Name (optional)</translation>
+    </message>
+    <message id="brisklaunch.addWeb.urlPlaceholder">
+        <source>Web address (https://…)</source>
+        <translation>Web address (https://…)</translation>
+    </message>
+    <message id="brisklaunch.addWeb.glyphPlaceholder">
+        <source>A</source>
+        <translation>A</translation>
+    </message>
+    <message id="brisklaunch.addWeb.glyphHint">
+        <source>One character or emoji shown when there is no favicon</source>
+        <translation>One character or emoji shown when there is no favicon</translation>
+    </message>
+    <message id="brisklaunch.addWeb.bypassFavicon">
+        <source>Show the glyph instead of the favicon</source>
+        <translation>Show the glyph instead of the favicon</translation>
+    </message>
+    <message id="brisklaunch.addWeb.fromExisting">
+        <source>Or pick one of your links</source>
+        <translation>Or pick one of your links</translation>
+    </message>
+    <message id="brisklaunch.addWeb.searchPlaceholder">
+        <source>Search your links</source>
+        <translation>Search your links</translation>
+    </message>
+    <message id="brisklaunch.addWeb.cancel">
+        <source>Cancel</source>
+        <translation>Cancel</translation>
+    </message>
+    <message id="brisklaunch.addWeb.add">
+        <source>Add</source>
+        <translation>Add</translation>
+    </message>
+    <message id="brisklaunch.addWeb.save">
+        <source>Save</source>
+        <translation>Save</translation>
+    </message>
+    <message id="brisklaunch.addWeb.onlyWeb">
+        <source>Only web addresses (http or https) can go in a slot.</source>
+        <translation>Only web addresses (http or https) can go in a slot.</translation>
+    </message>
+    <message id="brisklaunch.addWeb.invalid">
+        <source>This is not a web address with a host name.</source>
+        <translation>This is not a web address with a host name.</translation>
+    </message>
+    <message id="brisklaunch.addWeb.slotChanged">
+        <source>This slot changed while this sheet was open. Nothing was written; cancel and try again.</source>
+        <translation>This slot changed while this sheet was open. Nothing was written; cancel and try again.</translation>
+    </message>
+    <message id="brisklaunch.appChooser.title">
+        <source>Choose an application</source>
+        <translation>Choose an application</translation>
+    </message>
+    <message id="brisklaunch.appChooser.searchPlaceholder">
+        <source>Search applications</source>
+        <translation>Search applications</translation>
+    </message>
+    <message id="brisklaunch.appChooser.loading">
+        <source>Reading the installed applications…</source>
+        <translation>Reading the installed applications…</translation>
+    </message>
+    <message id="brisklaunch.appChooser.none">
+        <source>No application found.</source>
+        <translation>No application found.</translation>
+    </message>
+    <message id="brisklaunch.appChooser.choose">
+        <source>Choose</source>
+        <translation>Choose</translation>
+    </message>
 </context>
 </TS>

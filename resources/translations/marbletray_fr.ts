@@ -1623,5 +1623,117 @@
         <source>Close</source>
         <translation>Fermer</translation>
     </message>
+    <message id="brisklaunch.subtitle">
+        <source>Five slots for applications and web links, one click away in the menu.</source>
+        <translation>Cinq emplacements pour des applications et des liens web, à un clic dans le menu.</translation>
+    </message>
+    <message id="brisklaunch.webHint">
+        <source>Click an empty slot to add an application or a web link, drop a desktop entry or a web address on a slot, drag a slot onto another to swap them.</source>
+        <translation>Cliquez sur un emplacement vide pour ajouter une application ou un lien web, déposez une entrée de bureau ou une adresse web sur un emplacement, faites glisser un emplacement sur un autre pour les échanger.</translation>
+    </message>
+    <message id="brisklaunch.addWeb">
+        <source>Add an application or a web link</source>
+        <translation>Ajouter une application ou un lien web</translation>
+    </message>
+    <message id="brisklaunch.empty">
+        <source>Empty</source>
+        <translation>Vide</translation>
+    </message>
+    <message id="brisklaunch.remove">
+        <source>Remove</source>
+        <translation>Retirer</translation>
+    </message>
+    <message id="brisklaunch.edit">
+        <source>Edit the web link</source>
+        <translation>Modifier le lien web</translation>
+    </message>
+    <message id="brisklaunch.addApp">
+        <source>Application…</source>
+        <translation>Application…</translation>
+    </message>
+    <message id="brisklaunch.addWebLink">
+        <source>Web link…</source>
+        <translation>Lien web…</translation>
+    </message>
+    <message id="brisklaunch.addWeb.title">
+        <source>Add a web link</source>
+        <translation>Ajouter un lien web</translation>
+    </message>
+    <message id="brisklaunch.editWeb.title">
+        <source>Edit the web link</source>
+        <translation>Modifier le lien web</translation>
+    </message>
+    <message id="brisklaunch.addWeb.namePlaceholder">
+        <source>Name (optional)</source>
+        <translation>Nom (facultatif)</translation>
+    </message>
+    <message id="brisklaunch.addWeb.urlPlaceholder">
+        <source>Web address (https://…)</source>
+        <translation>Adresse web (https://…)</translation>
+    </message>
+    <message id="brisklaunch.addWeb.glyphPlaceholder">
+        <source>A</source>
+        <translation>A</translation>
+    </message>
+    <message id="brisklaunch.addWeb.glyphHint">
+        <source>One character or emoji shown when there is no favicon</source>
+        <translation>Un caractère ou un emoji affiché faute de favicon</translation>
+    </message>
+    <message id="brisklaunch.addWeb.bypassFavicon">
+        <source>Show the glyph instead of the favicon</source>
+        <translation>Afficher le glyphe au lieu du favicon</translation>
+    </message>
+    <message id="brisklaunch.addWeb.fromExisting">
+        <source>Or pick one of your links</source>
+        <translation>Ou choisissez l'un de vos liens</translation>
+    </message>
+    <message id="brisklaunch.addWeb.searchPlaceholder">
+        <source>Search your links</source>
+        <translation>Rechercher dans vos liens</translation>
+    </message>
+    <message id="brisklaunch.addWeb.cancel">
+        <source>Cancel</source>
+        <translation>Annuler</translation>
+    </message>
+    <message id="brisklaunch.addWeb.add">
+        <source>Add</source>
+        <translation>Ajouter</translation>
+    </message>
+    <message id="brisklaunch.addWeb.save">
+        <source>Save</source>
+        <translation>Enregistrer</translation>
+    </message>
+    <message id="brisklaunch.addWeb.onlyWeb">
+        <source>Only web addresses (http or https) can go in a slot.</source>
+        <translation>Seules les adresses web (http ou https) peuvent aller dans un emplacement.</translation>
+    </message>
+    <message id="brisklaunch.addWeb.invalid">
+        <source>This is not a web address with a host name.</source>
+        <translation>Ce n'est pas une adresse web avec un nom d'hôte.</translation>
+    </message>
+    <message id="brisklaunch.addWeb.slotChanged">
+        <source>This slot changed while this sheet was open. Nothing was written; cancel and try again.</source>
+        <translation>Cet emplacement a changé pendant que cette fenêtre était ouverte. Rien n'a été enregistré ; annulez et recommencez.</translation>
+    </message>
+    <message id="brisklaunch.appChooser.title">
+        <source>Choose an application</source>
+        <translation>Choisir une application</translation>
+    </message>
+    <message id="brisklaunch.appChooser.searchPlaceholder">
+        <source>Search applications</source>
+        <translation>Rechercher une application</translation>
+    </message>
+    <message id="brisklaunch.appChooser.loading">
+        <source>Reading the installed applications…</source>
+        <translation>Lecture des applications installées…</translation>
+    </message>
+    <message id="brisklaunch.appChooser.none">
+        <source>No application found.</source>
+        <translation>Aucune application trouvée.</translation>
+    </message>
+    <message id="brisklaunch.appChooser.choose">
+        <source>Choose</source>
+        <translation>Choisir</translation>
+    </message>
 </context>
 </TS>
