@@ -591,6 +591,10 @@
         <source>Delete Link</source>
         <translation>Delete Link</translation>
     </message>
+    <message id="edit.color">
+        <source>Colour</source>
+        <translation>Colour</translation>
+    </message>
     <message id="edit.locate">
         <source>Locate…</source>
         <translation>Locate…</translation>
@@ -654,6 +658,38 @@
     <message id="weather.condition.cloudy">
         <source>Cloudy</source>
         <translation>Cloudy</translation>
+    </message>
+    <message id="weather.subtitle">
+        <source>Current weather in the menu</source>
+        <translation>Current weather in the menu</translation>
+    </message>
+    <message id="weather.locationLabel">
+        <source>Location</source>
+        <translation>Location</translation>
+    </message>
+    <message id="weather.modeAutomatic">
+        <source>Current location</source>
+        <translation>Current location</translation>
+    </message>
+    <message id="weather.modeManual">
+        <source>City</source>
+        <translation>City</translation>
+    </message>
+    <message id="weather.cityPlaceholder">
+        <source>City name</source>
+        <translation>City name</translation>
+    </message>
+    <message id="weather.locationPending">
+        <source>Waiting for the location…</source>
+        <translation>Waiting for the location…</translation>
+    </message>
+    <message id="weather.unavailable">
+        <source>Weather unavailable for now</source>
+        <translation>Weather unavailable for now</translation>
+    </message>
+    <message id="weather.style">
+        <source>Style</source>
+        <translation>Style</translation>
     </message>
     <message id="wifi.channel %lld">
         <source>Channel %1</source>
@@ -722,6 +758,18 @@
     <message id="calendar.scope.all">
         <source>All upcoming</source>
         <translation>All upcoming</translation>
+    </message>
+    <message id="calendar.subtitle">
+        <source>Upcoming events in the menu</source>
+        <translation>Upcoming events in the menu</translation>
+    </message>
+    <message id="calendar.maxEvents">
+        <source>Events shown</source>
+        <translation>Events shown</translation>
+    </message>
+    <message id="calendar.scope">
+        <source>Days</source>
+        <translation>Days</translation>
     </message>
     <message id="calendar.consentTitle">
         <source>Read your calendars?</source>
@@ -1487,6 +1535,22 @@
         <source>A countdown in the menu</source>
         <translation>A countdown in the menu</translation>
     </message>
+    <message id="clipboard.subtitle">
+        <source>The last ten copied items in the menu</source>
+        <translation>The last ten copied items in the menu</translation>
+    </message>
+    <message id="network.subtitle">
+        <source>Download and upload speed in the menu</source>
+        <translation>Download and upload speed in the menu</translation>
+    </message>
+    <message id="systemInfo.subtitle">
+        <source>Processor and memory load in the menu</source>
+        <translation>Processor and memory load in the menu</translation>
+    </message>
+    <message id="widget.displayLabel">
+        <source>Display</source>
+        <translation>Display</translation>
+    </message>
     <message id="timer.title">
         <source>Timer</source>
         <translation>Timer</translation>
@@ -1522,6 +1586,14 @@
     <message id="wifi.subtitle">
         <source>Network and signal in the menu</source>
         <translation>Network and signal in the menu</translation>
+    </message>
+    <message id="BSSID">
+        <source>BSSID</source>
+        <translation>BSSID</translation>
+    </message>
+    <message id="00:00:00:00:00:00">
+        <source>00:00:00:00:00:00</source>
+        <translation>00:00:00:00:00:00</translation>
     </message>
     <message id="wifi.title">
         <source>Wi-Fi</source>

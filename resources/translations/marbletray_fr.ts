@@ -591,6 +591,10 @@
         <source>Delete Link</source>
         <translation>Supprimer le lien</translation>
     </message>
+    <message id="edit.color">
+        <source>Colour</source>
+        <translation>Couleur</translation>
+    </message>
     <message id="edit.locate">
         <source>Locate…</source>
         <translation>Localiser…</translation>
@@ -654,6 +658,38 @@
     <message id="weather.condition.cloudy">
         <source>Cloudy</source>
         <translation>Nuageux</translation>
+    </message>
+    <message id="weather.subtitle">
+        <source>Current weather in the menu</source>
+        <translation>Météo actuelle dans le menu</translation>
+    </message>
+    <message id="weather.locationLabel">
+        <source>Location</source>
+        <translation>Lieu</translation>
+    </message>
+    <message id="weather.modeAutomatic">
+        <source>Current location</source>
+        <translation>Position actuelle</translation>
+    </message>
+    <message id="weather.modeManual">
+        <source>City</source>
+        <translation>Ville</translation>
+    </message>
+    <message id="weather.cityPlaceholder">
+        <source>City name</source>
+        <translation>Nom de la ville</translation>
+    </message>
+    <message id="weather.locationPending">
+        <source>Waiting for the location…</source>
+        <translation>En attente de la position…</translation>
+    </message>
+    <message id="weather.unavailable">
+        <source>Weather unavailable for now</source>
+        <translation>Météo indisponible pour le moment</translation>
+    </message>
+    <message id="weather.style">
+        <source>Style</source>
+        <translation>Style</translation>
     </message>
     <message id="wifi.channel %lld">
         <source>Channel %1</source>
@@ -722,6 +758,18 @@
     <message id="calendar.scope.all">
         <source>All upcoming</source>
         <translation>Tous à venir</translation>
+    </message>
+    <message id="calendar.subtitle">
+        <source>Upcoming events in the menu</source>
+        <translation>Prochains événements dans le menu</translation>
+    </message>
+    <message id="calendar.maxEvents">
+        <source>Events shown</source>
+        <translation>Événements affichés</translation>
+    </message>
+    <message id="calendar.scope">
+        <source>Days</source>
+        <translation>Jours</translation>
     </message>
     <message id="calendar.consentTitle">
         <source>Read your calendars?</source>
@@ -1487,6 +1535,22 @@
         <source>A countdown in the menu</source>
         <translation>Un compte à rebours dans le menu</translation>
     </message>
+    <message id="clipboard.subtitle">
+        <source>The last ten copied items in the menu</source>
+        <translation>Les dix derniers éléments copiés dans le menu</translation>
+    </message>
+    <message id="network.subtitle">
+        <source>Download and upload speed in the menu</source>
+        <translation>Débit descendant et montant dans le menu</translation>
+    </message>
+    <message id="systemInfo.subtitle">
+        <source>Processor and memory load in the menu</source>
+        <translation>Charge du processeur et de la mémoire dans le menu</translation>
+    </message>
+    <message id="widget.displayLabel">
+        <source>Display</source>
+        <translation>Affichage</translation>
+    </message>
     <message id="timer.title">
         <source>Timer</source>
         <translation>Minuteur</translation>
@@ -1522,6 +1586,14 @@
     <message id="wifi.subtitle">
         <source>Network and signal in the menu</source>
         <translation>Réseau et signal dans le menu</translation>
+    </message>
+    <message id="BSSID">
+        <source>BSSID</source>
+        <translation>BSSID</translation>
+    </message>
+    <message id="00:00:00:00:00:00">
+        <source>00:00:00:00:00:00</source>
+        <translation>00:00:00:00:00:00</translation>
     </message>
     <message id="wifi.title">
         <source>Wi-Fi</source>

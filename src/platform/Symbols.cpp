@@ -152,6 +152,12 @@ const QHash<QString, QString>& glyphTable()
         {QStringLiteral("folder.badge.questionmark"), QStringLiteral("find_in_page")},
         {QStringLiteral("pencil"), QStringLiteral("edit")},
         {QStringLiteral("arrowtriangle.down.fill"), QStringLiteral("arrow_drop_down")},
+        // widget option panels
+        {QStringLiteral("lock.shield"), QStringLiteral("security")},
+        {QStringLiteral("location.slash"), QStringLiteral("location_off")},
+        {QStringLiteral("exclamationmark.cloud"), QStringLiteral("cloud_off")},
+        {QStringLiteral("circle"), QStringLiteral("radio_button_unchecked")},
+        {QStringLiteral("plus.circle.fill"), QStringLiteral("add_circle")},
         // tray icons
         {QStringLiteral("link"), QStringLiteral("link")},
         {QStringLiteral("link.circle.fill"), QStringLiteral("add_link")},
