@@ -190,6 +190,10 @@ const QHash<QString, QString>& glyphTable()
         {QStringLiteral("textformat"), QStringLiteral("format_clear")},
         {QStringLiteral("xmark"), QStringLiteral("close")},
         {QStringLiteral("antenna.radiowaves.left.and.right"), QStringLiteral("settings_input_antenna")},
+        // widgets pane
+        {QStringLiteral("paperplane.fill"), QStringLiteral("send")},
+        {QStringLiteral("cpu"), QStringLiteral("memory")},
+        {QStringLiteral("circle"), QStringLiteral("radio_button_unchecked")},
         {QString::fromLatin1(neutralFallback), QStringLiteral("help_outline")},
     };
     return table;

@@ -76,7 +76,10 @@ const QStringList extraNames{QStringLiteral("doc"),
                              QStringLiteral("cloud.heavyrain.fill"),
                              QStringLiteral("cloud.sleet.fill"),
                              QStringLiteral("cloud.snow.fill"),
-                             QStringLiteral("cloud.bolt.rain.fill")};
+                             QStringLiteral("cloud.bolt.rain.fill"),
+                             QStringLiteral("paperplane.fill"),
+                             QStringLiteral("cpu"),
+                             QStringLiteral("circle")};
 
 QStringList allSymbolNames()
 {
