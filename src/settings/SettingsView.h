@@ -1,6 +1,7 @@
 #pragma once
 
 #include "settings/LinkInspectorView.h"
+#include "settings/WidgetsSettingsView.h"
 
 #include <QDialog>
 #include <QMessageBox>
@@ -55,12 +56,20 @@ public:
     /// The open delete confirmation, add-group sheet.
     QMessageBox* deleteConfirmation() const { return m_deleteBox; }
     QDialog* addGroupSheet() const { return m_addGroupSheet; }
+    /// The widget list under the links tree, and the detail of the selected widget.
+    WidgetsSettingsView* widgetList() const { return m_widgetList; }
+    WidgetsSettingsView* widgetDetail() const { return m_widgetDetail; }
+    /// Where the widget detail's option panels come from.
+    void setWidgetPanelFactory(WidgetsSettingsView::PanelFactory factory);
+    /// The widget list's height in a sidebar `sidebarHeight` high: 30 %, within 150 to 220.
+    static int widgetListHeight(int sidebarHeight);
 
     /// Saves what the note editor holds (the window closes or the application quits).
     void flush();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QWidget* buildSidebar();
@@ -89,6 +98,10 @@ private:
     CapsuleButton* m_newGroupButton = nullptr;
     QPointer<QMessageBox> m_deleteBox;
     QPointer<QDialog> m_addGroupSheet;
+    QWidget* m_sidebar = nullptr;
+    QScrollArea* m_widgetListScroll = nullptr;
+    WidgetsSettingsView* m_widgetList = nullptr;
+    WidgetsSettingsView* m_widgetDetail = nullptr;
     bool m_rendering = false;
 };
 
