@@ -8,6 +8,7 @@
 
 #include <QEnterEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 
@@ -24,6 +25,8 @@ WidgetSidebarRow::WidgetSidebarRow(WidgetType kind, const WidgetServices& servic
 {
     setObjectName(WidgetTypes::rawValue(kind) + QStringLiteral("SidebarRow"));
     setAttribute(Qt::WA_Hover);
+    setFocusPolicy(Qt::TabFocus);
+    setAccessibleName(WidgetLook::title(kind));
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(10, 6, 10, 6);
     row->setSpacing(4);
@@ -99,7 +102,38 @@ void WidgetSidebarRow::paintEvent(QPaintEvent*)
         painter.setBrush(Palette::withAlpha(palette().color(QPalette::Highlight), 0.18));
         painter.drawRoundedRect(QRectF(rect()), 6, 6);
     }
+    if (hasFocus()) {
+        painter.setPen(QPen(Palette::withAlpha(palette().color(QPalette::Highlight), 0.6), 1.5));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 6, 6);
+    }
     paintDropOutline(painter, 6);
+}
+
+void WidgetSidebarRow::keyPressEvent(QKeyEvent* event)
+{
+    switch (event->key()) {
+    case Qt::Key_Space:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        Q_EMIT clicked(kind());
+        event->accept();
+        return;
+    default:
+        WidgetReorderItem::keyPressEvent(event);
+    }
+}
+
+void WidgetSidebarRow::focusInEvent(QFocusEvent* event)
+{
+    update();
+    WidgetReorderItem::focusInEvent(event);
+}
+
+void WidgetSidebarRow::focusOutEvent(QFocusEvent* event)
+{
+    update();
+    WidgetReorderItem::focusOutEvent(event);
 }
 
 void WidgetSidebarRow::enterEvent(QEnterEvent* event)

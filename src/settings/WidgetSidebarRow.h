@@ -11,7 +11,8 @@ class SwitchButton;
 
 /// The compact row of one widget in the links editor's sidebar: its icon, title and enable
 /// switch, and a drag handle that shows while the pointer is over the row. The selected row
-/// has an accent background. It is updated in place from its service's signals.
+/// has an accent background. Tab reaches it, and Space or Return selects it like a click.
+/// It is updated in place from its service's signals.
 class WidgetSidebarRow final : public WidgetReorderItem
 {
     Q_OBJECT
@@ -43,6 +44,9 @@ protected:
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     void drawHandle();

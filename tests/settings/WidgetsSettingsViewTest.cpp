@@ -439,6 +439,11 @@ TEST_F(WidgetsSettingsViewTest, RowsSelectOnClickAndKeepTheHandleOfTheLastEntere
     QTest::mouseClick(view.row(W::network), Qt::LeftButton, {}, QPoint(30, centre(view.row(W::network)).y()));
     EXPECT_EQ(view.selection(), W::network);
     EXPECT_EQ(selected.count(), 1);
+    QTest::keyClick(view.row(W::wifi), Qt::Key_Return);
+    EXPECT_EQ(view.selection(), W::wifi) << "by keyboard too";
+    EXPECT_EQ(selected.count(), 2);
+    QTest::mouseClick(view.row(W::network), Qt::LeftButton, {}, QPoint(30, centre(view.row(W::network)).y()));
+    ASSERT_EQ(selected.count(), 3);
     for (WidgetType kind : WidgetTypes::allCases())
         EXPECT_EQ(view.row(kind)->isSelected(), kind == W::network);
 
