@@ -145,6 +145,8 @@ protected:
     void SetUp() override
     {
         Strings::install(*qApp, QLocale(QLocale::English));
+        // Nothing here may reach a forecast service.
+        env.setVar("MARBLETRAY_WEATHER_BASE", QStringLiteral("http://127.0.0.1:9"));
         store = std::make_unique<LinkStore>(Defaults::instance());
         weather = std::make_unique<WeatherManager>(Defaults::instance(), std::make_unique<SilentLocation>(),
                                                    std::make_unique<SilentGeocoder>());
