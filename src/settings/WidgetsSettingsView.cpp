@@ -54,7 +54,13 @@ WidgetsSettingsView::WidgetsSettingsView(Form form, LinkStore& store, const Widg
     }
 }
 
-WidgetsSettingsView::~WidgetsSettingsView() = default;
+WidgetsSettingsView::~WidgetsSettingsView()
+{
+    // The rows and cards refer to the reorder controller: they go first.
+    for (const auto& [kind, item] : m_items)
+        delete item;
+    m_items.clear();
+}
 
 void WidgetsSettingsView::setPanelFactory(PanelFactory factory)
 {
