@@ -67,8 +67,11 @@ void WidgetsSettingsView::setPanelFactory(PanelFactory factory)
     m_panelFactory = std::move(factory);
     if (m_form == Form::Detail && m_focused && !m_detailPanel) {
         m_detailPanel = makePanel(*m_focused, m_detailScroll->widget());
-        if (m_detailPanel)
+        if (m_detailPanel) {
             m_detailColumn->insertWidget(1, m_detailPanel);
+            // Made after the pane was shown: a new child stays hidden until told.
+            m_detailPanel->show();
+        }
     }
     if (m_form == Form::Cards && m_expanded) {
         WidgetCard* open = card(*m_expanded);
@@ -313,8 +316,11 @@ void WidgetsSettingsView::setFocused(std::optional<WidgetType> kind)
     if (kind) {
         m_detailPanel = makePanel(*kind, m_detailScroll->widget());
         // Right below the header, whether the widget is on or off.
-        if (m_detailPanel)
+        if (m_detailPanel) {
             m_detailColumn->insertWidget(1, m_detailPanel);
+            // Made after the pane was shown: a new child stays hidden until told.
+            m_detailPanel->show();
+        }
     }
     refreshDetail();
 }
