@@ -1599,6 +1599,34 @@
         <source>Wi-Fi</source>
         <translation>Wi-Fi</translation>
     </message>
+    <message id="brisklaunch.title">
+        <source>Brisk launch</source>
+        <translation>Lancement rapide</translation>
+    </message>
+    <message id="calendar.title">
+        <source>Calendar</source>
+        <translation>Calendrier</translation>
+    </message>
+    <message id="weather.title">
+        <source>Weather</source>
+        <translation>Météo</translation>
+    </message>
+    <message id="systemInfo.title">
+        <source>System</source>
+        <translation>Système</translation>
+    </message>
+    <message id="network.title">
+        <source>Network</source>
+        <translation>Réseau</translation>
+    </message>
+    <message id="widget.menuBarOnly">
+        <source>Only in the menu bar menu (not with the hot key)</source>
+        <translation>Seulement dans le menu de la barre (pas avec le raccourci)</translation>
+    </message>
+    <message id="settings.tab.widgets">
+        <source>Widgets</source>
+        <translation>Widgets</translation>
+    </message>
     <message id="MarbleTray">
         <source>marbleTray</source>
         <translation>marbleTray</translation>

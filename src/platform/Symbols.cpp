@@ -206,6 +206,9 @@ const QHash<QString, QString>& glyphTable()
         {QStringLiteral("textformat"), QStringLiteral("format_clear")},
         {QStringLiteral("xmark"), QStringLiteral("close")},
         {QStringLiteral("antenna.radiowaves.left.and.right"), QStringLiteral("settings_input_antenna")},
+        // widgets pane
+        {QStringLiteral("paperplane.fill"), QStringLiteral("send")},
+        {QStringLiteral("cpu"), QStringLiteral("memory")},
         {QString::fromLatin1(neutralFallback), QStringLiteral("help_outline")},
     };
     return table;

@@ -8,9 +8,11 @@
 #include "services/InfoView.h"
 #include "services/TipManager.h"
 #include "services/WelcomeSheet.h"
+#include "settings/BriskLaunchPanelView.h"
 #include "settings/LinkInspectorView.h"
 #include "settings/PreferencesView.h"
 #include "settings/SettingsController.h"
+#include "settings/WidgetPanels.h"
 #include "views/CapsuleButton.h"
 #include "views/IconPopoverButton.h"
 #include "views/LinksEditorState.h"
@@ -131,6 +133,14 @@ SettingsView::SettingsView(Mode mode, LinkStore& store, Workspace& workspace, QW
     auto* hostLayout = new QVBoxLayout(m_inspectorHost);
     hostLayout->setContentsMargins(0, 0, 0, 0);
     m_detail->addWidget(m_inspectorHost);
+    m_widgetDetail = new WidgetsSettingsView(WidgetsSettingsView::Form::Detail, m_store, m_detail);
+    m_widgetDetail->setPanelFactory([this](WidgetType kind, QWidget* parent) -> QWidget* {
+        if (kind == WidgetType::briskLaunch) {
+            return new BriskLaunchPanelView(m_store, parent);
+        }
+        return makeWidgetPanel(kind, m_store, parent);
+    });
+    m_detail->addWidget(m_widgetDetail);
     panes->addWidget(m_detail, 1);
 
     layout->addLayout(panes, 1);
@@ -181,7 +191,50 @@ QWidget* SettingsView::buildSidebar()
     m_tree = new LinksTreeView(m_store, *m_treeState, sidebar, m_checker);
     m_tree->setContentsMargins(12, 2, 12, 8);
     column->addWidget(m_tree, 1);
+
+    column->addWidget(divider(QFrame::HLine, sidebar));
+    column->addWidget(sectionHeader(QStringLiteral("settings.tab.widgets"), sidebar));
+    m_widgetListScroll = new QScrollArea(sidebar);
+    m_widgetListScroll->setObjectName(QStringLiteral("widgetListScrollArea"));
+    m_widgetListScroll->setWidgetResizable(true);
+    m_widgetListScroll->setFrameShape(QFrame::NoFrame);
+    m_widgetListScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_widgetListScroll->viewport()->setAutoFillBackground(false);
+    auto* listHost = new QWidget;
+    auto* listMargins = new QVBoxLayout(listHost);
+    listMargins->setContentsMargins(6, 0, 6, 8);
+    m_widgetList = new WidgetsSettingsView(WidgetsSettingsView::Form::Sidebar, m_store, listHost);
+    listMargins->addWidget(m_widgetList);
+    m_widgetListScroll->setWidget(listHost);
+    m_widgetListScroll->setFixedHeight(widgetListHeight(0));
+    column->addWidget(m_widgetListScroll);
+    connect(m_widgetList, &WidgetsSettingsView::widgetSelected, m_controller,
+            &SettingsController::selectWidget);
+    connect(m_widgetList, &WidgetsSettingsView::widgetActivated, m_controller,
+            &SettingsController::activateWidget);
+    m_sidebar = sidebar;
+    sidebar->installEventFilter(this);
     return sidebar;
+}
+
+int SettingsView::widgetListHeight(int sidebarHeight)
+{
+    return std::min(220, std::max(150, int(0.3 * sidebarHeight)));
+}
+
+void SettingsView::setWidgetPanelFactory(WidgetsSettingsView::PanelFactory factory)
+{
+    if (m_widgetDetail) {
+        m_widgetDetail->setPanelFactory(std::move(factory));
+    }
+}
+
+bool SettingsView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_sidebar && event->type() == QEvent::Resize) {
+        m_widgetListScroll->setFixedHeight(widgetListHeight(m_sidebar->height()));
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 QWidget* SettingsView::buildBottomBar()
@@ -292,6 +345,7 @@ void SettingsView::render()
     m_treeState->setLinkToDelete(state.linkToDelete);
     m_treeState->setShowingDeleteConfirmation(state.showingDeleteConfirmation);
     m_newGroupButton->setEnabled(m_controller->canAddGroup());
+    m_widgetList->setSelection(state.selectedWidget);
     renderDetail();
     m_rendering = false;
     // Presentations last: a modal sheet may answer at once (tests).
@@ -312,6 +366,11 @@ void SettingsView::renderDetail()
         m_inspector->hide();
         m_inspector->deleteLater();
         m_inspector = nullptr;
+    }
+    if (const std::optional<WidgetType>& widget = m_controller->state().selectedWidget) {
+        m_widgetDetail->setFocused(widget);
+        m_detail->setCurrentWidget(m_widgetDetail);
+        return;
     }
     if (!selected) {
         m_detail->setCurrentWidget(m_placeholder);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "settings/LinkInspectorView.h"
+#include "settings/WidgetsSettingsView.h"
 
 #include <QDialog>
 #include <QMessageBox>
@@ -59,6 +60,13 @@ public:
     QDialog* addGroupSheet() const { return m_addGroupSheet; }
     /// The open about/welcome sheet.
     InfoView* infoView() const;
+    /// The widget list under the links tree, and the detail of the selected widget.
+    WidgetsSettingsView* widgetList() const { return m_widgetList; }
+    WidgetsSettingsView* widgetDetail() const { return m_widgetDetail; }
+    /// Where the widget detail's option panels come from.
+    void setWidgetPanelFactory(WidgetsSettingsView::PanelFactory factory);
+    /// The widget list's height in a sidebar `sidebarHeight` high: 30 %, within 150 to 220.
+    static int widgetListHeight(int sidebarHeight);
 
     /// Saves what the note editor holds (the window closes or the application quits).
     void flush();
@@ -70,6 +78,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     /// Tab goes tree, inspector, bottom bar.
     bool focusNextPrevChild(bool next) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QWidget* buildSidebar();
@@ -104,6 +113,10 @@ private:
     QPointer<QMessageBox> m_deleteBox;
     QPointer<QDialog> m_addGroupSheet;
     QPointer<InfoView> m_infoView;
+    QWidget* m_sidebar = nullptr;
+    QScrollArea* m_widgetListScroll = nullptr;
+    WidgetsSettingsView* m_widgetList = nullptr;
+    WidgetsSettingsView* m_widgetDetail = nullptr;
     bool m_rendering = false;
     bool m_appeared = false;
 };

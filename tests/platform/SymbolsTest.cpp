@@ -85,7 +85,10 @@ const QStringList extraNames{QStringLiteral("doc"),
                              QStringLiteral("arrow.down.circle"),
                              QStringLiteral("arrow.triangle.merge"),
                              QStringLiteral("square.and.arrow.up"),
-                             QStringLiteral("square.and.arrow.down")};
+                             QStringLiteral("square.and.arrow.down"),
+                             QStringLiteral("paperplane.fill"),
+                             QStringLiteral("cpu"),
+                             QStringLiteral("circle")};
 
 QStringList allSymbolNames()
 {
