@@ -591,6 +591,10 @@
         <source>Delete Link</source>
         <translation>Delete Link</translation>
     </message>
+    <message id="edit.color">
+        <source>Colour</source>
+        <translation>Colour</translation>
+    </message>
     <message id="edit.locate">
         <source>Locate…</source>
         <translation>Locate…</translation>
@@ -654,6 +658,38 @@
     <message id="weather.condition.cloudy">
         <source>Cloudy</source>
         <translation>Cloudy</translation>
+    </message>
+    <message id="weather.subtitle">
+        <source>Current weather in the menu</source>
+        <translation>Current weather in the menu</translation>
+    </message>
+    <message id="weather.locationLabel">
+        <source>Location</source>
+        <translation>Location</translation>
+    </message>
+    <message id="weather.modeAutomatic">
+        <source>Current location</source>
+        <translation>Current location</translation>
+    </message>
+    <message id="weather.modeManual">
+        <source>City</source>
+        <translation>City</translation>
+    </message>
+    <message id="weather.cityPlaceholder">
+        <source>City name</source>
+        <translation>City name</translation>
+    </message>
+    <message id="weather.locationPending">
+        <source>Waiting for the location…</source>
+        <translation>Waiting for the location…</translation>
+    </message>
+    <message id="weather.unavailable">
+        <source>Weather unavailable for now</source>
+        <translation>Weather unavailable for now</translation>
+    </message>
+    <message id="weather.style">
+        <source>Style</source>
+        <translation>Style</translation>
     </message>
     <message id="wifi.channel %lld">
         <source>Channel %1</source>
@@ -722,6 +758,18 @@
     <message id="calendar.scope.all">
         <source>All upcoming</source>
         <translation>All upcoming</translation>
+    </message>
+    <message id="calendar.subtitle">
+        <source>Upcoming events in the menu</source>
+        <translation>Upcoming events in the menu</translation>
+    </message>
+    <message id="calendar.maxEvents">
+        <source>Events shown</source>
+        <translation>Events shown</translation>
+    </message>
+    <message id="calendar.scope">
+        <source>Days</source>
+        <translation>Days</translation>
     </message>
     <message id="calendar.consentTitle">
         <source>Read your calendars?</source>
@@ -1223,6 +1271,110 @@
         <source>Backup</source>
         <translation>Backup</translation>
     </message>
+    <message id="cloudSync.sectionTitle">
+        <source>Sync Folder</source>
+        <translation>Sync Folder</translation>
+    </message>
+    <message id="cloudSync.chooseFolderHint">
+        <source>Choose a folder that a file-sync tool (Nextcloud, Syncthing, Dropbox…) or a network share keeps in step between your computers.</source>
+        <translation>Choose a folder that a file-sync tool (Nextcloud, Syncthing, Dropbox…) or a network share keeps in step between your computers.</translation>
+    </message>
+    <message id="cloudSync.chooseFolder">
+        <source>Choose Folder…</source>
+        <translation>Choose Folder…</translation>
+    </message>
+    <message id="cloudSync.changeFolder">
+        <source>Change…</source>
+        <translation>Change…</translation>
+    </message>
+    <message id="cloudSync.chooseFolderMessage">
+        <source>Choose the sync folder</source>
+        <translation>Choose the sync folder</translation>
+    </message>
+    <message id="cloudSync.checkingFolder">
+        <source>Looking at the sync folder…</source>
+        <translation>Looking at the sync folder…</translation>
+    </message>
+    <message id="cloudSync.icloudUnavailable">
+        <source>The sync folder cannot be reached or written to.</source>
+        <translation>The sync folder cannot be reached or written to.</translation>
+    </message>
+    <message id="cloudSync.sectionSubtitle">
+        <source>Share your links and settings with your other computers through the sync folder.</source>
+        <translation>Share your links and settings with your other computers through the sync folder.</translation>
+    </message>
+    <message id="cloudSync.configure">
+        <source>Set Up Sync</source>
+        <translation>Set Up Sync</translation>
+    </message>
+    <message id="cloudSync.autoSync">
+        <source>Sync automatically</source>
+        <translation>Sync automatically</translation>
+    </message>
+    <message id="cloudSync.lastModifiedBy %@">
+        <source>Last change: %1</source>
+        <translation>Last change: %1</translation>
+    </message>
+    <message id="cloudSync.resultTitle">
+        <source>Sync</source>
+        <translation>Sync</translation>
+    </message>
+    <message id="cloudSync.saveSuccess">
+        <source>The sync file was written to the sync folder.</source>
+        <translation>The sync file was written to the sync folder.</translation>
+    </message>
+    <message id="error.cloudSyncSave %@">
+        <source>The sync file could not be written: %1</source>
+        <translation>The sync file could not be written: %1</translation>
+    </message>
+    <message id="error.cloudSyncLoad %@">
+        <source>The sync file could not be loaded: %1</source>
+        <translation>The sync file could not be loaded: %1</translation>
+    </message>
+    <message id="cloudSync.loadSuccess %lld">
+        <source>%1 links loaded from the sync file.</source>
+        <translation>%1 links loaded from the sync file.</translation>
+    </message>
+    <message id="cloudSync.loadConfirmTitle">
+        <source>Replace your links with the sync file?</source>
+        <translation>Replace your links with the sync file?</translation>
+    </message>
+    <message id="cloudSync.loadConfirmMessage">
+        <source>Every link and setting on this computer is replaced by the contents of the sync file. A backup of the current state is written first.</source>
+        <translation>Every link and setting on this computer is replaced by the contents of the sync file. A backup of the current state is written first.</translation>
+    </message>
+    <message id="cloudSync.loadConfirmAction">
+        <source>Load and Replace</source>
+        <translation>Load and Replace</translation>
+    </message>
+    <message id="backup.export">
+        <source>Sync Now</source>
+        <translation>Sync Now</translation>
+    </message>
+    <message id="backup.import">
+        <source>Load from Sync File…</source>
+        <translation>Load from Sync File…</translation>
+    </message>
+    <message id="backup.merge">
+        <source>Merge Sync File…</source>
+        <translation>Merge Sync File…</translation>
+    </message>
+    <message id="backup.exportFile">
+        <source>Export…</source>
+        <translation>Export…</translation>
+    </message>
+    <message id="backup.importFile">
+        <source>Import…</source>
+        <translation>Import…</translation>
+    </message>
+    <message id="backup.exportSuccess %@">
+        <source>Exported to %1</source>
+        <translation>Exported to %1</translation>
+    </message>
+    <message id="error.export %@">
+        <source>The export failed: %1</source>
+        <translation>The export failed: %1</translation>
+    </message>
     <message id="edit.copy">
         <source>Copy</source>
         <translation>Copy</translation>
@@ -1251,6 +1403,18 @@
         <source>%1 duplicates detected</source>
         <translation>%1 duplicates detected</translation>
     </message>
+    <message id="import.duplicatesDetected %lld">
+        <source>Merge refused: %1 groups of duplicate links found.</source>
+        <translation>Merge refused: %1 groups of duplicate links found.</translation>
+    </message>
+    <message id="import.howTo">
+        <source>How do you want to import?</source>
+        <translation>How do you want to import?</translation>
+    </message>
+    <message id="import.modeDescription">
+        <source>Merge adds the file’s links that are missing here. Replace All replaces every link with the file’s, after a backup.</source>
+        <translation>Merge adds the file’s links that are missing here. Replace All replaces every link with the file’s, after a backup.</translation>
+    </message>
     <message id="menu.colored">
         <source>Coloured in Menu</source>
         <translation>Coloured in Menu</translation>
@@ -1262,6 +1426,78 @@
     <message id="settings.tab.about">
         <source>About</source>
         <translation>About</translation>
+    </message>
+    <message id="settings.tab.general">
+        <source>General</source>
+        <translation>General</translation>
+    </message>
+    <message id="settings.tab.sync">
+        <source>Sync</source>
+        <translation>Sync</translation>
+    </message>
+    <message id="menulet.iconTitle">
+        <source>Tray Icon</source>
+        <translation>Tray Icon</translation>
+    </message>
+    <message id="menulet.iconSubtitle">
+        <source>The icon marbleTray shows in the tray</source>
+        <translation>The icon marbleTray shows in the tray</translation>
+    </message>
+    <message id="menulet.iconLink">
+        <source>Link</source>
+        <translation>Link</translation>
+    </message>
+    <message id="menulet.iconLinkCircle">
+        <source>Link in a circle</source>
+        <translation>Link in a circle</translation>
+    </message>
+    <message id="menulet.iconStar">
+        <source>Star</source>
+        <translation>Star</translation>
+    </message>
+    <message id="menulet.iconBolt">
+        <source>Bolt</source>
+        <translation>Bolt</translation>
+    </message>
+    <message id="menulet.iconBookmark">
+        <source>Bookmark</source>
+        <translation>Bookmark</translation>
+    </message>
+    <message id="menulet.iconCommand">
+        <source>Command</source>
+        <translation>Command</translation>
+    </message>
+    <message id="menulet.iconGlobe">
+        <source>Globe</source>
+        <translation>Globe</translation>
+    </message>
+    <message id="menulet.iconSparkle">
+        <source>Sparkle</source>
+        <translation>Sparkle</translation>
+    </message>
+    <message id="settings.globalShortcut">
+        <source>Global shortcut</source>
+        <translation>Global shortcut</translation>
+    </message>
+    <message id="settings.globalShortcutUnavailable">
+        <source>This desktop session does not let programs take a key for the whole session. Bind the command “marbletray --popup” to a key in your desktop’s keyboard settings to open the menu.</source>
+        <translation>This desktop session does not let programs take a key for the whole session. Bind the command “marbletray --popup” to a key in your desktop’s keyboard settings to open the menu.</translation>
+    </message>
+    <message id="settings.launchAtLogin">
+        <source>Launch at login</source>
+        <translation>Launch at login</translation>
+    </message>
+    <message id="settings.launchAtLoginEnableFailed">
+        <source>marbleTray could not be set to start at login: its autostart entry could not be written.</source>
+        <translation>marbleTray could not be set to start at login: its autostart entry could not be written.</translation>
+    </message>
+    <message id="settings.launchAtLoginDisableFailed">
+        <source>marbleTray still starts at login: its autostart entry could not be removed.</source>
+        <translation>marbleTray still starts at login: its autostart entry could not be removed.</translation>
+    </message>
+    <message id="settings.confirmBeforeQuit">
+        <source>Ask before quitting</source>
+        <translation>Ask before quitting</translation>
     </message>
     <message id="sync.preview.duplicateInstances">
         <source>%1 copies</source>
@@ -1299,6 +1535,22 @@
         <source>A countdown in the menu</source>
         <translation>A countdown in the menu</translation>
     </message>
+    <message id="clipboard.subtitle">
+        <source>The last ten copied items in the menu</source>
+        <translation>The last ten copied items in the menu</translation>
+    </message>
+    <message id="network.subtitle">
+        <source>Download and upload speed in the menu</source>
+        <translation>Download and upload speed in the menu</translation>
+    </message>
+    <message id="systemInfo.subtitle">
+        <source>Processor and memory load in the menu</source>
+        <translation>Processor and memory load in the menu</translation>
+    </message>
+    <message id="widget.displayLabel">
+        <source>Display</source>
+        <translation>Display</translation>
+    </message>
     <message id="timer.title">
         <source>Timer</source>
         <translation>Timer</translation>
@@ -1335,9 +1587,45 @@
         <source>Network and signal in the menu</source>
         <translation>Network and signal in the menu</translation>
     </message>
+    <message id="BSSID">
+        <source>BSSID</source>
+        <translation>BSSID</translation>
+    </message>
+    <message id="00:00:00:00:00:00">
+        <source>00:00:00:00:00:00</source>
+        <translation>00:00:00:00:00:00</translation>
+    </message>
     <message id="wifi.title">
         <source>Wi-Fi</source>
         <translation>Wi-Fi</translation>
+    </message>
+    <message id="brisklaunch.title">
+        <source>Brisk launch</source>
+        <translation>Brisk launch</translation>
+    </message>
+    <message id="calendar.title">
+        <source>Calendar</source>
+        <translation>Calendar</translation>
+    </message>
+    <message id="weather.title">
+        <source>Weather</source>
+        <translation>Weather</translation>
+    </message>
+    <message id="systemInfo.title">
+        <source>System</source>
+        <translation>System</translation>
+    </message>
+    <message id="network.title">
+        <source>Network</source>
+        <translation>Network</translation>
+    </message>
+    <message id="widget.menuBarOnly">
+        <source>Only in the menu bar menu (not with the hot key)</source>
+        <translation>Only in the menu bar menu (not with the hot key)</translation>
+    </message>
+    <message id="settings.tab.widgets">
+        <source>Widgets</source>
+        <translation>Widgets</translation>
     </message>
     <message id="MarbleTray">
         <source>marbleTray</source>
@@ -1423,6 +1711,10 @@
         <source>Version %1</source>
         <translation>Version %1</translation>
     </message>
+    <message id="about.build %@">
+        <source>Build %1</source>
+        <translation>Build %1</translation>
+    </message>
     <message id="about.copyright">
         <source>© 2026 Fernak</source>
         <translation>© 2026 Fernak</translation>
@@ -1430,6 +1722,118 @@
     <message id="settings.close">
         <source>Close</source>
         <translation>Close</translation>
+    </message>
+    <message id="brisklaunch.subtitle">
+        <source>Five slots for applications and web links, one click away in the menu.</source>
+        <translation>Five slots for applications and web links, one click away in the menu.</translation>
+    </message>
+    <message id="brisklaunch.webHint">
+        <source>Click an empty slot to add an application or a web link, drop a desktop entry or a web address on a slot, drag a slot onto another to swap them.</source>
+        <translation>Click an empty slot to add an application or a web link, drop a desktop entry or a web address on a slot, drag a slot onto another to swap them.</translation>
+    </message>
+    <message id="brisklaunch.addWeb">
+        <source>Add an application or a web link</source>
+        <translation>Add an application or a web link</translation>
+    </message>
+    <message id="brisklaunch.empty">
+        <source>Empty</source>
+        <translation>Empty</translation>
+    </message>
+    <message id="brisklaunch.remove">
+        <source>Remove</source>
+        <translation>Remove</translation>
+    </message>
+    <message id="brisklaunch.edit">
+        <source>Edit the web link</source>
+        <translation>Edit the web link</translation>
+    </message>
+    <message id="brisklaunch.addApp">
+        <source>Application…</source>
+        <translation>Application…</translation>
+    </message>
+    <message id="brisklaunch.addWebLink">
+        <source>Web link…</source>
+        <translation>Web link…</translation>
+    </message>
+    <message id="brisklaunch.addWeb.title">
+        <source>Add a web link</source>
+        <translation>Add a web link</translation>
+    </message>
+    <message id="brisklaunch.editWeb.title">
+        <source>Edit the web link</source>
+        <translation>Edit the web link</translation>
+    </message>
+    <message id="brisklaunch.addWeb.namePlaceholder">
+        <source>Name (optional)</source>
+        <translation>Name (optional)</translation>
+    </message>
+    <message id="brisklaunch.addWeb.urlPlaceholder">
+        <source>Web address (https://…)</source>
+        <translation>Web address (https://…)</translation>
+    </message>
+    <message id="brisklaunch.addWeb.glyphPlaceholder">
+        <source>A</source>
+        <translation>A</translation>
+    </message>
+    <message id="brisklaunch.addWeb.glyphHint">
+        <source>One character or emoji shown when there is no favicon</source>
+        <translation>One character or emoji shown when there is no favicon</translation>
+    </message>
+    <message id="brisklaunch.addWeb.bypassFavicon">
+        <source>Show the glyph instead of the favicon</source>
+        <translation>Show the glyph instead of the favicon</translation>
+    </message>
+    <message id="brisklaunch.addWeb.fromExisting">
+        <source>Or pick one of your links</source>
+        <translation>Or pick one of your links</translation>
+    </message>
+    <message id="brisklaunch.addWeb.searchPlaceholder">
+        <source>Search your links</source>
+        <translation>Search your links</translation>
+    </message>
+    <message id="brisklaunch.addWeb.cancel">
+        <source>Cancel</source>
+        <translation>Cancel</translation>
+    </message>
+    <message id="brisklaunch.addWeb.add">
+        <source>Add</source>
+        <translation>Add</translation>
+    </message>
+    <message id="brisklaunch.addWeb.save">
+        <source>Save</source>
+        <translation>Save</translation>
+    </message>
+    <message id="brisklaunch.addWeb.onlyWeb">
+        <source>Only web addresses (http or https) can go in a slot.</source>
+        <translation>Only web addresses (http or https) can go in a slot.</translation>
+    </message>
+    <message id="brisklaunch.addWeb.invalid">
+        <source>This is not a web address with a host name.</source>
+        <translation>This is not a web address with a host name.</translation>
+    </message>
+    <message id="brisklaunch.addWeb.slotChanged">
+        <source>This slot changed while this sheet was open. Nothing was written; cancel and try again.</source>
+        <translation>This slot changed while this sheet was open. Nothing was written; cancel and try again.</translation>
+    </message>
+    <message id="brisklaunch.appChooser.title">
+        <source>Choose an application</source>
+        <translation>Choose an application</translation>
+    </message>
+    <message id="brisklaunch.appChooser.searchPlaceholder">
+        <source>Search applications</source>
+        <translation>Search applications</translation>
+    </message>
+    <message id="brisklaunch.appChooser.loading">
+        <source>Reading the installed applications…</source>
+        <translation>Reading the installed applications…</translation>
+    </message>
+    <message id="brisklaunch.appChooser.none">
+        <source>No application found.</source>
+        <translation>No application found.</translation>
+    </message>
+    <message id="brisklaunch.appChooser.choose">
+        <source>Choose</source>
+        <translation>Choose</translation>
     </message>
 </context>
 </TS>

@@ -591,6 +591,10 @@
         <source>Delete Link</source>
         <translation>Supprimer le lien</translation>
     </message>
+    <message id="edit.color">
+        <source>Colour</source>
+        <translation>Couleur</translation>
+    </message>
     <message id="edit.locate">
         <source>Locate…</source>
         <translation>Localiser…</translation>
@@ -654,6 +658,38 @@
     <message id="weather.condition.cloudy">
         <source>Cloudy</source>
         <translation>Nuageux</translation>
+    </message>
+    <message id="weather.subtitle">
+        <source>Current weather in the menu</source>
+        <translation>Météo actuelle dans le menu</translation>
+    </message>
+    <message id="weather.locationLabel">
+        <source>Location</source>
+        <translation>Lieu</translation>
+    </message>
+    <message id="weather.modeAutomatic">
+        <source>Current location</source>
+        <translation>Position actuelle</translation>
+    </message>
+    <message id="weather.modeManual">
+        <source>City</source>
+        <translation>Ville</translation>
+    </message>
+    <message id="weather.cityPlaceholder">
+        <source>City name</source>
+        <translation>Nom de la ville</translation>
+    </message>
+    <message id="weather.locationPending">
+        <source>Waiting for the location…</source>
+        <translation>En attente de la position…</translation>
+    </message>
+    <message id="weather.unavailable">
+        <source>Weather unavailable for now</source>
+        <translation>Météo indisponible pour le moment</translation>
+    </message>
+    <message id="weather.style">
+        <source>Style</source>
+        <translation>Style</translation>
     </message>
     <message id="wifi.channel %lld">
         <source>Channel %1</source>
@@ -722,6 +758,18 @@
     <message id="calendar.scope.all">
         <source>All upcoming</source>
         <translation>Tous à venir</translation>
+    </message>
+    <message id="calendar.subtitle">
+        <source>Upcoming events in the menu</source>
+        <translation>Prochains événements dans le menu</translation>
+    </message>
+    <message id="calendar.maxEvents">
+        <source>Events shown</source>
+        <translation>Événements affichés</translation>
+    </message>
+    <message id="calendar.scope">
+        <source>Days</source>
+        <translation>Jours</translation>
     </message>
     <message id="calendar.consentTitle">
         <source>Read your calendars?</source>
@@ -1223,6 +1271,110 @@
         <source>Backup</source>
         <translation>Sauvegarde</translation>
     </message>
+    <message id="cloudSync.sectionTitle">
+        <source>Sync Folder</source>
+        <translation>Dossier de synchro</translation>
+    </message>
+    <message id="cloudSync.chooseFolderHint">
+        <source>Choose a folder that a file-sync tool (Nextcloud, Syncthing, Dropbox…) or a network share keeps in step between your computers.</source>
+        <translation>Choisissez un dossier qu’un outil de synchronisation (Nextcloud, Syncthing, Dropbox…) ou un partage réseau garde à jour entre vos ordinateurs.</translation>
+    </message>
+    <message id="cloudSync.chooseFolder">
+        <source>Choose Folder…</source>
+        <translation>Choisir un dossier…</translation>
+    </message>
+    <message id="cloudSync.changeFolder">
+        <source>Change…</source>
+        <translation>Changer…</translation>
+    </message>
+    <message id="cloudSync.chooseFolderMessage">
+        <source>Choose the sync folder</source>
+        <translation>Choisir le dossier de synchro</translation>
+    </message>
+    <message id="cloudSync.checkingFolder">
+        <source>Looking at the sync folder…</source>
+        <translation>Examen du dossier de synchro…</translation>
+    </message>
+    <message id="cloudSync.icloudUnavailable">
+        <source>The sync folder cannot be reached or written to.</source>
+        <translation>Le dossier de synchro est inaccessible ou protégé en écriture.</translation>
+    </message>
+    <message id="cloudSync.sectionSubtitle">
+        <source>Share your links and settings with your other computers through the sync folder.</source>
+        <translation>Partagez vos liens et réglages avec vos autres ordinateurs grâce au dossier de synchro.</translation>
+    </message>
+    <message id="cloudSync.configure">
+        <source>Set Up Sync</source>
+        <translation>Configurer la synchro</translation>
+    </message>
+    <message id="cloudSync.autoSync">
+        <source>Sync automatically</source>
+        <translation>Synchroniser automatiquement</translation>
+    </message>
+    <message id="cloudSync.lastModifiedBy %@">
+        <source>Last change: %1</source>
+        <translation>Dernière modif : %1</translation>
+    </message>
+    <message id="cloudSync.resultTitle">
+        <source>Sync</source>
+        <translation>Synchro</translation>
+    </message>
+    <message id="cloudSync.saveSuccess">
+        <source>The sync file was written to the sync folder.</source>
+        <translation>Le fichier de synchro a été écrit dans le dossier de synchro.</translation>
+    </message>
+    <message id="error.cloudSyncSave %@">
+        <source>The sync file could not be written: %1</source>
+        <translation>Impossible d’écrire le fichier de synchro : %1</translation>
+    </message>
+    <message id="error.cloudSyncLoad %@">
+        <source>The sync file could not be loaded: %1</source>
+        <translation>Impossible de charger le fichier de synchro : %1</translation>
+    </message>
+    <message id="cloudSync.loadSuccess %lld">
+        <source>%1 links loaded from the sync file.</source>
+        <translation>%1 liens chargés depuis le fichier de synchro.</translation>
+    </message>
+    <message id="cloudSync.loadConfirmTitle">
+        <source>Replace your links with the sync file?</source>
+        <translation>Remplacer vos liens par le fichier de synchro ?</translation>
+    </message>
+    <message id="cloudSync.loadConfirmMessage">
+        <source>Every link and setting on this computer is replaced by the contents of the sync file. A backup of the current state is written first.</source>
+        <translation>Tous les liens et réglages de cet ordinateur seront remplacés par le contenu du fichier de synchro. Une sauvegarde de l’état actuel est écrite d’abord.</translation>
+    </message>
+    <message id="cloudSync.loadConfirmAction">
+        <source>Load and Replace</source>
+        <translation>Charger et remplacer</translation>
+    </message>
+    <message id="backup.export">
+        <source>Sync Now</source>
+        <translation>Synchroniser</translation>
+    </message>
+    <message id="backup.import">
+        <source>Load from Sync File…</source>
+        <translation>Charger le fichier de synchro…</translation>
+    </message>
+    <message id="backup.merge">
+        <source>Merge Sync File…</source>
+        <translation>Fusionner le fichier de synchro…</translation>
+    </message>
+    <message id="backup.exportFile">
+        <source>Export…</source>
+        <translation>Exporter…</translation>
+    </message>
+    <message id="backup.importFile">
+        <source>Import…</source>
+        <translation>Importer…</translation>
+    </message>
+    <message id="backup.exportSuccess %@">
+        <source>Exported to %1</source>
+        <translation>Exporté vers %1</translation>
+    </message>
+    <message id="error.export %@">
+        <source>The export failed: %1</source>
+        <translation>L’export a échoué : %1</translation>
+    </message>
     <message id="edit.copy">
         <source>Copy</source>
         <translation>Copier</translation>
@@ -1251,6 +1403,18 @@
         <source>%1 duplicates detected</source>
         <translation>%1 doublons détectés</translation>
     </message>
+    <message id="import.duplicatesDetected %lld">
+        <source>Merge refused: %1 groups of duplicate links found.</source>
+        <translation>Fusion refusée : %1 groupes de liens en double trouvés.</translation>
+    </message>
+    <message id="import.howTo">
+        <source>How do you want to import?</source>
+        <translation>Comment voulez-vous importer ?</translation>
+    </message>
+    <message id="import.modeDescription">
+        <source>Merge adds the file’s links that are missing here. Replace All replaces every link with the file’s, after a backup.</source>
+        <translation>Fusionner ajoute les liens du fichier absents ici. Tout remplacer remplace tous les liens par ceux du fichier, après une sauvegarde.</translation>
+    </message>
     <message id="menu.colored">
         <source>Coloured in Menu</source>
         <translation>Colorée dans le menu</translation>
@@ -1262,6 +1426,78 @@
     <message id="settings.tab.about">
         <source>About</source>
         <translation>À propos</translation>
+    </message>
+    <message id="settings.tab.general">
+        <source>General</source>
+        <translation>Général</translation>
+    </message>
+    <message id="settings.tab.sync">
+        <source>Sync</source>
+        <translation>Synchro</translation>
+    </message>
+    <message id="menulet.iconTitle">
+        <source>Tray Icon</source>
+        <translation>Icône de la barre</translation>
+    </message>
+    <message id="menulet.iconSubtitle">
+        <source>The icon marbleTray shows in the tray</source>
+        <translation>L’icône que marbleTray affiche dans la barre</translation>
+    </message>
+    <message id="menulet.iconLink">
+        <source>Link</source>
+        <translation>Lien</translation>
+    </message>
+    <message id="menulet.iconLinkCircle">
+        <source>Link in a circle</source>
+        <translation>Lien dans un cercle</translation>
+    </message>
+    <message id="menulet.iconStar">
+        <source>Star</source>
+        <translation>Étoile</translation>
+    </message>
+    <message id="menulet.iconBolt">
+        <source>Bolt</source>
+        <translation>Éclair</translation>
+    </message>
+    <message id="menulet.iconBookmark">
+        <source>Bookmark</source>
+        <translation>Signet</translation>
+    </message>
+    <message id="menulet.iconCommand">
+        <source>Command</source>
+        <translation>Commande</translation>
+    </message>
+    <message id="menulet.iconGlobe">
+        <source>Globe</source>
+        <translation>Globe</translation>
+    </message>
+    <message id="menulet.iconSparkle">
+        <source>Sparkle</source>
+        <translation>Étincelle</translation>
+    </message>
+    <message id="settings.globalShortcut">
+        <source>Global shortcut</source>
+        <translation>Raccourci global</translation>
+    </message>
+    <message id="settings.globalShortcutUnavailable">
+        <source>This desktop session does not let programs take a key for the whole session. Bind the command “marbletray --popup” to a key in your desktop’s keyboard settings to open the menu.</source>
+        <translation>Cette session ne permet pas aux programmes de réserver une touche pour toute la session. Associez la commande « marbletray --popup » à une touche dans les réglages du clavier de votre bureau pour ouvrir le menu.</translation>
+    </message>
+    <message id="settings.launchAtLogin">
+        <source>Launch at login</source>
+        <translation>Lancer à l’ouverture de session</translation>
+    </message>
+    <message id="settings.launchAtLoginEnableFailed">
+        <source>marbleTray could not be set to start at login: its autostart entry could not be written.</source>
+        <translation>marbleTray n’a pas pu être réglé pour démarrer à l’ouverture de session : son entrée de démarrage automatique n’a pas pu être écrite.</translation>
+    </message>
+    <message id="settings.launchAtLoginDisableFailed">
+        <source>marbleTray still starts at login: its autostart entry could not be removed.</source>
+        <translation>marbleTray démarre toujours à l’ouverture de session : son entrée de démarrage automatique n’a pas pu être supprimée.</translation>
+    </message>
+    <message id="settings.confirmBeforeQuit">
+        <source>Ask before quitting</source>
+        <translation>Demander avant de quitter</translation>
     </message>
     <message id="sync.preview.duplicateInstances">
         <source>%1 copies</source>
@@ -1299,6 +1535,22 @@
         <source>A countdown in the menu</source>
         <translation>Un compte à rebours dans le menu</translation>
     </message>
+    <message id="clipboard.subtitle">
+        <source>The last ten copied items in the menu</source>
+        <translation>Les dix derniers éléments copiés dans le menu</translation>
+    </message>
+    <message id="network.subtitle">
+        <source>Download and upload speed in the menu</source>
+        <translation>Débit descendant et montant dans le menu</translation>
+    </message>
+    <message id="systemInfo.subtitle">
+        <source>Processor and memory load in the menu</source>
+        <translation>Charge du processeur et de la mémoire dans le menu</translation>
+    </message>
+    <message id="widget.displayLabel">
+        <source>Display</source>
+        <translation>Affichage</translation>
+    </message>
     <message id="timer.title">
         <source>Timer</source>
         <translation>Minuteur</translation>
@@ -1335,9 +1587,45 @@
         <source>Network and signal in the menu</source>
         <translation>Réseau et signal dans le menu</translation>
     </message>
+    <message id="BSSID">
+        <source>BSSID</source>
+        <translation>BSSID</translation>
+    </message>
+    <message id="00:00:00:00:00:00">
+        <source>00:00:00:00:00:00</source>
+        <translation>00:00:00:00:00:00</translation>
+    </message>
     <message id="wifi.title">
         <source>Wi-Fi</source>
         <translation>Wi-Fi</translation>
+    </message>
+    <message id="brisklaunch.title">
+        <source>Brisk launch</source>
+        <translation>Lancement rapide</translation>
+    </message>
+    <message id="calendar.title">
+        <source>Calendar</source>
+        <translation>Calendrier</translation>
+    </message>
+    <message id="weather.title">
+        <source>Weather</source>
+        <translation>Météo</translation>
+    </message>
+    <message id="systemInfo.title">
+        <source>System</source>
+        <translation>Système</translation>
+    </message>
+    <message id="network.title">
+        <source>Network</source>
+        <translation>Réseau</translation>
+    </message>
+    <message id="widget.menuBarOnly">
+        <source>Only in the menu bar menu (not with the hot key)</source>
+        <translation>Seulement dans le menu de la barre (pas avec le raccourci)</translation>
+    </message>
+    <message id="settings.tab.widgets">
+        <source>Widgets</source>
+        <translation>Widgets</translation>
     </message>
     <message id="MarbleTray">
         <source>marbleTray</source>
@@ -1423,6 +1711,10 @@
         <source>Version %1</source>
         <translation>Version %1</translation>
     </message>
+    <message id="about.build %@">
+        <source>Build %1</source>
+        <translation>Build %1</translation>
+    </message>
     <message id="about.copyright">
         <source>© 2026 Fernak</source>
         <translation>© 2026 Fernak</translation>
@@ -1430,6 +1722,118 @@
     <message id="settings.close">
         <source>Close</source>
         <translation>Fermer</translation>
+    </message>
+    <message id="brisklaunch.subtitle">
+        <source>Five slots for applications and web links, one click away in the menu.</source>
+        <translation>Cinq emplacements pour des applications et des liens web, à un clic dans le menu.</translation>
+    </message>
+    <message id="brisklaunch.webHint">
+        <source>Click an empty slot to add an application or a web link, drop a desktop entry or a web address on a slot, drag a slot onto another to swap them.</source>
+        <translation>Cliquez sur un emplacement vide pour ajouter une application ou un lien web, déposez une entrée de bureau ou une adresse web sur un emplacement, faites glisser un emplacement sur un autre pour les échanger.</translation>
+    </message>
+    <message id="brisklaunch.addWeb">
+        <source>Add an application or a web link</source>
+        <translation>Ajouter une application ou un lien web</translation>
+    </message>
+    <message id="brisklaunch.empty">
+        <source>Empty</source>
+        <translation>Vide</translation>
+    </message>
+    <message id="brisklaunch.remove">
+        <source>Remove</source>
+        <translation>Retirer</translation>
+    </message>
+    <message id="brisklaunch.edit">
+        <source>Edit the web link</source>
+        <translation>Modifier le lien web</translation>
+    </message>
+    <message id="brisklaunch.addApp">
+        <source>Application…</source>
+        <translation>Application…</translation>
+    </message>
+    <message id="brisklaunch.addWebLink">
+        <source>Web link…</source>
+        <translation>Lien web…</translation>
+    </message>
+    <message id="brisklaunch.addWeb.title">
+        <source>Add a web link</source>
+        <translation>Ajouter un lien web</translation>
+    </message>
+    <message id="brisklaunch.editWeb.title">
+        <source>Edit the web link</source>
+        <translation>Modifier le lien web</translation>
+    </message>
+    <message id="brisklaunch.addWeb.namePlaceholder">
+        <source>Name (optional)</source>
+        <translation>Nom (facultatif)</translation>
+    </message>
+    <message id="brisklaunch.addWeb.urlPlaceholder">
+        <source>Web address (https://…)</source>
+        <translation>Adresse web (https://…)</translation>
+    </message>
+    <message id="brisklaunch.addWeb.glyphPlaceholder">
+        <source>A</source>
+        <translation>A</translation>
+    </message>
+    <message id="brisklaunch.addWeb.glyphHint">
+        <source>One character or emoji shown when there is no favicon</source>
+        <translation>Un caractère ou un emoji affiché faute de favicon</translation>
+    </message>
+    <message id="brisklaunch.addWeb.bypassFavicon">
+        <source>Show the glyph instead of the favicon</source>
+        <translation>Afficher le glyphe au lieu du favicon</translation>
+    </message>
+    <message id="brisklaunch.addWeb.fromExisting">
+        <source>Or pick one of your links</source>
+        <translation>Ou choisissez l'un de vos liens</translation>
+    </message>
+    <message id="brisklaunch.addWeb.searchPlaceholder">
+        <source>Search your links</source>
+        <translation>Rechercher dans vos liens</translation>
+    </message>
+    <message id="brisklaunch.addWeb.cancel">
+        <source>Cancel</source>
+        <translation>Annuler</translation>
+    </message>
+    <message id="brisklaunch.addWeb.add">
+        <source>Add</source>
+        <translation>Ajouter</translation>
+    </message>
+    <message id="brisklaunch.addWeb.save">
+        <source>Save</source>
+        <translation>Enregistrer</translation>
+    </message>
+    <message id="brisklaunch.addWeb.onlyWeb">
+        <source>Only web addresses (http or https) can go in a slot.</source>
+        <translation>Seules les adresses web (http ou https) peuvent aller dans un emplacement.</translation>
+    </message>
+    <message id="brisklaunch.addWeb.invalid">
+        <source>This is not a web address with a host name.</source>
+        <translation>Ce n'est pas une adresse web avec un nom d'hôte.</translation>
+    </message>
+    <message id="brisklaunch.addWeb.slotChanged">
+        <source>This slot changed while this sheet was open. Nothing was written; cancel and try again.</source>
+        <translation>Cet emplacement a changé pendant que cette fenêtre était ouverte. Rien n'a été enregistré ; annulez et recommencez.</translation>
+    </message>
+    <message id="brisklaunch.appChooser.title">
+        <source>Choose an application</source>
+        <translation>Choisir une application</translation>
+    </message>
+    <message id="brisklaunch.appChooser.searchPlaceholder">
+        <source>Search applications</source>
+        <translation>Rechercher une application</translation>
+    </message>
+    <message id="brisklaunch.appChooser.loading">
+        <source>Reading the installed applications…</source>
+        <translation>Lecture des applications installées…</translation>
+    </message>
+    <message id="brisklaunch.appChooser.none">
+        <source>No application found.</source>
+        <translation>Aucune application trouvée.</translation>
+    </message>
+    <message id="brisklaunch.appChooser.choose">
+        <source>Choose</source>
+        <translation>Choisir</translation>
     </message>
 </context>
 </TS>

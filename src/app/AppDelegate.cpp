@@ -79,13 +79,13 @@ void AppDelegate::applicationDidFinishLaunching()
     m_menuBarManager->setNoteEditorFactory([](const QUuid& noteId, LinkStore& store) -> QWidget* {
         return new BriskNoteEditorView(noteId, store);
     });
-    // The links editor; the preferences window keeps its frame empty until it has content.
+    // The links editor and the preferences: one view type in two modes.
     m_menuBarManager->setSettingsContentFactory(
         [&workspace = m_workspace](MenuBarManager::SettingsMode mode, LinkStore& store) -> QWidget* {
-            if (mode != MenuBarManager::SettingsMode::Content) {
-                return nullptr;
-            }
-            return new SettingsView(SettingsView::Mode::Content, store, workspace);
+            const SettingsView::Mode viewMode = mode == MenuBarManager::SettingsMode::Content
+                                                    ? SettingsView::Mode::Content
+                                                    : SettingsView::Mode::Settings;
+            return new SettingsView(viewMode, store, workspace);
         });
     connect(m_menuBarManager.get(), &MenuBarManager::quitRequested, this, &AppDelegate::requestQuit);
     m_menuBarManager->setupMenuBar();

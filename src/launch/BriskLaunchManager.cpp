@@ -241,16 +241,15 @@ QString BriskLaunchManager::normalizedAddress(const QString& urlString)
     return QLatin1String("https://") + address;
 }
 
-void BriskLaunchManager::setWebLink(int index, const QString& name, const QString& urlString,
-                                    const std::optional<QByteArray>& faviconData,
-                                    const std::optional<QString>& glyph,
-                                    const std::optional<QString>& bgColorKey, bool bypassFavicon)
+std::optional<BriskLaunchApp> BriskLaunchManager::webLinkRecord(const QString& name, const QString& urlString,
+                                                                const std::optional<QByteArray>& faviconData,
+                                                                const std::optional<QString>& glyph,
+                                                                const std::optional<QString>& bgColorKey,
+                                                                bool bypassFavicon)
 {
-    if (!isValidIndex(index))
-        return;
     const QString address = normalizedAddress(urlString);
     if (address.isEmpty())
-        return;
+        return std::nullopt;
 
     QString displayName = name.trimmed();
     if (displayName.isEmpty()) {
@@ -268,7 +267,22 @@ void BriskLaunchManager::setWebLink(int index, const QString& name, const QStrin
         app.bypassFavicon = true;
     else
         app.faviconData = faviconData;
-    m_apps[static_cast<size_t>(index)] = std::move(app);
+    return app;
+}
+
+void BriskLaunchManager::setWebLink(int index, const QString& name, const QString& urlString,
+                                    const std::optional<QByteArray>& faviconData,
+                                    const std::optional<QString>& glyph,
+                                    const std::optional<QString>& bgColorKey, bool bypassFavicon)
+{
+    if (!isValidIndex(index))
+        return;
+    std::optional<BriskLaunchApp> app =
+        webLinkRecord(name, urlString, faviconData, glyph, bgColorKey, bypassFavicon);
+    if (!app)
+        return;
+    const QString displayName = app->name;
+    m_apps[static_cast<size_t>(index)] = std::move(*app);
     Q_EMIT appsChanged();
     save();
 

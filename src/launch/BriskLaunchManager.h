@@ -60,6 +60,8 @@ public:
     void setDesktopApps(DesktopApps* desktopApps);
     /// Replaces the favicon search (the link store's by default).
     void setFaviconSearch(FaviconSearch search);
+    /// Where applications are found and started.
+    DesktopApps& desktopApps() const;
 
     // ---- Published values ----------------------------------------------------------------
 
@@ -97,6 +99,12 @@ public:
                     const std::optional<QByteArray>& faviconData = std::nullopt,
                     const std::optional<QString>& glyph = std::nullopt,
                     const std::optional<QString>& bgColorKey = std::nullopt, bool bypassFavicon = false);
+    /// The record `setWebLink` would store (with a fresh id); none when it would store nothing.
+    static std::optional<BriskLaunchApp> webLinkRecord(const QString& name, const QString& urlString,
+                                                       const std::optional<QByteArray>& faviconData,
+                                                       const std::optional<QString>& glyph,
+                                                       const std::optional<QString>& bgColorKey,
+                                                       bool bypassFavicon);
     void removeApp(int index);
     /// Swaps two slots.
     void moveApp(int from, int to);
@@ -136,7 +144,6 @@ private:
     void startQueuedFaviconSearches();
     void applyFavicon(const QUuid& id, const QByteArray& bytes);
     Workspace& workspace();
-    DesktopApps& desktopApps() const;
 
     Defaults& m_defaults;
     Slots m_apps;

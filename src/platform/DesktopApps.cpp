@@ -74,19 +74,48 @@ QStringList GioDesktopApps::applicationFolders()
     return folders;
 }
 
+namespace {
+
+DesktopAppEntry entryOf(GDesktopAppInfo* info, const QString& id)
+{
+    DesktopAppEntry entry;
+    entry.id = id;
+    entry.name = utf8(g_app_info_get_name(G_APP_INFO(info)));
+    char* icon = g_desktop_app_info_get_string(info, G_KEY_FILE_DESKTOP_KEY_ICON);
+    entry.iconName = utf8(icon).trimmed();
+    g_free(icon);
+    entry.filePath = utf8(g_desktop_app_info_get_filename(info));
+    return entry;
+}
+
+} // namespace
+
 std::optional<DesktopAppEntry> GioDesktopApps::find(const QString& id) const
 {
     GObjectPtr<GDesktopAppInfo> info(lookUp(id));
     if (!info)
         return std::nullopt;
-    DesktopAppEntry entry;
-    entry.id = id;
-    entry.name = utf8(g_app_info_get_name(G_APP_INFO(info.p)));
-    char* icon = g_desktop_app_info_get_string(info.p, G_KEY_FILE_DESKTOP_KEY_ICON);
-    entry.iconName = utf8(icon).trimmed();
-    g_free(icon);
-    entry.filePath = utf8(g_desktop_app_info_get_filename(info.p));
-    return entry;
+    return entryOf(info.p, id);
+}
+
+std::vector<DesktopAppEntry> GioDesktopApps::applications() const
+{
+    std::vector<DesktopAppEntry> entries;
+    GList* all = g_app_info_get_all();
+    for (GList* item = all; item; item = item->next) {
+        auto* info = static_cast<GAppInfo*>(item->data);
+        // The menus' own rule: NoDisplay, Hidden, OnlyShowIn and NotShowIn.
+        if (!G_IS_DESKTOP_APP_INFO(info) || !g_app_info_should_show(info) ||
+            g_desktop_app_info_get_is_hidden(G_DESKTOP_APP_INFO(info)))
+            continue;
+        const QString id = utf8(g_app_info_get_id(info));
+        // Only what a slot can later find and start by its id.
+        if (!isPlainId(id))
+            continue;
+        entries.push_back(entryOf(G_DESKTOP_APP_INFO(info), id));
+    }
+    g_list_free_full(all, g_object_unref);
+    return entries;
 }
 
 std::optional<QString> GioDesktopApps::idForFile(const QString& path) const

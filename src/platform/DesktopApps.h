@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 namespace marbletray {
 
@@ -39,6 +40,12 @@ public:
     /// the file is not a "*.desktop" file inside one of them.
     virtual std::optional<QString> idForFile(const QString& path) const = 0;
 
+    /// Every application the desktop's own menus would list: launchable entries of the
+    /// application folders without `NoDisplay=true`, `Hidden=true` or another desktop's
+    /// `OnlyShowIn=`, one per id (the first folder winning), in no particular order. Reads
+    /// the folders: call it off the main thread; safe from any thread.
+    virtual std::vector<DesktopAppEntry> applications() const = 0;
+
     /// Starts the application `id` with no files or addresses and returns at once. Logs the
     /// outcome; `completion` (when given) runs once on the main thread with whether the start
     /// worked and, when not, why.
@@ -62,6 +69,7 @@ class GioDesktopApps final : public DesktopApps
 public:
     std::optional<DesktopAppEntry> find(const QString& id) const override;
     std::optional<QString> idForFile(const QString& path) const override;
+    std::vector<DesktopAppEntry> applications() const override;
     void launch(const QString& id,
                 std::function<void(bool ok, const QString& error)> completion = {}) override;
 

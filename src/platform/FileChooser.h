@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QtGlobal>
 
 #include <optional>
 
@@ -26,6 +27,35 @@ public:
     /// none when the user cancelled.
     virtual std::optional<QString> chooseRootFolder(const QString& startFolder, const QString& message,
                                                     const QString& prompt) = 0;
+
+    // The preferences' choices. A chooser that offers no dialog for them answers as a user
+    // who cancelled: nothing is chosen, nothing happens.
+
+    /// Asks for the folder that holds the sync file, starting at `startFolder`, with
+    /// `message` shown. The chosen absolute path, or none.
+    virtual std::optional<QString> chooseSyncFolder(const QString& startFolder, const QString& message)
+    {
+        Q_UNUSED(startFolder)
+        Q_UNUSED(message)
+        return std::nullopt;
+    }
+    /// Asks where to write an export file ("*.mtexport"), proposing `suggestedPath`. The
+    /// chosen absolute path, or none.
+    virtual std::optional<QString> chooseExportDestination(const QString& suggestedPath,
+                                                           const QString& message)
+    {
+        Q_UNUSED(suggestedPath)
+        Q_UNUSED(message)
+        return std::nullopt;
+    }
+    /// Asks for an existing export file ("*.mtexport") to import, starting at `startFolder`.
+    /// The chosen absolute path, or none.
+    virtual std::optional<QString> chooseImportFile(const QString& startFolder, const QString& message)
+    {
+        Q_UNUSED(startFolder)
+        Q_UNUSED(message)
+        return std::nullopt;
+    }
 };
 
 } // namespace marbletray

@@ -74,4 +74,36 @@ std::optional<QString> FileDialogChooser::chooseRootFolder(const QString& startF
     return runDialog(dialog);
 }
 
+std::optional<QString> FileDialogChooser::chooseSyncFolder(const QString& startFolder, const QString& message)
+{
+    return chooseRootFolder(startFolder.isEmpty() ? QDir::homePath() : startFolder, message, QString());
+}
+
+std::optional<QString> FileDialogChooser::chooseExportDestination(const QString& suggestedPath,
+                                                                  const QString& message)
+{
+    QFileDialog dialog;
+    dialog.setWindowModality(Qt::ApplicationModal);
+    dialog.setWindowTitle(message);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setNameFilter(QStringLiteral("marbleTray (*.mtexport)"));
+    dialog.setDefaultSuffix(QStringLiteral("mtexport"));
+    dialog.setDirectory(QFileInfo(suggestedPath).absolutePath());
+    dialog.selectFile(QFileInfo(suggestedPath).fileName());
+    return runDialog(dialog);
+}
+
+std::optional<QString> FileDialogChooser::chooseImportFile(const QString& startFolder, const QString& message)
+{
+    QFileDialog dialog;
+    dialog.setWindowModality(Qt::ApplicationModal);
+    dialog.setWindowTitle(message);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setNameFilter(QStringLiteral("marbleTray (*.mtexport)"));
+    dialog.setDirectory(startFolder.isEmpty() ? QDir::homePath() : startFolder);
+    return runDialog(dialog);
+}
+
 } // namespace marbletray

@@ -152,6 +152,12 @@ const QHash<QString, QString>& glyphTable()
         {QStringLiteral("folder.badge.questionmark"), QStringLiteral("find_in_page")},
         {QStringLiteral("pencil"), QStringLiteral("edit")},
         {QStringLiteral("arrowtriangle.down.fill"), QStringLiteral("arrow_drop_down")},
+        // widget option panels
+        {QStringLiteral("lock.shield"), QStringLiteral("security")},
+        {QStringLiteral("location.slash"), QStringLiteral("location_off")},
+        {QStringLiteral("exclamationmark.cloud"), QStringLiteral("cloud_off")},
+        {QStringLiteral("circle"), QStringLiteral("radio_button_unchecked")},
+        {QStringLiteral("plus.circle.fill"), QStringLiteral("add_circle")},
         // tray icons
         {QStringLiteral("link"), QStringLiteral("link")},
         {QStringLiteral("link.circle.fill"), QStringLiteral("add_link")},
@@ -163,6 +169,16 @@ const QHash<QString, QString>& glyphTable()
         {QStringLiteral("arrow.up.arrow.down.square"), QStringLiteral("swap_vert")},
         {QStringLiteral("menubar.rectangle"), QStringLiteral("web_asset")},
         {QStringLiteral("square.grid.2x2"), QStringLiteral("apps")},
+        // preferences
+        {QStringLiteral("info.circle"), QStringLiteral("info_outline")},
+        {QStringLiteral("icloud"), QStringLiteral("cloud_queue")},
+        {QStringLiteral("icloud.slash"), QStringLiteral("cloud_off")},
+        {QStringLiteral("archivebox"), QStringLiteral("archive")},
+        {QStringLiteral("arrow.up.circle"), QStringLiteral("cloud_upload")},
+        {QStringLiteral("arrow.down.circle"), QStringLiteral("cloud_download")},
+        {QStringLiteral("arrow.triangle.merge"), QStringLiteral("merge_type")},
+        {QStringLiteral("square.and.arrow.up"), QStringLiteral("file_upload")},
+        {QStringLiteral("square.and.arrow.down"), QStringLiteral("file_download")},
         // menu rows and weather conditions
         {QStringLiteral("plus"), QStringLiteral("add")},
         {QStringLiteral("gearshape"), QStringLiteral("settings")},
@@ -190,6 +206,9 @@ const QHash<QString, QString>& glyphTable()
         {QStringLiteral("textformat"), QStringLiteral("format_clear")},
         {QStringLiteral("xmark"), QStringLiteral("close")},
         {QStringLiteral("antenna.radiowaves.left.and.right"), QStringLiteral("settings_input_antenna")},
+        // widgets pane
+        {QStringLiteral("paperplane.fill"), QStringLiteral("send")},
+        {QStringLiteral("cpu"), QStringLiteral("memory")},
         {QString::fromLatin1(neutralFallback), QStringLiteral("help_outline")},
     };
     return table;

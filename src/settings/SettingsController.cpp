@@ -504,6 +504,26 @@ void SettingsController::reloadGeneralSettings()
     Q_EMIT stateChanged();
 }
 
+// ---- Welcome sheet -----------------------------------------------------------------------
+
+void SettingsController::showInfoView()
+{
+    if (m_state.showingInfoView) {
+        return;
+    }
+    m_state.showingInfoView = true;
+    Q_EMIT stateChanged();
+}
+
+void SettingsController::dismissInfoView()
+{
+    if (!m_state.showingInfoView) {
+        return;
+    }
+    m_state.showingInfoView = false;
+    Q_EMIT stateChanged();
+}
+
 // ---- Rules -------------------------------------------------------------------------------------
 
 QString SettingsController::typeNameKey(const LinkItem& link)

@@ -128,6 +128,13 @@ public:
     /// Reads the quit confirmation and the menu-bar icon again.
     void reloadGeneralSettings();
 
+    // ---- Welcome sheet ---------------------------------------------------------------------
+
+    /// The about/welcome sheet is asked for (first showing of a settings window).
+    void showInfoView();
+    /// The about/welcome sheet closed itself.
+    void dismissInfoView();
+
     // ---- Rules of the inspector ------------------------------------------------------------
 
     /// The localisation key naming the link's kind (addresses by their scheme).

@@ -5,27 +5,43 @@
 #include "platform/Palette.h"
 #include "platform/Strings.h"
 #include "platform/Symbols.h"
+#include "services/InfoView.h"
+#include "services/TipManager.h"
+#include "services/WelcomeSheet.h"
+#include "settings/BriskLaunchPanelView.h"
 #include "settings/LinkInspectorView.h"
+#include "settings/PreferencesView.h"
 #include "settings/SettingsController.h"
+#include "settings/WidgetPanels.h"
 #include "views/CapsuleButton.h"
+#include "views/IconPopoverButton.h"
 #include "views/LinksEditorState.h"
+#include "views/LinksTreeModel.h"
 #include "views/LinksTreeView.h"
+#include "views/NameEditButton.h"
 #include "views/TextStyles.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDialog>
+#include <QFocusFrame>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QShortcut>
+#include <QShowEvent>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace marbletray {
 namespace {
@@ -71,8 +87,11 @@ SettingsView::SettingsView(Mode mode, LinkStore& store, Workspace& workspace, QW
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
+    // The welcome sheet belongs to both windows.
+    connect(m_controller, &SettingsController::stateChanged, this, &SettingsView::presentInfoView);
     if (mode == Mode::Settings) {
-        // The preferences come with their own window content.
+        // The preferences: tabs of their own, nothing of the links editor.
+        layout->addWidget(new PreferencesView(store, workspace, this));
         return;
     }
     setMinimumSize(700, 500);
@@ -114,6 +133,14 @@ SettingsView::SettingsView(Mode mode, LinkStore& store, Workspace& workspace, QW
     auto* hostLayout = new QVBoxLayout(m_inspectorHost);
     hostLayout->setContentsMargins(0, 0, 0, 0);
     m_detail->addWidget(m_inspectorHost);
+    m_widgetDetail = new WidgetsSettingsView(WidgetsSettingsView::Form::Detail, m_store, m_detail);
+    m_widgetDetail->setPanelFactory([this](WidgetType kind, QWidget* parent) -> QWidget* {
+        if (kind == WidgetType::briskLaunch) {
+            return new BriskLaunchPanelView(m_store, parent);
+        }
+        return makeWidgetPanel(kind, m_store, parent);
+    });
+    m_detail->addWidget(m_widgetDetail);
     panes->addWidget(m_detail, 1);
 
     layout->addLayout(panes, 1);
@@ -121,6 +148,15 @@ SettingsView::SettingsView(Mode mode, LinkStore& store, Workspace& workspace, QW
     layout->addWidget(buildBottomBar());
 
     installTreeShortcuts();
+    // The tree, the name and the appearance button draw no focus of their own.
+    m_focusFrame = new QFocusFrame(this);
+    m_focusFrame->setObjectName(QStringLiteral("focusFrame"));
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        const bool framed =
+            now && isAncestorOf(now) &&
+            (now == m_tree || qobject_cast<NameEditButton*>(now) || qobject_cast<IconPopoverButton*>(now));
+        m_focusFrame->setWidget(framed ? now : nullptr);
+    });
     connect(m_controller, &SettingsController::stateChanged, this, &SettingsView::render);
     for (auto signal :
          {&LinksEditorState::selectedLinkChanged, &LinksEditorState::editingNameChanged,
@@ -155,12 +191,56 @@ QWidget* SettingsView::buildSidebar()
     m_tree = new LinksTreeView(m_store, *m_treeState, sidebar, m_checker);
     m_tree->setContentsMargins(12, 2, 12, 8);
     column->addWidget(m_tree, 1);
+
+    column->addWidget(divider(QFrame::HLine, sidebar));
+    column->addWidget(sectionHeader(QStringLiteral("settings.tab.widgets"), sidebar));
+    m_widgetListScroll = new QScrollArea(sidebar);
+    m_widgetListScroll->setObjectName(QStringLiteral("widgetListScrollArea"));
+    m_widgetListScroll->setWidgetResizable(true);
+    m_widgetListScroll->setFrameShape(QFrame::NoFrame);
+    m_widgetListScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_widgetListScroll->viewport()->setAutoFillBackground(false);
+    auto* listHost = new QWidget;
+    auto* listMargins = new QVBoxLayout(listHost);
+    listMargins->setContentsMargins(6, 0, 6, 8);
+    m_widgetList = new WidgetsSettingsView(WidgetsSettingsView::Form::Sidebar, m_store, listHost);
+    listMargins->addWidget(m_widgetList);
+    m_widgetListScroll->setWidget(listHost);
+    m_widgetListScroll->setFixedHeight(widgetListHeight(0));
+    column->addWidget(m_widgetListScroll);
+    connect(m_widgetList, &WidgetsSettingsView::widgetSelected, m_controller,
+            &SettingsController::selectWidget);
+    connect(m_widgetList, &WidgetsSettingsView::widgetActivated, m_controller,
+            &SettingsController::activateWidget);
+    m_sidebar = sidebar;
+    sidebar->installEventFilter(this);
     return sidebar;
+}
+
+int SettingsView::widgetListHeight(int sidebarHeight)
+{
+    return std::min(220, std::max(150, int(0.3 * sidebarHeight)));
+}
+
+void SettingsView::setWidgetPanelFactory(WidgetsSettingsView::PanelFactory factory)
+{
+    if (m_widgetDetail) {
+        m_widgetDetail->setPanelFactory(std::move(factory));
+    }
+}
+
+bool SettingsView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_sidebar && event->type() == QEvent::Resize) {
+        m_widgetListScroll->setFixedHeight(widgetListHeight(m_sidebar->height()));
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 QWidget* SettingsView::buildBottomBar()
 {
     auto* bar = new QWidget(this);
+    m_bottomBar = bar;
     bar->setObjectName(QStringLiteral("bottomBar"));
     bar->setFixedHeight(40);
     auto* row = new QHBoxLayout(bar);
@@ -221,6 +301,16 @@ void SettingsView::installTreeShortcuts()
         [this] { m_controller->moveSelectedLink(SettingsController::MoveDirection::Down); });
     add(Qt::ALT | Qt::Key_Left, [this] { m_controller->outdentSelectedLink(); });
     add(Qt::ALT | Qt::Key_Right, [this] { m_controller->indentSelectedLink(); });
+    // The rows have no selection of their own: Space or Return selects the current row, as
+    // a click does.
+    const auto selectCurrentRow = [this] {
+        if (const LinksTreeModel::Node* node = m_tree->linksModel().node(m_tree->currentIndex())) {
+            m_controller->selectLink(*node->link);
+        }
+    };
+    for (Qt::Key key : {Qt::Key_Space, Qt::Key_Return, Qt::Key_Enter}) {
+        add(QKeyCombination(key), selectCurrentRow);
+    }
     add(QKeyCombination(Qt::Key_Delete), [this] {
         if (const std::optional<LinkItem>& selected = m_controller->state().selectedLink) {
             m_controller->requestDelete(*selected);
@@ -255,6 +345,7 @@ void SettingsView::render()
     m_treeState->setLinkToDelete(state.linkToDelete);
     m_treeState->setShowingDeleteConfirmation(state.showingDeleteConfirmation);
     m_newGroupButton->setEnabled(m_controller->canAddGroup());
+    m_widgetList->setSelection(state.selectedWidget);
     renderDetail();
     m_rendering = false;
     // Presentations last: a modal sheet may answer at once (tests).
@@ -276,6 +367,11 @@ void SettingsView::renderDetail()
         m_inspector->deleteLater();
         m_inspector = nullptr;
     }
+    if (const std::optional<WidgetType>& widget = m_controller->state().selectedWidget) {
+        m_widgetDetail->setFocused(widget);
+        m_detail->setCurrentWidget(m_widgetDetail);
+        return;
+    }
     if (!selected) {
         m_detail->setCurrentWidget(m_placeholder);
         return;
@@ -296,6 +392,73 @@ void SettingsView::renderDetail()
         m_inspector->setLink(*selected);
     }
     m_inspector->applyState(m_controller->state());
+}
+
+QList<QWidget*> SettingsView::tabChain() const
+{
+    const auto focusable = [this](QWidget* w) {
+        // A widget with a focus proxy passes its focus on: the proxy stands in the list.
+        return (w->focusPolicy() & Qt::TabFocus) != 0 && !w->focusProxy() && w->isEnabled() &&
+               w->isVisibleTo(window()) && !w->isWindow() && w->window() == window();
+    };
+    QList<QWidget*> chain{m_tree};
+    if (m_inspector) {
+        // By place, not by creation: the inspector and its note editor build parts late,
+        // after the bottom bar.
+        QList<QWidget*> controls = m_inspector->findChildren<QWidget*>();
+        controls.removeIf([&focusable](QWidget* w) { return !focusable(w); });
+        const auto area = [this](QWidget* w) {
+            return QRect(w->mapTo(m_inspector.data(), QPoint(0, 0)), w->size());
+        };
+        std::stable_sort(controls.begin(), controls.end(), [&area](QWidget* a, QWidget* b) {
+            return area(a).center().y() < area(b).center().y();
+        });
+        // Controls side by side (their heights overlap) go left to right.
+        for (qsizetype first = 0; first < controls.size();) {
+            const QRect row = area(controls.at(first));
+            qsizetype end = first + 1;
+            while (end < controls.size() && area(controls.at(end)).top() < row.bottom()) {
+                ++end;
+            }
+            std::stable_sort(controls.begin() + first, controls.begin() + end,
+                             [&area](QWidget* a, QWidget* b) { return area(a).left() < area(b).left(); });
+            first = end;
+        }
+        chain += controls;
+    }
+    for (QWidget* w : m_bottomBar->findChildren<QWidget*>()) {
+        if (focusable(w)) {
+            chain.append(w);
+        }
+    }
+    return chain;
+}
+
+bool SettingsView::focusNextPrevChild(bool next)
+{
+    const QList<QWidget*> chain = m_mode == Mode::Content ? tabChain() : QList<QWidget*>();
+    const qsizetype at = chain.indexOf(QApplication::focusWidget());
+    if (at < 0) {
+        return QWidget::focusNextPrevChild(next);
+    }
+    const qsizetype count = chain.size();
+    chain.at((at + (next ? 1 : count - 1)) % count)
+        ->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
+}
+
+void SettingsView::keyPressEvent(QKeyEvent* event)
+{
+    const bool isReturn = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    auto* button = qobject_cast<QAbstractButton*>(QApplication::focusWidget());
+    // Buttons only take Space; Return reaches the view when the focused widget leaves it.
+    if (isReturn && event->modifiers() == Qt::NoModifier && button && isAncestorOf(button) &&
+        button->isEnabled() && !event->isAutoRepeat()) {
+        event->accept();
+        button->click();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void SettingsView::presentDeleteConfirmation()
@@ -414,10 +577,49 @@ void SettingsView::presentAddGroupSheet()
     field->setFocus();
 }
 
+InfoView* SettingsView::infoView() const
+{
+    return m_infoView;
+}
+
+void SettingsView::presentInfoView()
+{
+    if (!m_controller->state().showingInfoView || m_infoView) {
+        return;
+    }
+    auto* sheet = new InfoView(
+        m_workspace, [] { TipManager::shared().openTipURL(); }, this);
+    sheet->setObjectName(QStringLiteral("infoView"));
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    sheet->setWindowModality(Qt::WindowModal);
+    QPointer<SettingsController> controller(m_controller);
+    connect(sheet, &QDialog::finished, this, [controller] {
+        if (controller) {
+            controller->dismissInfoView();
+        }
+    });
+    m_infoView = sheet;
+    sheet->open();
+}
+
 void SettingsView::flush()
 {
     if (m_inspector) {
         m_inspector->flush();
+    }
+}
+
+void SettingsView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (m_appeared || event->spontaneous()) {
+        return;
+    }
+    m_appeared = true;
+    // The first settings window that ever shows greets the user, a moment after it is up.
+    if (WelcomeSheet::claimFirstShowing(Defaults::instance())) {
+        QTimer::singleShot(WelcomeSheet::presentationDelayMs, m_controller,
+                           &SettingsController::showInfoView);
     }
 }
 

@@ -1,12 +1,14 @@
 #pragma once
 
 #include "settings/LinkInspectorView.h"
+#include "settings/WidgetsSettingsView.h"
 
 #include <QDialog>
 #include <QMessageBox>
 #include <QPointer>
 #include <QWidget>
 
+class QFocusFrame;
 class QLabel;
 class QScrollArea;
 class QStackedWidget;
@@ -16,6 +18,7 @@ namespace marbletray {
 
 class CapsuleButton;
 class ExistenceChecker;
+class InfoView;
 class LinksEditorState;
 class LinksTreeView;
 class LinkStore;
@@ -55,12 +58,27 @@ public:
     /// The open delete confirmation, add-group sheet.
     QMessageBox* deleteConfirmation() const { return m_deleteBox; }
     QDialog* addGroupSheet() const { return m_addGroupSheet; }
+    /// The open about/welcome sheet.
+    InfoView* infoView() const;
+    /// The widget list under the links tree, and the detail of the selected widget.
+    WidgetsSettingsView* widgetList() const { return m_widgetList; }
+    WidgetsSettingsView* widgetDetail() const { return m_widgetDetail; }
+    /// Where the widget detail's option panels come from.
+    void setWidgetPanelFactory(WidgetsSettingsView::PanelFactory factory);
+    /// The widget list's height in a sidebar `sidebarHeight` high: 30 %, within 150 to 220.
+    static int widgetListHeight(int sidebarHeight);
 
     /// Saves what the note editor holds (the window closes or the application quits).
     void flush();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    /// Return on a focused button of the window clicks it, as Space does.
+    void keyPressEvent(QKeyEvent* event) override;
+    /// Tab goes tree, inspector, bottom bar.
+    bool focusNextPrevChild(bool next) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QWidget* buildSidebar();
@@ -71,8 +89,11 @@ private:
     /// Takes what a tree row wrote into the tree's state.
     void takeTreeState();
     void renderDetail();
+    /// What Tab visits: the tree, the inspector's controls top to bottom, the bottom bar.
+    QList<QWidget*> tabChain() const;
     void presentDeleteConfirmation();
     void presentAddGroupSheet();
+    void presentInfoView();
 
     Mode m_mode;
     LinkStore& m_store;
@@ -87,9 +108,17 @@ private:
     QWidget* m_inspectorHost = nullptr;
     QPointer<LinkInspectorView> m_inspector;
     CapsuleButton* m_newGroupButton = nullptr;
+    QWidget* m_bottomBar = nullptr;
+    QFocusFrame* m_focusFrame = nullptr;
     QPointer<QMessageBox> m_deleteBox;
     QPointer<QDialog> m_addGroupSheet;
+    QPointer<InfoView> m_infoView;
+    QWidget* m_sidebar = nullptr;
+    QScrollArea* m_widgetListScroll = nullptr;
+    WidgetsSettingsView* m_widgetList = nullptr;
+    WidgetsSettingsView* m_widgetDetail = nullptr;
     bool m_rendering = false;
+    bool m_appeared = false;
 };
 
 } // namespace marbletray

@@ -86,18 +86,14 @@ void WidgetOrderManager::move(WidgetType from, WidgetType to)
     const auto toIt = std::find(m_order.begin(), m_order.end(), to);
     if (fromIt == m_order.end() || toIt == m_order.end() || fromIt == toIt)
         return;
-    const auto toIndex = std::distance(m_order.begin(), toIt);
-
-    // Two assignments, as the pane's live reordering expects: the removal, then the insertion.
-    std::vector<WidgetType> shortened = m_order;
-    shortened.erase(shortened.begin() + std::distance(m_order.begin(), fromIt));
-    assign(shortened);
-
-    auto target = std::find(m_order.begin(), m_order.end(), to);
-    const auto insertIndex = target != m_order.end() ? std::distance(m_order.begin(), target) : toIndex;
-    std::vector<WidgetType> inserted = m_order;
-    inserted.insert(inserted.begin() + insertIndex, from);
-    assign(inserted);
+    std::vector<WidgetType> moved = m_order;
+    moved.erase(moved.begin() + std::distance(m_order.begin(), fromIt));
+    moved.insert(std::find(moved.begin(), moved.end(), to), from);
+    // One assignment: observers never see (nor is stored) an order that lacks a kind. A kind
+    // already standing right before its target stays, and nothing is stored or announced.
+    if (moved == m_order)
+        return;
+    assign(std::move(moved));
 }
 
 void WidgetOrderManager::reloadForDebugMode()

@@ -35,8 +35,8 @@ public:
     /// Stores the order (made complete first), then posts `widgetOrderChanged` and
     /// `syncableSettingsChanged`, also when nothing changes.
     void setOrder(std::vector<WidgetType> order);
-    /// Puts `from` immediately before `to`: two assignments (removal, insertion). Does nothing
-    /// when either kind is absent or both are the same.
+    /// Puts `from` immediately before `to` in one assignment. Does nothing (stores and posts
+    /// nothing) when either kind is absent, both are the same or `from` already stands there.
     void move(WidgetType from, WidgetType to);
 
     /// "WidgetOrder", with the debug prefix while debug mode is on.

@@ -93,6 +93,7 @@ class RecordingDesktopApps final : public DesktopApps
 public:
     std::optional<DesktopAppEntry> find(const QString& id) const override { return m_real.find(id); }
     std::optional<QString> idForFile(const QString& path) const override { return m_real.idForFile(path); }
+    std::vector<DesktopAppEntry> applications() const override { return m_real.applications(); }
     void launch(const QString& id, std::function<void(bool, const QString&)> completion) override
     {
         launched << id;

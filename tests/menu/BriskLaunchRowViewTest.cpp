@@ -23,6 +23,7 @@ class RecordingApps final : public DesktopApps
 public:
     std::optional<DesktopAppEntry> find(const QString&) const override { return std::nullopt; }
     std::optional<QString> idForFile(const QString&) const override { return std::nullopt; }
+    std::vector<DesktopAppEntry> applications() const override { return {}; }
     void launch(const QString& id, std::function<void(bool, const QString&)> completion) override
     {
         launched << id;

@@ -76,7 +76,19 @@ const QStringList extraNames{QStringLiteral("doc"),
                              QStringLiteral("cloud.heavyrain.fill"),
                              QStringLiteral("cloud.sleet.fill"),
                              QStringLiteral("cloud.snow.fill"),
-                             QStringLiteral("cloud.bolt.rain.fill")};
+                             QStringLiteral("cloud.bolt.rain.fill"),
+                             QStringLiteral("info.circle"),
+                             QStringLiteral("icloud"),
+                             QStringLiteral("icloud.slash"),
+                             QStringLiteral("archivebox"),
+                             QStringLiteral("arrow.up.circle"),
+                             QStringLiteral("arrow.down.circle"),
+                             QStringLiteral("arrow.triangle.merge"),
+                             QStringLiteral("square.and.arrow.up"),
+                             QStringLiteral("square.and.arrow.down"),
+                             QStringLiteral("paperplane.fill"),
+                             QStringLiteral("cpu"),
+                             QStringLiteral("circle")};
 
 QStringList allSymbolNames()
 {

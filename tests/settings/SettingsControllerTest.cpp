@@ -3,6 +3,7 @@
 #include "model/LinkStore.h"
 #include "platform/AppEvents.h"
 #include "platform/Defaults.h"
+#include "platform/Dispatch.h"
 #include "platform/Strings.h"
 #include "support/Images.h"
 #include "support/LinkTrees.h"
@@ -296,6 +297,57 @@ INSTANTIATE_TEST_SUITE_P(Edges, SettingsMoveTest,
                                            MoveCase{"deep", Dir::Up, "G3", "deep", false},
                                            MoveCase{"f1", Dir::Up, "G1", "f1,G2", true}));
 
+struct ShiftCase
+{
+    const char* selected;
+    bool indent;
+    const char* container; // where the link is afterwards; empty: the top level
+    bool changes;
+};
+
+void PrintTo(const ShiftCase& c, std::ostream* os)
+{
+    *os << (c.indent ? "indent " : "outdent ") << c.selected;
+}
+
+class SettingsShiftTest : public SettingsControllerTest, public ::testing::WithParamInterface<ShiftCase>
+{};
+
+TEST_P(SettingsShiftTest, IndentAndOutdentGoOnlyWhereTheStoreWouldMove)
+{
+    const ShiftCase& c = GetParam();
+    const QString name = QString::fromUtf8(c.selected);
+    select(name);
+    const LinkItem before = node(name);
+    const std::optional<QByteArray> saved = Defaults::instance().dataValue(store->linksKey());
+    QSignalSpy changed(store.get(), &LinkStore::linksChanged);
+    if (c.indent) {
+        controller->indentSelectedLink();
+    } else {
+        controller->outdentSelectedLink();
+    }
+    const LinkLocation location = store->findLinkLocation(before.id);
+    ASSERT_TRUE(location.found()) << "a refused move loses nothing";
+    EXPECT_EQ(location.parent ? location.parent->name : QString(), QString::fromUtf8(c.container));
+    EXPECT_EQ(changed.count() > 0, c.changes);
+    if (!c.changes) {
+        EXPECT_EQ(location.link->modifiedAt, before.modifiedAt);
+        EXPECT_EQ(Defaults::instance().dataValue(store->linksKey()), saved);
+        EXPECT_FALSE(store->isAutoSyncPending());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Depths, SettingsShiftTest,
+    ::testing::Values(ShiftCase{"Plain", true, "G0", true}, // a group of one level lands at depth 1
+                      ShiftCase{"m", true, "G1", true},     // into the group above, at depth 2
+                      ShiftCase{"f1", true, "G1", false},   // G2 above is at depth 2: too deep
+                      ShiftCase{"A", true, "", false},      // nothing above
+                      ShiftCase{"C", true, "", false},      // B above is no group
+                      ShiftCase{"f1", false, "G0", true},
+                      ShiftCase{"deep", false, "G3", false}, // G2 is at depth 2: too deep
+                      ShiftCase{"A", false, "", false}));    // already at the top
+
 TEST_F(SettingsControllerTest, IndentAndOutdentAskTheStoresMoveRule)
 {
     // Into G0 would put G1's deepest link below depth 2: refused, nothing stamped.
@@ -437,6 +489,9 @@ TEST_F(SettingsControllerTest, ANewHostDropsTheOldFaviconBeforeTheSearch)
 {
     LinkItem site = webLink(QStringLiteral("site"), QStringLiteral("http://localhost:1/a"));
     store->addLink(site);
+    // The store's start-up clean-up lists the icon folder on a worker against the tree it
+    // was built with (empty here): an icon written before it ran would count as an orphan.
+    Dispatch::backgroundPool().waitForDone();
     const QString dir = env.dataHome() + QStringLiteral("/marbleTray/Favicons");
     QDir().mkpath(dir);
     const QString file = dir + QLatin1Char('/') + uuidString(site.id) + QStringLiteral(".png");
@@ -479,6 +534,34 @@ TEST_F(SettingsControllerTest, DeletingAParentClearsTheSelectionAndTombstonesThe
     controller->cancelDelete();
     EXPECT_TRUE(byName(store->links(), QStringLiteral("A")));
     EXPECT_FALSE(controller->state().linkToDelete);
+}
+
+TEST_F(SettingsControllerTest, ADeleteRemovesTheStoredSubtreeNotTheAskedCopy)
+{
+    controller->requestDelete(node(QStringLiteral("Plain")));
+    // A merge brings a member into the group while the confirmation is open.
+    LinkItem merged = node(QStringLiteral("Plain"));
+    merged.children->push_back(webLink(QStringLiteral("arrived")));
+    store->updateLink(merged, false, LinkStore::Children::Replace);
+    const QString arrived = node(QStringLiteral("arrived")).stableId;
+    controller->confirmDelete();
+    EXPECT_EQ(byName(store->links(), QStringLiteral("Plain")), nullptr);
+    EXPECT_EQ(byName(store->links(), QStringLiteral("arrived")), nullptr);
+    EXPECT_TRUE(store->deletedTombstones().contains(arrived)) << "the stored member is tombstoned too";
+    EXPECT_EQ(store->deletedTombstones().size(), 3u); // Plain, inner, arrived
+
+    // A link deleted elsewhere meanwhile: confirming changes nothing more.
+    controller->requestDelete(node(QStringLiteral("A")));
+    {
+        QSignalBlocker blocker(store.get());
+        store->removeLink(node(QStringLiteral("A")));
+    }
+    const qint64 count = LinkStore::countAllLinks(store->links());
+    QSignalSpy changed(store.get(), &LinkStore::linksChanged);
+    controller->confirmDelete();
+    EXPECT_EQ(changed.count(), 0);
+    EXPECT_EQ(LinkStore::countAllLinks(store->links()), count);
+    EXPECT_FALSE(controller->state().showingDeleteConfirmation);
 }
 
 // ---- Rules -----------------------------------------------------------------------------------

@@ -8,6 +8,8 @@
 #include "platform/AppEvents.h"
 #include "platform/Defaults.h"
 #include "platform/Strings.h"
+#include "services/InfoView.h"
+#include "services/WelcomeSheet.h"
 #include "settings/AppearancePopoverView.h"
 #include "settings/LinkInspectorView.h"
 #include "settings/PathCapsule.h"
@@ -33,6 +35,7 @@
 #include <QShortcut>
 #include <QStackedWidget>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 #include <memory>
@@ -92,6 +95,8 @@ protected:
                          group(QStringLiteral("Notes"), {memo, webLink(QStringLiteral("Site"))}),
                          group(QStringLiteral("Plain"))});
         store->saveLinks(false);
+        // The welcome sheet has its own test.
+        Defaults::instance().setValue(QString::fromLatin1(WelcomeSheet::hasLaunchedBeforeKey), true);
         view =
             std::make_unique<SettingsView>(SettingsView::Mode::Content, *store, workspace, nullptr, &checker);
         view->resize(800, 600);
@@ -157,6 +162,47 @@ TEST_F(SettingsViewTest, OpeningTwiceGivesOneWindowAndAReopenedWindowStartsClean
     EXPECT_FALSE(reopened->controller().state().selectedLink);
     manager.settingsWindow()->close();
     flushDeletes();
+}
+
+TEST_F(SettingsViewTest, TheFirstSettingsWindowGreetsOnceALittleAfterItShows)
+{
+    const QString key = QString::fromLatin1(WelcomeSheet::hasLaunchedBeforeKey);
+    Defaults::instance().remove(key);
+    // A window that is built but not shown greets nobody.
+    SettingsView hidden(SettingsView::Mode::Content, *store, workspace, nullptr, &checker);
+    EXPECT_FALSE(Defaults::instance().contains(key));
+
+    SettingsView first(SettingsView::Mode::Content, *store, workspace, nullptr, &checker);
+    first.show();
+    EXPECT_EQ(Defaults::instance().boolValue(key), std::optional<bool>(true)) << "stored at once";
+    EXPECT_FALSE(Defaults::instance().contains(QStringLiteral("debug_HasLaunchedBefore")));
+    EXPECT_FALSE(first.infoView()) << "the sheet waits until the window is up";
+    SettingsView second(SettingsView::Mode::Content, *store, workspace, nullptr, &checker);
+    second.show();
+    // Started after the second window showed: whatever it scheduled has run by then.
+    bool later = false;
+    QTimer::singleShot(WelcomeSheet::presentationDelayMs, &first, [&later] { later = true; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return later; }, 5000));
+
+    InfoView* sheet = first.infoView();
+    ASSERT_TRUE(sheet);
+    EXPECT_TRUE(sheet->isVisible());
+    EXPECT_EQ(sheet->parentWidget(), &first);
+    EXPECT_TRUE(first.controller().state().showingInfoView);
+    EXPECT_FALSE(second.infoView()) << "only the first window greets";
+    EXPECT_FALSE(second.controller().state().showingInfoView);
+
+    sheet->reject();
+    flushDeletes();
+    EXPECT_FALSE(first.infoView());
+    EXPECT_FALSE(first.controller().state().showingInfoView);
+    // Showing again (after a hide) is no first showing.
+    first.hide();
+    first.show();
+    later = false;
+    QTimer::singleShot(WelcomeSheet::presentationDelayMs, &first, [&later] { later = true; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return later; }, 5000));
+    EXPECT_FALSE(first.infoView());
 }
 
 TEST_F(SettingsViewTest, TheSelectionFollowsARenameWithOneSaveAndNoPost)
@@ -400,6 +446,110 @@ TEST_F(SettingsViewTest, AddressesSaveTrimmedAndOpenThroughTheWorkspace)
     view->inspector()->findChild<QAbstractButton*>(QStringLiteral("openButton"))->click();
     ASSERT_EQ(workspace.opened.size(), 1u);
     EXPECT_EQ(workspace.opened.front(), QUrl(QStringLiteral("https://example.org/next")));
+}
+
+/// The widgets Tab visits from the tree, in order, until it comes back to the tree; each
+/// one's look with and without the focus.
+struct TabWalk
+{
+    QList<QWidget*> order;
+    QList<bool> focusShown;
+};
+
+TabWalk walkTabs(QWidget* window, QWidget* start)
+{
+    TabWalk walk;
+    start->setFocus(Qt::TabFocusReason);
+    // The widget's place in the window, with a margin for a ring drawn around it.
+    const auto look = [window](QWidget* w) {
+        return window->grab(QRect(w->mapTo(window, QPoint(-4, -4)), w->size() + QSize(8, 8))).toImage();
+    };
+    for (int step = 0; step < 40; ++step) {
+        QWidget* focused = QApplication::focusWidget();
+        if (!focused || (step > 0 && focused == start)) {
+            break;
+        }
+        walk.order.append(focused);
+        const QImage withFocus = look(focused);
+        QTest::keyClick(focused, Qt::Key_Tab);
+        walk.focusShown.append(look(focused) != withFocus);
+    }
+    return walk;
+}
+
+TEST_F(SettingsViewTest, TabGoesTreeInspectorBottomBarWithTheFocusShown)
+{
+    view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    QWidget* bar = view->findChild<QWidget*>(QStringLiteral("bottomBar"));
+    const QStringList barOrder = {QStringLiteral("newLinkButton"), QStringLiteral("newGroupButton"),
+                                  QStringLiteral("newNoteButton"), QStringLiteral("preferencesButton")};
+    for (const char* selected : {"Site", "Memo", "Notes"}) {
+        SCOPED_TRACE(selected);
+        clickRow(QString::fromUtf8(selected));
+        ASSERT_TRUE(view->inspector());
+        const TabWalk walk = walkTabs(view.get(), view->tree());
+        ASSERT_GE(walk.order.size(), 1 + 2 + barOrder.size());
+        EXPECT_EQ(walk.order.first(), view->tree());
+        qsizetype i = 1;
+        QStringList inspectorNames;
+        for (; i < walk.order.size() && view->inspector()->isAncestorOf(walk.order.at(i)); ++i) {
+            inspectorNames << walk.order.at(i)->objectName();
+        }
+        EXPECT_GE(inspectorNames.size(), 2) << "the inspector follows the tree";
+        EXPECT_TRUE(inspectorNames.contains(QStringLiteral("nameEditButton")));
+        QStringList barNames;
+        for (; i < walk.order.size() && bar->isAncestorOf(walk.order.at(i)); ++i) {
+            barNames << walk.order.at(i)->objectName();
+        }
+        EXPECT_EQ(barNames, barOrder) << "then the bottom bar";
+        EXPECT_EQ(i, walk.order.size()) << "and back to the tree";
+        for (qsizetype k = 0; k < walk.order.size(); ++k) {
+            EXPECT_TRUE(walk.focusShown.at(k))
+                << "no focus shown on " << walk.order.at(k)->objectName().toStdString();
+        }
+    }
+}
+
+TEST_F(SettingsViewTest, ButtonsOfTheWindowTakeSpaceAndReturnOnce)
+{
+    view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    auto* newNote = view->findChild<QAbstractButton*>(QStringLiteral("newNoteButton"));
+    const qint64 before = LinkStore::countAllLinks(store->links());
+    for (Qt::Key key : {Qt::Key_Space, Qt::Key_Return, Qt::Key_Enter}) {
+        newNote->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(newNote, key);
+    }
+    EXPECT_EQ(LinkStore::countAllLinks(store->links()), before + 3) << "one note per key";
+
+    // Return on a focused button opens what the button opens, once.
+    view->newGroupButton()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(view->newGroupButton(), Qt::Key_Return);
+    ASSERT_TRUE(view->addGroupSheet());
+    view->addGroupSheet()->reject();
+    flushDeletes();
+
+    // In the tree the keys move the current row; Space or Return selects it, and reach no
+    // button.
+    view->tree()->setFocus(Qt::TabFocusReason);
+    PostCounter posts;
+    const struct
+    {
+        Qt::Key move;
+        Qt::Key select;
+        const char* selected;
+    } steps[] = {{Qt::Key_Home, Qt::Key_Space, "Web"},
+                 {Qt::Key_Down, Qt::Key_Return, "Notes"},
+                 {Qt::Key_Down, Qt::Key_Enter, "Memo"}};
+    for (const auto& step : steps) {
+        QTest::keyClick(view->tree(), step.move);
+        QTest::keyClick(view->tree(), step.select);
+        ASSERT_TRUE(selected()) << step.selected;
+        EXPECT_EQ(selected()->id, node(QString::fromUtf8(step.selected)).id);
+    }
+    EXPECT_EQ(posts.total(), 0);
+    EXPECT_EQ(LinkStore::countAllLinks(store->links()), before + 3);
 }
 
 TEST_F(SettingsViewTest, TheBottomBarPostsItsRequestsAndCreatesNotesInPlace)

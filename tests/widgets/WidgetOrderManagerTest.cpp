@@ -103,9 +103,9 @@ TEST_P(WidgetOrderMoveTest, putsTheKindBeforeTheTarget)
     } else {
         EXPECT_EQ(Defaults::instance().value(key).toStringList(),
                   WidgetTypes::rawValues(GetParam().expected));
-        // Observers see the intermediate list without the moved kind.
-        ASSERT_EQ(seen.size(), 2u);
-        EXPECT_EQ(seen[0].size(), 7u);
+        // One assignment: observers never see a list without the moved kind.
+        ASSERT_EQ(seen.size(), 1u);
+        EXPECT_EQ(seen[0], GetParam().expected);
     }
 }
 
@@ -116,14 +116,14 @@ INSTANTIATE_TEST_SUITE_P(
                                W::calendar,
                                {W::briskLaunch, W::clipboard, W::calendar, W::weather, W::systemInfo,
                                 W::network, W::wifi, W::timer},
-                               2},
+                               1},
                       MoveCase{"timerOntoWeather",
                                W::timer,
                                W::weather,
                                {W::clipboard, W::briskLaunch, W::calendar, W::timer, W::weather,
                                 W::systemInfo, W::network, W::wifi},
-                               2},
-                      MoveCase{"ontoTheNextOne", W::clipboard, W::briskLaunch, defaults, 2},
+                               1},
+                      MoveCase{"ontoTheNextOne", W::clipboard, W::briskLaunch, defaults, 0},
                       MoveCase{"ontoItself", W::wifi, W::wifi, defaults, 0}),
     [](const ::testing::TestParamInfo<MoveCase>& info) { return std::string(info.param.name); });
 

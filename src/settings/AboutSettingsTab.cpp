@@ -1,0 +1,197 @@
+#include "settings/AboutSettingsTab.h"
+
+#include "model/DebugModeManager.h"
+#include "platform/Palette.h"
+#include "platform/Strings.h"
+#include "platform/Symbols.h"
+#include "platform/Workspace.h"
+#include "services/InfoView.h"
+#include "services/TipManager.h"
+#include "services/UpdateManager.h"
+#include "views/TextStyles.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace marbletray {
+namespace {
+
+constexpr int iconSize = 96;
+// The tip button's tint (sRGB 1.0, 0.51, 0.27).
+const QColor tipTint = QColor::fromRgbF(1.0f, 0.51f, 0.27f);
+
+QString cssColor(const QColor& color)
+{
+    return QStringLiteral("rgba(%1, %2, %3, %4)")
+        .arg(color.red())
+        .arg(color.green())
+        .arg(color.blue())
+        .arg(color.alpha());
+}
+
+QLabel* plainLabel(const QString& text, QWidget* parent, TextStyles::Style style, bool secondary)
+{
+    auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setFont(TextStyles::font(style, label->font()));
+    if (secondary) {
+        QPalette palette = label->palette();
+        palette.setColor(QPalette::WindowText, Palette::secondaryLabel());
+        label->setPalette(palette);
+    }
+    return label;
+}
+
+} // namespace
+
+AboutSettingsTab::Options AboutSettingsTab::configured()
+{
+    const UpdateManager& updates = UpdateManager::shared();
+    return {updates.currentVersion(), updates.currentBuild(), InfoView::Options::configured().webSite,
+            TipManager::shared().hasTipURL()};
+}
+
+AboutSettingsTab::AboutSettingsTab(Workspace& workspace, std::function<void()> openTip,
+                                   const Options& options, QWidget* parent)
+    : QWidget(parent)
+    , m_workspace(workspace)
+    , m_openTip(std::move(openTip))
+    , m_options(options)
+{
+    setObjectName(QStringLiteral("aboutSettingsTab"));
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* scroll = new QScrollArea(this);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    outer->addWidget(scroll);
+    auto* content = new QWidget(scroll);
+    auto* stack = new QVBoxLayout(content);
+    stack->setContentsMargins(20, 20, 20, 20);
+    stack->setSpacing(24);
+
+    // Identity.
+    auto* identity = new QVBoxLayout;
+    identity->setSpacing(8);
+    identity->setContentsMargins(0, 12, 0, 0);
+    auto* icon = new QLabel(content);
+    icon->setObjectName(QStringLiteral("appIconLabel"));
+    QIcon appIcon = QApplication::windowIcon();
+    if (appIcon.isNull()) {
+        appIcon = QIcon::fromTheme(QStringLiteral("marbletray"));
+    }
+    icon->setPixmap(appIcon.isNull() ? QPixmap::fromImage(Symbols::image(
+                                           QStringLiteral("link.circle.fill"), iconSize,
+                                           palette().color(QPalette::Highlight), devicePixelRatioF()))
+                                     : appIcon.pixmap(iconSize, iconSize));
+    icon->setFixedSize(iconSize, iconSize);
+    icon->setScaledContents(true);
+    identity->addWidget(icon, 0, Qt::AlignHCenter);
+    auto* name =
+        plainLabel(Strings::text(QStringLiteral("MarbleTray")), content, TextStyles::Style::Title2, false);
+    name->setObjectName(QStringLiteral("appNameLabel"));
+    QFont bold = name->font();
+    bold.setBold(true);
+    name->setFont(bold);
+    identity->addWidget(name, 0, Qt::AlignHCenter);
+    auto* version = plainLabel(
+        Strings::text(QStringLiteral("about.version %@")).arg(InfoView::displayedVersion(m_options.version)),
+        content, TextStyles::Style::Caption, true);
+    version->setObjectName(QStringLiteral("versionLabel"));
+    identity->addWidget(version, 0, Qt::AlignHCenter);
+    if (!m_options.build.isEmpty() && m_options.build != m_options.version) {
+        auto* build = plainLabel(Strings::text(QStringLiteral("about.build %@")).arg(m_options.build),
+                                 content, TextStyles::Style::Caption, true);
+        build->setObjectName(QStringLiteral("buildLabel"));
+        identity->addWidget(build, 0, Qt::AlignHCenter);
+    }
+    stack->addLayout(identity);
+
+    // Tip.
+    if (m_openTip && m_options.hasTip) {
+        auto* tipRow = new QHBoxLayout;
+        tipRow->setSpacing(14);
+        auto* subtitle = plainLabel(Strings::text(QStringLiteral("tip.subtitle")), content,
+                                    TextStyles::Style::Caption, true);
+        subtitle->setWordWrap(true);
+        tipRow->addWidget(subtitle, 1);
+        tipRow->addSpacing(8);
+        auto* tip = new QPushButton(Strings::text(QStringLiteral("tip.button")), content);
+        tip->setObjectName(QStringLiteral("tipPushButton"));
+        tip->setAutoDefault(false);
+        tip->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+        tip->setIcon(QIcon(QPixmap::fromImage(
+            Symbols::image(QStringLiteral("cup.and.saucer.fill"), 16, Qt::white, devicePixelRatioF()))));
+        tip->setStyleSheet(QStringLiteral("QPushButton { background-color: %1; color: white; border: none;"
+                                          " border-radius: 6px; padding: 5px 12px; }"
+                                          "QPushButton:pressed { background-color: %2; }")
+                               .arg(cssColor(tipTint), cssColor(tipTint.darker(115))));
+        connect(tip, &QPushButton::clicked, this, [this] { m_openTip(); });
+        tipRow->addWidget(tip);
+        stack->addLayout(tipRow);
+    }
+
+    // Notice.
+    auto* notice = new QVBoxLayout;
+    notice->setSpacing(6);
+    auto* copyright = plainLabel(Strings::text(QStringLiteral("about.copyright")), content,
+                                 TextStyles::Style::Caption, true);
+    copyright->setObjectName(QStringLiteral("copyrightLabel"));
+    notice->addWidget(copyright, 0, Qt::AlignHCenter);
+    if (InfoView::isUsableAddress(m_options.webSite)) {
+        auto* site = new QToolButton(content);
+        site->setObjectName(QStringLiteral("webSiteToolButton"));
+        site->setAutoRaise(true);
+        site->setCursor(Qt::PointingHandCursor);
+        site->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        const QFont caption = TextStyles::font(TextStyles::Style::Caption, font());
+        site->setFont(caption);
+        const int size = QFontMetrics(caption).height();
+        site->setIconSize(QSize(size, size));
+        site->setIcon(QIcon(QPixmap::fromImage(Symbols::image(
+            QStringLiteral("globe"), size, palette().color(QPalette::Link), devicePixelRatioF()))));
+        site->setText(m_options.webSite.host());
+        connect(site, &QToolButton::clicked, this, [this] { m_workspace.openAsync(m_options.webSite); });
+        notice->addWidget(site, 0, Qt::AlignHCenter);
+    }
+    stack->addLayout(notice);
+
+    // Debug mode.
+    m_debugButton = new QPushButton(content);
+    m_debugButton->setObjectName(QStringLiteral("debugModePushButton"));
+    m_debugButton->setAutoDefault(false);
+    m_debugButton->setFont(TextStyles::font(TextStyles::Style::Caption, font()));
+    m_debugButton->setIconSize(QSize(10, 10));
+    connect(m_debugButton, &QPushButton::clicked, this, [] { DebugModeManager::shared().toggle(); });
+    stack->addWidget(m_debugButton, 0, Qt::AlignHCenter);
+    stack->addStretch(1);
+    stack->addSpacing(8);
+    scroll->setWidget(content);
+
+    connect(&DebugModeManager::shared(), &DebugModeManager::isDebugModeChanged, this,
+            &AboutSettingsTab::updateDebugButton);
+    updateDebugButton();
+}
+
+void AboutSettingsTab::updateDebugButton()
+{
+    const bool on = DebugModeManager::shared().isDebugMode();
+    const QColor content = on ? QColor(Qt::white) : palette().color(QPalette::WindowText);
+    const QColor background = on ? Palette::system(Palette::SystemColor::Orange)
+                                 : Palette::withAlpha(Palette::secondaryLabel(), 0.2);
+    m_debugButton->setText(
+        Strings::text(on ? QStringLiteral("debug.exitMode") : QStringLiteral("debug.enterMode")));
+    m_debugButton->setIcon(QIcon(
+        QPixmap::fromImage(Symbols::image(QStringLiteral("ant.fill"), 10, content, devicePixelRatioF()))));
+    m_debugButton->setStyleSheet(QStringLiteral("QPushButton { background-color: %1; color: %2; border: none;"
+                                                " border-radius: 6px; padding: 5px 10px; }")
+                                     .arg(cssColor(background), cssColor(content)));
+}
+
+} // namespace marbletray

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QString>
+
+class QWidget;
+
+namespace marbletray {
+
+/// The questions and messages of the preferences window: modal message boxes over the
+/// window, plain text, destructive answers never the default. Tests answer them by
+/// overriding the members.
+class PreferencesAlertPresenter
+{
+public:
+    enum class ImportChoice
+    {
+        Replace,
+        Merge,
+        Cancel,
+    };
+
+    virtual ~PreferencesAlertPresenter() = default;
+
+    /// "cloudSync.loadConfirmTitle": true for "cloudSync.loadConfirmAction"; Cancel is the
+    /// default and the Escape button.
+    virtual bool confirmLoadReplace(QWidget* parent);
+    /// How to bring in a file's links: "import.howTo" with Replace All, Merge (when
+    /// `offerMerge`) and Cancel, the default and Escape button. `refusal`, when not empty,
+    /// says why a merge was refused and comes first.
+    virtual ImportChoice askImportMode(QWidget* parent, const QString& refusal, bool offerMerge);
+    /// A result: the localised `titleKey` over `message` (plain text); a warning when
+    /// `warning`.
+    virtual void showMessage(QWidget* parent, const QString& titleKey, const QString& message, bool warning);
+};
+
+} // namespace marbletray

@@ -1,0 +1,75 @@
+#include "settings/WidgetPanels.h"
+
+#include "platform/Palette.h"
+#include "platform/Symbols.h"
+#include "settings/CalendarPanel.h"
+#include "settings/ClipboardPanel.h"
+#include "settings/NetworkPanel.h"
+#include "settings/SystemInfoPanel.h"
+#include "settings/TimerPanel.h"
+#include "settings/WeatherPanel.h"
+#include "settings/WiFiPanel.h"
+#include "views/TextStyles.h"
+#include "widgets/CalendarManager.h"
+#include "widgets/ClipboardManager.h"
+#include "widgets/SystemInfoManager.h"
+#include "widgets/TimerManager.h"
+#include "widgets/WeatherManager.h"
+#include "widgets/WiFiManager.h"
+
+#include <QLabel>
+#include <QPixmap>
+
+namespace marbletray {
+
+QWidget* makeWidgetPanel(WidgetType kind, LinkStore& store, QWidget* parent)
+{
+    // The slots' panel reads the link tree; the others need only their service.
+    Q_UNUSED(store);
+    switch (kind) {
+    case WidgetType::clipboard:
+        return new ClipboardPanel(ClipboardManager::shared(), parent);
+    case WidgetType::briskLaunch:
+        return nullptr;
+    case WidgetType::calendar:
+        return new CalendarPanel(CalendarManager::shared(), parent);
+    case WidgetType::weather:
+        return new WeatherPanel(WeatherManager::shared(), parent);
+    case WidgetType::systemInfo:
+        return new SystemInfoPanel(SystemInfoManager::shared(), parent);
+    case WidgetType::network:
+        return new NetworkPanel(parent);
+    case WidgetType::wifi:
+        return new WiFiPanel(WiFiManager::shared(), parent);
+    case WidgetType::timer:
+        return new TimerPanel(TimerManager::shared(), parent);
+    }
+    return nullptr;
+}
+
+namespace WidgetPanelParts {
+
+QLabel* captionLabel(const char* key, QWidget* parent)
+{
+    auto* label = new QLabel(qtTrId(key), parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    label->setFont(TextStyles::font(TextStyles::Style::Caption));
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, Palette::secondaryLabel());
+    label->setPalette(palette);
+    return label;
+}
+
+QIcon glyph(const QString& symbol, int size, const QColor& color)
+{
+    return QIcon(QPixmap::fromImage(Symbols::image(symbol, size, color, 2.0)));
+}
+
+QColor accentColor(const QWidget* widget)
+{
+    return widget->palette().color(QPalette::Highlight);
+}
+
+} // namespace WidgetPanelParts
+} // namespace marbletray

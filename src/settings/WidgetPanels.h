@@ -1,0 +1,31 @@
+#pragma once
+
+#include "widgets/WidgetType.h"
+
+#include <QColor>
+#include <QIcon>
+#include <QString>
+
+class QLabel;
+class QWidget;
+
+namespace marbletray {
+
+class LinkStore;
+
+/// The option panel of one widget kind for the widgets pane: a new widget on the kind's
+/// shared service, or nullptr for the brisk-launch slots (their panel is built apart).
+QWidget* makeWidgetPanel(WidgetType kind, LinkStore& store, QWidget* parent = nullptr);
+
+/// Small parts the option panels share.
+namespace WidgetPanelParts {
+
+/// A caption-sized text in the secondary colour, looked up by `key`.
+QLabel* captionLabel(const char* key, QWidget* parent);
+/// A symbol drawn at `size` points in `color`, sharp on high-density screens.
+QIcon glyph(const QString& symbol, int size, const QColor& color);
+/// The platform's accent colour.
+QColor accentColor(const QWidget* widget);
+
+} // namespace WidgetPanelParts
+} // namespace marbletray
