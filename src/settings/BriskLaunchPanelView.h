@@ -4,6 +4,7 @@
 #include "settings/BriskLaunchAddWebView.h"
 #include "settings/BriskLaunchLinkSection.h"
 #include "settings/BriskLaunchWebSheet.h"
+#include "settings/DesktopAppChooser.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -17,7 +18,6 @@ namespace marbletray {
 
 class BriskLaunchManager;
 class BriskLaunchSlotView;
-class DesktopAppChooser;
 class LinkStore;
 struct DesktopAppEntry;
 
