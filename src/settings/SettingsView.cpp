@@ -151,7 +151,7 @@ SettingsView::SettingsView(Mode mode, LinkStore& store, Workspace& workspace, QW
     // The tree, the name and the appearance button draw no focus of their own.
     m_focusFrame = new QFocusFrame(this);
     m_focusFrame->setObjectName(QStringLiteral("focusFrame"));
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+    m_focusWatch = connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
         const bool framed =
             now && isAncestorOf(now) &&
             (now == m_tree || qobject_cast<NameEditButton*>(now) || qobject_cast<IconPopoverButton*>(now));
@@ -173,6 +173,8 @@ SettingsView::SettingsView(Mode mode, LinkStore& store, Workspace& workspace, QW
 
 SettingsView::~SettingsView()
 {
+    // The focus moves away while the widget part is torn down, after this object is gone.
+    disconnect(m_focusWatch);
     flush();
 }
 

@@ -110,6 +110,7 @@ private:
     CapsuleButton* m_newGroupButton = nullptr;
     QWidget* m_bottomBar = nullptr;
     QFocusFrame* m_focusFrame = nullptr;
+    QMetaObject::Connection m_focusWatch;
     QPointer<QMessageBox> m_deleteBox;
     QPointer<QDialog> m_addGroupSheet;
     QPointer<InfoView> m_infoView;
