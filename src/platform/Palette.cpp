@@ -67,5 +67,14 @@ QColor secondaryLabel()
     return isDark() ? QColor(0x98, 0x98, 0x9D) : QColor(0x86, 0x86, 0x8B);
 }
 
+QString css(const QColor& color)
+{
+    return QStringLiteral("rgba(%1, %2, %3, %4)")
+        .arg(color.red())
+        .arg(color.green())
+        .arg(color.blue())
+        .arg(color.alpha());
+}
+
 } // namespace Palette
 } // namespace marbletray

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QString>
 
 namespace marbletray {
 
@@ -35,6 +36,8 @@ inline QColor withAlpha(QColor color, qreal alpha)
     color.setAlphaF(float(alpha));
     return color;
 }
+/// `color` as a style-sheet value, its opacity kept.
+QString css(const QColor& color);
 
 } // namespace Palette
 } // namespace marbletray

@@ -1,9 +1,9 @@
 #include "services/InfoView.h"
 
-#include "model/DebugModeManager.h"
 #include "platform/Palette.h"
 #include "platform/Symbols.h"
 #include "platform/Workspace.h"
+#include "services/AboutButtons.h"
 #include "views/TextStyles.h"
 #include "views/WelcomeFeatureRow.h"
 
@@ -30,8 +30,6 @@ namespace marbletray {
 namespace {
 
 constexpr int headerSymbolSize = 52;
-// The tip button's tint (sRGB 1.0, 0.51, 0.27).
-const QColor tipTint = QColor::fromRgbF(1.0f, 0.51f, 0.27f);
 
 struct Feature
 {
@@ -86,15 +84,6 @@ QPixmap gradientSymbol(const QString& name, int size, const QColor& color, qreal
     return QPixmap::fromImage(painted);
 }
 
-QString cssColor(const QColor& color)
-{
-    return QStringLiteral("rgba(%1, %2, %3, %4)")
-        .arg(color.red())
-        .arg(color.green())
-        .arg(color.blue())
-        .arg(color.alpha());
-}
-
 QIcon symbolIcon(const QString& name, int size, const QColor& color, qreal ratio)
 {
     return QIcon(QPixmap::fromImage(Symbols::image(name, size, color, ratio)));
@@ -131,10 +120,6 @@ InfoView::InfoView(Workspace& workspace, std::function<void()> openTip, const Op
     column->addWidget(makeFeatures(m_openTip && isUsableAddress(m_options.tipPage)), 1);
     column->addWidget(divider(this));
     column->addWidget(makeFooter());
-
-    connect(&DebugModeManager::shared(), &DebugModeManager::isDebugModeChanged, this,
-            &InfoView::updateDebugButton);
-    updateDebugButton();
 }
 
 QString InfoView::displayedVersion(const QString& version)
@@ -223,15 +208,8 @@ QWidget* InfoView::makeFeatures(bool withTip)
         stack->addWidget(line);
         stack->addSpacing(4);
 
-        auto* tip = new QPushButton(qtTrId("tip.button"), content);
-        tip->setObjectName(QStringLiteral("tipPushButton"));
-        tip->setIcon(symbolIcon(QStringLiteral("cup.and.saucer.fill"), 16, Qt::white, devicePixelRatioF()));
+        auto* tip = AboutButtons::tip(content);
         tip->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        tip->setAutoDefault(false);
-        tip->setStyleSheet(QStringLiteral("QPushButton { background-color: %1; color: white; border: none;"
-                                          " border-radius: 6px; padding: 6px; }"
-                                          "QPushButton:pressed { background-color: %2; }")
-                               .arg(cssColor(tipTint), cssColor(tipTint.darker(115))));
         connect(tip, &QPushButton::clicked, this, [this] {
             // Opens the page only: the tip prompt's count, deferral and refusal stay as they are.
             if (m_openTip)
@@ -285,13 +263,7 @@ QWidget* InfoView::makeFooter()
     }
     row->addStretch(1);
 
-    m_debugButton = new QPushButton(footer);
-    m_debugButton->setObjectName(QStringLiteral("debugModePushButton"));
-    m_debugButton->setFont(caption);
-    m_debugButton->setAutoDefault(false);
-    m_debugButton->setIconSize(QSize(10, 10));
-    connect(m_debugButton, &QPushButton::clicked, this, [] { DebugModeManager::shared().toggle(); });
-    row->addWidget(m_debugButton);
+    row->addWidget(AboutButtons::debugMode(footer));
 
     auto* close = new QPushButton(qtTrId("settings.close"), footer);
     close->setObjectName(QStringLiteral("closePushButton"));
@@ -300,19 +272,6 @@ QWidget* InfoView::makeFooter()
     connect(close, &QPushButton::clicked, this, &QDialog::accept);
     row->addWidget(close);
     return footer;
-}
-
-void InfoView::updateDebugButton()
-{
-    const bool on = DebugModeManager::shared().isDebugMode();
-    const QColor content = on ? QColor(Qt::white) : palette().color(QPalette::WindowText);
-    const QColor background = on ? Palette::system(Palette::SystemColor::Orange)
-                                 : Palette::withAlpha(Palette::secondaryLabel(), 0.2);
-    m_debugButton->setText(on ? qtTrId("debug.exitMode") : qtTrId("debug.enterMode"));
-    m_debugButton->setIcon(symbolIcon(QStringLiteral("ant.fill"), 10, content, devicePixelRatioF()));
-    m_debugButton->setStyleSheet(QStringLiteral("QPushButton { background-color: %1; color: %2; border: none;"
-                                                " border-radius: 4px; padding: 4px 8px; }")
-                                     .arg(cssColor(background), cssColor(content)));
 }
 
 } // namespace marbletray

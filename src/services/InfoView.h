@@ -55,12 +55,10 @@ private:
     QWidget* makeHeader();
     QWidget* makeFeatures(bool withTip);
     QWidget* makeFooter();
-    void updateDebugButton();
 
     Workspace& m_workspace;
     std::function<void()> m_openTip;
     Options m_options;
-    QPushButton* m_debugButton = nullptr;
 };
 
 } // namespace marbletray

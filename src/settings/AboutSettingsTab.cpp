@@ -1,13 +1,14 @@
 #include "settings/AboutSettingsTab.h"
 
-#include "model/DebugModeManager.h"
 #include "platform/Palette.h"
 #include "platform/Strings.h"
 #include "platform/Symbols.h"
 #include "platform/Workspace.h"
+#include "services/AboutButtons.h"
 #include "services/InfoView.h"
 #include "services/TipManager.h"
 #include "services/UpdateManager.h"
+#include "settings/PreferencesForm.h"
 #include "views/TextStyles.h"
 
 #include <QApplication>
@@ -22,28 +23,15 @@ namespace marbletray {
 namespace {
 
 constexpr int iconSize = 96;
-// The tip button's tint (sRGB 1.0, 0.51, 0.27).
-const QColor tipTint = QColor::fromRgbF(1.0f, 0.51f, 0.27f);
-
-QString cssColor(const QColor& color)
-{
-    return QStringLiteral("rgba(%1, %2, %3, %4)")
-        .arg(color.red())
-        .arg(color.green())
-        .arg(color.blue())
-        .arg(color.alpha());
-}
 
 QLabel* plainLabel(const QString& text, QWidget* parent, TextStyles::Style style, bool secondary)
 {
+    if (secondary) {
+        return TextStyles::secondaryLabel(text, style, parent);
+    }
     auto* label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
     label->setFont(TextStyles::font(style, label->font()));
-    if (secondary) {
-        QPalette palette = label->palette();
-        palette.setColor(QPalette::WindowText, Palette::secondaryLabel());
-        label->setPalette(palette);
-    }
     return label;
 }
 
@@ -64,17 +52,8 @@ AboutSettingsTab::AboutSettingsTab(Workspace& workspace, std::function<void()> o
     , m_options(options)
 {
     setObjectName(QStringLiteral("aboutSettingsTab"));
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new QScrollArea(this);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    outer->addWidget(scroll);
-    auto* content = new QWidget(scroll);
-    auto* stack = new QVBoxLayout(content);
-    stack->setContentsMargins(20, 20, 20, 20);
-    stack->setSpacing(24);
+    QVBoxLayout* stack = PreferencesForm::scrollingColumn(this, QMargins(20, 20, 20, 20), 24);
+    QWidget* content = stack->parentWidget();
 
     // Identity.
     auto* identity = new QVBoxLayout;
@@ -122,16 +101,8 @@ AboutSettingsTab::AboutSettingsTab(Workspace& workspace, std::function<void()> o
         subtitle->setWordWrap(true);
         tipRow->addWidget(subtitle, 1);
         tipRow->addSpacing(8);
-        auto* tip = new QPushButton(Strings::text(QStringLiteral("tip.button")), content);
-        tip->setObjectName(QStringLiteral("tipPushButton"));
-        tip->setAutoDefault(false);
+        auto* tip = AboutButtons::tip(content);
         tip->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-        tip->setIcon(QIcon(QPixmap::fromImage(
-            Symbols::image(QStringLiteral("cup.and.saucer.fill"), 16, Qt::white, devicePixelRatioF()))));
-        tip->setStyleSheet(QStringLiteral("QPushButton { background-color: %1; color: white; border: none;"
-                                          " border-radius: 6px; padding: 5px 12px; }"
-                                          "QPushButton:pressed { background-color: %2; }")
-                               .arg(cssColor(tipTint), cssColor(tipTint.darker(115))));
         connect(tip, &QPushButton::clicked, this, [this] { m_openTip(); });
         tipRow->addWidget(tip);
         stack->addLayout(tipRow);
@@ -163,35 +134,9 @@ AboutSettingsTab::AboutSettingsTab(Workspace& workspace, std::function<void()> o
     stack->addLayout(notice);
 
     // Debug mode.
-    m_debugButton = new QPushButton(content);
-    m_debugButton->setObjectName(QStringLiteral("debugModePushButton"));
-    m_debugButton->setAutoDefault(false);
-    m_debugButton->setFont(TextStyles::font(TextStyles::Style::Caption, font()));
-    m_debugButton->setIconSize(QSize(10, 10));
-    connect(m_debugButton, &QPushButton::clicked, this, [] { DebugModeManager::shared().toggle(); });
-    stack->addWidget(m_debugButton, 0, Qt::AlignHCenter);
+    stack->addWidget(AboutButtons::debugMode(content), 0, Qt::AlignHCenter);
     stack->addStretch(1);
     stack->addSpacing(8);
-    scroll->setWidget(content);
-
-    connect(&DebugModeManager::shared(), &DebugModeManager::isDebugModeChanged, this,
-            &AboutSettingsTab::updateDebugButton);
-    updateDebugButton();
-}
-
-void AboutSettingsTab::updateDebugButton()
-{
-    const bool on = DebugModeManager::shared().isDebugMode();
-    const QColor content = on ? QColor(Qt::white) : palette().color(QPalette::WindowText);
-    const QColor background = on ? Palette::system(Palette::SystemColor::Orange)
-                                 : Palette::withAlpha(Palette::secondaryLabel(), 0.2);
-    m_debugButton->setText(
-        Strings::text(on ? QStringLiteral("debug.exitMode") : QStringLiteral("debug.enterMode")));
-    m_debugButton->setIcon(QIcon(
-        QPixmap::fromImage(Symbols::image(QStringLiteral("ant.fill"), 10, content, devicePixelRatioF()))));
-    m_debugButton->setStyleSheet(QStringLiteral("QPushButton { background-color: %1; color: %2; border: none;"
-                                                " border-radius: 6px; padding: 5px 10px; }")
-                                     .arg(cssColor(background), cssColor(content)));
 }
 
 } // namespace marbletray

@@ -38,12 +38,9 @@ public:
     static Options configured();
 
 private:
-    void updateDebugButton();
-
     Workspace& m_workspace;
     std::function<void()> m_openTip;
     Options m_options;
-    QPushButton* m_debugButton = nullptr;
 };
 
 } // namespace marbletray

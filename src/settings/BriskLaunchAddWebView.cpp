@@ -39,12 +39,7 @@ QImage decodedImage(const std::optional<QByteArray>& bytes)
 
 QLabel* captionLabel(const QString& text, QWidget* parent)
 {
-    auto* label = new QLabel(text, parent);
-    label->setFont(TextStyles::font(TextStyles::Style::Caption2));
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, Palette::secondaryLabel());
-    label->setPalette(palette);
-    return label;
+    return TextStyles::secondaryLabel(text, TextStyles::Style::Caption2, parent);
 }
 
 } // namespace

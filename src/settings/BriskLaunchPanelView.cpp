@@ -22,13 +22,9 @@ const Log log("BriskLaunch");
 
 QLabel* captionLabel(const QString& key, const QString& objectName, QWidget* parent)
 {
-    auto* label = new QLabel(Strings::text(key), parent);
+    QLabel* label = TextStyles::secondaryLabel(Strings::text(key), TextStyles::Style::Caption, parent);
     label->setObjectName(objectName);
     label->setWordWrap(true);
-    label->setFont(TextStyles::font(TextStyles::Style::Caption));
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, Palette::secondaryLabel());
-    label->setPalette(palette);
     return label;
 }
 

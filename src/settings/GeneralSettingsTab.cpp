@@ -1,4 +1,5 @@
 #include "settings/GeneralSettingsTab.h"
+#include "settings/PreferencesForm.h"
 
 #include "platform/Palette.h"
 #include "platform/Strings.h"
@@ -22,64 +23,6 @@ namespace {
 
 constexpr int iconCell = 34;
 constexpr int iconGlyph = 15;
-
-QString cssColor(const QColor& color)
-{
-    return QStringLiteral("rgba(%1, %2, %3, %4)")
-        .arg(color.red())
-        .arg(color.green())
-        .arg(color.blue())
-        .arg(color.alpha());
-}
-
-QLabel* secondaryLabel(const QString& text, QWidget* parent,
-                       TextStyles::Style style = TextStyles::Style::Caption)
-{
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    label->setFont(TextStyles::font(style, label->font()));
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, Palette::secondaryLabel());
-    label->setPalette(palette);
-    return label;
-}
-
-/// A section of the form: an optional header (symbol and title) over a framed box.
-QWidget* section(QWidget* parent, const QString& symbol, const QString& titleKey, QVBoxLayout** content)
-{
-    auto* box = new QWidget(parent);
-    auto* column = new QVBoxLayout(box);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(6);
-    if (!titleKey.isEmpty()) {
-        auto* header = new QWidget(box);
-        auto* row = new QHBoxLayout(header);
-        row->setContentsMargins(4, 0, 0, 0);
-        row->setSpacing(6);
-        auto* glyph = new QLabel(header);
-        const QFont caption = TextStyles::font(TextStyles::Style::Caption, header->font());
-        glyph->setPixmap(QPixmap::fromImage(Symbols::image(
-            symbol, QFontMetrics(caption).height(), Palette::secondaryLabel(), header->devicePixelRatioF())));
-        row->addWidget(glyph);
-        auto* title = secondaryLabel(Strings::text(titleKey), header);
-        QFont bold = title->font();
-        bold.setBold(true);
-        title->setFont(bold);
-        title->setWordWrap(false);
-        row->addWidget(title, 1);
-        column->addWidget(header);
-    }
-    auto* frame = new QFrame(box);
-    frame->setObjectName(QStringLiteral("sectionFrame"));
-    frame->setFrameShape(QFrame::StyledPanel);
-    auto* inner = new QVBoxLayout(frame);
-    inner->setContentsMargins(12, 10, 12, 10);
-    inner->setSpacing(8);
-    column->addWidget(frame);
-    *content = inner;
-    return box;
-}
 
 /// A row: a text, flexible space, then a switch.
 QCheckBox* switchRow(QVBoxLayout* content, const QString& textKey, const QString& objectName)
@@ -107,18 +50,8 @@ GeneralSettingsTab::GeneralSettingsTab(PreferencesController& controller,
     , m_presenter(presenter)
 {
     setObjectName(QStringLiteral("generalSettingsTab"));
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new QScrollArea(this);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    outer->addWidget(scroll);
-
-    auto* form = new QWidget(scroll);
-    auto* column = new QVBoxLayout(form);
-    column->setContentsMargins(20, 12, 20, 20);
-    column->setSpacing(16);
+    QVBoxLayout* column = PreferencesForm::scrollingColumn(this, QMargins(20, 12, 20, 20), 16);
+    QWidget* form = column->parentWidget();
     column->addWidget(buildIconSection());
     column->addWidget(buildShortcutSection(keyGrabAvailable));
     column->addWidget(buildSystemSection());
@@ -126,7 +59,6 @@ GeneralSettingsTab::GeneralSettingsTab(PreferencesController& controller,
     updateSection->setObjectName(QStringLiteral("updateSettingsView"));
     column->addWidget(updateSection);
     column->addStretch(1);
-    scroll->setWidget(form);
 
     connect(&m_controller, &PreferencesController::stateChanged, this, &GeneralSettingsTab::render);
     render();
@@ -135,10 +67,11 @@ GeneralSettingsTab::GeneralSettingsTab(PreferencesController& controller,
 QWidget* GeneralSettingsTab::buildIconSection()
 {
     QVBoxLayout* content = nullptr;
-    QWidget* box =
-        section(this, QStringLiteral("menubar.rectangle"), QStringLiteral("menulet.iconTitle"), &content);
+    QWidget* box = PreferencesForm::section(this, QStringLiteral("menubar.rectangle"),
+                                            QStringLiteral("menulet.iconTitle"), &content);
     content->setSpacing(10);
-    auto* subtitle = secondaryLabel(Strings::text(QStringLiteral("menulet.iconSubtitle")), box);
+    auto* subtitle =
+        PreferencesForm::captionLabel(Strings::text(QStringLiteral("menulet.iconSubtitle")), box);
     subtitle->setAlignment(Qt::AlignHCenter);
     content->addWidget(subtitle);
 
@@ -168,7 +101,7 @@ QWidget* GeneralSettingsTab::buildIconSection()
 QWidget* GeneralSettingsTab::buildShortcutSection(bool keyGrabAvailable)
 {
     QVBoxLayout* content = nullptr;
-    QWidget* box = section(this, QString(), QString(), &content);
+    QWidget* box = PreferencesForm::section(this, QString(), QString(), &content);
     m_shortcutSwitch = switchRow(content, QStringLiteral("settings.globalShortcut"),
                                  QStringLiteral("globalShortcutCheckBox"));
     connect(m_shortcutSwitch, &QCheckBox::clicked, this,
@@ -191,7 +124,8 @@ QWidget* GeneralSettingsTab::buildShortcutSection(bool keyGrabAvailable)
     if (!keyGrabAvailable) {
         // Where no key can be grabbed the switch still keeps the choice for X11 sessions; the
         // desktop's own shortcut settings can start the menu instead.
-        auto* note = secondaryLabel(Strings::text(QStringLiteral("settings.globalShortcutUnavailable")), box);
+        auto* note = PreferencesForm::captionLabel(
+            Strings::text(QStringLiteral("settings.globalShortcutUnavailable")), box);
         note->setObjectName(QStringLiteral("keyGrabUnavailableLabel"));
         content->addWidget(note);
     }
@@ -201,7 +135,7 @@ QWidget* GeneralSettingsTab::buildShortcutSection(bool keyGrabAvailable)
 QWidget* GeneralSettingsTab::buildSystemSection()
 {
     QVBoxLayout* content = nullptr;
-    QWidget* box = section(this, QString(), QString(), &content);
+    QWidget* box = PreferencesForm::section(this, QString(), QString(), &content);
     m_launchSwitch =
         switchRow(content, QStringLiteral("settings.launchAtLogin"), QStringLiteral("launchAtLoginCheckBox"));
     connect(m_launchSwitch, &QCheckBox::clicked, this, &GeneralSettingsTab::changeLaunchAtLogin);
@@ -252,7 +186,7 @@ void GeneralSettingsTab::render()
         const QColor fill = selected ? accent : Palette::withAlpha(Palette::secondaryLabel(), 0.1);
         button->setStyleSheet(
             QStringLiteral("QToolButton { background-color: %1; border: none; border-radius: 8px; }")
-                .arg(cssColor(fill)));
+                .arg(Palette::css(fill)));
     }
     {
         const QSignalBlocker blocker(m_shortcutSwitch);

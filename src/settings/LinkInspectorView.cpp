@@ -42,18 +42,6 @@ constexpr int openAccessHoldMs = 2000;
 constexpr int revealAccessHoldMs = 1000;
 constexpr int noteEditorMinimumHeight = 180;
 
-QLabel* secondaryLabel(const QString& text, TextStyles::Style style, QWidget* parent)
-{
-    auto* label = new QLabel(text, parent);
-    // Names, paths and addresses are the user's data: never rich text.
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(TextStyles::font(style));
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, Palette::secondaryLabel());
-    label->setPalette(palette);
-    return label;
-}
-
 QIcon glyph(const QString& symbol, int size, const QColor& color)
 {
     return QIcon(QPixmap::fromImage(Symbols::image(symbol, size, color, 2.0)));
@@ -159,7 +147,7 @@ void LinkInspectorView::buildHeader(QWidget* host)
     title->addStretch(1);
     header->addLayout(title);
 
-    m_kindLabel = secondaryLabel(QString(), TextStyles::Style::Subheadline, host);
+    m_kindLabel = TextStyles::secondaryLabel(QString(), TextStyles::Style::Subheadline, host);
     m_kindLabel->setObjectName(QStringLiteral("kindLabel"));
     header->addWidget(m_kindLabel);
     static_cast<QVBoxLayout*>(host->layout())->addLayout(header);
@@ -269,14 +257,14 @@ void LinkInspectorView::buildPathSection(QWidget* host)
 {
     auto* section = new QVBoxLayout;
     section->setSpacing(4);
-    section->addWidget(
-        secondaryLabel(Strings::text(QStringLiteral("edit.path")), TextStyles::Style::Subheadline, host));
+    section->addWidget(TextStyles::secondaryLabel(Strings::text(QStringLiteral("edit.path")),
+                                                  TextStyles::Style::Subheadline, host));
     if (m_link.type == LinkType::Url) {
         m_pathCapsule = new PathCapsule(m_link.path, host);
         connect(m_pathCapsule, &PathCapsule::clicked, this, [this] { m_controller.startEditingURL(m_link); });
         section->addWidget(m_pathCapsule);
     } else {
-        m_pathLabel = secondaryLabel(m_link.path, TextStyles::Style::Body, host);
+        m_pathLabel = TextStyles::secondaryLabel(m_link.path, TextStyles::Style::Body, host);
         m_pathLabel->setObjectName(QStringLiteral("pathLabel"));
         QFont monospace = QFontDatabase::systemFont(QFontDatabase::FixedFont);
         monospace.setPixelSize(12);
@@ -451,8 +439,8 @@ void LinkInspectorView::buildSortSection(QWidget* host)
     auto* row = new QHBoxLayout(m_sortRow);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
-    row->addWidget(secondaryLabel(Strings::text(QStringLiteral("edit.sortAlphabetically")),
-                                  TextStyles::Style::Subheadline, m_sortRow));
+    row->addWidget(TextStyles::secondaryLabel(Strings::text(QStringLiteral("edit.sortAlphabetically")),
+                                              TextStyles::Style::Subheadline, m_sortRow));
     row->addStretch(1);
     auto* sort = new QToolButton(m_sortRow);
     sort->setObjectName(QStringLiteral("sortButton"));
@@ -489,7 +477,7 @@ void LinkInspectorView::buildFooter(QWidget* host)
     divider->setFrameShape(QFrame::HLine);
     footer->addWidget(divider);
     auto* row = new QHBoxLayout;
-    m_datesLabel = secondaryLabel(QString(), TextStyles::Style::Caption2, host);
+    m_datesLabel = TextStyles::secondaryLabel(QString(), TextStyles::Style::Caption2, host);
     m_datesLabel->setObjectName(QStringLiteral("datesLabel"));
     row->addWidget(m_datesLabel);
     row->addStretch(1);

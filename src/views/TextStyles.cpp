@@ -1,6 +1,9 @@
 #include "views/TextStyles.h"
 
+#include "platform/Palette.h"
+
 #include <QGuiApplication>
+#include <QLabel>
 
 namespace marbletray::TextStyles {
 namespace {
@@ -45,6 +48,17 @@ QFont font(Style style, const QFont& base)
         }
     }
     return result;
+}
+
+QLabel* secondaryLabel(const QString& text, Style style, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setFont(font(style, label->font()));
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, Palette::secondaryLabel());
+    label->setPalette(palette);
+    return label;
 }
 
 } // namespace marbletray::TextStyles

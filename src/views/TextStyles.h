@@ -1,6 +1,10 @@
 #pragma once
 
 #include <QFont>
+#include <QString>
+
+class QLabel;
+class QWidget;
 
 namespace marbletray {
 
@@ -22,6 +26,9 @@ enum class Style
 /// The font of `style`, derived from `base` (the application font when not given).
 QFont font(Style style);
 QFont font(Style style, const QFont& base);
+
+/// A label of plain text at `style` in the secondary text colour.
+QLabel* secondaryLabel(const QString& text, Style style, QWidget* parent);
 
 } // namespace TextStyles
 } // namespace marbletray
