@@ -1,14 +1,13 @@
 #include "app/ExportFileOpener.h"
 
-#include "model/LinkCoding.h"
 #include "platform/Dispatch.h"
 #include "platform/Log.h"
 #include "platform/Strings.h"
+#include "settings/PreferencesController.h"
 #include "sync/ExportCoding.h"
 #include "sync/SyncChanges.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -55,8 +54,8 @@ void ExportFileOpener::open(const QList<QUrl>& urls, LinkStore* store)
     const QString fileName = QFileInfo(path).fileName();
     QPointer<LinkStore> guard(store);
     Dispatch::background(
-        this, [path] { return readFile(path); },
-        [this, fileName, guard](ReadResult result) {
+        this, [path] { return ExportCoding::readFile(path); },
+        [this, fileName, guard](ExportCoding::FileRead result) {
             if (!result.error.isEmpty()) {
                 m_presenter->showImportError(result.error);
                 Q_EMIT finished();
@@ -64,33 +63,6 @@ void ExportFileOpener::open(const QList<QUrl>& urls, LinkStore* store)
             }
             choose(result.data, fileName, guard);
         });
-}
-
-ExportFileOpener::ReadResult ExportFileOpener::readFile(const QString& path)
-{
-    ReadResult result;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        result.error = QStringLiteral("%1: %2").arg(path, file.errorString());
-        return result;
-    }
-    // A file from outside is capped before it is read whole.
-    if (file.size() > ExportCoding::maxDocumentBytes) {
-        result.error =
-            QStringLiteral("%1: larger than %2 bytes").arg(path).arg(ExportCoding::maxDocumentBytes);
-        return result;
-    }
-    result.data = file.read(ExportCoding::maxDocumentBytes + 1);
-    if (result.data.size() > ExportCoding::maxDocumentBytes) {
-        result.error =
-            QStringLiteral("%1: larger than %2 bytes").arg(path).arg(ExportCoding::maxDocumentBytes);
-        return result;
-    }
-    QString parseError;
-    if (!LinkCoding::parseJson(result.data, &parseError)) {
-        result.error = parseError;
-    }
-    return result;
 }
 
 void ExportFileOpener::choose(const QByteArray& data, const QString& fileName, QPointer<LinkStore> store)
@@ -210,19 +182,8 @@ QString ExportFileOpener::syncResultText(const SyncResult& result)
 
 QString ExportFileOpener::importSummary(const LinkStore::ImportResult& result, LinkStore::ImportMode mode)
 {
-    const QString countKey = mode == LinkStore::ImportMode::Replace ? QStringLiteral("import.imported %lld")
-                                                                    : QStringLiteral("import.added %lld");
-    QString summary = Strings::text(countKey).arg(result.importedCount);
-    if (result.briskLaunchImported > 0) {
-        summary +=
-            QLatin1Char('\n') +
-            Strings::text(QStringLiteral("import.briskLaunchImported %lld")).arg(result.briskLaunchImported);
-    }
-    if (result.skippedCount > 0 || result.hasVersionMismatch) {
-        summary += QLatin1Char('\n') +
-                   Strings::text(QStringLiteral("import.versionWarning %lld")).arg(result.skippedCount);
-    }
-    return summary;
+    // One text for an import, whichever window ran it.
+    return PreferencesController::importResultMessage(result, mode);
 }
 
 } // namespace marbletray

@@ -56,12 +56,6 @@ Q_SIGNALS:
     void finished();
 
 private:
-    struct ReadResult
-    {
-        QByteArray data;
-        QString error;
-    };
-    static ReadResult readFile(const QString& path);
     void choose(const QByteArray& data, const QString& fileName, QPointer<LinkStore> store);
     void performFileImport(const QByteArray& data, LinkStore::ImportMode mode, LinkStore& store);
     void performFileSync(const QByteArray& data, LinkStore& store);

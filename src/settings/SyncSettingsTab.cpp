@@ -1,6 +1,6 @@
 #include "settings/SyncSettingsTab.h"
+#include "settings/PreferencesForm.h"
 
-#include "model/LinkCoding.h"
 #include "platform/Dispatch.h"
 #include "platform/FileChooser.h"
 #include "platform/Log.h"
@@ -17,7 +17,6 @@
 #include <QCheckBox>
 #include <QDate>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -36,51 +35,11 @@ const Log log("Settings");
 constexpr int spinnerSize = 14;
 const QString resultTitleKey = QStringLiteral("cloudSync.resultTitle");
 
-QLabel* captionLabel(const QString& text, QWidget* parent, const QColor& color,
-                     TextStyles::Style style = TextStyles::Style::Caption)
-{
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    label->setFont(TextStyles::font(style, label->font()));
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
-    return label;
-}
-
 QLabel* symbolLabel(const QString& symbol, int size, const QColor& color, QWidget* parent)
 {
     auto* label = new QLabel(parent);
     label->setPixmap(QPixmap::fromImage(Symbols::image(symbol, size, color, parent->devicePixelRatioF())));
     return label;
-}
-
-QWidget* sectionBox(QWidget* parent, const QString& symbol, const QString& titleKey, QVBoxLayout** content)
-{
-    auto* box = new QWidget(parent);
-    auto* column = new QVBoxLayout(box);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(6);
-    auto* header = new QHBoxLayout;
-    header->setContentsMargins(4, 0, 0, 0);
-    header->setSpacing(6);
-    const QFont caption = TextStyles::font(TextStyles::Style::Caption, box->font());
-    header->addWidget(symbolLabel(symbol, QFontMetrics(caption).height(), Palette::secondaryLabel(), box));
-    auto* title = captionLabel(Strings::text(titleKey), box, Palette::secondaryLabel());
-    QFont bold = title->font();
-    bold.setBold(true);
-    title->setFont(bold);
-    header->addWidget(title, 1);
-    column->addLayout(header);
-    auto* frame = new QFrame(box);
-    frame->setFrameShape(QFrame::StyledPanel);
-    auto* inner = new QVBoxLayout(frame);
-    inner->setContentsMargins(12, 10, 12, 10);
-    inner->setSpacing(8);
-    column->addWidget(frame);
-    *content = inner;
-    return box;
 }
 
 QPushButton* actionButton(const QString& textKey, const QString& symbol, const QString& objectName,
@@ -92,46 +51,6 @@ QPushButton* actionButton(const QString& textKey, const QString& symbol, const Q
     button->setIcon(QIcon(QPixmap::fromImage(Symbols::image(
         symbol, 16, parent->palette().color(QPalette::ButtonText), parent->devicePixelRatioF()))));
     return button;
-}
-
-struct FileRead
-{
-    QByteArray data;
-    QString error;
-};
-
-// A file from outside: capped in size before it is read whole, and in nesting while parsed.
-FileRead readExportFile(const QString& path)
-{
-    FileRead result;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        result.error = QStringLiteral("%1: %2").arg(path, file.errorString());
-        return result;
-    }
-    if (file.size() > ExportCoding::maxDocumentBytes) {
-        result.error =
-            QStringLiteral("%1: larger than %2 bytes").arg(path).arg(ExportCoding::maxDocumentBytes);
-        return result;
-    }
-    result.data = file.read(ExportCoding::maxDocumentBytes + 1);
-    if (file.error() != QFile::NoError) {
-        result.error = QStringLiteral("%1: %2").arg(path, file.errorString());
-        result.data.clear();
-        return result;
-    }
-    if (result.data.size() > ExportCoding::maxDocumentBytes) {
-        result.error =
-            QStringLiteral("%1: larger than %2 bytes").arg(path).arg(ExportCoding::maxDocumentBytes);
-        result.data.clear();
-        return result;
-    }
-    QString parseError;
-    if (!LinkCoding::parseJson(result.data, &parseError)) {
-        result.error = parseError;
-        result.data.clear();
-    }
-    return result;
 }
 
 // Replaces the file at `path` whole, or leaves it as it was; the error names the path.
@@ -165,21 +84,10 @@ SyncSettingsTab::SyncSettingsTab(LinkStore& store, PreferencesController& contro
     , m_status(new SyncFolderStatus(store, this))
 {
     setObjectName(QStringLiteral("syncSettingsTab"));
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new QScrollArea(this);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    outer->addWidget(scroll);
-    auto* form = new QWidget(scroll);
-    auto* column = new QVBoxLayout(form);
-    column->setContentsMargins(20, 12, 20, 20);
-    column->setSpacing(16);
+    QVBoxLayout* column = PreferencesForm::scrollingColumn(this, QMargins(20, 12, 20, 20), 16);
     column->addWidget(buildFolderSection());
     column->addWidget(buildBackupSection());
     column->addStretch(1);
-    scroll->setWidget(form);
 
     m_refreshTimer.setInterval(statusRefreshMs);
     connect(&m_refreshTimer, &QTimer::timeout, m_status, &SyncFolderStatus::refresh);
@@ -196,15 +104,15 @@ SyncSettingsTab::~SyncSettingsTab() = default;
 QWidget* SyncSettingsTab::buildFolderSection()
 {
     QVBoxLayout* content = nullptr;
-    QWidget* box =
-        sectionBox(this, QStringLiteral("icloud"), QStringLiteral("cloudSync.sectionTitle"), &content);
+    QWidget* box = PreferencesForm::section(this, QStringLiteral("icloud"),
+                                            QStringLiteral("cloudSync.sectionTitle"), &content);
     const QColor secondary = Palette::secondaryLabel();
 
     m_chooseRow = new QWidget(box);
     auto* choose = new QVBoxLayout(m_chooseRow);
     choose->setContentsMargins(0, 0, 0, 0);
-    choose->addWidget(
-        captionLabel(Strings::text(QStringLiteral("cloudSync.chooseFolderHint")), m_chooseRow, secondary));
+    choose->addWidget(PreferencesForm::captionLabel(
+        Strings::text(QStringLiteral("cloudSync.chooseFolderHint")), m_chooseRow, secondary));
     auto* chooseButton = actionButton(QStringLiteral("cloudSync.chooseFolder"), QStringLiteral("folder"),
                                       QStringLiteral("chooseFolderPushButton"), m_chooseRow);
     connect(chooseButton, &QPushButton::clicked, this, &SyncSettingsTab::chooseFolder);
@@ -230,7 +138,8 @@ QWidget* SyncSettingsTab::buildFolderSection()
     pathRow->addWidget(changeButton);
     content->addWidget(m_pathRow);
 
-    m_checkingRow = captionLabel(Strings::text(QStringLiteral("cloudSync.checkingFolder")), box, secondary);
+    m_checkingRow = PreferencesForm::captionLabel(Strings::text(QStringLiteral("cloudSync.checkingFolder")),
+                                                  box, secondary);
     m_checkingRow->setObjectName(QStringLiteral("checkingFolderLabel"));
     content->addWidget(m_checkingRow);
 
@@ -240,17 +149,18 @@ QWidget* SyncSettingsTab::buildFolderSection()
     unavailable->setContentsMargins(0, 0, 0, 0);
     unavailable->setSpacing(6);
     unavailable->addWidget(symbolLabel(QStringLiteral("icloud.slash"), 16, secondary, m_unavailableRow));
-    unavailable->addWidget(captionLabel(Strings::text(QStringLiteral("cloudSync.icloudUnavailable")),
-                                        m_unavailableRow, secondary),
-                           1);
+    unavailable->addWidget(
+        PreferencesForm::captionLabel(Strings::text(QStringLiteral("cloudSync.icloudUnavailable")),
+                                      m_unavailableRow, secondary),
+        1);
     content->addWidget(m_unavailableRow);
 
     m_setUpRow = new QWidget(box);
     m_setUpRow->setObjectName(QStringLiteral("setUpRow"));
     auto* setUp = new QVBoxLayout(m_setUpRow);
     setUp->setContentsMargins(0, 0, 0, 0);
-    setUp->addWidget(
-        captionLabel(Strings::text(QStringLiteral("cloudSync.sectionSubtitle")), m_setUpRow, secondary));
+    setUp->addWidget(PreferencesForm::captionLabel(Strings::text(QStringLiteral("cloudSync.sectionSubtitle")),
+                                                   m_setUpRow, secondary));
     auto* setUpButtons = new QHBoxLayout;
     setUpButtons->setSpacing(8);
     m_configureButton = actionButton(QStringLiteral("cloudSync.configure"), QStringLiteral("icloud"),
@@ -281,7 +191,7 @@ QWidget* SyncSettingsTab::buildFolderSection()
             [this](bool enabled) { m_store.setAutoSyncEnabled(enabled); });
     switchRow->addWidget(m_autoSyncSwitch);
     autoSync->addLayout(switchRow);
-    m_deviceLabel = captionLabel(QString(), m_autoSyncRow, secondary);
+    m_deviceLabel = PreferencesForm::captionLabel(QString(), m_autoSyncRow, secondary);
     m_deviceLabel->setObjectName(QStringLiteral("lastDeviceLabel"));
     autoSync->addWidget(m_deviceLabel);
     m_errorRow = new QWidget(m_autoSyncRow);
@@ -293,7 +203,7 @@ QWidget* SyncSettingsTab::buildFolderSection()
     errorRow->addWidget(symbolLabel(QStringLiteral("exclamationmark.triangle.fill"),
                                     QFontMetrics(caption).height(), red, m_errorRow),
                         0, Qt::AlignTop);
-    m_errorLabel = captionLabel(QString(), m_errorRow, red, TextStyles::Style::Caption2);
+    m_errorLabel = PreferencesForm::captionLabel(QString(), m_errorRow, red, TextStyles::Style::Caption2);
     m_errorLabel->setObjectName(QStringLiteral("lastSyncErrorLabel"));
     // At most three lines: the rest is cut.
     m_errorLabel->setMaximumHeight(QFontMetrics(m_errorLabel->font()).lineSpacing() * errorLines);
@@ -307,8 +217,8 @@ QWidget* SyncSettingsTab::buildFolderSection()
 QWidget* SyncSettingsTab::buildBackupSection()
 {
     QVBoxLayout* content = nullptr;
-    QWidget* box =
-        sectionBox(this, QStringLiteral("archivebox"), QStringLiteral("backup.sectionTitle"), &content);
+    QWidget* box = PreferencesForm::section(this, QStringLiteral("archivebox"),
+                                            QStringLiteral("backup.sectionTitle"), &content);
     auto* syncRow = new QHBoxLayout;
     syncRow->setSpacing(12);
     auto* save = actionButton(QStringLiteral("backup.export"), QStringLiteral("arrow.up.circle"),
@@ -591,8 +501,8 @@ void SyncSettingsTab::importFile()
     }
     m_controller.setSyncing(true);
     Dispatch::background(
-        this, [target = *path] { return readExportFile(target); },
-        [this](FileRead read) {
+        this, [target = *path] { return ExportCoding::readFile(target); },
+        [this](ExportCoding::FileRead read) {
             m_controller.setSyncing(false);
             if (!read.error.isEmpty()) {
                 m_presenter.showMessage(window(), resultTitleKey,

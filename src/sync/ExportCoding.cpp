@@ -3,6 +3,8 @@
 #include "model/LinkDates.h"
 #include "model/LinkRecordWriter.h"
 
+#include <QFile>
+
 #include <limits>
 #include <stdexcept>
 #include <string>
@@ -589,6 +591,39 @@ std::optional<ExportData> fromJson(const ojson& value, QString* error, LinkCodin
         }
         return std::nullopt;
     }
+}
+
+FileRead readFile(const QString& path)
+{
+    FileRead result;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        result.error = QStringLiteral("%1: %2").arg(path, file.errorString());
+        return result;
+    }
+    if (file.size() > ExportCoding::maxDocumentBytes) {
+        result.error =
+            QStringLiteral("%1: larger than %2 bytes").arg(path).arg(ExportCoding::maxDocumentBytes);
+        return result;
+    }
+    result.data = file.read(ExportCoding::maxDocumentBytes + 1);
+    if (file.error() != QFile::NoError) {
+        result.error = QStringLiteral("%1: %2").arg(path, file.errorString());
+        result.data.clear();
+        return result;
+    }
+    if (result.data.size() > ExportCoding::maxDocumentBytes) {
+        result.error =
+            QStringLiteral("%1: larger than %2 bytes").arg(path).arg(ExportCoding::maxDocumentBytes);
+        result.data.clear();
+        return result;
+    }
+    QString parseError;
+    if (!LinkCoding::parseJson(result.data, &parseError)) {
+        result.error = parseError;
+        result.data.clear();
+    }
+    return result;
 }
 
 } // namespace marbletray::ExportCoding

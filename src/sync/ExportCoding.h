@@ -29,6 +29,17 @@ inline constexpr qsizetype maxDocumentBytes = 64 * 1024 * 1024;
 /// The document's bytes with a coder's settings. Never fails: invalid UTF-8 is replaced.
 QByteArray encode(const ExportData& document, const LinkCoding::Coder& coder);
 
+/// The bytes of an export file the user named, or why they can't be used (the error names
+/// the path; `data` is then empty).
+struct FileRead
+{
+    QByteArray data;
+    QString error;
+};
+/// Reads an export file whole, for a worker thread: refused beyond `maxDocumentBytes`
+/// before and while reading, and unless it parses as JSON within the nesting cap.
+FileRead readFile(const QString& path);
+
 /// Reads a document with `LinkCoding::importDecoder()`; none when it is not one (`error`
 /// says why). Refuses more than `maxDocumentBytes` and nesting deeper than
 /// `LinkCoding::maxJsonDepth`. `dates`: the sync file's dates are taken as written (`Own`),
