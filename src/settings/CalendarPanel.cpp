@@ -32,12 +32,7 @@ CalendarPanel::CalendarPanel(CalendarManager& manager, QWidget* parent)
     : QWidget(parent)
     , m_manager(manager)
 {
-    setObjectName(QStringLiteral("calendarPanel"));
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    auto* subtitle = WidgetPanelParts::captionLabel("calendar.subtitle", this);
-    subtitle->setObjectName(QStringLiteral("subtitleLabel"));
-    layout->addWidget(subtitle);
+    QVBoxLayout* layout = WidgetPanelParts::column(this, "calendarPanel", "calendar.subtitle");
 
     // The access note: information only, no action.
     m_accessNote = new QWidget(this);
@@ -52,10 +47,8 @@ CalendarPanel::CalendarPanel(CalendarManager& manager, QWidget* parent)
     noteLayout->addWidget(WidgetPanelParts::captionLabel("calendar.accessRequired", m_accessNote), 1);
     layout->addWidget(m_accessNote);
 
-    m_options = new QWidget(this);
-    m_options->setObjectName(QStringLiteral("optionsWidget"));
-    auto* options = new QVBoxLayout(m_options);
-    options->setContentsMargins(0, 0, 0, 0);
+    QVBoxLayout* options = nullptr;
+    m_options = WidgetPanelParts::optionsBlock(this, -1, &options);
 
     QStringList counts;
     for (int n = 1; n <= 5; ++n)

@@ -13,12 +13,7 @@ ClipboardPanel::ClipboardPanel(ClipboardManager& manager, QWidget* parent)
     : QWidget(parent)
     , m_manager(manager)
 {
-    setObjectName(QStringLiteral("clipboardPanel"));
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    auto* subtitle = WidgetPanelParts::captionLabel("clipboard.subtitle", this);
-    subtitle->setObjectName(QStringLiteral("subtitleLabel"));
-    layout->addWidget(subtitle);
+    QVBoxLayout* layout = WidgetPanelParts::column(this, "clipboardPanel", "clipboard.subtitle");
 
     m_picker = new WidgetColorPicker(
         m_manager.iconColor(), [this](const QString& key) { chooseColor(key); }, this);

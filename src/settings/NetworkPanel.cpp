@@ -10,12 +10,7 @@ namespace marbletray {
 NetworkPanel::NetworkPanel(QWidget* parent)
     : QWidget(parent)
 {
-    setObjectName(QStringLiteral("networkPanel"));
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    auto* subtitle = WidgetPanelParts::captionLabel("network.subtitle", this);
-    subtitle->setObjectName(QStringLiteral("subtitleLabel"));
-    layout->addWidget(subtitle);
+    WidgetPanelParts::column(this, "networkPanel", "network.subtitle");
 }
 
 } // namespace marbletray

@@ -4,11 +4,7 @@
 
 #include <QWidget>
 
-#include <map>
-
 namespace marbletray {
-
-class WidgetStyleCard;
 
 /// The system meter's options: its caption and, while the meter is on, one card per display
 /// style with a preview drawn from fixed sample values. Follows the service in place and
@@ -21,18 +17,11 @@ class SystemInfoPanel final : public QWidget
 public:
     explicit SystemInfoPanel(SystemInfoManager& manager, QWidget* parent = nullptr);
 
-    /// The values every preview shows: 38 % load, 6.5 of 16 GB free, 200 of 500 GB free.
-    static const SystemInfoData& sampleSystemInfo();
-    /// The styles offered, in card order.
-    static const std::vector<SystemInfoDisplayMode>& styles();
-
 private:
     void refresh();
-    void choose(SystemInfoDisplayMode mode);
 
     SystemInfoManager& m_manager;
     QWidget* m_options = nullptr;
-    std::map<SystemInfoDisplayMode, WidgetStyleCard*> m_cards;
 };
 
 } // namespace marbletray

@@ -44,18 +44,10 @@ TimerPanel::TimerPanel(TimerManager& manager, QWidget* parent)
     : QWidget(parent)
     , m_manager(manager)
 {
-    setObjectName(QStringLiteral("timerPanel"));
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    auto* subtitle = WidgetPanelParts::captionLabel("timer.subtitle", this);
-    subtitle->setObjectName(QStringLiteral("subtitleLabel"));
-    layout->addWidget(subtitle);
+    QVBoxLayout* layout = WidgetPanelParts::column(this, "timerPanel", "timer.subtitle");
 
-    m_options = new QWidget(this);
-    m_options->setObjectName(QStringLiteral("optionsWidget"));
-    auto* options = new QVBoxLayout(m_options);
-    options->setContentsMargins(0, 0, 0, 0);
-    options->setSpacing(8);
+    QVBoxLayout* options = nullptr;
+    m_options = WidgetPanelParts::optionsBlock(this, 8, &options);
     options->addWidget(WidgetPanelParts::captionLabel("timer.presetsLabel", m_options));
     m_capsuleLayout = new QHBoxLayout;
     m_capsuleLayout->setSpacing(6);

@@ -1,8 +1,8 @@
 #include "settings/WeatherPanel.h"
 
-#include "menu/WeatherRowView.h"
 #include "platform/Palette.h"
 #include "settings/WidgetPanels.h"
+#include "settings/WidgetPreviews.h"
 #include "settings/WidgetStyleCard.h"
 #include "widgets/WeatherManager.h"
 
@@ -27,12 +27,7 @@ WeatherPanel::WeatherPanel(WeatherManager& manager, QWidget* parent)
     : QWidget(parent)
     , m_manager(manager)
 {
-    setObjectName(QStringLiteral("weatherPanel"));
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    auto* subtitle = WidgetPanelParts::captionLabel("weather.subtitle", this);
-    subtitle->setObjectName(QStringLiteral("subtitleLabel"));
-    layout->addWidget(subtitle);
+    QVBoxLayout* layout = WidgetPanelParts::column(this, "weatherPanel", "weather.subtitle");
 
     // How the place is found; "disabled" is the widget's switch, never offered here.
     m_locationRow = new QWidget(this);
@@ -86,14 +81,8 @@ WeatherPanel::WeatherPanel(WeatherManager& manager, QWidget* parent)
     auto* styleTitle = new QLabel(qtTrId("weather.style"), m_styleSection);
     styleTitle->setTextFormat(Qt::PlainText);
     styleLayout->addWidget(styleTitle);
-    for (WeatherDisplayStyle style : styles()) {
-        auto* preview =
-            new WeatherRowView(sampleWeather(), WeatherManager::temperatureUnit(), m_previewWorkspace, style);
-        auto* card = new WidgetStyleCard(preview, !weatherStyleHasBackground(style), m_styleSection);
-        card->setObjectName(QStringLiteral("weatherStyleCard_") + rawValue(style));
-        connect(card, &QAbstractButton::clicked, this, [this, style] { chooseStyle(style); });
-        styleLayout->addWidget(card);
-        m_cards.emplace(style, card);
+    for (WeatherDisplayStyle style : WidgetPreviews::weatherStyleOrder()) {
+        styleLayout->addWidget(WidgetPreviews::weatherStyleCard(style, m_manager, m_styleSection));
     }
     layout->addWidget(m_styleSection);
 
@@ -110,33 +99,6 @@ WeatherPanel::WeatherPanel(WeatherManager& manager, QWidget* parent)
     connect(&m_manager, &WeatherManager::displayStyleChanged, this, &WeatherPanel::refresh);
     connect(&m_manager, &WeatherManager::isGeocodingCityChanged, this, &WeatherPanel::refresh);
     connect(&m_manager, &WeatherManager::manualCityChanged, this, &WeatherPanel::manualCityChanged);
-}
-
-const WeatherData& WeatherPanel::sampleWeather()
-{
-    static const WeatherData sample{21,
-                                    14,
-                                    24,
-                                    2,
-                                    true,
-                                    QStringLiteral("Paris"),
-                                    QDateTime::fromSecsSinceEpoch(0, Qt::UTC),
-                                    std::nullopt,
-                                    std::nullopt};
-    return sample;
-}
-
-const std::vector<WeatherDisplayStyle>& WeatherPanel::styles()
-{
-    static const std::vector<WeatherDisplayStyle> order{
-        WeatherDisplayStyle::Aurora, WeatherDisplayStyle::Horizon, WeatherDisplayStyle::Brume,
-        WeatherDisplayStyle::Cristal, WeatherDisplayStyle::Zephyr};
-    return order;
-}
-
-bool WeatherPanel::weatherStyleHasBackground(WeatherDisplayStyle style)
-{
-    return style == WeatherDisplayStyle::Aurora || style == WeatherDisplayStyle::Horizon;
 }
 
 QString WeatherPanel::trimmedCity(const QString& text)
@@ -218,8 +180,6 @@ void WeatherPanel::refresh()
     }
 
     m_styleSection->setVisible(enabled);
-    for (const auto& [style, card] : m_cards)
-        card->setSelected(style == m_manager.displayStyle());
 }
 
 void WeatherPanel::chooseMode(int index)
@@ -229,13 +189,6 @@ void WeatherPanel::chooseMode(int index)
     if (mode == m_manager.locationMode())
         return;
     m_manager.setLocationMode(mode);
-}
-
-void WeatherPanel::chooseStyle(WeatherDisplayStyle style)
-{
-    if (style == m_manager.displayStyle())
-        return;
-    m_manager.setDisplayStyle(style);
 }
 
 } // namespace marbletray

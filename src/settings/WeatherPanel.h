@@ -1,11 +1,8 @@
 #pragma once
 
-#include "platform/Workspace.h"
 #include "widgets/WeatherData.h"
 
 #include <QWidget>
-
-#include <map>
 
 class QComboBox;
 class QLabel;
@@ -15,7 +12,6 @@ class QProgressBar;
 namespace marbletray {
 
 class WeatherManager;
-class WidgetStyleCard;
 
 /// The weather widget's options: its caption; while the widget is on, how the place is
 /// found (current location or a typed city), why automatic mode has no weather yet, and one
@@ -32,12 +28,6 @@ class WeatherPanel final : public QWidget
 public:
     explicit WeatherPanel(WeatherManager& manager, QWidget* parent = nullptr);
 
-    /// The observation every preview shows: 21° (14° to 24°), partly cloudy, by day, Paris.
-    static const WeatherData& sampleWeather();
-    /// The looks offered, in card order.
-    static const std::vector<WeatherDisplayStyle>& styles();
-    /// Whether a look paints its own background (the others get a faint backdrop).
-    static bool weatherStyleHasBackground(WeatherDisplayStyle style);
     /// The city as committed: spaces and tabs trimmed from both ends, as the service trims.
     static QString trimmedCity(const QString& text);
 
@@ -52,11 +42,8 @@ private:
     void loadDraft();
     void manualCityChanged();
     void chooseMode(int index);
-    void chooseStyle(WeatherDisplayStyle style);
 
     WeatherManager& m_manager;
-    // The previews' rows take no clicks; they need a workspace all the same.
-    DesktopWorkspace m_previewWorkspace;
     QWidget* m_locationRow = nullptr;
     QComboBox* m_mode = nullptr;
     QWidget* m_cityRow = nullptr;
@@ -66,7 +53,6 @@ private:
     QLabel* m_statusIcon = nullptr;
     QLabel* m_statusText = nullptr;
     QWidget* m_styleSection = nullptr;
-    std::map<WeatherDisplayStyle, WidgetStyleCard*> m_cards;
     bool m_cityShown = false;
 };
 

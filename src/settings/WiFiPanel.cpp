@@ -36,13 +36,7 @@ QFont sized(int pointSize)
 
 QLabel* columnTitle(const char* key, QWidget* parent)
 {
-    auto* label = new QLabel(qtTrId(key), parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(TextStyles::font(TextStyles::Style::Caption2));
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, Palette::secondaryLabel());
-    label->setPalette(palette);
-    return label;
+    return TextStyles::secondaryLabel(qtTrId(key), TextStyles::Style::Caption2, parent);
 }
 
 } // namespace
@@ -51,18 +45,10 @@ WiFiPanel::WiFiPanel(WiFiManager& manager, QWidget* parent)
     : QWidget(parent)
     , m_manager(manager)
 {
-    setObjectName(QStringLiteral("wifiPanel"));
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    auto* subtitle = WidgetPanelParts::captionLabel("wifi.subtitle", this);
-    subtitle->setObjectName(QStringLiteral("subtitleLabel"));
-    layout->addWidget(subtitle);
+    QVBoxLayout* layout = WidgetPanelParts::column(this, "wifiPanel", "wifi.subtitle");
 
-    m_options = new QWidget(this);
-    m_options->setObjectName(QStringLiteral("optionsWidget"));
-    auto* options = new QVBoxLayout(m_options);
-    options->setContentsMargins(0, 0, 0, 0);
-    options->setSpacing(6);
+    QVBoxLayout* options = nullptr;
+    m_options = WidgetPanelParts::optionsBlock(this, 6, &options);
     options->addWidget(WidgetPanelParts::captionLabel("wifi.namedAPs", m_options));
 
     auto* header = new QHBoxLayout;

@@ -19,6 +19,7 @@
 
 #include <QLabel>
 #include <QPixmap>
+#include <QVBoxLayout>
 
 namespace marbletray {
 
@@ -49,15 +50,32 @@ QWidget* makeWidgetPanel(WidgetType kind, LinkStore& store, QWidget* parent)
 
 namespace WidgetPanelParts {
 
+QVBoxLayout* column(QWidget* panel, const char* objectName, const char* subtitleKey)
+{
+    panel->setObjectName(QString::fromLatin1(objectName));
+    auto* layout = new QVBoxLayout(panel);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* subtitle = captionLabel(subtitleKey, panel);
+    subtitle->setObjectName(QStringLiteral("subtitleLabel"));
+    layout->addWidget(subtitle);
+    return layout;
+}
+
+QWidget* optionsBlock(QWidget* panel, int spacing, QVBoxLayout** layout)
+{
+    auto* options = new QWidget(panel);
+    options->setObjectName(QStringLiteral("optionsWidget"));
+    auto* column = new QVBoxLayout(options);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(spacing);
+    *layout = column;
+    return options;
+}
+
 QLabel* captionLabel(const char* key, QWidget* parent)
 {
-    auto* label = new QLabel(qtTrId(key), parent);
-    label->setTextFormat(Qt::PlainText);
+    QLabel* label = TextStyles::secondaryLabel(qtTrId(key), TextStyles::Style::Caption, parent);
     label->setWordWrap(true);
-    label->setFont(TextStyles::font(TextStyles::Style::Caption));
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, Palette::secondaryLabel());
-    label->setPalette(palette);
     return label;
 }
 

@@ -7,6 +7,7 @@
 #include <QString>
 
 class QLabel;
+class QVBoxLayout;
 class QWidget;
 
 namespace marbletray {
@@ -20,6 +21,12 @@ QWidget* makeWidgetPanel(WidgetType kind, LinkStore& store, QWidget* parent = nu
 /// Small parts the option panels share.
 namespace WidgetPanelParts {
 
+/// Lays out `panel` ("objectName") as a column that starts with the kind's subtitle
+/// ("subtitleLabel", looked up by `subtitleKey`), and returns the column.
+QVBoxLayout* column(QWidget* panel, const char* objectName, const char* subtitleKey);
+/// The block of options shown while the widget is on ("optionsWidget"), a column with
+/// `spacing` (-1: the style's) that goes to `layout`. The panel places the block.
+QWidget* optionsBlock(QWidget* panel, int spacing, QVBoxLayout** layout);
 /// A caption-sized text in the secondary colour, looked up by `key`.
 QLabel* captionLabel(const char* key, QWidget* parent);
 /// A symbol drawn at `size` points in `color`, sharp on high-density screens.

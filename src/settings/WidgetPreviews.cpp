@@ -94,7 +94,7 @@ WidgetStyleCard* weatherStyleCard(WeatherDisplayStyle style, WeatherManager& man
 {
     auto* card = new WidgetStyleCard(weatherPreview(style, WeatherManager::temperatureUnit()),
                                      !weatherStyleHasBackground(style), parent);
-    card->setObjectName(QStringLiteral("weatherStyleCard%1").arg(int(style)));
+    card->setObjectName(QStringLiteral("weatherStyleCard_") + rawValue(style));
     card->setSelected(manager.displayStyle() == style);
     QObject::connect(card, &WidgetStyleCard::clicked, card, [&manager, style] {
         // The marked card again would store and announce the same style.
@@ -109,7 +109,7 @@ WidgetStyleCard* weatherStyleCard(WeatherDisplayStyle style, WeatherManager& man
 WidgetStyleCard* systemInfoStyleCard(SystemInfoDisplayMode mode, SystemInfoManager& manager, QWidget* parent)
 {
     auto* card = new WidgetStyleCard(systemInfoPreview(mode, manager), true, parent);
-    card->setObjectName(QStringLiteral("systemInfoStyleCard%1").arg(int(mode)));
+    card->setObjectName(QStringLiteral("systemInfoStyleCard_") + rawValue(mode));
     card->setSelected(manager.displayMode() == mode);
     QObject::connect(card, &WidgetStyleCard::clicked, card, [&manager, mode] {
         if (manager.displayMode() != mode)

@@ -2,6 +2,7 @@
 
 #include "platform/AppEvents.h"
 #include "platform/Defaults.h"
+#include "settings/WidgetPreviews.h"
 #include "settings/WidgetStyleCard.h"
 #include "support/TempEnvironment.h"
 #include "support/TestHttpServer.h"
@@ -116,7 +117,7 @@ protected:
 
 TEST_F(WeatherPanelTest, StatusLineTellsWhyThereIsNoWeather)
 {
-    WeatherData cached = WeatherPanel::sampleWeather();
+    WeatherData cached = WidgetPreviews::sampleWeather();
     cached.fetchDate = QDateTime::currentDateTimeUtc();
     struct Case
     {
