@@ -299,13 +299,8 @@ void BriskLaunchSlotView::setTargeted(bool targeted)
 
 void BriskLaunchSlotView::dragEnterEvent(QDragEnterEvent* event)
 {
-    if (event->mimeData() && acceptableDrop(*event->mimeData())) {
-        event->acceptProposedAction();
-        setTargeted(true);
-    } else {
-        event->ignore();
-        setTargeted(false);
-    }
+    // Entering is the first move: the same payload decides.
+    dragMoveEvent(event);
 }
 
 void BriskLaunchSlotView::dragMoveEvent(QDragMoveEvent* event)
