@@ -6,6 +6,7 @@
 #include "platform/AppEvents.h"
 #include "platform/Defaults.h"
 #include "platform/DesktopApps.h"
+#include "support/ApplicationFolders.h"
 #include "support/FakeWorkspace.h"
 #include "support/Images.h"
 #include "support/LogCapture.h"
@@ -37,24 +38,19 @@ namespace {
 constexpr int waitMs = 15000;
 const QString category = QStringLiteral("BriskLaunch");
 
-/// The application folders of the whole process, fixed before GLib first reads them.
-class ApplicationFolders final : public ::testing::Environment
+/// The program's application folders and entries.
+class ApplicationFolders final : public test::ApplicationFolders
 {
 public:
-    void SetUp() override
+    ApplicationFolders()
+        : test::ApplicationFolders(Qt::blue)
+    {}
+
+    QUrl entry(const char* relative) const { return QUrl::fromLocalFile(path(relative)); }
+
+protected:
+    void writeEntries(const QByteArray& recorder) override
     {
-        ASSERT_TRUE(m_dir.isValid());
-        for (const char* sub : {"data/applications/vendor", "sysdata/applications", "files"})
-            QDir(m_dir.path()).mkpath(QLatin1String(sub));
-        qputenv("XDG_DATA_HOME", path("data").toUtf8());
-        qputenv("XDG_DATA_DIRS", path("sysdata").toUtf8());
-        qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/marbletray-test-bus");
-
-        QImage image(16, 16, QImage::Format_ARGB32);
-        image.fill(Qt::blue);
-        ASSERT_TRUE(image.save(iconPath()));
-
-        const QByteArray recorder = MARBLETRAY_RECORD_ARGS;
         write("data/applications/marbletray-editor.desktop",
               "[Desktop Entry]\nType=Application\nName=Marble Editor\nIcon=" + iconPath().toUtf8() +
                   "\nExec=\"" + recorder + "\" --new-window \"a b\" %U\n");
@@ -68,20 +64,6 @@ public:
               "[Desktop Entry]\nType=Application\nName=Outside\nExec=\"" + recorder + "\"\n");
         ASSERT_EQ(GioDesktopApps::applicationFolders().value(0), path("data/applications"));
     }
-
-    QString path(const char* relative) const { return m_dir.filePath(QLatin1String(relative)); }
-    QString iconPath() const { return path("files/icon.png"); }
-    QUrl entry(const char* relative) const { return QUrl::fromLocalFile(path(relative)); }
-
-private:
-    void write(const char* relative, const QByteArray& bytes)
-    {
-        QFile file(path(relative));
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate)) << relative;
-        file.write(bytes);
-    }
-
-    QTemporaryDir m_dir;
 };
 
 ApplicationFolders* const folders =

@@ -1,5 +1,6 @@
 #include "platform/DesktopApps.h"
 
+#include "support/ApplicationFolders.h"
 #include "support/LogCapture.h"
 #include "support/RecordedArgs.h"
 
@@ -20,27 +21,21 @@ namespace {
 
 constexpr int waitMs = 15000;
 
-/// One set of application folders for the whole process: GLib reads the XDG variables once,
-/// so they are set, and the entries written, before the first lookup.
-class ApplicationFolders final : public ::testing::Environment
+/// The program's application folders and entries.
+class ApplicationFolders final : public test::ApplicationFolders
 {
 public:
-    void SetUp() override
+    ApplicationFolders()
+        : test::ApplicationFolders(Qt::red)
+    {}
+
+    QString pwnedPath() const { return path("files/pwned"); }
+
+protected:
+    void writeEntries(const QByteArray& recorder) override
     {
-        ASSERT_TRUE(m_dir.isValid());
-        for (const char* sub : {"data/applications/vendor", "sysdata/applications", "files", "config"})
-            QDir(m_dir.path()).mkpath(QLatin1String(sub));
-        qputenv("XDG_DATA_HOME", path("data").toUtf8());
-        qputenv("XDG_DATA_DIRS", path("sysdata").toUtf8());
+        QDir().mkpath(path("config"));
         qputenv("XDG_CONFIG_HOME", path("config").toUtf8());
-        // Launching announces itself on the session bus: keep off the real one.
-        qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/marbletray-test-bus");
-
-        QImage image(16, 16, QImage::Format_ARGB32);
-        image.fill(Qt::red);
-        ASSERT_TRUE(image.save(iconPath()));
-
-        const QByteArray recorder = MARBLETRAY_RECORD_ARGS;
         // Quotes, escapes, a would-be command substitution and every field code GIO fills in
         // without files.
         write("data/applications/marbletray-args.desktop",
@@ -73,20 +68,6 @@ public:
         ASSERT_EQ(GioDesktopApps::applicationFolders(),
                   (QStringList{path("data/applications"), path("sysdata/applications")}));
     }
-
-    QString path(const char* relative) const { return m_dir.filePath(QLatin1String(relative)); }
-    QString iconPath() const { return path("files/icon.png"); }
-    QString pwnedPath() const { return path("files/pwned"); }
-
-private:
-    void write(const char* relative, const QByteArray& bytes)
-    {
-        QFile file(path(relative));
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate)) << relative;
-        file.write(bytes);
-    }
-
-    QTemporaryDir m_dir;
 };
 
 ApplicationFolders* const folders =

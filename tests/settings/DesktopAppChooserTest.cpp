@@ -8,6 +8,7 @@
 #include "settings/BriskLaunchPanelView.h"
 #include "settings/BriskLaunchSlotView.h"
 #include "settings/DesktopAppListModel.h"
+#include "support/ApplicationFolders.h"
 #include "support/RecordedArgs.h"
 #include "support/TempEnvironment.h"
 
@@ -27,23 +28,17 @@
 namespace marbletray {
 namespace {
 
-/// One set of application folders for the whole process: GLib reads the XDG variables once.
-class ApplicationFolders final : public ::testing::Environment
+/// The program's application folders and entries.
+class ApplicationFolders final : public test::ApplicationFolders
 {
 public:
-    void SetUp() override
-    {
-        ASSERT_TRUE(m_dir.isValid());
-        for (const char* sub : {"data/applications", "sysdata/applications", "files"})
-            QDir(m_dir.path()).mkpath(QLatin1String(sub));
-        qputenv("XDG_DATA_HOME", path("data").toUtf8());
-        qputenv("XDG_DATA_DIRS", path("sysdata").toUtf8());
-        qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/marbletray-test-bus");
+    ApplicationFolders()
+        : test::ApplicationFolders(Qt::red)
+    {}
 
-        QImage image(16, 16, QImage::Format_ARGB32);
-        image.fill(Qt::red);
-        ASSERT_TRUE(image.save(iconPath()));
-        const QByteArray recorder = MARBLETRAY_RECORD_ARGS;
+protected:
+    void writeEntries(const QByteArray& recorder) override
+    {
         write("data/applications/org.example.Painter.desktop",
               "[Desktop Entry]\nType=Application\nName=Painter\nIcon=" + iconPath().toUtf8() + "\nExec=\"" +
                   recorder + "\" --paint \"two words\" %U\n");
@@ -56,19 +51,6 @@ public:
               "[Desktop Entry]\nType=Application\nName=Outside\nExec=\"" + recorder + "\" outside\n");
         ASSERT_EQ(GioDesktopApps::applicationFolders().value(0), path("data/applications"));
     }
-
-    QString path(const char* relative) const { return m_dir.filePath(QLatin1String(relative)); }
-    QString iconPath() const { return path("files/icon.png"); }
-
-private:
-    void write(const char* relative, const QByteArray& bytes)
-    {
-        QFile file(path(relative));
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate)) << relative;
-        file.write(bytes);
-    }
-
-    QTemporaryDir m_dir;
 };
 
 ApplicationFolders* const folders =
