@@ -32,6 +32,7 @@
 
 #include "StoreBenchTree.h"
 #include "TimingReporter.h"
+#include "WidgetBench.h"
 
 #include <benchmark/benchmark.h>
 
@@ -102,30 +103,12 @@ Bench& shared()
     return instance;
 }
 
-void paintOnce(QWidget& widget)
-{
-    QImage image(widget.size(), QImage::Format_ARGB32_Premultiplied);
-    widget.render(&image);
-    benchmark::DoNotOptimize(image.bits());
-}
-
 void closeSettings(MenuBarManager& manager)
 {
     if (QWidget* window = manager.settingsWindow()) {
         window->close();
     }
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
-
-void addItems(QStandardItem* parent, const std::vector<LinkItem>& items)
-{
-    for (const LinkItem& item : items) {
-        auto* row = new QStandardItem(item.name);
-        parent->appendRow(row);
-        if (item.children) {
-            addItems(row, *item.children);
-        }
-    }
 }
 
 // The first leaf group's links and notes, as the tree shows them.
@@ -139,14 +122,14 @@ void BM_Baseline_StandardModelTreeFirstPaint(benchmark::State& state)
     Bench& b = shared();
     for (auto _ : state) {
         QStandardItemModel model;
-        addItems(model.invisibleRootItem(), b.store->links());
+        bench::addItems(model.invisibleRootItem(), b.store->links());
         QTreeView view;
         view.setModel(&model);
         view.setUniformRowHeights(true);
         view.resize(windowSize);
         view.expandAll();
         view.show();
-        paintOnce(view);
+        bench::paintOnce(view);
     }
 }
 BENCHMARK(BM_Baseline_StandardModelTreeFirstPaint)->Unit(benchmark::kMillisecond);
@@ -161,7 +144,7 @@ void BM_OpenSettingsFirstPaint(benchmark::State& state)
             state.SkipWithError("no settings window");
             break;
         }
-        paintOnce(*window);
+        bench::paintOnce(*window);
         state.PauseTiming();
         closeSettings(*b.manager);
         state.ResumeTiming();
@@ -183,7 +166,7 @@ void BM_RenameConfirmToSavedAndRepainted(benchmark::State& state)
     }
     const QUuid id = firstLeafLinks(*b.store).at(1).id;
     view->controller().selectLink(*b.store->findLinkLocation(id).link);
-    paintOnce(*window);
+    bench::paintOnce(*window);
     int round = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -210,7 +193,7 @@ void BM_RenameConfirmToSavedAndRepainted(benchmark::State& state)
         QApplication::sendEvent(field, &release);
         Defaults::instance().flush();
         QCoreApplication::sendPostedEvents();
-        paintOnce(*window);
+        bench::paintOnce(*window);
 
         state.PauseTiming();
         if (b.store->findLinkLocation(id).link->name != name) {
@@ -242,7 +225,7 @@ void BM_NoteAutoSaveWithTreeShown(benchmark::State& state)
         state.SkipWithError("no note editor");
         return;
     }
-    paintOnce(*window);
+    bench::paintOnce(*window);
     for (auto _ : state) {
         state.PauseTiming();
         NoteTextView* text = editor->editor()->textView();
@@ -254,7 +237,7 @@ void BM_NoteAutoSaveWithTreeShown(benchmark::State& state)
         editor->saveNote();
         Defaults::instance().flush();
         QCoreApplication::sendPostedEvents();
-        paintOnce(*window);
+        bench::paintOnce(*window);
 
         state.PauseTiming();
         if (b.store->findLinkLocation(id).link->noteContent != typed) {

@@ -23,6 +23,7 @@
 
 #include "StoreBenchTree.h"
 #include "TimingReporter.h"
+#include "WidgetBench.h"
 
 #include <benchmark/benchmark.h>
 
@@ -74,23 +75,12 @@ void paintOnce(QAbstractItemView& view)
     benchmark::DoNotOptimize(image.bits());
 }
 
-void addItems(QStandardItem* parent, const std::vector<LinkItem>& items)
-{
-    for (const LinkItem& item : items) {
-        auto* row = new QStandardItem(item.name);
-        parent->appendRow(row);
-        if (item.children) {
-            addItems(row, *item.children);
-        }
-    }
-}
-
 void BM_Baseline_StandardModelBuildExpandPaint(benchmark::State& state)
 {
     Bench& b = bench();
     for (auto _ : state) {
         QStandardItemModel model;
-        addItems(model.invisibleRootItem(), b.store->links());
+        bench::addItems(model.invisibleRootItem(), b.store->links());
         QTreeView view;
         view.setModel(&model);
         view.setUniformRowHeights(true);
@@ -118,7 +108,7 @@ void BM_Baseline_StandardExpandAll(benchmark::State& state)
 {
     Bench& b = bench();
     QStandardItemModel model;
-    addItems(model.invisibleRootItem(), b.store->links());
+    bench::addItems(model.invisibleRootItem(), b.store->links());
     QTreeView view;
     view.setModel(&model);
     view.setUniformRowHeights(true);

@@ -22,6 +22,7 @@
 #include <QTemporaryDir>
 
 #include "TimingReporter.h"
+#include "WidgetBench.h"
 
 #include <benchmark/benchmark.h>
 
@@ -34,13 +35,6 @@ using namespace marbletray;
 namespace {
 
 constexpr double frameMs = 1000.0 / 60.0;
-
-void paintOnce(QWidget& widget)
-{
-    QImage image(widget.size(), QImage::Format_ARGB32_Premultiplied);
-    widget.render(&image);
-    benchmark::DoNotOptimize(image.bits());
-}
 
 LinkStore& store()
 {
@@ -62,7 +56,7 @@ void BM_OpenDetail(benchmark::State& state)
         state.ResumeTiming();
         view.setFocused(kind);
         QCoreApplication::processEvents();
-        paintOnce(view);
+        bench::paintOnce(view);
     }
     state.SetLabel(WidgetTypes::rawValue(kind).toStdString());
 }
@@ -106,7 +100,7 @@ void BM_LiveReorderStep(benchmark::State& state)
             QDragMoveEvent move(at, Qt::MoveAction, drag.mimeData(), Qt::LeftButton, Qt::NoModifier);
             QApplication::sendEvent(row, &move);
             QCoreApplication::processEvents();
-            paintOnce(view);
+            bench::paintOnce(view);
             if (!enter.isAccepted()) {
                 state.SkipWithError("the row refused the drag");
                 break;
@@ -131,7 +125,7 @@ void BM_Baseline_ListWidgetMoveStep(benchmark::State& state)
         list.insertItem(toEnd ? list.count() : 0, item);
         toEnd = !toEnd;
         QCoreApplication::processEvents();
-        paintOnce(list);
+        bench::paintOnce(list);
     }
 }
 BENCHMARK(BM_Baseline_ListWidgetMoveStep)->Unit(benchmark::kMillisecond);
