@@ -274,17 +274,7 @@ protected:
         m_host = std::make_unique<TrayHost>(m_bus->address());
         ASSERT_TRUE(m_host->waitForLine("ready").has_value());
 
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("HOME"), m_dir.filePath(QStringLiteral("home")));
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_dir.filePath(QStringLiteral("config")));
-        env.insert(QStringLiteral("XDG_DATA_HOME"), m_dir.filePath(QStringLiteral("data")));
-        env.insert(QStringLiteral("XDG_CACHE_HOME"), m_dir.filePath(QStringLiteral("cache")));
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_dir.filePath(QStringLiteral("runtime")));
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        env.insert(QStringLiteral("MARBLETRAY_LOG_STDERR"), QStringLiteral("1"));
-        // Both buses are the test's own: no desktop service of this machine answers.
-        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), m_bus->address());
-        env.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), m_bus->address());
+        QProcessEnvironment env = test::appEnvironment(QDir(m_dir.path()), m_bus->address());
         for (const char* base : {"MARBLETRAY_WEATHER_BASE", "MARBLETRAY_GEOCODING_BASE",
                                  "MARBLETRAY_REVERSE_GEOCODING_BASE", "MARBLETRAY_FAVICON_SERVICE"}) {
             env.insert(QString::fromLatin1(base), closedPort);

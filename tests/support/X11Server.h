@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QDir>
+#include <QProcessEnvironment>
 #include <QString>
 
 #include <vector>
@@ -29,5 +31,23 @@ struct X11Window
 /// The mapped children of the root window that are at least `minSide` pixels each way:
 /// the override-redirect ones (popup menus) or the ordinary ones.
 std::vector<X11Window> mappedTopLevelWindows(bool overrideRedirect, int minSide);
+
+/// The environment of the real program in an end-to-end test: HOME and the XDG folders
+/// under `root` (home, config, data, cache, runtime), the X11 platform, the log on stderr,
+/// and the test's own bus as both session and system bus, so no desktop service answers.
+inline QProcessEnvironment appEnvironment(const QDir& root, const QString& busAddress)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), root.filePath(QStringLiteral("home")));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), root.filePath(QStringLiteral("config")));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), root.filePath(QStringLiteral("data")));
+    env.insert(QStringLiteral("XDG_CACHE_HOME"), root.filePath(QStringLiteral("cache")));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), root.filePath(QStringLiteral("runtime")));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    env.insert(QStringLiteral("MARBLETRAY_LOG_STDERR"), QStringLiteral("1"));
+    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), busAddress);
+    env.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), busAddress);
+    return env;
+}
 
 } // namespace marbletray::test
