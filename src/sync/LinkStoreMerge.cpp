@@ -3,6 +3,7 @@
 #include "platform/Log.h"
 
 #include <QHash>
+#include <QStringList>
 
 #include <limits>
 #include <unordered_map>
@@ -71,18 +72,21 @@ bool sameOwnFields(const LinkItem& a, const LinkItem& b)
            seconds(a.contentModifiedAt) == seconds(b.contentModifiedAt);
 }
 
+// The checksum encoding of the portable record without its members: what every machine
+// writes of a node's own fields, the same wherever it is compared.
+QByteArray tieKey(const LinkItem& item)
+{
+    return LinkCoding::encodeLinks(LinkStore::makePortable({ownFields(item)}), LinkCoding::checksumEncoder());
+}
+
 // Equal dates, different versions: both machines must pick the same one, so the greater
-// checksum encoding of the portable record without its members wins.
+// tie key wins.
 bool remoteWinsTie(const LinkItem& local, const LinkItem& remote)
 {
     if (sameOwnFields(local, remote)) {
         return false;
     }
-    const QByteArray l =
-        LinkCoding::encodeLinks(LinkStore::makePortable({ownFields(local)}), LinkCoding::checksumEncoder());
-    const QByteArray r =
-        LinkCoding::encodeLinks(LinkStore::makePortable({ownFields(remote)}), LinkCoding::checksumEncoder());
-    return r > l;
+    return tieKey(remote) > tieKey(local);
 }
 
 bool remoteNoteContentWinsTie(const LinkItem& local, const LinkItem& remote)
@@ -300,15 +304,16 @@ std::vector<LinkItem> LinkStore::deduplicateByStableId(const std::vector<LinkIte
         const LinkItem* item;
         qint64 end;
         qint64 date;
+        qint64 parent;
     };
     std::vector<Copy> copies;
     std::unordered_map<const LinkItem*, qint64> indexOf;
     QHash<QString, qint64> newest;
-    auto scan = [&](const std::vector<LinkItem>& list, auto& self) -> void {
+    auto scan = [&](const std::vector<LinkItem>& list, qint64 parent, auto& self) -> void {
         for (const LinkItem& item : list) {
             const qint64 index = qint64(copies.size());
             const qint64 date = itemDate(item);
-            copies.push_back(Copy{&item, 0, date});
+            copies.push_back(Copy{&item, 0, date, parent});
             indexOf.emplace(&item, index);
             auto it = newest.find(item.stableId);
             if (it == newest.end()) {
@@ -317,22 +322,52 @@ std::vector<LinkItem> LinkStore::deduplicateByStableId(const std::vector<LinkIte
                 *it = date;
             }
             if (item.children) {
-                self(*item.children, self);
+                self(*item.children, index, self);
             }
             copies[size_t(index)].end = qint64(copies.size());
         }
     };
-    scan(links, scan);
+    scan(links, -1, scan);
 
-    // The copy that stays: the first in the walk with the newest date. The members of every
-    // other group copy go to it, so no link that is not tombstoned is lost.
+    // The stableIds above a copy, from the top level down.
+    auto place = [&copies](qint64 index) {
+        QStringList ids;
+        for (qint64 p = copies[size_t(index)].parent; p >= 0; p = copies[size_t(p)].parent) {
+            ids.prepend(copies[size_t(p)].item->stableId);
+        }
+        return ids;
+    };
+    // Of two copies with the newest date, the one every machine keeps whatever the order of
+    // its walk (a link moved into two groups in one second): the greater tie key, then the
+    // place that sorts first.
+    auto beats = [&](qint64 candidate, qint64 held) {
+        const LinkItem& a = *copies[size_t(candidate)].item;
+        const LinkItem& b = *copies[size_t(held)].item;
+        if (!sameOwnFields(a, b)) {
+            const QByteArray ka = tieKey(a);
+            const QByteArray kb = tieKey(b);
+            if (ka != kb) {
+                return ka > kb;
+            }
+        }
+        return place(candidate) < place(held);
+    };
+
+    // The copy that stays has the newest date. The members of every other group copy go to
+    // it, so no link that is not tombstoned is lost.
     QHash<QString, qint64> winner;
     QHash<QString, std::vector<qint64>> losingGroups;
     for (qint64 i = 0; i < qint64(copies.size()); ++i) {
         const Copy& copy = copies[size_t(i)];
         const QString& id = copy.item->stableId;
-        if (!winner.contains(id) && copy.date == newest.value(id)) {
+        if (copy.date != newest.value(id)) {
+            continue;
+        }
+        auto held = winner.find(id);
+        if (held == winner.end()) {
             winner.insert(id, i);
+        } else if (beats(i, *held)) {
+            *held = i;
         }
     }
     for (qint64 i = 0; i < qint64(copies.size()); ++i) {

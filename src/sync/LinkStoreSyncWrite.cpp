@@ -81,7 +81,10 @@ void LinkStore::saveToCloudSilently()
         scheduleAutoSync();
         return;
     }
-    if (m_lastWrittenSyncChecksum && *m_lastWrittenSyncChecksum == contentHash(currentExportData())) {
+    // Nothing to write when the file holds our content as far as we know. What we wrote last
+    // is no measure: a peer may have written since, and a merge that keeps our tree must
+    // still put it back.
+    if (m_lastSyncedContentHash && *m_lastSyncedContentHash == contentHash(currentExportData())) {
         return;
     }
     m_isSavingToCloudSilently = true;
@@ -112,9 +115,8 @@ void LinkStore::saveToCloudSilently()
                 mergeRemoteSyncFile(*remote.file, QStringLiteral("autosync silencieux"), true);
             }
             ExportResult exported = exportJSON();
-            // Equal content is never written again: not ours, not the file's.
-            if ((m_lastWrittenSyncChecksum && *m_lastWrittenSyncChecksum == exported.contentHash) ||
-                (remote.file && remote.file->document && remote.file->contentHash == exported.contentHash)) {
+            // The file already holds this content: writing it again is an echo.
+            if (remote.file && remote.file->document && remote.file->contentHash == exported.contentHash) {
                 release();
                 return;
             }

@@ -340,9 +340,7 @@ TEST_F(LinkStoreConvergenceTest, RandomEditsOnTwoMachinesConvergeWithoutLossOrEc
     randomEditsConverge(false);
 }
 
-// Known fault, left open: with moves on both machines the two stores can keep different
-// orders of a level and never settle. Run by hand with --gtest_also_run_disabled_tests.
-TEST_F(LinkStoreConvergenceTest, DISABLED_RandomEditsAndMovesOnTwoMachinesConverge)
+TEST_F(LinkStoreConvergenceTest, RandomEditsAndMovesOnTwoMachinesConverge)
 {
     randomEditsConverge(true);
 }

@@ -180,6 +180,38 @@ TEST_F(LinkStoreMergeTest, LosingGroupCopiesGiveTheirMembersToTheWinner)
     EXPECT_EQ(names(*moved.children), (QStringList{"m1", "m2"}));
 }
 
+TEST_F(LinkStoreMergeTest, ALinkMovedApartInOneSecondSettlesAlikeOnBothMachines)
+{
+    // Moved into P on one machine and into Q on the other in the same second. Each machine
+    // keeps its own order, so the two walks meet the copies in opposite orders.
+    for (bool renamed : {false, true}) {
+        SCOPED_TRACE(renamed);
+        LinkItem inP = item("L", 7);
+        LinkItem inQ = item("L", 7);
+        if (renamed) {
+            inQ.name = QStringLiteral("renamed");
+        }
+        const std::vector<LinkItem> a{groupOf("P", {inP}), groupOf("Q", {})};
+        const std::vector<LinkItem> b{groupOf("Q", {inQ}), groupOf("P", {})};
+        const auto onA = store.autoMergeLinks(a, b, {}, false);
+        const auto onB = store.autoMergeLinks(b, a, {}, false);
+        // The group that holds L, and L's name.
+        auto place = [](const std::vector<LinkItem>& tree) {
+            QStringList found;
+            for (const LinkItem& group : tree) {
+                for (const LinkItem& member : group.children.value_or(std::vector<LinkItem>{})) {
+                    if (member.stableId == QStringLiteral("L")) {
+                        found << group.stableId + QLatin1Char('/') + member.name;
+                    }
+                }
+            }
+            return found;
+        };
+        ASSERT_EQ(place(onA).size(), 1) << place(onA).join(u' ').toStdString();
+        EXPECT_EQ(place(onA), place(onB));
+    }
+}
+
 TEST_F(LinkStoreMergeTest, BothDirectionsGiveOnePortableTree)
 {
     const std::vector<LinkItem> a{item("A", 3), groupOf("G", {item("g1", 2), item("g2")}), item("C")};

@@ -1,6 +1,7 @@
 #include "platform/Strings.h"
 #include "sync/SyncStoreFixture.h"
 
+#include <algorithm>
 #include <csignal>
 #include <functional>
 
@@ -13,6 +14,7 @@ namespace {
 
 using Access = LinkStoreTestAccess;
 using test::byName;
+using test::names;
 using test::webLink;
 
 const QString cancelLine =
@@ -203,6 +205,37 @@ TEST_F(LinkStoreSyncWriteTest, PeerVersionWrittenBetweenReadAndWriteIsNotLost)
     for (const char* name : {"Local", "PeerFirst", "PeerSecond"}) {
         EXPECT_TRUE(fileHolds(QString::fromLatin1(name))) << name;
     }
+}
+
+TEST_F(LinkStoreSyncWriteTest, AMergeThatKeepsOurTreeWritesItBackOverAPeersOrder)
+{
+    auto store = settledStore();
+    Timings::current().autoSyncDelayMs = 10;
+    store->addLink(webLink(QStringLiteral("First")));
+    store->addLink(webLink(QStringLiteral("Second")));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return fileHolds(QStringLiteral("Second")) && !store->isSavingToCloudSilently(); }, waitMs));
+    ASSERT_TRUE(test::drainSyncWorker());
+    Timings::current().autoSyncDelayMs = 3600 * 1000;
+
+    // A peer wrote our two links the other way round, in a document older than our edits:
+    // the merge keeps our order, which is exactly what we wrote last.
+    std::vector<LinkItem> reversed = store->links();
+    std::reverse(reversed.begin(), reversed.end());
+    ExportData peer = peerDocument(reversed);
+    peer.exportDate = now().addSecs(-3600);
+    replace(encode(peer));
+    Access::check(*store, true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return logs.count(QStringLiteral("Merge depuis fichier")) == 1; }, waitMs));
+    ASSERT_TRUE(test::drainSyncWorker());
+    EXPECT_EQ(names(store->links()), (QStringList{"First", "Second"}));
+    ASSERT_TRUE(store->isAutoSyncPending());
+
+    store->saveToCloudSilently();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !store->isSavingToCloudSilently(); }, waitMs));
+    const auto written = fileDocument();
+    ASSERT_TRUE(written);
+    EXPECT_EQ(names(written->links), (QStringList{"First", "Second"}));
 }
 
 TEST_F(LinkStoreSyncWriteTest, WriteInFlightForTheOtherDataSetDoesNothing)
