@@ -23,10 +23,10 @@
 namespace marbletray {
 namespace {
 
-// MARBLETRAY_CONVERGENCE_OPERATIONS=1000 gives the longer run by hand.
+// MARBLETRAY_CONVERGENCE_OPERATIONS sets another count by hand.
 const int operations = [] {
     const char* given = std::getenv("MARBLETRAY_CONVERGENCE_OPERATIONS");
-    return given ? std::atoi(given) : 500;
+    return given ? std::atoi(given) : 1000;
 }();
 // A cap only: the wait ends as soon as both stores are quiet.
 constexpr int quietTimeoutMs = 120000;
