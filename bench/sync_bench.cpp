@@ -155,24 +155,28 @@ BENCHMARK(BM_TreeSave)->Unit(benchmark::kMillisecond);
 
 // ---- Automatic write -------------------------------------------------------------------
 
-// Main thread: the two exports of a write (the content hash first, the file after the merge).
+// Main thread: the two exports of a write, as records with their content hash (the hash
+// before the read, the document after the merge).
 void BM_AutoWrite_Main(benchmark::State& state)
 {
     LinkStore& s = store();
     for (auto _ : state) {
-        benchmark::DoNotOptimize(s.exportJSON());
-        benchmark::DoNotOptimize(s.exportJSON());
+        benchmark::DoNotOptimize(s.exportSnapshot());
+        benchmark::DoNotOptimize(s.exportSnapshot());
     }
 }
 BENCHMARK(BM_AutoWrite_Main)->Unit(benchmark::kMillisecond);
 
-// Worker: the read for the conflict test, then the compare and replace under the lock.
+// Worker: the read for the conflict test, then the file's encoding and the compare and
+// replace under the lock.
 void BM_AutoWrite_Worker(benchmark::State& state)
 {
-    const QByteArray bytes = store().exportJSON().data;
-    writeFile(workspace().syncFile(), bytes);
+    const LinkStore::ExportData document = store().exportSnapshot().document;
+    const qsizetype size = ExportCoding::encode(document, LinkCoding::exportEncoder()).size();
+    writeFile(workspace().syncFile(), ExportCoding::encode(document, LinkCoding::exportEncoder()));
     for (auto _ : state) {
         const FileCoordinator::ReadResult read = FileCoordinator::read(workspace().syncFile());
+        const QByteArray bytes = ExportCoding::encode(document, LinkCoding::exportEncoder());
         const FileCoordinator::WriteResult written =
             FileCoordinator::write(workspace().syncFile(), bytes, read.stamp);
         if (written.outcome != FileCoordinator::WriteOutcome::Written) {
@@ -180,7 +184,7 @@ void BM_AutoWrite_Worker(benchmark::State& state)
             break;
         }
     }
-    state.counters["bytes"] = static_cast<double>(bytes.size());
+    state.counters["bytes"] = static_cast<double>(size);
 }
 BENCHMARK(BM_AutoWrite_Worker)->Unit(benchmark::kMillisecond);
 

@@ -33,6 +33,7 @@ class Defaults;
 class FileChooser;
 class SyncSetupPrompt;
 struct ExportData;
+struct ExportSnapshot;
 struct FetchResponse;
 struct SyncAnalysis;
 struct SyncChange;
@@ -361,6 +362,9 @@ public:
     ExportResult exportJSON() const;
     /// The document `exportJSON` writes, as a record.
     ExportData currentExportData() const;
+    /// The document `exportJSON` writes and its content hash, the links encoded once for
+    /// both: what a write takes from the main thread (the worker encodes the file).
+    ExportSnapshot exportSnapshot() const;
     /// SHA-256 of `bytes` as 64 lower-case hexadecimal digits.
     static QString sha256Hex(const QByteArray& bytes);
     /// The content hash of a document: its links, settings blocks, slots, widget order,
@@ -423,6 +427,10 @@ Q_SIGNALS:
 
 private:
     friend class LinkStoreTestAccess;
+
+    /// The export document without its links and checksum: the settings, slots, widget
+    /// order, dates, machine and tombstones.
+    ExportData currentSettingsExport() const;
 
     // Life cycle
     static QString loadOrCreateMachineId(Defaults& defaults);

@@ -51,4 +51,11 @@ struct ExportData
     bool operator==(const ExportData&) const = default;
 };
 
+/// An export document with its content hash.
+struct ExportSnapshot
+{
+    ExportData document;
+    QString contentHash;
+};
+
 } // namespace marbletray

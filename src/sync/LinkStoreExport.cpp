@@ -41,10 +41,12 @@ QString LinkStore::sha256Hex(const QByteArray& bytes)
     return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
 }
 
-QString LinkStore::contentHash(const ExportData& document)
+namespace {
+
+// The content hash of `document` whose links' checksum encoding is `input`.
+QString contentHashOf(const ExportData& document, QByteArray input)
 {
     const LinkCoding::Coder& coder = LinkCoding::checksumEncoder();
-    QByteArray input = LinkCoding::encodeLinks(document.links, coder);
     input.append(ExportCoding::settingsEncoding(document));
     if (document.settingsModifiedAt) {
         input.append(LinkCoding::dump(
@@ -52,18 +54,39 @@ QString LinkStore::contentHash(const ExportData& document)
     } else {
         input.append("null");
     }
-    input.append(
-        LinkCoding::dump(ExportCoding::toJson(document.deletedTombstones.value_or(Tombstones{})), coder));
-    return sha256Hex(input);
+    input.append(LinkCoding::dump(
+        ExportCoding::toJson(document.deletedTombstones.value_or(LinkStore::Tombstones{})), coder));
+    return LinkStore::sha256Hex(input);
+}
+
+} // namespace
+
+QString LinkStore::contentHash(const ExportData& document)
+{
+    return contentHashOf(document, LinkCoding::encodeLinks(document.links, LinkCoding::checksumEncoder()));
 }
 
 LinkStore::ExportData LinkStore::currentExportData() const
 {
-    ExportData d;
+    return exportSnapshot().document;
+}
+
+ExportSnapshot LinkStore::exportSnapshot() const
+{
+    ExportData d = currentSettingsExport();
     d.links = makePortable(m_links);
+    // One encoding of the links serves the checksum and the content hash.
+    const QByteArray links = LinkCoding::encodeLinks(d.links, LinkCoding::checksumEncoder());
+    d.checksum = sha256Hex(links);
+    QString hash = contentHashOf(d, links);
+    return ExportSnapshot{std::move(d), std::move(hash)};
+}
+
+LinkStore::ExportData LinkStore::currentSettingsExport() const
+{
+    ExportData d;
     d.appVersion = versionText(MARBLETRAY_VERSION);
     d.appBuild = versionText(MARBLETRAY_BUILD_NUMBER);
-    d.checksum = sha256Hex(LinkCoding::encodeLinks(d.links, LinkCoding::checksumEncoder()));
 
     const BriskLaunchManager& brisk = BriskLaunchManager::shared();
     d.briskLaunchEnabled = brisk.isEnabled();
@@ -111,8 +134,9 @@ LinkStore::ExportData LinkStore::currentExportData() const
 
 LinkStore::ExportResult LinkStore::exportJSON() const
 {
-    const ExportData document = currentExportData();
-    return ExportResult{ExportCoding::encode(document, LinkCoding::exportEncoder()), contentHash(document)};
+    ExportSnapshot snapshot = exportSnapshot();
+    return ExportResult{ExportCoding::encode(snapshot.document, LinkCoding::exportEncoder()),
+                        std::move(snapshot.contentHash)};
 }
 
 std::optional<QDateTime> LinkStore::localSettingsModifiedAt() const

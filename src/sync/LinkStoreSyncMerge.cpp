@@ -109,7 +109,7 @@ void LinkStore::armSyncWriteIfContentDiffers()
     if (!m_autoSyncEnabled || m_isAutoSyncingFromFile) {
         return;
     }
-    const QString local = contentHash(currentExportData());
+    const QString local = exportSnapshot().contentHash;
     if (m_lastSyncedContentHash && *m_lastSyncedContentHash == local) {
         return;
     }

@@ -64,7 +64,7 @@ void LinkStore::applySyncSettings(const ExportData& document)
         const qint64 r = wholeSeconds(*remote);
         if (l > r ||
             (l == r && ExportCoding::settingsEncoding(document) <=
-                           ExportCoding::settingsEncoding(localLike(currentExportData(), document)))) {
+                           ExportCoding::settingsEncoding(localLike(currentSettingsExport(), document)))) {
             log.info("Settings locaux (%s) plus récents ou égaux au distant (%s) — pas d'application",
                      describe(*local), describe(*remote));
             return;

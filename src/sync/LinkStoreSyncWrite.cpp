@@ -1,9 +1,11 @@
+#include "model/LinkCoding.h"
 #include "model/LinkStore.h"
 #include "platform/FileCoordinator.h"
 #include "platform/Log.h"
 #include "platform/Strings.h"
 #include "platform/TimerTypes.h"
 #include "platform/Timings.h"
+#include "sync/ExportCoding.h"
 #include "sync/ExportData.h"
 
 namespace marbletray {
@@ -84,7 +86,7 @@ void LinkStore::saveToCloudSilently()
     // Nothing to write when the file holds our content as far as we know. What we wrote last
     // is no measure: a peer may have written since, and a merge that keeps our tree must
     // still put it back.
-    if (m_lastSyncedContentHash && *m_lastSyncedContentHash == contentHash(currentExportData())) {
+    if (m_lastSyncedContentHash && *m_lastSyncedContentHash == exportSnapshot().contentHash) {
         return;
     }
     m_isSavingToCloudSilently = true;
@@ -114,16 +116,18 @@ void LinkStore::saveToCloudSilently()
             if (remote.file) {
                 mergeRemoteSyncFile(*remote.file, QStringLiteral("autosync silencieux"), true);
             }
-            ExportResult exported = exportJSON();
+            ExportSnapshot exported = exportSnapshot();
             // The file already holds this content: writing it again is an echo.
             if (remote.file && remote.file->document && remote.file->contentHash == exported.contentHash) {
                 release();
                 return;
             }
+            // The file's encoding, the largest part of a write, is the worker's.
             FileCoordinator::run(
                 this,
-                [p, data = std::move(exported.data), expected = remote.expected] {
-                    return FileCoordinator::write(p, data, expected);
+                [p, document = std::move(exported.document), expected = remote.expected] {
+                    return FileCoordinator::write(
+                        p, ExportCoding::encode(document, LinkCoding::exportEncoder()), expected);
                 },
                 [this, generation, hash = exported.contentHash, release,
                  failed](FileCoordinator::WriteResult written) {
