@@ -579,7 +579,9 @@ TEST_F(WidgetsX11EndToEndTest, SlotsOrderAndSwitchesAreSetByPointerAndKeys)
     })) << log();
 
     // 5. The system meter's switch, in the order the drag left.
-    services.order.setOrder(saved()->order);
+    const std::optional<Saved> afterDrags = saved();
+    ASSERT_TRUE(afterDrags);
+    services.order.setOrder(afterDrags->order);
     replica.settle();
     WidgetSidebarRow* meter = replica.view().widgetList()->row(WidgetType::systemInfo);
     ASSERT_TRUE(replica.inWidgetList(meter->enableSwitch()))
