@@ -195,14 +195,14 @@ public:
 
     /// Where `local` (in `widget`) stands in the window.
     QPoint place(const QWidget* widget, QPoint local) const { return widget->mapTo(&m_window, local); }
-    QPoint centre(const QWidget* widget) const { return place(widget, widget->rect().center()); }
 
-    /// Whether the centre of `widget` shows inside the widget list's scroll area.
-    bool inWidgetList(const QWidget* widget) const
+    /// The part of `widget` the widget list's scroll area shows, in the window (empty when
+    /// it is scrolled out of sight).
+    QRect shownInWidgetList(const QWidget* widget) const
     {
         const QWidget* viewport = listScrollArea()->viewport();
         const QRect shown(viewport->mapTo(&m_window, QPoint(0, 0)), viewport->size());
-        return shown.contains(centre(widget));
+        return shown.intersected(QRect(place(widget, QPoint(0, 0)), widget->size()));
     }
 
     QScrollArea* listScrollArea() const
@@ -526,8 +526,9 @@ TEST_F(WidgetsX11EndToEndTest, SlotsOrderAndSwitchesAreSetByPointerAndKeys)
 
     // 1. Brisk launch, off at start: its switch in the sidebar turns it on and opens it.
     WidgetSidebarRow* briskRow = replica.view().widgetList()->row(WidgetType::briskLaunch);
-    ASSERT_TRUE(replica.inWidgetList(briskRow->enableSwitch()));
-    click(replica.centre(briskRow->enableSwitch()));
+    const QRect briskSwitch = replica.shownInWidgetList(briskRow->enableSwitch());
+    ASSERT_FALSE(briskSwitch.isEmpty());
+    click(briskSwitch.center());
     ASSERT_TRUE(waitForSaved([](const Saved& s) { return s.briskLaunchEnabled; })) << log();
     services.setEnabled(WidgetType::briskLaunch, true);
     replica.view().controller().activateWidget(WidgetType::briskLaunch);
@@ -575,10 +576,12 @@ TEST_F(WidgetsX11EndToEndTest, SlotsOrderAndSwitchesAreSetByPointerAndKeys)
     // The weather row dragged onto the clipboard row: entering it puts weather right above.
     WidgetSidebarRow* weather = replica.view().widgetList()->row(WidgetType::weather);
     WidgetSidebarRow* clipboard = replica.view().widgetList()->row(WidgetType::clipboard);
-    ASSERT_TRUE(replica.inWidgetList(weather) && replica.inWidgetList(clipboard));
-    // Held by the row itself, left of its title.
-    drag(replica.place(weather, QPoint(12, weather->height() / 2)),
-         replica.place(clipboard, QPoint(40, clipboard->height() / 2)), [this] {
+    const QRect weatherShown = replica.shownInWidgetList(weather);
+    const QRect clipboardShown = replica.shownInWidgetList(clipboard);
+    ASSERT_FALSE(weatherShown.isEmpty() || clipboardShown.isEmpty());
+    // Held by the row itself, left of its icon, and let go over the other's icon.
+    drag(QPoint(weatherShown.left() + 12, weatherShown.center().y()),
+         QPoint(clipboardShown.left() + 40, clipboardShown.center().y()), [this] {
              const std::optional<Saved> s = saved();
              return s && s->standsRightBefore(WidgetType::weather, WidgetType::clipboard);
          });
@@ -592,10 +595,10 @@ TEST_F(WidgetsX11EndToEndTest, SlotsOrderAndSwitchesAreSetByPointerAndKeys)
     services.order.setOrder(afterDrags->order);
     replica.settle();
     WidgetSidebarRow* meter = replica.view().widgetList()->row(WidgetType::systemInfo);
-    ASSERT_TRUE(replica.inWidgetList(meter->enableSwitch()))
-        << "the system meter's row is out of sight in a window of " << replica.view().window()->height()
-        << " pixels";
-    click(replica.centre(meter->enableSwitch()));
+    const QRect meterSwitch = replica.shownInWidgetList(meter->enableSwitch());
+    ASSERT_FALSE(meterSwitch.isEmpty()) << "the system meter's switch is out of sight in a window of "
+                                        << replica.view().window()->height() << " pixels";
+    click(meterSwitch.center());
     ASSERT_TRUE(waitForSaved([](const Saved& s) { return s.systemInfoMode == QStringLiteral("disabled"); }))
         << log();
 
