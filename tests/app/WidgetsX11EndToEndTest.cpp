@@ -265,14 +265,6 @@ protected:
         env.insert(QStringLiteral("XDG_DATA_DIRS"), folders->path("sysdata"));
         // Nothing listens there: the favicon service fails at once, here.
         env.insert(QStringLiteral("MARBLETRAY_FAVICON_SERVICE"), QStringLiteral("http://127.0.0.1:9"));
-        // The web slot's own favicon search goes to a proxy on loopback that is not there
-        // either: nothing leaves the machine.
-        for (const char* name :
-             {"http_proxy", "https_proxy", "all_proxy", "HTTP_PROXY", "HTTPS_PROXY", "ALL_PROXY"}) {
-            env.insert(QString::fromLatin1(name), QStringLiteral("http://127.0.0.1:9"));
-        }
-        env.remove(QStringLiteral("no_proxy"));
-        env.remove(QStringLiteral("NO_PROXY"));
         m_app.setProcessEnvironment(env);
         m_app.setProcessChannelMode(QProcess::SeparateChannels);
         m_app.start(QStringLiteral(MARBLETRAY_BINARY), {});
