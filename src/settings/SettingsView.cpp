@@ -13,6 +13,7 @@
 #include "settings/PreferencesView.h"
 #include "settings/SettingsController.h"
 #include "settings/WidgetPanels.h"
+#include "settings/WidgetSidebarRow.h"
 #include "views/CapsuleButton.h"
 #include "views/IconPopoverButton.h"
 #include "views/LinksEditorState.h"
@@ -403,15 +404,12 @@ QList<QWidget*> SettingsView::tabChain() const
         return (w->focusPolicy() & Qt::TabFocus) != 0 && !w->focusProxy() && w->isEnabled() &&
                w->isVisibleTo(window()) && !w->isWindow() && w->window() == window();
     };
-    QList<QWidget*> chain{m_tree};
-    if (m_inspector) {
-        // By place, not by creation: the inspector and its note editor build parts late,
-        // after the bottom bar.
-        QList<QWidget*> controls = m_inspector->findChildren<QWidget*>();
+    // The controls of a pane by place, not by creation: the inspector and its note editor
+    // build parts late, after the bottom bar.
+    const auto byPlace = [&focusable](QWidget* pane) {
+        QList<QWidget*> controls = pane->findChildren<QWidget*>();
         controls.removeIf([&focusable](QWidget* w) { return !focusable(w); });
-        const auto area = [this](QWidget* w) {
-            return QRect(w->mapTo(m_inspector.data(), QPoint(0, 0)), w->size());
-        };
+        const auto area = [pane](QWidget* w) { return QRect(w->mapTo(pane, QPoint(0, 0)), w->size()); };
         std::stable_sort(controls.begin(), controls.end(), [&area](QWidget* a, QWidget* b) {
             return area(a).center().y() < area(b).center().y();
         });
@@ -426,7 +424,40 @@ QList<QWidget*> SettingsView::tabChain() const
                              [&area](QWidget* a, QWidget* b) { return area(a).left() < area(b).left(); });
             first = end;
         }
-        chain += controls;
+        return controls;
+    };
+
+    QList<QWidget*> chain{m_tree};
+    // The widget list is one stop, as the tree is: the row that has the focus, else the
+    // selected one, else the first; the arrows move within it.
+    if (m_widgetList) {
+        QList<WidgetSidebarRow*> rows = m_widgetList->findChildren<WidgetSidebarRow*>();
+        rows.removeIf([&focusable](WidgetSidebarRow* row) { return !focusable(row); });
+        std::stable_sort(rows.begin(), rows.end(), [](const WidgetSidebarRow* a, const WidgetSidebarRow* b) {
+            return a->y() < b->y();
+        });
+        WidgetSidebarRow* stop = nullptr;
+        for (WidgetSidebarRow* row : rows) {
+            if (row->hasFocus()) {
+                stop = row;
+            }
+        }
+        for (WidgetSidebarRow* row : rows) {
+            if (!stop && row->isSelected()) {
+                stop = row;
+            }
+        }
+        if (!stop && !rows.isEmpty()) {
+            stop = rows.first();
+        }
+        if (stop) {
+            chain.append(stop);
+        }
+    }
+    if (m_inspector) {
+        chain += byPlace(m_inspector.data());
+    } else if (m_detail->currentWidget() == m_widgetDetail) {
+        chain += byPlace(m_widgetDetail);
     }
     for (QWidget* w : m_bottomBar->findChildren<QWidget*>()) {
         if (focusable(w)) {
@@ -444,8 +475,15 @@ bool SettingsView::focusNextPrevChild(bool next)
         return QWidget::focusNextPrevChild(next);
     }
     const qsizetype count = chain.size();
-    chain.at((at + (next ? 1 : count - 1)) % count)
-        ->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    QWidget* target = chain.at((at + (next ? 1 : count - 1)) % count);
+    target->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    // A control below the fold of its scrolling pane comes into view.
+    for (QWidget* w = target->parentWidget(); w && w != this; w = w->parentWidget()) {
+        if (auto* area = qobject_cast<QScrollArea*>(w)) {
+            area->ensureWidgetVisible(target, 0, 8);
+            break;
+        }
+    }
     return true;
 }
 

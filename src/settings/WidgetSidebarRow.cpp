@@ -11,6 +11,9 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
+#include <QScrollArea>
+
+#include <algorithm>
 
 namespace marbletray {
 
@@ -119,8 +122,56 @@ void WidgetSidebarRow::keyPressEvent(QKeyEvent* event)
         Q_EMIT clicked(kind());
         event->accept();
         return;
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_Home:
+    case Qt::Key_End:
+        if (event->modifiers() == Qt::NoModifier) {
+            focusSibling(Qt::Key(event->key()));
+            event->accept();
+            return;
+        }
+        break;
     default:
-        WidgetReorderItem::keyPressEvent(event);
+        break;
+    }
+    WidgetReorderItem::keyPressEvent(event);
+}
+
+void WidgetSidebarRow::focusSibling(Qt::Key key)
+{
+    // The list is one Tab stop, like the links tree: the arrows move within it.
+    QList<WidgetSidebarRow*> rows =
+        parentWidget()->findChildren<WidgetSidebarRow*>(Qt::FindDirectChildrenOnly);
+    rows.removeIf([](const WidgetSidebarRow* row) { return row->isHidden(); });
+    std::stable_sort(rows.begin(), rows.end(),
+                     [](const WidgetSidebarRow* a, const WidgetSidebarRow* b) { return a->y() < b->y(); });
+    const qsizetype at = rows.indexOf(this);
+    if (at < 0 || rows.isEmpty()) {
+        return;
+    }
+    qsizetype to = at;
+    switch (key) {
+    case Qt::Key_Up:
+        to = std::max<qsizetype>(0, at - 1);
+        break;
+    case Qt::Key_Down:
+        to = std::min<qsizetype>(rows.size() - 1, at + 1);
+        break;
+    case Qt::Key_Home:
+        to = 0;
+        break;
+    default:
+        to = rows.size() - 1;
+        break;
+    }
+    WidgetSidebarRow* target = rows.at(to);
+    target->setFocus(Qt::OtherFocusReason);
+    for (QWidget* w = target->parentWidget(); w; w = w->parentWidget()) {
+        if (auto* area = qobject_cast<QScrollArea*>(w)) {
+            area->ensureWidgetVisible(target, 0, 0);
+            break;
+        }
     }
 }
 

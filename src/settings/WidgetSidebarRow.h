@@ -50,6 +50,8 @@ protected:
 
 private:
     void drawHandle();
+    /// Moves the focus to the row above or below, or the first or last row.
+    void focusSibling(Qt::Key key);
 
     WidgetServices m_services;
     QLabel* m_icon;

@@ -359,9 +359,9 @@ TEST_F(SettingsX11EndToEndTest, TheTreeIsBuiltByKeysAloneAndSaved)
     const QString space = QStringLiteral("space");
     const QString enter = QStringLiteral("Return");
 
-    // Tab: tree, inspector (none yet), bottom bar. New Link by Space: the brisk-add panel
-    // (the panel itself has the focus), its name field, then the address.
-    keys({tab, space});
+    // Tab: tree, widget list (one stop), inspector (none yet), bottom bar. New Link by Space:
+    // the brisk-add panel (the panel itself has the focus), its name field, then the address.
+    keys({tab, tab, space});
     QString panel = waitForOtherWindow();
     ASSERT_FALSE(panel.isEmpty()) << log();
     keys({tab, tab});
@@ -388,14 +388,15 @@ TEST_F(SettingsX11EndToEndTest, TheTreeIsBuiltByKeysAloneAndSaved)
     ASSERT_TRUE(waitForSaved([&](const Saved& s) { return hasPath(s, m_folder); })) << log();
 
     // New Note (two stops on): made at the end and selected; the focus stays on the button.
-    // On past Preferences to the tree, the note's appearance button and its name, which
-    // opens its field (the way round the note's text, where Tab is a character).
+    // On past Preferences to the tree and the widget list, the note's appearance button and
+    // its name, which opens its field (the way round the note's text, where Tab is a
+    // character).
     focusEditor();
     keys({tab, tab, space});
     ASSERT_TRUE(waitForSaved([](const Saved& s) {
         return s.links.size() == 3 && s.links.back().type == LinkType::Note;
     })) << log();
-    keys({tab, tab, tab, tab, space});
+    keys({tab, tab, tab, tab, tab, space});
     const QString nameField = waitForOtherWindow(true);
     ASSERT_FALSE(nameField.isEmpty()) << log();
     keys({QStringLiteral("ctrl+a")});
@@ -404,11 +405,12 @@ TEST_F(SettingsX11EndToEndTest, TheTreeIsBuiltByKeysAloneAndSaved)
     ASSERT_TRUE(waitUntilGone(nameField)) << log();
     ASSERT_TRUE(waitForSaved([](const Saved& s) { return s.links.back().name == noteName; })) << log();
 
-    // New Group, backwards from the name past the tree to the bar; the sheet takes the name.
+    // New Group, backwards from the name past the widget list and the tree to the bar; the
+    // sheet takes the name.
     if (focusedWindow() != m_editor) {
         focusEditor();
     }
-    keys({back, back, back, back, back, space});
+    keys({back, back, back, back, back, back, space});
     const QString sheet = waitForOtherWindow();
     ASSERT_FALSE(sheet.isEmpty()) << log();
     type(QStringLiteral("Work"));
@@ -450,11 +452,12 @@ TEST_F(SettingsX11EndToEndTest, TheTreeIsBuiltByKeysAloneAndSaved)
     ASSERT_TRUE(waitForSaved([&](const Saved& s) { return !hasPath(s, m_folder) && s.tombstones == 1; }))
         << log();
 
-    // The note, first row now: its text, four stops into the inspector.
+    // The note, first row now: its text, past the widget list and four stops into the
+    // inspector.
     if (focusedWindow() != m_editor) {
         focusEditor();
     }
-    keys({QStringLiteral("Home"), space, tab, tab, tab, tab});
+    keys({QStringLiteral("Home"), space, tab, tab, tab, tab, tab});
     type(noteText);
 
     closeTerminateAndCheck();

@@ -14,6 +14,8 @@
 #include "settings/LinkInspectorView.h"
 #include "settings/PathCapsule.h"
 #include "settings/SettingsController.h"
+#include "settings/WidgetSidebarRow.h"
+#include "settings/WidgetsSettingsView.h"
 #include "support/FakeExistenceChecker.h"
 #include "support/FakeWorkspace.h"
 #include "support/LinkTrees.h"
@@ -38,6 +40,7 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <algorithm>
 #include <memory>
 
 namespace marbletray {
@@ -489,9 +492,10 @@ TEST_F(SettingsViewTest, TabGoesTreeInspectorBottomBarWithTheFocusShown)
         clickRow(QString::fromUtf8(selected));
         ASSERT_TRUE(view->inspector());
         const TabWalk walk = walkTabs(view.get(), view->tree());
-        ASSERT_GE(walk.order.size(), 1 + 2 + barOrder.size());
+        ASSERT_GE(walk.order.size(), 1 + 1 + 2 + barOrder.size());
         EXPECT_EQ(walk.order.first(), view->tree());
-        qsizetype i = 1;
+        EXPECT_TRUE(qobject_cast<WidgetSidebarRow*>(walk.order.at(1))) << "then the widget list, one stop";
+        qsizetype i = 2;
         QStringList inspectorNames;
         for (; i < walk.order.size() && view->inspector()->isAncestorOf(walk.order.at(i)); ++i) {
             inspectorNames << walk.order.at(i)->objectName();
@@ -508,6 +512,52 @@ TEST_F(SettingsViewTest, TabGoesTreeInspectorBottomBarWithTheFocusShown)
             EXPECT_TRUE(walk.focusShown.at(k))
                 << "no focus shown on " << walk.order.at(k)->objectName().toStdString();
         }
+    }
+}
+
+TEST_F(SettingsViewTest, TheWidgetListIsOneStopAndItsDetailFollowsIt)
+{
+    view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    const auto rowsInOrder = [this] {
+        QList<WidgetSidebarRow*> rows = view->widgetList()->findChildren<WidgetSidebarRow*>();
+        std::stable_sort(rows.begin(), rows.end(), [](const WidgetSidebarRow* a, const WidgetSidebarRow* b) {
+            return a->y() < b->y();
+        });
+        return rows;
+    };
+    const QList<WidgetSidebarRow*> rows = rowsInOrder();
+    ASSERT_GE(rows.size(), 3);
+
+    // Tab from the tree: the first row. Down moves along the list, Space opens that widget.
+    view->tree()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(view->tree(), Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), rows.at(0));
+    QTest::keyClick(rows.at(0), Qt::Key_Down);
+    QTest::keyClick(rows.at(1), Qt::Key_Down);
+    ASSERT_EQ(QApplication::focusWidget(), rows.at(2));
+    QTest::keyClick(rows.at(2), Qt::Key_Up);
+    ASSERT_EQ(QApplication::focusWidget(), rows.at(1));
+    QTest::keyClick(rows.at(1), Qt::Key_Space);
+    ASSERT_TRUE(view->widgetDetail()->isVisible()) << "Space opens the widget's detail";
+
+    // The walk: tree, the selected row, the detail's controls, the bottom bar.
+    const TabWalk walk = walkTabs(view.get(), view->tree());
+    ASSERT_GE(walk.order.size(), 4);
+    EXPECT_EQ(walk.order.at(1), rows.at(1));
+    qsizetype i = 2;
+    QStringList detailNames;
+    for (; i < walk.order.size() && view->widgetDetail()->isAncestorOf(walk.order.at(i)); ++i) {
+        detailNames << walk.order.at(i)->objectName();
+    }
+    EXPECT_TRUE(detailNames.contains(QStringLiteral("detailEnableSwitchButton")))
+        << detailNames.join(u' ').toStdString();
+    QWidget* bar = view->findChild<QWidget*>(QStringLiteral("bottomBar"));
+    ASSERT_LT(i, walk.order.size());
+    EXPECT_TRUE(bar->isAncestorOf(walk.order.at(i))) << "then the bottom bar";
+    for (qsizetype k = 0; k < walk.order.size(); ++k) {
+        EXPECT_TRUE(walk.focusShown.at(k))
+            << "no focus shown on " << walk.order.at(k)->objectName().toStdString();
     }
 }
 

@@ -25,6 +25,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#ifndef MARBLETRAY_XVFB_SCREEN
+#define MARBLETRAY_XVFB_SCREEN "640x480x24"
+#endif
+
 namespace marbletray::test {
 namespace {
 
@@ -66,7 +70,7 @@ public:
                 ::dup2(null, STDERR_FILENO);
             }
             ::execl(path.constData(), "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-noreset",
-                    "-screen", "0", "640x480x24", static_cast<char*>(nullptr));
+                    "-screen", "0", MARBLETRAY_XVFB_SCREEN, static_cast<char*>(nullptr));
             ::_exit(127);
         }
         ::close(fds[1]);

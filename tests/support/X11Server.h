@@ -34,7 +34,8 @@ std::vector<X11Window> mappedTopLevelWindows(bool overrideRedirect, int minSide)
 
 /// The environment of the real program in an end-to-end test: HOME and the XDG folders
 /// under `root` (home, config, data, cache, runtime), the X11 platform, the log on stderr,
-/// and the test's own bus as both session and system bus, so no desktop service answers.
+/// the test's own bus as both session and system bus, so no desktop service answers, and
+/// web requests kept on loopback.
 inline QProcessEnvironment appEnvironment(const QDir& root, const QString& busAddress)
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -47,6 +48,15 @@ inline QProcessEnvironment appEnvironment(const QDir& root, const QString& busAd
     env.insert(QStringLiteral("MARBLETRAY_LOG_STDERR"), QStringLiteral("1"));
     env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), busAddress);
     env.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), busAddress);
+    // Any web request the test does not point elsewhere (a site's own favicon) goes to a
+    // proxy on loopback that is not there: nothing leaves the machine.
+    for (const char* name :
+         {"http_proxy", "https_proxy", "all_proxy", "HTTP_PROXY", "HTTPS_PROXY", "ALL_PROXY"}) {
+        env.insert(QString::fromLatin1(name), QStringLiteral("http://127.0.0.1:9"));
+    }
+    // The test's own servers on loopback are reached directly.
+    env.insert(QStringLiteral("no_proxy"), QStringLiteral("127.0.0.1,localhost"));
+    env.insert(QStringLiteral("NO_PROXY"), QStringLiteral("127.0.0.1,localhost"));
     return env;
 }
 
