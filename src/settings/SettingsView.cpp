@@ -150,12 +150,19 @@ SettingsView::SettingsView(Mode mode, LinkStore& store, Workspace& workspace, QW
 
     installTreeShortcuts();
     // The tree, the name and the appearance button draw no focus of their own.
-    m_focusFrame = new QFocusFrame(this);
-    m_focusFrame->setObjectName(QStringLiteral("focusFrame"));
     m_focusWatch = connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
         const bool framed =
             now && isAncestorOf(now) &&
             (now == m_tree || qobject_cast<NameEditButton*>(now) || qobject_cast<IconPopoverButton*>(now));
+        // The frame moves in beside the widget it shows, so it goes with an inspector that is
+        // rebuilt; a new one is made when needed.
+        if (!m_focusFrame) {
+            if (!framed) {
+                return;
+            }
+            m_focusFrame = new QFocusFrame(this);
+            m_focusFrame->setObjectName(QStringLiteral("focusFrame"));
+        }
         m_focusFrame->setWidget(framed ? now : nullptr);
     });
     connect(m_controller, &SettingsController::stateChanged, this, &SettingsView::render);

@@ -109,7 +109,7 @@ private:
     QPointer<LinkInspectorView> m_inspector;
     CapsuleButton* m_newGroupButton = nullptr;
     QWidget* m_bottomBar = nullptr;
-    QFocusFrame* m_focusFrame = nullptr;
+    QPointer<QFocusFrame> m_focusFrame;
     QMetaObject::Connection m_focusWatch;
     QPointer<QMessageBox> m_deleteBox;
     QPointer<QDialog> m_addGroupSheet;

@@ -30,6 +30,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
+#include <QFocusFrame>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
@@ -513,6 +514,33 @@ TEST_F(SettingsViewTest, TabGoesTreeInspectorBottomBarWithTheFocusShown)
                 << "no focus shown on " << walk.order.at(k)->objectName().toStdString();
         }
     }
+}
+
+TEST_F(SettingsViewTest, TheFocusFrameOutlivesTheInspectorItStoodIn)
+{
+    view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    // The name has the focus, framed.
+    clickRow(QStringLiteral("Memo"));
+    ASSERT_TRUE(view->inspector());
+    view->inspector()->nameButton()->setFocus(Qt::MouseFocusReason);
+    // Another window is active (a closed sheet hands the focus to nobody), and the inspector
+    // is rebuilt for another link meanwhile: the focus cannot move off the name first.
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    view->controller().selectLink(node(QStringLiteral("Web")));
+    flushDeletes();
+    ASSERT_TRUE(view->inspector());
+    view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    view->tree()->setFocus(Qt::MouseFocusReason);
+    const auto* frame = view->findChild<QFocusFrame*>(QStringLiteral("focusFrame"));
+    ASSERT_TRUE(frame);
+    EXPECT_EQ(frame->widget(), view->tree());
+    view->inspector()->nameButton()->setFocus(Qt::MouseFocusReason);
+    EXPECT_EQ(frame->widget(), view->inspector()->nameButton());
 }
 
 TEST_F(SettingsViewTest, TheWidgetListIsOneStopAndItsDetailFollowsIt)
