@@ -72,38 +72,6 @@ const QString noteText = QStringLiteral("Buy milk");
 const QString noteName = QStringLiteral("Groceries");
 const QString groupName = QStringLiteral("Work");
 
-/// What a window manager's close button does: WM_DELETE_WINDOW to the window.
-bool askToClose(xcb_window_t window)
-{
-    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
-    if (!c || xcb_connection_has_error(c)) {
-        xcb_disconnect(c);
-        return false;
-    }
-    auto atom = [c](const char* name) {
-        xcb_intern_atom_reply_t* reply =
-            xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(std::strlen(name)), name), nullptr);
-        const xcb_atom_t result = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-        free(reply);
-        return result;
-    };
-    xcb_client_message_event_t event{};
-    event.response_type = XCB_CLIENT_MESSAGE;
-    event.format = 32;
-    event.window = window;
-    event.type = atom("WM_PROTOCOLS");
-    event.data.data32[0] = atom("WM_DELETE_WINDOW");
-    event.data.data32[1] = XCB_CURRENT_TIME;
-    xcb_send_event(c, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&event));
-    // A round trip before hanging up: a busy server that sees the hang-up with the request
-    // still unread drops the request.
-    xcb_get_input_focus_reply_t* reply = xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr);
-    const bool sent = reply != nullptr;
-    free(reply);
-    xcb_disconnect(c);
-    return sent;
-}
-
 /// The saved tree and tombstones, read from a copy of the settings file (the program
 /// replaces the file as a whole, so a copy is one version of it).
 struct Saved
@@ -669,7 +637,7 @@ TEST_F(LinksEditorX11EndToEndTest, TheTreeIsBuiltWithThePointerAndSaved)
         << log();
 
     // Closed as a window manager closes it; nothing of ours stays on screen; SIGTERM.
-    ASSERT_TRUE(askToClose(m_editor.toUInt()));
+    ASSERT_TRUE(test::askToClose(m_editor.toUInt()));
     ASSERT_TRUE(waitUntilGone(m_editor)) << log();
     EXPECT_TRUE(ourWindows().isEmpty());
     EXPECT_TRUE(test::mappedTopLevelWindows(false, 1).empty());

@@ -32,6 +32,10 @@ struct X11Window
 /// the override-redirect ones (popup menus) or the ordinary ones.
 std::vector<X11Window> mappedTopLevelWindows(bool overrideRedirect, int minSide);
 
+/// What a window manager's close button does: WM_DELETE_WINDOW to a window of another
+/// program; false when the X server could not be reached.
+bool askToClose(unsigned window);
+
 /// The environment of the real program in an end-to-end test: HOME and the XDG folders
 /// under `root` (home, config, data, cache, runtime), the X11 platform, the log on stderr,
 /// the test's own bus as both session and system bus, so no desktop service answers, and
