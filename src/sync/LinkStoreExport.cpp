@@ -5,6 +5,7 @@
 #include "platform/Clock.h"
 #include "platform/Defaults.h"
 #include "platform/HostName.h"
+#include "platform/Sha256.h"
 #include "sync/ExportCoding.h"
 #include "sync/ExportData.h"
 #include "widgets/CalendarManager.h"
@@ -16,12 +17,9 @@
 #include "widgets/WidgetOrderManager.h"
 #include "widgets/WidgetType.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QSaveFile>
 #include <QStandardPaths>
-
-#include <openssl/evp.h>
 
 #ifndef MARBLETRAY_BUILD_NUMBER
 #define MARBLETRAY_BUILD_NUMBER ""
@@ -40,14 +38,7 @@ QString versionText(const char* value)
 
 QString LinkStore::sha256Hex(const QByteArray& bytes)
 {
-    // OpenSSL's digest, not Qt's: it uses the processor's SHA instructions, about ten
-    // times faster on the megabytes of a sync file, hashed on the main thread at each write.
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    if (EVP_Digest(bytes.constData(), size_t(bytes.size()), digest, &length, EVP_sha256(), nullptr) != 1) {
-        return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
-    }
-    return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(digest), int(length)).toHex());
+    return marbletray::sha256Hex(bytes);
 }
 
 namespace {

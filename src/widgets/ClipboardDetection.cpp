@@ -2,11 +2,11 @@
 
 #include "capture/rtf/RtfReader.h"
 #include "platform/Log.h"
+#include "platform/Sha256.h"
 #include "platform/Strings.h"
 #include "widgets/ClipboardImageCache.h"
 
 #include <QBuffer>
-#include <QCryptographicHash>
 #include <QImageReader>
 #include <QPainter>
 
@@ -34,7 +34,7 @@ ClipboardEntry entry(QString id, QString text, const char* icon, ClipboardPayloa
 
 QString sha256(QByteArrayView bytes)
 {
-    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+    return sha256Hex(bytes);
 }
 
 std::optional<QString> extractPlainPreview(QByteArrayView rtf)
