@@ -16,9 +16,9 @@
 #include "services/TipManager.h"
 #include "services/UpdateManager.h"
 #include "settings/SettingsView.h"
-#include "widgets/WeatherManager.h"
 #include "widgets/CalendarManager.h"
 #include "widgets/ClipboardManager.h"
+#include "widgets/WeatherManager.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -30,9 +30,8 @@
 
 namespace marbletray {
 namespace {
-const Log log("Lifecycle");
+const Log appDelegateLog("Lifecycle");
 
-const QString skipQuitConfirmationKey = QStringLiteral("SkipQuitConfirmation");
 const QString confirmBeforeQuitKey = QStringLiteral("ConfirmBeforeQuit");
 
 constexpr int faviconFetchDelayMs = 1000;
@@ -65,7 +64,7 @@ AppDelegate::~AppDelegate()
 
 void AppDelegate::applicationDidFinishLaunching()
 {
-    log.notice("▶︎ Démarrage de l'app (PID %{public}d)", static_cast<int>(::getpid()));
+    appDelegateLog.notice("▶︎ Démarrage de l'app (PID %{public}d)", static_cast<int>(::getpid()));
     // The machine's name for export files arrives in the background.
     HostName::prefetch();
     // Web slots open through the same workspace as every link.
@@ -166,15 +165,15 @@ void AppDelegate::systemWillPowerOff()
         return;
     }
     m_isSystemShutdown = true;
-    log.notice("⏻ Extinction/redémarrage système détecté (willPowerOff)");
+    appDelegateLog.notice("⏻ Extinction/redémarrage système détecté (willPowerOff)");
     // The session may end the process soon: nothing may wait in memory.
     m_defaults.flush();
 }
 
 void AppDelegate::applicationWillTerminate()
 {
-    log.notice("■ Arrêt volontaire de l'app (willTerminate) — shutdown système: %{bool,public}d",
-               m_isSystemShutdown);
+    appDelegateLog.notice("■ Arrêt volontaire de l'app (willTerminate) — shutdown système: %{bool,public}d",
+                          m_isSystemShutdown);
     m_defaults.flush();
 }
 
@@ -183,8 +182,8 @@ AppDelegate::QuitDecision AppDelegate::quitDecision(bool isSystemShutdown, Defau
     if (isSystemShutdown) {
         return QuitDecision::QuitNow;
     }
-    if (defaults.boolValue(skipQuitConfirmationKey).value_or(false)) {
-        defaults.remove(skipQuitConfirmationKey);
+    if (defaults.boolValue(MenuBarManager::skipQuitConfirmationKey).value_or(false)) {
+        defaults.remove(MenuBarManager::skipQuitConfirmationKey);
         return QuitDecision::QuitNow;
     }
     return defaults.boolValue(confirmBeforeQuitKey).value_or(true) ? QuitDecision::Ask

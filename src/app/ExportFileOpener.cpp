@@ -14,7 +14,7 @@
 
 namespace marbletray {
 namespace {
-const Log log("Lifecycle");
+const Log exportFileOpenerLog("Lifecycle");
 } // namespace
 
 ExportFileOpener::ExportFileOpener(std::unique_ptr<ImportAlertPresenter> presenter, QObject* parent)
@@ -91,7 +91,7 @@ void ExportFileOpener::performFileImport(const QByteArray& data, LinkStore::Impo
     QString error;
     const std::optional<LinkStore::ImportResult> result = store.importJSON(data, mode, &error);
     if (!result) {
-        log.error("Import impossible : %{public}s", error);
+        exportFileOpenerLog.error("Import impossible : %{public}s", error);
         m_presenter->showImportError(error);
         return;
     }

@@ -24,13 +24,12 @@
 
 namespace marbletray {
 namespace {
-const Log log("MenuBarManager");
+const Log menuBarManagerLog("MenuBarManager");
 
 const QString menuletIconKey = QStringLiteral("MenuletIcon");
 const QString shortcutEnabledKey = QStringLiteral("GlobalShortcutEnabled");
 const QString shortcutKeyCodeKey = QStringLiteral("GlobalShortcutKeyCode");
 const QString shortcutModifiersKey = QStringLiteral("GlobalShortcutModifiers");
-const QString skipQuitConfirmationKey = QStringLiteral("SkipQuitConfirmation");
 
 constexpr int bookmarkCheckDelayMs = 1000;
 constexpr int firstRunEditorDelayMs = 500;
@@ -212,8 +211,9 @@ void MenuBarManager::setupGlobalShortcut()
     const Shortcut shortcut = KeyCodes::fromSettings(defaults.intValue(shortcutKeyCodeKey),
                                                      defaults.intValue(shortcutModifiersKey));
     if (!KeyCodes::isAcceptable(shortcut)) {
-        log.error("Global shortcut refused (key %lld, modifiers 0x%llx): it needs Ctrl, Alt or Super",
-                  shortcut.keyCode, shortcut.modifiers);
+        menuBarManagerLog.error(
+            "Global shortcut refused (key %lld, modifiers 0x%llx): it needs Ctrl, Alt or Super",
+            shortcut.keyCode, shortcut.modifiers);
         return;
     }
     if (!m_hotKey) {
@@ -280,8 +280,9 @@ void MenuBarManager::startLiveWidgets()
         network.startLiveRefresh();
     if (wifi.isEnabled())
         wifi.startLiveRefresh();
-    log.info("Live widgets started (system %{bool,public}d, network %{bool,public}d, Wi-Fi %{bool,public}d)",
-             system.isEnabled(), network.isEnabled(), wifi.isEnabled());
+    menuBarManagerLog.info(
+        "Live widgets started (system %{bool,public}d, network %{bool,public}d, Wi-Fi %{bool,public}d)",
+        system.isEnabled(), network.isEnabled(), wifi.isEnabled());
 }
 
 void MenuBarManager::stopLiveWidgets()
@@ -292,7 +293,7 @@ void MenuBarManager::stopLiveWidgets()
         NetworkManager::shared().stopLiveRefresh();
     if (WiFiManager::shared().isEnabled())
         WiFiManager::shared().stopLiveRefresh();
-    log.info("Live widgets stopped");
+    menuBarManagerLog.info("Live widgets stopped");
 }
 
 } // namespace marbletray

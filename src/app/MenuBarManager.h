@@ -40,6 +40,9 @@ class MenuBarManager final : public QObject
     Q_DISABLE_COPY_MOVE(MenuBarManager)
 
 public:
+    /// The one-shot flag with which the menu's Quit skips the quit confirmation.
+    static inline const QString skipQuitConfirmationKey = QStringLiteral("SkipQuitConfirmation");
+
     /// `workspace` opens files and addresses; `hotKey` may be null where no global key can
     /// be grabbed. Neither is owned.
     MenuBarManager(Workspace& workspace, HotKey* hotKey, QObject* parent = nullptr);

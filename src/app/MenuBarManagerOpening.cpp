@@ -22,7 +22,7 @@
 
 namespace marbletray {
 namespace {
-const Log log("MenuBarManager");
+const Log menuBarManagerOpeningLog("MenuBarManager");
 
 // How long the access to an opened file is held after the open was handed over.
 constexpr int fileAccessHoldMs = 2000;
@@ -230,7 +230,8 @@ void MenuBarManager::noteWindowPlacementLimits()
         return;
     }
     noted = true;
-    log.notice("Native Wayland session: window placement, stay-on-top and activation are best effort");
+    menuBarManagerOpeningLog.notice(
+        "Native Wayland session: window placement, stay-on-top and activation are best effort");
 }
 
 } // namespace marbletray

@@ -32,7 +32,7 @@ namespace marbletray {
 
 namespace {
 
-const Log log("MenuBarManager");
+const Log menuBarManagerWidgetsLog("MenuBarManager");
 
 constexpr int itemIconSide = 16;
 constexpr int clipboardTitleCharacters = 50;
@@ -275,7 +275,7 @@ QAction* MenuBarManager::createClipboardMenuItem(QMenu* parent)
         const QString id = entry.id;
         connect(item, &QAction::triggered, this, [id] {
             if (!ClipboardManager::shared().writeBack(id))
-                log.info("Clipboard entry no longer in the history; nothing pasted");
+                menuBarManagerWidgetsLog.info("Clipboard entry no longer in the history; nothing pasted");
         });
     }
     return parentItem;

@@ -24,7 +24,7 @@
 
 namespace marbletray {
 namespace {
-const Log log("MenuBarManager");
+const Log menuBarManagerWindowsLog("MenuBarManager");
 
 struct SettingsWindowShape
 {
@@ -173,7 +173,7 @@ void MenuBarManager::handleOpenWiFiAPNaming(const QString& bssid)
     // A name can only be stored under a valid BSSID: a panel for anything else could not
     // save what the user types.
     if (!WiFiManager::normalizedBSSID(bssid)) {
-        log.info("Access-point naming refused: not a BSSID");
+        menuBarManagerWindowsLog.info("Access-point naming refused: not a BSSID");
         return;
     }
     if (m_wifiAPNameWindow) {
@@ -319,7 +319,7 @@ void MenuBarManager::openNoteEditor(const LinkItem& note)
     }
     // The note editor comes with the capture windows; until a factory is set no note opens.
     if (!m_noteEditorFactory) {
-        log.info("No note editor: the note is not opened");
+        menuBarManagerWindowsLog.info("No note editor: the note is not opened");
         return;
     }
     const QPoint pointer = QCursor::pos();

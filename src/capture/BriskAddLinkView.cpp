@@ -22,7 +22,7 @@
 namespace marbletray {
 namespace {
 
-const Log log("BriskAdd");
+const Log briskAddLinkViewLog("BriskAdd");
 
 const QString uriListFormat = QStringLiteral("text/uri-list");
 const QString mozUrlFormat = QStringLiteral("text/x-moz-url");
@@ -309,7 +309,7 @@ void BriskAddLinkView::finishAdd(const QString& trimmed, LinkType type)
     if (m_selectedGroupId) {
         if (!m_linkStore.addLinkToGroup(item, *m_selectedGroupId)) {
             // The group went while the window was open: the link is kept at the top level.
-            log.info("Groupe introuvable, lien ajouté au premier niveau");
+            briskAddLinkViewLog.info("Groupe introuvable, lien ajouté au premier niveau");
             m_linkStore.addLink(item);
         }
     } else {

@@ -22,7 +22,7 @@
 namespace marbletray {
 namespace {
 
-const Log log("NoteEditor");
+const Log briskNoteEditorViewLog("NoteEditor");
 
 } // namespace
 
@@ -220,7 +220,8 @@ void BriskNoteEditorView::keepConflictingCopy(const LinkItem& stored)
         location.parent ? std::optional<QUuid>(location.parent->id) : std::optional<QUuid>();
     // Saved together with the note's own update that follows.
     m_linkStore.insertLinkAtDestination(copy, parent, location.index + 1);
-    log.info("Note modifiée ailleurs pendant l'édition: autre version gardée dans une copie");
+    briskNoteEditorViewLog.info(
+        "Note modifiée ailleurs pendant l'édition: autre version gardée dans une copie");
 }
 
 void BriskNoteEditorView::applyExternalChange()

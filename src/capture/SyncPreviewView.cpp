@@ -4,6 +4,7 @@
 
 #include "platform/Palette.h"
 #include "platform/Symbols.h"
+#include "views/SymbolLabel.h"
 
 #include <QFontDatabase>
 #include <QFrame>
@@ -19,14 +20,6 @@ namespace marbletray {
 namespace {
 
 using Palette::SystemColor;
-
-QLabel* symbolLabel(const QString& name, int pixels, const QColor& color, QWidget* parent)
-{
-    auto* label = new QLabel(parent);
-    label->setPixmap(QPixmap::fromImage(Symbols::image(name, pixels, color, parent->devicePixelRatioF())));
-    label->setProperty("symbolName", name);
-    return label;
-}
 
 /// Text that comes from links and files: plain, never rich text.
 QLabel* plainLabel(const QString& text, QWidget* parent, const QString& objectName)

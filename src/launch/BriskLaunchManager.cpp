@@ -16,10 +16,10 @@
 namespace marbletray {
 namespace {
 
-const Log log("BriskLaunch");
+const Log briskLaunchManagerLog("BriskLaunch");
 
 // Made on first use and kept for the life of the process, like the other services.
-BriskLaunchManager*& sharedInstance()
+BriskLaunchManager*& sharedBriskLaunchManager()
 {
     static BriskLaunchManager* instance = nullptr;
     return instance;
@@ -41,7 +41,7 @@ bool isWebScheme(const QUrl& url)
 
 BriskLaunchManager& BriskLaunchManager::shared()
 {
-    BriskLaunchManager*& instance = sharedInstance();
+    BriskLaunchManager*& instance = sharedBriskLaunchManager();
     if (!instance)
         instance = new BriskLaunchManager(Defaults::instance());
     return *instance;
@@ -49,8 +49,8 @@ BriskLaunchManager& BriskLaunchManager::shared()
 
 void BriskLaunchManager::resetForTesting()
 {
-    delete sharedInstance();
-    sharedInstance() = nullptr;
+    delete sharedBriskLaunchManager();
+    sharedBriskLaunchManager() = nullptr;
 }
 
 BriskLaunchManager::BriskLaunchManager(Defaults& defaults, QObject* parent)
@@ -191,7 +191,7 @@ void BriskLaunchManager::load()
     if (bytes)
         apps = decodeSlots(*bytes, &unreadable);
     if (unreadable > 0)
-        log.notice("BriskLaunch: %ld unreadable slot(s) read as empty", unreadable);
+        briskLaunchManagerLog.notice("BriskLaunch: %ld unreadable slot(s) read as empty", unreadable);
     setApps(apps ? std::move(*apps) : Slots(maxSlots));
 }
 
@@ -217,8 +217,9 @@ void BriskLaunchManager::setApp(int index, const QUrl& url)
     const std::optional<QString> id = desktopApps().idForFile(path);
     const std::optional<DesktopAppEntry> entry = id ? desktopApps().find(*id) : std::nullopt;
     if (!entry) {
-        log.info("BriskLaunch slot %ld: %{public}s is not an application of the application folders", index,
-                 file.fileName());
+        briskLaunchManagerLog.info(
+            "BriskLaunch slot %ld: %{public}s is not an application of the application folders", index,
+            file.fileName());
         return;
     }
     BriskLaunchApp app;
@@ -228,7 +229,8 @@ void BriskLaunchManager::setApp(int index, const QUrl& url)
     m_apps[static_cast<size_t>(index)] = std::move(app);
     Q_EMIT appsChanged();
     save();
-    log.info("BriskLaunch slot %ld set to %s", index, m_apps[static_cast<size_t>(index)]->name);
+    briskLaunchManagerLog.info("BriskLaunch slot %ld set to %s", index,
+                               m_apps[static_cast<size_t>(index)]->name);
 }
 
 QString BriskLaunchManager::normalizedAddress(const QString& urlString)
@@ -288,7 +290,7 @@ void BriskLaunchManager::setWebLink(int index, const QString& name, const QStrin
 
     if (!bypassFavicon && !faviconData)
         fetchFavicon(index);
-    log.info("BriskLaunch slot %ld set to web link %s", index, displayName);
+    briskLaunchManagerLog.info("BriskLaunch slot %ld set to web link %s", index, displayName);
 }
 
 void BriskLaunchManager::removeApp(int index)
@@ -319,8 +321,9 @@ void BriskLaunchManager::launchApp(int index)
         if (!url)
             return;
         if (!isWebScheme(*url)) {
-            log.error("BriskLaunch slot %ld: only http and https addresses are opened (%{public}s: refused)",
-                      index, url->scheme());
+            briskLaunchManagerLog.error(
+                "BriskLaunch slot %ld: only http and https addresses are opened (%{public}s: refused)", index,
+                url->scheme());
             return;
         }
         workspace().openAsync(*url);
@@ -329,7 +332,7 @@ void BriskLaunchManager::launchApp(int index)
     // An application starts from its own entry, found again by id: never by opening the
     // entry file, which a file handler could run or show as text.
     if (!app.bundleIdentifier || app.bundleIdentifier->isEmpty()) {
-        log.error("BriskLaunch slot %ld: no desktop-file id to launch", index);
+        briskLaunchManagerLog.error("BriskLaunch slot %ld: no desktop-file id to launch", index);
         return;
     }
     desktopApps().launch(*app.bundleIdentifier);

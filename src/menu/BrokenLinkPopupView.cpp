@@ -15,7 +15,7 @@ namespace marbletray {
 namespace {
 
 constexpr int panelWidth = 380;
-constexpr int padding = 22;
+constexpr int brokenLinkPadding = 22;
 
 /// Middle-elided text on at most two lines, so both ends of a long path stay visible.
 QString elideOnTwoLines(const QString& text, const QFontMetrics& metrics, int width)
@@ -46,7 +46,7 @@ BrokenLinkPopupView::BrokenLinkPopupView(const QString& linkName, const QString&
 {
     setObjectName(QStringLiteral("brokenLinkPopupView"));
     setFixedWidth(panelWidth);
-    const int contentWidth = panelWidth - 2 * padding;
+    const int contentWidth = panelWidth - 2 * brokenLinkPadding;
 
     auto* title = new QLabel(Strings::text(QStringLiteral("edit.brokenLink")), this);
     title->setObjectName(QStringLiteral("titleLabel"));
@@ -103,7 +103,7 @@ BrokenLinkPopupView::BrokenLinkPopupView(const QString& linkName, const QString&
     buttons->addWidget(locateButton);
 
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(padding, padding, padding, padding);
+    layout->setContentsMargins(brokenLinkPadding, brokenLinkPadding, brokenLinkPadding, brokenLinkPadding);
     layout->setSpacing(18);
     layout->addLayout(header);
     layout->addWidget(pathLabel);

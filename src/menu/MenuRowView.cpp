@@ -20,7 +20,7 @@ namespace {
 
 constexpr int insetX = 4;
 constexpr int insetY = 1;
-constexpr qreal cornerRadius = 5;
+constexpr qreal rowCornerRadius = 5;
 constexpr int chevronSide = 11;
 constexpr int chevronRightMargin = 10;
 constexpr int titleRightPadding = 12;
@@ -145,7 +145,7 @@ void MenuRowView::paintLook(QPainter& painter, const QRect& rect, const Look& lo
     }
     if (fill) {
         QPainterPath path;
-        path.addRoundedRect(background, cornerRadius, cornerRadius);
+        path.addRoundedRect(background, rowCornerRadius, rowCornerRadius);
         painter.fillPath(path, *fill);
     }
 

@@ -12,13 +12,13 @@ namespace marbletray {
 
 namespace {
 
-constexpr int valueWidth = 64;
+constexpr int rateWidth = 64;
 constexpr int blockSpacing = 4;
 const QString noValue = QStringLiteral("—");
 
 int blockWidth(const QFontMetrics& metrics, const QString& arrow)
 {
-    return metrics.horizontalAdvance(arrow) + blockSpacing + valueWidth;
+    return metrics.horizontalAdvance(arrow) + blockSpacing + rateWidth;
 }
 
 void drawBlock(QPainter& painter, int x, const QRect& band, const QString& arrow, const QColor& arrowColor,
@@ -30,7 +30,7 @@ void drawBlock(QPainter& painter, int x, const QRect& band, const QString& arrow
     painter.drawText(QRect(x, band.top(), arrowWidth + 1, band.height()), Qt::AlignLeft | Qt::AlignVCenter,
                      arrow);
     painter.setPen(valueColor);
-    painter.drawText(QRect(x + arrowWidth + blockSpacing, band.top(), valueWidth, band.height()),
+    painter.drawText(QRect(x + arrowWidth + blockSpacing, band.top(), rateWidth, band.height()),
                      Qt::AlignRight | Qt::AlignVCenter, value);
 }
 

@@ -18,7 +18,7 @@
 namespace marbletray {
 namespace {
 
-constexpr int iconSize = 16;
+constexpr int titleIconSize = 16;
 constexpr int titleLeft = 24;
 constexpr int titleMaxWidth = 220;
 
@@ -43,7 +43,7 @@ NoteTitleBarView::NoteTitleBarView(const QString& noteName, const QColor& noteCo
     setObjectName(QStringLiteral("noteTitleBarView"));
     m_iconView = new QLabel(this);
     m_iconView->setObjectName(QStringLiteral("iconLabel"));
-    m_iconView->setGeometry(4, 6, iconSize, iconSize);
+    m_iconView->setGeometry(4, 6, titleIconSize, titleIconSize);
     m_titleField = new QLabel(this);
     m_titleField->setObjectName(QStringLiteral("titleLabel"));
     m_titleField->setTextFormat(Qt::PlainText);
@@ -196,7 +196,7 @@ void NoteTitleBarView::setIconColor(const QColor& color)
 {
     m_iconColor = color;
     const qreal ratio = devicePixelRatioF();
-    QImage image = Symbols::image(QStringLiteral("note.text"), iconSize, color, ratio);
+    QImage image = Symbols::image(QStringLiteral("note.text"), titleIconSize, color, ratio);
     m_iconView->setPixmap(QPixmap::fromImage(image));
 }
 

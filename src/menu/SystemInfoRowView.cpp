@@ -43,7 +43,7 @@ Colours coloursFor(SystemInfoDisplayMode mode, const QWidget* widget)
 constexpr int gaugeSpacing = 4;
 constexpr int pillWidth = 26 + 8;
 constexpr int pillHeight = 8 + 6;
-constexpr int valueWidth = 30;
+constexpr int loadPercentWidth = 30;
 
 // One gauge: label, tick bar on its pill, value; returns its width.
 int drawGauge(QPainter& painter, int x, int centreY, const QString& label, double progress,
@@ -64,9 +64,9 @@ int drawGauge(QPainter& painter, int x, int centreY, const QString& label, doubl
     x += pillWidth + gaugeSpacing;
     painter.setFont(font);
     painter.setPen(colours.foreground);
-    painter.drawText(QRect(x, centreY - metrics.height() / 2, valueWidth, metrics.height()),
+    painter.drawText(QRect(x, centreY - metrics.height() / 2, loadPercentWidth, metrics.height()),
                      Qt::AlignRight | Qt::AlignVCenter, value);
-    return labelWidth + gaugeSpacing + pillWidth + gaugeSpacing + valueWidth;
+    return labelWidth + gaugeSpacing + pillWidth + gaugeSpacing + loadPercentWidth;
 }
 
 } // namespace
@@ -143,7 +143,7 @@ void SystemInfoRowView::paintEvent(QPaintEvent*)
     // The memory gauge ends at the trailing padding.
     const QFontMetrics metrics(font);
     const int ramWidth =
-        metrics.horizontalAdvance(QStringLiteral("RAM")) + 2 * gaugeSpacing + pillWidth + valueWidth;
+        metrics.horizontalAdvance(QStringLiteral("RAM")) + 2 * gaugeSpacing + pillWidth + loadPercentWidth;
     drawGauge(painter, width() - 14 - ramWidth, centreY, QStringLiteral("RAM"), ramFraction, colours.ram,
               MenuRowValues::formatBytes(sample->freeRAM), colours, font);
 }

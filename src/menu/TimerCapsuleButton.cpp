@@ -10,7 +10,7 @@
 namespace marbletray {
 namespace {
 
-constexpr int hoverAnimationMs = 120;
+constexpr int timerHoverMs = 120;
 constexpr int contentGap = 3;
 
 QFont labelFont(const QFont& base)
@@ -39,7 +39,7 @@ TimerCapsuleButton::TimerCapsuleButton(const QString& icon, const QString& label
     setFixedHeight(buttonHeight);
     m_hoverAnimation.setStartValue(0.0);
     m_hoverAnimation.setEndValue(1.0);
-    m_hoverAnimation.setDuration(hoverAnimationMs);
+    m_hoverAnimation.setDuration(timerHoverMs);
     m_hoverAnimation.setEasingCurve(QEasingCurve::OutCubic);
     connect(&m_hoverAnimation, &QVariantAnimation::valueChanged, this, [this] { update(); });
     if (action)

@@ -15,7 +15,7 @@
 namespace marbletray {
 namespace {
 
-constexpr int padding = 22;
+constexpr int apNamePadding = 22;
 
 QLabel* secondaryLabel(const QString& text, const QFont& font, const char* objectName, QWidget* parent)
 {
@@ -45,7 +45,7 @@ WiFiAPNameView::WiFiAPNameView(const QString& bssid, const std::optional<QString
     setAutoFillBackground(true);
 
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(padding, padding, padding, padding);
+    layout->setContentsMargins(apNamePadding, apNamePadding, apNamePadding, apNamePadding);
     layout->setSpacing(18);
 
     auto* title = new QLabel(Strings::text(QStringLiteral("wifi.apNameTitle")), this);

@@ -16,7 +16,7 @@ namespace marbletray {
 
 namespace {
 
-constexpr int padding = 14;
+constexpr int wifiRowPadding = 14;
 constexpr int spacing = 6;
 constexpr int symbolSide = 13;
 constexpr int meterPillWidth = 26 + 8;
@@ -61,8 +61,8 @@ QRect WiFiRowView::wifiTextRect() const
 {
     if (content() != Content::WiFi)
         return {};
-    const int left = padding + symbolSide + spacing;
-    const int available = width() - padding - meterWidth - minimumSpacer - left;
+    const int left = wifiRowPadding + symbolSide + spacing;
+    const int available = width() - wifiRowPadding - meterWidth - minimumSpacer - left;
     const int natural = QFontMetrics(MenuRowHost::font(11, QFont::Medium)).horizontalAdvance(wifiText());
     return {left, 5, std::max(0, std::min(natural, available)), height() - 10};
 }
@@ -94,7 +94,7 @@ void WiFiRowView::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     MenuRowHost::drawBand(painter, rect(), MenuRowHost::primary(this, 0.04));
-    const QRect band = rect().adjusted(padding, 5, -padding, -5);
+    const QRect band = rect().adjusted(wifiRowPadding, 5, -wifiRowPadding, -5);
     const int centreY = band.center().y() + 1;
     const qreal ratio = devicePixelRatioF();
 

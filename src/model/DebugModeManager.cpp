@@ -9,7 +9,7 @@
 
 namespace marbletray {
 namespace {
-const Log log("DebugMode");
+const Log debugModeManagerLog("DebugMode");
 } // namespace
 
 DebugModeManager& DebugModeManager::shared()
@@ -26,7 +26,7 @@ DebugModeManager::DebugModeManager()
     if (QCoreApplication* app = QCoreApplication::instance(); app && thread() != app->thread()) {
         moveToThread(app->thread());
     }
-    log.info("DebugModeManager initialisé - Mode debug désactivé au démarrage");
+    debugModeManagerLog.info("DebugModeManager initialisé - Mode debug désactivé au démarrage");
 }
 
 QString DebugModeManager::key(const QString& baseKey) const
@@ -44,7 +44,7 @@ void DebugModeManager::toggle()
     // handling the change names the new data set.
     m_isDebugMode.store(on, std::memory_order_relaxed);
     Q_EMIT isDebugModeChanged(on);
-    log.info("Mode debug basculé: %{bool}d", on);
+    debugModeManagerLog.info("Mode debug basculé: %{bool}d", on);
     Q_EMIT AppEvents::instance().debugModeChanged();
 }
 
@@ -71,7 +71,7 @@ void DebugModeManager::clearDebugData()
             defaults.remove(key);
         }
     }
-    log.info("Données du mode debug effacées");
+    debugModeManagerLog.info("Données du mode debug effacées");
 }
 
 } // namespace marbletray

@@ -10,7 +10,7 @@
 namespace marbletray::LinkCoding {
 namespace {
 
-const Log log("LinkItem");
+const Log linkCodingLog("LinkItem");
 
 using ojson = nlohmann::ordered_json;
 
@@ -399,7 +399,7 @@ QByteArray dump(const ojson& value, const Coder& coder)
     try {
         text = dumpText(value, coder, nlohmann::json::error_handler_t::strict);
     } catch (const nlohmann::json::type_error&) {
-        log.error("UTF-8 invalide remplacé pendant l'encodage JSON");
+        linkCodingLog.error("UTF-8 invalide remplacé pendant l'encodage JSON");
         text = dumpText(value, coder, nlohmann::json::error_handler_t::replace);
     }
     return escapeSlashes(text);

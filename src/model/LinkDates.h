@@ -33,6 +33,12 @@ inline constexpr qint64 referenceDateOffsetSeconds = 978307200;
 QDateTime distantPast();
 /// Whether the stored forms can hold a date: years 1 to 9999 in UTC.
 bool isStorableDate(const QDateTime& date);
+/// The whole seconds since 1970 of a date, rounded down: what the files keep of it.
+inline qint64 wholeSeconds(const QDateTime& date)
+{
+    const qint64 ms = date.toMSecsSinceEpoch();
+    return ms >= 0 ? ms / 1000 : -((-ms + 999) / 1000);
+}
 
 /// A date as the coder writes it (null for an invalid date). ISO text is bounded to the
 /// years 1 to 9999.

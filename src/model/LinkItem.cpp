@@ -12,7 +12,7 @@
 namespace marbletray {
 namespace {
 
-const Log log("LinkItem");
+const Log linkItemLog("LinkItem");
 
 template <typename T> size_t hashOptional(size_t seed, const std::optional<T>& value)
 {
@@ -66,7 +66,7 @@ LinkItem LinkItem::make(const QString& name, const QString& path, LinkType type,
         if (made.ok()) {
             item.bookmarkData = std::move(made.data);
         } else {
-            log.error("Erreur création bookmark: %s", made.error);
+            linkItemLog.error("Erreur création bookmark: %s", made.error);
         }
     }
     return item;
@@ -119,7 +119,7 @@ std::optional<QUrl> LinkItem::getSecureURL() const
     if (resolved.ok()) {
         return QUrl::fromLocalFile(resolved.path);
     }
-    log.error("Erreur résolution bookmark: %s", resolved.error);
+    linkItemLog.error("Erreur résolution bookmark: %s", resolved.error);
     return QUrl::fromLocalFile(path);
 }
 

@@ -20,7 +20,7 @@ namespace marbletray {
 
 namespace {
 
-const Log log("LinkItem");
+const Log linkItemIconsLog("LinkItem");
 
 // Images are drawn at twice the requested size so they stay sharp on high-density screens.
 constexpr qreal imageRatio = 2.0;
@@ -254,7 +254,8 @@ std::optional<QUrl> LinkItem::joinRemountUrl(const QUrl& remountUrl, const QStri
     const QByteArray encoded = QUrl::toPercentEncoding(rest, "/");
     const QUrl joined(address + QString::fromLatin1(encoded), QUrl::StrictMode);
     if (!joined.isValid()) {
-        log.error("Could not make a network address for a path on %{public}s", remountUrl.scheme());
+        linkItemIconsLog.error("Could not make a network address for a path on %{public}s",
+                               remountUrl.scheme());
         return std::nullopt;
     }
     return joined;

@@ -9,7 +9,7 @@
 
 namespace marbletray {
 namespace {
-const Log log("LinkStore");
+const Log linkStoreLog("LinkStore");
 
 QString effectiveKey(const char* baseKey)
 {
@@ -45,7 +45,7 @@ LinkStore::LinkStore(Defaults& defaults, QObject* parent)
         scheduleAutoSync();
     });
     connect(&Session::instance(), &Session::didWake, this, [this] {
-        log.notice("☀︎ Réveil système (didWake)");
+        linkStoreLog.notice("☀︎ Réveil système (didWake)");
         handleSystemDidWake();
     });
 
@@ -195,7 +195,7 @@ void LinkStore::handleSystemDidWake()
     if (!m_autoSyncEnabled || !isCloudSyncAvailable()) {
         return;
     }
-    log.notice("Réveil système — relance du monitoring de synchro iCloud");
+    linkStoreLog.notice("Réveil système — relance du monitoring de synchro iCloud");
     startSyncFileMonitoring();
 }
 

@@ -6,7 +6,7 @@
 
 namespace marbletray {
 namespace {
-const Log log("LinkStore");
+const Log linkStoreMovesLog("LinkStore");
 
 bool containsId(const std::vector<LinkItem>& items, const QUuid& id)
 {
@@ -82,10 +82,11 @@ void LinkStore::moveLink(const QUuid& id, const std::optional<QUuid>& toGroupId,
     case MoveVerdict::Allowed:
         break;
     case MoveVerdict::TooDeep:
-        log.info("Déplacement refusé: profondeur maximale atteinte (3 niveaux)");
+        linkStoreMovesLog.info("Déplacement refusé: profondeur maximale atteinte (3 niveaux)");
         return;
     case MoveVerdict::IntoItself:
-        log.info("Déplacement refusé: impossible de déplacer un groupe dans ses propres enfants");
+        linkStoreMovesLog.info(
+            "Déplacement refusé: impossible de déplacer un groupe dans ses propres enfants");
         return;
     case MoveVerdict::NoNode:
     case MoveVerdict::NoTarget:

@@ -8,7 +8,7 @@
 
 namespace marbletray {
 namespace {
-const Log log("LinkStore");
+const Log linkStorePersistenceLog("LinkStore");
 
 // Fills in what records of older versions lack. `identityMade` is set when a new
 // `stableId` had to be made, at any depth.
@@ -20,7 +20,7 @@ LinkItem migrateRecord(const LinkItem& item, bool& identityMade)
         if (bookmark.ok()) {
             migrated.bookmarkData = bookmark.data;
         } else {
-            log.error("Erreur migration bookmark pour %s: %s", item.name, bookmark.error);
+            linkStorePersistenceLog.error("Erreur migration bookmark pour %s: %s", item.name, bookmark.error);
         }
     }
     if (migrated.stableId.isEmpty()) {
@@ -65,7 +65,8 @@ void LinkStore::loadLinks()
     if (!decoded.links) {
         const QString backupKey = linksKey() + QLatin1String(corruptedBackupSuffix);
         m_defaults.setValue(backupKey, *stored);
-        log.error("Décodage des liens impossible (%s) — blob sauvegardé sous %s", decoded.error, backupKey);
+        linkStorePersistenceLog.error("Décodage des liens impossible (%s) — blob sauvegardé sous %s",
+                                      decoded.error, backupKey);
         m_lastLoadFailed = true;
         setLinks({});
         return;
@@ -85,7 +86,7 @@ std::vector<LinkItem> LinkStore::migrateLinksIfNeeded(std::vector<LinkItem> deco
     // Identities made while reading must be the same at the next launch: write them back.
     changed |= identityMade;
     if (changed) {
-        log.info("Migration effectuée (bookmarks + stableId/timestamps)");
+        linkStorePersistenceLog.info("Migration effectuée (bookmarks + stableId/timestamps)");
         // The tree in memory already holds the migrated records; write back whatever the
         // tree is at the next turn, so an edit made in between is never overwritten.
         Dispatch::later(this, [this] { saveLinks(false); });

@@ -12,7 +12,7 @@
 
 namespace marbletray {
 namespace {
-const Log log("LinkStore");
+const Log linkStoreTreeLog("LinkStore");
 
 // Members of groups, searched level by level: a group's own members before the groups
 // nested in them, the whole of one top-level group before the next.
@@ -119,7 +119,7 @@ bool LinkStore::fitsTreeDepth(const LinkItem& link, qint64 depth)
     if (depth + link.subtreeHeight() <= LinkItem::maxTreeDepth) {
         return true;
     }
-    log.info("Ajout refusé: l'arborescence dépasserait %d niveaux", LinkItem::maxTreeDepth + 1);
+    linkStoreTreeLog.info("Ajout refusé: l'arborescence dépasserait %d niveaux", LinkItem::maxTreeDepth + 1);
     return false;
 }
 
@@ -217,7 +217,7 @@ bool LinkStore::addLinkToGroup(const LinkItem& link, const QUuid& groupId)
 std::optional<LinkItem> LinkStore::relocateLink(const LinkItem& link)
 {
     if (!m_fileChooser) {
-        log.error("Relocalisation impossible: aucun sélecteur de fichiers");
+        linkStoreTreeLog.error("Relocalisation impossible: aucun sélecteur de fichiers");
         return std::nullopt;
     }
     const std::optional<QString> chosen = m_fileChooser->chooseRelocation(

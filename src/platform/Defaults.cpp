@@ -18,12 +18,9 @@
 namespace marbletray {
 namespace {
 
-static const Log log("Defaults");
+static const Log defaultsLog("Defaults");
 
-const char* const kDataKey = "$data";
-const char* const kDateKey = "$date";
-
-std::unique_ptr<Defaults>& sharedInstance()
+std::unique_ptr<Defaults>& sharedDefaults()
 {
     static std::unique_ptr<Defaults> instance;
     return instance;
@@ -133,7 +130,8 @@ QVariant normalized(const QVariant& value, QString& why, int depth)
         }
         // Such a dictionary would read back as bytes or a date.
         if (map.size() == 1 && map.first().typeId() == QMetaType::QString &&
-            (map.firstKey() == QLatin1String(kDataKey) || map.firstKey() == QLatin1String(kDateKey))) {
+            (map.firstKey() == QLatin1String(SettingsDocument::dataKey) ||
+             map.firstKey() == QLatin1String(SettingsDocument::dateKey))) {
             why = QStringLiteral("a dictionary whose only member is a string named \"%1\" is reserved")
                       .arg(map.firstKey());
             return {};
@@ -190,7 +188,7 @@ bool sameValue(const QVariant& a, const QVariant& b)
 
 Defaults& Defaults::instance()
 {
-    auto& shared = sharedInstance();
+    auto& shared = sharedDefaults();
     if (!shared) {
         shared = std::make_unique<Defaults>(defaultFilePath());
         if (auto* app = QCoreApplication::instance()) {
@@ -203,7 +201,7 @@ Defaults& Defaults::instance()
 void Defaults::resetForTesting()
 {
     // The destructor flushes.
-    sharedInstance().reset();
+    sharedDefaults().reset();
 }
 
 Defaults::Defaults(const QString& filePath, QObject* parent)
@@ -329,7 +327,7 @@ void Defaults::setValue(const QString& key, const QVariant& value)
     QString why;
     QVariant stored = normalized(value, why, 0);
     if (!stored.isValid()) {
-        log.error("Refused to store the value of %{public}s: %{public}s", key, why);
+        defaultsLog.error("Refused to store the value of %{public}s: %{public}s", key, why);
         return;
     }
     const auto existing = m_values.constFind(key);
@@ -369,14 +367,15 @@ bool Defaults::flush()
     if (m_writesBlocked) {
         if (!m_blockReported) {
             m_blockReported = true;
-            log.error("Settings changes kept in memory only: %{public}s could not be set aside", m_filePath);
+            defaultsLog.error("Settings changes kept in memory only: %{public}s could not be set aside",
+                              m_filePath);
         }
         return false;
     }
 
     const QString folder = QFileInfo(m_filePath).absolutePath();
     if (!QDir().mkpath(folder)) {
-        log.error("Could not create the folder %{public}s for the settings", folder);
+        defaultsLog.error("Could not create the folder %{public}s for the settings", folder);
         return false;
     }
 
@@ -385,12 +384,13 @@ bool Defaults::flush()
     // A direct write could leave a half-written settings file behind.
     file.setDirectWriteFallback(false);
     if (!file.open(QIODevice::WriteOnly)) {
-        log.error("Could not open %{public}s for writing: %{public}s", m_filePath, file.errorString());
+        defaultsLog.error("Could not open %{public}s for writing: %{public}s", m_filePath,
+                          file.errorString());
         return false;
     }
     if (!file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
-        log.error("Could not restrict the permissions of %{public}s: %{public}s", m_filePath,
-                  file.errorString());
+        defaultsLog.error("Could not restrict the permissions of %{public}s: %{public}s", m_filePath,
+                          file.errorString());
         file.cancelWriting();
         return false;
     }
@@ -405,12 +405,12 @@ bool Defaults::flush()
         written += n;
     }
     if (written != text.size()) {
-        log.error("Could not write %{public}s: %{public}s", m_filePath, file.errorString());
+        defaultsLog.error("Could not write %{public}s: %{public}s", m_filePath, file.errorString());
         file.cancelWriting();
         return false;
     }
     if (!file.commit()) {
-        log.error("Could not save %{public}s: %{public}s", m_filePath, file.errorString());
+        defaultsLog.error("Could not save %{public}s: %{public}s", m_filePath, file.errorString());
         return false;
     }
     m_dirty = false;
@@ -427,8 +427,9 @@ void Defaults::load()
     if (!info.isFile()) {
         // Not something we can read or set aside safely (a folder, a dangling link…).
         m_writesBlocked = true;
-        log.error("The settings path %{public}s is not a readable file; settings are kept in memory only",
-                  m_filePath);
+        defaultsLog.error(
+            "The settings path %{public}s is not a readable file; settings are kept in memory only",
+            m_filePath);
         return;
     }
 
@@ -473,8 +474,8 @@ void Defaults::removeInterruptedWrites()
         // Left by a write that was killed before it could replace the file.
         QFile leftover(folder.filePath(name));
         if (!leftover.remove()) {
-            log.error("Could not remove %{public}s, left by an interrupted write: %{public}s",
-                      leftover.fileName(), leftover.errorString());
+            defaultsLog.error("Could not remove %{public}s, left by an interrupted write: %{public}s",
+                              leftover.fileName(), leftover.errorString());
         }
     }
 }
@@ -482,20 +483,21 @@ void Defaults::removeInterruptedWrites()
 void Defaults::keepUnreadableValuesAside(const std::vector<SettingsDocument::LeftOut>& leftOut)
 {
     for (const SettingsDocument::LeftOut& value : leftOut) {
-        log.error("Left out the unreadable value of \"%{public}s\" in %{public}s: %{public}s", value.key,
-                  m_filePath, value.reason);
+        defaultsLog.error("Left out the unreadable value of \"%{public}s\" in %{public}s: %{public}s",
+                          value.key, m_filePath, value.reason);
     }
     const std::optional<QString> copy = freeAsideName();
     if (!copy || !QFile::copy(m_filePath, *copy)) {
         // Writing would lose the unreadable values for good.
         m_writesBlocked = true;
-        log.error("The settings file %{public}s could not be copied aside; settings are kept in memory only",
-                  m_filePath);
+        defaultsLog.error(
+            "The settings file %{public}s could not be copied aside; settings are kept in memory only",
+            m_filePath);
         return;
     }
-    log.error("The settings file %{public}s has unreadable values; it is kept as %{public}s and its "
-              "readable values are written back",
-              m_filePath, *copy);
+    defaultsLog.error("The settings file %{public}s has unreadable values; it is kept as %{public}s and its "
+                      "readable values are written back",
+                      m_filePath, *copy);
     // Rewriting the file without them keeps the next start from setting it aside again.
     m_dirty = true;
     scheduleWrite();
@@ -520,23 +522,24 @@ void Defaults::setAsideUnreadable(const QString& reason)
     const std::optional<QString> target = freeAsideName();
     if (!target) {
         m_writesBlocked = true;
-        log.error("The settings file %{public}s is unreadable (%{public}s) and no free name was found to set "
-                  "it aside; settings are kept in memory only",
-                  m_filePath, reason);
+        defaultsLog.error(
+            "The settings file %{public}s is unreadable (%{public}s) and no free name was found to set "
+            "it aside; settings are kept in memory only",
+            m_filePath, reason);
         return;
     }
     // QFile::rename never replaces an existing file.
     QFile file(m_filePath);
     if (file.rename(*target)) {
-        log.error("The settings file %{public}s is unreadable (%{public}s); kept as %{public}s, "
-                  "starting with default settings",
-                  m_filePath, reason, *target);
+        defaultsLog.error("The settings file %{public}s is unreadable (%{public}s); kept as %{public}s, "
+                          "starting with default settings",
+                          m_filePath, reason, *target);
         return;
     }
     m_writesBlocked = true;
-    log.error("The settings file %{public}s is unreadable (%{public}s) and could not be set aside: "
-              "%{public}s; settings are kept in memory only",
-              m_filePath, reason, file.errorString());
+    defaultsLog.error("The settings file %{public}s is unreadable (%{public}s) and could not be set aside: "
+                      "%{public}s; settings are kept in memory only",
+                      m_filePath, reason, file.errorString());
 }
 
 } // namespace marbletray

@@ -17,7 +17,7 @@
 namespace marbletray {
 namespace {
 
-const Log log("BriskLaunch");
+const Log desktopAppsLog("BriskLaunch");
 
 const QLatin1String desktopSuffix(".desktop");
 
@@ -157,9 +157,9 @@ void GioDesktopApps::launch(const QString& id, std::function<void(bool ok, const
                 error = gerror.message();
         }
         if (ok)
-            log.info("launch %{public}s OK", id);
+            desktopAppsLog.info("launch %{public}s OK", id);
         else
-            log.error("launch %{public}s : %{public}s", id, error);
+            desktopAppsLog.error("launch %{public}s : %{public}s", id, error);
         if (!*done || !app)
             return;
         QMetaObject::invokeMethod(
@@ -186,9 +186,9 @@ void GioDesktopApps::launchDefaultFor(const QString& mimeType,
                 error = gerror.message();
         }
         if (ok)
-            log.info("launch default for %{public}s OK", mimeType);
+            desktopAppsLog.info("launch default for %{public}s OK", mimeType);
         else
-            log.error("launch default for %{public}s : %{public}s", mimeType, error);
+            desktopAppsLog.error("launch default for %{public}s : %{public}s", mimeType, error);
         if (!*done || !app)
             return;
         QMetaObject::invokeMethod(

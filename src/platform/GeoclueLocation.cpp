@@ -11,7 +11,7 @@
 namespace marbletray {
 namespace {
 
-const Log log("Location");
+const Log geoclueLocationLog("Location");
 
 QString errorText(int error)
 {
@@ -48,7 +48,7 @@ void GeoclueLocation::ensureSource()
     parameters.insert(QStringLiteral("desktopId"), m_desktopId);
     m_source = QGeoPositionInfoSource::createSource(QStringLiteral("geoclue2"), parameters, this);
     if (m_source == nullptr) {
-        log.notice("No geoclue2 position source: the location is unavailable");
+        geoclueLocationLog.notice("No geoclue2 position source: the location is unavailable");
         m_status = Authorization::Restricted;
         return;
     }

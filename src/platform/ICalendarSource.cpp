@@ -18,7 +18,7 @@
 namespace marbletray {
 namespace {
 
-const Log log("Calendar");
+const Log iCalendarSourceLog("Calendar");
 
 // Occurrences looked at per file: rules that never reach the range (one a second since
 // 1970) stop here instead of running for hours.
@@ -369,7 +369,8 @@ std::vector<CalendarEvent> ICalendarSource::events(const QDateTime& from, const 
         const QByteArray bytes = file.read(maxFileBytes);
         std::optional<std::vector<CalendarEvent>> events = eventsFromText(bytes, from, to, local);
         if (!events) {
-            log.info("Skipping unreadable calendar file %{public}s", QFileInfo(path).fileName());
+            iCalendarSourceLog.info("Skipping unreadable calendar file %{public}s",
+                                    QFileInfo(path).fileName());
             continue;
         }
         std::move(events->begin(), events->end(), std::back_inserter(all));

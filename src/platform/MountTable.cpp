@@ -9,7 +9,7 @@
 namespace marbletray {
 namespace {
 
-const Log log("MountTable");
+const Log mountTableLog("MountTable");
 
 // Mountinfo escapes space, tab, newline and backslash as a backslash and three octal digits.
 QString decodeField(const QByteArray& field)
@@ -176,7 +176,7 @@ MountTable MountTable::current()
 {
     QFile file(QStringLiteral("/proc/self/mountinfo"));
     if (!file.open(QIODevice::ReadOnly)) {
-        log.error("Cannot read the mount table: %{public}s", file.errorString());
+        mountTableLog.error("Cannot read the mount table: %{public}s", file.errorString());
         return {};
     }
     return fromMountInfo(file.readAll(), [](const QString& root) {

@@ -8,7 +8,7 @@
 namespace marbletray {
 namespace {
 
-const Log log("Session");
+const Log sessionLog("Session");
 
 const QString loginService = QStringLiteral("org.freedesktop.login1");
 const QString loginPath = QStringLiteral("/org/freedesktop/login1");
@@ -31,12 +31,12 @@ Session::Session()
     if (sessionBus.isConnected() &&
         !sessionBus.connect(QString(), screenSaverPath, screenSaverInterface, QStringLiteral("ActiveChanged"),
                             this, SLOT(onScreenSaverActiveChanged(bool))))
-        log.info("Cannot listen to the screen saver: %{public}s", sessionBus.lastError().message());
+        sessionLog.info("Cannot listen to the screen saver: %{public}s", sessionBus.lastError().message());
 
     QDBusConnection bus = QDBusConnection::systemBus();
     if (!bus.isConnected()) {
         // Containers and CI have no system bus: there is nothing to listen to.
-        log.info("No system bus: sleep and wake are not reported");
+        sessionLog.info("No system bus: sleep and wake are not reported");
         return;
     }
     // A D-Bus signal can only be connected by its signature; this adds a match rule and
@@ -46,7 +46,7 @@ Session::Session()
                   bus.connect(loginService, loginPath, loginManager, QStringLiteral("PrepareForShutdown"),
                               this, SLOT(onPrepareForShutdown(bool)));
     if (!m_connected)
-        log.info("Cannot listen to logind: %{public}s", bus.lastError().message());
+        sessionLog.info("Cannot listen to logind: %{public}s", bus.lastError().message());
 }
 
 void Session::onPrepareForSleep(bool start)

@@ -16,12 +16,9 @@
 namespace marbletray {
 namespace {
 
-static const Log log("Defaults");
+static const Log settingsDocumentLog("Defaults");
 
 using Json = nlohmann::json; // sorted keys, so the file diffs stay stable
-
-const char* const kDataKey = "$data";
-const char* const kDateKey = "$date";
 
 QString fromStd(const std::string& s)
 {
@@ -78,7 +75,7 @@ public:
             if (writable(it.value())) {
                 members[it.key().toStdString()] = &it.value();
             } else if (logLeftOut) {
-                log.error("Left out the value of %{public}s: not a settings value", it.key());
+                settingsDocumentLog.error("Left out the value of %{public}s: not a settings value", it.key());
             }
         }
         if (members.empty()) {
@@ -117,12 +114,12 @@ private:
             return;
         }
         case QMetaType::QByteArray:
-            specialFormStart(kDataKey, depth);
+            specialFormStart(SettingsDocument::dataKey, depth);
             m_out.base64String(v.toByteArray());
             specialFormEnd(depth);
             return;
         case QMetaType::QDateTime:
-            specialFormStart(kDateKey, depth);
+            specialFormStart(SettingsDocument::dateKey, depth);
             m_out.string(dateText(v.toDateTime()).toStdString());
             specialFormEnd(depth);
             return;
@@ -227,7 +224,7 @@ bool fromJson(const Json& j, QVariant& out, QString& error, int depth, const QSt
         if (j.size() == 1) {
             const std::string& key = j.begin().key();
             const Json& member = j.begin().value();
-            if (member.is_string() && key == kDataKey) {
+            if (member.is_string() && key == SettingsDocument::dataKey) {
                 const std::string& text = member.get_ref<const std::string&>();
                 auto decoded = QByteArray::fromBase64Encoding(
                     QByteArray::fromRawData(text.data(), static_cast<qsizetype>(text.size())),
@@ -239,7 +236,7 @@ bool fromJson(const Json& j, QVariant& out, QString& error, int depth, const QSt
                 out = QVariant(std::move(*decoded));
                 return true;
             }
-            if (member.is_string() && key == kDateKey) {
+            if (member.is_string() && key == SettingsDocument::dateKey) {
                 const QString text = fromStd(member.get_ref<const std::string&>());
                 const QDateTime date = QDateTime::fromString(text, Qt::ISODateWithMs);
                 // A date without a zone would be read as local time: ambiguous, so refused.
@@ -272,7 +269,8 @@ bool fromJson(const Json& j, QVariant& out, QString& error, int depth, const QSt
         // Without its unreadable members, what is left may have the form of bytes or a date
         // ({"$date": "<not a date>", "x": null}): written back, it would read as neither.
         if (map.size() == 1 && map.first().typeId() == QMetaType::QString &&
-            (map.firstKey() == QLatin1String(kDataKey) || map.firstKey() == QLatin1String(kDateKey))) {
+            (map.firstKey() == QLatin1String(SettingsDocument::dataKey) ||
+             map.firstKey() == QLatin1String(SettingsDocument::dateKey))) {
             error = QStringLiteral("without its unreadable members, a dictionary would read as \"%1\"")
                         .arg(map.firstKey());
             return false;

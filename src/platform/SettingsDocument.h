@@ -17,6 +17,9 @@ class SettingsDocument final
 public:
     /// Arrays and dictionaries nested deeper than this are not settings.
     static constexpr int maxDepth = 128;
+    /// The one member of the object that writes bytes, and of the one that writes a date.
+    static constexpr const char* dataKey = "$data";
+    static constexpr const char* dateKey = "$date";
 
     /// Whether a date has a written form: a valid instant whose UTC year is 1 to 9999.
     static bool isWritableDate(const QDateTime& date);

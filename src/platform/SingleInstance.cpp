@@ -25,7 +25,7 @@
 namespace marbletray {
 namespace {
 
-const Log log("SingleInstance");
+const Log singleInstanceLog("SingleInstance");
 
 // A message is a 4-byte big-endian length and a UTF-8 JSON array of strings; the reply
 // is one acknowledgement byte.
@@ -64,15 +64,15 @@ QByteArray encode(const QStringList& arguments)
 }
 
 /// Reads one client's message as it arrives; drops the client on a bad one.
-class Reader final : public QObject
+class ClientReader final : public QObject
 {
 public:
-    Reader(QLocalSocket* socket, SingleInstance* owner)
+    ClientReader(QLocalSocket* socket, SingleInstance* owner)
         : QObject(socket)
         , m_socket(socket)
         , m_owner(owner)
     {
-        connect(socket, &QLocalSocket::readyRead, this, &Reader::read);
+        connect(socket, &QLocalSocket::readyRead, this, &ClientReader::read);
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
         // A client that connects and says nothing does not stay forever.
         m_timer = startTimer(clientTimeoutMs);
@@ -126,10 +126,10 @@ private:
 
     void drop(const char* why)
     {
-        log.error("Ignoring a message from another instance: %{public}s", why);
+        singleInstanceLog.error("Ignoring a message from another instance: %{public}s", why);
         killTimer(m_timer);
         m_buffer.clear();
-        disconnect(m_socket, &QLocalSocket::readyRead, this, &Reader::read);
+        disconnect(m_socket, &QLocalSocket::readyRead, this, &ClientReader::read);
         m_socket->abort();
         m_socket->deleteLater();
     }
@@ -168,7 +168,7 @@ QString SingleInstance::socketPath()
 
 SingleInstance::Role SingleInstance::fail(const QString& reason)
 {
-    log.error("Not starting: %{public}s", reason);
+    singleInstanceLog.error("Not starting: %{public}s", reason);
     m_failureReason = reason;
     return Role::Failed;
 }
@@ -246,7 +246,7 @@ void SingleInstance::listen(const QString& path)
     server->setSocketOptions(QLocalServer::UserAccessOption);
     if (!server->listen(path)) {
         // Still the one instance; later starts cannot hand over and say so.
-        log.error("Cannot listen on %{public}s: %{public}s", path, server->errorString());
+        singleInstanceLog.error("Cannot listen on %{public}s: %{public}s", path, server->errorString());
         delete server;
         return;
     }
@@ -254,7 +254,7 @@ void SingleInstance::listen(const QString& path)
     m_server = server;
     connect(m_server, &QLocalServer::newConnection, this, [this] {
         while (QLocalSocket* client = m_server->nextPendingConnection())
-            new Reader(client, this);
+            new ClientReader(client, this);
     });
 }
 

@@ -11,7 +11,7 @@
 namespace marbletray {
 namespace {
 
-const Log log("Sound");
+const Log soundLog("Sound");
 
 /// libcanberra's player. Its functions are thread-safe; playing runs on the background pool
 /// because opening the audio backend can take a while.
@@ -48,7 +48,7 @@ private:
     void reportOnce(int code)
     {
         if (!m_reported.exchange(true))
-            log.notice("Cannot play event sounds: %{public}s", ca_strerror(code));
+            soundLog.notice("Cannot play event sounds: %{public}s", ca_strerror(code));
     }
 
     std::mutex m_mutex;

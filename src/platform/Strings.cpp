@@ -10,7 +10,7 @@ namespace Strings {
 
 namespace {
 
-const Log log("Strings");
+const Log stringsLog("Strings");
 
 // Loads one compiled table from the resources into a translator owned by `app`.
 QTranslator* load(QCoreApplication& app, const QString& language)
@@ -18,7 +18,7 @@ QTranslator* load(QCoreApplication& app, const QString& language)
     auto* translator = new QTranslator(&app);
     const QString file = QStringLiteral(":/i18n/marbletray_%1.qm").arg(language);
     if (!translator->load(file)) {
-        log.error("Could not load the string table %{public}s", file);
+        stringsLog.error("Could not load the string table %{public}s", file);
         delete translator;
         return nullptr;
     }

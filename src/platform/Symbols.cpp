@@ -19,7 +19,7 @@ namespace Symbols {
 
 namespace {
 
-const Log log("Symbols");
+const Log symbolsLog("Symbols");
 
 const char* const fontPath =
     "/usr/share/fonts/truetype/material-design-icons-iconfont/MaterialIcons-Regular.ttf";
@@ -237,7 +237,7 @@ QString iconFontFamily()
     if (family.isEmpty() && QFontDatabase::hasFamily(QString::fromLatin1(fontFamilyName)))
         family = QString::fromLatin1(fontFamilyName);
     if (family.isEmpty())
-        log.error("Icon font not found at %{public}s; symbols are drawn as plain shapes", fontPath);
+        symbolsLog.error("Icon font not found at %{public}s; symbols are drawn as plain shapes", fontPath);
     return family;
 }
 

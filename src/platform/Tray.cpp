@@ -9,7 +9,7 @@
 
 namespace marbletray {
 namespace {
-const Log log("MenuBarManager");
+const Log trayLog("MenuBarManager");
 // Some tray hosts report one click twice (press and release, or click and double click).
 constexpr qint64 activationDebounceMs = 250;
 } // namespace
@@ -65,7 +65,7 @@ void Tray::showWhenAvailable()
     if (!m_hosts->hasHost()) {
         if (!m_waitLogged) {
             m_waitLogged = true;
-            log.notice("No system tray available yet; the icon appears when a tray starts");
+            trayLog.notice("No system tray available yet; the icon appears when a tray starts");
         }
         return;
     }
@@ -99,7 +99,7 @@ void Tray::createIcon()
     }
     connect(m_icon, &QSystemTrayIcon::activated, this,
             [this](QSystemTrayIcon::ActivationReason reason) { onActivated(reason); });
-    log.info("Tray icon shown (%{public}s)", m_usesXEmbed ? "X11 tray" : "status notifier");
+    trayLog.info("Tray icon shown (%{public}s)", m_usesXEmbed ? "X11 tray" : "status notifier");
 }
 
 void Tray::onActivated(int reason)

@@ -19,11 +19,10 @@
 namespace marbletray {
 namespace {
 
-const Log log("MenuBarManager");
+const Log trayHostWatcherLog("MenuBarManager");
 
 const QString watcherService = QStringLiteral("org.kde.StatusNotifierWatcher");
 const QString watcherPath = QStringLiteral("/StatusNotifierWatcher");
-const QString propertiesInterface = QStringLiteral("org.freedesktop.DBus.Properties");
 
 struct FreeDeleter
 {
@@ -79,7 +78,8 @@ void TrayHostWatcher::queryStatusNotifierHost()
         m_queryAgain = true;
         return;
     }
-    QDBusMessage get = QDBusMessage::createMethodCall(watcherService, watcherPath, propertiesInterface,
+    QDBusMessage get = QDBusMessage::createMethodCall(watcherService, watcherPath,
+                                                      QStringLiteral("org.freedesktop.DBus.Properties"),
                                                       QStringLiteral("Get"));
     get << watcherService << QStringLiteral("IsStatusNotifierHostRegistered");
     // Asking must not start a watcher that the desktop does not run.
@@ -109,7 +109,7 @@ void TrayHostWatcher::setStatusNotifierHost(bool available)
         return;
     }
     m_statusNotifierHost = available;
-    log.info("Status-notifier host %{public}s", available ? "available" : "gone");
+    trayHostWatcherLog.info("Status-notifier host %{public}s", available ? "available" : "gone");
     Q_EMIT statusNotifierHostChanged(available);
 }
 
@@ -118,7 +118,8 @@ void TrayHostWatcher::watchX11(const QByteArray& display)
     int screenNumber = 0;
     xcb_connection_t* c = xcb_connect(display.constData(), &screenNumber);
     if (!c || xcb_connection_has_error(c)) {
-        log.info("Cannot watch the X11 tray: no connection to %{public}s", QString::fromLocal8Bit(display));
+        trayHostWatcherLog.info("Cannot watch the X11 tray: no connection to %{public}s",
+                                QString::fromLocal8Bit(display));
         if (c) {
             xcb_disconnect(c);
         }
@@ -169,7 +170,7 @@ void TrayHostWatcher::readX11Events()
         const auto* message = reinterpret_cast<const xcb_client_message_event_t*>(event.get());
         if (message->type == m_managerAtom && message->format == 32 &&
             message->data.data32[1] == m_traySelection) {
-            log.info("An X11 tray took the tray selection");
+            trayHostWatcherLog.info("An X11 tray took the tray selection");
             Q_EMIT x11TrayAppeared();
             if (!alive) {
                 return;
@@ -179,7 +180,7 @@ void TrayHostWatcher::readX11Events()
     if (xcb_connection_has_error(m_x11)) {
         // The X server went away: nothing more will come, and the socket must not spin.
         m_x11Notifier->setEnabled(false);
-        log.info("The X11 tray watch lost its connection");
+        trayHostWatcherLog.info("The X11 tray watch lost its connection");
     }
 }
 

@@ -17,7 +17,7 @@
 namespace marbletray {
 namespace {
 
-static const Log log("UnixSignals");
+static const Log unixSignalsLog("UnixSignals");
 
 constexpr int kSignals[] = {SIGTERM, SIGINT};
 
@@ -65,14 +65,14 @@ void closeSockets()
 UnixSignals* UnixSignals::install(QObject* parent)
 {
     if (g_installed) {
-        log.error("Signal handlers are already installed");
+        unixSignalsLog.error("Signal handlers are already installed");
         return nullptr;
     }
 
     int fds[2];
     // Non-blocking both ways: the handler must never block, the reader drains until empty.
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0, fds) == -1) {
-        log.error("Could not create the signal socket pair: %{public}s", std::strerror(errno));
+        unixSignalsLog.error("Could not create the signal socket pair: %{public}s", std::strerror(errno));
         return nullptr;
     }
     g_readFd = fds[0];
@@ -88,8 +88,8 @@ UnixSignals* UnixSignals::install(QObject* parent)
             const int error = errno;
             restoreHandlers(i);
             closeSockets();
-            log.error("Could not install the handler of signal %d: %{public}s", kSignals[i],
-                      std::strerror(error));
+            unixSignalsLog.error("Could not install the handler of signal %d: %{public}s", kSignals[i],
+                                 std::strerror(error));
             return nullptr;
         }
     }
@@ -123,7 +123,7 @@ void UnixSignals::onReadable()
         const ssize_t n = ::read(g_readFd, buffer, sizeof(buffer));
         if (n > 0) {
             for (ssize_t i = 0; i < n; ++i) {
-                log.notice("Received signal %d", static_cast<int>(buffer[i]));
+                unixSignalsLog.notice("Received signal %d", static_cast<int>(buffer[i]));
                 Q_EMIT terminationRequested(static_cast<int>(buffer[i]));
                 if (!alive) {
                     return;
@@ -135,8 +135,8 @@ void UnixSignals::onReadable()
             continue;
         }
         if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) {
-            log.error("Could not read the signal socket: %{public}s",
-                      n == 0 ? "closed" : std::strerror(errno));
+            unixSignalsLog.error("Could not read the signal socket: %{public}s",
+                                 n == 0 ? "closed" : std::strerror(errno));
             m_notifier->setEnabled(false);
         }
         return;

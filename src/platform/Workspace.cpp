@@ -20,7 +20,7 @@
 namespace marbletray {
 namespace {
 
-const Log log("MenuBarManager");
+const Log workspaceLog("MenuBarManager");
 
 using Launcher = DesktopWorkspace::Launcher;
 
@@ -67,14 +67,14 @@ struct OpenRequest
 
 void finishOpen(std::unique_ptr<OpenRequest> request, const QString& handler)
 {
-    log.info("openAsync %{public}s OK → %{public}s", request->name, handler);
+    workspaceLog.info("openAsync %{public}s OK → %{public}s", request->name, handler);
     if (request->completion)
         Dispatch::later(QCoreApplication::instance(), std::move(request->completion));
 }
 
 void failOpen(std::unique_ptr<OpenRequest> request, const QString& message)
 {
-    log.error("openAsync %{public}s : %{public}s", request->name, message);
+    workspaceLog.error("openAsync %{public}s : %{public}s", request->name, message);
     if (request->completion)
         Dispatch::later(QCoreApplication::instance(), std::move(request->completion));
 }
@@ -182,11 +182,11 @@ void DesktopWorkspace::openViaFinder(const QUrl& url)
     if (app) {
         GList files{file.p, nullptr, nullptr};
         if (g_app_info_launch(app.p, &files, nullptr, &error.p)) {
-            log.info("openViaFinder %{public}s : AE envoyé", name);
+            workspaceLog.info("openViaFinder %{public}s : AE envoyé", name);
             return;
         }
     }
-    log.error("openViaFinder %{public}s : %{public}s — fallback openAsync", name, error.message());
+    workspaceLog.error("openViaFinder %{public}s : %{public}s — fallback openAsync", name, error.message());
     openAsync(url);
 }
 
@@ -198,7 +198,8 @@ void DesktopWorkspace::reveal(const QString& path)
 
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) {
-        log.info("reveal %{public}s : no session bus, opening the folder", lastPathComponent(fileUrl));
+        workspaceLog.info("reveal %{public}s : no session bus, opening the folder",
+                          lastPathComponent(fileUrl));
         openUrl(launcher, folderUrl, {});
         return;
     }
@@ -212,12 +213,12 @@ void DesktopWorkspace::reveal(const QString& path)
                          watcher->deleteLater();
                          const QDBusPendingReply<> reply = *watcher;
                          if (!reply.isError()) {
-                             log.info("reveal %{public}s OK", lastPathComponent(fileUrl));
+                             workspaceLog.info("reveal %{public}s OK", lastPathComponent(fileUrl));
                              return;
                          }
                          // No file manager implements the interface: its folder is the next best thing.
-                         log.info("reveal %{public}s : %{public}s, opening the folder",
-                                  lastPathComponent(fileUrl), reply.error().message());
+                         workspaceLog.info("reveal %{public}s : %{public}s, opening the folder",
+                                           lastPathComponent(fileUrl), reply.error().message());
                          openUrl(launcher, folderUrl, {});
                      });
 }

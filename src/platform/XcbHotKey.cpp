@@ -19,7 +19,7 @@
 namespace marbletray {
 namespace {
 
-const Log log("MenuBarManager");
+const Log xcbHotKeyLog("MenuBarManager");
 
 constexpr quint16 numLockMask = XCB_MOD_MASK_2;
 constexpr quint16 capsLockMask = XCB_MOD_MASK_LOCK;
@@ -132,8 +132,9 @@ struct XcbHotKey::Private final : public QAbstractNativeEventFilter
             static bool told = false;
             if (!told) {
                 told = true;
-                log.notice("No X11 display: no global key can be grabbed here; bind \"marbletray --popup\" "
-                           "in the desktop's shortcut settings instead");
+                xcbHotKeyLog.notice(
+                    "No X11 display: no global key can be grabbed here; bind \"marbletray --popup\" "
+                    "in the desktop's shortcut settings instead");
             }
             return false;
         }
@@ -207,8 +208,8 @@ bool XcbHotKey::registerShortcut(const Shortcut& shortcut)
 {
     unregisterShortcut();
     if (!KeyCodes::isAcceptable(shortcut)) {
-        log.info("Hot key %{public}s not registered: it needs Ctrl, Alt or Super and a known key",
-                 KeyCodes::displayText(shortcut));
+        xcbHotKeyLog.info("Hot key %{public}s not registered: it needs Ctrl, Alt or Super and a known key",
+                          KeyCodes::displayText(shortcut));
         return false;
     }
     if (!d->connect())
@@ -224,8 +225,8 @@ bool XcbHotKey::registerShortcut(const Shortcut& shortcut)
     if (symbols)
         xcb_key_symbols_free(symbols);
     if (keycodes.empty()) {
-        log.error("Hot key %{public}s not registered: the keyboard map has no such key",
-                  KeyCodes::displayText(shortcut));
+        xcbHotKeyLog.error("Hot key %{public}s not registered: the keyboard map has no such key",
+                           KeyCodes::displayText(shortcut));
         return false;
     }
 
@@ -249,7 +250,7 @@ bool XcbHotKey::registerShortcut(const Shortcut& shortcut)
     d->modifiers = mask;
     if (errorCode != 0) {
         // Another program holds (part of) the combination: release what we got.
-        log.error("Failed to register hot key: %d", errorCode);
+        xcbHotKeyLog.error("Failed to register hot key: %d", errorCode);
         d->ungrab();
         return false;
     }
@@ -257,7 +258,7 @@ bool XcbHotKey::registerShortcut(const Shortcut& shortcut)
         QCoreApplication::instance()->installNativeEventFilter(d.get());
         d->filterInstalled = true;
     }
-    log.info("Hot key %{public}s registered", KeyCodes::displayText(shortcut));
+    xcbHotKeyLog.info("Hot key %{public}s registered", KeyCodes::displayText(shortcut));
     return true;
 }
 

@@ -7,7 +7,7 @@
 namespace marbletray {
 namespace {
 
-const Log log("LaunchAtLogin");
+const Log launchAtLoginManagerLog("LaunchAtLogin");
 
 } // namespace
 
@@ -41,7 +41,7 @@ bool LaunchAtLoginManager::setEnabled(bool enabled)
         result = m_autostart.removeEntry();
     }
     if (!result.ok)
-        log.error("Erreur modification lancement au démarrage: %s", result.error);
+        launchAtLoginManagerLog.error("Erreur modification lancement au démarrage: %s", result.error);
     return m_autostart.isEnabled();
 }
 

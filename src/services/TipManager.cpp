@@ -13,7 +13,7 @@
 namespace marbletray {
 namespace {
 
-TipManager*& sharedInstance()
+TipManager*& sharedTipManager()
 {
     static TipManager* instance = nullptr;
     return instance;
@@ -31,7 +31,7 @@ QUrl acceptedTipURL(const QUrl& url)
 
 TipManager& TipManager::shared()
 {
-    TipManager*& instance = sharedInstance();
+    TipManager*& instance = sharedTipManager();
     if (!instance) {
         instance = new TipManager(Defaults::instance());
     }
@@ -40,8 +40,8 @@ TipManager& TipManager::shared()
 
 void TipManager::resetForTesting()
 {
-    delete sharedInstance();
-    sharedInstance() = nullptr;
+    delete sharedTipManager();
+    sharedTipManager() = nullptr;
 }
 
 TipManager::TipManager(Defaults& defaults, QObject* parent)

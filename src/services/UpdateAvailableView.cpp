@@ -14,7 +14,7 @@
 
 namespace marbletray {
 namespace {
-constexpr int padding = 24;
+constexpr int updatePanelPadding = 24;
 
 void run(const std::function<void()>& action)
 {
@@ -41,7 +41,8 @@ UpdateAvailableView::UpdateAvailableView(const QString& remoteVersion, const QSt
     setFocusPolicy(Qt::StrongFocus);
 
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(padding, padding, padding, padding);
+    layout->setContentsMargins(updatePanelPadding, updatePanelPadding, updatePanelPadding,
+                               updatePanelPadding);
     layout->setSpacing(16);
 
     layout->addWidget(new SymbolBadge(palette().color(QPalette::Highlight),

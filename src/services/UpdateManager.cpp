@@ -23,9 +23,9 @@
 
 namespace marbletray {
 namespace {
-const Log log("UpdateManager");
+const Log updateManagerLog("UpdateManager");
 
-UpdateManager*& sharedInstance()
+UpdateManager*& sharedUpdateManager()
 {
     static UpdateManager* instance = nullptr;
     return instance;
@@ -54,7 +54,7 @@ qint64 parseInteger(QStringView text)
 
 UpdateManager& UpdateManager::shared()
 {
-    UpdateManager*& instance = sharedInstance();
+    UpdateManager*& instance = sharedUpdateManager();
     if (!instance) {
         instance = new UpdateManager(Defaults::instance(), CappedFetcher::shared());
     }
@@ -63,8 +63,8 @@ UpdateManager& UpdateManager::shared()
 
 void UpdateManager::resetForTesting()
 {
-    delete sharedInstance();
-    sharedInstance() = nullptr;
+    delete sharedUpdateManager();
+    sharedUpdateManager() = nullptr;
 }
 
 UpdateManager::UpdateManager(Defaults& defaults, CappedFetcher& fetcher, QObject* parent)
@@ -233,14 +233,14 @@ void UpdateManager::checkForUpdates(bool manually)
     if (!address.url.isValid()) {
         QString description;
         if (address.refused) {
-            log.error(
+            updateManagerLog.error(
                 "Update feed address refused (from the %{public}s): https, or http to this machine only",
                 address.source);
             description = Strings::text(QStringLiteral("update.error.feedRefused"));
         } else {
             if (!m_missingFeedLogged) {
                 m_missingFeedLogged = true;
-                log.notice("No update feed address configured: no update check is made");
+                updateManagerLog.notice("No update feed address configured: no update check is made");
             }
             description = Strings::text(QStringLiteral("update.error.noFeed"));
         }
@@ -310,7 +310,7 @@ void UpdateManager::handleFeed(bool manually, const UpdateInfo& info)
 
 void UpdateManager::fail(bool manually, const QString& description)
 {
-    log.error("Update check failed: %s", description);
+    updateManagerLog.error("Update check failed: %s", description);
     if (!manually || !m_presenter) {
         finishCheck();
         return;

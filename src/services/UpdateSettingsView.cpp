@@ -17,7 +17,7 @@
 
 namespace marbletray {
 namespace {
-constexpr int spinnerSize = 12;
+constexpr int updateSpinnerSize = 12;
 
 QIcon symbolIcon(const QString& name, const QColor& color)
 {
@@ -68,7 +68,7 @@ UpdateSettingsView::UpdateSettingsView(UpdateManager* manager, QWidget* parent)
     m_lastCheck->setFont(TextStyles::font(TextStyles::Style::Caption));
     m_lastCheck->setForegroundRole(QPalette::PlaceholderText);
 
-    auto* spinner = new ActivitySpinner(spinnerSize, this);
+    auto* spinner = new ActivitySpinner(updateSpinnerSize, this);
     spinner->setObjectName(QStringLiteral("checkingActivitySpinner"));
     m_checkingIndicator = spinner;
     m_checkButton = new QPushButton(this);

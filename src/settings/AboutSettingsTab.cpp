@@ -22,7 +22,7 @@
 namespace marbletray {
 namespace {
 
-constexpr int iconSize = 96;
+constexpr int appIconSize = 96;
 
 QLabel* plainLabel(const QString& text, QWidget* parent, TextStyles::Style style, bool secondary)
 {
@@ -66,10 +66,10 @@ AboutSettingsTab::AboutSettingsTab(Workspace& workspace, std::function<void()> o
         appIcon = QIcon::fromTheme(QStringLiteral("marbletray"));
     }
     icon->setPixmap(appIcon.isNull() ? QPixmap::fromImage(Symbols::image(
-                                           QStringLiteral("link.circle.fill"), iconSize,
+                                           QStringLiteral("link.circle.fill"), appIconSize,
                                            palette().color(QPalette::Highlight), devicePixelRatioF()))
-                                     : appIcon.pixmap(iconSize, iconSize));
-    icon->setFixedSize(iconSize, iconSize);
+                                     : appIcon.pixmap(appIconSize, appIconSize));
+    icon->setFixedSize(appIconSize, appIconSize);
     icon->setScaledContents(true);
     identity->addWidget(icon, 0, Qt::AlignHCenter);
     auto* name =

@@ -18,7 +18,7 @@
 namespace marbletray {
 namespace {
 
-const Log log("BriskLaunch");
+const Log briskLaunchPanelViewLog("BriskLaunch");
 
 QLabel* captionLabel(const QString& key, const QString& objectName, QWidget* parent)
 {
@@ -175,7 +175,8 @@ void BriskLaunchPanelView::commitWebSheet(const BriskLaunchAddWebView::Values& v
     // The sheet edits what the slot held when it opened; if that changed meanwhile (a drop,
     // a sync), the newer content stays and the sheet says so.
     if (current != opened.existing) {
-        log.info("BriskLaunch slot %ld changed while its sheet was open: nothing written", opened.index);
+        briskLaunchPanelViewLog.info("BriskLaunch slot %ld changed while its sheet was open: nothing written",
+                                     opened.index);
         m_webSheet->showSlotChanged();
         return;
     }
@@ -207,7 +208,8 @@ void BriskLaunchPanelView::commitApp(int index, const std::optional<BriskLaunchA
 {
     const std::optional<BriskLaunchApp>& current = m_manager.apps()[size_t(index)];
     if (current != openedWith) {
-        log.info("BriskLaunch slot %ld changed while the chooser was open: nothing written", index);
+        briskLaunchPanelViewLog.info(
+            "BriskLaunch slot %ld changed while the chooser was open: nothing written", index);
         return;
     }
     if (current && current->bundleIdentifier == entry.id)

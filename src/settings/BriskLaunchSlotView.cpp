@@ -22,7 +22,7 @@
 namespace marbletray {
 namespace {
 
-constexpr qreal cornerRadius = 16;
+constexpr qreal slotCornerRadius = 16;
 constexpr int badgeSize = 18;
 
 QColor accent(const QWidget& widget)
@@ -120,7 +120,7 @@ void BriskLaunchSlotView::paintEvent(QPaintEvent*)
         if (m_targeted) {
             painter.setPen(Qt::NoPen);
             painter.setBrush(Palette::withAlpha(highlight, 0.10));
-            painter.drawRoundedRect(tile, cornerRadius, cornerRadius);
+            painter.drawRoundedRect(tile, slotCornerRadius, slotCornerRadius);
         }
         const QColor content = Palette::withAlpha(secondary, 0.5);
         const QFont font = TextStyles::font(TextStyles::Style::Caption2);
@@ -137,12 +137,12 @@ void BriskLaunchSlotView::paintEvent(QPaintEvent*)
         dashed.setCapStyle(Qt::FlatCap);
         painter.setPen(dashed);
         painter.setBrush(Qt::NoBrush);
-        painter.drawRoundedRect(tile.adjusted(0.75, 0.75, -0.75, -0.75), cornerRadius, cornerRadius);
+        painter.drawRoundedRect(tile.adjusted(0.75, 0.75, -0.75, -0.75), slotCornerRadius, slotCornerRadius);
     } else {
         painter.setPen(Qt::NoPen);
         painter.setBrush(m_targeted ? Palette::withAlpha(highlight, 0.12)
                                     : Palette::withAlpha(secondary, 0.06));
-        painter.drawRoundedRect(tile, cornerRadius, cornerRadius);
+        painter.drawRoundedRect(tile, slotCornerRadius, slotCornerRadius);
 
         const QFont font = TextStyles::font(TextStyles::Style::Caption2);
         const int textHeight = QFontMetrics(font).height();
@@ -162,12 +162,12 @@ void BriskLaunchSlotView::paintEvent(QPaintEvent*)
         const qreal width = m_targeted ? 1.5 : 1.0;
         painter.setPen(QPen(m_targeted ? highlight : Palette::withAlpha(secondary, 0.2), width));
         painter.setBrush(Qt::NoBrush);
-        painter.drawRoundedRect(tile, cornerRadius, cornerRadius);
+        painter.drawRoundedRect(tile, slotCornerRadius, slotCornerRadius);
     }
     if (hasFocus()) {
         painter.setPen(QPen(highlight, 2));
         painter.setBrush(Qt::NoBrush);
-        painter.drawRoundedRect(tile.adjusted(1, 1, -1, -1), cornerRadius - 1, cornerRadius - 1);
+        painter.drawRoundedRect(tile.adjusted(1, 1, -1, -1), slotCornerRadius - 1, slotCornerRadius - 1);
     }
 }
 

@@ -11,7 +11,7 @@
 namespace marbletray {
 namespace {
 constexpr int sidePadding = 10;
-constexpr int pencilSize = 11;
+constexpr int capsulePencilSize = 11;
 constexpr int gap = 6;
 } // namespace
 
@@ -46,19 +46,19 @@ QFont PathCapsule::pathFont() const
 
 QString PathCapsule::shownText(int width) const
 {
-    const int room = std::max(0, width - 2 * sidePadding - gap - pencilSize);
+    const int room = std::max(0, width - 2 * sidePadding - gap - capsulePencilSize);
     return QFontMetrics(pathFont()).elidedText(m_path, Qt::ElideMiddle, room);
 }
 
 QSize PathCapsule::sizeHint() const
 {
     const int text = QFontMetrics(pathFont()).horizontalAdvance(m_path);
-    return {std::min(text, 400) + 2 * sidePadding + gap + pencilSize, fixedHeight};
+    return {std::min(text, 400) + 2 * sidePadding + gap + capsulePencilSize, fixedHeight};
 }
 
 QSize PathCapsule::minimumSizeHint() const
 {
-    return {2 * sidePadding + gap + pencilSize + 40, fixedHeight};
+    return {2 * sidePadding + gap + capsulePencilSize + 40, fixedHeight};
 }
 
 void PathCapsule::enterEvent(QEnterEvent* event)
@@ -92,16 +92,16 @@ void PathCapsule::paintEvent(QPaintEvent*)
 
     painter.setFont(pathFont());
     painter.setPen(Palette::secondaryLabel());
-    const QRect textRect(sidePadding, 0, width() - 2 * sidePadding - gap - pencilSize, height());
+    const QRect textRect(sidePadding, 0, width() - 2 * sidePadding - gap - capsulePencilSize, height());
     painter.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, shownText(width()));
 
     QColor pencil = m_hovering ? palette().color(QPalette::WindowText) : Palette::secondaryLabel();
     if (!m_hovering) {
         pencil.setAlphaF(pencil.alphaF() * 0.6);
     }
-    const QRectF glyph(width() - sidePadding - pencilSize, (height() - pencilSize) / 2.0, pencilSize,
-                       pencilSize);
-    painter.drawImage(glyph, Symbols::image(QStringLiteral("pencil"), pencilSize, pencil, 2.0));
+    const QRectF glyph(width() - sidePadding - capsulePencilSize, (height() - capsulePencilSize) / 2.0,
+                       capsulePencilSize, capsulePencilSize);
+    painter.drawImage(glyph, Symbols::image(QStringLiteral("pencil"), capsulePencilSize, pencil, 2.0));
 }
 
 } // namespace marbletray

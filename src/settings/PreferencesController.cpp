@@ -12,7 +12,7 @@
 namespace marbletray {
 namespace {
 
-const Log log("Settings");
+const Log preferencesControllerLog("Settings");
 
 const QString menuletIconKey = QStringLiteral("MenuletIcon");
 const QString shortcutEnabledKey = QStringLiteral("GlobalShortcutEnabled");
@@ -121,7 +121,7 @@ bool PreferencesController::completeRecording(const Shortcut& shortcut)
 {
     m_state.isRecordingShortcut = false;
     if (!KeyCodes::isAcceptable(shortcut)) {
-        log.info("Raccourci refusé : il faut Ctrl, Alt ou Super");
+        preferencesControllerLog.info("Raccourci refusé : il faut Ctrl, Alt ou Super");
         Q_EMIT stateChanged();
         return false;
     }

@@ -16,7 +16,7 @@
 namespace marbletray {
 namespace {
 
-const Log log("Settings");
+const Log settingsControllerLog("Settings");
 
 QString hostOf(const QString& address)
 {
@@ -222,7 +222,7 @@ void SettingsController::selectCreated(const LinkItem& record)
     // Only what the store holds is selected.
     const std::optional<LinkItem> placed = m_store.findLinkLocation(record.id).link;
     if (!placed) {
-        log.info("New item not placed: the selection stays");
+        settingsControllerLog.info("New item not placed: the selection stays");
         return;
     }
     m_state.selectedLink = placed;

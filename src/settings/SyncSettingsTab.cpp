@@ -12,6 +12,7 @@
 #include "sync/ExportCoding.h"
 #include "sync/SyncChanges.h"
 #include "sync/SyncFolderStatus.h"
+#include "views/SymbolLabel.h"
 #include "views/TextStyles.h"
 
 #include <QCheckBox>
@@ -30,17 +31,10 @@
 namespace marbletray {
 namespace {
 
-const Log log("Settings");
+const Log syncSettingsTabLog("Settings");
 
-constexpr int spinnerSize = 14;
+constexpr int syncSpinnerSize = 14;
 const QString resultTitleKey = QStringLiteral("cloudSync.resultTitle");
-
-QLabel* symbolLabel(const QString& symbol, int size, const QColor& color, QWidget* parent)
-{
-    auto* label = new QLabel(parent);
-    label->setPixmap(QPixmap::fromImage(Symbols::image(symbol, size, color, parent->devicePixelRatioF())));
-    return label;
-}
 
 QPushButton* actionButton(const QString& textKey, const QString& symbol, const QString& objectName,
                           QWidget* parent)
@@ -168,7 +162,7 @@ QWidget* SyncSettingsTab::buildFolderSection()
     connect(m_configureButton, &QPushButton::clicked, this, &SyncSettingsTab::configureCloudSync);
     m_actionButtons << m_configureButton;
     setUpButtons->addWidget(m_configureButton);
-    m_setUpSpinner = new ActivitySpinner(spinnerSize, m_setUpRow);
+    m_setUpSpinner = new ActivitySpinner(syncSpinnerSize, m_setUpRow);
     setUpButtons->addWidget(m_setUpSpinner);
     setUpButtons->addStretch(1);
     setUp->addLayout(setUpButtons);
@@ -234,7 +228,7 @@ QWidget* SyncSettingsTab::buildBackupSection()
     syncRow->addWidget(save);
     syncRow->addWidget(load);
     syncRow->addWidget(m_mergeButton);
-    m_backupSpinner = new ActivitySpinner(spinnerSize, box);
+    m_backupSpinner = new ActivitySpinner(syncSpinnerSize, box);
     syncRow->addWidget(m_backupSpinner);
     syncRow->addStretch(1);
     content->addLayout(syncRow);
@@ -483,7 +477,7 @@ void SyncSettingsTab::exportFile()
                                         Strings::text(QStringLiteral("backup.exportSuccess %@")).arg(target),
                                         false);
             } else {
-                log.error("Export impossible : %{public}s", error);
+                syncSettingsTabLog.error("Export impossible : %{public}s", error);
                 m_presenter.showMessage(window(), QStringLiteral("backup.exportFile"),
                                         Strings::text(QStringLiteral("error.export %@")).arg(error), true);
             }
@@ -565,7 +559,7 @@ void SyncSettingsTab::performImport(const QByteArray& data, LinkStore::ImportMod
     const std::optional<LinkStore::ImportResult> result = m_store.importJSON(data, mode, &error);
     if (!result) {
         // Undecodable bytes, or a replace whose backup could not be written: nothing changed.
-        log.error("Import impossible : %{public}s", error);
+        syncSettingsTabLog.error("Import impossible : %{public}s", error);
         m_presenter.showMessage(window(), resultTitleKey,
                                 Strings::text(QStringLiteral("error.import %@")).arg(error), true);
         return;

@@ -13,9 +13,9 @@ namespace marbletray {
 
 namespace {
 
-constexpr int padding = 8;
+constexpr int cardPadding = 8;
 constexpr int markSize = 16;
-constexpr qreal cornerRadius = 10;
+constexpr qreal cardCornerRadius = 10;
 constexpr qreal backdropRadius = 8;
 
 } // namespace
@@ -27,7 +27,7 @@ WidgetStyleCard::WidgetStyleCard(QWidget* preview, bool backdrop, QWidget* paren
 {
     setCursor(Qt::PointingHandCursor);
     auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(padding, padding, padding, padding);
+    layout->setContentsMargins(cardPadding, cardPadding, cardPadding, cardPadding);
     layout->setSpacing(8);
 
     // The frame cuts a wider row at 240 points; a narrower one sits at its leading edge.
@@ -74,7 +74,7 @@ void WidgetStyleCard::paintEvent(QPaintEvent*)
     const QColor accent = WidgetPanelParts::accentColor(this);
     const QRectF box = QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75);
     QPainterPath shape;
-    shape.addRoundedRect(box, cornerRadius, cornerRadius);
+    shape.addRoundedRect(box, cardCornerRadius, cardCornerRadius);
     painter.fillPath(shape, m_selected ? Palette::withAlpha(accent, 0.1)
                                        : Palette::withAlpha(Palette::secondaryLabel(), 0.05));
     if (m_backdrop) {
@@ -88,7 +88,7 @@ void WidgetStyleCard::paintEvent(QPaintEvent*)
     }
     if (hasFocus()) {
         painter.setPen(QPen(Palette::withAlpha(accent, 0.6), 1));
-        painter.drawRoundedRect(box.adjusted(2, 2, -2, -2), cornerRadius - 2, cornerRadius - 2);
+        painter.drawRoundedRect(box.adjusted(2, 2, -2, -2), cardCornerRadius - 2, cardCornerRadius - 2);
     }
 }
 

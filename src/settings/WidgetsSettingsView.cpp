@@ -22,7 +22,7 @@
 namespace marbletray {
 namespace {
 
-const Log log("Settings");
+const Log widgetsSettingsViewLog("Settings");
 
 } // namespace
 
@@ -85,8 +85,9 @@ QWidget* WidgetsSettingsView::makePanel(WidgetType kind, QWidget* parent)
     if (!m_panelFactory) {
         if (!m_loggedMissingPanels) {
             m_loggedMissingPanels = true;
-            log.notice("Widget option panels are not available; showing %{public}s without options",
-                       WidgetTypes::rawValue(kind));
+            widgetsSettingsViewLog.notice(
+                "Widget option panels are not available; showing %{public}s without options",
+                WidgetTypes::rawValue(kind));
         }
         return nullptr;
     }

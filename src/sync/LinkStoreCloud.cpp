@@ -1,17 +1,9 @@
+#include "model/LinkDates.h"
 #include "model/LinkStore.h"
 #include "platform/Clock.h"
 #include "platform/Defaults.h"
 
 namespace marbletray {
-namespace {
-
-qint64 wholeSeconds(const QDateTime& date)
-{
-    const qint64 ms = date.toMSecsSinceEpoch();
-    return ms >= 0 ? ms / 1000 : -((-ms + 999) / 1000);
-}
-
-} // namespace
 
 void LinkStore::touchSettingsModifiedAt()
 {
@@ -24,8 +16,8 @@ void LinkStore::touchSettingsModifiedAt()
     // settings it has seen.
     QDateTime date = now();
     if (const std::optional<QDateTime> held = localSettingsModifiedAt()) {
-        const qint64 heldSeconds = wholeSeconds(*held);
-        if (wholeSeconds(date) <= heldSeconds) {
+        const qint64 heldSeconds = LinkCoding::wholeSeconds(*held);
+        if (LinkCoding::wholeSeconds(date) <= heldSeconds) {
             date = QDateTime::fromMSecsSinceEpoch((heldSeconds + 1) * 1000, Qt::UTC);
         }
     }

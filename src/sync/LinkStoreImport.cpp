@@ -15,7 +15,7 @@
 namespace marbletray {
 namespace {
 
-const Log log("LinkStore");
+const Log linkStoreImportLog("LinkStore");
 
 void stamp(std::vector<LinkItem>& links, const QDateTime& date)
 {
@@ -117,7 +117,7 @@ std::optional<LinkStore::ImportResult> LinkStore::importJSON(const QByteArray& d
     if (mode == ImportMode::Replace) {
         QString backupError;
         if (!writeBackup(&backupError)) {
-            log.error("Import annulé : sauvegarde impossible — %{public}s", backupError);
+            linkStoreImportLog.error("Import annulé : sauvegarde impossible — %{public}s", backupError);
             return failWith(backupError);
         }
     }
@@ -229,9 +229,9 @@ qint64 LinkStore::applyImportedSettings(const ExportData& document, ImportMode m
                     m_defaults.setValue(QStringLiteral("GlobalShortcutModifiers"), modifiers);
                 }
             } else {
-                log.info("Import : raccourci refusé (touche %{public}lld, modificateurs %{public}lld)",
-                         static_cast<long long>(shortcut.keyCode),
-                         static_cast<long long>(shortcut.modifiers));
+                linkStoreImportLog.info(
+                    "Import : raccourci refusé (touche %{public}lld, modificateurs %{public}lld)",
+                    static_cast<long long>(shortcut.keyCode), static_cast<long long>(shortcut.modifiers));
             }
         }
         Q_EMIT AppEvents::instance().globalShortcutChanged();

@@ -11,7 +11,7 @@
 namespace marbletray {
 namespace {
 
-const Log log("LinkStore");
+const Log linkStoreMergeLog("LinkStore");
 
 constexpr qint64 distantPastSeconds = std::numeric_limits<qint64>::min();
 
@@ -105,7 +105,7 @@ std::optional<LinkItem> pruned(const LinkItem& item, const LinkStore::Tombstones
     const bool deleted = tombstoned(item, tombstones);
     if (!item.children || item.children->empty()) {
         if (deleted) {
-            log.info("Auto-merge: suppression de '%s' (supprimé sur un Mac)", item.name);
+            linkStoreMergeLog.info("Auto-merge: suppression de '%s' (supprimé sur un Mac)", item.name);
             return std::nullopt;
         }
         return item;
@@ -120,7 +120,7 @@ std::optional<LinkItem> pruned(const LinkItem& item, const LinkStore::Tombstones
         }
     }
     if (deleted && children.empty()) {
-        log.info("Auto-merge: suppression de '%s' (supprimé sur un Mac)", item.name);
+        linkStoreMergeLog.info("Auto-merge: suppression de '%s' (supprimé sur un Mac)", item.name);
         return std::nullopt;
     }
     copy.children = std::move(children);
@@ -209,7 +209,8 @@ std::vector<LinkItem> LinkStore::mergeLevel(const std::vector<LinkItem>& local,
             LinkItem merged = mergeItem(l, r, tombstones, preferRemoteOrder);
             const bool keepsSurvivors = merged.children && !merged.children->empty();
             if (tombstoned(merged, tombstones) && !keepsSurvivors) {
-                log.info("Auto-merge: suppression de '%s' (tombstone plus récent)", merged.name);
+                linkStoreMergeLog.info("Auto-merge: suppression de '%s' (tombstone plus récent)",
+                                       merged.name);
                 continue;
             }
             surviving.push_back(std::move(merged));

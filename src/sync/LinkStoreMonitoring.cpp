@@ -11,7 +11,7 @@
 
 namespace marbletray {
 namespace {
-const Log log("LinkStore");
+const Log linkStoreMonitoringLog("LinkStore");
 
 /// "Current" on a sync folder: the file exists and can be read.
 bool isCurrent(const QString& path)
@@ -39,10 +39,12 @@ void LinkStore::startSyncFileMonitoring()
     } else if (isCurrent(*path)) {
         checkSyncFileForExternalChanges(false);
     } else if (FileStamp::ofPath(*path).exists) {
-        log.info("Fichier de synchro pas encore lisible, attente avant d'autoriser les writes locales");
+        linkStoreMonitoringLog.info(
+            "Fichier de synchro pas encore lisible, attente avant d'autoriser les writes locales");
         performInitialDownloadAndMerge(*path, Timings::current().syncInitialWaitExistingMs / 1000);
     } else {
-        log.info("Fichier de synchro non visible localement, attente avant d'autoriser les writes");
+        linkStoreMonitoringLog.info(
+            "Fichier de synchro non visible localement, attente avant d'autoriser les writes");
         performInitialDownloadAndMerge(*path, Timings::current().syncInitialWaitMissingMs / 1000);
     }
 
@@ -76,7 +78,7 @@ void LinkStore::startSyncMetadataQuery()
     connect(&m_syncMetadataQuery, &SyncFolderWatcher::updated, this, &LinkStore::syncMetadataQueryDidUpdate,
             Qt::UniqueConnection);
     m_syncMetadataQuery.start(*folder, syncFileName());
-    log.info("Surveillance du dossier de synchro démarrée");
+    linkStoreMonitoringLog.info("Surveillance du dossier de synchro démarrée");
 }
 
 void LinkStore::stopSyncMetadataQuery()
@@ -86,7 +88,8 @@ void LinkStore::stopSyncMetadataQuery()
 
 void LinkStore::syncMetadataQueryDidFinishGathering(int resultCount)
 {
-    log.info("Surveillance: inventaire terminé, %ld résultat(s)", static_cast<qint64>(resultCount));
+    linkStoreMonitoringLog.info("Surveillance: inventaire terminé, %ld résultat(s)",
+                                static_cast<qint64>(resultCount));
     if (resultCount > 0) {
         checkSyncFileForExternalChanges(false);
     }
@@ -107,7 +110,7 @@ void LinkStore::syncMetadataQueryDidUpdate(bool current, const FileStamp& stamp)
     }
     if (stamp.exists) {
         // Nothing to request on a plain folder: the next update reports it readable.
-        log.info("Surveillance: nouvelle version pas encore lisible, attente...");
+        linkStoreMonitoringLog.info("Surveillance: nouvelle version pas encore lisible, attente...");
     }
 }
 
@@ -132,7 +135,7 @@ void LinkStore::pollInitialDownload(const QString& path, int timeoutSeconds, qin
                 return;
             }
             if (Clock::current().monotonicMs() >= deadlineMs) {
-                log.error(
+                linkStoreMonitoringLog.error(
                     "Timeout attente du fichier de synchro (%lds) — autorisation des writes locales sans "
                     "merge initial",
                     static_cast<qint64>(timeoutSeconds));

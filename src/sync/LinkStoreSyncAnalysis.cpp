@@ -1,4 +1,5 @@
 #include "model/LinkCoding.h"
+#include "model/LinkDates.h"
 #include "model/LinkStore.h"
 #include "platform/Log.h"
 #include "platform/Strings.h"
@@ -14,17 +15,16 @@
 namespace marbletray {
 namespace {
 
-const Log log("LinkStore");
+const Log linkStoreSyncAnalysisLog("LinkStore");
 
 // The file keeps whole seconds: a date with milliseconds in memory must not beat the same
 // date read back from the file.
-qint64 wholeSeconds(const std::optional<QDateTime>& date)
+qint64 fileSeconds(const std::optional<QDateTime>& date)
 {
     if (!date || !date->isValid()) {
         return std::numeric_limits<qint64>::min();
     }
-    const qint64 ms = date->toMSecsSinceEpoch();
-    return ms >= 0 ? ms / 1000 : -((-ms + 999) / 1000);
+    return LinkCoding::wholeSeconds(*date);
 }
 
 QString matchKey(const LinkItem& link)
@@ -77,7 +77,7 @@ std::optional<SyncAnalysis> LinkStore::analyzeSyncChanges(const QByteArray& data
         why = QStringLiteral("links nest deeper than %1 levels").arg(ImportValidation::maxImportDepth);
     }
     if (!decoded) {
-        log.error("Analyse de synchro impossible : %{public}s", why);
+        linkStoreSyncAnalysisLog.error("Analyse de synchro impossible : %{public}s", why);
         if (error) {
             *error = why;
         }
@@ -187,7 +187,7 @@ SyncChange LinkStore::compareSyncedLinks(const LinkItem& local, const LinkItem& 
         return SyncChange(local, imported, SyncCategory::Identical, false);
     }
     const QString details = parts.join(QStringLiteral(", "));
-    if (wholeSeconds(imported.modifiedAt) > wholeSeconds(local.modifiedAt)) {
+    if (fileSeconds(imported.modifiedAt) > fileSeconds(local.modifiedAt)) {
         return SyncChange(local, imported, SyncCategory::UpdatedRemote, true, details);
     }
     return SyncChange(local, imported, SyncCategory::UpdatedLocal, false, details);

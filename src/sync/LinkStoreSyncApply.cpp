@@ -9,7 +9,7 @@
 namespace marbletray {
 namespace {
 
-const Log log("LinkStore");
+const Log linkStoreSyncApplyLog("LinkStore");
 
 // The identities a selected added group brings along with itself.
 QSet<QString> broughtByAddedAncestors(const SyncAnalysis& analysis)
@@ -127,7 +127,7 @@ SyncResult LinkStore::applySyncChanges(const SyncAnalysis& analysis, const QByte
         // be lost altogether.
         if (group.keepIndex < 0 || group.keepIndex >= qint64(group.links.size()) ||
             !findLinkByStableId(group.links[size_t(group.keepIndex)].stableId, m_links)) {
-            log.info("Doublons conservés : le lien à garder n'est pas dans l'arbre");
+            linkStoreSyncApplyLog.info("Doublons conservés : le lien à garder n'est pas dans l'arbre");
             continue;
         }
         for (size_t i = 0; i < group.links.size(); ++i) {

@@ -8,7 +8,7 @@
 
 namespace marbletray {
 namespace {
-const Log log("LinkStore");
+const Log linkStoreSyncCheckLog("LinkStore");
 
 struct FileLook
 {
@@ -25,7 +25,8 @@ void LinkStore::checkSyncFileForExternalChanges(bool force)
     const auto path = syncFilePath();
     if (!path) {
         if (m_autoSyncWorkItem.isActive()) {
-            log.info("Annulation de l'autoSync en attente — un check distant prend la priorité");
+            linkStoreSyncCheckLog.info(
+                "Annulation de l'autoSync en attente — un check distant prend la priorité");
             m_autoSyncWorkItem.stop();
         }
         return;
@@ -69,7 +70,8 @@ void LinkStore::continueSyncFileCheck(bool force, quint64 generation, const File
     // A cancelled write is armed again once the file is looked at, so no edit is stranded.
     bool cancelledWrite = false;
     if (m_autoSyncWorkItem.isActive()) {
-        log.info("Annulation de l'autoSync en attente — un check distant prend la priorité");
+        linkStoreSyncCheckLog.info(
+            "Annulation de l'autoSync en attente — un check distant prend la priorité");
         m_autoSyncWorkItem.stop();
         cancelledWrite = true;
     }
@@ -78,7 +80,7 @@ void LinkStore::continueSyncFileCheck(bool force, quint64 generation, const File
         return;
     }
     if (!current) {
-        log.info("Fichier de synchro pas encore lisible, lecture remise au prochain check");
+        linkStoreSyncCheckLog.info("Fichier de synchro pas encore lisible, lecture remise au prochain check");
         if (cancelledWrite) {
             armSyncWriteIfContentDiffers();
         }
@@ -118,7 +120,7 @@ void LinkStore::continueSyncFileCheck(bool force, quint64 generation, const File
                         armSyncWriteIfContentDiffers();
                     }
                 } else {
-                    log.error("Check sync échoué: %s", read.error);
+                    linkStoreSyncCheckLog.error("Check sync échoué: %s", read.error);
                     // The first read failing would otherwise leave writes held back without a word.
                     if (!m_isInitialSyncComplete) {
                         setLastSyncError(read.error);

@@ -9,7 +9,7 @@
 
 namespace marbletray {
 namespace {
-const Log log("LinkStore");
+const Log linkStoreSyncFolderLog("LinkStore");
 } // namespace
 
 bool LinkStore::isCloudSyncAvailable()
@@ -57,7 +57,8 @@ void LinkStore::migrateFromBookmarkIfNeeded()
     }
     if (QFileInfo::exists(*destination)) {
         m_defaults.remove(key);
-        log.info("Migration: ancien bookmark supprimé (fichier déjà dans le dossier de synchro)");
+        linkStoreSyncFolderLog.info(
+            "Migration: ancien bookmark supprimé (fichier déjà dans le dossier de synchro)");
         return;
     }
     const Bookmarks::Resolved resolved = Bookmarks::resolve(*bookmark);
@@ -75,7 +76,8 @@ void LinkStore::migrateFromBookmarkIfNeeded()
     }
     if (!readOk) {
         // A copy that failed keeps the key: dropping it would lose the only way to the file.
-        log.error("Migration: lecture de l'ancien fichier de synchro impossible: %s", source.errorString());
+        linkStoreSyncFolderLog.error("Migration: lecture de l'ancien fichier de synchro impossible: %s",
+                                     source.errorString());
         if (accessing) {
             Bookmarks::stopAccess(resolved.path);
         }
@@ -84,17 +86,17 @@ void LinkStore::migrateFromBookmarkIfNeeded()
     // Expects no file: one a peer wrote meanwhile is kept, as in the case above.
     const auto written = FileCoordinator::write(*destination, bytes, FileStamp{});
     if (written.outcome == FileCoordinator::WriteOutcome::Failed) {
-        log.error("Migration: copie impossible: %s", written.error);
+        linkStoreSyncFolderLog.error("Migration: copie impossible: %s", written.error);
         if (accessing) {
             Bookmarks::stopAccess(resolved.path);
         }
         return;
     }
     if (written.outcome == FileCoordinator::WriteOutcome::Written) {
-        log.info("Migration: fichier de synchro copié vers le dossier de synchro");
+        linkStoreSyncFolderLog.info("Migration: fichier de synchro copié vers le dossier de synchro");
     }
     m_defaults.remove(key);
-    log.info("Migration: ancien bookmark supprimé");
+    linkStoreSyncFolderLog.info("Migration: ancien bookmark supprimé");
     if (accessing) {
         Bookmarks::stopAccess(resolved.path);
     }

@@ -9,7 +9,7 @@
 namespace marbletray {
 namespace {
 
-const Log log("LinkStore");
+const Log linkStoreSyncMergeLog("LinkStore");
 
 } // namespace
 
@@ -48,7 +48,7 @@ void LinkStore::mergeRemoteSyncFile(const RemoteSyncFile& file, const QString& s
     };
     if (!file.document) {
         if (!file.fileHash.isEmpty() && file.stamp.exists) {
-            log.info("Fichier de synchro illisible ou trop imbriqué — ignoré [%s]", source);
+            linkStoreSyncMergeLog.info("Fichier de synchro illisible ou trop imbriqué — ignoré [%s]", source);
         }
         return;
     }
@@ -65,14 +65,14 @@ void LinkStore::mergeRemoteSyncFile(const RemoteSyncFile& file, const QString& s
     }
     // The whole file: a change of settings alone is a change too.
     if (m_lastImportedSyncHash && *m_lastImportedSyncHash == file.fileHash) {
-        log.info("Fichier de synchro déjà importé (hash identique) — ignoré [%s]", source);
+        linkStoreSyncMergeLog.info("Fichier de synchro déjà importé (hash identique) — ignoré [%s]", source);
         m_lastKnownSyncFileModDate = file.stamp;
         m_lastSyncedContentHash = file.contentHash;
         armWrite();
         return;
     }
 
-    log.info("Merge fichier distant [%s]…", source);
+    linkStoreSyncMergeLog.info("Merge fichier distant [%s]…", source);
     std::vector<LinkItem> remote = recreateBookmarks(resolveHomePaths(document.links));
     m_isAutoSyncingFromFile = true;
 
@@ -98,7 +98,7 @@ void LinkStore::mergeRemoteSyncFile(const RemoteSyncFile& file, const QString& s
     m_isAutoSyncingFromFile = false;
     // Open note editors reload what the merge may have changed.
     Q_EMIT AppEvents::instance().noteContentDidChange(QUuid(), QUuid());
-    log.info("Merge depuis fichier de synchro réussi [%s]", source);
+    linkStoreSyncMergeLog.info("Merge depuis fichier de synchro réussi [%s]", source);
 
     m_lastSyncedContentHash = file.contentHash;
     armWrite();

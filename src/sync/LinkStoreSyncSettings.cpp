@@ -1,4 +1,5 @@
 #include "launch/BriskLaunchManager.h"
+#include "model/LinkDates.h"
 #include "model/LinkStore.h"
 #include "platform/AppEvents.h"
 #include "platform/Defaults.h"
@@ -11,13 +12,7 @@
 namespace marbletray {
 namespace {
 
-const Log log("LinkStore");
-
-qint64 wholeSeconds(const QDateTime& date)
-{
-    const qint64 ms = date.toMSecsSinceEpoch();
-    return ms >= 0 ? ms / 1000 : -((-ms + 999) / 1000);
-}
+const Log linkStoreSyncSettingsLog("LinkStore");
 
 // This machine's settings in the shape of `remote`: the blocks the file lacks are left out
 // of the comparison, as they are left alone by the application.
@@ -54,19 +49,21 @@ void LinkStore::applySyncSettings(const ExportData& document)
     const std::optional<QDateTime>& remote = document.settingsModifiedAt;
     if (local && !remote) {
         // Settings without a date are no newer than dated ones.
-        log.info("Settings distants sans date — settings locaux (%s) conservés", describe(*local));
+        linkStoreSyncSettingsLog.info("Settings distants sans date — settings locaux (%s) conservés",
+                                      describe(*local));
         return;
     }
     if (local && remote) {
         // Whole seconds: the file keeps no more. At equal dates both machines keep the same
         // side, the one with the greater encoding, or they would keep their own forever.
-        const qint64 l = wholeSeconds(*local);
-        const qint64 r = wholeSeconds(*remote);
+        const qint64 l = LinkCoding::wholeSeconds(*local);
+        const qint64 r = LinkCoding::wholeSeconds(*remote);
         if (l > r ||
             (l == r && ExportCoding::settingsEncoding(document) <=
                            ExportCoding::settingsEncoding(localLike(currentSettingsExport(), document)))) {
-            log.info("Settings locaux (%s) plus récents ou égaux au distant (%s) — pas d'application",
-                     describe(*local), describe(*remote));
+            linkStoreSyncSettingsLog.info(
+                "Settings locaux (%s) plus récents ou égaux au distant (%s) — pas d'application",
+                describe(*local), describe(*remote));
             return;
         }
     }

@@ -14,7 +14,7 @@
 namespace marbletray {
 namespace {
 
-const Log log("LinkStore");
+const Log linkStoreSyncSetupLog("LinkStore");
 
 QString noDataText()
 {
@@ -115,7 +115,7 @@ void LinkStore::configureCloudSync(ConfigureCompletion completion)
     if (m_syncSetupPrompt) {
         choice = m_syncSetupPrompt->askConfigureChoice();
     } else {
-        log.info("Configuration de la synchro : aucune question possible — annulée");
+        linkStoreSyncSetupLog.info("Configuration de la synchro : aucune question possible — annulée");
     }
     switch (choice) {
     case SyncSetupPrompt::ConfigureChoice::UseExisting: {

@@ -11,7 +11,7 @@
 namespace marbletray {
 namespace {
 
-const Log log("LinkStore");
+const Log linkStoreSyncWriteLog("LinkStore");
 
 /// The sync file as a write finds it before merging: the stamp the write must find again,
 /// and the decoded file when there was one.
@@ -59,7 +59,7 @@ void LinkStore::runAutoSync()
 {
     if (!m_isInitialSyncComplete) {
         // Not re-armed here: the end of the initial phase arms a write when one is due.
-        log.info("AutoSync reporté — check initial pas encore terminé");
+        linkStoreSyncWriteLog.info("AutoSync reporté — check initial pas encore terminé");
         return;
     }
     saveToCloudSilently();
@@ -79,7 +79,7 @@ void LinkStore::saveToCloudSilently()
         return;
     }
     if (m_isSavingToCloudSilently) {
-        log.info("Autosync silencieux déjà en cours — re-planification dans 5s");
+        linkStoreSyncWriteLog.info("Autosync silencieux déjà en cours — re-planification dans 5s");
         scheduleAutoSync();
         return;
     }
@@ -95,7 +95,7 @@ void LinkStore::saveToCloudSilently()
     // Every path ends here; a hop for the other data set only lets the flag go.
     auto release = [this] { m_isSavingToCloudSilently = false; };
     auto failed = [this](const QString& error) {
-        log.error("Autosync write failed: %s", error);
+        linkStoreSyncWriteLog.error("Autosync write failed: %s", error);
         setLastSyncError(error);
         m_autoSyncRetryTimer.setTimerType(coarsestTimerType(Timings::current().autoSyncRetryDelayMs));
         m_autoSyncRetryTimer.start(Timings::current().autoSyncRetryDelayMs);
@@ -140,7 +140,8 @@ void LinkStore::saveToCloudSilently()
                         recordSyncFileWritten(hash, written.stamp);
                         break;
                     case FileCoordinator::WriteOutcome::Conflict:
-                        log.info("Fichier de synchro modifié pendant l'autosync — re-planification");
+                        linkStoreSyncWriteLog.info(
+                            "Fichier de synchro modifié pendant l'autosync — re-planification");
                         scheduleAutoSync();
                         break;
                     case FileCoordinator::WriteOutcome::Failed:
@@ -209,8 +210,9 @@ void LinkStore::saveToCloud(int retriesOnConflict, SaveCompletion completion)
                         return;
                     case FileCoordinator::WriteOutcome::Conflict:
                         if (retriesOnConflict > 0) {
-                            log.info("Conflit pendant saveToCloud — nouveau cycle (%ld restant·s)",
-                                     static_cast<qint64>(retriesOnConflict));
+                            linkStoreSyncWriteLog.info(
+                                "Conflit pendant saveToCloud — nouveau cycle (%ld restant·s)",
+                                static_cast<qint64>(retriesOnConflict));
                             saveToCloud(retriesOnConflict - 1, completion);
                         } else {
                             completion(CloudSyncError::writeFailed(

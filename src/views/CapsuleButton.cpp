@@ -12,7 +12,7 @@ namespace marbletray {
 namespace {
 
 constexpr int symbolGap = 4;
-constexpr int hoverAnimationMs = 120;
+constexpr int capsuleHoverMs = 120;
 
 QColor mix(const QColor& from, const QColor& to, double t)
 {
@@ -37,7 +37,7 @@ CapsuleButton::CapsuleButton(const QString& titleKey, const QString& symbol, con
     setFocusPolicy(Qt::TabFocus);
     setAttribute(Qt::WA_Hover);
     setFont(contentFont());
-    m_hoverAnimation.setDuration(hoverAnimationMs);
+    m_hoverAnimation.setDuration(capsuleHoverMs);
     m_hoverAnimation.setEasingCurve(QEasingCurve::OutCubic);
     m_hoverAnimation.setStartValue(0.0);
     m_hoverAnimation.setEndValue(0.0);

@@ -13,7 +13,7 @@
 
 namespace marbletray {
 namespace {
-constexpr qreal symbolRatio = 2.0;
+constexpr qreal rowSymbolRatio = 2.0;
 } // namespace
 
 HierarchicalLinkRowDelegate::HierarchicalLinkRowDelegate(LinksEditorState& state, int maxLevel,
@@ -93,7 +93,7 @@ void HierarchicalLinkRowDelegate::paint(QPainter* painter, const QStyleOptionVie
     }
     if (!trailing.isEmpty()) {
         const QRectF glyph(right - trailingSide, centreY - trailingSide / 2.0, trailingSide, trailingSide);
-        painter->drawImage(glyph, Symbols::image(trailing, trailingSide, trailingColor, symbolRatio));
+        painter->drawImage(glyph, Symbols::image(trailing, trailingSide, trailingColor, rowSymbolRatio));
         right -= trailingSide + spacing;
     }
 

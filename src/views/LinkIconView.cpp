@@ -22,7 +22,7 @@ QRectF fitted(const QSizeF& image, const QRectF& square)
 }
 
 // Symbols are drawn at twice their size for sharp edges on dense screens.
-constexpr qreal symbolRatio = 2.0;
+constexpr qreal iconSymbolRatio = 2.0;
 } // namespace
 
 LinkIconView::LinkIconView(const LinkItem& link, qreal size, ExistenceChecker* checker, QWidget* parent)
@@ -104,11 +104,11 @@ void LinkIconView::paint(QPainter& painter, const QRectF& square, const LinkItem
         painter.drawImage(fitted(favicon.size(), square), favicon);
     } else if (link.isGroup() || link.type == LinkType::Url || link.type == LinkType::Note) {
         const qreal side = size * 0.75;
-        const QImage symbol =
-            Symbols::image(link.sfSymbolName(), std::max(1, qRound(side)), link.displayColor(), symbolRatio);
+        const QImage symbol = Symbols::image(link.sfSymbolName(), std::max(1, qRound(side)),
+                                             link.displayColor(), iconSymbolRatio);
         painter.drawImage(QRectF(square.center() - QPointF(side / 2, side / 2), QSizeF(side, side)), symbol);
     } else {
-        const QPixmap pixmap = link.icon(size).pixmap(QSize(qRound(size), qRound(size)), symbolRatio);
+        const QPixmap pixmap = link.icon(size).pixmap(QSize(qRound(size), qRound(size)), iconSymbolRatio);
         painter.drawPixmap(fitted(pixmap.deviceIndependentSize(), square).toRect(), pixmap);
     }
     if (broken) {
@@ -121,7 +121,7 @@ void LinkIconView::paint(QPainter& painter, const QRectF& square, const LinkItem
         const qreal glyph = size * 0.5;
         const QImage badge =
             Symbols::image(QStringLiteral("exclamationmark.circle.fill"), std::max(1, qRound(glyph)),
-                           Palette::system(Palette::SystemColor::Orange), symbolRatio);
+                           Palette::system(Palette::SystemColor::Orange), iconSymbolRatio);
         painter.drawImage(QRectF(centre - QPointF(glyph / 2, glyph / 2), QSizeF(glyph, glyph)), badge);
     }
     painter.restore();

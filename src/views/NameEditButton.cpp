@@ -14,7 +14,7 @@
 
 namespace marbletray {
 namespace {
-constexpr int pencilSize = 14;
+constexpr int namePencilSize = 14;
 constexpr int glyphGap = 6;
 constexpr int confirmSize = 22;
 } // namespace
@@ -67,14 +67,14 @@ bool NameEditButton::canConfirm() const
 QSize NameEditButton::sizeHint() const
 {
     const QFontMetrics metrics(font());
-    return {horizontalPadding + metrics.horizontalAdvance(m_displayName) + glyphGap + pencilSize +
+    return {horizontalPadding + metrics.horizontalAdvance(m_displayName) + glyphGap + namePencilSize +
                 horizontalPadding,
             fixedHeight};
 }
 
 QSize NameEditButton::minimumSizeHint() const
 {
-    return {2 * horizontalPadding + glyphGap + pencilSize + QFontMetrics(font()).averageCharWidth() * 3,
+    return {2 * horizontalPadding + glyphGap + namePencilSize + QFontMetrics(font()).averageCharWidth() * 3,
             fixedHeight};
 }
 
@@ -105,16 +105,16 @@ void NameEditButton::paintEvent(QPaintEvent*)
         painter.fillPath(shape, fill);
     }
     const QFontMetrics metrics(font());
-    const int textRoom = std::max(0, width() - 2 * horizontalPadding - glyphGap - pencilSize);
+    const int textRoom = std::max(0, width() - 2 * horizontalPadding - glyphGap - namePencilSize);
     const QString shown = metrics.elidedText(m_displayName, Qt::ElideRight, textRoom);
     painter.setPen(primary);
     const QRect textRect(horizontalPadding, 0, metrics.horizontalAdvance(shown), height());
     painter.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, shown);
     QColor pencil = Palette::secondaryLabel();
     pencil.setAlphaF(pencil.alphaF() * (m_hovering ? 1.0 : 0.4));
-    const QRectF glyph(textRect.right() + 1 + glyphGap, (height() - pencilSize) / 2.0, pencilSize,
-                       pencilSize);
-    painter.drawImage(glyph, Symbols::image(QStringLiteral("pencil"), pencilSize, pencil, 2.0));
+    const QRectF glyph(textRect.right() + 1 + glyphGap, (height() - namePencilSize) / 2.0, namePencilSize,
+                       namePencilSize);
+    painter.drawImage(glyph, Symbols::image(QStringLiteral("pencil"), namePencilSize, pencil, 2.0));
 }
 
 bool NameEditButton::isPopoverShown() const

@@ -21,10 +21,10 @@
 namespace marbletray {
 namespace {
 
-const Log log("Calendar");
-const QString defaultIconColor = QStringLiteral("red");
+const Log calendarManagerLog("Calendar");
+const QString defaultCalendarIconColor = QStringLiteral("red");
 
-CalendarManager*& sharedInstance()
+CalendarManager*& sharedCalendarManager()
 {
     static CalendarManager* instance = nullptr;
     return instance;
@@ -40,7 +40,7 @@ ICalendarSource*& sharedSource()
 
 CalendarManager& CalendarManager::shared()
 {
-    CalendarManager*& instance = sharedInstance();
+    CalendarManager*& instance = sharedCalendarManager();
     if (!instance) {
         if (!sharedSource())
             sharedSource() = new ICalendarSource;
@@ -59,8 +59,8 @@ CalendarManager& CalendarManager::shared()
 
 void CalendarManager::resetForTesting()
 {
-    delete sharedInstance();
-    sharedInstance() = nullptr;
+    delete sharedCalendarManager();
+    sharedCalendarManager() = nullptr;
     delete sharedSource();
     sharedSource() = nullptr;
 }
@@ -95,7 +95,7 @@ void CalendarManager::loadInitial()
     // Debug mode is off at every launch: the plain keys are the current ones.
     m_isEnabled = m_defaults.boolValue(QLatin1String(baseEnabledKey)).value_or(false);
     m_menuBarOnly = m_defaults.boolValue(QLatin1String(baseMenuBarOnlyKey)).value_or(false);
-    m_iconColor = m_defaults.stringValue(QLatin1String(baseIconColorKey)).value_or(defaultIconColor);
+    m_iconColor = m_defaults.stringValue(QLatin1String(baseIconColorKey)).value_or(defaultCalendarIconColor);
     const qint64 max = m_defaults.intValue(QLatin1String(baseMaxEventsKey)).value_or(0);
     m_maxEvents = (max >= 1 && max <= 5) ? int(max) : 1;
 
@@ -177,7 +177,7 @@ void CalendarManager::reloadForDebugMode()
 {
     setIsEnabled(m_defaults.boolValue(key(baseEnabledKey)).value_or(false));
     setMenuBarOnly(m_defaults.boolValue(key(baseMenuBarOnlyKey)).value_or(false));
-    setIconColor(m_defaults.stringValue(key(baseIconColorKey)).value_or(defaultIconColor));
+    setIconColor(m_defaults.stringValue(key(baseIconColorKey)).value_or(defaultCalendarIconColor));
     const qint64 max = m_defaults.intValue(key(baseMaxEventsKey)).value_or(0);
     setMaxEvents((max >= 1 && max <= 5) ? int(max) : 1);
     const qint64 scope = m_defaults.intValue(key(baseDisplayScopeKey)).value_or(0);
@@ -209,7 +209,7 @@ void CalendarManager::requestAccess()
     if (m_asking)
         return;
     if (!m_consentPrompt) {
-        log.error("Calendar access error: %s", QStringLiteral("no way to ask the user"));
+        calendarManagerLog.error("Calendar access error: %s", QStringLiteral("no way to ask the user"));
         return;
     }
     m_asking = true;

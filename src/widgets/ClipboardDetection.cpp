@@ -16,7 +16,7 @@ namespace {
 /// The preview shows the start of a rich text: its first million characters are plenty.
 constexpr qsizetype maxPreviewChars = 1 << 20;
 
-const Log log("Clipboard");
+const Log clipboardDetectionLog("Clipboard");
 
 bool withinCap(const std::optional<QByteArray>& bytes)
 {
@@ -82,7 +82,7 @@ std::optional<ClipboardEntry> detectImage(const PasteboardSnapshot& snapshot,
         return std::nullopt;
     }
     if (data->size() > maxClipboardPayloadBytes) {
-        log.info("Skipping clipboard image: %ld bytes exceeds limit", qint64(data->size()));
+        clipboardDetectionLog.info("Skipping clipboard image: %ld bytes exceeds limit", qint64(data->size()));
         return std::nullopt;
     }
     const QString id = QStringLiteral("image:") + sha256(*data);

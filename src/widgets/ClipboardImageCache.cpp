@@ -17,7 +17,7 @@
 namespace marbletray {
 namespace {
 
-const Log log("Clipboard");
+const Log clipboardImageCacheLog("Clipboard");
 
 /// Makes `path` a private folder of ours: created 0700 if missing; refused when it is a
 /// link, not a folder or owned by someone else; its mode tightened to 0700 otherwise.
@@ -31,7 +31,8 @@ bool makePrivateFolder(const QString& path)
     if (::lstat(native.constData(), &info) != 0)
         return false;
     if (S_ISLNK(info.st_mode) || !S_ISDIR(info.st_mode) || info.st_uid != ::getuid()) {
-        log.error("Refusing the clipboard cache folder %{public}s: not a private folder", path);
+        clipboardImageCacheLog.error("Refusing the clipboard cache folder %{public}s: not a private folder",
+                                     path);
         return false;
     }
     if ((info.st_mode & 07777) != 0700 && ::chmod(native.constData(), 0700) != 0)
@@ -93,7 +94,8 @@ std::optional<QString> ClipboardImageCache::write(const QByteArray& bytes, const
     const QByteArray finalName = QFile::encodeName(name);
     const QByteArray tempName = "." + finalName + ".part";
     auto fail = [](const char* what) {
-        log.error("Failed to write clipboard image to cache: %{public}s", QString::fromUtf8(what));
+        clipboardImageCacheLog.error("Failed to write clipboard image to cache: %{public}s",
+                                     QString::fromUtf8(what));
         return std::nullopt;
     };
     if (!ensureFolder())

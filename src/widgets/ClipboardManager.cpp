@@ -17,10 +17,10 @@
 namespace marbletray {
 namespace {
 
-const Log log("Clipboard");
-const QString defaultIconColor = QStringLiteral("purple");
+const Log clipboardManagerLog("Clipboard");
+const QString defaultClipboardIconColor = QStringLiteral("purple");
 
-ClipboardManager*& sharedInstance()
+ClipboardManager*& sharedClipboardManager()
 {
     static ClipboardManager* instance = nullptr;
     return instance;
@@ -30,7 +30,7 @@ ClipboardManager*& sharedInstance()
 
 ClipboardManager& ClipboardManager::shared()
 {
-    ClipboardManager*& instance = sharedInstance();
+    ClipboardManager*& instance = sharedClipboardManager();
     if (!instance)
         instance = new ClipboardManager(Defaults::instance(), Clipboard::system());
     return *instance;
@@ -38,8 +38,8 @@ ClipboardManager& ClipboardManager::shared()
 
 void ClipboardManager::resetForTesting()
 {
-    delete sharedInstance();
-    sharedInstance() = nullptr;
+    delete sharedClipboardManager();
+    sharedClipboardManager() = nullptr;
 }
 
 ClipboardManager::ClipboardManager(Defaults& defaults, Clipboard& clipboard, ClipboardImageCache cache,
@@ -52,7 +52,7 @@ ClipboardManager::ClipboardManager(Defaults& defaults, Clipboard& clipboard, Cli
     // Debug mode is off at every launch: the plain keys are the current ones.
     m_isEnabled = m_defaults.boolValue(QLatin1String(baseEnabledKey)).value_or(false);
     m_menuBarOnly = m_defaults.boolValue(QLatin1String(baseMenuBarOnlyKey)).value_or(false);
-    m_iconColor = m_defaults.stringValue(QLatin1String(baseIconColorKey)).value_or(defaultIconColor);
+    m_iconColor = m_defaults.stringValue(QLatin1String(baseIconColorKey)).value_or(defaultClipboardIconColor);
     m_cache.reset();
     m_worker.setMaxThreadCount(1);
 
@@ -130,7 +130,7 @@ void ClipboardManager::reloadForDebugMode()
 {
     setIsEnabled(m_defaults.boolValue(enabledKey()).value_or(false));
     setMenuBarOnly(m_defaults.boolValue(menuBarOnlyKey()).value_or(false));
-    setIconColor(m_defaults.stringValue(iconColorKey()).value_or(defaultIconColor));
+    setIconColor(m_defaults.stringValue(iconColorKey()).value_or(defaultClipboardIconColor));
     Q_EMIT AppEvents::instance().clipboardChanged();
 }
 
@@ -265,7 +265,7 @@ bool ClipboardManager::writeBack(const QString& entryId)
         return false;
     if (!it->writeToPasteboard(m_clipboard, m_cache)) {
         if (std::holds_alternative<ClipboardPayload::Image>(it->payload.value)) {
-            log.error("Clipboard image entry dropped: its cached file is gone");
+            clipboardManagerLog.error("Clipboard image entry dropped: its cached file is gone");
             m_history.erase(it);
             Q_EMIT clipboardHistoryChanged();
         }

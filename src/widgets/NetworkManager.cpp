@@ -11,9 +11,9 @@
 namespace marbletray {
 namespace {
 
-const Log log("Network");
+const Log networkManagerLog("Network");
 
-NetworkManager*& sharedInstance()
+NetworkManager*& sharedNetworkManager()
 {
     static NetworkManager* instance = nullptr;
     return instance;
@@ -44,7 +44,7 @@ NetworkDisplayMode networkDisplayModeFromStored(const std::optional<QString>& st
 
 NetworkManager& NetworkManager::shared()
 {
-    NetworkManager*& instance = sharedInstance();
+    NetworkManager*& instance = sharedNetworkManager();
     if (!instance)
         instance = new NetworkManager(Defaults::instance());
     return *instance;
@@ -52,8 +52,8 @@ NetworkManager& NetworkManager::shared()
 
 void NetworkManager::resetForTesting()
 {
-    delete sharedInstance();
-    sharedInstance() = nullptr;
+    delete sharedNetworkManager();
+    sharedNetworkManager() = nullptr;
 }
 
 NetworkManager::NetworkManager(Defaults& defaults, NetworkSampler sampler, QObject* parent)
@@ -159,7 +159,7 @@ NetworkManager::Counters NetworkManager::readTotalBytes()
     int error = 0;
     std::optional<Counters> counters = m_sampler.read(&error);
     if (!counters) {
-        log.error("getifaddrs() failed");
+        networkManagerLog.error("getifaddrs() failed");
         return {};
     }
     return std::move(*counters);

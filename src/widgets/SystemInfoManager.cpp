@@ -13,9 +13,9 @@
 namespace marbletray {
 namespace {
 
-const Log log("SystemInfo");
+const Log systemInfoManagerLog("SystemInfo");
 
-SystemInfoManager*& sharedInstance()
+SystemInfoManager*& sharedSystemInfoManager()
 {
     static SystemInfoManager* instance = nullptr;
     return instance;
@@ -54,7 +54,7 @@ std::optional<SystemInfoDisplayMode> systemInfoDisplayModeFrom(const QString& ra
 
 SystemInfoManager& SystemInfoManager::shared()
 {
-    SystemInfoManager*& instance = sharedInstance();
+    SystemInfoManager*& instance = sharedSystemInfoManager();
     if (!instance)
         instance = new SystemInfoManager(Defaults::instance());
     return *instance;
@@ -62,8 +62,8 @@ SystemInfoManager& SystemInfoManager::shared()
 
 void SystemInfoManager::resetForTesting()
 {
-    delete sharedInstance();
-    sharedInstance() = nullptr;
+    delete sharedSystemInfoManager();
+    sharedSystemInfoManager() = nullptr;
 }
 
 SystemInfoManager::SystemInfoManager(Defaults& defaults, SystemSampler sampler, QObject* parent)
@@ -175,7 +175,7 @@ double SystemInfoManager::fetchCPUUsage()
     int error = 0;
     const std::optional<CpuTicks> ticks = m_sampler.readCpuTicks(&error);
     if (!ticks) {
-        log.error("Failed to get CPU info: %d", error);
+        systemInfoManagerLog.error("Failed to get CPU info: %d", error);
         return 0.0;
     }
     const double load = m_previousCPUTicks ? cpuLoad(*m_previousCPUTicks, *ticks) : 0.0;
@@ -188,7 +188,7 @@ MemoryInfo SystemInfoManager::fetchRAMInfo()
     int error = 0;
     if (const std::optional<MemoryInfo> memory = m_sampler.readMemory(&error))
         return *memory;
-    log.error("Failed to get RAM info: %d", error);
+    systemInfoManagerLog.error("Failed to get RAM info: %d", error);
     return MemoryInfo{0, SystemSampler::physicalMemory()};
 }
 
@@ -197,7 +197,7 @@ DiskSpace SystemInfoManager::fetchDiskInfo()
     int error = 0;
     if (const std::optional<DiskSpace> disk = m_sampler.readDisk(&error))
         return *disk;
-    log.error("Failed to get disk info: %s", QString::fromLocal8Bit(std::strerror(error)));
+    systemInfoManagerLog.error("Failed to get disk info: %s", QString::fromLocal8Bit(std::strerror(error)));
     return DiskSpace{};
 }
 

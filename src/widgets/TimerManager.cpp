@@ -15,13 +15,13 @@
 namespace marbletray {
 namespace {
 
-const Log log("Timer");
+const Log timerManagerLog("Timer");
 
 // The fire timer is re-armed at least this often, so that an end missed while the machine
 // slept (the monotonic clock stops during a suspend) is caught even without a wake signal.
 constexpr qint64 maxArmMs = 15000;
 
-TimerManager*& sharedInstance()
+TimerManager*& sharedTimerManager()
 {
     static TimerManager* instance = nullptr;
     return instance;
@@ -36,7 +36,7 @@ QList<int> TimerManager::defaultPresets()
 
 TimerManager& TimerManager::shared()
 {
-    TimerManager*& instance = sharedInstance();
+    TimerManager*& instance = sharedTimerManager();
     if (!instance)
         instance = new TimerManager(Defaults::instance(), Sound::desktop());
     return *instance;
@@ -44,8 +44,8 @@ TimerManager& TimerManager::shared()
 
 void TimerManager::resetForTesting()
 {
-    delete sharedInstance();
-    sharedInstance() = nullptr;
+    delete sharedTimerManager();
+    sharedTimerManager() = nullptr;
 }
 
 TimerManager::TimerManager(Defaults& defaults, Sound& sound, QObject* parent)
@@ -151,7 +151,7 @@ void TimerManager::start(int seconds)
     m_endDate = now().addSecs(seconds);
     m_activeDuration = seconds;
     armFireTimer();
-    log.info("Minuteur démarré: %lds", seconds);
+    timerManagerLog.info("Minuteur démarré: %lds", seconds);
     Q_EMIT endDateChanged();
     Q_EMIT AppEvents::instance().timerChanged();
 }

@@ -21,9 +21,9 @@
 namespace marbletray {
 namespace {
 
-const Log log("Weather");
+const Log weatherManagerLog("Weather");
 
-WeatherManager*& sharedInstance()
+WeatherManager*& sharedWeatherManager()
 {
     static WeatherManager* instance = nullptr;
     return instance;
@@ -61,7 +61,7 @@ const QString noPlaceName = QStringLiteral("\u2014");
 
 WeatherManager& WeatherManager::shared()
 {
-    WeatherManager*& instance = sharedInstance();
+    WeatherManager*& instance = sharedWeatherManager();
     if (!instance) {
         // The geocoder shares the service's own fetcher, so both keep the weather's time-outs.
         auto fetcher = std::make_unique<CappedFetcher>();
@@ -76,8 +76,8 @@ WeatherManager& WeatherManager::shared()
 
 void WeatherManager::resetForTesting()
 {
-    delete sharedInstance();
-    sharedInstance() = nullptr;
+    delete sharedWeatherManager();
+    sharedWeatherManager() = nullptr;
 }
 
 WeatherManager::WeatherManager(Defaults& defaults, std::unique_ptr<Location> location,
@@ -322,19 +322,19 @@ void WeatherManager::geocodeAndFetch()
                 return;
             WeatherManager* self = guard.data();
             if (generation != self->m_generation) {
-                log.info("Dropped a city lookup for an earlier setting");
+                weatherManagerLog.info("Dropped a city lookup for an earlier setting");
                 return;
             }
             self->m_geocodeInFlight.reset();
             self->setIsGeocodingCity(false);
             if (error) {
-                log.error("Geocode error for '%s': %s", city, *error);
+                weatherManagerLog.error("Geocode error for '%s': %s", city, *error);
                 self->setLastFetchFailed(true);
                 Q_EMIT AppEvents::instance().weatherChanged();
                 return;
             }
             if (places.empty() || !places.front().location) {
-                log.error("No coordinates found for '%s'", city);
+                weatherManagerLog.error("No coordinates found for '%s'", city);
                 self->setLastFetchFailed(true);
                 Q_EMIT AppEvents::instance().weatherChanged();
                 return;
@@ -357,7 +357,7 @@ void WeatherManager::handleLocationsUpdated(const QList<Coordinate>& locations)
 
 void WeatherManager::handleLocationFailed(const QString& error)
 {
-    log.error("Location error: %s", error);
+    weatherManagerLog.error("Location error: %s", error);
 }
 
 void WeatherManager::handleAuthorizationChanged()
@@ -367,7 +367,7 @@ void WeatherManager::handleAuthorizationChanged()
         break;
     case Location::Authorization::Restricted:
     case Location::Authorization::Denied:
-        log.error("Location access denied");
+        weatherManagerLog.error("Location access denied");
         break;
     case Location::Authorization::AuthorizedAlways:
     case Location::Authorization::AuthorizedWhenInUse:
@@ -402,23 +402,23 @@ void WeatherManager::fetchWeather(double latitude, double longitude,
             if (self && current)
                 self->m_forecastInFlight.reset();
             if (!data && !response) {
-                log.error("Weather API error: %s", error);
+                weatherManagerLog.error("Weather API error: %s", error);
             } else if (response && (response->statusCode < 200 || response->statusCode > 299)) {
-                log.error("Weather API HTTP %ld", static_cast<qint64>(response->statusCode));
+                weatherManagerLog.error("Weather API HTTP %ld", static_cast<qint64>(response->statusCode));
                 data.reset();
             } else if (!data) {
-                log.error("Weather API error: %s", error);
+                weatherManagerLog.error("Weather API error: %s", error);
             }
             std::optional<OpenMeteoResponse> decoded;
             if (data) {
                 decoded = OpenMeteoResponse::decode(*data);
                 if (!decoded)
-                    log.error("Weather JSON decode error or empty data");
+                    weatherManagerLog.error("Weather JSON decode error or empty data");
             }
             if (!self)
                 return;
             if (!current) {
-                log.info("Dropped a forecast for an earlier setting");
+                weatherManagerLog.info("Dropped a forecast for an earlier setting");
                 return;
             }
             if (!decoded) {

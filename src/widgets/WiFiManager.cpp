@@ -14,7 +14,7 @@
 namespace marbletray {
 namespace {
 
-WiFiManager*& sharedInstance()
+WiFiManager*& sharedWiFiManager()
 {
     static WiFiManager* instance = nullptr;
     return instance;
@@ -38,7 +38,7 @@ QVariantMap toVariantMap(const WiFiManager::APNames& names)
 
 WiFiManager& WiFiManager::shared()
 {
-    WiFiManager*& instance = sharedInstance();
+    WiFiManager*& instance = sharedWiFiManager();
     if (!instance)
         instance = new WiFiManager(Defaults::instance(), std::make_unique<NmWiFiReader>());
     return *instance;
@@ -46,8 +46,8 @@ WiFiManager& WiFiManager::shared()
 
 void WiFiManager::resetForTesting()
 {
-    delete sharedInstance();
-    sharedInstance() = nullptr;
+    delete sharedWiFiManager();
+    sharedWiFiManager() = nullptr;
 }
 
 WiFiManager::WiFiManager(Defaults& defaults, std::unique_ptr<WiFiReader> reader, QObject* parent)

@@ -11,7 +11,7 @@
 namespace marbletray {
 namespace {
 
-WidgetOrderManager*& sharedInstance()
+WidgetOrderManager*& sharedWidgetOrderManager()
 {
     static WidgetOrderManager* instance = nullptr;
     return instance;
@@ -21,7 +21,7 @@ WidgetOrderManager*& sharedInstance()
 
 WidgetOrderManager& WidgetOrderManager::shared()
 {
-    WidgetOrderManager*& instance = sharedInstance();
+    WidgetOrderManager*& instance = sharedWidgetOrderManager();
     if (!instance)
         instance = new WidgetOrderManager(Defaults::instance());
     return *instance;
@@ -29,8 +29,8 @@ WidgetOrderManager& WidgetOrderManager::shared()
 
 void WidgetOrderManager::resetForTesting()
 {
-    delete sharedInstance();
-    sharedInstance() = nullptr;
+    delete sharedWidgetOrderManager();
+    sharedWidgetOrderManager() = nullptr;
 }
 
 WidgetOrderManager::WidgetOrderManager(Defaults& defaults, QObject* parent)

@@ -6,6 +6,7 @@
 #include "platform/Strings.h"
 #include "support/LinkTrees.h"
 #include "support/TempEnvironment.h"
+#include "support/Waits.h"
 #include "sync/ExportCoding.h"
 #include "sync/SyncChanges.h"
 
@@ -24,7 +25,7 @@
 namespace marbletray {
 namespace {
 
-constexpr int waitMs = 15000;
+using marbletray::test::waitMs;
 
 /// Records what the flow shows and answers the choice as told.
 class RecordingPresenter final : public ImportAlertPresenter
@@ -200,12 +201,14 @@ TEST_F(ExportFileOpenerTest, SyncSetupChoiceAnswersByItsButtonsAndDefaultsToCanc
         QTimer::singleShot(0, qApp, [button = button] {
             for (QWidget* widget : QApplication::topLevelWidgets()) {
                 auto* box = qobject_cast<QMessageBox*>(widget);
-                if (!box || !box->isVisible() || box->objectName() != QStringLiteral("configureChoiceMessageBox")) {
+                if (!box || !box->isVisible() ||
+                    box->objectName() != QStringLiteral("configureChoiceMessageBox")) {
                     continue;
                 }
                 EXPECT_EQ(box->defaultButton()->objectName(), QStringLiteral("cancelPushButton"));
                 EXPECT_EQ(box->escapeButton()->objectName(), QStringLiteral("cancelPushButton"));
-                QPushButton* target = button.isEmpty() ? box->defaultButton() : box->findChild<QPushButton*>(button);
+                QPushButton* target =
+                    button.isEmpty() ? box->defaultButton() : box->findChild<QPushButton*>(button);
                 ASSERT_TRUE(target);
                 target->click();
             }

@@ -8,6 +8,7 @@
 #include "support/Images.h"
 #include "support/LinkTrees.h"
 #include "support/TempEnvironment.h"
+#include "support/Waits.h"
 
 #include <QApplication>
 #include <QFontInfo>
@@ -29,7 +30,7 @@ using marbletray::test::webLink;
 
 namespace {
 
-constexpr int waitMs = 3000;
+using marbletray::test::waitMs;
 
 LinkItem colored(LinkItem link, const QString& key, std::optional<bool> coloredInMenu)
 {

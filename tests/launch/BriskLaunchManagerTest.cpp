@@ -13,6 +13,7 @@
 #include "support/RecordedArgs.h"
 #include "support/TempEnvironment.h"
 #include "support/TestHttpServer.h"
+#include "support/Waits.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -35,7 +36,7 @@ using namespace marbletray;
 
 namespace {
 
-constexpr int waitMs = 15000;
+using marbletray::test::waitMs;
 const QString category = QStringLiteral("BriskLaunch");
 
 /// The program's application folders and entries.
@@ -200,8 +201,6 @@ protected:
     FakeSearch m_search;
     std::unique_ptr<BriskLaunchManager> m_manager;
 };
-
-} // namespace
 
 // ---- Start-up and persistence ------------------------------------------------------------
 
@@ -860,3 +859,5 @@ TEST_F(BriskLaunchManagerTest, faviconFromALocalSiteLandsInTheSlot)
     EXPECT_EQ(*manager.apps()[0]->faviconData, icon);
     EXPECT_EQ((*storedSlots())[0]["faviconData"], icon.toBase64().toStdString());
 }
+
+} // namespace

@@ -1,3 +1,4 @@
+#include "launch/LaunchTestAccess.h"
 #include "model/DebugModeManager.h"
 #include "model/LinkStore.h"
 #include "platform/Defaults.h"
@@ -18,16 +19,6 @@
 #include <gtest/gtest.h>
 
 namespace marbletray {
-
-/// Reads the favicon queue of a store.
-class LinkStoreTestAccess
-{
-public:
-    static size_t faviconsInFlight(const LinkStore& store)
-    {
-        return static_cast<size_t>(store.m_faviconInFlight.size());
-    }
-};
 
 namespace {
 

@@ -1,6 +1,7 @@
 #include "menu/LinkMenu.h"
 
 #include "support/LinkTrees.h"
+#include "support/Waits.h"
 
 #include <QApplication>
 #include <QSignalSpy>
@@ -17,7 +18,7 @@ using marbletray::test::webLink;
 
 namespace {
 
-constexpr int waitMs = 3000;
+using marbletray::test::waitMs;
 constexpr int capacity = 10;
 
 class LinkMenuTest : public ::testing::Test

@@ -6,6 +6,7 @@
 #include "platform/Timings.h"
 #include "platform/WiFiReader.h"
 #include "support/TempEnvironment.h"
+#include "support/Waits.h"
 #include "widgets/NetworkManager.h"
 #include "widgets/WiFiManager.h"
 
@@ -19,7 +20,7 @@
 namespace marbletray {
 namespace {
 
-constexpr int waitMs = 5000;
+using marbletray::test::waitMs;
 
 // Readings the test hands out.
 class FakeReader final : public WiFiReader

@@ -1,6 +1,7 @@
 #include "menu/MenuRowView.h"
 
 #include "platform/Symbols.h"
+#include "support/Waits.h"
 
 #include <QApplication>
 #include <QFontInfo>
@@ -19,7 +20,7 @@ using namespace marbletray;
 
 namespace {
 
-constexpr int waitMs = 3000;
+using marbletray::test::waitMs;
 constexpr int rowWidth = 240;
 const QColor iconColor(0, 255, 0);
 

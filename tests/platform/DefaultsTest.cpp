@@ -1,5 +1,6 @@
 #include "platform/Defaults.h"
 
+#include "support/Dates.h"
 #include "support/LogCapture.h"
 #include "support/StoredValues.h"
 #include "support/TempEnvironment.h"
@@ -58,10 +59,7 @@ Json parseFile(const QString& path)
     return Json::parse(bytes.constBegin(), bytes.constEnd());
 }
 
-QDateTime utc(int ms)
-{
-    return QDateTime(QDate(2026, 12, 13), QTime(9, 30, 0, ms), Qt::UTC);
-}
+using test::utc;
 
 class DefaultsTest : public ::testing::Test
 {

@@ -3,6 +3,7 @@
 #include "support/ApplicationFolders.h"
 #include "support/LogCapture.h"
 #include "support/RecordedArgs.h"
+#include "support/Waits.h"
 
 #include <QDir>
 #include <QFile>
@@ -19,7 +20,7 @@ using namespace marbletray;
 
 namespace {
 
-constexpr int waitMs = 15000;
+using marbletray::test::waitMs;
 
 /// The program's application folders and entries.
 class ApplicationFolders final : public test::ApplicationFolders
@@ -104,8 +105,6 @@ protected:
     GioDesktopApps m_apps;
     test::ArgsRecorder m_recorder;
 };
-
-} // namespace
 
 TEST_F(DesktopAppsTest, findsEntriesByIdInTheApplicationFoldersOnly)
 {
@@ -256,3 +255,5 @@ TEST_F(DesktopAppsTest, iconForReadsFilesAndTheIconTheme)
     EXPECT_TRUE(DesktopApps::iconFor(QStringLiteral("marble-no-such-icon")).isNull());
     EXPECT_TRUE(DesktopApps::iconFor(folders->path("files/no-such.png")).isNull());
 }
+
+} // namespace

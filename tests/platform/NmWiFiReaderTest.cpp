@@ -8,6 +8,7 @@
 #include "support/NetFixture.h"
 #include "support/PrivateBus.h"
 #include "support/TempEnvironment.h"
+#include "support/Waits.h"
 #include "widgets/WiFiManager.h"
 
 #include <QDBusConnection>
@@ -20,7 +21,7 @@
 namespace marbletray {
 namespace {
 
-constexpr int waitMs = 5000;
+using marbletray::test::waitMs;
 
 class NmWiFiReaderTest : public ::testing::Test
 {

@@ -1,5 +1,6 @@
 #include "platform/SettingsDocument.h"
 
+#include "support/Dates.h"
 #include "support/StoredValues.h"
 
 #include <QDateTime>
@@ -19,10 +20,7 @@ namespace {
 using Json = nlohmann::json;
 using test::sameStored;
 
-QDateTime utc(int ms)
-{
-    return QDateTime(QDate(2026, 12, 13), QTime(9, 30, 0, ms), Qt::UTC);
-}
+using test::utc;
 
 // The document as nlohmann's dump writes it from a tree of the same values: the writer must
 // produce these bytes without building the tree.

@@ -2,6 +2,7 @@
 
 #include "support/LogCapture.h"
 #include "support/TempEnvironment.h"
+#include "support/Waits.h"
 
 #include <QDir>
 #include <QFile>
@@ -28,7 +29,7 @@
 namespace marbletray {
 namespace {
 
-constexpr int waitMs = 15000;
+using marbletray::test::waitMs;
 
 class SingleInstanceTest : public ::testing::Test
 {

@@ -67,8 +67,6 @@ protected:
     void TearDown() override { Strings::install(*QCoreApplication::instance(), QLocale(QLocale::English)); }
 };
 
-} // namespace
-
 TEST_F(StringsTest, TablesAreCompiledIntoTheResources)
 {
     EXPECT_TRUE(QFile::exists(QStringLiteral(":/i18n/marbletray_en.qm")));
@@ -138,3 +136,5 @@ TEST_F(StringsTest, EveryTableKeyIsTranslatedInBothLanguages)
         EXPECT_EQ(fr.translate(nullptr, key.toUtf8().constData()), french.value(key)) << key.toStdString();
     }
 }
+
+} // namespace

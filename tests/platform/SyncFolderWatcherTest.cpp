@@ -3,6 +3,7 @@
 #include "platform/FileCoordinator.h"
 #include "platform/Timings.h"
 #include "support/TempEnvironment.h"
+#include "support/Waits.h"
 
 #include <QDir>
 #include <QFile>
@@ -19,7 +20,7 @@
 namespace marbletray {
 namespace {
 
-constexpr int waitMs = 15000;
+using marbletray::test::waitMs;
 const QString fileName = QStringLiteral("marbletray-sync.mtexport");
 
 class SyncFolderWatcherTest : public ::testing::Test

@@ -3,6 +3,7 @@
 #include "support/LogCapture.h"
 #include "support/PrivateBus.h"
 #include "support/RecordedArgs.h"
+#include "support/Waits.h"
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
@@ -25,7 +26,7 @@ namespace marbletray {
 namespace {
 
 const QString category = QStringLiteral("MenuBarManager");
-constexpr int waitMs = 15000;
+using marbletray::test::waitMs;
 
 /// One desktop environment for the whole test process: GIO reads the XDG folders once, so
 /// they are set before its first use and never changed. Nothing of the real desktop's

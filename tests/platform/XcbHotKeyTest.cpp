@@ -1,6 +1,7 @@
 #include "platform/XcbHotKey.h"
 
 #include "support/LogCapture.h"
+#include "support/Waits.h"
 #include "support/X11Server.h"
 
 #include <QProcess>
@@ -18,7 +19,7 @@
 namespace marbletray {
 namespace {
 
-constexpr int waitMs = 10000;
+using marbletray::test::waitMs;
 const Shortcut ctrlAltX{7, Shortcut::commandFlag | Shortcut::optionFlag};
 
 class XcbHotKeyTest : public ::testing::Test

@@ -17,6 +17,7 @@
 #include "support/FakeWorkspace.h"
 #include "support/LinkTrees.h"
 #include "support/TempEnvironment.h"
+#include "support/Waits.h"
 #include "sync/SyncFolderStatus.h"
 #include "views/ShortcutRecorderView.h"
 
@@ -40,7 +41,7 @@ using test::byName;
 using test::names;
 using test::webLink;
 
-constexpr int waitMs = 10000;
+using marbletray::test::waitMs;
 
 /// File and folder choices answered from a script; records what it was asked.
 class ScriptedChooser final : public FileChooser
@@ -120,9 +121,9 @@ public:
 };
 
 /// Counts the notifications the preferences post.
-struct PostCounter
+struct PreferencesPostCounter
 {
-    PostCounter()
+    PreferencesPostCounter()
     {
         AppEvents& events = AppEvents::instance();
         QObject::connect(&events, &AppEvents::menuletIconChanged, &context,
@@ -260,7 +261,7 @@ TEST_F(PreferencesViewTest, OpeningTwiceGivesOneWindowOnTheGeneralTab)
 TEST_F(PreferencesViewTest, ClicksWriteAndPostAndAReloadPostsNothing)
 {
     makeView();
-    PostCounter posts;
+    PreferencesPostCounter posts;
     QTest::mouseClick(find<QToolButton>(QStringLiteral("menuletIconButton_bolt")), Qt::LeftButton);
     EXPECT_EQ(Defaults::instance().stringValue(QStringLiteral("MenuletIcon")), QStringLiteral("bolt"));
     EXPECT_EQ(posts.total, 3);
@@ -295,7 +296,7 @@ TEST_F(PreferencesViewTest, ClicksWriteAndPostAndAReloadPostsNothing)
 TEST_F(PreferencesViewTest, ARecordedShortcutIsStoredOnce)
 {
     makeView();
-    PostCounter posts;
+    PreferencesPostCounter posts;
     ShortcutRecorderView* recorder = view->generalTab()->recorder();
     QTest::mouseClick(recorder, Qt::LeftButton);
     ASSERT_TRUE(recorder->isRecording());

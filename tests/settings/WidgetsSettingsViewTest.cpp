@@ -71,9 +71,9 @@ public:
 };
 
 /// Counts every announcement a widget setting can make.
-struct PostCounter
+struct WidgetsPostCounter
 {
-    PostCounter()
+    WidgetsPostCounter()
     {
         AppEvents& events = AppEvents::instance();
         for (auto signal :
@@ -261,7 +261,7 @@ TEST_P(WidgetSwitchTest, OffThenOnWritesTheServiceAndTellsTheHostOnce)
     EXPECT_TRUE(toggle->isChecked());
     QSignalSpy activated(&view, &WidgetsSettingsView::widgetActivated);
 
-    PostCounter off;
+    WidgetsPostCounter off;
     QTest::mouseClick(toggle, Qt::LeftButton);
     EXPECT_FALSE(s.isEnabled(c.kind));
     EXPECT_FALSE(toggle->isChecked());
@@ -285,7 +285,7 @@ TEST_P(WidgetSwitchTest, AnUnchangedStatePostsNothing)
     c.prepareOn(s);
     WidgetsSettingsView& view = make(WidgetsSettingsView::Form::Detail);
     view.setFocused(c.kind);
-    PostCounter posts;
+    WidgetsPostCounter posts;
     // A click delivered for the state the widget already has (the switch mirrors the service).
     Q_EMIT view.detailSwitch()->clicked(true);
     EXPECT_FALSE(s.setEnabled(c.kind, true));
@@ -497,7 +497,7 @@ TEST_P(WidgetReorderTest, EnteringARowMovesTheDraggedKindBeforeIt)
     for (WidgetType kind : WidgetTypes::allCases())
         rows[kind] = view.row(kind);
 
-    PostCounter posts;
+    WidgetsPostCounter posts;
     double draggedOpacity = 0;
     double otherOpacity = 0;
     bool targetHighlighted = false;
@@ -556,7 +556,7 @@ TEST_P(WidgetRefusedDropTest, ForeignPayloadsShowNoHighlightAndChangeNothing)
     const RefusedCase& c = GetParam();
     WidgetsSettingsView& view = make(WidgetsSettingsView::Form::Cards);
     const std::vector<WidgetType> before = WidgetOrderManager::shared().order();
-    PostCounter posts;
+    WidgetsPostCounter posts;
     auto check = [&] {
         const std::unique_ptr<QMimeData> data = c.payload();
         WidgetCard* target = view.card(W::timer);
@@ -789,7 +789,7 @@ TEST_F(WidgetsSettingsViewTest, StyleCardsPreviewTheSamplesAndWriteOnlyANewStyle
     EXPECT_TRUE(row->testAttribute(Qt::WA_TransparentForMouseEvents));
     EXPECT_TRUE(row->text(WeatherRowView::Item::Place).contains(QStringLiteral("Paris")));
 
-    PostCounter posts;
+    WidgetsPostCounter posts;
     cards[0]->click();
     EXPECT_EQ(posts.total, 0) << "the marked card again writes nothing";
     cards[3]->click();

@@ -2,6 +2,7 @@
 #include "model/LinkStore.h"
 #include "platform/AppEvents.h"
 #include "platform/Defaults.h"
+#include "support/Dates.h"
 #include "support/LinkTrees.h"
 #include "support/TempEnvironment.h"
 #include "sync/ExportCoding.h"
@@ -19,7 +20,7 @@ namespace {
 using test::FakeClock;
 using test::names;
 
-const QDateTime t0(QDate(2026, 12, 1), QTime(12, 0), Qt::UTC);
+using test::t0;
 
 LinkItem link(const QString& name, LinkType type = LinkType::Url,
               const QString& path = QStringLiteral("https://a.org"))

@@ -1,6 +1,7 @@
 #include "model/DebugModeManager.h"
 #include "model/LinkStore.h"
 #include "platform/Defaults.h"
+#include "support/Dates.h"
 #include "support/LinkTrees.h"
 #include "support/TempEnvironment.h"
 
@@ -15,7 +16,7 @@ namespace {
 using test::FakeClock;
 using test::names;
 
-const QDateTime t0(QDate(2026, 12, 1), QTime(12, 0), Qt::UTC);
+using test::t0;
 
 LinkItem item(const QString& id, int second = 0, LinkType type = LinkType::Url)
 {

@@ -5,6 +5,7 @@
 #include "platform/Timings.h"
 #include "support/LogCapture.h"
 #include "support/TempEnvironment.h"
+#include "support/Waits.h"
 #include "sync/SyncTestAccess.h"
 
 #include <QDir>
@@ -22,9 +23,8 @@ namespace marbletray {
 namespace {
 
 using Access = LinkStoreTestAccess;
-constexpr int waitMs = 15000;
-const QString cancelLine =
-    QStringLiteral("Annulation de l'autoSync en attente — un check distant prend la priorité");
+using marbletray::test::waitMs;
+using test::cancelLine;
 
 class LinkStoreMonitoringTest : public ::testing::Test
 {

@@ -3,6 +3,7 @@
 #include "model/LinkStore.h"
 #include "platform/AppEvents.h"
 #include "platform/Defaults.h"
+#include "support/Dates.h"
 #include "support/TempEnvironment.h"
 #include "sync/ExportData.h"
 #include "sync/SyncTestAccess.h"
@@ -19,7 +20,7 @@ namespace marbletray {
 namespace {
 
 using test::FakeClock;
-const QDateTime t0(QDate(2026, 12, 1), QTime(12, 0), Qt::UTC);
+using test::t0;
 
 ExportData documentWith(std::optional<QDateTime> settingsDate, const QString& clipboardColor)
 {

@@ -17,8 +17,7 @@ using test::byName;
 using test::names;
 using test::webLink;
 
-const QString cancelLine =
-    QStringLiteral("Annulation de l'autoSync en attente — un check distant prend la priorité");
+using test::cancelLine;
 const QString conflictLine =
     QStringLiteral("Fichier de synchro modifié pendant l'autosync — re-planification");
 
@@ -226,7 +225,8 @@ TEST_F(LinkStoreSyncWriteTest, AMergeThatKeepsOurTreeWritesItBackOverAPeersOrder
     peer.exportDate = now().addSecs(-3600);
     replace(encode(peer));
     Access::check(*store, true);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return logs.count(QStringLiteral("Merge depuis fichier")) == 1; }, waitMs));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return logs.count(QStringLiteral("Merge depuis fichier")) == 1; }, waitMs));
     ASSERT_TRUE(test::drainSyncWorker());
     EXPECT_EQ(names(store->links()), (QStringList{"First", "Second"}));
     ASSERT_TRUE(store->isAutoSyncPending());

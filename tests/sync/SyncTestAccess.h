@@ -38,6 +38,10 @@ public:
 
 namespace test {
 
+/// The log line of an armed write that a remote check cancels.
+inline const QString cancelLine =
+    QStringLiteral("Annulation de l'autoSync en attente — un check distant prend la priorité");
+
 /// Waits until the work queued on the IO worker so far, and what it queued back on the main
 /// thread, has run; `rounds` covers chains of hops.
 inline bool drainSyncWorker(int rounds = 3)

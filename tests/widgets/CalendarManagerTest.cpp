@@ -94,7 +94,7 @@ TEST_F(CalendarManagerTest, defaultsWhenNothingIsStored)
     EXPECT_TRUE(Defaults::instance().keys().isEmpty());
 }
 
-struct LoadCase
+struct CalendarLoadCase
 {
     const char* name;
     QVariantMap stored;
@@ -103,7 +103,7 @@ struct LoadCase
     QVariantMap after; // keys checked after loading (invalid value: absent)
 };
 
-class CalendarLoadTest : public CalendarManagerTest, public ::testing::WithParamInterface<LoadCase>
+class CalendarLoadTest : public CalendarManagerTest, public ::testing::WithParamInterface<CalendarLoadCase>
 {};
 
 TEST_P(CalendarLoadTest, loadsAndMigrates)
@@ -119,32 +119,33 @@ TEST_P(CalendarLoadTest, loadsAndMigrates)
 
 INSTANTIATE_TEST_SUITE_P(
     Table, CalendarLoadTest,
-    ::testing::Values(LoadCase{"maxZero", {{"CalendarMaxEvents", qint64(0)}}, 1, 0, {}},
-                      LoadCase{"maxNine", {{"CalendarMaxEvents", qint64(9)}}, 1, 0, {}},
-                      LoadCase{"maxThree", {{"CalendarMaxEvents", qint64(3)}}, 3, 0, {}},
-                      LoadCase{"legacyTrue",
-                               {{"CalendarTodayOnly", true}},
-                               1,
-                               0,
-                               {{"CalendarDisplayScope", qint64(0)}, {"CalendarTodayOnly", QVariant()}}},
-                      LoadCase{"legacyFalse",
-                               {{"CalendarTodayOnly", false}},
-                               1,
-                               1,
-                               {{"CalendarDisplayScope", qint64(1)}, {"CalendarTodayOnly", QVariant()}}},
-                      LoadCase{"legacyString",
-                               {{"CalendarTodayOnly", QStringLiteral("yes")}},
-                               1,
-                               0,
-                               {{"CalendarDisplayScope", QVariant()},
-                                {"CalendarTodayOnly", QStringLiteral("yes")}}},
-                      LoadCase{"bothKeys",
-                               {{"CalendarTodayOnly", true}, {"CalendarDisplayScope", qint64(2)}},
-                               1,
-                               2,
-                               {{"CalendarTodayOnly", true}}},
-                      LoadCase{"scopeSeven", {{"CalendarDisplayScope", qint64(7)}}, 1, 7, {}}),
-    [](const ::testing::TestParamInfo<LoadCase>& info) { return std::string(info.param.name); });
+    ::testing::Values(
+        CalendarLoadCase{"maxZero", {{"CalendarMaxEvents", qint64(0)}}, 1, 0, {}},
+        CalendarLoadCase{"maxNine", {{"CalendarMaxEvents", qint64(9)}}, 1, 0, {}},
+        CalendarLoadCase{"maxThree", {{"CalendarMaxEvents", qint64(3)}}, 3, 0, {}},
+        CalendarLoadCase{"legacyTrue",
+                         {{"CalendarTodayOnly", true}},
+                         1,
+                         0,
+                         {{"CalendarDisplayScope", qint64(0)}, {"CalendarTodayOnly", QVariant()}}},
+        CalendarLoadCase{"legacyFalse",
+                         {{"CalendarTodayOnly", false}},
+                         1,
+                         1,
+                         {{"CalendarDisplayScope", qint64(1)}, {"CalendarTodayOnly", QVariant()}}},
+        CalendarLoadCase{
+            "legacyString",
+            {{"CalendarTodayOnly", QStringLiteral("yes")}},
+            1,
+            0,
+            {{"CalendarDisplayScope", QVariant()}, {"CalendarTodayOnly", QStringLiteral("yes")}}},
+        CalendarLoadCase{"bothKeys",
+                         {{"CalendarTodayOnly", true}, {"CalendarDisplayScope", qint64(2)}},
+                         1,
+                         2,
+                         {{"CalendarTodayOnly", true}}},
+        CalendarLoadCase{"scopeSeven", {{"CalendarDisplayScope", qint64(7)}}, 1, 7, {}}),
+    [](const ::testing::TestParamInfo<CalendarLoadCase>& info) { return std::string(info.param.name); });
 
 TEST_F(CalendarManagerTest, outOfRangeAssignmentsAreClampedByASecondAssignment)
 {

@@ -117,7 +117,7 @@ TEST(CalendarSelectionTest, overlapIsStrict)
     EXPECT_TRUE(Selection::overlaps(e, at(15, 9, 59), at(15, 11)));
 }
 
-struct FormatCase
+struct EventFormatCase
 {
     const char* name;
     QDateTime start;
@@ -127,10 +127,10 @@ struct FormatCase
     QString french;
 };
 
-class CalendarFormatTest : public ::testing::TestWithParam<FormatCase>
+class CalendarFormatTest : public ::testing::TestWithParam<EventFormatCase>
 {
 protected:
-    static QString formatted(const FormatCase& c, QLocale::Language language)
+    static QString formatted(const EventFormatCase& c, QLocale::Language language)
     {
         Strings::install(*QCoreApplication::instance(), QLocale(language));
         const CalendarEventInfo info{QStringLiteral("t"), c.start, c.end, c.allDay, std::nullopt};
@@ -146,16 +146,16 @@ TEST_P(CalendarFormatTest, formatsInEnglishAndFrench)
 
 INSTANTIATE_TEST_SUITE_P(
     Table, CalendarFormatTest,
-    ::testing::Values(FormatCase{"today", at(15, 14, 30), at(15, 15), false, "14:30", "14:30"},
-                      FormatCase{"tomorrow", at(16, 9, 5), at(16, 10), false, "Tomorrow 09:05",
-                                 "Demain 09:05"},
-                      FormatCase{"thursday", at(17, 9, 5), at(17, 10), false, "Thu 09:05", "Jeu. 09:05"},
-                      FormatCase{"overnight", at(15, 22), at(16, 2), false, "22:00", "22:00"},
-                      FormatCase{"endsAtMidnight", at(15, 22), at(16, 0), false, "22:00", "22:00"},
-                      FormatCase{"allDayToday", at(15, 0), at(16, 0), true, "", ""},
-                      FormatCase{"allDayTomorrow", at(16, 0), at(17, 0), true, "Tomorrow", "Demain"},
-                      FormatCase{"allDayThursday", at(17, 0), at(18, 0), true, "Thu", "Jeu."},
-                      FormatCase{"allDaySeveral", at(16, 0), at(19, 0), true, "", ""}),
-    [](const ::testing::TestParamInfo<FormatCase>& info) { return std::string(info.param.name); });
+    ::testing::Values(EventFormatCase{"today", at(15, 14, 30), at(15, 15), false, "14:30", "14:30"},
+                      EventFormatCase{"tomorrow", at(16, 9, 5), at(16, 10), false, "Tomorrow 09:05",
+                                      "Demain 09:05"},
+                      EventFormatCase{"thursday", at(17, 9, 5), at(17, 10), false, "Thu 09:05", "Jeu. 09:05"},
+                      EventFormatCase{"overnight", at(15, 22), at(16, 2), false, "22:00", "22:00"},
+                      EventFormatCase{"endsAtMidnight", at(15, 22), at(16, 0), false, "22:00", "22:00"},
+                      EventFormatCase{"allDayToday", at(15, 0), at(16, 0), true, "", ""},
+                      EventFormatCase{"allDayTomorrow", at(16, 0), at(17, 0), true, "Tomorrow", "Demain"},
+                      EventFormatCase{"allDayThursday", at(17, 0), at(18, 0), true, "Thu", "Jeu."},
+                      EventFormatCase{"allDaySeveral", at(16, 0), at(19, 0), true, "", ""}),
+    [](const ::testing::TestParamInfo<EventFormatCase>& info) { return std::string(info.param.name); });
 
 } // namespace

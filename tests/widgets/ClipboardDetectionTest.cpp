@@ -3,6 +3,7 @@
 #include "platform/Clipboard.h"
 #include "platform/Strings.h"
 #include "support/Images.h"
+#include "support/MimeData.h"
 #include "widgets/ClipboardImageCache.h"
 #include "widgets/PasteboardSnapshot.h"
 
@@ -95,12 +96,7 @@ QMimeData* mime(std::initializer_list<std::pair<const char*, QByteArray>> format
     return data;
 }
 
-QMimeData* text(const QString& string)
-{
-    auto* data = new QMimeData;
-    data->setText(string);
-    return data;
-}
+using marbletray::test::textMimeData;
 
 INSTANTIATE_TEST_SUITE_P(
     Table, ClipboardDetectionTest,
@@ -146,12 +142,12 @@ INSTANTIATE_TEST_SUITE_P(
                           return mime({{"image/png", "not an image"}});
                       },
                       QStringLiteral("image:"), QStringLiteral("Image"), QStringLiteral("photo"), true},
-        DetectionCase{"trimmedText", [] { return text(QStringLiteral("  hello\n")); },
+        DetectionCase{"trimmedText", [] { return textMimeData(QStringLiteral("  hello\n")); },
                       QStringLiteral("plain:hello"), QStringLiteral("hello"), QStringLiteral("doc.plaintext"),
                       true},
         DetectionCase{"whitespaceOnly",
                       [] {
-                          QMimeData* data = text(QStringLiteral(" \n\t "));
+                          QMimeData* data = textMimeData(QStringLiteral(" \n\t "));
                           data->setData(QStringLiteral("application/pdf"), "%PDF");
                           data->setUrls({QUrl::fromLocalFile(QStringLiteral("/tmp/a"))});
                           data->setText(QStringLiteral(" \n\t "));

@@ -7,6 +7,7 @@
 #include "platform/Session.h"
 #include "support/Images.h"
 #include "support/LogCapture.h"
+#include "support/MimeData.h"
 #include "support/TempEnvironment.h"
 
 #include <QDir>
@@ -25,12 +26,7 @@ using namespace marbletray;
 
 namespace {
 
-QMimeData* text(const QString& string)
-{
-    auto* data = new QMimeData;
-    data->setText(string);
-    return data;
-}
+using marbletray::test::textMimeData;
 
 QMimeData* png(QColor color, int side = 8)
 {
@@ -86,19 +82,19 @@ protected:
 
 TEST_F(ClipboardManagerTest, whatIsOnTheClipboardAtStartIsNotRecorded)
 {
-    clipboard.setMimeData(text(QStringLiteral("before")));
+    clipboard.setMimeData(textMimeData(QStringLiteral("before")));
     manager->startMonitoring();
     manager->checkNow();
     EXPECT_TRUE(manager->clipboardHistory().empty());
-    copy(text(QStringLiteral("after")));
+    copy(textMimeData(QStringLiteral("after")));
     EXPECT_EQ(ids(), QStringList{QStringLiteral("plain:after")});
 }
 
 TEST_F(ClipboardManagerTest, aRepeatedCopyMovesToTheFront)
 {
-    copy(text(QStringLiteral("one")));
-    copy(text(QStringLiteral("two")));
-    copy(text(QStringLiteral("  one\n")));
+    copy(textMimeData(QStringLiteral("one")));
+    copy(textMimeData(QStringLiteral("two")));
+    copy(textMimeData(QStringLiteral("  one\n")));
     EXPECT_EQ(ids(), (QStringList{QStringLiteral("plain:one"), QStringLiteral("plain:two")}));
     // The payload keeps the text as copied.
     EXPECT_EQ(std::get<ClipboardPayload::Plain>(manager->clipboardHistory().front().payload.value).text,
@@ -110,10 +106,10 @@ TEST_F(ClipboardManagerTest, theEleventhEntryEvictsTheOldestAndItsFile)
     copy(png(Qt::red));
     ASSERT_EQ(cache.fileNames().size(), 1);
     for (int i = 0; i < 9; ++i)
-        copy(text(QStringLiteral("text %1").arg(i)));
+        copy(textMimeData(QStringLiteral("text %1").arg(i)));
     EXPECT_EQ(manager->clipboardHistory().size(), 10u);
     EXPECT_EQ(cache.fileNames().size(), 1);
-    copy(text(QStringLiteral("eleventh")));
+    copy(textMimeData(QStringLiteral("eleventh")));
     EXPECT_EQ(manager->clipboardHistory().size(), 10u);
     EXPECT_EQ(ids().front(), QStringLiteral("plain:eleventh"));
     EXPECT_FALSE(ids().last().startsWith(QLatin1String("image:")));
@@ -122,19 +118,19 @@ TEST_F(ClipboardManagerTest, theEleventhEntryEvictsTheOldestAndItsFile)
 
 TEST_F(ClipboardManagerTest, secretCopiesAreNeverRecorded)
 {
-    auto* hinted = text(QStringLiteral("hunter2"));
+    auto* hinted = textMimeData(QStringLiteral("hunter2"));
     hinted->setData(QStringLiteral("x-kde-passwordManagerHint"), "secret");
     copy(hinted);
-    auto* concealed = text(QStringLiteral("pin"));
+    auto* concealed = textMimeData(QStringLiteral("pin"));
     concealed->setData(QStringLiteral("org.nspasteboard.ConcealedType"), QByteArray());
     copy(concealed);
-    auto* transient = text(QStringLiteral("otp"));
+    auto* transient = textMimeData(QStringLiteral("otp"));
     transient->setData(QStringLiteral("org.nspasteboard.TransientType"), QByteArray());
     copy(transient);
     manager->checkNow();
     EXPECT_TRUE(manager->clipboardHistory().empty());
     // A hint of another value is not a secret.
-    auto* other = text(QStringLiteral("visible"));
+    auto* other = textMimeData(QStringLiteral("visible"));
     other->setData(QStringLiteral("x-kde-passwordManagerHint"), "public");
     copy(other);
     EXPECT_EQ(ids(), QStringList{QStringLiteral("plain:visible")});
@@ -152,7 +148,7 @@ TEST_F(ClipboardManagerTest, nothingIsRecordedWhileDisabled)
     EXPECT_EQ(changed.count(), 1);
     EXPECT_EQ(syncable.count(), 1);
 
-    copy(text(QStringLiteral("while off"))); // the menu's check
+    copy(textMimeData(QStringLiteral("while off"))); // the menu's check
     EXPECT_TRUE(manager->clipboardHistory().empty());
     manager->setIsEnabled(true);
     manager->checkNow();
@@ -164,7 +160,7 @@ TEST_F(ClipboardManagerTest, sleepingScreensStopThePoll)
     EXPECT_TRUE(manager->isMonitoring());
     Q_EMIT Session::instance().screensDidSleep();
     EXPECT_FALSE(manager->isMonitoring());
-    copy(text(QStringLiteral("locked")));
+    copy(textMimeData(QStringLiteral("locked")));
     Q_EMIT Session::instance().screensDidWake();
     EXPECT_TRUE(manager->isMonitoring());
     manager->checkNow();
@@ -175,7 +171,7 @@ TEST_F(ClipboardManagerTest, thePollRecordsANewCopy)
 {
     manager->setPollInterval(10);
     manager->startMonitoring();
-    clipboard.setMimeData(text(QStringLiteral("polled")));
+    clipboard.setMimeData(textMimeData(QStringLiteral("polled")));
     QTRY_COMPARE(ids(), QStringList{QStringLiteral("plain:polled")});
 }
 
@@ -183,7 +179,7 @@ TEST_F(ClipboardManagerTest, largeContentIsDetectedOnTheWorker)
 {
     copy(png(Qt::red, 400)); // small: at once
     EXPECT_EQ(manager->clipboardHistory().size(), 1u);
-    copy(text(QString(300000, QLatin1Char('a'))));
+    copy(textMimeData(QString(300000, QLatin1Char('a'))));
     EXPECT_EQ(manager->pendingDetections(), 1);
     EXPECT_EQ(manager->clipboardHistory().size(), 1u);
     QTRY_COMPARE(manager->clipboardHistory().size(), 2u);
@@ -218,9 +214,9 @@ TEST_F(ClipboardManagerTest, aStaleBackgroundResultIsDroppedWithItsFile)
 
 TEST_F(ClipboardManagerTest, aNewerCopyWinsOverALateResult)
 {
-    copy(text(QString(300000, QLatin1Char('b'))));
+    copy(textMimeData(QString(300000, QLatin1Char('b'))));
     ASSERT_EQ(manager->pendingDetections(), 1);
-    copy(text(QStringLiteral("newer")));
+    copy(textMimeData(QStringLiteral("newer")));
     QTRY_COMPARE(manager->pendingDetections(), 0);
     EXPECT_EQ(ids(), QStringList{QStringLiteral("plain:newer")});
 }
@@ -229,7 +225,7 @@ TEST_F(ClipboardManagerTest, writeBackPutsTheEntryBackAndMovesItToTheFront)
 {
     copy(png(Qt::red));
     const QString imageId = ids().front();
-    copy(text(QStringLiteral("later")));
+    copy(textMimeData(QStringLiteral("later")));
     ASSERT_TRUE(manager->writeBack(imageId));
     EXPECT_EQ(ids().front(), imageId);
     EXPECT_EQ(ids().size(), 2);
@@ -245,7 +241,7 @@ TEST_F(ClipboardManagerTest, writeBackWithAVanishedFileKeepsTheClipboard)
 {
     copy(png(Qt::red));
     const ClipboardEntry image = manager->clipboardHistory().front();
-    copy(text(QStringLiteral("current")));
+    copy(textMimeData(QStringLiteral("current")));
     QFile::remove(std::get<ClipboardPayload::Image>(image.payload.value).filePath);
     const qint64 before = clipboard.changeCount();
 
@@ -259,7 +255,7 @@ TEST_F(ClipboardManagerTest, writeBackWithAVanishedFileKeepsTheClipboard)
 
 TEST_F(ClipboardManagerTest, debugModeReloadsTheSettings)
 {
-    copy(text(QStringLiteral("kept?")));
+    copy(textMimeData(QStringLiteral("kept?")));
     QSignalSpy changed(&AppEvents::instance(), &AppEvents::clipboardChanged);
     QSignalSpy syncable(&AppEvents::instance(), &AppEvents::syncableSettingsChanged);
     DebugModeManager::shared().enableDebugMode();

@@ -8,6 +8,7 @@
 #include "support/LogCapture.h"
 #include "support/NetFixture.h"
 #include "support/TempEnvironment.h"
+#include "support/Waits.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -17,7 +18,7 @@
 namespace marbletray {
 namespace {
 
-constexpr int waitMs = 5000;
+using marbletray::test::waitMs;
 
 using Counters = NetworkManager::Counters;
 

@@ -7,6 +7,7 @@
 #include "platform/Timings.h"
 #include "support/LogCapture.h"
 #include "support/TempEnvironment.h"
+#include "support/Waits.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -16,7 +17,7 @@
 namespace marbletray {
 namespace {
 
-constexpr int waitMs = 5000;
+using marbletray::test::waitMs;
 
 class SystemInfoManagerTest : public ::testing::Test
 {

@@ -196,14 +196,14 @@ TEST_F(TimerManagerTest, cancelWhileIdleStillPosts)
     EXPECT_EQ(finished.count(), 0);
 }
 
-struct FormatCase
+struct DurationFormatCase
 {
     qint64 seconds;
     const char* label;
     const char* countdown;
 };
 
-class TimerFormatTest : public ::testing::TestWithParam<FormatCase>
+class TimerFormatTest : public ::testing::TestWithParam<DurationFormatCase>
 {};
 
 TEST_P(TimerFormatTest, formats)
@@ -214,15 +214,16 @@ TEST_P(TimerFormatTest, formats)
 
 INSTANTIATE_TEST_SUITE_P(
     Table, TimerFormatTest,
-    ::testing::Values(FormatCase{0, "0 s", "00:00"}, FormatCase{45, "45 s", "00:45"},
-                      FormatCase{59, "59 s", "00:59"}, FormatCase{60, "1 min", "01:00"},
-                      FormatCase{61, "1:01", "01:01"}, FormatCase{90, "1:30", "01:30"},
-                      FormatCase{300, "5 min", "05:00"}, FormatCase{3599, "59:59", "59:59"},
-                      FormatCase{3600, "1 h", "1:00:00"}, FormatCase{3660, "1 h 1", "1:01:00"},
-                      FormatCase{3661, "61:01", "1:01:01"}, FormatCase{5400, "1 h 30", "1:30:00"},
-                      FormatCase{7200, "2 h", "2:00:00"}, FormatCase{36000, "10 h", "10:00:00"},
-                      FormatCase{86400, "24 h", "24:00:00"}),
-    [](const ::testing::TestParamInfo<FormatCase>& info) {
+    ::testing::Values(
+        DurationFormatCase{0, "0 s", "00:00"}, DurationFormatCase{45, "45 s", "00:45"},
+        DurationFormatCase{59, "59 s", "00:59"}, DurationFormatCase{60, "1 min", "01:00"},
+        DurationFormatCase{61, "1:01", "01:01"}, DurationFormatCase{90, "1:30", "01:30"},
+        DurationFormatCase{300, "5 min", "05:00"}, DurationFormatCase{3599, "59:59", "59:59"},
+        DurationFormatCase{3600, "1 h", "1:00:00"}, DurationFormatCase{3660, "1 h 1", "1:01:00"},
+        DurationFormatCase{3661, "61:01", "1:01:01"}, DurationFormatCase{5400, "1 h 30", "1:30:00"},
+        DurationFormatCase{7200, "2 h", "2:00:00"}, DurationFormatCase{36000, "10 h", "10:00:00"},
+        DurationFormatCase{86400, "24 h", "24:00:00"}),
+    [](const ::testing::TestParamInfo<DurationFormatCase>& info) {
         return "seconds" + std::to_string(info.param.seconds);
     });
 

@@ -8,6 +8,7 @@
 #include "support/LogCapture.h"
 #include "support/TempEnvironment.h"
 #include "support/TestHttpServer.h"
+#include "support/Waits.h"
 
 #include <QLocale>
 #include <QSignalSpy>
@@ -18,7 +19,7 @@
 namespace marbletray {
 namespace {
 
-constexpr int waitMs = 15000;
+using marbletray::test::waitMs;
 
 /// The machine wakes from sleep, as logind says it.
 void wake()

@@ -4,6 +4,7 @@
 #include "platform/Timings.h"
 #include "support/TempEnvironment.h"
 #include "support/TestHttpServer.h"
+#include "support/Waits.h"
 
 #include <QTest>
 
@@ -12,7 +13,7 @@
 namespace marbletray {
 namespace {
 
-constexpr int waitMs = 5000;
+using marbletray::test::waitMs;
 
 struct Answer
 {

@@ -5,6 +5,7 @@
 #include "platform/Defaults.h"
 #include "platform/Timings.h"
 #include "support/TempEnvironment.h"
+#include "support/Waits.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -14,7 +15,7 @@
 namespace marbletray {
 namespace {
 
-constexpr int waitMs = 5000;
+using marbletray::test::waitMs;
 
 /// A reader whose readings the test hands out.
 class FakeReader final : public WiFiReader

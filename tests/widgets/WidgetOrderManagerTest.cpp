@@ -16,7 +16,7 @@ namespace {
 
 const QString key = QStringLiteral("WidgetOrder");
 
-struct LoadCase
+struct OrderLoadCase
 {
     const char* name;
     QVariant stored; // invalid: nothing stored
@@ -26,7 +26,7 @@ struct LoadCase
 const std::vector<WidgetType> defaults{W::clipboard,  W::briskLaunch, W::calendar, W::weather,
                                        W::systemInfo, W::network,     W::wifi,     W::timer};
 
-class WidgetOrderLoadTest : public ::testing::TestWithParam<LoadCase>
+class WidgetOrderLoadTest : public ::testing::TestWithParam<OrderLoadCase>
 {};
 
 TEST_P(WidgetOrderLoadTest, repairsWhatIsStored)
@@ -49,27 +49,28 @@ TEST_P(WidgetOrderLoadTest, repairsWhatIsStored)
 
 INSTANTIATE_TEST_SUITE_P(
     Table, WidgetOrderLoadTest,
-    ::testing::Values(LoadCase{"nothing", QVariant(), defaults}, LoadCase{"empty", QVariantList{}, defaults},
-                      LoadCase{"two",
-                               QStringList{"timer", "weather"},
-                               {W::timer, W::weather, W::clipboard, W::briskLaunch, W::calendar,
-                                W::systemInfo, W::network, W::wifi}},
-                      LoadCase{"unknownDropped",
-                               QStringList{"timer", "Nope", "clipboard"},
-                               {W::timer, W::clipboard, W::briskLaunch, W::calendar, W::weather,
-                                W::systemInfo, W::network, W::wifi}},
-                      LoadCase{"caseSensitive",
-                               QStringList{"Timer", "wifi"},
-                               {W::wifi, W::clipboard, W::briskLaunch, W::calendar, W::weather, W::systemInfo,
-                                W::network, W::timer}},
-                      LoadCase{"duplicatesDropped",
-                               QStringList{"wifi", "timer", "wifi", "timer"},
-                               {W::wifi, W::timer, W::clipboard, W::briskLaunch, W::calendar, W::weather,
-                                W::systemInfo, W::network}},
-                      LoadCase{"aString", QStringLiteral("timer"), defaults},
-                      LoadCase{"aNumber", QVariant(qint64(3)), defaults},
-                      LoadCase{"arrayOfNumbers", QVariantList{qint64(1), qint64(2)}, defaults}),
-    [](const ::testing::TestParamInfo<LoadCase>& info) { return std::string(info.param.name); });
+    ::testing::Values(OrderLoadCase{"nothing", QVariant(), defaults},
+                      OrderLoadCase{"empty", QVariantList{}, defaults},
+                      OrderLoadCase{"two",
+                                    QStringList{"timer", "weather"},
+                                    {W::timer, W::weather, W::clipboard, W::briskLaunch, W::calendar,
+                                     W::systemInfo, W::network, W::wifi}},
+                      OrderLoadCase{"unknownDropped",
+                                    QStringList{"timer", "Nope", "clipboard"},
+                                    {W::timer, W::clipboard, W::briskLaunch, W::calendar, W::weather,
+                                     W::systemInfo, W::network, W::wifi}},
+                      OrderLoadCase{"caseSensitive",
+                                    QStringList{"Timer", "wifi"},
+                                    {W::wifi, W::clipboard, W::briskLaunch, W::calendar, W::weather,
+                                     W::systemInfo, W::network, W::timer}},
+                      OrderLoadCase{"duplicatesDropped",
+                                    QStringList{"wifi", "timer", "wifi", "timer"},
+                                    {W::wifi, W::timer, W::clipboard, W::briskLaunch, W::calendar, W::weather,
+                                     W::systemInfo, W::network}},
+                      OrderLoadCase{"aString", QStringLiteral("timer"), defaults},
+                      OrderLoadCase{"aNumber", QVariant(qint64(3)), defaults},
+                      OrderLoadCase{"arrayOfNumbers", QVariantList{qint64(1), qint64(2)}, defaults}),
+    [](const ::testing::TestParamInfo<OrderLoadCase>& info) { return std::string(info.param.name); });
 
 struct MoveCase
 {
