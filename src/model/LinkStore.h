@@ -117,7 +117,8 @@ public:
 
     /// The set without entries dated at or before now minus the retention.
     static Tombstones prunedTombstones(const Tombstones& tombstones);
-    /// Whether the set says `item` was deleted strictly after its last change.
+    /// Whether the set says `item` was deleted strictly after its last change: the later of
+    /// its `modifiedAt` (else `createdAt`) and its `contentModifiedAt`, in whole seconds.
     static bool isTombstoned(const LinkItem& item, const Tombstones& tombstones);
 
     // ---- Tree edits (addressed by id; each saves the whole tree) ----------------------
