@@ -1163,6 +1163,14 @@
         <source>%1 (conflicting copy)</source>
         <translation>%1 (copie en conflit)</translation>
     </message>
+    <message id="note.keptCopy %@">
+        <source>%1 (kept)</source>
+        <translation>%1 (conservée)</translation>
+    </message>
+    <message id="note.keptAfterRemoval %@">
+        <source>This note was deleted while you were typing. Your text is kept in a new note, “%1”.</source>
+        <translation>Cette note a été supprimée pendant que vous écriviez. Votre texte est gardé dans une nouvelle note, « %1 ».</translation>
+    </message>
     <message id="sync.preview.title">
         <source>Sync preview</source>
         <translation>Aperçu de la synchronisation</translation>
