@@ -116,6 +116,7 @@ void CalendarManager::loadInitial()
 
 void CalendarManager::setIsEnabled(bool enabled)
 {
+    const bool changed = m_isEnabled != enabled;
     m_isEnabled = enabled;
     m_defaults.setValue(key(baseEnabledKey), enabled);
     if (enabled) {
@@ -128,49 +129,63 @@ void CalendarManager::setIsEnabled(bool enabled)
     }
     Q_EMIT isEnabledChanged(enabled);
     Q_EMIT AppEvents::instance().calendarChanged();
-    Q_EMIT AppEvents::instance().syncableSettingsChanged();
+    if (changed)
+        Q_EMIT AppEvents::instance().syncableSettingsChanged();
 }
 
 void CalendarManager::setMenuBarOnly(bool menuBarOnly)
 {
+    const bool changed = m_menuBarOnly != menuBarOnly;
     m_menuBarOnly = menuBarOnly;
     m_defaults.setValue(key(baseMenuBarOnlyKey), menuBarOnly);
     Q_EMIT menuBarOnlyChanged(menuBarOnly);
     Q_EMIT AppEvents::instance().calendarChanged();
-    Q_EMIT AppEvents::instance().syncableSettingsChanged();
+    if (changed)
+        Q_EMIT AppEvents::instance().syncableSettingsChanged();
 }
 
 void CalendarManager::setIconColor(const QString& iconColor)
 {
+    const bool changed = m_iconColor != iconColor;
     m_iconColor = iconColor;
     m_defaults.setValue(key(baseIconColorKey), iconColor);
     Q_EMIT iconColorChanged(iconColor);
     Q_EMIT AppEvents::instance().calendarChanged();
-    Q_EMIT AppEvents::instance().syncableSettingsChanged();
+    if (changed)
+        Q_EMIT AppEvents::instance().syncableSettingsChanged();
 }
 
 void CalendarManager::setMaxEvents(int maxEvents)
 {
+    const int before = m_maxEvents;
     m_maxEvents = maxEvents;
     Q_EMIT maxEventsChanged(maxEvents);
     const int clamped = std::max(1, std::min(5, maxEvents));
-    if (clamped != maxEvents)
-        setMaxEvents(clamped);
+    if (clamped != maxEvents) {
+        // Observers saw the value assigned; the one in range follows, and is what is kept.
+        m_maxEvents = clamped;
+        Q_EMIT maxEventsChanged(clamped);
+    }
     m_defaults.setValue(key(baseMaxEventsKey), qint64(m_maxEvents));
     fetchNextEvent();
-    Q_EMIT AppEvents::instance().syncableSettingsChanged();
+    if (m_maxEvents != before)
+        Q_EMIT AppEvents::instance().syncableSettingsChanged();
 }
 
 void CalendarManager::setDisplayScope(int displayScope)
 {
+    const int before = m_displayScope;
     m_displayScope = displayScope;
     Q_EMIT displayScopeChanged(displayScope);
     const int clamped = std::max(0, std::min(2, displayScope));
-    if (clamped != displayScope)
-        setDisplayScope(clamped);
+    if (clamped != displayScope) {
+        m_displayScope = clamped;
+        Q_EMIT displayScopeChanged(clamped);
+    }
     m_defaults.setValue(key(baseDisplayScopeKey), qint64(m_displayScope));
     fetchNextEvent();
-    Q_EMIT AppEvents::instance().syncableSettingsChanged();
+    if (m_displayScope != before)
+        Q_EMIT AppEvents::instance().syncableSettingsChanged();
 }
 
 void CalendarManager::reloadForDebugMode()

@@ -157,7 +157,8 @@ TEST_F(CalendarManagerTest, outOfRangeAssignmentsAreClampedByASecondAssignment)
     EXPECT_EQ(m.maxEvents(), 5);
     EXPECT_EQ(seen.count(), 2);
     EXPECT_EQ(seen.at(0).at(0).toInt(), 9);
-    EXPECT_EQ(syncable.count(), 2);
+    // One change, 1 to 5: one post.
+    EXPECT_EQ(syncable.count(), 1);
     EXPECT_EQ(calendar.count(), 0);
     m.setMaxEvents(0);
     EXPECT_EQ(m.maxEvents(), 1);
@@ -291,7 +292,8 @@ TEST_F(CalendarManagerTest, debugModeReloadsFromTheDebugKeys)
     QSignalSpy syncable(&AppEvents::instance(), &AppEvents::syncableSettingsChanged);
     DebugModeManager::shared().enableDebugMode();
     EXPECT_EQ(m.iconColor(), QStringLiteral("red"));
-    EXPECT_EQ(syncable.count(), 5);
+    // Only the colour differs between the two data sets.
+    EXPECT_EQ(syncable.count(), 1);
     EXPECT_EQ(Defaults::instance().intValue(QStringLiteral("debug_CalendarMaxEvents")), 1);
     EXPECT_EQ(Defaults::instance().intValue(QStringLiteral("debug_CalendarDisplayScope")), 0);
 }
