@@ -1259,6 +1259,10 @@
         <source>%1 duplicates removed</source>
         <translation>%1 doublons supprimés</translation>
     </message>
+    <message id="sync.result.skipped %lld">
+        <source>%1 links skipped: a name or an address is missing</source>
+        <translation>%1 liens ignorés : un nom ou une adresse manque</translation>
+    </message>
     <message id="sync.details.iconChanged">
         <source>icon changed</source>
         <translation>icône modifiée</translation>
