@@ -787,6 +787,46 @@
         <source>Don't Allow</source>
         <translation>Don't Allow</translation>
     </message>
+    <message id="calendar.consentLater">
+        <source>Not Now</source>
+        <translation>Not Now</translation>
+    </message>
+    <message id="calendar.allowAccess">
+        <source>Allow Access…</source>
+        <translation>Allow Access…</translation>
+    </message>
+    <message id="calendar.withdrawAccess">
+        <source>Withdraw Access</source>
+        <translation>Withdraw Access</translation>
+    </message>
+    <message id="calendar.accessGranted">
+        <source>marbleTray reads the calendars listed below.</source>
+        <translation>marbleTray reads the calendars listed below.</translation>
+    </message>
+    <message id="calendar.locations">
+        <source>Calendars read</source>
+        <translation>Calendars read</translation>
+    </message>
+    <message id="calendar.addFolder">
+        <source>Add Folder…</source>
+        <translation>Add Folder…</translation>
+    </message>
+    <message id="calendar.removeFolder">
+        <source>Remove</source>
+        <translation>Remove</translation>
+    </message>
+    <message id="calendar.standardLocation">
+        <source>Found in a standard place</source>
+        <translation>Found in a standard place</translation>
+    </message>
+    <message id="calendar.noLocations">
+        <source>No calendar found yet</source>
+        <translation>No calendar found yet</translation>
+    </message>
+    <message id="calendar.chooseFolder">
+        <source>Choose a folder of calendar files (.ics)</source>
+        <translation>Choose a folder of calendar files (.ics)</translation>
+    </message>
     <message id="%lld">
         <source>%Ln</source>
         <translation>%Ln</translation>

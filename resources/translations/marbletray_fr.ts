@@ -787,6 +787,46 @@
         <source>Don't Allow</source>
         <translation>Ne pas autoriser</translation>
     </message>
+    <message id="calendar.consentLater">
+        <source>Not Now</source>
+        <translation>Plus tard</translation>
+    </message>
+    <message id="calendar.allowAccess">
+        <source>Allow Access…</source>
+        <translation>Autoriser l’accès…</translation>
+    </message>
+    <message id="calendar.withdrawAccess">
+        <source>Withdraw Access</source>
+        <translation>Retirer l’accès</translation>
+    </message>
+    <message id="calendar.accessGranted">
+        <source>marbleTray reads the calendars listed below.</source>
+        <translation>marbleTray lit les calendriers ci-dessous.</translation>
+    </message>
+    <message id="calendar.locations">
+        <source>Calendars read</source>
+        <translation>Calendriers lus</translation>
+    </message>
+    <message id="calendar.addFolder">
+        <source>Add Folder…</source>
+        <translation>Ajouter un dossier…</translation>
+    </message>
+    <message id="calendar.removeFolder">
+        <source>Remove</source>
+        <translation>Retirer</translation>
+    </message>
+    <message id="calendar.standardLocation">
+        <source>Found in a standard place</source>
+        <translation>Trouvé à un emplacement standard</translation>
+    </message>
+    <message id="calendar.noLocations">
+        <source>No calendar found yet</source>
+        <translation>Aucun calendrier trouvé pour l’instant</translation>
+    </message>
+    <message id="calendar.chooseFolder">
+        <source>Choose a folder of calendar files (.ics)</source>
+        <translation>Choisissez un dossier de fichiers de calendrier (.ics)</translation>
+    </message>
     <message id="%lld">
         <source>%Ln</source>
         <translation>%Ln</translation>

@@ -13,6 +13,8 @@
 #include "model/LinkStore.h"
 #include "platform/Log.h"
 #include "platform/Strings.h"
+#include "settings/SettingsController.h"
+#include "settings/SettingsView.h"
 #include "widgets/TimerManager.h"
 #include "widgets/WiFiManager.h"
 
@@ -129,6 +131,17 @@ void MenuBarManager::openSettings()
             guard->m_settingsWindow = nullptr;
         }
     });
+}
+
+void MenuBarManager::openWidgetSettings(WidgetType kind)
+{
+    openSettings();
+    if (!m_settingsWindow) {
+        return;
+    }
+    if (auto* view = m_settingsWindow->findChild<SettingsView*>()) {
+        view->controller().selectWidget(kind);
+    }
 }
 
 void MenuBarManager::openAppSettings()

@@ -84,6 +84,8 @@ public:
 
     /// The chooser used by `relocateLink` and `repairBookmarks`; not owned.
     void setFileChooser(FileChooser* chooser) { m_fileChooser = chooser; }
+    /// The application's file and folder choices, for the views on this store; may be null.
+    FileChooser* fileChooser() const { return m_fileChooser; }
 
     // ---- Settings keys -------------------------------------------------------------
 

@@ -294,6 +294,16 @@ QStringList ICalendarSource::defaultLocations()
     return locations;
 }
 
+QStringList ICalendarSource::standardLocations() const
+{
+    QStringList found;
+    for (const QString& location : defaultLocations()) {
+        if (QFileInfo::exists(location))
+            found << location;
+    }
+    return found;
+}
+
 QStringList ICalendarSource::locations() const
 {
     std::lock_guard lock(m_mutex);

@@ -33,9 +33,11 @@ public:
     ~ICalendarSource() override;
 
     /// Folders or `.ics` files the user added to the default locations.
-    void setExtraLocations(const QStringList& locations);
+    void setExtraLocations(const QStringList& locations) override;
     /// The default locations of this environment.
     static QStringList defaultLocations();
+    /// The default locations that exist now.
+    QStringList standardLocations() const override;
     /// Every location read: the defaults and the user's.
     QStringList locations() const;
     /// The `.ics` files found in `locations` (a file itself, the files of a folder and of its

@@ -10,6 +10,8 @@
 #include "widgets/CalendarSelection.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QLocale>
 #include <QMetaType>
 #include <QPointer>
@@ -44,15 +46,7 @@ CalendarManager& CalendarManager::shared()
     if (!instance) {
         if (!sharedSource())
             sharedSource() = new ICalendarSource;
-        Defaults& defaults = Defaults::instance();
-        QStringList extra;
-        for (const QVariant& location :
-             defaults.arrayValue(QLatin1String(extraLocationsKey)).value_or(QVariantList())) {
-            if (location.typeId() == QMetaType::QString)
-                extra << location.toString();
-        }
-        sharedSource()->setExtraLocations(extra);
-        instance = new CalendarManager(defaults, *sharedSource());
+        instance = new CalendarManager(Defaults::instance(), *sharedSource());
     }
     return *instance;
 }
@@ -74,6 +68,12 @@ CalendarManager::CalendarManager(Defaults& defaults, CalendarSource& source, QOb
     m_debounce.setSingleShot(true);
     m_debounce.setInterval(debounceMs);
     connect(&m_debounce, &QTimer::timeout, this, &CalendarManager::fetchNextEvent);
+    for (const QVariant& location :
+         m_defaults.arrayValue(QLatin1String(extraLocationsKey)).value_or(QVariantList())) {
+        if (location.typeId() == QMetaType::QString && !m_userLocations.contains(location.toString()))
+            m_userLocations << location.toString();
+    }
+    m_source.setExtraLocations(m_userLocations);
     loadInitial();
     checkCurrentAccess();
     connect(&AppEvents::instance(), &AppEvents::debugModeChanged, this, &CalendarManager::reloadForDebugMode);
@@ -229,16 +229,70 @@ void CalendarManager::requestAccess()
     }
     m_asking = true;
     QPointer<CalendarManager> guard(this);
-    m_consentPrompt([guard](bool granted) {
+    m_consentPrompt([guard](std::optional<bool> granted) {
         if (!guard)
             return;
         guard->m_asking = false;
-        guard->m_defaults.setValue(QLatin1String(accessConsentKey), granted);
-        guard->setAccessGranted(granted);
-        if (granted)
-            guard->fetchNextEvent();
+        // A question closed without an answer is no refusal: it stays open, and the widget
+        // asks again the next time it starts.
+        if (!granted) {
+            Q_EMIT AppEvents::instance().calendarChanged();
+            return;
+        }
+        guard->m_defaults.setValue(QLatin1String(accessConsentKey), *granted);
+        guard->setAccessGranted(*granted);
+        if (*granted) {
+            // With the widget on, the calendars are read and followed from now on.
+            if (guard->m_isEnabled)
+                guard->startMonitoring();
+            else
+                guard->fetchNextEvent();
+        }
         Q_EMIT AppEvents::instance().calendarChanged();
     });
+}
+
+void CalendarManager::withdrawAccess()
+{
+    m_defaults.setValue(QLatin1String(accessConsentKey), false);
+    setAccessGranted(false);
+    stopMonitoring();
+    ++m_fetchGeneration; // a fetch in flight no longer answers
+    if (!m_nextEvents.empty()) {
+        m_nextEvents.clear();
+        Q_EMIT nextEventsChanged();
+    }
+    Q_EMIT AppEvents::instance().calendarChanged();
+}
+
+QStringList CalendarManager::standardLocations() const
+{
+    return m_source.standardLocations();
+}
+
+bool CalendarManager::addUserLocation(const QString& path)
+{
+    const QString clean = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    if (path.isEmpty() || m_userLocations.contains(clean) || standardLocations().contains(clean))
+        return false;
+    m_userLocations << clean;
+    storeUserLocations();
+    return true;
+}
+
+void CalendarManager::removeUserLocation(const QString& path)
+{
+    if (m_userLocations.removeAll(path) == 0)
+        return;
+    storeUserLocations();
+}
+
+void CalendarManager::storeUserLocations()
+{
+    m_defaults.setValue(QLatin1String(extraLocationsKey), QVariant(m_userLocations).toList());
+    m_source.setExtraLocations(m_userLocations);
+    Q_EMIT locationsChanged();
+    fetchNextEvent();
 }
 
 void CalendarManager::startMonitoring()
