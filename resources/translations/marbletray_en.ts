@@ -787,6 +787,46 @@
         <source>Don't Allow</source>
         <translation>Don't Allow</translation>
     </message>
+    <message id="calendar.consentLater">
+        <source>Not Now</source>
+        <translation>Not Now</translation>
+    </message>
+    <message id="calendar.allowAccess">
+        <source>Allow Access…</source>
+        <translation>Allow Access…</translation>
+    </message>
+    <message id="calendar.withdrawAccess">
+        <source>Withdraw Access</source>
+        <translation>Withdraw Access</translation>
+    </message>
+    <message id="calendar.accessGranted">
+        <source>marbleTray reads the calendars listed below.</source>
+        <translation>marbleTray reads the calendars listed below.</translation>
+    </message>
+    <message id="calendar.locations">
+        <source>Calendars read</source>
+        <translation>Calendars read</translation>
+    </message>
+    <message id="calendar.addFolder">
+        <source>Add Folder…</source>
+        <translation>Add Folder…</translation>
+    </message>
+    <message id="calendar.removeFolder">
+        <source>Remove</source>
+        <translation>Remove</translation>
+    </message>
+    <message id="calendar.standardLocation">
+        <source>Found in a standard place</source>
+        <translation>Found in a standard place</translation>
+    </message>
+    <message id="calendar.noLocations">
+        <source>No calendar found yet</source>
+        <translation>No calendar found yet</translation>
+    </message>
+    <message id="calendar.chooseFolder">
+        <source>Choose a folder of calendar files (.ics)</source>
+        <translation>Choose a folder of calendar files (.ics)</translation>
+    </message>
     <message id="%lld">
         <source>%Ln</source>
         <translation>%Ln</translation>
@@ -1163,6 +1203,14 @@
         <source>%1 (conflicting copy)</source>
         <translation>%1 (conflicting copy)</translation>
     </message>
+    <message id="note.keptCopy %@">
+        <source>%1 (kept)</source>
+        <translation>%1 (kept)</translation>
+    </message>
+    <message id="note.keptAfterRemoval %@">
+        <source>This note was deleted while you were typing. Your text is kept in a new note, “%1”.</source>
+        <translation>This note was deleted while you were typing. Your text is kept in a new note, “%1”.</translation>
+    </message>
     <message id="sync.preview.title">
         <source>Sync preview</source>
         <translation>Sync preview</translation>
@@ -1250,6 +1298,10 @@
     <message id="sync.result.duplicates %lld">
         <source>%1 duplicates removed</source>
         <translation>%1 duplicates removed</translation>
+    </message>
+    <message id="sync.result.skipped %lld">
+        <source>%1 links skipped: a name or an address is missing</source>
+        <translation>%1 links skipped: a name or an address is missing</translation>
     </message>
     <message id="sync.details.iconChanged">
         <source>icon changed</source>

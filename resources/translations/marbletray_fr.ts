@@ -787,6 +787,46 @@
         <source>Don't Allow</source>
         <translation>Ne pas autoriser</translation>
     </message>
+    <message id="calendar.consentLater">
+        <source>Not Now</source>
+        <translation>Plus tard</translation>
+    </message>
+    <message id="calendar.allowAccess">
+        <source>Allow Access…</source>
+        <translation>Autoriser l’accès…</translation>
+    </message>
+    <message id="calendar.withdrawAccess">
+        <source>Withdraw Access</source>
+        <translation>Retirer l’accès</translation>
+    </message>
+    <message id="calendar.accessGranted">
+        <source>marbleTray reads the calendars listed below.</source>
+        <translation>marbleTray lit les calendriers ci-dessous.</translation>
+    </message>
+    <message id="calendar.locations">
+        <source>Calendars read</source>
+        <translation>Calendriers lus</translation>
+    </message>
+    <message id="calendar.addFolder">
+        <source>Add Folder…</source>
+        <translation>Ajouter un dossier…</translation>
+    </message>
+    <message id="calendar.removeFolder">
+        <source>Remove</source>
+        <translation>Retirer</translation>
+    </message>
+    <message id="calendar.standardLocation">
+        <source>Found in a standard place</source>
+        <translation>Trouvé à un emplacement standard</translation>
+    </message>
+    <message id="calendar.noLocations">
+        <source>No calendar found yet</source>
+        <translation>Aucun calendrier trouvé pour l’instant</translation>
+    </message>
+    <message id="calendar.chooseFolder">
+        <source>Choose a folder of calendar files (.ics)</source>
+        <translation>Choisissez un dossier de fichiers de calendrier (.ics)</translation>
+    </message>
     <message id="%lld">
         <source>%Ln</source>
         <translation>%Ln</translation>
@@ -1163,6 +1203,14 @@
         <source>%1 (conflicting copy)</source>
         <translation>%1 (copie en conflit)</translation>
     </message>
+    <message id="note.keptCopy %@">
+        <source>%1 (kept)</source>
+        <translation>%1 (conservée)</translation>
+    </message>
+    <message id="note.keptAfterRemoval %@">
+        <source>This note was deleted while you were typing. Your text is kept in a new note, “%1”.</source>
+        <translation>Cette note a été supprimée pendant que vous écriviez. Votre texte est gardé dans une nouvelle note, « %1 ».</translation>
+    </message>
     <message id="sync.preview.title">
         <source>Sync preview</source>
         <translation>Aperçu de la synchronisation</translation>
@@ -1250,6 +1298,10 @@
     <message id="sync.result.duplicates %lld">
         <source>%1 duplicates removed</source>
         <translation>%1 doublons supprimés</translation>
+    </message>
+    <message id="sync.result.skipped %lld">
+        <source>%1 links skipped: a name or an address is missing</source>
+        <translation>%1 liens ignorés : un nom ou une adresse manque</translation>
     </message>
     <message id="sync.details.iconChanged">
         <source>icon changed</source>

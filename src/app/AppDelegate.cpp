@@ -139,7 +139,7 @@ void AppDelegate::startApplicationServices(QObject* context, UpdateManager& upda
     });
 }
 
-void AppDelegate::askCalendarConsent(std::function<void(bool)> reply)
+void AppDelegate::askCalendarConsent(std::function<void(std::optional<bool>)> reply)
 {
     // This desktop has no calendar permission of its own: the user's answer is ours to keep.
     auto* box = new QMessageBox(QMessageBox::Question, Strings::text(QStringLiteral("calendar.consentTitle")),
@@ -149,13 +149,21 @@ void AppDelegate::askCalendarConsent(std::function<void(bool)> reply)
     QPushButton* allow =
         box->addButton(Strings::text(QStringLiteral("calendar.consentAllow")), QMessageBox::AcceptRole);
     QPushButton* deny =
-        box->addButton(Strings::text(QStringLiteral("calendar.consentDeny")), QMessageBox::RejectRole);
+        box->addButton(Strings::text(QStringLiteral("calendar.consentDeny")), QMessageBox::DestructiveRole);
+    QPushButton* later =
+        box->addButton(Strings::text(QStringLiteral("calendar.consentLater")), QMessageBox::RejectRole);
     allow->setObjectName(QStringLiteral("allowPushButton"));
     deny->setObjectName(QStringLiteral("denyPushButton"));
+    later->setObjectName(QStringLiteral("laterPushButton"));
     box->setDefaultButton(allow);
-    box->setEscapeButton(deny);
-    QObject::connect(box, &QMessageBox::finished, box,
-                     [box, allow, reply = std::move(reply)] { reply(box->clickedButton() == allow); });
+    // Escape and closing the window answer nothing: only "Don't Allow" is a refusal.
+    box->setEscapeButton(later);
+    QObject::connect(box, &QMessageBox::finished, box, [box, allow, deny, reply = std::move(reply)] {
+        const QAbstractButton* clicked = box->clickedButton();
+        reply(clicked == allow  ? std::optional<bool>(true)
+              : clicked == deny ? std::optional<bool>(false)
+                                : std::nullopt);
+    });
     box->open();
 }
 

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace marbletray {
 
@@ -70,8 +71,9 @@ public:
     /// Files opened from the file manager: the first "*.mtexport" file is offered for import.
     void openURLs(const QList<QUrl>& urls);
 
-    /// Asks once whether the calendar widget may read the user's calendars.
-    static void askCalendarConsent(std::function<void(bool)> reply);
+    /// Asks whether the calendar widget may read the user's calendars: "Allow" answers true,
+    /// "Don't Allow" false; "Not Now", Escape or closing the dialog answer nothing.
+    static void askCalendarConsent(std::function<void(std::optional<bool>)> reply);
 
     /// The start-up steps of the update check and the tip prompt, in this order: the launch
     /// check `updateCheckDelayMs` later, the launch day at once, the tip prompt

@@ -177,6 +177,12 @@ QString ExportFileOpener::syncResultText(const SyncResult& result)
     if (result.duplicatesResolved > 0) {
         text += Strings::text(QStringLiteral("sync.result.duplicates %lld")).arg(result.duplicatesResolved);
     }
+    if (result.skippedCount > 0) {
+        if (!text.isEmpty() && !text.endsWith(QLatin1Char('\n'))) {
+            text += QLatin1Char('\n');
+        }
+        text += Strings::text(QStringLiteral("sync.result.skipped %lld")).arg(result.skippedCount);
+    }
     return text.isEmpty() ? Strings::text(QStringLiteral("sync.result.noChanges")) : text;
 }
 

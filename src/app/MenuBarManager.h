@@ -135,6 +135,8 @@ public:
     void openSettings();
     /// The preferences window; an open one comes forward.
     void openAppSettings();
+    /// The links editor with the pane of widget `kind` shown (its access, its options).
+    void openWidgetSettings(WidgetType kind);
     /// Brings the open settings windows forward when the application becomes active.
     void handleAppDidBecomeActive();
     /// The brisk-add window for a new link in `preselectedGroupId` (the top level when

@@ -291,9 +291,10 @@ QList<QAction*> MenuBarManager::createCalendarMenuItems(QMenu* parent)
         LinkItem::colorForKey(calendar.iconColor()).value_or(Palette::system(Palette::SystemColor::Red));
     QList<QAction*> items;
     if (!calendar.accessGranted()) {
+        // Leads to the calendar's pane, where access is given (or asked for again).
         auto* item = new QAction(MenuRowHost::menuTitle(qtTrId("calendar.accessRequired")), parent);
-        item->setEnabled(false);
         setMenuImage(item, symbolIcon(QStringLiteral("calendar.badge.exclamationmark"), widgetColor, ratio));
+        connect(item, &QAction::triggered, this, [this] { openWidgetSettings(WidgetType::calendar); });
         items << item;
         return items;
     }

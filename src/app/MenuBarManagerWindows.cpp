@@ -1,6 +1,7 @@
 #include "app/MenuBarManager.h"
 
 #include "capture/BriskAddLinkView.h"
+#include "capture/BriskNoteEditorView.h"
 #include "menu/AuxiliaryWindow.h"
 #include "menu/CustomTimerView.h"
 #include "menu/HideWhileInactive.h"
@@ -12,6 +13,8 @@
 #include "model/LinkStore.h"
 #include "platform/Log.h"
 #include "platform/Strings.h"
+#include "settings/SettingsController.h"
+#include "settings/SettingsView.h"
 #include "widgets/TimerManager.h"
 #include "widgets/WiFiManager.h"
 
@@ -21,6 +24,8 @@
 #include <QRandomGenerator>
 #include <QScreen>
 #include <QVBoxLayout>
+
+#include <iterator>
 
 namespace marbletray {
 namespace {
@@ -126,6 +131,17 @@ void MenuBarManager::openSettings()
             guard->m_settingsWindow = nullptr;
         }
     });
+}
+
+void MenuBarManager::openWidgetSettings(WidgetType kind)
+{
+    openSettings();
+    if (!m_settingsWindow) {
+        return;
+    }
+    if (auto* view = m_settingsWindow->findChild<SettingsView*>()) {
+        view->controller().selectWidget(kind);
+    }
 }
 
 void MenuBarManager::openAppSettings()
@@ -335,10 +351,26 @@ void MenuBarManager::openNoteEditor(const LinkItem& note)
     activateApp(window);
     window->editor()->setFocus();
     const QPointer<MenuBarManager> guard(this);
-    const QUuid noteId = note.id;
-    onWindowClose(window, [guard, noteId, window] {
-        if (guard && guard->m_noteWindows.value(noteId) == window) {
-            guard->m_noteWindows.remove(noteId);
+    if (auto* editor = qobject_cast<BriskNoteEditorView*>(window->editor())) {
+        // The note deleted meanwhile: nothing unsaved closes the window; typed text went to a
+        // new note, which the window shows from now on.
+        connect(editor, &BriskNoteEditorView::noteRemoved, window, &QWidget::close);
+        connect(editor, &BriskNoteEditorView::noteReplaced, window,
+                [guard, window](const QUuid& removedId, const QUuid& keptId, const QString& keptName) {
+                    if (!guard || guard->m_noteWindows.value(removedId) != window) {
+                        return; // closing already
+                    }
+                    guard->m_noteWindows.remove(removedId);
+                    guard->m_noteWindows.insert(keptId, window);
+                    window->showNote(keptId, keptName);
+                });
+    }
+    onWindowClose(window, [guard, window] {
+        if (!guard) {
+            return;
+        }
+        for (auto it = guard->m_noteWindows.begin(); it != guard->m_noteWindows.end();) {
+            it = it.value() == window ? guard->m_noteWindows.erase(it) : std::next(it);
         }
     });
 }

@@ -14,6 +14,7 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QHideEvent>
+#include <QLabel>
 #include <QPainter>
 #include <QShowEvent>
 #include <QTextDocument>
@@ -38,6 +39,13 @@ BriskNoteEditorView::BriskNoteEditorView(const QUuid& noteId, LinkStore& linkSto
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
+    m_notice = new QLabel(this);
+    m_notice->setObjectName(QStringLiteral("noteNoticeLabel"));
+    m_notice->setTextFormat(Qt::PlainText);
+    m_notice->setWordWrap(true);
+    m_notice->setContentsMargins(8, 6, 8, 6);
+    m_notice->hide();
+    layout->addWidget(m_notice);
     refreshColor();
 
     AppEvents& events = AppEvents::instance();
@@ -56,6 +64,9 @@ BriskNoteEditorView::BriskNoteEditorView(const QUuid& noteId, LinkStore& linkSto
         }
         applyExternalChange();
     });
+    // Queued: the store finishes its edit (a removal, a merge) before the note is looked for.
+    connect(&m_linkStore, &LinkStore::linksChanged, this, &BriskNoteEditorView::followStore,
+            Qt::QueuedConnection);
     if (auto* app = QCoreApplication::instance()) {
         connect(app, &QCoreApplication::aboutToQuit, this, [this] {
             const bool pending = m_dirty;
@@ -70,6 +81,8 @@ BriskNoteEditorView::BriskNoteEditorView(const QUuid& noteId, LinkStore& linkSto
 
 BriskNoteEditorView::~BriskNoteEditorView()
 {
+    // The host may be half destroyed: what is saved now is announced to nobody.
+    m_destroying = true;
     saveNote();
 }
 
@@ -141,6 +154,7 @@ void BriskNoteEditorView::loadNote()
         return;
     }
     const LinkItem& note = *location.link;
+    followStore();
     m_noteColorKey = note.customIconColor;
     m_lastSavedPlainText = note.noteContent;
     m_lastSavedRTFData = note.noteRTFData;
@@ -179,11 +193,14 @@ void BriskNoteEditorView::saveNote()
         return;
     }
     m_saveTimer->stop();
-    m_dirty = false;
     const LinkLocation location = m_linkStore.findLinkLocation(m_noteId);
     if (!location.found()) {
+        // Typed text is never dropped: the note is gone, the text stays as a new one.
+        keepUnsavedText();
+        m_dirty = false;
         return;
     }
+    m_dirty = false;
     // Encoded now, once per save, not per keystroke.
     const Content current = encodeCurrent();
     if (m_lastSavedPlainText == current.plainText && m_lastSavedRTFData == current.rtf) {
@@ -222,6 +239,66 @@ void BriskNoteEditorView::keepConflictingCopy(const LinkItem& stored)
     m_linkStore.insertLinkAtDestination(copy, parent, location.index + 1);
     briskNoteEditorViewLog.info(
         "Note modifiée ailleurs pendant l'édition: autre version gardée dans une copie");
+}
+
+void BriskNoteEditorView::followStore()
+{
+    const LinkLocation location = m_linkStore.findLinkLocation(m_noteId);
+    if (location.found()) {
+        m_knownName = location.link->name;
+        m_knownColor = location.link->customIconColor;
+        m_knownParent = location.parent ? std::optional<QUuid>(location.parent->id) : std::nullopt;
+        m_knownIndex = location.index;
+        return;
+    }
+    if (!m_isLoaded || !m_editor) {
+        return;
+    }
+    if (!keepUnsavedText() && !m_destroying) {
+        m_saveTimer->stop();
+        m_isLoaded = false;
+        Q_EMIT noteRemoved();
+    }
+}
+
+bool BriskNoteEditorView::keepUnsavedText()
+{
+    if (!m_editor || !m_dirty) {
+        return false;
+    }
+    // Typing that left the text as it was keeps nothing (a note stored without its rich
+    // text has none to compare).
+    const Content current = encodeCurrent();
+    if (m_lastSavedPlainText == current.plainText &&
+        (!m_lastSavedRTFData || m_lastSavedRTFData == current.rtf)) {
+        return false;
+    }
+    LinkItem kept = LinkItem::makeNote(qtTrId("note.keptCopy %@").arg(m_knownName));
+    kept.customIconColor = m_knownColor;
+    kept.noteContent = current.plainText;
+    kept.noteRTFData = current.rtf;
+    kept.contentModifiedAt = now();
+    // Where the note stood when its group is still there; at the end of the top level else.
+    m_linkStore.insertLinkAtDestination(kept, m_knownParent, m_knownIndex);
+    if (!m_linkStore.findLinkLocation(kept.id).found()) {
+        m_linkStore.addLink(kept);
+    } else {
+        m_linkStore.saveLinks(true);
+    }
+    briskNoteEditorViewLog.info("Note supprimée pendant l'édition: texte gardé dans une nouvelle note");
+    const QUuid removed = m_noteId;
+    m_noteId = kept.id;
+    m_knownName = kept.name;
+    m_lastSavedPlainText = current.plainText;
+    m_lastSavedRTFData = current.rtf;
+    m_dirty = false;
+    m_saveTimer->stop();
+    if (!m_destroying) {
+        m_notice->setText(qtTrId("note.keptAfterRemoval %@").arg(kept.name));
+        m_notice->show();
+        Q_EMIT noteReplaced(removed, kept.id, kept.name);
+    }
+    return true;
 }
 
 void BriskNoteEditorView::applyExternalChange()

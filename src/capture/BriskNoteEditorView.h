@@ -12,6 +12,8 @@
 #include <memory>
 #include <optional>
 
+class QLabel;
+
 namespace marbletray {
 
 class ClockTimer;
@@ -23,7 +25,10 @@ struct LinkItem;
 /// at quit, and announces each save with `noteContentDidChange` so that another editor of
 /// the same note stays in step. It writes only when its text differs from what it last
 /// loaded or saved. When the stored note changed behind pending edits, it keeps that other
-/// version as a conflicting copy beside the note instead of overwriting it.
+/// version as a conflicting copy beside the note instead of overwriting it. When the note
+/// leaves the tree (deleted here, or by a merge) while the editor holds text the store does
+/// not have, that text is kept as a new note where the old one stood, the editor goes on
+/// with it and says so; with nothing unsaved it tells its host that the note is gone.
 class BriskNoteEditorView final : public QWidget
 {
     Q_OBJECT
@@ -45,6 +50,8 @@ public:
     qint64 externalVersion() const { return m_externalVersion; }
     /// The text area, once the note is loaded.
     RichTextEditor* editor() const { return m_editor; }
+    /// The notice shown once the editor's text was kept as a new note.
+    QLabel* notice() const { return m_notice; }
 
     /// The note's colour (system yellow when none or unknown) blended with the window colour.
     QColor blendedBackground() const;
@@ -52,6 +59,14 @@ public:
     void loadNote();
     void saveNote();
     void applyExternalChange();
+
+Q_SIGNALS:
+    /// The note left the tree and the editor held nothing unsaved: there is nothing left to
+    /// edit (a note window closes).
+    void noteRemoved();
+    /// The note left the tree while the editor held unsaved text: that text is now the
+    /// content of a new note, `keptId` named `keptName`, which the editor edits from now on.
+    void noteReplaced(const QUuid& removedId, const QUuid& keptId, const QString& keptName);
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -69,6 +84,11 @@ private:
     void textChanged();
     void refreshColor();
     void keepConflictingCopy(const LinkItem& stored);
+    /// After a change of the tree: remembers where the note stands, or acts on its removal.
+    void followStore();
+    /// Keeps text the store does not have as a new note where the removed one stood; false
+    /// when there is none.
+    bool keepUnsavedText();
 
     QUuid m_noteId;
     LinkStore& m_linkStore;
@@ -79,8 +99,15 @@ private:
     /// The stored content as last loaded, saved or taken in, exactly as stored.
     std::optional<QString> m_lastSavedPlainText;
     std::optional<QByteArray> m_lastSavedRTFData;
+    /// Where the note stood and what it was called, for a note that takes its place.
+    QString m_knownName;
+    std::optional<QString> m_knownColor;
+    std::optional<QUuid> m_knownParent;
+    qint64 m_knownIndex = 0;
+    QLabel* m_notice = nullptr;
     bool m_isLoaded = false;
     bool m_dirty = false;
+    bool m_destroying = false;
     bool m_refreshingColor = false;
     qint64 m_externalVersion = 0;
 };

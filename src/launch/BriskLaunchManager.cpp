@@ -126,20 +126,24 @@ void BriskLaunchManager::setApps(Slots apps)
 
 void BriskLaunchManager::setIsEnabled(bool enabled)
 {
+    const bool changed = m_isEnabled != enabled;
     m_isEnabled = enabled;
     m_defaults.setValue(isEnabledKey(), enabled);
     Q_EMIT isEnabledChanged(enabled);
     Q_EMIT AppEvents::instance().briskLaunchChanged();
-    Q_EMIT AppEvents::instance().syncableSettingsChanged();
+    if (changed)
+        Q_EMIT AppEvents::instance().syncableSettingsChanged();
 }
 
 void BriskLaunchManager::setMenuBarOnly(bool menuBarOnly)
 {
+    const bool changed = m_menuBarOnly != menuBarOnly;
     m_menuBarOnly = menuBarOnly;
     m_defaults.setValue(menuBarOnlyKey(), menuBarOnly);
     Q_EMIT menuBarOnlyChanged(menuBarOnly);
     Q_EMIT AppEvents::instance().briskLaunchChanged();
-    Q_EMIT AppEvents::instance().syncableSettingsChanged();
+    if (changed)
+        Q_EMIT AppEvents::instance().syncableSettingsChanged();
 }
 
 QByteArray BriskLaunchManager::encodeSlots(const Slots& apps)
@@ -178,9 +182,14 @@ std::optional<BriskLaunchManager::Slots> BriskLaunchManager::decodeSlots(const Q
 
 void BriskLaunchManager::save()
 {
-    m_defaults.setValue(userDefaultsKey(), encodeSlots(m_apps));
+    const QByteArray encoded = encodeSlots(m_apps);
+    // Nothing stored reads as five empty slots: storing those is no change either.
+    const bool changed =
+        m_defaults.dataValue(userDefaultsKey()).value_or(encodeSlots(Slots(maxSlots))) != encoded;
+    m_defaults.setValue(userDefaultsKey(), encoded);
     Q_EMIT AppEvents::instance().briskLaunchChanged();
-    Q_EMIT AppEvents::instance().syncableSettingsChanged();
+    if (changed)
+        Q_EMIT AppEvents::instance().syncableSettingsChanged();
 }
 
 void BriskLaunchManager::load()

@@ -182,6 +182,12 @@ void NoteTitleBarView::resizeEvent(QResizeEvent* event)
     setName(m_name);
 }
 
+void NoteTitleBarView::showNote(const QUuid& noteId, const QString& name)
+{
+    m_noteId = noteId;
+    setName(name);
+}
+
 void NoteTitleBarView::setName(const QString& name)
 {
     m_name = name;

@@ -48,6 +48,9 @@ public:
     /// names are compared as Unicode text (canonically equivalent names are equal).
     void applyChanges(const QString& name, const QString& colorKey);
 
+    /// Shows another note (one that took the place of a removed note) under `name`.
+    void showNote(const QUuid& noteId, const QString& name);
+
     QString name() const { return m_name; }
     QColor iconColor() const { return m_iconColor; }
     QLabel* titleField() const { return m_titleField; }

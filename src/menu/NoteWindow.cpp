@@ -73,6 +73,13 @@ NoteWindow::NoteWindow(const LinkItem& note, LinkStore* linkStore, QWidget* edit
     layout->addWidget(m_editor, 1);
 }
 
+void NoteWindow::showNote(const QUuid& noteId, const QString& name)
+{
+    m_noteId = noteId;
+    setWindowTitle(name);
+    m_titleBar->showNote(noteId, name);
+}
+
 QToolButton* NoteWindow::makeStyleButton(const QString& symbol, const char* slot, const QString& tip)
 {
     auto* button = new QToolButton(this);

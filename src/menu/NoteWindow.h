@@ -37,6 +37,9 @@ public:
     NoteWindow(const LinkItem& note, LinkStore* linkStore, QWidget* editor);
 
     QUuid noteId() const { return m_noteId; }
+    /// Goes on with another note, one that took the place of the removed note the window
+    /// showed: its id and name in the header and the window title.
+    void showNote(const QUuid& noteId, const QString& name);
     NoteTitleBarView* titleBar() const { return m_titleBar; }
     QWidget* editor() const { return m_editor; }
     /// Sends an editing action (a slot name without arguments, "toggleBold") to the focused

@@ -5,6 +5,7 @@
 #include "platform/Log.h"
 
 #include <QCoreApplication>
+#include <QScopedValueRollback>
 #include <QThread>
 
 namespace marbletray {
@@ -45,6 +46,7 @@ void DebugModeManager::toggle()
     m_isDebugMode.store(on, std::memory_order_relaxed);
     Q_EMIT isDebugModeChanged(on);
     debugModeManagerLog.info("Mode debug basculé: %{bool}d", on);
+    const QScopedValueRollback<bool> switching(m_isSwitching, true);
     Q_EMIT AppEvents::instance().debugModeChanged();
 }
 

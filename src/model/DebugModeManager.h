@@ -28,6 +28,9 @@ public:
 
     /// Flips the switch, logs, then emits `AppEvents::debugModeChanged`.
     void toggle();
+    /// True while `debugModeChanged` is being delivered: every service then reloads its
+    /// settings from the other data set, which changes none of them. Main thread.
+    bool isSwitching() const { return m_isSwitching; }
     void enableDebugMode();
     void disableDebugMode();
     /// Removes every settings entry whose key begins with "debug_".
@@ -39,6 +42,7 @@ Q_SIGNALS:
 private:
     DebugModeManager();
     std::atomic<bool> m_isDebugMode{false};
+    bool m_isSwitching = false;
 };
 
 } // namespace marbletray

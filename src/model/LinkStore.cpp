@@ -41,6 +41,11 @@ LinkStore::LinkStore(Defaults& defaults, QObject* parent)
 
     connect(&AppEvents::instance(), &AppEvents::debugModeChanged, this, &LinkStore::reloadForModeChange);
     connect(&AppEvents::instance(), &AppEvents::syncableSettingsChanged, this, [this] {
+        // A switch of data set reloads every service from the other set: that changes no
+        // setting, and stamping it would let these settings beat a peer's real change.
+        if (DebugModeManager::shared().isSwitching()) {
+            return;
+        }
         touchSettingsModifiedAt();
         scheduleAutoSync();
     });

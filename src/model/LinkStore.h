@@ -84,6 +84,8 @@ public:
 
     /// The chooser used by `relocateLink` and `repairBookmarks`; not owned.
     void setFileChooser(FileChooser* chooser) { m_fileChooser = chooser; }
+    /// The application's file and folder choices, for the views on this store; may be null.
+    FileChooser* fileChooser() const { return m_fileChooser; }
 
     // ---- Settings keys -------------------------------------------------------------
 
@@ -117,7 +119,8 @@ public:
 
     /// The set without entries dated at or before now minus the retention.
     static Tombstones prunedTombstones(const Tombstones& tombstones);
-    /// Whether the set says `item` was deleted strictly after its last change.
+    /// Whether the set says `item` was deleted strictly after its last change: the later of
+    /// its `modifiedAt` (else `createdAt`) and its `contentModifiedAt`, in whole seconds.
     static bool isTombstoned(const LinkItem& item, const Tombstones& tombstones);
 
     // ---- Tree edits (addressed by id; each saves the whole tree) ----------------------

@@ -3,6 +3,8 @@
 #include "platform/Clock.h"
 #include "platform/Defaults.h"
 
+#include <algorithm>
+
 namespace marbletray {
 
 LinkStore::Tombstones LinkStore::prunedTombstones(const Tombstones& tombstones)
@@ -23,13 +25,15 @@ bool LinkStore::isTombstoned(const LinkItem& item, const Tombstones& tombstones)
     if (it == tombstones.end()) {
         return false;
     }
-    // Whole seconds: the export file keeps no more, and a peer must decide alike.
-    const QDateTime lastChange = item.modifiedAt.value_or(item.createdAt.value_or(LinkCoding::distantPast()));
-    const auto secs = [](const QDateTime& date) {
-        const qint64 ms = date.toMSecsSinceEpoch();
-        return ms >= 0 ? ms / 1000 : -((-ms + 999) / 1000);
+    // Whole seconds: the export file keeps no more, and a peer must decide alike. Saving a
+    // note's text moves only its content date, and that is a change after the deletion too.
+    const auto secs = [](const std::optional<QDateTime>& date) {
+        return date && date->isValid() ? LinkCoding::wholeSeconds(*date)
+                                       : LinkCoding::wholeSeconds(LinkCoding::distantPast());
     };
-    return secs(it->second) > secs(lastChange);
+    const qint64 lastChange =
+        std::max(secs(item.modifiedAt ? item.modifiedAt : item.createdAt), secs(item.contentModifiedAt));
+    return LinkCoding::wholeSeconds(it->second) > lastChange;
 }
 
 void LinkStore::loadTombstones()

@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 #include <vector>
@@ -45,6 +46,10 @@ public:
     /// Starts watching the calendars for changes (`changed` is emitted for each).
     virtual void startWatching() = 0;
     virtual void stopWatching() = 0;
+    /// The places this environment keeps calendars in that exist now (none by default).
+    virtual QStringList standardLocations() const { return {}; }
+    /// Folders or calendar files the user adds to the standard places (ignored by default).
+    virtual void setExtraLocations(const QStringList& locations) { Q_UNUSED(locations) }
 
 Q_SIGNALS:
     /// The calendars changed on disk.

@@ -48,6 +48,14 @@ public:
         Q_UNUSED(message)
         return std::nullopt;
     }
+    /// Asks for a folder of calendar files to read, starting at `startFolder`, with `message`
+    /// shown. The chosen absolute path, or none.
+    virtual std::optional<QString> chooseCalendarFolder(const QString& startFolder, const QString& message)
+    {
+        Q_UNUSED(startFolder)
+        Q_UNUSED(message)
+        return std::nullopt;
+    }
     /// Asks for an existing export file ("*.mtexport") to import, starting at `startFolder`.
     /// The chosen absolute path, or none.
     virtual std::optional<QString> chooseImportFile(const QString& startFolder, const QString& message)

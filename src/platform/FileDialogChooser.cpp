@@ -79,6 +79,12 @@ std::optional<QString> FileDialogChooser::chooseSyncFolder(const QString& startF
     return chooseRootFolder(startFolder.isEmpty() ? QDir::homePath() : startFolder, message, QString());
 }
 
+std::optional<QString> FileDialogChooser::chooseCalendarFolder(const QString& startFolder,
+                                                               const QString& message)
+{
+    return chooseRootFolder(startFolder.isEmpty() ? QDir::homePath() : startFolder, message, QString());
+}
+
 std::optional<QString> FileDialogChooser::chooseExportDestination(const QString& suggestedPath,
                                                                   const QString& message)
 {

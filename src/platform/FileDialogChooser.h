@@ -17,6 +17,7 @@ public:
     std::optional<QString> chooseRootFolder(const QString& startFolder, const QString& message,
                                             const QString& prompt) override;
     std::optional<QString> chooseSyncFolder(const QString& startFolder, const QString& message) override;
+    std::optional<QString> chooseCalendarFolder(const QString& startFolder, const QString& message) override;
     std::optional<QString> chooseExportDestination(const QString& suggestedPath,
                                                    const QString& message) override;
     std::optional<QString> chooseImportFile(const QString& startFolder, const QString& message) override;

@@ -1,6 +1,8 @@
 #include "platform/ICalendarSource.h"
 
+#include "platform/CalendarFileReader.h"
 #include "platform/Log.h"
+#include "platform/RecurrenceRule.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -14,6 +16,7 @@
 #include <libical/ical.h>
 
 #include <algorithm>
+#include <chrono>
 
 namespace marbletray {
 namespace {
@@ -23,6 +26,24 @@ const Log iCalendarSourceLog("Calendar");
 // Occurrences looked at per file: rules that never reach the range (one a second since
 // 1970) stop here instead of running for hours.
 constexpr int maxIterationsPerFile = 500000;
+// A counted rule is walked from its start, one step of its frequency after the other,
+// whatever it matches: more steps than this to the end of the range is more than a file may
+// cost (a rule every minute that started two years ago).
+constexpr qint64 maxCountedSteps = 1000000;
+
+qint64 stepSeconds(icalrecurrencetype_frequency frequency)
+{
+    switch (frequency) {
+    case ICAL_SECONDLY_RECURRENCE:
+        return 1;
+    case ICAL_MINUTELY_RECURRENCE:
+        return 60;
+    case ICAL_HOURLY_RECURRENCE:
+        return 3600;
+    default:
+        return 86400;
+    }
+}
 
 struct ComponentDeleter
 {
@@ -103,11 +124,15 @@ struct Length
 class Collector
 {
 public:
-    Collector(QDateTime from, QDateTime to, QTimeZone local)
+    Collector(QDateTime from, QDateTime to, QTimeZone local, std::chrono::milliseconds budget)
         : m_from(std::move(from))
         , m_to(std::move(to))
         , m_local(std::move(local))
+        , m_deadline(std::chrono::steady_clock::now() + budget)
     {}
+
+    /// Whether the time the file may take ran out: what it holds is not all read.
+    bool exhausted() const { return m_exhausted; }
 
     void addCalendar(icalcomponent* calendar)
     {
@@ -126,6 +151,8 @@ public:
             }
         }
         for (icalcomponent* event : masters) {
+            if (outOfTime())
+                return;
             const bool repeats = icalcomponent_get_first_property(event, ICAL_RRULE_PROPERTY) ||
                                  icalcomponent_get_first_property(event, ICAL_RDATE_PROPERTY);
             if (repeats)
@@ -138,6 +165,13 @@ public:
     std::vector<CalendarEvent> take() { return std::move(m_events); }
 
 private:
+    bool outOfTime()
+    {
+        if (!m_exhausted && std::chrono::steady_clock::now() > m_deadline)
+            m_exhausted = true;
+        return m_exhausted;
+    }
+
     CalendarEvent base(icalcomponent* event) const
     {
         CalendarEvent record;
@@ -212,14 +246,44 @@ private:
             add(record, at, length);
         };
 
+        // The days an occurrence in the range can fall on, in any zone.
+        const QDate firstDay = m_from.toTimeZone(m_local).date().addDays(-3);
+        const QDate lastDay = m_to.toTimeZone(m_local).date().addDays(3);
+        const icaltimezone* utc = icaltimezone_get_utc_timezone();
         for (icalproperty* rule = icalcomponent_get_first_property(event, ICAL_RRULE_PROPERTY); rule;
              rule = icalcomponent_get_next_property(event, ICAL_RRULE_PROPERTY)) {
-            const icalrecurrencetype recurrence = icalproperty_get_rrule(rule);
+            icalrecurrencetype recurrence = icalproperty_get_rrule(rule);
+            // libical looks for a match up to its last year, step by step of the rule's
+            // frequency, before it answers: a rule that can never match, or none in the range,
+            // is not expanded at all.
+            if (!RecurrenceRule::canEverMatch(recurrence)) {
+                if (!CalendarFileReader::isChild())
+                    iCalendarSourceLog.info("Calendar rule that can never match skipped");
+                continue;
+            }
+            if (!RecurrenceRule::matchesSomeDay(recurrence, firstDay, lastDay))
+                continue;
+            // No walk goes past the range: the end of the range is the rule's end, and a
+            // count is counted here (libical takes no end with a count).
+            const int count = recurrence.count;
+            if (count > 0) {
+                const qint64 steps = toDateTime(start, m_local).secsTo(stop) / stepSeconds(recurrence.freq);
+                if (steps > maxCountedSteps) {
+                    if (!CalendarFileReader::isChild())
+                        iCalendarSourceLog.info("Calendar rule too costly to expand skipped");
+                    continue;
+                }
+            }
+            recurrence.count = 0;
+            icaltimetype end = icaltime_from_timet_with_zone(stop.toSecsSinceEpoch(), start.is_date, utc);
+            end.is_date = start.is_date;
+            if (icaltime_is_null_time(recurrence.until) || icaltime_compare(recurrence.until, end) > 0)
+                recurrence.until = end;
             std::unique_ptr<icalrecur_iterator, IteratorDeleter> iterator(
                 icalrecur_iterator_new(recurrence, start));
             if (!iterator)
                 continue;
-            if (recurrence.count == 0) {
+            if (count == 0) {
                 // Without a count the iterator may jump straight to the range.
                 icaltimetype jump = icaltime_from_timet_with_zone(
                     m_from.addDays(-2).toSecsSinceEpoch(), start.is_date, icaltimezone_get_utc_timezone());
@@ -230,11 +294,13 @@ private:
                 if (icaltime_compare(jump, start) > 0)
                     icalrecur_iterator_set_start(iterator.get(), jump);
             }
-            while (m_budget > 0) {
+            int produced = 0;
+            while (m_budget > 0 && (count == 0 || produced < count) && !outOfTime()) {
                 --m_budget;
                 const icaltimetype next = icalrecur_iterator_next(iterator.get());
                 if (icaltime_is_null_time(next))
                     break;
+                ++produced;
                 icaltimetype zoned = next;
                 zoned.zone = start.zone;
                 const QDateTime at = toDateTime(zoned, m_local);
@@ -260,12 +326,15 @@ private:
     QTimeZone m_local;
     std::vector<CalendarEvent> m_events;
     int m_budget = maxIterationsPerFile;
+    std::chrono::steady_clock::time_point m_deadline;
+    bool m_exhausted = false;
 };
 
 } // namespace
 
-ICalendarSource::ICalendarSource(QObject* parent)
+ICalendarSource::ICalendarSource(std::chrono::milliseconds fileBudget, QObject* parent)
     : CalendarSource(parent)
+    , m_fileBudget(fileBudget)
 {
     initialiseLibical();
 }
@@ -292,6 +361,16 @@ QStringList ICalendarSource::defaultLocations()
         locations << evolution.filePath(source + QStringLiteral("/calendar.ics"));
     locations << data + QStringLiteral("/calendars");
     return locations;
+}
+
+QStringList ICalendarSource::standardLocations() const
+{
+    QStringList found;
+    for (const QString& location : defaultLocations()) {
+        if (QFileInfo::exists(location))
+            found << location;
+    }
+    return found;
 }
 
 QStringList ICalendarSource::locations() const
@@ -330,17 +409,18 @@ QStringList ICalendarSource::calendarFiles(const QStringList& locations)
     return files;
 }
 
-std::optional<std::vector<CalendarEvent>> ICalendarSource::eventsFromText(QByteArrayView ics,
-                                                                          const QDateTime& from,
-                                                                          const QDateTime& to,
-                                                                          const QTimeZone& localZone)
+std::optional<std::vector<CalendarEvent>>
+ICalendarSource::eventsFromText(QByteArrayView ics, const QDateTime& from, const QDateTime& to,
+                                const QTimeZone& localZone, std::chrono::milliseconds budget, bool* exhausted)
 {
     initialiseLibical();
+    if (exhausted)
+        *exhausted = false;
     const QByteArray terminated(ics.data(), ics.size()); // libical reads up to a NUL
     ComponentPtr root(icalparser_parse_string(terminated.constData()));
     if (!root)
         return std::nullopt;
-    Collector collector(from, to, localZone);
+    Collector collector(from, to, localZone, budget);
     switch (icalcomponent_isa(root.get())) {
     case ICAL_VCALENDAR_COMPONENT:
         collector.addCalendar(root.get());
@@ -354,26 +434,82 @@ std::optional<std::vector<CalendarEvent>> ICalendarSource::eventsFromText(QByteA
     default:
         return std::nullopt;
     }
+    if (exhausted)
+        *exhausted = collector.exhausted();
     return collector.take();
 }
 
 std::vector<CalendarEvent> ICalendarSource::events(const QDateTime& from, const QDateTime& to) const
 {
     const QTimeZone local = QTimeZone::systemTimeZone();
-    std::vector<CalendarEvent> all;
-    const QStringList files = calendarFiles(locations());
-    for (const QString& path : files) {
-        QFile file(path);
-        if (file.size() > maxFileBytes || !file.open(QIODevice::ReadOnly))
+    // A file that took all its time is not read again until it changes (path, size and time
+    // of change name the version); one killed at the limit once may have met bad luck, twice
+    // it is skipped too.
+    QStringList files;
+    QStringList versions;
+    for (const QString& path : calendarFiles(locations())) {
+        const QFileInfo info(path);
+        if (info.size() > maxFileBytes)
             continue;
-        const QByteArray bytes = file.read(maxFileBytes);
-        std::optional<std::vector<CalendarEvent>> events = eventsFromText(bytes, from, to, local);
-        if (!events) {
-            iCalendarSourceLog.info("Skipping unreadable calendar file %{public}s",
-                                    QFileInfo(path).fileName());
-            continue;
+        const QString version = path + QLatin1Char('|') + QString::number(info.size()) + QLatin1Char('|') +
+                                QString::number(info.lastModified().toMSecsSinceEpoch());
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_tooCostly.contains(version))
+                continue;
         }
-        std::move(events->begin(), events->end(), std::back_inserter(all));
+        files << path;
+        versions << version;
+    }
+    const std::chrono::milliseconds budget = m_fileBudget;
+    const auto readOne = [&from, &to, &local, budget](const QString& path) {
+        CalendarFileReader::Outcome outcome;
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return outcome;
+        bool exhausted = false;
+        std::optional<std::vector<CalendarEvent>> events =
+            eventsFromText(file.read(maxFileBytes), from, to, local, budget, &exhausted);
+        if (!events)
+            return outcome;
+        if (exhausted) {
+            outcome.kind = CalendarFileReader::Outcome::Kind::TooCostly;
+            return outcome;
+        }
+        outcome.kind = CalendarFileReader::Outcome::Kind::Events;
+        outcome.events = std::move(*events);
+        return outcome;
+    };
+    // The child gets a little more than the reading's own budget before it is killed.
+    std::vector<CalendarFileReader::Outcome> outcomes =
+        CalendarFileReader::readIsolated(files, readOne, budget + killGrace);
+
+    std::vector<CalendarEvent> all;
+    for (qsizetype i = 0; i < files.size(); ++i) {
+        CalendarFileReader::Outcome& outcome = outcomes[size_t(i)];
+        const QString name = QFileInfo(files[i]).fileName();
+        switch (outcome.kind) {
+        case CalendarFileReader::Outcome::Kind::Events:
+            std::move(outcome.events.begin(), outcome.events.end(), std::back_inserter(all));
+            break;
+        case CalendarFileReader::Outcome::Kind::Unreadable:
+            iCalendarSourceLog.info("Skipping unreadable calendar file %{public}s", name);
+            break;
+        case CalendarFileReader::Outcome::Kind::TooCostly:
+        case CalendarFileReader::Outcome::Kind::TimedOut: {
+            std::lock_guard lock(m_mutex);
+            const bool skip = outcome.kind == CalendarFileReader::Outcome::Kind::TooCostly ||
+                              ++m_timeOuts[versions[i]] >= 2;
+            if (skip) {
+                m_tooCostly.insert(versions[i]);
+                iCalendarSourceLog.error(
+                    "Calendar file %{public}s takes too long to read: skipped until it changes", name);
+            } else {
+                iCalendarSourceLog.error("Calendar file %{public}s took too long to read: stopped", name);
+            }
+            break;
+        }
+        }
     }
     return all;
 }

@@ -4,8 +4,11 @@
 
 #include <QByteArrayView>
 #include <QFileSystemWatcher>
+#include <QHash>
+#include <QSet>
 #include <QStringList>
 
+#include <chrono>
 #include <memory>
 #include <mutex>
 
@@ -17,7 +20,8 @@ namespace marbletray {
 /// `$XDG_DATA_HOME/calendars/`, plus folders or files the user adds. Repeating events are
 /// expanded over the range with their EXDATE and RECURRENCE-ID exceptions; time zones come
 /// from the file's VTIMEZONE or the system's zone database. A file that cannot be read or
-/// parsed is skipped and the others are still read.
+/// parsed is skipped and the others are still read. The files are read in a child process
+/// (`CalendarFileReader`), so that no file costs more than a bounded time.
 class ICalendarSource final : public CalendarSource
 {
     Q_OBJECT
@@ -28,14 +32,23 @@ public:
     static constexpr qint64 maxFileBytes = 16 * 1024 * 1024;
     /// At most this many files are read per query.
     static constexpr int maxFiles = 20000;
+    /// The time one file may take to read and expand; a file that takes longer is skipped
+    /// (and not read again until it changes).
+    static constexpr std::chrono::milliseconds defaultFileBudget{3000};
+    /// How much longer than its budget the reading of one file may run before it is killed
+    /// (expansions inside libical cannot be interrupted, only ended with their process).
+    static constexpr std::chrono::milliseconds killGrace{1000};
 
-    explicit ICalendarSource(QObject* parent = nullptr);
+    explicit ICalendarSource(std::chrono::milliseconds fileBudget = defaultFileBudget,
+                             QObject* parent = nullptr);
     ~ICalendarSource() override;
 
     /// Folders or `.ics` files the user added to the default locations.
-    void setExtraLocations(const QStringList& locations);
+    void setExtraLocations(const QStringList& locations) override;
     /// The default locations of this environment.
     static QStringList defaultLocations();
+    /// The default locations that exist now.
+    QStringList standardLocations() const override;
     /// Every location read: the defaults and the user's.
     QStringList locations() const;
     /// The `.ics` files found in `locations` (a file itself, the files of a folder and of its
@@ -47,16 +60,23 @@ public:
     void stopWatching() override;
 
     /// The events of one iCalendar text overlapping [from, to]; none for text that is not
-    /// iCalendar. Floating and all-day times are taken in `localZone`.
-    static std::optional<std::vector<CalendarEvent>> eventsFromText(QByteArrayView ics, const QDateTime& from,
-                                                                    const QDateTime& to,
-                                                                    const QTimeZone& localZone);
+    /// iCalendar. Floating and all-day times are taken in `localZone`. Rules that can never
+    /// match are not expanded, no expansion walks past the range, and reading stops once
+    /// `budget` has passed (`exhausted` then says that the events are not all there).
+    static std::optional<std::vector<CalendarEvent>>
+    eventsFromText(QByteArrayView ics, const QDateTime& from, const QDateTime& to, const QTimeZone& localZone,
+                   std::chrono::milliseconds budget = defaultFileBudget, bool* exhausted = nullptr);
 
 private:
     void rewatch();
 
+    const std::chrono::milliseconds m_fileBudget;
     mutable std::mutex m_mutex;
     QStringList m_extraLocations;
+    /// Files (path, size, time of change) that took all their time.
+    mutable QSet<QString> m_tooCostly;
+    /// How often each file was killed at the limit.
+    mutable QHash<QString, int> m_timeOuts;
     std::unique_ptr<QFileSystemWatcher> m_watcher;
 };
 

@@ -1,6 +1,7 @@
 #include "settings/CalendarPanel.h"
 
 #include "platform/Palette.h"
+#include "settings/CalendarLocationsView.h"
 #include "settings/WidgetColorPicker.h"
 #include "settings/WidgetPanels.h"
 #include "views/TextStyles.h"
@@ -10,6 +11,7 @@
 #include <QButtonGroup>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -28,13 +30,13 @@ void check(QButtonGroup* group, int tag)
 
 } // namespace
 
-CalendarPanel::CalendarPanel(CalendarManager& manager, QWidget* parent)
+CalendarPanel::CalendarPanel(CalendarManager& manager, FileChooser* chooser, QWidget* parent)
     : QWidget(parent)
     , m_manager(manager)
 {
     QVBoxLayout* layout = WidgetPanelParts::column(this, "calendarPanel", "calendar.subtitle");
 
-    // The access note: information only, no action.
+    // The access note, with the way to give access (again, after a refusal).
     m_accessNote = new QWidget(this);
     m_accessNote->setObjectName(QStringLiteral("accessNoteWidget"));
     auto* noteLayout = new QHBoxLayout(m_accessNote);
@@ -45,7 +47,23 @@ CalendarPanel::CalendarPanel(CalendarManager& manager, QWidget* parent)
                         .pixmap(12, 12));
     noteLayout->addWidget(lock);
     noteLayout->addWidget(WidgetPanelParts::captionLabel("calendar.accessRequired", m_accessNote), 1);
+    m_allowAccess = new QPushButton(qtTrId("calendar.allowAccess"), m_accessNote);
+    m_allowAccess->setObjectName(QStringLiteral("allowAccessPushButton"));
+    noteLayout->addWidget(m_allowAccess);
     layout->addWidget(m_accessNote);
+
+    // Access given: it can be withdrawn here too.
+    m_accessGranted = new QWidget(this);
+    m_accessGranted->setObjectName(QStringLiteral("accessGrantedWidget"));
+    auto* grantedLayout = new QHBoxLayout(m_accessGranted);
+    grantedLayout->setContentsMargins(0, 0, 0, 0);
+    grantedLayout->addWidget(WidgetPanelParts::captionLabel("calendar.accessGranted", m_accessGranted), 1);
+    m_withdrawAccess = new QPushButton(qtTrId("calendar.withdrawAccess"), m_accessGranted);
+    m_withdrawAccess->setObjectName(QStringLiteral("withdrawAccessPushButton"));
+    grantedLayout->addWidget(m_withdrawAccess);
+    layout->addWidget(m_accessGranted);
+    connect(m_allowAccess, &QPushButton::clicked, this, [this] { m_manager.requestAccess(); });
+    connect(m_withdrawAccess, &QPushButton::clicked, this, [this] { m_manager.withdrawAccess(); });
 
     QVBoxLayout* options = nullptr;
     m_options = WidgetPanelParts::optionsBlock(this, -1, &options);
@@ -76,6 +94,8 @@ CalendarPanel::CalendarPanel(CalendarManager& manager, QWidget* parent)
     m_picker = new WidgetColorPicker(
         m_manager.iconColor(), [this](const QString& key) { chooseColor(key); }, m_options);
     options->addWidget(m_picker);
+    m_locations = new CalendarLocationsView(m_manager, chooser, m_options);
+    options->addWidget(m_locations);
     layout->addWidget(m_options);
 
     check(m_maxEventsGroup, m_manager.maxEvents());
@@ -119,6 +139,7 @@ void CalendarPanel::updateVisibility()
 {
     m_options->setVisible(m_manager.isEnabled());
     m_accessNote->setVisible(m_manager.isEnabled() && !m_manager.accessGranted());
+    m_accessGranted->setVisible(m_manager.isEnabled() && m_manager.accessGranted());
 }
 
 void CalendarPanel::chooseMaxEvents(int count)

@@ -1,5 +1,6 @@
 #include "settings/WidgetPanels.h"
 
+#include "model/LinkStore.h"
 #include "platform/Palette.h"
 #include "platform/Symbols.h"
 #include "settings/CalendarPanel.h"
@@ -25,15 +26,15 @@ namespace marbletray {
 
 QWidget* makeWidgetPanel(WidgetType kind, LinkStore& store, QWidget* parent)
 {
-    // The slots' panel reads the link tree; the others need only their service.
-    Q_UNUSED(store);
+    // The slots' panel reads the link tree; the others need only their service (and the
+    // calendar's the application's folder chooser).
     switch (kind) {
     case WidgetType::clipboard:
         return new ClipboardPanel(ClipboardManager::shared(), parent);
     case WidgetType::briskLaunch:
         return nullptr;
     case WidgetType::calendar:
-        return new CalendarPanel(CalendarManager::shared(), parent);
+        return new CalendarPanel(CalendarManager::shared(), store.fileChooser(), parent);
     case WidgetType::weather:
         return new WeatherPanel(WeatherManager::shared(), parent);
     case WidgetType::systemInfo:

@@ -36,12 +36,6 @@ qint64 contentDate(const LinkItem& item)
     return seconds(item.contentModifiedAt ? item.contentModifiedAt : item.modifiedAt);
 }
 
-bool tombstoned(const LinkItem& item, const LinkStore::Tombstones& tombstones)
-{
-    const auto it = tombstones.find(item.stableId);
-    return it != tombstones.end() && seconds(it->second) > itemDate(item);
-}
-
 // A node's own fields: no members, no bookmark, no favicon.
 LinkItem ownFields(const LinkItem& item)
 {
@@ -98,11 +92,19 @@ bool remoteNoteContentWinsTie(const LinkItem& local, const LinkItem& remote)
     return r > l;
 }
 
+// Whether `candidate` holds newer note text than `held`, as the merge of one link decides.
+bool newerNoteContent(const LinkItem& candidate, const LinkItem& held)
+{
+    const qint64 a = contentDate(candidate);
+    const qint64 b = contentDate(held);
+    return a > b || (a == b && remoteNoteContentWinsTie(held, candidate));
+}
+
 // A subtree only one side has: tombstones count at every depth. A tombstoned group stays
 // when something below it was changed after the deletion, holding only what survives.
 std::optional<LinkItem> pruned(const LinkItem& item, const LinkStore::Tombstones& tombstones)
 {
-    const bool deleted = tombstoned(item, tombstones);
+    const bool deleted = LinkStore::isTombstoned(item, tombstones);
     if (!item.children || item.children->empty()) {
         if (deleted) {
             linkStoreMergeLog.info("Auto-merge: suppression de '%s' (supprimé sur un Mac)", item.name);
@@ -208,7 +210,7 @@ std::vector<LinkItem> LinkStore::mergeLevel(const std::vector<LinkItem>& local,
             const LinkItem& r = preferRemoteOrder ? item : *other;
             LinkItem merged = mergeItem(l, r, tombstones, preferRemoteOrder);
             const bool keepsSurvivors = merged.children && !merged.children->empty();
-            if (tombstoned(merged, tombstones) && !keepsSurvivors) {
+            if (isTombstoned(merged, tombstones) && !keepsSurvivors) {
                 linkStoreMergeLog.info("Auto-merge: suppression de '%s' (tombstone plus récent)",
                                        merged.name);
                 continue;
@@ -355,12 +357,22 @@ std::vector<LinkItem> LinkStore::deduplicateByStableId(const std::vector<LinkIte
     };
 
     // The copy that stays has the newest date. The members of every other group copy go to
-    // it, so no link that is not tombstoned is lost.
+    // it, so no link that is not tombstoned is lost. A note's text follows its own date, as
+    // in the merge of one link: a note moved on one machine keeps the text typed on another.
     QHash<QString, qint64> winner;
     QHash<QString, std::vector<qint64>> losingGroups;
+    QHash<QString, qint64> newestText;
     for (qint64 i = 0; i < qint64(copies.size()); ++i) {
         const Copy& copy = copies[size_t(i)];
         const QString& id = copy.item->stableId;
+        if (copy.item->type == LinkType::Note) {
+            auto text = newestText.find(id);
+            if (text == newestText.end()) {
+                newestText.insert(id, i);
+            } else if (newerNoteContent(*copy.item, *copies[size_t(*text)].item)) {
+                *text = i;
+            }
+        }
         if (copy.date != newest.value(id)) {
             continue;
         }
@@ -404,6 +416,12 @@ std::vector<LinkItem> LinkStore::deduplicateByStableId(const std::vector<LinkIte
         LinkItem copy = ownFields(item);
         copy.bookmarkData = item.bookmarkData;
         copy.faviconData = item.faviconData;
+        if (const auto text = newestText.constFind(item.stableId); text != newestText.cend()) {
+            const LinkItem& source = *copies[size_t(*text)].item;
+            copy.noteContent = source.noteContent;
+            copy.noteRTFData = source.noteRTFData;
+            copy.contentModifiedAt = source.contentModifiedAt;
+        }
         std::vector<LinkItem> adopted;
         for (qint64 loser : losingGroups.value(item.stableId)) {
             visitAll(*copies[size_t(loser)].item->children, adopted);

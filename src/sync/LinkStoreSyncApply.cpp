@@ -2,6 +2,7 @@
 #include "platform/AppEvents.h"
 #include "platform/Bookmarks.h"
 #include "platform/Log.h"
+#include "sync/ImportValidation.h"
 #include "sync/SyncChanges.h"
 
 #include <QScopeGuard>
@@ -11,13 +12,27 @@ namespace {
 
 const Log linkStoreSyncApplyLog("LinkStore");
 
-// The identities a selected added group brings along with itself.
+// A link of the file may enter the tree only as an import would take it in: added links land
+// at the top level with their members; an update takes only the link's own fields.
+bool acceptedAsAdded(const LinkItem& imported)
+{
+    return ImportValidation::isValidLink(imported, 0);
+}
+
+bool acceptedAsUpdate(const LinkItem& imported)
+{
+    LinkItem own = imported;
+    own.children.reset();
+    return ImportValidation::isValidLink(own, 0);
+}
+
+// The identities a selected added group that will be taken in brings along with itself.
 QSet<QString> broughtByAddedAncestors(const SyncAnalysis& analysis)
 {
     QSet<QString> ids;
     for (const SyncChange& change : analysis.changes) {
         if (change.isSelected && change.category == SyncCategory::Added && change.importedLink &&
-            change.importedLink->children) {
+            change.importedLink->children && acceptedAsAdded(*change.importedLink)) {
             ids.unite(LinkStore::collectAllStableIds(*change.importedLink->children));
         }
     }
@@ -90,12 +105,20 @@ SyncResult LinkStore::applySyncChanges(const SyncAnalysis& analysis, const QByte
         switch (change.category) {
         case SyncCategory::UpdatedRemote:
             if (change.localLink && change.importedLink) {
+                if (!acceptedAsUpdate(*change.importedLink)) {
+                    ++result.skippedCount;
+                    break;
+                }
                 applyRemoteUpdate(*change.localLink, *change.importedLink);
                 ++result.updatedCount;
             }
             break;
         case SyncCategory::Added:
             if (change.importedLink) {
+                if (!acceptedAsAdded(*change.importedLink)) {
+                    ++result.skippedCount;
+                    break;
+                }
                 // A link whose added group brings it along arrives once, inside the group.
                 if (brought.contains(change.importedLink->stableId)) {
                     ++result.addedCount;

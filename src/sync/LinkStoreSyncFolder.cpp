@@ -36,6 +36,13 @@ bool LinkStore::syncFileExists()
 
 void LinkStore::setSyncFolderPath(const std::optional<QString>& path)
 {
+    if (path != m_syncFolder.path()) {
+        // What the last folder's file held says nothing of the new one: its file is written
+        // at once rather than at the next edit, and whatever it holds is merged.
+        m_lastSyncedContentHash.reset();
+        m_lastImportedSyncHash.reset();
+        m_lastKnownSyncFileModDate.reset();
+    }
     m_syncFolder.setPath(path);
     if (m_isInitialized) {
         // A start stops first and stays stopped when sync cannot run.

@@ -119,6 +119,8 @@ struct SyncResult
     qint64 addedCount = 0;
     qint64 removedCount = 0;
     qint64 duplicatesResolved = 0;
+    /// Selected additions and updates refused because an import would refuse the link.
+    qint64 skippedCount = 0;
 };
 
 } // namespace marbletray

@@ -10,6 +10,8 @@
 #include "widgets/CalendarSelection.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QLocale>
 #include <QMetaType>
 #include <QPointer>
@@ -44,15 +46,7 @@ CalendarManager& CalendarManager::shared()
     if (!instance) {
         if (!sharedSource())
             sharedSource() = new ICalendarSource;
-        Defaults& defaults = Defaults::instance();
-        QStringList extra;
-        for (const QVariant& location :
-             defaults.arrayValue(QLatin1String(extraLocationsKey)).value_or(QVariantList())) {
-            if (location.typeId() == QMetaType::QString)
-                extra << location.toString();
-        }
-        sharedSource()->setExtraLocations(extra);
-        instance = new CalendarManager(defaults, *sharedSource());
+        instance = new CalendarManager(Defaults::instance(), *sharedSource());
     }
     return *instance;
 }
@@ -74,6 +68,12 @@ CalendarManager::CalendarManager(Defaults& defaults, CalendarSource& source, QOb
     m_debounce.setSingleShot(true);
     m_debounce.setInterval(debounceMs);
     connect(&m_debounce, &QTimer::timeout, this, &CalendarManager::fetchNextEvent);
+    for (const QVariant& location :
+         m_defaults.arrayValue(QLatin1String(extraLocationsKey)).value_or(QVariantList())) {
+        if (location.typeId() == QMetaType::QString && !m_userLocations.contains(location.toString()))
+            m_userLocations << location.toString();
+    }
+    m_source.setExtraLocations(m_userLocations);
     loadInitial();
     checkCurrentAccess();
     connect(&AppEvents::instance(), &AppEvents::debugModeChanged, this, &CalendarManager::reloadForDebugMode);
@@ -116,6 +116,7 @@ void CalendarManager::loadInitial()
 
 void CalendarManager::setIsEnabled(bool enabled)
 {
+    const bool changed = m_isEnabled != enabled;
     m_isEnabled = enabled;
     m_defaults.setValue(key(baseEnabledKey), enabled);
     if (enabled) {
@@ -128,49 +129,63 @@ void CalendarManager::setIsEnabled(bool enabled)
     }
     Q_EMIT isEnabledChanged(enabled);
     Q_EMIT AppEvents::instance().calendarChanged();
-    Q_EMIT AppEvents::instance().syncableSettingsChanged();
+    if (changed)
+        Q_EMIT AppEvents::instance().syncableSettingsChanged();
 }
 
 void CalendarManager::setMenuBarOnly(bool menuBarOnly)
 {
+    const bool changed = m_menuBarOnly != menuBarOnly;
     m_menuBarOnly = menuBarOnly;
     m_defaults.setValue(key(baseMenuBarOnlyKey), menuBarOnly);
     Q_EMIT menuBarOnlyChanged(menuBarOnly);
     Q_EMIT AppEvents::instance().calendarChanged();
-    Q_EMIT AppEvents::instance().syncableSettingsChanged();
+    if (changed)
+        Q_EMIT AppEvents::instance().syncableSettingsChanged();
 }
 
 void CalendarManager::setIconColor(const QString& iconColor)
 {
+    const bool changed = m_iconColor != iconColor;
     m_iconColor = iconColor;
     m_defaults.setValue(key(baseIconColorKey), iconColor);
     Q_EMIT iconColorChanged(iconColor);
     Q_EMIT AppEvents::instance().calendarChanged();
-    Q_EMIT AppEvents::instance().syncableSettingsChanged();
+    if (changed)
+        Q_EMIT AppEvents::instance().syncableSettingsChanged();
 }
 
 void CalendarManager::setMaxEvents(int maxEvents)
 {
+    const int before = m_maxEvents;
     m_maxEvents = maxEvents;
     Q_EMIT maxEventsChanged(maxEvents);
     const int clamped = std::max(1, std::min(5, maxEvents));
-    if (clamped != maxEvents)
-        setMaxEvents(clamped);
+    if (clamped != maxEvents) {
+        // Observers saw the value assigned; the one in range follows, and is what is kept.
+        m_maxEvents = clamped;
+        Q_EMIT maxEventsChanged(clamped);
+    }
     m_defaults.setValue(key(baseMaxEventsKey), qint64(m_maxEvents));
     fetchNextEvent();
-    Q_EMIT AppEvents::instance().syncableSettingsChanged();
+    if (m_maxEvents != before)
+        Q_EMIT AppEvents::instance().syncableSettingsChanged();
 }
 
 void CalendarManager::setDisplayScope(int displayScope)
 {
+    const int before = m_displayScope;
     m_displayScope = displayScope;
     Q_EMIT displayScopeChanged(displayScope);
     const int clamped = std::max(0, std::min(2, displayScope));
-    if (clamped != displayScope)
-        setDisplayScope(clamped);
+    if (clamped != displayScope) {
+        m_displayScope = clamped;
+        Q_EMIT displayScopeChanged(clamped);
+    }
     m_defaults.setValue(key(baseDisplayScopeKey), qint64(m_displayScope));
     fetchNextEvent();
-    Q_EMIT AppEvents::instance().syncableSettingsChanged();
+    if (m_displayScope != before)
+        Q_EMIT AppEvents::instance().syncableSettingsChanged();
 }
 
 void CalendarManager::reloadForDebugMode()
@@ -214,16 +229,70 @@ void CalendarManager::requestAccess()
     }
     m_asking = true;
     QPointer<CalendarManager> guard(this);
-    m_consentPrompt([guard](bool granted) {
+    m_consentPrompt([guard](std::optional<bool> granted) {
         if (!guard)
             return;
         guard->m_asking = false;
-        guard->m_defaults.setValue(QLatin1String(accessConsentKey), granted);
-        guard->setAccessGranted(granted);
-        if (granted)
-            guard->fetchNextEvent();
+        // A question closed without an answer is no refusal: it stays open, and the widget
+        // asks again the next time it starts.
+        if (!granted) {
+            Q_EMIT AppEvents::instance().calendarChanged();
+            return;
+        }
+        guard->m_defaults.setValue(QLatin1String(accessConsentKey), *granted);
+        guard->setAccessGranted(*granted);
+        if (*granted) {
+            // With the widget on, the calendars are read and followed from now on.
+            if (guard->m_isEnabled)
+                guard->startMonitoring();
+            else
+                guard->fetchNextEvent();
+        }
         Q_EMIT AppEvents::instance().calendarChanged();
     });
+}
+
+void CalendarManager::withdrawAccess()
+{
+    m_defaults.setValue(QLatin1String(accessConsentKey), false);
+    setAccessGranted(false);
+    stopMonitoring();
+    ++m_fetchGeneration; // a fetch in flight no longer answers
+    if (!m_nextEvents.empty()) {
+        m_nextEvents.clear();
+        Q_EMIT nextEventsChanged();
+    }
+    Q_EMIT AppEvents::instance().calendarChanged();
+}
+
+QStringList CalendarManager::standardLocations() const
+{
+    return m_source.standardLocations();
+}
+
+bool CalendarManager::addUserLocation(const QString& path)
+{
+    const QString clean = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    if (path.isEmpty() || m_userLocations.contains(clean) || standardLocations().contains(clean))
+        return false;
+    m_userLocations << clean;
+    storeUserLocations();
+    return true;
+}
+
+void CalendarManager::removeUserLocation(const QString& path)
+{
+    if (m_userLocations.removeAll(path) == 0)
+        return;
+    storeUserLocations();
+}
+
+void CalendarManager::storeUserLocations()
+{
+    m_defaults.setValue(QLatin1String(extraLocationsKey), QVariant(m_userLocations).toList());
+    m_source.setExtraLocations(m_userLocations);
+    Q_EMIT locationsChanged();
+    fetchNextEvent();
 }
 
 void CalendarManager::startMonitoring()

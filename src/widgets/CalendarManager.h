@@ -4,6 +4,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QThreadPool>
 #include <QTimer>
 
@@ -35,8 +36,9 @@ public:
         FullAccess,
         Denied
     };
-    /// Asks the user once; calls the reply (on the main thread) with the answer.
-    using ConsentPrompt = std::function<void(std::function<void(bool granted)>)>;
+    /// Asks the user; calls the reply (on the main thread) with the answer: true to allow,
+    /// false to refuse, none when the question was dismissed without an answer.
+    using ConsentPrompt = std::function<void(std::function<void(std::optional<bool> granted)>)>;
 
     static constexpr const char* baseEnabledKey = "CalendarEnabled";
     static constexpr const char* baseMenuBarOnlyKey = "CalendarMenuBarOnly";
@@ -46,7 +48,8 @@ public:
     static constexpr const char* legacyTodayOnlyKey = "CalendarTodayOnly";
     /// Our own: the user's answer to the consent dialog (not debug-aware, like a permission).
     static constexpr const char* accessConsentKey = "CalendarAccessConsent";
-    /// Our own: folders or `.ics` files the user adds to the default calendar locations.
+    /// Our own: folders or `.ics` files the user adds to the default calendar locations
+    /// (this machine's paths: not debug-aware, not synced).
     static constexpr const char* extraLocationsKey = "CalendarFolders";
     static constexpr int debounceMs = 5000;
     static constexpr qint64 refreshThrottleMs = 60000;
@@ -89,8 +92,21 @@ public:
     void refreshIfNeeded();
     /// Reads the events of the next seven days and publishes the selection.
     void fetchNextEvent();
-    /// Asks for consent (once: an answer is stored).
+    /// Asks for consent; an answer is stored, a dismissed question leaves the matter open.
+    /// Asked again from the calendar pane after a refusal.
     void requestAccess();
+    /// Withdraws a consent given: the calendars are no longer read, the list empties.
+    void withdrawAccess();
+
+    /// The standard places of calendars that exist (read always).
+    QStringList standardLocations() const;
+    /// The folders and calendar files the user added, in the order added.
+    const QStringList& userLocations() const { return m_userLocations; }
+    /// Adds a folder (or calendar file) of the user's and reads the events again; false
+    /// when it is read already.
+    bool addUserLocation(const QString& path);
+    /// Stops reading a folder the user added, and reads the events again.
+    void removeUserLocation(const QString& path);
     /// The time text of one event, now, in the user's locale and time zone.
     QString formattedEventTime(const CalendarEventInfo& event) const;
 
@@ -105,6 +121,8 @@ Q_SIGNALS:
     void displayScopeChanged(int displayScope);
     void nextEventsChanged();
     void accessGrantedChanged(bool accessGranted);
+    /// The user's folders changed.
+    void locationsChanged();
 
 private:
     QString key(const char* base) const;
@@ -114,6 +132,7 @@ private:
     void setAccessGranted(bool granted);
     void debouncedFetch();
     void applyFetch(std::vector<CalendarEventInfo> events, quint64 generation);
+    void storeUserLocations();
 
     Defaults& m_defaults;
     CalendarSource& m_source;
@@ -122,6 +141,7 @@ private:
     QString m_iconColor;
     int m_maxEvents = 1;
     int m_displayScope = 0;
+    QStringList m_userLocations;
     std::vector<CalendarEventInfo> m_nextEvents;
     bool m_accessGranted = false;
     bool m_watching = false;

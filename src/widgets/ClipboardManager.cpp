@@ -95,6 +95,7 @@ QString ClipboardManager::iconColorKey() const
 
 void ClipboardManager::setIsEnabled(bool enabled)
 {
+    const bool changed = m_isEnabled != enabled;
     m_isEnabled = enabled;
     m_defaults.setValue(enabledKey(), enabled);
     if (enabled) {
@@ -105,25 +106,30 @@ void ClipboardManager::setIsEnabled(bool enabled)
     }
     Q_EMIT isEnabledChanged(enabled);
     Q_EMIT AppEvents::instance().clipboardChanged();
-    Q_EMIT AppEvents::instance().syncableSettingsChanged();
+    if (changed)
+        Q_EMIT AppEvents::instance().syncableSettingsChanged();
 }
 
 void ClipboardManager::setMenuBarOnly(bool menuBarOnly)
 {
+    const bool changed = m_menuBarOnly != menuBarOnly;
     m_menuBarOnly = menuBarOnly;
     m_defaults.setValue(menuBarOnlyKey(), menuBarOnly);
     Q_EMIT menuBarOnlyChanged(menuBarOnly);
     Q_EMIT AppEvents::instance().clipboardChanged();
-    Q_EMIT AppEvents::instance().syncableSettingsChanged();
+    if (changed)
+        Q_EMIT AppEvents::instance().syncableSettingsChanged();
 }
 
 void ClipboardManager::setIconColor(const QString& iconColor)
 {
+    const bool changed = m_iconColor != iconColor;
     m_iconColor = iconColor;
     m_defaults.setValue(iconColorKey(), iconColor);
     Q_EMIT iconColorChanged(iconColor);
     Q_EMIT AppEvents::instance().clipboardChanged();
-    Q_EMIT AppEvents::instance().syncableSettingsChanged();
+    if (changed)
+        Q_EMIT AppEvents::instance().syncableSettingsChanged();
 }
 
 void ClipboardManager::reloadForDebugMode()

@@ -55,7 +55,7 @@ public:
 
     bool isEnabled() const { return m_isEnabled; }
     /// Stores, starts or stops monitoring (stopping clears the history), then posts
-    /// `clipboardChanged` and `syncableSettingsChanged`; also when unchanged.
+    /// `clipboardChanged` (also when unchanged) and, on a change, `syncableSettingsChanged`.
     void setIsEnabled(bool enabled);
     bool menuBarOnly() const { return m_menuBarOnly; }
     void setMenuBarOnly(bool menuBarOnly);

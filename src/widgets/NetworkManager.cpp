@@ -84,6 +84,7 @@ QString NetworkManager::menuBarOnlyKey() const
 
 void NetworkManager::setDisplayMode(NetworkDisplayMode mode)
 {
+    const bool changed = m_displayMode != mode;
     m_displayMode = mode;
     m_defaults.setValue(displayModeKey(), rawValue(mode));
     Q_EMIT displayModeChanged();
@@ -93,16 +94,19 @@ void NetworkManager::setDisplayMode(NetworkDisplayMode mode)
         Q_EMIT currentSpeedChanged();
     }
     Q_EMIT AppEvents::instance().networkChanged();
-    Q_EMIT AppEvents::instance().syncableSettingsChanged();
+    if (changed)
+        Q_EMIT AppEvents::instance().syncableSettingsChanged();
 }
 
 void NetworkManager::setMenuBarOnly(bool menuBarOnly)
 {
+    const bool changed = m_menuBarOnly != menuBarOnly;
     m_menuBarOnly = menuBarOnly;
     m_defaults.setValue(menuBarOnlyKey(), menuBarOnly);
     Q_EMIT menuBarOnlyChanged();
     Q_EMIT AppEvents::instance().networkChanged();
-    Q_EMIT AppEvents::instance().syncableSettingsChanged();
+    if (changed)
+        Q_EMIT AppEvents::instance().syncableSettingsChanged();
 }
 
 void NetworkManager::reloadForDebugMode()

@@ -99,6 +99,7 @@ QString SystemInfoManager::menuBarOnlyKey() const
 
 void SystemInfoManager::setDisplayMode(SystemInfoDisplayMode mode)
 {
+    const bool changed = m_displayMode != mode;
     m_displayMode = mode;
     m_defaults.setValue(displayModeKey(), rawValue(mode));
     Q_EMIT displayModeChanged();
@@ -108,16 +109,19 @@ void SystemInfoManager::setDisplayMode(SystemInfoDisplayMode mode)
         Q_EMIT systemInfoChanged();
     }
     Q_EMIT AppEvents::instance().systemInfoChanged();
-    Q_EMIT AppEvents::instance().syncableSettingsChanged();
+    if (changed)
+        Q_EMIT AppEvents::instance().syncableSettingsChanged();
 }
 
 void SystemInfoManager::setMenuBarOnly(bool menuBarOnly)
 {
+    const bool changed = m_menuBarOnly != menuBarOnly;
     m_menuBarOnly = menuBarOnly;
     m_defaults.setValue(menuBarOnlyKey(), menuBarOnly);
     Q_EMIT menuBarOnlyChanged();
     Q_EMIT AppEvents::instance().systemInfoChanged();
-    Q_EMIT AppEvents::instance().syncableSettingsChanged();
+    if (changed)
+        Q_EMIT AppEvents::instance().syncableSettingsChanged();
 }
 
 void SystemInfoManager::reloadForDebugMode()

@@ -180,6 +180,7 @@ void WeatherManager::setLocationMode(WeatherLocationMode mode)
 
 void WeatherManager::setManualCity(const QString& city)
 {
+    const bool changed = m_manualCity != city;
     if (city != m_manualCity) {
         // A lookup of the previous city must not land as this one.
         ++m_generation;
@@ -190,7 +191,8 @@ void WeatherManager::setManualCity(const QString& city)
     m_manualCity = city;
     Q_EMIT manualCityChanged();
     m_defaults.setValue(manualCityKey(), city);
-    Q_EMIT AppEvents::instance().syncableSettingsChanged();
+    if (changed)
+        Q_EMIT AppEvents::instance().syncableSettingsChanged();
 }
 
 WeatherTemperatureUnit WeatherManager::temperatureUnit()
@@ -202,20 +204,24 @@ WeatherTemperatureUnit WeatherManager::temperatureUnit()
 
 void WeatherManager::setMenuBarOnly(bool menuBarOnly)
 {
+    const bool changed = m_menuBarOnly != menuBarOnly;
     m_menuBarOnly = menuBarOnly;
     Q_EMIT menuBarOnlyChanged();
     m_defaults.setValue(menuBarOnlyKey(), menuBarOnly);
     Q_EMIT AppEvents::instance().weatherChanged();
-    Q_EMIT AppEvents::instance().syncableSettingsChanged();
+    if (changed)
+        Q_EMIT AppEvents::instance().syncableSettingsChanged();
 }
 
 void WeatherManager::setDisplayStyle(WeatherDisplayStyle style)
 {
+    const bool changed = m_displayStyle != style;
     m_displayStyle = style;
     Q_EMIT displayStyleChanged();
     m_defaults.setValue(displayStyleKey(), rawValue(style));
     Q_EMIT AppEvents::instance().weatherChanged();
-    Q_EMIT AppEvents::instance().syncableSettingsChanged();
+    if (changed)
+        Q_EMIT AppEvents::instance().syncableSettingsChanged();
 }
 
 void WeatherManager::setWeatherData(std::optional<WeatherData> data)

@@ -116,6 +116,7 @@ void WiFiManager::storeAPNames()
 
 void WiFiManager::setIsEnabled(bool enabled)
 {
+    const bool changed = m_isEnabled != enabled;
     m_isEnabled = enabled;
     m_defaults.setValue(enabledKey(), enabled);
     Q_EMIT isEnabledChanged();
@@ -127,16 +128,19 @@ void WiFiManager::setIsEnabled(bool enabled)
         Q_EMIT ethernetInfoChanged();
     }
     Q_EMIT AppEvents::instance().wifiChanged();
-    Q_EMIT AppEvents::instance().syncableSettingsChanged();
+    if (changed)
+        Q_EMIT AppEvents::instance().syncableSettingsChanged();
 }
 
 void WiFiManager::setMenuBarOnly(bool menuBarOnly)
 {
+    const bool changed = m_menuBarOnly != menuBarOnly;
     m_menuBarOnly = menuBarOnly;
     m_defaults.setValue(menuBarOnlyKey(), menuBarOnly);
     Q_EMIT menuBarOnlyChanged();
     Q_EMIT AppEvents::instance().wifiChanged();
-    Q_EMIT AppEvents::instance().syncableSettingsChanged();
+    if (changed)
+        Q_EMIT AppEvents::instance().syncableSettingsChanged();
 }
 
 void WiFiManager::setDefaultDisplay(WiFiDisplayMode mode)
@@ -204,6 +208,9 @@ void WiFiManager::setAPName(const QString& name, const QString& bssid)
     if (!key)
         return;
     const QString trimmed = name.trimmed();
+    // The name it already has (or none again) is no change: nothing to store or sync.
+    if (trimmed.isEmpty() ? !m_apNames.contains(*key) : m_apNames.value(*key) == trimmed)
+        return;
     if (trimmed.isEmpty())
         m_apNames.remove(*key);
     else

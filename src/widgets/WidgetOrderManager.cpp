@@ -73,11 +73,13 @@ void WidgetOrderManager::setOrder(std::vector<WidgetType> order)
 
 void WidgetOrderManager::assign(std::vector<WidgetType> order)
 {
+    const bool changed = m_order != order;
     m_order = std::move(order);
     m_defaults.setValue(orderKey(), WidgetTypes::rawValues(m_order));
     Q_EMIT orderChanged();
     Q_EMIT AppEvents::instance().widgetOrderChanged();
-    Q_EMIT AppEvents::instance().syncableSettingsChanged();
+    if (changed)
+        Q_EMIT AppEvents::instance().syncableSettingsChanged();
 }
 
 void WidgetOrderManager::move(WidgetType from, WidgetType to)

@@ -32,8 +32,8 @@ public:
 
     /// Always names every kind exactly once.
     const std::vector<WidgetType>& order() const { return m_order; }
-    /// Stores the order (made complete first), then posts `widgetOrderChanged` and
-    /// `syncableSettingsChanged`, also when nothing changes.
+    /// Stores the order (made complete first), then posts `widgetOrderChanged`, and
+    /// `syncableSettingsChanged` when the order changed.
     void setOrder(std::vector<WidgetType> order);
     /// Puts `from` immediately before `to` in one assignment. Does nothing (stores and posts
     /// nothing) when either kind is absent, both are the same or `from` already stands there.

@@ -10,6 +10,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -53,6 +54,42 @@ protected:
     test::TempEnvironment env;
     NullWorkspace workspace;
 };
+
+TEST_F(AppDelegateTest, OnlyDontAllowRefusesCalendarAccess)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void(QMessageBox&)> act;
+        std::optional<bool> answer;
+    };
+    const auto click = [](const char* name) {
+        return [name](QMessageBox& box) { box.findChild<QPushButton*>(QLatin1String(name))->click(); };
+    };
+    const Case cases[] = {
+        {"Allow", click("allowPushButton"), true},
+        {"Don't Allow", click("denyPushButton"), false},
+        {"Not Now", click("laterPushButton"), std::nullopt},
+        {"Escape", [](QMessageBox& box) { QTest::keyClick(&box, Qt::Key_Escape); }, std::nullopt},
+        {"closed", [](QMessageBox& box) { box.close(); }, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::optional<std::optional<bool>> replied;
+        AppDelegate::askCalendarConsent([&replied](std::optional<bool> answer) { replied = answer; });
+        QMessageBox* box = nullptr;
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (widget->objectName() == QLatin1String("calendarConsentMessageBox") && widget->isVisible()) {
+                box = qobject_cast<QMessageBox*>(widget);
+            }
+        }
+        ASSERT_TRUE(box);
+        c.act(*box);
+        ASSERT_TRUE(replied);
+        EXPECT_EQ(*replied, c.answer);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
 
 TEST_F(AppDelegateTest, QuitDecisionTable)
 {

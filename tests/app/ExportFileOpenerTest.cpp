@@ -267,6 +267,11 @@ TEST_F(ExportFileOpenerTest, SyncResultTexts)
         {{0, 0, 1, 3}, QStringLiteral("1 links removed\n3 duplicates removed")},
         {{1, 2, 3, 4},
          QStringLiteral("1 links updated\n2 links added\n3 links removed\n4 duplicates removed")},
+        // Links refused as an import refuses them are told apart.
+        {{0, 0, 0, 0, 2}, QStringLiteral("2 links skipped: a name or an address is missing")},
+        {{1, 0, 0, 1, 1},
+         QStringLiteral(
+             "1 links updated\n1 duplicates removed\n1 links skipped: a name or an address is missing")},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(ExportFileOpener::syncResultText(c.result), c.text);

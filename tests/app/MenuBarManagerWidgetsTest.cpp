@@ -5,6 +5,8 @@
 #include "model/LinkStore.h"
 #include "platform/Defaults.h"
 #include "platform/DesktopApps.h"
+#include "settings/SettingsController.h"
+#include "settings/SettingsView.h"
 #include "support/FakeWorkspace.h"
 #include "support/LinkTrees.h"
 #include "support/TempEnvironment.h"
@@ -307,7 +309,20 @@ TEST(MenuBarManagerWidgetsTest, EmptyHistoryAndCalendarWithoutAccess)
     EXPECT_EQ(history[0]->text(), qtTrId("clipboard.empty"));
     EXPECT_FALSE(history[0]->isEnabled());
     EXPECT_EQ(items[2]->text(), qtTrId("calendar.accessRequired"));
-    EXPECT_FALSE(items[2]->isEnabled());
+    // It leads to the calendar's pane, where access is given.
+    ASSERT_TRUE(items[2]->isEnabled());
+    f.controller->setSettingsContentFactory([&f](MenuBarManager::SettingsMode mode, LinkStore& store) {
+        return new SettingsView(mode == MenuBarManager::SettingsMode::Content ? SettingsView::Mode::Content
+                                                                              : SettingsView::Mode::Settings,
+                                store, f.workspace);
+    });
+    items[2]->trigger();
+    ASSERT_TRUE(f.controller->settingsWindow());
+    auto* view = f.controller->settingsWindow()->findChild<SettingsView*>();
+    ASSERT_TRUE(view);
+    EXPECT_EQ(view->controller().state().selectedWidget, WidgetType::calendar);
+    EXPECT_TRUE(apps.launched.isEmpty());
+    f.controller->settingsWindow()->close();
     f.controller->setDesktopApps(nullptr);
 }
 

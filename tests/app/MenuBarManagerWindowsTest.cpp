@@ -1,7 +1,11 @@
 #include "app/MenuBarManager.h"
 #include "capture/BriskAddLinkView.h"
+#include "capture/BriskNoteEditorView.h"
+#include "capture/NoteTextView.h"
+#include "capture/RichTextEditor.h"
 #include "menu/AuxiliaryWindow.h"
 #include "menu/CustomTimerView.h"
+#include "menu/NoteTitleBarView.h"
 #include "menu/NoteWindow.h"
 #include "menu/TimerDoneView.h"
 #include "menu/WiFiAPNameView.h"
@@ -412,6 +416,46 @@ TEST_F(MenuBarManagerNotesTest, ANoteHasOneWindowWhereverItIsOpenedFrom)
     controller->openNoteEditor(first);
     EXPECT_TRUE(controller->noteWindow(first.id));
     EXPECT_EQ(editorsBuilt.size(), 3);
+}
+
+TEST_F(MenuBarManagerNotesTest, AWindowFollowsItsNoteOutOfTheTree)
+{
+    controller->setNoteEditorFactory(
+        [](const QUuid& noteId, LinkStore& store) { return new BriskNoteEditorView(noteId, store); });
+    LinkItem idle = LinkItem::makeNote(QStringLiteral("Idle"));
+    idle.noteContent = QStringLiteral("saved");
+    LinkItem typing = LinkItem::makeNote(QStringLiteral("Typing"));
+    typing.noteContent = QStringLiteral("saved");
+    store->addLink(idle);
+    store->addLink(typing);
+    controller->openNoteEditor(idle);
+    controller->openNoteEditor(typing);
+    ASSERT_EQ(controller->noteWindowCount(), 2);
+    QPointer<QWidget> idleWindow = controller->noteWindow(idle.id);
+    auto* typingWindow = qobject_cast<NoteWindow*>(controller->noteWindow(typing.id));
+    ASSERT_TRUE(typingWindow);
+    auto* editor = qobject_cast<BriskNoteEditorView*>(typingWindow->editor());
+    ASSERT_TRUE(editor && editor->editor());
+    QTest::keyClicks(editor->editor()->textView(), "x");
+
+    // Both notes deleted elsewhere: the idle window closes, the other keeps the typed text in
+    // a new note and goes on with it.
+    store->removeLink(idle);
+    store->removeLink(typing);
+    QCoreApplication::processEvents();
+    flushDeletes();
+    EXPECT_FALSE(idleWindow);
+    ASSERT_EQ(controller->noteWindowCount(), 1);
+    const QUuid keptId = editor->noteId();
+    EXPECT_NE(keptId, typing.id);
+    EXPECT_EQ(controller->noteWindow(keptId), typingWindow);
+    EXPECT_FALSE(controller->noteWindow(typing.id));
+    EXPECT_EQ(typingWindow->noteId(), keptId);
+    EXPECT_EQ(typingWindow->titleBar()->name(), qtTrId("note.keptCopy %@").arg("Typing"));
+    ASSERT_TRUE(store->findLinkLocation(keptId).found());
+    EXPECT_TRUE(store->findLinkLocation(keptId).link->noteContent->contains(QLatin1Char('x')));
+    typingWindow->close();
+    EXPECT_EQ(controller->noteWindowCount(), 0);
 }
 
 TEST_F(MenuBarManagerNotesTest, NewNotesGoLastWithAColourOfTheFirstRowButGrey)

@@ -5,11 +5,13 @@
 #include "capture/rtf/RtfTextDocument.h"
 #include "platform/AppEvents.h"
 #include "platform/Palette.h"
+#include "platform/Strings.h"
 #include "support/LinkTrees.h"
 #include "support/TempEnvironment.h"
 
 #include <QApplication>
 #include <QClipboard>
+#include <QLabel>
 #include <QMimeData>
 #include <QTest>
 #include <QTextBlock>
@@ -225,6 +227,74 @@ TEST_F(NoteEditorTest, AConflictKeepsBothVersions)
     EXPECT_TRUE(copy.path.startsWith(LinkItem::notePathPrefix));
     // A, idle since its save, follows B.
     EXPECT_EQ(shown(*a), "hello (B)");
+}
+
+TEST_F(NoteEditorTest, TextTypedIntoARemovedNoteIsKeptAsANewNote)
+{
+    // Removed while the typing waits for its save; the store's change is seen first (a
+    // removal in the links editor, a merge), or the save comes first.
+    Strings::install(*QCoreApplication::instance(), QLocale(QLocale::English));
+    for (const bool saveFirst : {false, true}) {
+        SCOPED_TRACE(saveFirst);
+        store.setLinks({});
+        SetUp();
+        auto editor = open();
+        QSignalSpy replaced(editor.get(), &BriskNoteEditorView::noteReplaced);
+        QSignalSpy removed(editor.get(), &BriskNoteEditorView::noteRemoved);
+        typeAtEnd(*editor, " and milk");
+        const LinkItem old = note();
+        const QUuid folderId = store.findLinkLocation(noteId).parent->id;
+        store.removeLink(old);
+        if (saveFirst) {
+            clock->advanceMs(500);
+        }
+        QCoreApplication::processEvents();
+
+        ASSERT_EQ(replaced.count(), 1);
+        EXPECT_EQ(removed.count(), 0);
+        const QUuid keptId = replaced.at(0).at(1).toUuid();
+        EXPECT_EQ(replaced.at(0).at(0).toUuid(), old.id);
+        EXPECT_EQ(editor->noteId(), keptId);
+        const LinkLocation kept = store.findLinkLocation(keptId);
+        ASSERT_TRUE(kept.found());
+        EXPECT_EQ(kept.link->name, qtTrId("note.keptCopy %@").arg("Shopping"));
+        EXPECT_EQ(replaced.at(0).at(2).toString(), kept.link->name);
+        EXPECT_EQ(kept.link->noteContent, "hello and milk");
+        EXPECT_EQ(kept.link->customIconColor, "blue");
+        EXPECT_NE(kept.link->stableId, old.stableId);
+        ASSERT_TRUE(kept.parent);
+        EXPECT_EQ(kept.parent->id, folderId); // where the note stood
+        EXPECT_TRUE(editor->notice()->isVisible());
+        EXPECT_TRUE(editor->notice()->text().contains(kept.link->name));
+        // Typing on goes to the kept note.
+        typeAtEnd(*editor, ", eggs");
+        clock->advanceMs(500);
+        EXPECT_EQ(store.findLinkLocation(keptId).link->noteContent, "hello and milk, eggs");
+        EXPECT_EQ(LinkStore::countAllLinks(store.links()), 2);
+    }
+}
+
+TEST_F(NoteEditorTest, ARemovedNoteWithNothingUnsavedIsGone)
+{
+    auto editor = open();
+    QSignalSpy removed(editor.get(), &BriskNoteEditorView::noteRemoved);
+    QSignalSpy replaced(editor.get(), &BriskNoteEditorView::noteReplaced);
+    typeAtEnd(*editor, "!");
+    clock->advanceMs(500);
+    store.removeLink(note());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(removed.count(), 1);
+    EXPECT_EQ(replaced.count(), 0);
+    EXPECT_EQ(LinkStore::countAllLinks(store.links()), 1); // the folder
+    // A move is no removal.
+    LinkItem other = LinkItem::makeNote(QStringLiteral("Other"));
+    store.addLink(other);
+    BriskNoteEditorView second(other.id, store);
+    second.show();
+    QSignalSpy secondRemoved(&second, &BriskNoteEditorView::noteRemoved);
+    store.moveLink(other.id, store.links().front().id, 0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(secondRemoved.count(), 0);
 }
 
 TEST_F(NoteEditorTest, AMissingNoteShowsOnlyTheBackground)

@@ -344,16 +344,18 @@ TEST_F(BriskLaunchManagerTest, setAppsKeepsFiveSlots)
     EXPECT_EQ(changed.count(), 2);
 }
 
-TEST_F(BriskLaunchManagerTest, switchesAreStoredAndPostedOnEveryAssignment)
+TEST_F(BriskLaunchManagerTest, switchesAreStoredOnEveryAssignmentAndSyncedOnAChange)
 {
     BriskLaunchManager& manager = start();
     QSignalSpy enabledSpy(&manager, &BriskLaunchManager::isEnabledChanged);
     QSignalSpy menuBarOnlySpy(&manager, &BriskLaunchManager::menuBarOnlyChanged);
     EventLog log;
 
-    manager.setIsEnabled(true); // unchanged, still written and posted
+    // Unchanged: still written and shown, but nothing for the other machines.
+    manager.setIsEnabled(true);
     EXPECT_EQ(defaults().boolValue(QStringLiteral("BriskLaunchEnabled")), true);
-    EXPECT_EQ(log.events, saved);
+    EXPECT_EQ(log.events, QStringList{QStringLiteral("briskLaunchChanged")});
+    log.events.clear();
     manager.setIsEnabled(false);
     EXPECT_EQ(defaults().boolValue(QStringLiteral("BriskLaunchEnabled")), false);
     manager.setMenuBarOnly(false);
@@ -361,7 +363,8 @@ TEST_F(BriskLaunchManagerTest, switchesAreStoredAndPostedOnEveryAssignment)
     manager.setMenuBarOnly(true);
     EXPECT_EQ(defaults().boolValue(QStringLiteral("BriskLaunchMenuBarOnly")), true);
 
-    EXPECT_EQ(log.events, saved + saved + saved + saved);
+    // Off, menu-bar only unchanged, then on.
+    EXPECT_EQ(log.events, saved + QStringList{QStringLiteral("briskLaunchChanged")} + saved);
     EXPECT_EQ(enabledSpy.count(), 2);
     EXPECT_EQ(menuBarOnlySpy.count(), 2);
     EXPECT_FALSE(manager.isEnabled());
@@ -703,11 +706,12 @@ TEST_F(BriskLaunchManagerTest, removeAppEmptiesTheSlotAndAlwaysSaves)
     manager.removeApp(1);
     EXPECT_FALSE(manager.apps()[1]);
     EXPECT_EQ(log.events, saved);
-    manager.removeApp(1); // already empty
-    EXPECT_EQ(log.events, saved + saved);
+    manager.removeApp(1); // already empty: saved, but no change to sync
+    const QStringList unchanged = saved + QStringList{QStringLiteral("briskLaunchChanged")};
+    EXPECT_EQ(log.events, unchanged);
     manager.removeApp(5);
     manager.removeApp(-1);
-    EXPECT_EQ(log.events, saved + saved);
+    EXPECT_EQ(log.events, unchanged);
     EXPECT_EQ(*storedSlots(), nlohmann::ordered_json::parse("[null,null,null,null,null]"));
 }
 

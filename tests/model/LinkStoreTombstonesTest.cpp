@@ -55,6 +55,7 @@ TEST_F(LinkStoreTombstonesTest, IsTombstonedComparesWithTheLastChange)
         std::optional<QDateTime> created;
         std::optional<QDateTime> modified;
         bool tombstoned;
+        std::optional<QDateTime> content = std::nullopt;
     };
     const Case cases[] = {
         {t.addDays(-9), t, false},            // changed at the very instant: survives
@@ -62,12 +63,18 @@ TEST_F(LinkStoreTombstonesTest, IsTombstonedComparesWithTheLastChange)
         {t.addSecs(1), std::nullopt, false},  // judged by its creation
         {t.addSecs(-1), std::nullopt, true},
         {std::nullopt, std::nullopt, true}, // neither date: any tombstone wins
+        // A note's text saved after the deletion is a change after it, whatever its own date.
+        {t.addDays(-9), t.addDays(-9), false, t.addSecs(10)},
+        {t.addDays(-9), std::nullopt, false, t},
+        {t.addDays(-9), t.addDays(-9), true, t.addSecs(-1)},
+        {std::nullopt, std::nullopt, false, t.addMSecs(900)}, // whole seconds
     };
     for (const Case& c : cases) {
         LinkItem item = webLink(QStringLiteral("x"));
         item.stableId = QStringLiteral("S");
         item.createdAt = c.created;
         item.modifiedAt = c.modified;
+        item.contentModifiedAt = c.content;
         EXPECT_EQ(LinkStore::isTombstoned(item, set), c.tombstoned);
     }
     LinkItem other = webLink(QStringLiteral("y"));

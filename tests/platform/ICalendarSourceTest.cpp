@@ -116,6 +116,129 @@ TEST(ICalendarSourceTest, aLongRunningRuleJumpsToTheRange)
     EXPECT_NE(find(*events, QStringLiteral("Daily"), at(14, 9)), nullptr);
 }
 
+QByteArray calendarWith(const QByteArray& rule, const QByteArray& start = "20250101T090000Z")
+{
+    return "BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nUID:r\r\nSUMMARY:Ruled\r\nDTSTART:" + start +
+           "\r\nDURATION:PT15M\r\nRRULE:" + rule +
+           "\r\nEND:VEVENT\r\nBEGIN:VEVENT\r\nUID:o\r\nSUMMARY:Once\r\nDTSTART:20261215T100000Z\r\n"
+           "DTEND:20261215T110000Z\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
+}
+
+TEST(ICalendarSourceTest, aRuleThatCanNeverMatchIsNotExpanded)
+{
+    // libical walks such rules step by step to the year 2582 before it answers: hours for
+    // one file. The other events of the file are still read.
+    const QByteArray rules[] = {
+        "FREQ=MINUTELY;BYMONTH=2;BYMONTHDAY=30",
+        "FREQ=SECONDLY;BYMONTH=4,6;BYMONTHDAY=31",
+        "FREQ=HOURLY;BYMONTH=2;BYMONTHDAY=-30",
+        "FREQ=MINUTELY;BYMONTH=1;BYYEARDAY=60",
+        "FREQ=SECONDLY;BYSECOND=60",
+        "FREQ=MINUTELY;BYMONTH=2;BYMONTHDAY=30;COUNT=3",
+    };
+    for (const QByteArray& rule : rules) {
+        SCOPED_TRACE(rule.toStdString());
+        test::LogCapture capture;
+        const auto events = ICalendarSource::eventsFromText(calendarWith(rule), at(14, 0), at(21, 0), paris);
+        ASSERT_TRUE(events.has_value());
+        EXPECT_EQ(countTitled(*events, QStringLiteral("Ruled")), 0);
+        EXPECT_EQ(countTitled(*events, QStringLiteral("Once")), 1);
+        EXPECT_EQ(capture.count(QStringLiteral("can never match")), 1);
+    }
+}
+
+TEST(ICalendarSourceTest, RareAndCountedRulesStayWithinTheRange)
+{
+    struct Case
+    {
+        const char* rule;
+        const char* start;
+        QDateTime from;
+        QDateTime to;
+        int occurrences;
+    };
+    const QDateTime leapDay(QDate(2028, 2, 29), QTime(0, 0), QTimeZone::utc());
+    const Case cases[] = {
+        // A leap day is rare, not impossible.
+        {"FREQ=YEARLY;BYMONTH=2;BYMONTHDAY=29", "20240229T090000Z", leapDay.addDays(-3), leapDay.addDays(3),
+         1},
+        {"FREQ=HOURLY;BYMONTH=2;BYMONTHDAY=29;BYHOUR=9,10", "20250101T090000Z", leapDay.addDays(-3),
+         leapDay.addDays(3), 2},
+        // Counted from its start, here and not by libical: two of twelve days fall in the range.
+        {"FREQ=DAILY;COUNT=12", "20261204T080000Z", at(14, 0), at(21, 0), 2},
+        {"FREQ=DAILY;COUNT=3", "20261214T080000Z", at(14, 0), at(21, 0), 3},
+        // An end of its own before the range's.
+        {"FREQ=DAILY;UNTIL=20261216T080000Z", "20261201T080000Z", at(14, 0), at(21, 0), 3},
+        // Counted every second for months before the range: too costly, skipped.
+        {"FREQ=SECONDLY;COUNT=5;BYMONTH=2;BYMONTHDAY=29", "20250101T090000Z", leapDay.addDays(-3),
+         leapDay.addDays(3), 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rule);
+        const auto events =
+            ICalendarSource::eventsFromText(calendarWith(c.rule, c.start), c.from, c.to, paris);
+        ASSERT_TRUE(events.has_value());
+        EXPECT_EQ(countTitled(*events, QStringLiteral("Ruled")), c.occurrences);
+    }
+}
+
+TEST(ICalendarSourceTest, aFileThatTakesTooLongIsSkippedUntilItChanges)
+{
+    test::TempEnvironment env;
+    const QString folder = env.dataHome() + QStringLiteral("/calendars/home");
+    QDir().mkpath(folder);
+    QFile file(folder + QStringLiteral("/slow.ics"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(calendarWith("FREQ=DAILY"));
+    file.close();
+
+    // No time at all: every file takes too long.
+    ICalendarSource source(std::chrono::milliseconds(0));
+    test::LogCapture capture;
+    const QString tooLong = QStringLiteral("takes too long");
+    EXPECT_TRUE(source.events(at(14, 0), at(21, 0)).empty());
+    EXPECT_EQ(capture.count(tooLong), 1);
+    EXPECT_TRUE(source.events(at(14, 0), at(21, 0)).empty());
+    EXPECT_EQ(capture.count(tooLong), 1); // not read again
+    // Changed, it is read again.
+    ASSERT_TRUE(file.open(QIODevice::Append));
+    file.write("\r\n");
+    file.close();
+    EXPECT_TRUE(source.events(at(14, 0), at(21, 0)).empty());
+    EXPECT_EQ(capture.count(tooLong), 2);
+    // With the default time, it is read.
+    EXPECT_EQ(countTitled(ICalendarSource().events(at(14, 0), at(21, 0)), QStringLiteral("Once")), 1);
+}
+
+TEST(ICalendarSourceTest, aRuleNoCheckRefusesStillEndsWithTheRange)
+{
+    // No month has a sixth Monday, and a fifth Monday of February next comes in 2044:
+    // libical walks minute by minute towards its last year inside one call for such rules
+    // unless the walk ends with the range. The files are read by a child process, and the
+    // other events of the folder are all there.
+    test::TempEnvironment env;
+    const QString folder = env.dataHome() + QStringLiteral("/calendars/home");
+    QDir().mkpath(folder);
+    const auto write = [&folder](const char* name, const QByteArray& text) {
+        QFile file(folder + QLatin1Char('/') + QLatin1String(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text);
+    };
+    write("never.ics", calendarWith("FREQ=MINUTELY;BYDAY=6MO", "20261201T090000Z"));
+    write("rare.ics", calendarWith("FREQ=MINUTELY;BYDAY=5MO;BYMONTH=2", "20261201T090000Z"));
+    write("good.ics",
+          "BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nUID:g\r\nSUMMARY:Kept\r\n"
+          "DTSTART:20270203T100000Z\r\nDTEND:20270203T110000Z\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n");
+    const QDateTime from(QDate(2027, 2, 1), QTime(0, 0), paris);
+
+    ICalendarSource source;
+    test::LogCapture capture;
+    const auto events = source.events(from, from.addDays(7));
+    EXPECT_EQ(countTitled(events, QStringLiteral("Kept")), 1);
+    EXPECT_EQ(countTitled(events, QStringLiteral("Ruled")), 0);
+    EXPECT_EQ(capture.count(QStringLiteral("too long")), 0);
+}
+
 TEST(ICalendarSourceTest, readsTheDefaultLocationsAndSkipsMalformedFiles)
 {
     test::TempEnvironment env;

@@ -2,19 +2,44 @@
 
 #include "platform/AppEvents.h"
 #include "platform/Defaults.h"
+#include "platform/FileChooser.h"
+#include "settings/CalendarLocationsView.h"
 #include "settings/WidgetColorPicker.h"
 #include "support/TempEnvironment.h"
 #include "views/ColorGridView.h"
 #include "widgets/CalendarManager.h"
 
 #include <QAbstractButton>
+#include <QDir>
+#include <QListWidget>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 namespace marbletray {
 namespace {
+
+/// Answers the folder question with the next path it was given.
+class CalendarFolderChooser final : public FileChooser
+{
+public:
+    std::optional<QString> chooseRelocation(bool, const QString&, const QString&) override { return {}; }
+    std::optional<QString> chooseRootFolder(const QString&, const QString&, const QString&) override
+    {
+        return {};
+    }
+    std::optional<QString> chooseCalendarFolder(const QString&, const QString&) override
+    {
+        ++asked;
+        return answer;
+    }
+    std::optional<QString> answer;
+    int asked = 0;
+};
 
 class CalendarPanelTest : public ::testing::Test
 {
@@ -22,7 +47,8 @@ protected:
     void SetUp() override
     {
         // The consent question stays open until the test answers it.
-        m_calendar.setConsentPrompt([this](std::function<void(bool)> reply) { m_reply = std::move(reply); });
+        m_calendar.setConsentPrompt(
+            [this](std::function<void(std::optional<bool>)> reply) { m_reply = std::move(reply); });
     }
 
     QWidget* part(const char* name) { return m_panel.findChild<QWidget*>(QLatin1String(name)); }
@@ -34,7 +60,7 @@ protected:
     test::TempEnvironment m_env;
     CalendarManager& m_calendar = CalendarManager::shared();
     CalendarPanel m_panel{m_calendar};
-    std::function<void(bool)> m_reply;
+    std::function<void(std::optional<bool>)> m_reply;
 };
 
 TEST_F(CalendarPanelTest, OffShowsOnlyTheCaption)
@@ -84,6 +110,70 @@ TEST_F(CalendarPanelTest, DefaultsAreMarkedAndOnlyAChangedChoiceIsWritten)
     EXPECT_EQ(m_calendar.displayScope(), 2);
     EXPECT_EQ(m_calendar.iconColor(), QStringLiteral("pink"));
     EXPECT_EQ(synced.count(), 3);
+}
+
+TEST_F(CalendarPanelTest, AccessIsGivenAgainAndWithdrawnHere)
+{
+    m_calendar.setIsEnabled(true);
+    m_panel.show();
+    ASSERT_TRUE(m_reply);
+    auto reply = std::exchange(m_reply, nullptr);
+    reply(false);
+    EXPECT_TRUE(part("accessNoteWidget")->isVisible());
+    EXPECT_FALSE(part("accessGrantedWidget")->isVisible());
+    ASSERT_TRUE(m_panel.allowAccessButton()->isVisible());
+
+    QTest::mouseClick(m_panel.allowAccessButton(), Qt::LeftButton);
+    ASSERT_TRUE(m_reply); // asked again after the refusal
+    std::exchange(m_reply, nullptr)(true);
+    EXPECT_TRUE(m_calendar.accessGranted());
+    EXPECT_FALSE(part("accessNoteWidget")->isVisible());
+    EXPECT_TRUE(part("accessGrantedWidget")->isVisible());
+
+    QTest::mouseClick(m_panel.withdrawAccessButton(), Qt::LeftButton);
+    EXPECT_FALSE(m_calendar.accessGranted());
+    EXPECT_EQ(Defaults::instance().boolValue(QLatin1String(CalendarManager::accessConsentKey)), false);
+    EXPECT_TRUE(part("accessNoteWidget")->isVisible());
+    EXPECT_FALSE(part("accessGrantedWidget")->isVisible());
+}
+
+TEST_F(CalendarPanelTest, TheCalendarsReadAreListedAndTheUsersOwnChosenHere)
+{
+    const QString standard = m_env.dataHome() + QStringLiteral("/calendars");
+    ASSERT_TRUE(QDir().mkpath(standard));
+    const QString mine = m_env.filesDir() + QStringLiteral("/Team <b>calendars</b>");
+    ASSERT_TRUE(QDir().mkpath(mine));
+    CalendarFolderChooser chooser;
+    CalendarPanel panel(m_calendar, &chooser);
+    m_calendar.setIsEnabled(true);
+    panel.show();
+    CalendarLocationsView* view = panel.locations();
+    ASSERT_TRUE(view->isVisible());
+    QListWidget* list = view->list();
+    ASSERT_EQ(list->count(), 1);
+    EXPECT_EQ(list->item(0)->text(), QDir::toNativeSeparators(standard));
+    EXPECT_FALSE(view->removeButton()->isEnabled());
+
+    // A cancelled choice adds nothing; a chosen folder is read and listed.
+    QTest::mouseClick(view->addButton(), Qt::LeftButton);
+    EXPECT_EQ(list->count(), 1);
+    chooser.answer = mine;
+    QTest::mouseClick(view->addButton(), Qt::LeftButton);
+    EXPECT_EQ(chooser.asked, 2);
+    ASSERT_EQ(list->count(), 2);
+    EXPECT_EQ(list->item(1)->text(), QDir::toNativeSeparators(mine));
+    EXPECT_EQ(m_calendar.userLocations(), QStringList{mine});
+    EXPECT_EQ(Defaults::instance().arrayValue(QLatin1String(CalendarManager::extraLocationsKey)),
+              QVariantList{mine});
+
+    // The standard place cannot be removed; the user's can.
+    list->setCurrentRow(0);
+    EXPECT_FALSE(view->removeButton()->isEnabled());
+    list->setCurrentRow(1);
+    ASSERT_TRUE(view->removeButton()->isEnabled());
+    QTest::mouseClick(view->removeButton(), Qt::LeftButton);
+    EXPECT_EQ(list->count(), 1);
+    EXPECT_TRUE(m_calendar.userLocations().isEmpty());
 }
 
 TEST_F(CalendarPanelTest, ChangesFromElsewhereMoveTheMarks)

@@ -57,13 +57,13 @@ struct History
     /// The machine whose edit is being recorded.
     char machine = '?';
 
-    void edited(const LinkItem& node, qint64 at, bool withMembers)
+    void edited(const LinkItem& node, qint64 at, bool withMembers, const char* kind = "edit")
     {
-        trail[node.stableId] += "edit@" + std::to_string(at) + machine + ' ';
+        trail[node.stableId] += std::string(kind) + '@' + std::to_string(at) + machine + ' ';
         lastEdit[node.stableId] = ++m_sequence;
         if (withMembers && node.children) {
             for (const LinkItem& child : *node.children) {
-                edited(child, at, true);
+                edited(child, at, true, kind);
             }
         }
     }
@@ -162,12 +162,12 @@ private:
         if (!groups.empty() && below(2) == 0) {
             const GroupEntry& target = groups[static_cast<size_t>(below(groups.size()))];
             if (store.addLinkToGroup(node, target.group.id)) {
-                m_history.edited(node, at, true);
+                m_history.edited(node, at, true, "add");
             }
             return "add into a group";
         }
         store.addLink(node);
-        m_history.edited(node, at, true);
+        m_history.edited(node, at, true, "add");
         return "add";
     }
 
@@ -175,7 +175,7 @@ private:
     {
         LinkItem copy = node;
         copy.name = name();
-        m_history.edited(node, secondsNow(), false);
+        m_history.edited(node, secondsNow(), false, "rename");
         store.updateLink(copy);
         return "rename";
     }
@@ -191,8 +191,18 @@ private:
         if (!store.canMove(node.id, target)) {
             return "move refused";
         }
-        m_history.edited(node, secondsNow(), false);
+        // A move to where the node already stands is no edit: it dates nothing, and a
+        // deletion on the other machine in the same second rightly wins over it.
+        const qint64 at = secondsNow();
+        int changes = 0;
+        const auto counting =
+            QObject::connect(&store, &LinkStore::linksChanged, &store, [&changes] { ++changes; });
         store.moveLink(node.id, target, below(6));
+        QObject::disconnect(counting);
+        if (changes == 0) {
+            return "move in place";
+        }
+        m_history.edited(node, at, false, "move");
         return "move";
     }
 
@@ -214,7 +224,7 @@ private:
         LinkItem copy = any(notes);
         copy.noteContent = QStringLiteral("edited %1").arg(++m_counter);
         copy.contentModifiedAt = QDateTime::currentDateTimeUtc();
-        m_history.edited(copy, secondsNow(), false);
+        m_history.edited(copy, secondsNow(), false, "note");
         store.updateLink(copy);
         return "note edit";
     }

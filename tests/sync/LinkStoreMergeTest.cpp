@@ -119,6 +119,44 @@ TEST_F(LinkStoreMergeTest, TombstonesAtEveryDepthAndEditsAfterTheDeletion)
     EXPECT_EQ(names(*shared[0].children), QStringList{"s2"});
 }
 
+TEST_F(LinkStoreMergeTest, ANoteTypedIntoAfterItsDeletionSurvivesWithItsText)
+{
+    // Machine A deletes note N at t0+10; machine B types into it at t0+20, which moves only
+    // its content date.
+    const QDateTime deleted = t0.addSecs(10);
+    LinkItem typed = item("N", 0, LinkType::Note);
+    typed.noteContent = QStringLiteral("typed after the deletion");
+    typed.contentModifiedAt = t0.addSecs(20);
+
+    // B merges A's file: N is B's alone, A's tombstone comes with the file.
+    auto onB = store.autoMergeLinks({item("K"), typed}, {item("K")}, {{"N", deleted}});
+    ASSERT_EQ(names(onB), (QStringList{"K", "N"}));
+    EXPECT_EQ(onB[1].noteContent, typed.noteContent);
+    EXPECT_FALSE(store.deletedTombstones().contains("N"));
+
+    // A merges B's file: A holds the tombstone, the note comes back with its text.
+    store.autoMergeLinks({}, {}, {{"N", deleted}});
+    const auto onA = store.autoMergeLinks({item("K")}, {item("K"), typed});
+    ASSERT_EQ(names(onA), (QStringList{"K", "N"}));
+    EXPECT_EQ(onA[1].noteContent, typed.noteContent);
+    EXPECT_FALSE(store.deletedTombstones().contains("N"));
+
+    // Both sides hold it (a third machine deleted it): the newer text is a change after that.
+    LinkItem old = item("N", 0, LinkType::Note);
+    old.noteContent = QStringLiteral("before");
+    const auto shared = store.autoMergeLinks({old}, {typed}, {{"N", deleted}});
+    ASSERT_EQ(shared.size(), 1u);
+    EXPECT_EQ(shared[0].noteContent, typed.noteContent);
+    // Inside a group only one side has, too.
+    const auto nested = store.autoMergeLinks({}, {groupOf("G", {typed})}, {{"G", deleted}, {"N", deleted}});
+    ASSERT_EQ(names(nested), QStringList{"G"});
+    EXPECT_EQ(names(*nested[0].children), QStringList{"N"});
+    // Text saved before the deletion does not keep it.
+    LinkItem before = typed;
+    before.contentModifiedAt = t0.addSecs(9);
+    EXPECT_TRUE(store.autoMergeLinks({before}, {}, {{"N", deleted}}).empty());
+}
+
 TEST_F(LinkStoreMergeTest, EqualDatesSettleAlikeOnBothMachines)
 {
     LinkItem mine = item("A");
@@ -179,6 +217,30 @@ TEST_F(LinkStoreMergeTest, LosingGroupCopiesGiveTheirMembersToTheWinner)
     const LinkItem& moved = (*merged[0].children)[0];
     EXPECT_EQ(moved.name, QStringLiteral("M"));
     EXPECT_EQ(names(*moved.children), (QStringList{"m1", "m2"}));
+}
+
+TEST_F(LinkStoreMergeTest, ANoteMovedOnOneMachineKeepsTheTextTypedOnTheOther)
+{
+    // A moved N into P at t0+5; B typed into N, still at the top level, at t0+9.
+    LinkItem moved = item("N", 5, LinkType::Note);
+    moved.noteContent = QStringLiteral("old text");
+    moved.contentModifiedAt = t0;
+    LinkItem typed = item("N", 0, LinkType::Note);
+    typed.noteContent = QStringLiteral("typed on B");
+    typed.noteRTFData = QByteArray("{\\rtf1 typed on B}");
+    typed.contentModifiedAt = t0.addSecs(9);
+    const std::vector<LinkItem> a{groupOf("P", {moved})};
+    const std::vector<LinkItem> b{groupOf("P", {}), typed};
+    for (const auto& [local, remote] : {std::pair{a, b}, std::pair{b, a}}) {
+        const auto merged = store.autoMergeLinks(local, remote);
+        ASSERT_EQ(names(merged), QStringList{"P"});
+        ASSERT_EQ(names(*merged[0].children), QStringList{"N"});
+        const LinkItem& note = (*merged[0].children)[0];
+        EXPECT_EQ(note.noteContent, typed.noteContent);
+        EXPECT_EQ(note.noteRTFData, typed.noteRTFData);
+        EXPECT_EQ(note.contentModifiedAt, typed.contentModifiedAt);
+        EXPECT_EQ(note.modifiedAt, moved.modifiedAt);
+    }
 }
 
 TEST_F(LinkStoreMergeTest, ALinkMovedApartInOneSecondSettlesAlikeOnBothMachines)

@@ -185,6 +185,68 @@ TEST_F(LinkStoreSyncApplyTest, Outcomes)
     }
 }
 
+TEST_F(LinkStoreSyncApplyTest, LinksAnImportWouldRefuseAreSkippedAndCounted)
+{
+    struct Case
+    {
+        const char* what;
+        std::vector<LinkItem> file;
+        QString tree;
+        Counts counts; ///< updated, added, removed, duplicates resolved
+        qint64 skipped;
+    };
+    const auto with = [](LinkItem link, const QString& name, const QString& path) {
+        link.name = name;
+        link.path = path;
+        return link;
+    };
+    const LinkItem b = syncLink("b", 5);
+    const Case cases[] = {
+        {"an added link without a name",
+         {syncLink("a"), syncLink("b"), with(syncLink("c"), "", "https://c")},
+         QStringLiteral("a b"),
+         {0, 0, 0, 0},
+         1},
+        {"an added address without a path",
+         {syncLink("a"), syncLink("b"), with(syncLink("c"), "c", "")},
+         QStringLiteral("a b"),
+         {0, 0, 0, 0},
+         1},
+        {"a newer version that blanks the name",
+         {syncLink("a"), with(b, "", b.path)},
+         QStringLiteral("a b"),
+         {0, 0, 0, 0},
+         1},
+        {"a newer version that blanks the address",
+         {syncLink("a"), with(b, "B", "")},
+         QStringLiteral("a b"),
+         {0, 0, 0, 0},
+         1},
+        {"an added group with a refused member comes without it; its good member on its own",
+         {syncLink("a"), syncLink("b"),
+          syncGroup("G", {syncLink("x"), with(syncLink("y"), "", "https://y")})},
+         QStringLiteral("a b x"),
+         {0, 1, 0, 0},
+         2},
+        {"a good newer version still applies",
+         {syncLink("a"), with(b, "B", b.path)},
+         QStringLiteral("a B"),
+         {1, 0, 0, 0},
+         0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const SyncResult result = run({syncLink("a"), syncLink("b")}, c.file);
+        EXPECT_EQ(shape(store.links()), c.tree);
+        EXPECT_EQ(countsOf(result), c.counts);
+        EXPECT_EQ(result.skippedCount, c.skipped);
+        for (const LinkItem& link : LinkStore::flattenLinks(store.links())) {
+            EXPECT_FALSE(link.name.isEmpty());
+            EXPECT_FALSE(link.path.isEmpty() && link.type == LinkType::Url);
+        }
+    }
+}
+
 TEST_F(LinkStoreSyncApplyTest, AnUpdateTakesTheFilesFieldsDateAndANewBookmarkForANewFilePath)
 {
     const QString a = env.writeFile(QStringLiteral("a.txt"), "a");

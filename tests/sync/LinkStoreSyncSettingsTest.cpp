@@ -10,6 +10,9 @@
 #include "widgets/CalendarManager.h"
 #include "widgets/ClipboardManager.h"
 #include "widgets/NetworkManager.h"
+#include "widgets/SystemInfoManager.h"
+#include "widgets/WeatherManager.h"
+#include "widgets/WiFiManager.h"
 #include "widgets/WidgetOrderManager.h"
 
 #include <QSignalSpy>
@@ -84,6 +87,88 @@ TEST_F(LinkStoreSyncSettingsTest, DateGuard)
             EXPECT_EQ(store.localSettingsModifiedAt(), c.remote ? c.remote : c.local);
         }
     }
+}
+
+TEST_F(LinkStoreSyncSettingsTest, OnlyARealChangeMovesTheSettingsDate)
+{
+    Defaults& defaults = Defaults::instance();
+    const QString dateKey = QString::fromLatin1(LinkStore::baseSettingsModifiedAtKey);
+    const QString debugDateKey = QLatin1String(DebugModeManager::debugPrefix) + dateKey;
+    // The debug data set holds other values than the normal one.
+    const QDateTime normalDate = t0.addSecs(-60);
+    const QDateTime debugDate = t0.addSecs(-120);
+    defaults.setValue(dateKey, normalDate);
+    defaults.setValue(debugDateKey, debugDate);
+    for (const auto& [key, value] : std::initializer_list<std::pair<const char*, QVariant>>{
+             {"debug_ClipboardIconColor", QStringLiteral("green")},
+             {"debug_ClipboardMenuBarOnly", true},
+             {"debug_CalendarIconColor", QStringLiteral("blue")},
+             {"debug_CalendarMaxEvents", qint64(4)},
+             {"debug_CalendarDisplayScope", qint64(2)},
+             {"debug_NetworkDisplayMode", QStringLiteral("discreet")},
+             {"debug_SystemInfoDisplayMode", QStringLiteral("terminal")},
+             {"debug_WeatherDisplayStyle", QStringLiteral("brume")},
+             {"debug_WeatherManualCity", QStringLiteral("Lyon")},
+             {"debug_WiFiMenuBarOnly", false},
+             {"debug_WidgetOrder", QVariantList{QStringLiteral("timer"), QStringLiteral("clipboard")}},
+             {"debug_BriskLaunchEnabled", false},
+         }) {
+        defaults.setValue(QString::fromLatin1(key), value);
+    }
+    ClipboardManager& clipboard = ClipboardManager::shared();
+    CalendarManager& calendar = CalendarManager::shared();
+    NetworkManager& network = NetworkManager::shared();
+    SystemInfoManager& system = SystemInfoManager::shared();
+    WeatherManager& weather = WeatherManager::shared();
+    WiFiManager& wifi = WiFiManager::shared();
+    WidgetOrderManager& order = WidgetOrderManager::shared();
+    BriskLaunchManager& brisk = BriskLaunchManager::shared();
+    wifi.setAPName(QStringLiteral("Home"), QStringLiteral("aa:bb:cc:dd:ee:ff"));
+    defaults.setValue(dateKey, normalDate);
+
+    // A switch of data set and back reloads every service: neither date moves.
+    DebugModeManager::shared().enableDebugMode();
+    EXPECT_EQ(clipboard.iconColor(), QStringLiteral("green"));
+    EXPECT_EQ(defaults.dateValue(debugDateKey), debugDate);
+    DebugModeManager::shared().disableDebugMode();
+    EXPECT_EQ(clipboard.iconColor(), QStringLiteral("purple"));
+    EXPECT_EQ(defaults.dateValue(debugDateKey), debugDate);
+    EXPECT_EQ(defaults.dateValue(dateKey), normalDate);
+
+    // Saving what every setting already holds posts nothing and dates nothing.
+    QSignalSpy posts(&AppEvents::instance(), &AppEvents::syncableSettingsChanged);
+    clipboard.setIsEnabled(clipboard.isEnabled());
+    clipboard.setMenuBarOnly(clipboard.menuBarOnly());
+    clipboard.setIconColor(clipboard.iconColor());
+    calendar.setIsEnabled(calendar.isEnabled());
+    calendar.setMenuBarOnly(calendar.menuBarOnly());
+    calendar.setIconColor(calendar.iconColor());
+    calendar.setMaxEvents(calendar.maxEvents());
+    calendar.setDisplayScope(calendar.displayScope());
+    calendar.setMaxEvents(0); // clamped back to the 1 it holds
+    network.setDisplayMode(network.displayMode());
+    network.setMenuBarOnly(network.menuBarOnly());
+    system.setDisplayMode(system.displayMode());
+    system.setMenuBarOnly(system.menuBarOnly());
+    weather.setLocationMode(weather.locationMode());
+    weather.setManualCity(weather.manualCity());
+    weather.setMenuBarOnly(weather.menuBarOnly());
+    weather.setDisplayStyle(weather.displayStyle());
+    wifi.setIsEnabled(wifi.isEnabled());
+    wifi.setMenuBarOnly(wifi.menuBarOnly());
+    wifi.setAPName(QStringLiteral(" Home "), QStringLiteral("AA-BB-CC-DD-EE-FF"));
+    wifi.setAPName(QString(), QStringLiteral("11:22:33:44:55:66"));
+    order.setOrder(order.order());
+    brisk.setIsEnabled(brisk.isEnabled());
+    brisk.setMenuBarOnly(brisk.menuBarOnly());
+    brisk.save();
+    EXPECT_EQ(posts.count(), 0);
+    EXPECT_EQ(defaults.dateValue(dateKey), normalDate);
+
+    // A real change still does.
+    clipboard.setIconColor(QStringLiteral("orange"));
+    EXPECT_EQ(posts.count(), 1);
+    EXPECT_EQ(defaults.dateValue(dateKey), clock->now());
 }
 
 TEST_F(LinkStoreSyncSettingsTest, TheFlagKeepsTheDocumentsDate)

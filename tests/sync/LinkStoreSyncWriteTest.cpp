@@ -75,6 +75,25 @@ TEST_F(LinkStoreSyncWriteTest, EditReachesTheFileAndIsNotEchoed)
     EXPECT_EQ(logs.count(QStringLiteral("Merge fichier distant")), 0);
 }
 
+TEST_F(LinkStoreSyncWriteTest, AnotherFolderGetsTheFileAtOnce)
+{
+    auto store = settledStore();
+    store->addLink(webLink(QStringLiteral("Kept")));
+    store->saveToCloud(0, [](std::optional<CloudSyncError>) {});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fileHolds(QStringLiteral("Kept")); }, waitMs));
+    ASSERT_TRUE(test::drainSyncWorker());
+    Timings::current().autoSyncDelayMs = 10;
+
+    // An empty folder: the file appears there without any further edit.
+    const QString other = env.filesDir() + QStringLiteral("/other");
+    ASSERT_TRUE(QDir().mkpath(other));
+    store->setSyncFolderPath(other);
+    m_file = other + QStringLiteral("/marbletray-sync.mtexport");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return fileHolds(QStringLiteral("Kept")); }, waitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !store->isSyncBusy(); }, waitMs));
+    EXPECT_FALSE(store->lastSyncError());
+}
+
 /// Arming refused by each guard, and let through when they all pass.
 struct ArmCase
 {

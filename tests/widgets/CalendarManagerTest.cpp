@@ -29,6 +29,8 @@ public:
     }
     void startWatching() override { ++watches; }
     void stopWatching() override { --watches; }
+    QStringList standardLocations() const override { return standard; }
+    void setExtraLocations(const QStringList& locations) override { extra = locations; }
 
     void set(std::vector<CalendarEvent> events)
     {
@@ -38,6 +40,8 @@ public:
 
     mutable std::atomic<int> queries{0};
     int watches = 0;
+    QStringList standard;
+    QStringList extra;
 
 private:
     mutable std::mutex mutex;
@@ -65,7 +69,7 @@ protected:
     CalendarManager& make()
     {
         manager = std::make_unique<CalendarManager>(Defaults::instance(), source);
-        manager->setConsentPrompt([this](std::function<void(bool)> reply) {
+        manager->setConsentPrompt([this](std::function<void(std::optional<bool>)> reply) {
             ++prompts;
             pendingReply = std::move(reply);
         });
@@ -79,7 +83,7 @@ protected:
     FakeCalendarSource source;
     std::unique_ptr<CalendarManager> manager;
     int prompts = 0;
-    std::function<void(bool)> pendingReply;
+    std::function<void(std::optional<bool>)> pendingReply;
 };
 
 TEST_F(CalendarManagerTest, defaultsWhenNothingIsStored)
@@ -157,7 +161,8 @@ TEST_F(CalendarManagerTest, outOfRangeAssignmentsAreClampedByASecondAssignment)
     EXPECT_EQ(m.maxEvents(), 5);
     EXPECT_EQ(seen.count(), 2);
     EXPECT_EQ(seen.at(0).at(0).toInt(), 9);
-    EXPECT_EQ(syncable.count(), 2);
+    // One change, 1 to 5: one post.
+    EXPECT_EQ(syncable.count(), 1);
     EXPECT_EQ(calendar.count(), 0);
     m.setMaxEvents(0);
     EXPECT_EQ(m.maxEvents(), 1);
@@ -183,11 +188,90 @@ TEST_F(CalendarManagerTest, enablingAsksOnceAndAGrantFetches)
     EXPECT_EQ(Defaults::instance().boolValue(QStringLiteral("CalendarAccessConsent")), true);
     QTRY_COMPARE(m.nextEvents().size(), 1u);
     EXPECT_EQ(m.nextEvents().front().title, QStringLiteral("Soon"));
-    // Database changes are followed from the next start.
-    EXPECT_EQ(source.watches, 0);
+    // Granted with the widget on: database changes are followed at once.
+    EXPECT_EQ(source.watches, 1);
     m.startMonitoring();
     m.startMonitoring();
     EXPECT_EQ(source.watches, 1);
+}
+
+TEST_F(CalendarManagerTest, aDismissedQuestionIsNoRefusal)
+{
+    CalendarManager& m = make();
+    m.setIsEnabled(true);
+    ASSERT_EQ(prompts, 1);
+    pendingReply(std::nullopt); // Escape, "Not Now", the window closed
+    EXPECT_FALSE(m.accessGranted());
+    EXPECT_EQ(m.accessStatus(), CalendarManager::AccessStatus::NotDetermined);
+    EXPECT_FALSE(Defaults::instance().contains(QStringLiteral("CalendarAccessConsent")));
+    // The next start of the widget asks again.
+    m.setIsEnabled(false);
+    m.setIsEnabled(true);
+    EXPECT_EQ(prompts, 2);
+}
+
+TEST_F(CalendarManagerTest, aRefusalCanBeTakenBackAndAGrantWithdrawn)
+{
+    source.set({upcoming("Soon", 1)});
+    CalendarManager& m = make();
+    m.setIsEnabled(true);
+    pendingReply(false);
+    ASSERT_EQ(m.accessStatus(), CalendarManager::AccessStatus::Denied);
+    // The calendar pane asks again.
+    m.requestAccess();
+    EXPECT_EQ(prompts, 2);
+    pendingReply(true);
+    EXPECT_TRUE(m.accessGranted());
+    EXPECT_EQ(m.accessStatus(), CalendarManager::AccessStatus::FullAccess);
+    QTRY_COMPARE(m.nextEvents().size(), 1u);
+    EXPECT_TRUE(m.isWatching());
+    // Withdrawn: nothing is read any more, the list empties.
+    QSignalSpy granted(&m, &CalendarManager::accessGrantedChanged);
+    m.withdrawAccess();
+    EXPECT_FALSE(m.accessGranted());
+    EXPECT_EQ(granted.count(), 1);
+    EXPECT_EQ(m.accessStatus(), CalendarManager::AccessStatus::Denied);
+    EXPECT_TRUE(m.nextEvents().empty());
+    EXPECT_FALSE(m.isWatching());
+    const int queries = source.queries;
+    m.fetchNextEvent();
+    EXPECT_EQ(source.queries, queries);
+}
+
+TEST_F(CalendarManagerTest, theUsersFoldersAreStoredAndRead)
+{
+    const QString standard = env.dataHome() + QStringLiteral("/calendars");
+    source.standard = {standard};
+    const QString mine = env.filesDir() + QStringLiteral("/mine");
+    Defaults::instance().setValue(QStringLiteral("CalendarFolders"),
+                                  QVariantList{mine, 7, mine}); // not a path, a repeat: dropped
+    grant();
+    CalendarManager& m = make();
+    EXPECT_EQ(m.userLocations(), QStringList{mine});
+    EXPECT_EQ(source.extra, QStringList{mine});
+    EXPECT_EQ(m.standardLocations(), QStringList{standard});
+
+    QSignalSpy changed(&m, &CalendarManager::locationsChanged);
+    const QString other = env.filesDir() + QStringLiteral("/other/../other2");
+    const QString clean = env.filesDir() + QStringLiteral("/other2");
+    const int queries = source.queries;
+    EXPECT_TRUE(m.addUserLocation(other));
+    EXPECT_FALSE(m.addUserLocation(clean));    // already read
+    EXPECT_FALSE(m.addUserLocation(standard)); // a standard place
+    EXPECT_FALSE(m.addUserLocation(QString()));
+    EXPECT_EQ(m.userLocations(), (QStringList{mine, clean}));
+    EXPECT_EQ(source.extra, (QStringList{mine, clean}));
+    EXPECT_EQ(Defaults::instance().arrayValue(QStringLiteral("CalendarFolders")),
+              (QVariantList{mine, clean}));
+    EXPECT_EQ(changed.count(), 1);
+    QTRY_VERIFY(source.queries > queries); // read again at once
+
+    m.removeUserLocation(mine);
+    m.removeUserLocation(mine);
+    EXPECT_EQ(m.userLocations(), QStringList{clean});
+    EXPECT_EQ(source.extra, QStringList{clean});
+    EXPECT_EQ(Defaults::instance().arrayValue(QStringLiteral("CalendarFolders")), QVariantList{clean});
+    EXPECT_EQ(changed.count(), 2);
 }
 
 TEST_F(CalendarManagerTest, aRefusalIsStoredAndNotAskedAgain)
@@ -291,7 +375,8 @@ TEST_F(CalendarManagerTest, debugModeReloadsFromTheDebugKeys)
     QSignalSpy syncable(&AppEvents::instance(), &AppEvents::syncableSettingsChanged);
     DebugModeManager::shared().enableDebugMode();
     EXPECT_EQ(m.iconColor(), QStringLiteral("red"));
-    EXPECT_EQ(syncable.count(), 5);
+    // Only the colour differs between the two data sets.
+    EXPECT_EQ(syncable.count(), 1);
     EXPECT_EQ(Defaults::instance().intValue(QStringLiteral("debug_CalendarMaxEvents")), 1);
     EXPECT_EQ(Defaults::instance().intValue(QStringLiteral("debug_CalendarDisplayScope")), 0);
 }

@@ -262,7 +262,8 @@ TEST_F(ClipboardManagerTest, debugModeReloadsTheSettings)
     EXPECT_FALSE(manager->isEnabled());
     EXPECT_EQ(manager->iconColor(), QStringLiteral("purple"));
     EXPECT_EQ(changed.count(), 4);
-    EXPECT_EQ(syncable.count(), 3);
+    // Only the switch differs between the two sets (the store takes no date from a switch).
+    EXPECT_EQ(syncable.count(), 1);
     EXPECT_TRUE(manager->clipboardHistory().empty());
     EXPECT_EQ(Defaults::instance().stringValue(QStringLiteral("debug_ClipboardIconColor")),
               QStringLiteral("purple"));

@@ -563,9 +563,10 @@ TEST_F(WeatherManagerTest, SettingsWriteAndPost)
     EXPECT_TRUE(m_geocoder->forward.empty());
     weather.setMenuBarOnly(true);
     weather.setDisplayStyle(WeatherDisplayStyle::Horizon);
-    weather.setDisplayStyle(WeatherDisplayStyle::Horizon);
+    weather.setDisplayStyle(WeatherDisplayStyle::Horizon); // unchanged: shown, not synced
+    weather.setManualCity(QStringLiteral("Paris"));
     EXPECT_EQ(changed.count(), 3);
-    EXPECT_EQ(syncable.count(), 4);
+    EXPECT_EQ(syncable.count(), 3);
     Defaults& defaults = Defaults::instance();
     EXPECT_EQ(defaults.stringValue(QStringLiteral("WeatherManualCity")), QStringLiteral("Paris"));
     EXPECT_EQ(defaults.boolValue(QStringLiteral("WeatherMenuBarOnly")), true);
@@ -583,7 +584,8 @@ TEST_F(WeatherManagerTest, DebugModeReloadsStyleFlagAndCache)
     QSignalSpy syncable(&AppEvents::instance(), &AppEvents::syncableSettingsChanged);
     DebugModeManager::shared().enableDebugMode();
     EXPECT_EQ(changed.count(), 3);
-    EXPECT_EQ(syncable.count(), 2);
+    // Only the style differs between the two sets (the store takes no date from a switch).
+    EXPECT_EQ(syncable.count(), 1);
     EXPECT_EQ(weather.displayStyle(), WeatherDisplayStyle::Aurora);
     EXPECT_EQ(weather.locationMode(), WeatherLocationMode::Manual);
     EXPECT_EQ(weather.manualCity(), QStringLiteral("Lyon"));

@@ -226,11 +226,13 @@ TEST_F(WiFiManagerTest, NamingAccessPoints)
     wifi.setAPName(QStringLiteral("x"), QStringLiteral("zz:bb:cc:dd:ee:ff"));
     EXPECT_EQ(changed.count(), 1);
 
-    // Removing a name that is not there still stores and posts.
+    // The name it has, or removing a name that is not there, is no change: nothing posted.
+    wifi.setAPName(QStringLiteral("Salon "), QStringLiteral("aa:bb:cc:dd:ee:ff"));
     wifi.setAPName(QStringLiteral("  "), QStringLiteral("11:11:11:11:11:11"));
-    EXPECT_EQ(changed.count(), 2);
-    EXPECT_EQ(syncable.count(), 2);
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_EQ(syncable.count(), 1);
     wifi.setAPName(QString(), QStringLiteral("aa:bb:cc:dd:ee:ff"));
+    EXPECT_EQ(syncable.count(), 2);
     EXPECT_TRUE(wifi.apNames().isEmpty());
     EXPECT_EQ(Defaults::instance().dictValue(QStringLiteral("WiFiAPNames")), QVariantMap());
 }
@@ -261,8 +263,12 @@ TEST_F(WiFiManagerTest, SettingsWriteAndPost)
     EXPECT_EQ(changed.count(), 0);
     EXPECT_EQ(Defaults::instance().stringValue(QStringLiteral("WiFiDefaultDisplay")),
               QStringLiteral("details"));
-    wifi.setMenuBarOnly(true);
+    // Unchanged: shown again, nothing to sync; changed: synced.
+    wifi.setMenuBarOnly(wifi.menuBarOnly());
     EXPECT_EQ(changed.count(), 1);
+    EXPECT_EQ(syncable.count(), 0);
+    wifi.setMenuBarOnly(!wifi.menuBarOnly());
+    EXPECT_EQ(changed.count(), 2);
     EXPECT_EQ(syncable.count(), 1);
 }
 
@@ -351,7 +357,8 @@ TEST_F(WiFiManagerTest, DebugModeReloadsSettingsAndNames)
     EXPECT_EQ(wifi.defaultDisplay(), WiFiDisplayMode::Network);
     EXPECT_TRUE(wifi.apNames().isEmpty());
     EXPECT_EQ(changed.count(), 2);
-    EXPECT_EQ(syncable.count(), 2);
+    // Only the switch differs between the two sets (the store takes no date from a switch).
+    EXPECT_EQ(syncable.count(), 1);
     Defaults& defaults = Defaults::instance();
     EXPECT_EQ(defaults.boolValue(QStringLiteral("debug_WiFiEnabled")), false);
     EXPECT_EQ(defaults.stringValue(QStringLiteral("debug_WiFiDefaultDisplay")), QStringLiteral("network"));
