@@ -144,6 +144,7 @@ void LinkStore::saveToCloudSilently()
                             "Fichier de synchro modifié pendant l'autosync — re-planification");
                         scheduleAutoSync();
                         break;
+                    case FileCoordinator::WriteOutcome::NotRegular:
                     case FileCoordinator::WriteOutcome::Failed:
                         failed(written.error);
                         break;
@@ -219,6 +220,7 @@ void LinkStore::saveToCloud(int retriesOnConflict, SaveCompletion completion)
                                 Strings::text(QStringLiteral("cloudSync.error.repeatedConflict"))));
                         }
                         return;
+                    case FileCoordinator::WriteOutcome::NotRegular:
                     case FileCoordinator::WriteOutcome::Failed:
                         completion(CloudSyncError::writeFailed(written.error));
                         return;
