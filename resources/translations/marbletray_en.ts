@@ -911,6 +911,10 @@
         <source>Repeated conflict with another device — try again</source>
         <translation>Repeated conflict with another device — try again</translation>
     </message>
+    <message id="cloudSync.error.locked">
+        <source>Another program on this computer has been writing the sync file for a while. Try again later.</source>
+        <translation>Another program on this computer has been writing the sync file for a while. Try again later.</translation>
+    </message>
     <message id="menu.newLinkShort">
         <source>Link</source>
         <translation>Link</translation>

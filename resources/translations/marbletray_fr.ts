@@ -911,6 +911,10 @@
         <source>Repeated conflict with another device — try again</source>
         <translation>Conflit répété avec un autre appareil — réessayez</translation>
     </message>
+    <message id="cloudSync.error.locked">
+        <source>Another program on this computer has been writing the sync file for a while. Try again later.</source>
+        <translation>Un autre programme de cet ordinateur écrit le fichier de synchro depuis un moment. Réessayez plus tard.</translation>
+    </message>
     <message id="menu.newLinkShort">
         <source>Link</source>
         <translation>Lien</translation>

@@ -511,6 +511,9 @@ private:
     /// The bookkeeping of a written sync file, for the manual and the automatic write alike.
     void recordSyncFileWritten(const QString& contentHash, const FileStamp& stamp);
     void autoSyncRetryTimerFired();
+    /// One attempt of the manual save; a write that finds the lock held tries again until
+    /// `lockDeadlineMs` (monotonic).
+    void saveToCloudAttempt(int retriesOnConflict, qint64 lockDeadlineMs, SaveCompletion completion);
     /// Polls (by timer, looking on the IO worker) until the file at `path` exists and can be
     /// read or `timeoutMs` has passed, then reads it whole on the worker; `done` gets the
     /// bytes or the error on the main thread (`userCancelled` after a data-set switch).
@@ -591,6 +594,9 @@ private:
     std::optional<QString> m_lastSyncedContentHash;
     /// The 30 s re-arm after a failed automatic write.
     QTimer m_autoSyncRetryTimer;
+    /// Since when automatic writes find the sync folder's lock held (monotonic); none once
+    /// one got it.
+    std::optional<qint64> m_syncLockBusySinceMs;
     SyncSetupPrompt* m_syncSetupPrompt = nullptr;
     SyncFolder m_syncFolder{m_defaults};
     SyncFolderWatcher m_syncMetadataQuery;

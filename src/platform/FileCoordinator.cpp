@@ -1,10 +1,11 @@
 #include "platform/FileCoordinator.h"
 
+#include "platform/FileLock.h"
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLockFile>
 #include <QRandomGenerator>
 #include <QStandardPaths>
 
@@ -276,14 +277,17 @@ FileCoordinator::WriteResult FileCoordinator::write(const QString& path, const Q
     }
     QFile::setPermissions(lockFolder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 
-    QLockFile lock(lockPath);
-    // The lock lives on a local folder: a dead owner is detected by its process id, so age
-    // alone never breaks a long write to a slow share.
-    lock.setStaleLockTime(0);
-    if (!lock.tryLock(lockTimeoutMs)) {
-        result.error = QStringLiteral("Cannot lock %1 for writing %2 (error %3)")
-                           .arg(lockPath, path)
-                           .arg(static_cast<int>(lock.error()));
+    FileLock lock;
+    QString lockError;
+    switch (lock.acquire(lockPath, lockWaitMs, &lockError)) {
+    case FileLock::Result::Locked:
+        break;
+    case FileLock::Result::Busy:
+        result.outcome = WriteOutcome::Busy;
+        result.error = QStringLiteral("Cannot write %1 now: %2").arg(path, lockError);
+        return result;
+    case FileLock::Result::Failed:
+        result.error = QStringLiteral("Cannot write %1: %2").arg(path, lockError);
         return result;
     }
 

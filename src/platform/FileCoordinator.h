@@ -27,8 +27,10 @@ class FileCoordinator final
 public:
     /// Larger files are refused on both sides: a peer must be able to read what we write.
     static constexpr qint64 maxFileSize = 64LL * 1024 * 1024;
-    /// How long a write waits for another process's write.
-    static constexpr int lockTimeoutMs = 60000;
+    /// How long a write waits for another process of this machine to finish its write.
+    /// Past it the write is `Busy` and its caller tries again later: the one IO worker is
+    /// never held up, so reads and merges go on meanwhile.
+    static constexpr int lockWaitMs = 250;
 
     struct ReadResult
     {
@@ -44,6 +46,7 @@ public:
     {
         Written,    ///< the file holds the data; `stamp` is the new version's
         Conflict,   ///< the file changed since the caller read it; nothing written
+        Busy,       ///< another process of this machine is writing; nothing written, try later
         NotRegular, ///< something other than a regular file is in its place; nothing written
         Failed,     ///< nothing written (or the write was rolled back); see `error`
     };
@@ -63,8 +66,9 @@ public:
 
     /// Replaces the file with `data` when its current stamp equals `expected` (an absent
     /// `exists` stamp: only when there is no file); without `expected`, unconditionally.
-    /// The compare and the replace run under a lock file in the runtime folder, named by
-    /// the SHA-256 of the canonical folder path. The data goes to a temporary file beside
+    /// The compare and the replace run under a lock on a file in the runtime folder, named
+    /// by the SHA-256 of the canonical folder path; the kernel releases it with its holder,
+    /// so a killed writer never leaves a lock behind. The data goes to a temporary file beside
     /// the target (`isTemporaryName`), which is then renamed over it: the directory entry
     /// is replaced, never what a link in its place points to. The file's folder is never
     /// created.

@@ -1,5 +1,6 @@
 #include "model/LinkCoding.h"
 #include "model/LinkStore.h"
+#include "platform/Clock.h"
 #include "platform/FileCoordinator.h"
 #include "platform/Log.h"
 #include "platform/Strings.h"
@@ -100,10 +101,28 @@ void LinkStore::saveToCloudSilently()
         m_autoSyncRetryTimer.setTimerType(coarsestTimerType(Timings::current().autoSyncRetryDelayMs));
         m_autoSyncRetryTimer.start(Timings::current().autoSyncRetryDelayMs);
     };
+    // Another process of this machine is writing: soon done, unless it hangs.
+    auto busy = [this, failed](const QString& error) {
+        const qint64 nowMs = Clock::current().monotonicMs();
+        if (!m_syncLockBusySinceMs) {
+            m_syncLockBusySinceMs = nowMs;
+        }
+        if (nowMs - *m_syncLockBusySinceMs >= Timings::current().syncLockPatienceMs) {
+            failed(Strings::text(QStringLiteral("cloudSync.error.locked")));
+            return;
+        }
+        linkStoreSyncWriteLog.info("Fichier de synchro en cours d'écriture par un autre programme — nouvel "
+                                   "essai: %s",
+                                   error);
+        if (m_autoSyncEnabled) {
+            m_autoSyncWorkItem.setTimerType(coarsestTimerType(Timings::current().syncLockRetryMs));
+            m_autoSyncWorkItem.start(Timings::current().syncLockRetryMs);
+        }
+    };
 
     FileCoordinator::run(
         this, [p = *path] { return readRemote(p); },
-        [this, p = *path, generation, release, failed](RemoteRead remote) {
+        [this, p = *path, generation, release, failed, busy](RemoteRead remote) {
             if (generation != m_dataSetGeneration) {
                 release();
                 return;
@@ -129,11 +148,14 @@ void LinkStore::saveToCloudSilently()
                     return FileCoordinator::write(
                         p, ExportCoding::encode(document, LinkCoding::exportEncoder()), expected);
                 },
-                [this, generation, hash = exported.contentHash, release,
-                 failed](FileCoordinator::WriteResult written) {
+                [this, generation, hash = exported.contentHash, release, failed,
+                 busy](FileCoordinator::WriteResult written) {
                     if (generation != m_dataSetGeneration) {
                         release();
                         return;
+                    }
+                    if (written.outcome != FileCoordinator::WriteOutcome::Busy) {
+                        m_syncLockBusySinceMs.reset();
                     }
                     switch (written.outcome) {
                     case FileCoordinator::WriteOutcome::Written:
@@ -143,6 +165,9 @@ void LinkStore::saveToCloudSilently()
                         linkStoreSyncWriteLog.info(
                             "Fichier de synchro modifié pendant l'autosync — re-planification");
                         scheduleAutoSync();
+                        break;
+                    case FileCoordinator::WriteOutcome::Busy:
+                        busy(written.error);
                         break;
                     case FileCoordinator::WriteOutcome::NotRegular:
                     case FileCoordinator::WriteOutcome::Failed:
@@ -168,6 +193,13 @@ void LinkStore::recordSyncFileWritten(const QString& contentHash, const FileStam
 
 void LinkStore::saveToCloud(int retriesOnConflict, SaveCompletion completion)
 {
+    saveToCloudAttempt(retriesOnConflict,
+                       Clock::current().monotonicMs() + Timings::current().syncLockPatienceMs,
+                       std::move(completion));
+}
+
+void LinkStore::saveToCloudAttempt(int retriesOnConflict, qint64 lockDeadlineMs, SaveCompletion completion)
+{
     const auto path = syncFilePath();
     if (!path) {
         completion(
@@ -177,7 +209,7 @@ void LinkStore::saveToCloud(int retriesOnConflict, SaveCompletion completion)
     const quint64 generation = m_dataSetGeneration;
     FileCoordinator::run(
         this, [p = *path] { return readRemote(p); },
-        [this, p = *path, generation, retriesOnConflict,
+        [this, p = *path, generation, retriesOnConflict, lockDeadlineMs,
          completion = std::move(completion)](RemoteRead remote) {
             if (generation != m_dataSetGeneration) {
                 // The data set switched: this save was for the other one.
@@ -198,7 +230,7 @@ void LinkStore::saveToCloud(int retriesOnConflict, SaveCompletion completion)
                 [p, data = std::move(exported.data), expected = remote.expected] {
                     return FileCoordinator::write(p, data, expected);
                 },
-                [this, generation, retriesOnConflict, hash = exported.contentHash,
+                [this, generation, retriesOnConflict, lockDeadlineMs, hash = exported.contentHash,
                  completion](FileCoordinator::WriteResult written) {
                     if (generation != m_dataSetGeneration) {
                         completion(CloudSyncError::userCancelled());
@@ -219,6 +251,19 @@ void LinkStore::saveToCloud(int retriesOnConflict, SaveCompletion completion)
                             completion(CloudSyncError::writeFailed(
                                 Strings::text(QStringLiteral("cloudSync.error.repeatedConflict"))));
                         }
+                        return;
+                    case FileCoordinator::WriteOutcome::Busy:
+                        if (Clock::current().monotonicMs() >= lockDeadlineMs) {
+                            completion(CloudSyncError::writeFailed(
+                                Strings::text(QStringLiteral("cloudSync.error.locked"))));
+                            return;
+                        }
+                        // Read, merged and exported again: the other writer may change the file.
+                        QTimer::singleShot(Timings::current().syncLockRetryMs, this,
+                                           [this, retriesOnConflict, lockDeadlineMs, completion] {
+                                               saveToCloudAttempt(retriesOnConflict, lockDeadlineMs,
+                                                                  completion);
+                                           });
                         return;
                     case FileCoordinator::WriteOutcome::NotRegular:
                     case FileCoordinator::WriteOutcome::Failed:

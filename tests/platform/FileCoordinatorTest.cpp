@@ -1,5 +1,7 @@
 #include "platform/FileCoordinator.h"
 
+#include "platform/FileLock.h"
+
 #include "support/TempEnvironment.h"
 #include "support/Waits.h"
 
@@ -369,6 +371,91 @@ TEST(FileCoordinatorTest, TemporaryNamesAreTheTargetsNameADotAndSixLettersOrDigi
           target + QStringLiteral("xAb12Cd")}) {
         EXPECT_FALSE(FileCoordinator::isTemporaryName(other, target)) << other.toStdString();
     }
+}
+
+/// What a writer killed while it took the lock may leave in the lock file.
+struct LeftoverLockCase
+{
+    const char* name;
+    QByteArray content;
+};
+
+class FileCoordinatorLeftoverLockTest : public ::testing::TestWithParam<LeftoverLockCase>
+{};
+
+TEST_P(FileCoordinatorLeftoverLockTest, StopsNoWrite)
+{
+    test::TempEnvironment env;
+    const QString folder = env.filesDir() + QStringLiteral("/sync");
+    QDir().mkpath(folder);
+    const QString lock = FileCoordinator::lockFilePath(folder);
+    QDir().mkpath(QFileInfo(lock).absolutePath());
+    QFile file(lock);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(GetParam().content);
+    file.close();
+
+    const QString path = folder + QStringLiteral("/file");
+    const auto first = FileCoordinator::write(path, "first", FileStamp{});
+    EXPECT_EQ(first.outcome, Outcome::Written) << first.error.toStdString();
+    const auto second = FileCoordinator::write(path, "second", first.stamp);
+    EXPECT_EQ(second.outcome, Outcome::Written) << second.error.toStdString();
+    EXPECT_EQ(FileCoordinator::read(path).bytes, QByteArray("second"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FileCoordinatorLeftoverLockTest,
+                         ::testing::Values(LeftoverLockCase{"Empty", {}},
+                                           LeftoverLockCase{"HalfWritten", "12"},
+                                           LeftoverLockCase{"DeadOwner", "2147483646\nmarbletray\nhost\n"},
+                                           LeftoverLockCase{"Garbage", QByteArray("\0\xff\x01 x", 5)}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(FileCoordinatorTest, LockHeldByAnotherProcessIsBusyUntilTheKernelDropsIt)
+{
+    test::TempEnvironment env;
+    const QString folder = env.filesDir() + QStringLiteral("/sync");
+    QDir().mkpath(folder);
+    const QString path = folder + QStringLiteral("/file");
+    QProcess holder;
+    holder.setProgram(QStringLiteral(MARBLETRAY_COORDINATOR_PEER));
+    holder.setArguments({QStringLiteral("hold"), folder});
+    holder.start();
+    ASSERT_TRUE(holder.waitForStarted(waitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return holder.canReadLine(); }, waitMs));
+    ASSERT_EQ(holder.readLine().trimmed(), QByteArray("held"));
+
+    // The write does not wait for the holder: it says so and leaves the file alone.
+    const auto busy = FileCoordinator::write(path, "ours", FileStamp{});
+    EXPECT_EQ(busy.outcome, Outcome::Busy) << busy.error.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(path));
+
+    // Killed while it holds the lock, as a crash would: nothing is left to clean up.
+    holder.kill();
+    ASSERT_TRUE(holder.waitForFinished(waitMs));
+    const auto written = FileCoordinator::write(path, "ours", FileStamp{});
+    EXPECT_EQ(written.outcome, Outcome::Written) << written.error.toStdString();
+    EXPECT_EQ(FileCoordinator::read(path).bytes, QByteArray("ours"));
+}
+
+TEST(FileCoordinatorTest, LockIsHeldOnlyByItsHolder)
+{
+    test::TempEnvironment env;
+    const QString lockPath = env.filesDir() + QStringLiteral("/a.lock");
+    FileLock first;
+    ASSERT_EQ(first.acquire(lockPath, 0), FileLock::Result::Locked);
+    FileLock second;
+    QString error;
+    EXPECT_EQ(second.acquire(lockPath, 20, &error), FileLock::Result::Busy);
+    EXPECT_FALSE(second.isLocked());
+    EXPECT_TRUE(error.contains(lockPath));
+    first.release();
+    EXPECT_EQ(second.acquire(lockPath, 0), FileLock::Result::Locked);
+    // A link in the lock file's place is not followed.
+    const QString link = env.filesDir() + QStringLiteral("/link.lock");
+    ASSERT_TRUE(QFile::link(env.filesDir() + QStringLiteral("/target"), link));
+    FileLock third;
+    EXPECT_EQ(third.acquire(link, 0), FileLock::Result::Failed);
+    EXPECT_FALSE(QFileInfo::exists(env.filesDir() + QStringLiteral("/target")));
 }
 
 TEST(FileCoordinatorTest, RunKeepsOrderAndComesBackOnTheMainThread)

@@ -1,3 +1,4 @@
+#include "platform/FileLock.h"
 #include "platform/Strings.h"
 #include "sync/SyncStoreFixture.h"
 
@@ -252,6 +253,80 @@ TEST_F(LinkStoreSyncWriteTest, WriteInFlightForTheOtherDataSetDoesNothing)
     EXPECT_EQ(fileBytes(), before);
     EXPECT_FALSE(QFileInfo::exists(m_folder + QStringLiteral("/marbletray-sync-debug.mtexport")));
     EXPECT_FALSE(store->lastWrittenSyncChecksum());
+}
+
+/// Another process of this machine holds the sync folder's lock while a write comes.
+struct LockHeldCase
+{
+    const char* name;
+    bool manual;
+};
+
+class LinkStoreLockHeldTest : public LinkStoreSyncWriteTest,
+                              public ::testing::WithParamInterface<LockHeldCase>
+{};
+
+TEST_P(LinkStoreLockHeldTest, WriteIsTriedAgainWhileReadsAndMergesGoOn)
+{
+    auto store = settledStore();
+    Timings::current().autoSyncDelayMs = 10;
+    Timings::current().syncLockRetryMs = 20;
+    FileLock holder;
+    ASSERT_EQ(holder.acquire(FileCoordinator::lockFilePath(m_folder), 0), FileLock::Result::Locked);
+
+    store->addLink(webLink(QStringLiteral("Local")));
+    std::optional<std::optional<CloudSyncError>> outcome;
+    if (GetParam().manual) {
+        store->saveToCloud([&](std::optional<CloudSyncError> error) { outcome = error; });
+    }
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return logs.count(QStringLiteral("en cours d'écriture par un autre programme")) >= 2 ||
+                   GetParam().manual;
+        },
+        waitMs));
+    // A peer's version is read and merged meanwhile: the waiting write holds up no read.
+    replace(encode(peerDocument({webLink(QStringLiteral("Theirs"))})));
+    Access::check(*store, true);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return byName(store->links(), QStringLiteral("Theirs")) != nullptr; }, waitMs));
+    EXPECT_FALSE(fileHolds(QStringLiteral("Local")));
+    EXPECT_FALSE(outcome.has_value());
+    EXPECT_FALSE(store->lastSyncError());
+
+    holder.release();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return fileHolds(QStringLiteral("Local")) && fileHolds(QStringLiteral("Theirs")); }, waitMs));
+    if (GetParam().manual) {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return outcome.has_value(); }, waitMs));
+        EXPECT_FALSE(*outcome);
+    }
+    EXPECT_FALSE(store->lastSyncError());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LinkStoreLockHeldTest,
+                         ::testing::Values(LockHeldCase{"Automatic", false}, LockHeldCase{"Manual", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(LinkStoreSyncWriteTest, LockHeldPastThePatienceIsReported)
+{
+    auto store = settledStore();
+    Timings::current().syncLockRetryMs = 10;
+    Timings::current().syncLockPatienceMs = 0;
+    FileLock holder;
+    ASSERT_EQ(holder.acquire(FileCoordinator::lockFilePath(m_folder), 0), FileLock::Result::Locked);
+    store->addLink(webLink(QStringLiteral("Local")));
+    const QString locked = Strings::text(QStringLiteral("cloudSync.error.locked"));
+
+    std::optional<std::optional<CloudSyncError>> outcome;
+    store->saveToCloud([&](std::optional<CloudSyncError> error) { outcome = error; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return outcome.has_value(); }, waitMs));
+    EXPECT_EQ(*outcome, CloudSyncError::writeFailed(locked));
+
+    store->saveToCloudSilently();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return store->lastSyncError().has_value(); }, waitMs));
+    EXPECT_EQ(store->lastSyncError(), locked);
+    EXPECT_FALSE(fileHolds(QStringLiteral("Local")));
 }
 
 /// Makes writes into the sync folder fail while it lives: permission bits, or for root
