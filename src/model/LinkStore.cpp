@@ -50,7 +50,8 @@ LinkStore::LinkStore(Defaults& defaults, QObject* parent)
     });
 
     m_isInitialized = true;
-    if (m_autoSyncEnabled && isCloudSyncAvailable()) {
+    // A chosen folder that is not there yet is waited for by the monitoring itself.
+    if (m_autoSyncEnabled && isSyncFolderChosen()) {
         startSyncFileMonitoring();
     }
 }
@@ -89,7 +90,7 @@ void LinkStore::setAutoSyncEnabled(bool enabled)
     if (!m_isInitialized) {
         return;
     }
-    if (enabled && isCloudSyncAvailable()) {
+    if (enabled && isSyncFolderChosen()) {
         startSyncFileMonitoring();
     } else {
         if (!enabled) {
@@ -192,7 +193,7 @@ void LinkStore::reloadForModeChange()
 
 void LinkStore::handleSystemDidWake()
 {
-    if (!m_autoSyncEnabled || !isCloudSyncAvailable()) {
+    if (!m_autoSyncEnabled || !isSyncFolderChosen()) {
         return;
     }
     linkStoreLog.notice("Réveil système — relance du monitoring de synchro iCloud");

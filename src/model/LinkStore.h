@@ -240,6 +240,8 @@ public:
     void migrateFromBookmarkIfNeeded();
     /// Whether the monitoring runs (watcher and check timer).
     bool isMonitoringSyncFile() const { return m_syncFileMonitorTimer.isActive(); }
+    /// Whether monitoring waits for the chosen folder to exist and be writable again.
+    bool isWaitingForSyncFolder() const { return m_waitingForSyncFolder; }
     /// Whether the first look at the sync file since monitoring started is done.
     bool isInitialSyncComplete() const { return m_isInitialSyncComplete; }
     /// Whether a check's read of the sync file is under way.
@@ -494,6 +496,14 @@ private:
     // Monitoring (sync/LinkStoreMonitoring.cpp)
     void startSyncMetadataQuery();
     void syncFileMonitorTimerFired();
+    /// The first look at the sync file after a start, or after the folder came back.
+    void beginInitialSyncLook();
+    /// The folder is missing or read-only: writes and checks wait, quietly, until the
+    /// folder watcher or the periodic check finds it again.
+    void waitForSyncFolder();
+    void syncFolderMayBeBack();
+    /// A folder is chosen (available or not).
+    bool isSyncFolderChosen() const;
     void stopSyncMetadataQuery();
     void syncMetadataQueryDidFinishGathering(int resultCount);
     void syncMetadataQueryDidUpdate(bool current, const FileStamp& stamp);
@@ -581,6 +591,7 @@ private:
     bool m_isAutoSyncingFromFile = false;
     bool m_isCheckingSyncFile = false;
     bool m_isInitialSyncComplete = false;
+    bool m_waitingForSyncFolder = false;
     bool m_isSavingToCloudSilently = false;
     /// Looks at the sync file's stamp sent to the IO worker and not yet back.
     int m_pendingSyncFileLooks = 0;

@@ -17,6 +17,9 @@ namespace marbletray {
 /// event. Changes of other names in the folder (temporary files of sync tools or of our own
 /// atomic writes) report nothing, since only the sync file's stamp is compared. Stamps are
 /// read off the main thread, so a hung share never blocks it.
+///
+/// A folder that does not exist (a share not mounted yet, a link to one) is waited for: the
+/// nearest existing folder above it is watched, and `folderAppeared` says when it is there.
 class SyncFolderWatcher final : public QObject
 {
     Q_OBJECT
@@ -39,6 +42,9 @@ public:
     bool isRunning() const { return m_running; }
     /// Looks at the file now (as the poll does).
     void poll();
+    /// The folder or path being watched for the folder to appear; empty while the folder
+    /// itself is watched.
+    QString watchedAncestor() const { return m_ancestor; }
 
 Q_SIGNALS:
     /// Once per start: 1 when the file exists, else 0.
@@ -46,11 +52,16 @@ Q_SIGNALS:
     /// The file's stamp changed since it was last reported; `current` is false when the
     /// file is missing or cannot be read.
     void updated(bool current, const FileStamp& stamp);
+    /// The folder, missing at the start or since, exists again.
+    void folderAppeared();
 
 private:
     void onEvent();
     void look(bool initial);
     void watchFile();
+    /// Watches the folder when it exists, else the nearest existing folder above it; true
+    /// when the folder exists.
+    bool watchFolder();
 
     Events m_events;
     QPointer<QFileSystemWatcher> m_watcher;
@@ -59,6 +70,7 @@ private:
     QString m_folder;
     QString m_fileName;
     QString m_filePath;
+    QString m_ancestor;
     FileStamp m_lastStamp;
     bool m_lastCurrent = false;
     bool m_running = false;

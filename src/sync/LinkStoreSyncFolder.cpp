@@ -20,6 +20,14 @@ bool LinkStore::isCloudSyncAvailable()
     return m_syncFolder.isAvailable();
 }
 
+bool LinkStore::isSyncFolderChosen() const
+{
+    if (m_cloudAvailableOverride) {
+        return *m_cloudAvailableOverride;
+    }
+    return m_syncFolder.path().has_value();
+}
+
 std::optional<QString> LinkStore::syncFilePath()
 {
     if (m_cloudAvailableOverride && !*m_cloudAvailableOverride) {

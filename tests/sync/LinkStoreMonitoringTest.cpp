@@ -84,9 +84,14 @@ TEST_F(LinkStoreMonitoringTest, RunsOnlyWithSyncOnAndAFolder)
     EXPECT_FALSE(store->isMonitoringSyncFile());
     store->setAutoSyncEnabled(true);
     EXPECT_TRUE(store->isMonitoringSyncFile());
+    // A folder that is not there yet is waited for, never made.
     store->setSyncFolderPath(env.filesDir() + QStringLiteral("/unmounted"));
-    EXPECT_FALSE(store->isMonitoringSyncFile());
+    EXPECT_TRUE(store->isMonitoringSyncFile());
+    EXPECT_TRUE(store->isWaitingForSyncFolder());
     EXPECT_FALSE(QFileInfo::exists(env.filesDir() + QStringLiteral("/unmounted")));
+    store->setSyncFolderPath(std::nullopt);
+    EXPECT_FALSE(store->isMonitoringSyncFile());
+    EXPECT_FALSE(store->isWaitingForSyncFolder());
 }
 
 TEST_F(LinkStoreMonitoringTest, ReadableFileEndsTheInitialPhaseByItsRead)

@@ -121,6 +121,84 @@ TEST_F(LinkStoreSyncWriteTest, WriteFiredBeforeTheInitialCheckIsDroppedThenArmed
     EXPECT_TRUE(byName(store->links(), QStringLiteral("Theirs")));
 }
 
+/// How a sync folder missing when the program starts comes into being.
+struct LateFolderCase
+{
+    const char* name;
+    /// Makes `late` lead to `ready`, a folder holding a peer's sync file.
+    std::function<bool(const QString& late, const QString& ready)> appear;
+    /// Done before the start: a link to a folder that does not exist yet.
+    std::function<bool(const QString& late, const QString& ready)> prepare;
+};
+
+class LinkStoreLateFolderTest : public LinkStoreSyncWriteTest,
+                                public ::testing::WithParamInterface<LateFolderCase>
+{};
+
+TEST_P(LinkStoreLateFolderTest, IsWaitedForThenSyncsBothWays)
+{
+    // Only the folder watcher and the periodic check can find it: no other wake-up.
+    Timings::current().syncPollIntervalMs = 50;
+    const QString late = env.filesDir() + QStringLiteral("/mnt/share");
+    const QString ready = env.root() + QStringLiteral("/elsewhere/share");
+    ASSERT_TRUE(QDir().mkpath(ready));
+    if (GetParam().prepare) {
+        ASSERT_TRUE(GetParam().prepare(late, ready));
+    }
+    m_folder = late;
+    m_file = late + QStringLiteral("/marbletray-sync.mtexport");
+    Defaults::instance().setValue(QString::fromLatin1(SyncFolder::pathKey), late);
+    auto store = makeStore(true, false);
+    EXPECT_TRUE(store->isMonitoringSyncFile());
+    EXPECT_TRUE(store->isWaitingForSyncFolder());
+    store->addLink(webLink(QStringLiteral("Local")));
+    QTest::qWait(200);
+    EXPECT_FALSE(QFileInfo(late).isDir()) << "no stand-in is made for the folder";
+    EXPECT_FALSE(store->lastSyncError());
+
+    {
+        QSaveFile peer(ready + QStringLiteral("/marbletray-sync.mtexport"));
+        ASSERT_TRUE(peer.open(QIODevice::WriteOnly));
+        peer.write(encode(peerDocument({webLink(QStringLiteral("Theirs"))})));
+        ASSERT_TRUE(peer.commit());
+    }
+    ASSERT_TRUE(GetParam().appear(late, ready));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return fileHolds(QStringLiteral("Local")) && fileHolds(QStringLiteral("Theirs")); }, waitMs));
+    EXPECT_TRUE(byName(store->links(), QStringLiteral("Theirs")));
+    EXPECT_FALSE(store->isWaitingForSyncFolder());
+    EXPECT_FALSE(store->lastSyncError());
+}
+
+bool renameInto(const QString& from, const QString& to)
+{
+    return QDir().mkpath(QFileInfo(to).absolutePath()) && QDir().rename(from, to);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LinkStoreLateFolderTest,
+    ::testing::Values(
+        // A share mounted (moved into place whole) where nothing was, its parent missing too.
+        LateFolderCase{"FolderAndParentAppear",
+                       [](const QString& late, const QString& ready) { return renameInto(ready, late); },
+                       {}},
+        LateFolderCase{"LinkToTheFolderAppears",
+                       [](const QString& late, const QString& ready) {
+                           return QDir().mkpath(QFileInfo(late).absolutePath()) && QFile::link(ready, late);
+                       },
+                       {}},
+        // The link is there from the start; its target comes later, out of sight of any
+        // folder watched.
+        LateFolderCase{"TargetOfTheLinkAppears",
+                       [](const QString&, const QString& ready) {
+                           return QDir().rename(ready, ready + QStringLiteral("-mounted"));
+                       },
+                       [](const QString& late, const QString& ready) {
+                           return QDir().mkpath(QFileInfo(late).absolutePath()) &&
+                                  QFile::link(ready + QStringLiteral("-mounted"), late);
+                       }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 /// A check that cancels an armed write arms it again when there is something to write.
 struct CancelCase
 {
