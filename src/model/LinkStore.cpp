@@ -1,4 +1,5 @@
 #include "model/LinkStore.h"
+#include "platform/Strings.h"
 
 #include "model/DebugModeManager.h"
 #include "platform/AppEvents.h"
@@ -111,6 +112,26 @@ void LinkStore::setLastSyncError(std::optional<QString> error)
 {
     m_lastSyncError = std::move(error);
     Q_EMIT lastSyncErrorChanged();
+}
+
+void LinkStore::setSyncFileProblem(SyncFileProblem problem)
+{
+    std::optional<QString> text;
+    switch (problem) {
+    case SyncFileProblem::None:
+        break;
+    case SyncFileProblem::Unreadable:
+        text = Strings::text(QStringLiteral("cloudSync.problem.unreadable"));
+        break;
+    case SyncFileProblem::NewerFormat:
+        text = Strings::text(QStringLiteral("cloudSync.problem.newerFormat"));
+        break;
+    }
+    if (text == m_syncFileProblem) {
+        return;
+    }
+    m_syncFileProblem = std::move(text);
+    Q_EMIT syncFileProblemChanged();
 }
 
 // ---- Keys ----------------------------------------------------------------------------

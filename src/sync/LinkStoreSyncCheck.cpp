@@ -81,7 +81,12 @@ void LinkStore::continueSyncFileCheck(bool force, quint64 generation, const File
     }
     if (!current) {
         linkStoreSyncCheckLog.info("Fichier de synchro pas encore lisible, lecture remise au prochain check");
-        if (cancelledWrite) {
+        const bool unusableFileGone = !stamp.exists && m_syncFileProblem.has_value();
+        if (unusableFileGone) {
+            // Nothing is in the way of the writes any more.
+            setSyncFileProblem(SyncFileProblem::None);
+        }
+        if (cancelledWrite || unusableFileGone) {
             armSyncWriteIfContentDiffers();
         }
         return;

@@ -9,6 +9,11 @@
 #include "sync/ExportCoding.h"
 #include "sync/ExportData.h"
 
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QSaveFile>
+
 namespace marbletray {
 namespace {
 
@@ -21,6 +26,10 @@ struct RemoteRead
     FileStamp expected; ///< of exactly the bytes read; absent when there was no file
     std::optional<LinkStore::RemoteSyncFile> file;
     QString error; ///< a file that is there but could not be read
+    /// The bytes of a file that is there but is no sync document, for its backup.
+    QByteArray unusableBytes;
+
+    bool unusable() const { return file && !file->document; }
 };
 
 // On the IO worker.
@@ -40,7 +49,39 @@ RemoteRead readRemote(const QString& path)
     }
     remote.expected = read.stamp;
     remote.file = LinkStore::decodeRemoteSyncFile(read.bytes, read.stamp);
+    if (!remote.file->document) {
+        remote.unusableBytes = read.bytes;
+    }
     return remote;
+}
+
+/// Keeps a copy of a sync file about to be written over in the backup folder, private to
+/// the user; empty on success, else why not (then nothing may be written over).
+QString backUpReplacedSyncFile(const QByteArray& bytes)
+{
+    const QString folder = LinkStore::backupFolder();
+    if (!QDir().mkpath(folder)) {
+        return QStringLiteral("cannot create the backup folder %1").arg(folder);
+    }
+    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QString path = folder + QStringLiteral("/marbletray-sync-replaced-") +
+                         QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss-zzz")) +
+                         QStringLiteral(".mtexport");
+    QSaveFile file(path);
+    file.setDirectWriteFallback(false);
+    if (!file.open(QIODevice::WriteOnly)) {
+        return QStringLiteral("cannot write the backup %1: %2").arg(path, file.errorString());
+    }
+    file.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    if (file.write(bytes) != bytes.size()) {
+        const QString error = QStringLiteral("cannot write the backup %1: %2").arg(path, file.errorString());
+        file.cancelWriting();
+        return error;
+    }
+    if (!file.commit()) {
+        return QStringLiteral("cannot write the backup %1: %2").arg(path, file.errorString());
+    }
+    return QString();
 }
 
 } // namespace
@@ -135,6 +176,15 @@ void LinkStore::saveToCloudSilently()
             if (remote.file) {
                 mergeRemoteSyncFile(*remote.file, QStringLiteral("autosync silencieux"), true);
             }
+            if (remote.unusable()) {
+                // A newer program's file, or one damaged or still arriving: an older or partial
+                // view must not replace it. The write waits for a file that can be read, or
+                // for the user's "Sync now".
+                linkStoreSyncWriteLog.info(
+                    "Fichier de synchro inutilisable — écriture automatique en attente");
+                release();
+                return;
+            }
             ExportSnapshot exported = exportSnapshot();
             // The file already holds this content: writing it again is an echo.
             if (remote.file && remote.file->document && remote.file->contentHash == exported.contentHash) {
@@ -187,6 +237,7 @@ void LinkStore::recordSyncFileWritten(const QString& contentHash, const FileStam
     m_lastSyncedContentHash = contentHash;
     m_autoSyncRetryTimer.stop();
     setLastSyncError(std::nullopt);
+    setSyncFileProblem(SyncFileProblem::None);
 }
 
 // ---- Manual save -------------------------------------------------------------------------
@@ -194,11 +245,18 @@ void LinkStore::recordSyncFileWritten(const QString& contentHash, const FileStam
 void LinkStore::saveToCloud(int retriesOnConflict, SaveCompletion completion)
 {
     saveToCloudAttempt(retriesOnConflict,
-                       Clock::current().monotonicMs() + Timings::current().syncLockPatienceMs,
+                       Clock::current().monotonicMs() + Timings::current().syncLockPatienceMs, false,
                        std::move(completion));
 }
 
-void LinkStore::saveToCloudAttempt(int retriesOnConflict, qint64 lockDeadlineMs, SaveCompletion completion)
+void LinkStore::replaceUnusableSyncFile(SaveCompletion completion)
+{
+    saveToCloudAttempt(2, Clock::current().monotonicMs() + Timings::current().syncLockPatienceMs, true,
+                       std::move(completion));
+}
+
+void LinkStore::saveToCloudAttempt(int retriesOnConflict, qint64 lockDeadlineMs, bool replaceUnusable,
+                                   SaveCompletion completion)
 {
     const auto path = syncFilePath();
     if (!path) {
@@ -209,7 +267,7 @@ void LinkStore::saveToCloudAttempt(int retriesOnConflict, qint64 lockDeadlineMs,
     const quint64 generation = m_dataSetGeneration;
     FileCoordinator::run(
         this, [p = *path] { return readRemote(p); },
-        [this, p = *path, generation, retriesOnConflict, lockDeadlineMs,
+        [this, p = *path, generation, retriesOnConflict, lockDeadlineMs, replaceUnusable,
          completion = std::move(completion)](RemoteRead remote) {
             if (generation != m_dataSetGeneration) {
                 // The data set switched: this save was for the other one.
@@ -224,14 +282,34 @@ void LinkStore::saveToCloudAttempt(int retriesOnConflict, qint64 lockDeadlineMs,
             if (remote.file) {
                 mergeRemoteSyncFile(*remote.file, QStringLiteral("saveToCloud manuel"));
             }
+            if (remote.unusable() && !replaceUnusable) {
+                // Written over only once the user has agreed, knowing what is lost.
+                const QString why = m_syncFileProblem.value_or(QString());
+                completion(remote.file->problem == SyncFileProblem::NewerFormat
+                               ? CloudSyncError::fileNewer(why)
+                               : CloudSyncError::fileUnusable(why));
+                return;
+            }
+            std::optional<QByteArray> backup;
+            if (remote.unusable() && !remote.unusableBytes.isEmpty()) {
+                backup = remote.unusableBytes;
+            }
             ExportResult exported = exportJSON();
             FileCoordinator::run(
                 this,
-                [p, data = std::move(exported.data), expected = remote.expected] {
+                [p, data = std::move(exported.data), expected = remote.expected, backup] {
+                    if (backup) {
+                        const QString error = backUpReplacedSyncFile(*backup);
+                        if (!error.isEmpty()) {
+                            FileCoordinator::WriteResult refused;
+                            refused.error = error;
+                            return refused;
+                        }
+                    }
                     return FileCoordinator::write(p, data, expected);
                 },
-                [this, generation, retriesOnConflict, lockDeadlineMs, hash = exported.contentHash,
-                 completion](FileCoordinator::WriteResult written) {
+                [this, generation, retriesOnConflict, lockDeadlineMs, replaceUnusable,
+                 hash = exported.contentHash, completion](FileCoordinator::WriteResult written) {
                     if (generation != m_dataSetGeneration) {
                         completion(CloudSyncError::userCancelled());
                         return;
@@ -259,11 +337,12 @@ void LinkStore::saveToCloudAttempt(int retriesOnConflict, qint64 lockDeadlineMs,
                             return;
                         }
                         // Read, merged and exported again: the other writer may change the file.
-                        QTimer::singleShot(Timings::current().syncLockRetryMs, this,
-                                           [this, retriesOnConflict, lockDeadlineMs, completion] {
-                                               saveToCloudAttempt(retriesOnConflict, lockDeadlineMs,
-                                                                  completion);
-                                           });
+                        QTimer::singleShot(
+                            Timings::current().syncLockRetryMs, this,
+                            [this, retriesOnConflict, lockDeadlineMs, replaceUnusable, completion] {
+                                saveToCloudAttempt(retriesOnConflict, lockDeadlineMs, replaceUnusable,
+                                                   completion);
+                            });
                         return;
                     case FileCoordinator::WriteOutcome::NotRegular:
                     case FileCoordinator::WriteOutcome::Failed:

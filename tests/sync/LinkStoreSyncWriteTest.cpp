@@ -2,6 +2,8 @@
 #include "platform/Strings.h"
 #include "sync/SyncStoreFixture.h"
 
+#include <QRegularExpression>
+
 #include <algorithm>
 #include <csignal>
 #include <functional>
@@ -198,6 +200,110 @@ INSTANTIATE_TEST_SUITE_P(
                                   QFile::link(ready + QStringLiteral("-mounted"), late);
                        }}),
     [](const auto& info) { return std::string(info.param.name); });
+
+/// A sync file that is there but cannot be used.
+struct UnusableFileCase
+{
+    const char* name;
+    std::function<QByteArray(const QByteArray& valid)> bytes;
+    bool newer;
+};
+
+class LinkStoreUnusableFileTest : public LinkStoreSyncWriteTest,
+                                  public ::testing::WithParamInterface<UnusableFileCase>
+{};
+
+TEST_P(LinkStoreUnusableFileTest, IsWrittenOverOnlyAfterTheUserAgreedAndABackup)
+{
+    auto store = settledStore();
+    const QByteArray hostile = GetParam().bytes(encode(peerDocument({webLink(QStringLiteral("Theirs"))})));
+    replace(hostile);
+    store->addLink(webLink(QStringLiteral("Local")));
+    const QString why = Strings::text(GetParam().newer ? QStringLiteral("cloudSync.problem.newerFormat")
+                                                       : QStringLiteral("cloudSync.problem.unreadable"));
+
+    // The automatic write waits and says why.
+    store->saveToCloudSilently();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !store->isSavingToCloudSilently(); }, waitMs));
+    EXPECT_EQ(fileBytes(), hostile);
+    EXPECT_EQ(store->syncFileProblem(), why);
+    EXPECT_FALSE(store->lastSyncError());
+    EXPECT_FALSE(byName(store->links(), QStringLiteral("Theirs")));
+
+    // "Sync now" does not write over it unasked.
+    std::optional<std::optional<CloudSyncError>> outcome;
+    store->saveToCloud([&](std::optional<CloudSyncError> error) { outcome = error; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return outcome.has_value(); }, waitMs));
+    ASSERT_TRUE(*outcome);
+    EXPECT_EQ((*outcome)->kind,
+              GetParam().newer ? CloudSyncError::Kind::FileNewer : CloudSyncError::Kind::FileUnusable);
+    EXPECT_EQ((*outcome)->errorDescription(), why);
+    EXPECT_EQ(fileBytes(), hostile);
+
+    // Agreed: a copy first, then this machine's document.
+    outcome.reset();
+    store->replaceUnusableSyncFile([&](std::optional<CloudSyncError> error) { outcome = error; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return outcome.has_value(); }, waitMs));
+    EXPECT_FALSE(*outcome) << (*outcome)->errorDescription().toStdString();
+    EXPECT_TRUE(fileHolds(QStringLiteral("Local")));
+    EXPECT_FALSE(store->syncFileProblem());
+    const QDir backups(LinkStore::backupFolder());
+    const QStringList copies = backups.entryList({QStringLiteral("marbletray-sync-replaced-*")}, QDir::Files);
+    if (hostile.isEmpty()) {
+        EXPECT_TRUE(copies.isEmpty());
+    } else {
+        ASSERT_EQ(copies.size(), 1);
+        EXPECT_EQ(FileCoordinator::read(backups.filePath(copies.first())).bytes, hostile);
+        EXPECT_EQ(QFileInfo(backups.filePath(copies.first())).permissions(),
+                  QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser |
+                      QFileDevice::WriteUser);
+    }
+}
+
+QByteArray newerVersionOf(const QByteArray& valid)
+{
+    const QRegularExpression current(QStringLiteral("\"version\"\\s*:\\s*%1\\b").arg(ExportData::currentVersion));
+    QString text = QString::fromUtf8(valid);
+    EXPECT_TRUE(text.contains(current));
+    text.replace(current, QStringLiteral("\"version\": %1").arg(ExportData::currentVersion + 1));
+    return text.toUtf8();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LinkStoreUnusableFileTest,
+    ::testing::Values(
+        UnusableFileCase{"Garbage",
+                         [](const QByteArray&) { return QByteArray("\x00\xff not a document", 20); }, false},
+        UnusableFileCase{"Empty", [](const QByteArray&) { return QByteArray(); }, false},
+        UnusableFileCase{"HalfAFile", [](const QByteArray& valid) { return valid.left(valid.size() / 2); },
+                         false},
+        UnusableFileCase{"NotASyncDocument", [](const QByteArray&) { return QByteArray("{\"links\": 3}"); },
+                         false},
+        UnusableFileCase{"NestingBomb",
+                         [](const QByteArray&) { return QByteArray(5000, '[') + QByteArray(5000, ']'); },
+                         false},
+        // A newer program's file is left alone even where it would decode.
+        UnusableFileCase{"NewerFormat", newerVersionOf, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(LinkStoreSyncWriteTest, AFileThatReadsAgainEndsTheWait)
+{
+    auto store = settledStore();
+    replace("half a docu");
+    store->addLink(webLink(QStringLiteral("Local")));
+    store->saveToCloudSilently();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return store->syncFileProblem().has_value(); }, waitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !store->isSavingToCloudSilently(); }, waitMs));
+
+    // The copy finished arriving: merged, and the write that waited is made.
+    Timings::current().autoSyncDelayMs = 10;
+    replace(encode(peerDocument({webLink(QStringLiteral("Theirs"))})));
+    Access::check(*store, true);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return fileHolds(QStringLiteral("Local")) && fileHolds(QStringLiteral("Theirs")); }, waitMs));
+    EXPECT_FALSE(store->syncFileProblem());
+    EXPECT_FALSE(store->lastSyncError());
+}
 
 /// A check that cancels an armed write arms it again when there is something to write.
 struct CancelCase
