@@ -1,6 +1,7 @@
 #include "platform/FileCoordinator.h"
 
 #include "platform/FileLock.h"
+#include "platform/Timings.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -9,11 +10,13 @@
 #include <QRandomGenerator>
 #include <QStandardPaths>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace marbletray {
@@ -291,6 +294,10 @@ FileCoordinator::WriteResult FileCoordinator::write(const QString& path, const Q
         return result;
     }
 
+    // Under the lock no write of this machine is under way: what our pattern names and has
+    // not changed for long is a killed write's, which the sync tool would copy everywhere.
+    removeStaleTemporaries(folder, info.fileName(), Timings::current().syncTemporaryMaxAgeMs);
+
     const FileStamp current = FileStamp::ofPath(path);
     if (current.exists && !current.isRegular()) {
         // Never written through: a link may lead out of the folder, onto someone's file.
@@ -329,6 +336,36 @@ bool FileCoordinator::isTemporaryName(const QString& fileName, const QString& ta
         }
     }
     return true;
+}
+
+QStringList FileCoordinator::removeStaleTemporaries(const QString& folder, const QString& targetName,
+                                                    qint64 maxAgeMs)
+{
+    QStringList removed;
+    const QStringList names =
+        QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    struct timespec now = {};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    const qint64 nowMs = qint64(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+    for (const QString& name : names) {
+        if (!isTemporaryName(name, targetName)) {
+            continue;
+        }
+        const QByteArray encoded = QFile::encodeName(folder + QLatin1Char('/') + name);
+        struct stat st = {};
+        if (::lstat(encoded.constData(), &st) != 0 || !S_ISREG(st.st_mode)) {
+            continue;
+        }
+        const qint64 changedMs = std::max(qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000,
+                                          qint64(st.st_ctim.tv_sec) * 1000 + st.st_ctim.tv_nsec / 1000000);
+        if (nowMs - changedMs < maxAgeMs) {
+            continue;
+        }
+        if (::unlink(encoded.constData()) == 0) {
+            removed << name;
+        }
+    }
+    return removed;
 }
 
 QThreadPool& FileCoordinator::worker()

@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QThreadPool>
 
 #include <optional>
@@ -80,6 +81,13 @@ public:
     /// Whether `fileName` is a temporary name of a write of `targetName`: the target's
     /// name, a dot and six letters or digits.
     static bool isTemporaryName(const QString& fileName, const QString& targetName);
+    /// Removes from `folder` the leftovers of writes of `targetName` killed before their
+    /// rename: regular files named by `isTemporaryName` that have not changed for
+    /// `maxAgeMs` (neither written nor made: a sync tool's fresh copy of another machine's
+    /// write under way is kept, whatever that machine's clock says). Links are never
+    /// followed nor removed. Returns the names removed.
+    static QStringList removeStaleTemporaries(const QString& folder, const QString& targetName,
+                                              qint64 maxAgeMs);
 
     /// The process's one serial IO worker.
     static QThreadPool& worker();

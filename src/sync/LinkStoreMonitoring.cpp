@@ -6,6 +6,7 @@
 #include "platform/Timings.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <unistd.h>
 
@@ -50,6 +51,22 @@ void LinkStore::startSyncFileMonitoring()
 void LinkStore::beginInitialSyncLook()
 {
     const auto path = syncFilePath();
+    if (path) {
+        // A write killed before its rename (a crash, a power cut) left its temporary file,
+        // which the sync tool copies to every machine: gone before anything else is looked at.
+        const QString folder = QFileInfo(*path).absolutePath();
+        FileCoordinator::run(
+            this,
+            [folder, name = syncFileName(), age = Timings::current().syncTemporaryMaxAgeMs] {
+                return FileCoordinator::removeStaleTemporaries(folder, name, age);
+            },
+            [](const QStringList& removed) {
+                if (!removed.isEmpty()) {
+                    linkStoreMonitoringLog.info("Fichiers temporaires abandonnés supprimés: %ld",
+                                                static_cast<qint64>(removed.size()));
+                }
+            });
+    }
     if (!path) {
         m_isInitialSyncComplete = true;
     } else if (isCurrent(*path)) {

@@ -1,6 +1,7 @@
 #include "platform/FileCoordinator.h"
 
 #include "platform/FileLock.h"
+#include "platform/Timings.h"
 
 #include "support/TempEnvironment.h"
 #include "support/Waits.h"
@@ -456,6 +457,51 @@ TEST(FileCoordinatorTest, LockIsHeldOnlyByItsHolder)
     FileLock third;
     EXPECT_EQ(third.acquire(link, 0), FileLock::Result::Failed);
     EXPECT_FALSE(QFileInfo::exists(env.filesDir() + QStringLiteral("/target")));
+}
+
+TEST(FileCoordinatorTest, LeftoverTemporariesAreRemovedOnlyWhenOursAndUnchangedForLong)
+{
+    test::TempEnvironment env;
+    const QString target = QStringLiteral("marbletray-sync.mtexport");
+    const QString folder = env.filesDir() + QStringLiteral("/sync");
+    const QString outside = env.writeFile(QStringLiteral("elsewhere/notes.txt"), "the user's own text");
+    env.writeFile(QStringLiteral("sync/") + target, "the file");
+    env.writeFile(QStringLiteral("sync/") + target + QStringLiteral(".Ab12Cd"), "a killed write");
+    env.writeFile(QStringLiteral("sync/") + target + QStringLiteral(".tmp"), "a sync tool's");
+    env.writeFile(QStringLiteral("sync/other.mtexport.Ab12Cd"), "another file's");
+    ASSERT_TRUE(QFile::link(outside, folder + QLatin1Char('/') + target + QStringLiteral(".Zz99Yy")));
+    ASSERT_TRUE(QDir().mkpath(folder + QLatin1Char('/') + target + QStringLiteral(".Dd11Ee")));
+    auto entries = [&] {
+        return QDir(folder).entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot,
+                                      QDir::Name);
+    };
+    const QStringList before = entries();
+
+    // Just made: it may be a write under way on another machine, copied here.
+    EXPECT_TRUE(FileCoordinator::removeStaleTemporaries(folder, target, 3600 * 1000).isEmpty());
+    EXPECT_EQ(entries(), before);
+
+    EXPECT_EQ(FileCoordinator::removeStaleTemporaries(folder, target, 0),
+              QStringList{target + QStringLiteral(".Ab12Cd")});
+    QStringList after = before;
+    after.removeOne(target + QStringLiteral(".Ab12Cd"));
+    EXPECT_EQ(entries(), after);
+    EXPECT_EQ(FileCoordinator::read(outside).bytes, QByteArray("the user's own text"));
+}
+
+TEST(FileCoordinatorTest, WriteRemovesAKilledWritesLeftover)
+{
+    test::TempEnvironment env;
+    const Timings saved = Timings::current();
+    Timings::current().syncTemporaryMaxAgeMs = 0;
+    const QString leftover = env.writeFile(QStringLiteral("sync/file.Ab12Cd"), "a killed write");
+    const QString path = env.filesDir() + QStringLiteral("/sync/file");
+    const auto written = FileCoordinator::write(path, "ours", std::nullopt);
+    Timings::current() = saved;
+    ASSERT_EQ(written.outcome, Outcome::Written) << written.error.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(leftover));
+    EXPECT_EQ(QDir(env.filesDir() + QStringLiteral("/sync")).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral("file")});
 }
 
 TEST(FileCoordinatorTest, RunKeepsOrderAndComesBackOnTheMainThread)

@@ -106,6 +106,25 @@ TEST_F(LinkStoreMonitoringTest, ReadableFileEndsTheInitialPhaseByItsRead)
     EXPECT_FALSE(store->lastSyncError());
 }
 
+TEST_F(LinkStoreMonitoringTest, StartRemovesAKilledWritesLeftoverFromTheFolder)
+{
+    Timings::current().syncTemporaryMaxAgeMs = 0;
+    replace("{}");
+    const QString leftover = m_file + QStringLiteral(".Ab12Cd");
+    QFile file(leftover);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("half of a document");
+    file.close();
+    const QString other = m_folder + QStringLiteral("/other.mtexport.Ab12Cd");
+    ASSERT_TRUE(QFile::copy(leftover, other));
+
+    auto store = makeStore();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return store->isInitialSyncComplete(); }, waitMs));
+    EXPECT_FALSE(QFileInfo::exists(leftover));
+    EXPECT_TRUE(QFileInfo::exists(other)) << "not a temporary file of ours";
+    EXPECT_EQ(logs.count(QStringLiteral("Fichiers temporaires abandonnés supprimés: 1")), 1);
+}
+
 TEST_F(LinkStoreMonitoringTest, MissingFileEndsTheInitialPhaseAfterTheWait)
 {
     Timings::current().syncInitialWaitMissingMs = 0;
