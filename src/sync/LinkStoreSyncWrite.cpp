@@ -118,6 +118,10 @@ void LinkStore::saveToCloudSilently()
 {
     const auto path = syncFilePath();
     if (!path) {
+        // Missing or read-only: the write waits, without an error, for the folder's return.
+        if (isMonitoringSyncFile()) {
+            waitForSyncFolder();
+        }
         return;
     }
     if (m_isSavingToCloudSilently) {
@@ -137,6 +141,13 @@ void LinkStore::saveToCloudSilently()
     // Every path ends here; a hop for the other data set only lets the flag go.
     auto release = [this] { m_isSavingToCloudSilently = false; };
     auto failed = [this](const QString& error) {
+        if (isMonitoringSyncFile() && !isCloudSyncAvailable()) {
+            // The folder went away or became read-only under the write: no fault of the
+            // file, nothing to report; the write is made once the folder is back.
+            linkStoreSyncWriteLog.info("Dossier de synchro indisponible — écriture en attente (%s)", error);
+            waitForSyncFolder();
+            return;
+        }
         linkStoreSyncWriteLog.error("Autosync write failed: %s", error);
         setLastSyncError(error);
         m_autoSyncRetryTimer.setTimerType(coarsestTimerType(Timings::current().autoSyncRetryDelayMs));

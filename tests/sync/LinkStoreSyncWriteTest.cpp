@@ -201,6 +201,57 @@ INSTANTIATE_TEST_SUITE_P(
                        }}),
     [](const auto& info) { return std::string(info.param.name); });
 
+/// How a sync folder that was there stops taking writes.
+struct GoneFolderCase
+{
+    const char* name;
+    std::function<bool(const QString& folder)> takeAway;
+    std::function<bool(const QString& folder)> giveBack;
+};
+
+class LinkStoreGoneFolderTest : public LinkStoreSyncWriteTest,
+                                public ::testing::WithParamInterface<GoneFolderCase>
+{};
+
+TEST_P(LinkStoreGoneFolderTest, WriteWaitsQuietlyForItsReturn)
+{
+    if (std::string(GetParam().name) == "ReadOnly" && ::geteuid() == 0) {
+        GTEST_SKIP() << "permission bits do not stop root";
+    }
+    Timings::current().syncPollIntervalMs = 50;
+    auto store = readyStore();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return QFileInfo::exists(m_file) && !store->isSavingToCloudSilently() &&
+                   !store->isAutoSyncPending();
+        },
+        waitMs));
+    ASSERT_TRUE(test::drainSyncWorker());
+    ASSERT_TRUE(GetParam().takeAway(m_folder));
+
+    store->addLink(webLink(QStringLiteral("WhileAway")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return store->isWaitingForSyncFolder(); }, waitMs));
+    QTest::qWait(200);
+    EXPECT_FALSE(store->lastSyncError());
+    EXPECT_EQ(logs.count(QStringLiteral("Autosync write failed")), 0);
+
+    ASSERT_TRUE(GetParam().giveBack(m_folder));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fileHolds(QStringLiteral("WhileAway")); }, waitMs));
+    EXPECT_FALSE(store->isWaitingForSyncFolder());
+    EXPECT_FALSE(store->lastSyncError());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LinkStoreGoneFolderTest,
+    ::testing::Values(
+        GoneFolderCase{"Unmounted",
+                       [](const QString& f) { return QDir().rename(f, f + QStringLiteral("-away")); },
+                       [](const QString& f) { return QDir().rename(f + QStringLiteral("-away"), f); }},
+        GoneFolderCase{
+            "ReadOnly", [](const QString& f) { return ::chmod(QFile::encodeName(f).constData(), 0555) == 0; },
+            [](const QString& f) { return ::chmod(QFile::encodeName(f).constData(), 0755) == 0; }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 /// A sync file that is there but cannot be used.
 struct UnusableFileCase
 {
@@ -513,18 +564,13 @@ TEST_F(LinkStoreSyncWriteTest, LockHeldPastThePatienceIsReported)
     EXPECT_FALSE(fileHolds(QStringLiteral("Local")));
 }
 
-/// Makes writes into the sync folder fail while it lives: permission bits, or for root
-/// (whom they do not stop) a file-size limit, as a full disk would.
+/// Makes writes into the sync folder fail while it lives, the folder staying available: a
+/// file-size limit, as a full disk would. (A read-only folder is no failure: sync waits.)
 class FailingWrites
 {
 public:
-    explicit FailingWrites(const QString& folder)
-        : m_folder(QFile::encodeName(folder))
+    FailingWrites()
     {
-        if (::geteuid() != 0) {
-            ::chmod(m_folder.constData(), 0555);
-            return;
-        }
         ::getrlimit(RLIMIT_FSIZE, &m_saved);
         m_handler = std::signal(SIGXFSZ, SIG_IGN);
         struct rlimit small = m_saved;
@@ -533,16 +579,11 @@ public:
     }
     ~FailingWrites()
     {
-        if (::geteuid() != 0) {
-            ::chmod(m_folder.constData(), 0755);
-            return;
-        }
         ::setrlimit(RLIMIT_FSIZE, &m_saved);
         std::signal(SIGXFSZ, m_handler);
     }
 
 private:
-    QByteArray m_folder;
     struct rlimit m_saved = {};
     void (*m_handler)(int) = nullptr;
 };
@@ -566,7 +607,7 @@ TEST_P(LinkStoreFailedWriteTest, KeepsTheOldFileWholeAndSaysSo)
     const QByteArray before = fileBytes();
     std::optional<std::optional<CloudSyncError>> outcome;
     {
-        FailingWrites failing(m_folder);
+        FailingWrites failing;
         if (GetParam().manual) {
             store->saveToCloud(0, [&](std::optional<CloudSyncError> error) { outcome = error; });
             ASSERT_TRUE(QTest::qWaitFor([&] { return outcome.has_value(); }, waitMs));
