@@ -1,7 +1,6 @@
 #include "platform/SyncFolderWatcher.h"
 
 #include "platform/FileCoordinator.h"
-#include "platform/TimerTypes.h"
 #include "platform/Timings.h"
 
 #include <QDir>
@@ -37,7 +36,6 @@ SyncFolderWatcher::SyncFolderWatcher(Events events, QObject* parent)
 {
     m_debounce.setSingleShot(true);
     connect(&m_debounce, &QTimer::timeout, this, &SyncFolderWatcher::poll);
-    connect(&m_poll, &QTimer::timeout, this, &SyncFolderWatcher::poll);
 }
 
 SyncFolderWatcher::~SyncFolderWatcher() = default;
@@ -59,8 +57,6 @@ void SyncFolderWatcher::start(const QString& folder, const QString& fileName)
             watchFile();
         }
     }
-    m_poll.setTimerType(coarsestTimerType(Timings::current().syncPollIntervalMs));
-    m_poll.start(Timings::current().syncPollIntervalMs);
     look(true);
 }
 
@@ -69,7 +65,6 @@ void SyncFolderWatcher::stop()
     ++m_generation;
     m_running = false;
     m_debounce.stop();
-    m_poll.stop();
     m_ancestor.clear();
     if (m_watcher) {
         delete m_watcher;

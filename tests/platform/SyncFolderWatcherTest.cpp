@@ -128,7 +128,6 @@ TEST_F(SyncFolderWatcherTest, TemporaryNamesReportNothing)
 
 TEST_F(SyncFolderWatcherTest, PollFindsAChangeTheEventsMissed)
 {
-    Timings::current().syncPollIntervalMs = 30;
     replace("v0");
     // A watcher without file-system events stands for a share whose changes make none.
     SyncFolderWatcher watcher(SyncFolderWatcher::Events::PollOnly);
@@ -137,6 +136,8 @@ TEST_F(SyncFolderWatcherTest, PollFindsAChangeTheEventsMissed)
     watcher.start(m_folder, fileName);
     ASSERT_TRUE(gathered.wait(waitMs));
     replace("v1 from a peer");
+    // The owner's periodic check polls.
+    watcher.poll();
     ASSERT_TRUE(updated.wait(waitMs));
     EXPECT_EQ(stampAt(updated, 0), FileStamp::ofPath(m_path));
 }

@@ -8,9 +8,12 @@
 #include "support/Waits.h"
 #include "sync/SyncTestAccess.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QSaveFile>
+#include <QSet>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -123,6 +126,48 @@ TEST_F(LinkStoreMonitoringTest, StartRemovesAKilledWritesLeftoverFromTheFolder)
     EXPECT_FALSE(QFileInfo::exists(leftover));
     EXPECT_TRUE(QFileInfo::exists(other)) << "not a temporary file of ours";
     EXPECT_EQ(logs.count(QStringLiteral("Fichiers temporaires abandonnés supprimés: 1")), 1);
+}
+
+/// Notes every timer of the poll's interval that fires in this thread.
+class PollTimerSpy final : public QObject
+{
+public:
+    explicit PollTimerSpy(int intervalMs)
+        : m_intervalMs(intervalMs)
+    {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+    ~PollTimerSpy() override { QCoreApplication::instance()->removeEventFilter(this); }
+    const QSet<const QTimer*>& fired() const { return m_fired; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Timer) {
+            const auto* timer = qobject_cast<const QTimer*>(watched);
+            if (timer && timer->interval() == m_intervalMs) {
+                m_fired.insert(timer);
+            }
+        }
+        return false;
+    }
+
+private:
+    int m_intervalMs;
+    QSet<const QTimer*> m_fired;
+};
+
+TEST_F(LinkStoreMonitoringTest, IdleMonitoringKeepsOnePeriodicTimer)
+{
+    // An interval no other timer of the process has.
+    Timings::current().syncPollIntervalMs = 37;
+    replace("{}");
+    auto store = makeStore();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return store->isInitialSyncComplete(); }, waitMs));
+    PollTimerSpy spy(37);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !spy.fired().isEmpty(); }, waitMs));
+    QTest::qWait(37 * 8);
+    EXPECT_EQ(spy.fired().size(), 1) << "the store's check and the folder watcher's poll are one wake-up";
 }
 
 TEST_F(LinkStoreMonitoringTest, MissingFileEndsTheInitialPhaseAfterTheWait)
