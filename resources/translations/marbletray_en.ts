@@ -923,6 +923,10 @@
         <source>The sync file was written by a newer version of marbleTray. Update marbleTray on this computer: until then automatic sync leaves the file alone.</source>
         <translation>The sync file was written by a newer version of marbleTray. Update marbleTray on this computer: until then automatic sync leaves the file alone.</translation>
     </message>
+    <message id="cloudSync.problem.notRegular">
+        <source>Something other than a file is in the sync file’s place (a link, a folder, a FIFO or a device). marbleTray neither reads it nor writes through it: remove it, and sync goes on.</source>
+        <translation>Something other than a file is in the sync file’s place (a link, a folder, a FIFO or a device). marbleTray neither reads it nor writes through it: remove it, and sync goes on.</translation>
+    </message>
     <message id="cloudSync.replaceUnusable.title">
         <source>Replace the sync file with this computer’s links?</source>
         <translation>Replace the sync file with this computer’s links?</translation>

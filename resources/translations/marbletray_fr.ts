@@ -923,6 +923,10 @@
         <source>The sync file was written by a newer version of marbleTray. Update marbleTray on this computer: until then automatic sync leaves the file alone.</source>
         <translation>Le fichier de synchro a été écrit par une version plus récente de marbleTray. Mettez marbleTray à jour sur cet ordinateur : d’ici là, la synchro automatique ne touche pas au fichier.</translation>
     </message>
+    <message id="cloudSync.problem.notRegular">
+        <source>Something other than a file is in the sync file’s place (a link, a folder, a FIFO or a device). marbleTray neither reads it nor writes through it: remove it, and sync goes on.</source>
+        <translation>Autre chose qu’un fichier occupe la place du fichier de synchro (un lien, un dossier, une FIFO ou un périphérique). marbleTray ne le lit pas et n’écrit pas au travers : supprimez-le, et la synchro reprend.</translation>
+    </message>
     <message id="cloudSync.replaceUnusable.title">
         <source>Replace the sync file with this computer’s links?</source>
         <translation>Remplacer le fichier de synchro par les liens de cet ordinateur ?</translation>

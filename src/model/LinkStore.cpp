@@ -126,6 +126,9 @@ void LinkStore::setSyncFileProblem(SyncFileProblem problem)
     case SyncFileProblem::NewerFormat:
         text = Strings::text(QStringLiteral("cloudSync.problem.newerFormat"));
         break;
+    case SyncFileProblem::NotRegular:
+        text = Strings::text(QStringLiteral("cloudSync.problem.notRegular"));
+        break;
     }
     if (text == m_syncFileProblem) {
         return;

@@ -293,6 +293,7 @@ public:
         None,
         Unreadable,  ///< not a sync document: damaged, cut short, empty, still arriving
         NewerFormat, ///< written in a format version newer than this program reads
+        NotRegular,  ///< a link, a folder, a FIFO or a device in its place: never read nor written through
     };
 
     struct RemoteSyncFile

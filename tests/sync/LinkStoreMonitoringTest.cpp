@@ -1,11 +1,13 @@
 #include "model/DebugModeManager.h"
 #include "model/LinkStore.h"
 #include "platform/Defaults.h"
+#include "platform/Strings.h"
 #include "platform/TimerTypes.h"
 #include "platform/Timings.h"
 #include "support/LogCapture.h"
 #include "support/TempEnvironment.h"
 #include "support/Waits.h"
+#include "sync/SyncFolderStatus.h"
 #include "sync/SyncTestAccess.h"
 
 #include <QCoreApplication>
@@ -169,6 +171,59 @@ TEST_F(LinkStoreMonitoringTest, IdleMonitoringKeepsOnePeriodicTimer)
     QTest::qWait(37 * 8);
     EXPECT_EQ(spy.fired().size(), 1) << "the store's check and the folder watcher's poll are one wake-up";
 }
+
+/// Something other than a regular file in the sync file's place.
+struct SpecialEntryCase
+{
+    const char* name;
+    std::function<bool(const QString& path, const QString& outside)> make;
+};
+
+class LinkStoreSpecialEntryTest : public LinkStoreMonitoringTest,
+                                  public ::testing::WithParamInterface<SpecialEntryCase>
+{};
+
+TEST_P(LinkStoreSpecialEntryTest, IsReportedInTheSyncTabAndNeverWrittenThrough)
+{
+    Timings::current().autoSyncDelayMs = 10;
+    const QString outside = env.writeFile(QStringLiteral("elsewhere/notes.txt"), "the user's own text");
+    ASSERT_TRUE(GetParam().make(m_file, outside));
+    const FileStamp entry = FileStamp::ofPath(m_file);
+    auto store = makeStore();
+    const QString why = Strings::text(QStringLiteral("cloudSync.problem.notRegular"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return store->syncFileProblem() == why; }, waitMs));
+    // The Sync tab shows the sync's rows, where the problem is said.
+    EXPECT_TRUE(SyncFolderStatus::probe(m_folder, store->syncFileName()).fileExists);
+
+    store->addLink(
+        LinkItem::make(QStringLiteral("Local"), QStringLiteral("https://local.example/"), LinkType::Url));
+    QTest::qWait(200);
+    EXPECT_EQ(FileStamp::ofPath(m_file), entry);
+    QFile mine(outside);
+    ASSERT_TRUE(mine.open(QIODevice::ReadOnly));
+    EXPECT_EQ(mine.readAll(), QByteArray("the user's own text"));
+    EXPECT_FALSE(QFileInfo::exists(env.filesDir() + QStringLiteral("/elsewhere/missing.txt")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LinkStoreSpecialEntryTest,
+    ::testing::Values(SpecialEntryCase{"LinkToAFileOutside",
+                                       [](const QString& path, const QString& outside) {
+                                           return QFile::link(outside, path);
+                                       }},
+                      SpecialEntryCase{"DanglingLink",
+                                       [](const QString& path, const QString& outside) {
+                                           return QFile::link(QFileInfo(outside).absolutePath() +
+                                                                  QStringLiteral("/missing.txt"),
+                                                              path);
+                                       }},
+                      SpecialEntryCase{
+                          "Folder", [](const QString& path, const QString&) { return QDir().mkdir(path); }},
+                      SpecialEntryCase{"Fifo",
+                                       [](const QString& path, const QString&) {
+                                           return ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0;
+                                       }}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(LinkStoreMonitoringTest, MissingFileEndsTheInitialPhaseAfterTheWait)
 {
