@@ -951,6 +951,38 @@
         <source>Repeated conflict with another device — try again</source>
         <translation>Repeated conflict with another device — try again</translation>
     </message>
+    <message id="cloudSync.error.locked">
+        <source>Another program on this computer has been writing the sync file for a while. Try again later.</source>
+        <translation>Another program on this computer has been writing the sync file for a while. Try again later.</translation>
+    </message>
+    <message id="cloudSync.problem.unreadable">
+        <source>The sync file cannot be read: it may be damaged, cut short or still being copied. Automatic sync waits for a file it can read; “Sync now” can replace it with this computer’s links.</source>
+        <translation>The sync file cannot be read: it may be damaged, cut short or still being copied. Automatic sync waits for a file it can read; “Sync now” can replace it with this computer’s links.</translation>
+    </message>
+    <message id="cloudSync.problem.newerFormat">
+        <source>The sync file was written by a newer version of marbleTray. Update marbleTray on this computer: until then automatic sync leaves the file alone.</source>
+        <translation>The sync file was written by a newer version of marbleTray. Update marbleTray on this computer: until then automatic sync leaves the file alone.</translation>
+    </message>
+    <message id="cloudSync.problem.notRegular">
+        <source>Something other than a file is in the sync file’s place (a link, a folder, a FIFO or a device). marbleTray neither reads it nor writes through it: remove it, and sync goes on.</source>
+        <translation>Something other than a file is in the sync file’s place (a link, a folder, a FIFO or a device). marbleTray neither reads it nor writes through it: remove it, and sync goes on.</translation>
+    </message>
+    <message id="cloudSync.replaceUnusable.title">
+        <source>Replace the sync file with this computer’s links?</source>
+        <translation>Replace the sync file with this computer’s links?</translation>
+    </message>
+    <message id="cloudSync.replaceUnusable.message">
+        <source>The sync file cannot be read. Replacing it writes this computer’s links and settings in its place, for every machine; what the file holds now is kept as a copy in marbleTray’s backup folder.</source>
+        <translation>The sync file cannot be read. Replacing it writes this computer’s links and settings in its place, for every machine; what the file holds now is kept as a copy in marbleTray’s backup folder.</translation>
+    </message>
+    <message id="cloudSync.replaceNewer.message">
+        <source>The sync file was written by a newer version of marbleTray. Replacing it writes this computer’s links and settings in the older format, for every machine, and what the newer version wrote is lost to them; a copy of the file is kept in marbleTray’s backup folder. Updating marbleTray on this computer is the better way.</source>
+        <translation>The sync file was written by a newer version of marbleTray. Replacing it writes this computer’s links and settings in the older format, for every machine, and what the newer version wrote is lost to them; a copy of the file is kept in marbleTray’s backup folder. Updating marbleTray on this computer is the better way.</translation>
+    </message>
+    <message id="cloudSync.replaceUnusable.action">
+        <source>Replace</source>
+        <translation>Replace</translation>
+    </message>
     <message id="menu.newLinkShort">
         <source>Link</source>
         <translation>Link</translation>

@@ -951,6 +951,38 @@
         <source>Repeated conflict with another device — try again</source>
         <translation>Conflit répété avec un autre appareil — réessayez</translation>
     </message>
+    <message id="cloudSync.error.locked">
+        <source>Another program on this computer has been writing the sync file for a while. Try again later.</source>
+        <translation>Un autre programme de cet ordinateur écrit le fichier de synchro depuis un moment. Réessayez plus tard.</translation>
+    </message>
+    <message id="cloudSync.problem.unreadable">
+        <source>The sync file cannot be read: it may be damaged, cut short or still being copied. Automatic sync waits for a file it can read; “Sync now” can replace it with this computer’s links.</source>
+        <translation>Le fichier de synchro est illisible : il est peut-être abîmé, tronqué ou encore en cours de copie. La synchro automatique attend un fichier lisible ; « Synchroniser » peut le remplacer par les liens de cet ordinateur.</translation>
+    </message>
+    <message id="cloudSync.problem.newerFormat">
+        <source>The sync file was written by a newer version of marbleTray. Update marbleTray on this computer: until then automatic sync leaves the file alone.</source>
+        <translation>Le fichier de synchro a été écrit par une version plus récente de marbleTray. Mettez marbleTray à jour sur cet ordinateur : d’ici là, la synchro automatique ne touche pas au fichier.</translation>
+    </message>
+    <message id="cloudSync.problem.notRegular">
+        <source>Something other than a file is in the sync file’s place (a link, a folder, a FIFO or a device). marbleTray neither reads it nor writes through it: remove it, and sync goes on.</source>
+        <translation>Autre chose qu’un fichier occupe la place du fichier de synchro (un lien, un dossier, une FIFO ou un périphérique). marbleTray ne le lit pas et n’écrit pas au travers : supprimez-le, et la synchro reprend.</translation>
+    </message>
+    <message id="cloudSync.replaceUnusable.title">
+        <source>Replace the sync file with this computer’s links?</source>
+        <translation>Remplacer le fichier de synchro par les liens de cet ordinateur ?</translation>
+    </message>
+    <message id="cloudSync.replaceUnusable.message">
+        <source>The sync file cannot be read. Replacing it writes this computer’s links and settings in its place, for every machine; what the file holds now is kept as a copy in marbleTray’s backup folder.</source>
+        <translation>Le fichier de synchro est illisible. Le remplacer y écrit les liens et réglages de cet ordinateur, pour toutes les machines ; son contenu actuel est conservé en copie dans le dossier de sauvegardes de marbleTray.</translation>
+    </message>
+    <message id="cloudSync.replaceNewer.message">
+        <source>The sync file was written by a newer version of marbleTray. Replacing it writes this computer’s links and settings in the older format, for every machine, and what the newer version wrote is lost to them; a copy of the file is kept in marbleTray’s backup folder. Updating marbleTray on this computer is the better way.</source>
+        <translation>Le fichier de synchro a été écrit par une version plus récente de marbleTray. Le remplacer y écrit les liens et réglages de cet ordinateur dans l’ancien format, pour toutes les machines, et ce qu’a écrit la version récente est perdu pour elles ; une copie du fichier est conservée dans le dossier de sauvegardes de marbleTray. Mettre marbleTray à jour sur cet ordinateur est préférable.</translation>
+    </message>
+    <message id="cloudSync.replaceUnusable.action">
+        <source>Replace</source>
+        <translation>Remplacer</translation>
+    </message>
     <message id="menu.newLinkShort">
         <source>Link</source>
         <translation>Lien</translation>

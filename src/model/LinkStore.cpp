@@ -1,4 +1,5 @@
 #include "model/LinkStore.h"
+#include "platform/Strings.h"
 
 #include "model/DebugModeManager.h"
 #include "platform/AppEvents.h"
@@ -55,7 +56,8 @@ LinkStore::LinkStore(Defaults& defaults, QObject* parent)
     });
 
     m_isInitialized = true;
-    if (m_autoSyncEnabled && isCloudSyncAvailable()) {
+    // A chosen folder that is not there yet is waited for by the monitoring itself.
+    if (m_autoSyncEnabled && isSyncFolderChosen()) {
         startSyncFileMonitoring();
     }
 }
@@ -94,7 +96,7 @@ void LinkStore::setAutoSyncEnabled(bool enabled)
     if (!m_isInitialized) {
         return;
     }
-    if (enabled && isCloudSyncAvailable()) {
+    if (enabled && isSyncFolderChosen()) {
         startSyncFileMonitoring();
     } else {
         if (!enabled) {
@@ -115,6 +117,29 @@ void LinkStore::setLastSyncError(std::optional<QString> error)
 {
     m_lastSyncError = std::move(error);
     Q_EMIT lastSyncErrorChanged();
+}
+
+void LinkStore::setSyncFileProblem(SyncFileProblem problem)
+{
+    std::optional<QString> text;
+    switch (problem) {
+    case SyncFileProblem::None:
+        break;
+    case SyncFileProblem::Unreadable:
+        text = Strings::text(QStringLiteral("cloudSync.problem.unreadable"));
+        break;
+    case SyncFileProblem::NewerFormat:
+        text = Strings::text(QStringLiteral("cloudSync.problem.newerFormat"));
+        break;
+    case SyncFileProblem::NotRegular:
+        text = Strings::text(QStringLiteral("cloudSync.problem.notRegular"));
+        break;
+    }
+    if (text == m_syncFileProblem) {
+        return;
+    }
+    m_syncFileProblem = std::move(text);
+    Q_EMIT syncFileProblemChanged();
 }
 
 // ---- Keys ----------------------------------------------------------------------------
@@ -197,7 +222,7 @@ void LinkStore::reloadForModeChange()
 
 void LinkStore::handleSystemDidWake()
 {
-    if (!m_autoSyncEnabled || !isCloudSyncAvailable()) {
+    if (!m_autoSyncEnabled || !isSyncFolderChosen()) {
         return;
     }
     linkStoreLog.notice("Réveil système — relance du monitoring de synchro iCloud");

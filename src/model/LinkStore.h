@@ -77,6 +77,9 @@ public:
     void setLastSyncedFromDevice(std::optional<QString> device);
     std::optional<QString> lastSyncError() const { return m_lastSyncError; }
     void setLastSyncError(std::optional<QString> error);
+    /// Why the sync file found last cannot be used (automatic writes wait meanwhile), in
+    /// words for the Sync tab; none when it can be used or there is none.
+    std::optional<QString> syncFileProblem() const { return m_syncFileProblem; }
 
     QString machineId() const { return m_machineId; }
     bool isInitialized() const { return m_isInitialized; }
@@ -243,6 +246,8 @@ public:
     void migrateFromBookmarkIfNeeded();
     /// Whether the monitoring runs (watcher and check timer).
     bool isMonitoringSyncFile() const { return m_syncFileMonitorTimer.isActive(); }
+    /// Whether monitoring waits for the chosen folder to exist and be writable again.
+    bool isWaitingForSyncFolder() const { return m_waitingForSyncFolder; }
     /// Whether the first look at the sync file since monitoring started is done.
     bool isInitialSyncComplete() const { return m_isInitialSyncComplete; }
     /// Whether a check's read of the sync file is under way.
@@ -285,11 +290,21 @@ public:
     using LoadCompletion = std::function<void(std::variant<QByteArray, CloudSyncError>)>;
 
     /// A sync file decoded off the main thread, for `mergeRemoteSyncFile`.
+    /// Why a sync file that is there cannot be used.
+    enum class SyncFileProblem
+    {
+        None,
+        Unreadable,  ///< not a sync document: damaged, cut short, empty, still arriving
+        NewerFormat, ///< written in a format version newer than this program reads
+        NotRegular,  ///< a link, a folder, a FIFO or a device in its place: never read nor written through
+    };
+
     struct RemoteSyncFile
     {
         /// None when the bytes are no sync document, or nest links deeper than an import
-        /// accepts: such a file is ignored whole.
+        /// accepts: such a file is ignored whole, and never written over unasked.
         std::shared_ptr<const ExportData> document;
+        SyncFileProblem problem = SyncFileProblem::None; ///< why there is no document
         QString fileHash;    ///< SHA-256 of the whole file: "already merged" compares it
         QString contentHash; ///< the document's content hash (as its export computed it)
         FileStamp stamp;     ///< of exactly the bytes decoded
@@ -310,6 +325,10 @@ public:
     /// when no sync folder is available).
     void saveToCloud(int retriesOnConflict, SaveCompletion completion);
     void saveToCloud(SaveCompletion completion) { saveToCloud(2, std::move(completion)); }
+    /// "Sync now" over a sync file that cannot be used, once the user agreed: the file is
+    /// copied to the backup folder, then replaced by this machine's document (unless it
+    /// changed meanwhile). Fails, and replaces nothing, when the copy cannot be made.
+    void replaceUnusableSyncFile(SaveCompletion completion);
     /// The automatic write an armed `scheduleAutoSync` runs: merge, then write when the
     /// content differs from this machine's last write; failures land in `lastSyncError`.
     void saveToCloudSilently();
@@ -427,6 +446,7 @@ Q_SIGNALS:
     void autoSyncEnabledChanged(bool enabled);
     void lastSyncedFromDeviceChanged();
     void lastSyncErrorChanged();
+    void syncFileProblemChanged();
 
 private:
     friend class LinkStoreTestAccess;
@@ -497,6 +517,14 @@ private:
     // Monitoring (sync/LinkStoreMonitoring.cpp)
     void startSyncMetadataQuery();
     void syncFileMonitorTimerFired();
+    /// The first look at the sync file after a start, or after the folder came back.
+    void beginInitialSyncLook();
+    /// The folder is missing or read-only: writes and checks wait, quietly, until the
+    /// folder watcher or the periodic check finds it again.
+    void waitForSyncFolder();
+    void syncFolderMayBeBack();
+    /// A folder is chosen (available or not).
+    bool isSyncFolderChosen() const;
     void stopSyncMetadataQuery();
     void syncMetadataQueryDidFinishGathering(int resultCount);
     void syncMetadataQueryDidUpdate(bool current, const FileStamp& stamp);
@@ -514,6 +542,13 @@ private:
     /// The bookkeeping of a written sync file, for the manual and the automatic write alike.
     void recordSyncFileWritten(const QString& contentHash, const FileStamp& stamp);
     void autoSyncRetryTimerFired();
+    /// One attempt of the manual save; a write that finds the lock held tries again until
+    /// `lockDeadlineMs` (monotonic). A file that cannot be used is replaced only when
+    /// `replaceUnusable`, after a copy of it went to the backup folder.
+    void saveToCloudAttempt(int retriesOnConflict, qint64 lockDeadlineMs, bool replaceUnusable,
+                            SaveCompletion completion);
+    /// Records (or with `None` clears) why the sync file cannot be used.
+    void setSyncFileProblem(SyncFileProblem problem);
     /// Polls (by timer, looking on the IO worker) until the file at `path` exists and can be
     /// read or `timeoutMs` has passed, then reads it whole on the worker; `done` gets the
     /// bytes or the error on the main thread (`userCancelled` after a data-set switch).
@@ -573,6 +608,7 @@ private:
     bool m_autoSyncEnabled = false;
     std::optional<QString> m_lastSyncedFromDevice;
     std::optional<QString> m_lastSyncError;
+    std::optional<QString> m_syncFileProblem;
     QTimer m_autoSyncWorkItem;
     QTimer m_syncFileMonitorTimer;
     /// The sync file's version as last seen by this machine (a stamp, never a date).
@@ -581,6 +617,7 @@ private:
     bool m_isAutoSyncingFromFile = false;
     bool m_isCheckingSyncFile = false;
     bool m_isInitialSyncComplete = false;
+    bool m_waitingForSyncFolder = false;
     bool m_isSavingToCloudSilently = false;
     /// Looks at the sync file's stamp sent to the IO worker and not yet back.
     int m_pendingSyncFileLooks = 0;
@@ -594,6 +631,9 @@ private:
     std::optional<QString> m_lastSyncedContentHash;
     /// The 30 s re-arm after a failed automatic write.
     QTimer m_autoSyncRetryTimer;
+    /// Since when automatic writes find the sync folder's lock held (monotonic); none once
+    /// one got it.
+    std::optional<qint64> m_syncLockBusySinceMs;
     SyncSetupPrompt* m_syncSetupPrompt = nullptr;
     SyncFolder m_syncFolder{m_defaults};
     SyncFolderWatcher m_syncMetadataQuery;

@@ -1,18 +1,22 @@
 #include "platform/FileCoordinator.h"
 
+#include "platform/FileLock.h"
+#include "platform/Timings.h"
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLockFile>
-#include <QSaveFile>
+#include <QRandomGenerator>
 #include <QStandardPaths>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace marbletray {
@@ -42,13 +46,32 @@ struct Snapshot
     QString error;
 };
 
+Snapshot refusedEntry(const QString& path, const FileStamp& entry)
+{
+    Snapshot snap;
+    snap.stamp = entry;
+    snap.error = QStringLiteral("%1 is not a regular file (%2)").arg(path, FileStamp::kindName(entry.kind));
+    return snap;
+}
+
 Snapshot readOnce(const QString& path)
 {
     Snapshot snap;
+    // Looked at before it is opened: opening a device can have effects of its own.
+    const FileStamp entry = FileStamp::ofPath(path);
+    if (entry.exists && !entry.isRegular()) {
+        return refusedEntry(path, entry);
+    }
     const QByteArray encoded = QFile::encodeName(path);
-    const int fd = ::open(encoded.constData(), O_RDONLY | O_CLOEXEC);
+    // No link is followed, and a FIFO put in place since the look does not block the open.
+    const int fd = ::open(encoded.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) {
-        snap.error = QStringLiteral("Cannot open %1: %2").arg(path, errnoText(errno));
+        const int code = errno;
+        const FileStamp now = FileStamp::ofPath(path);
+        if (now.exists && !now.isRegular()) {
+            return refusedEntry(path, now);
+        }
+        snap.error = QStringLiteral("Cannot open %1: %2").arg(path, errnoText(code));
         return snap;
     }
     const FileStamp before = FileStamp::ofDescriptor(fd);
@@ -56,6 +79,10 @@ Snapshot readOnce(const QString& path)
         snap.error = QStringLiteral("Cannot stat %1: %2").arg(path, errnoText(errno));
         ::close(fd);
         return snap;
+    }
+    if (!before.isRegular()) {
+        ::close(fd);
+        return refusedEntry(path, before);
     }
     if (before.size > FileCoordinator::maxFileSize) {
         snap.error = QStringLiteral("%1 is larger than %2 bytes").arg(path).arg(FileCoordinator::maxFileSize);
@@ -94,6 +121,92 @@ Snapshot readOnce(const QString& path)
     return snap;
 }
 
+/// Writes all of `data` to `fd`; false (errno set) on failure.
+bool writeAll(int fd, const QByteArray& data)
+{
+    const char* at = data.constData();
+    qint64 left = data.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, at, static_cast<size_t>(left));
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return false;
+        }
+        at += n;
+        left -= n;
+    }
+    return true;
+}
+
+/// A new temporary file beside `path`, named by `isTemporaryName`; -1 (errno set) when
+/// none could be made.
+int createTemporary(const QString& path, QString* temporaryPath)
+{
+    static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        QString name = path + QLatin1Char('.');
+        for (int i = 0; i < 6; ++i) {
+            name += QLatin1Char(letters[QRandomGenerator::global()->bounded(int(sizeof letters) - 1)]);
+        }
+        const QByteArray encoded = QFile::encodeName(name);
+        // The mode is narrowed by the umask, as for any new file.
+        const int fd = ::open(encoded.constData(),
+                              O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, 0666);
+        if (fd >= 0) {
+            *temporaryPath = name;
+            return fd;
+        }
+        if (errno != EEXIST) {
+            return -1;
+        }
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+/// Replaces the entry at `path` with a regular file holding `data`: written to a temporary
+/// file, flushed to the disk, renamed over the entry. Empty on success, else the error.
+QString replaceEntry(const QString& path, const QByteArray& data, const FileStamp& current,
+                     FileStamp* written)
+{
+    QString temporary;
+    const int fd = createTemporary(path, &temporary);
+    if (fd < 0) {
+        return QStringLiteral("Cannot write %1: %2").arg(path, errnoText(errno));
+    }
+    const QByteArray encodedTemporary = QFile::encodeName(temporary);
+    auto fail = [&](int code) {
+        ::close(fd);
+        ::unlink(encodedTemporary.constData());
+        return QStringLiteral("Cannot write %1: %2").arg(path, errnoText(code));
+    };
+    if (current.exists) {
+        // The new version keeps the permissions of the one it replaces.
+        struct stat st = {};
+        if (::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode)) {
+            ::fchmod(fd, st.st_mode & 07777);
+        }
+    }
+    if (!writeAll(fd, data) || ::fsync(fd) != 0) {
+        return fail(errno);
+    }
+    // Renaming keeps the inode and the times: this is the new version's stamp.
+    *written = FileStamp::ofDescriptor(fd);
+    if (::close(fd) != 0) {
+        const int code = errno;
+        ::unlink(encodedTemporary.constData());
+        return QStringLiteral("Cannot write %1: %2").arg(path, errnoText(code));
+    }
+    if (::rename(encodedTemporary.constData(), QFile::encodeName(path).constData()) != 0) {
+        const int code = errno;
+        ::unlink(encodedTemporary.constData());
+        return QStringLiteral("Cannot write %1: %2").arg(path, errnoText(code));
+    }
+    return QString();
+}
+
 } // namespace
 
 FileCoordinator::ReadResult FileCoordinator::read(const QString& path)
@@ -103,6 +216,9 @@ FileCoordinator::ReadResult FileCoordinator::read(const QString& path)
     for (int attempt = 0; attempt < readAttempts; ++attempt) {
         Snapshot snap = readOnce(path);
         if (!snap.error.isEmpty()) {
+            if (snap.stamp.exists && !snap.stamp.isRegular()) {
+                return {{}, snap.stamp, snap.error};
+            }
             lastError = snap.error;
             // A file replaced between the name lookup and the open is simply read again.
             if (FileStamp::ofPath(path).exists && attempt + 1 < readAttempts) {
@@ -164,44 +280,92 @@ FileCoordinator::WriteResult FileCoordinator::write(const QString& path, const Q
     }
     QFile::setPermissions(lockFolder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 
-    QLockFile lock(lockPath);
-    // The lock lives on a local folder: a dead owner is detected by its process id, so age
-    // alone never breaks a long write to a slow share.
-    lock.setStaleLockTime(0);
-    if (!lock.tryLock(lockTimeoutMs)) {
-        result.error = QStringLiteral("Cannot lock %1 for writing %2 (error %3)")
-                           .arg(lockPath, path)
-                           .arg(static_cast<int>(lock.error()));
+    FileLock lock;
+    QString lockError;
+    switch (lock.acquire(lockPath, lockWaitMs, &lockError)) {
+    case FileLock::Result::Locked:
+        break;
+    case FileLock::Result::Busy:
+        result.outcome = WriteOutcome::Busy;
+        result.error = QStringLiteral("Cannot write %1 now: %2").arg(path, lockError);
+        return result;
+    case FileLock::Result::Failed:
+        result.error = QStringLiteral("Cannot write %1: %2").arg(path, lockError);
         return result;
     }
 
+    // Under the lock no write of this machine is under way: what our pattern names and has
+    // not changed for long is a killed write's, which the sync tool would copy everywhere.
+    removeStaleTemporaries(folder, info.fileName(), Timings::current().syncTemporaryMaxAgeMs);
+
     const FileStamp current = FileStamp::ofPath(path);
+    if (current.exists && !current.isRegular()) {
+        // Never written through: a link may lead out of the folder, onto someone's file.
+        result.outcome = WriteOutcome::NotRegular;
+        result.stamp = current;
+        result.error = QStringLiteral("Refusing to write %1: it is a %2, not a regular file")
+                           .arg(path, FileStamp::kindName(current.kind));
+        return result;
+    }
     if (expected && current != *expected) {
         result.outcome = WriteOutcome::Conflict;
         result.stamp = current;
         return result;
     }
-
-    QSaveFile file(path);
-    file.setDirectWriteFallback(false);
-    if (!file.open(QIODevice::WriteOnly)) {
-        result.error = QStringLiteral("Cannot write %1: %2").arg(path, file.errorString());
-        return result;
-    }
-    if (file.write(data) != data.size() || !file.flush()) {
-        result.error = QStringLiteral("Cannot write %1: %2").arg(path, file.errorString());
-        file.cancelWriting();
-        return result;
-    }
-    // Committing renames the written file into place: its stamp is the new version's.
-    const FileStamp written = FileStamp::ofDescriptor(file.handle());
-    if (!file.commit()) {
-        result.error = QStringLiteral("Cannot write %1: %2").arg(path, file.errorString());
+    FileStamp written;
+    result.error = replaceEntry(path, data, current, &written);
+    if (!result.error.isEmpty()) {
         return result;
     }
     result.outcome = WriteOutcome::Written;
     result.stamp = written;
     return result;
+}
+
+bool FileCoordinator::isTemporaryName(const QString& fileName, const QString& targetName)
+{
+    if (fileName.size() != targetName.size() + 7 || !fileName.startsWith(targetName) ||
+        fileName.at(targetName.size()) != QLatin1Char('.')) {
+        return false;
+    }
+    for (qsizetype i = targetName.size() + 1; i < fileName.size(); ++i) {
+        const char16_t c = fileName.at(i).unicode();
+        const bool alnum = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9');
+        if (!alnum) {
+            return false;
+        }
+    }
+    return true;
+}
+
+QStringList FileCoordinator::removeStaleTemporaries(const QString& folder, const QString& targetName,
+                                                    qint64 maxAgeMs)
+{
+    QStringList removed;
+    const QStringList names =
+        QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    struct timespec now = {};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    const qint64 nowMs = qint64(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+    for (const QString& name : names) {
+        if (!isTemporaryName(name, targetName)) {
+            continue;
+        }
+        const QByteArray encoded = QFile::encodeName(folder + QLatin1Char('/') + name);
+        struct stat st = {};
+        if (::lstat(encoded.constData(), &st) != 0 || !S_ISREG(st.st_mode)) {
+            continue;
+        }
+        const qint64 changedMs = std::max(qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000,
+                                          qint64(st.st_ctim.tv_sec) * 1000 + st.st_ctim.tv_nsec / 1000000);
+        if (nowMs - changedMs < maxAgeMs) {
+            continue;
+        }
+        if (::unlink(encoded.constData()) == 0) {
+            removed << name;
+        }
+    }
+    return removed;
 }
 
 QThreadPool& FileCoordinator::worker()

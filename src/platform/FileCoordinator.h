@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QThreadPool>
 
 #include <optional>
@@ -17,6 +18,8 @@ namespace marbletray {
 /// file-sync tool) replace: a read returns the bytes together with the stamp of exactly
 /// those bytes, and a write replaces the file atomically, under a lock shared by the
 /// processes of this machine, only when the file still has the stamp the caller read.
+/// Only a regular file is read or replaced: a symbolic link, a folder, a FIFO or a device
+/// in its place is refused, never followed, opened for reading or written through.
 ///
 /// The blocking calls may run on any thread but belong on the one serial worker
 /// (`worker()`, `run`), so that this process's reads and writes keep their order.
@@ -25,45 +28,66 @@ class FileCoordinator final
 public:
     /// Larger files are refused on both sides: a peer must be able to read what we write.
     static constexpr qint64 maxFileSize = 64LL * 1024 * 1024;
-    /// How long a write waits for another process's write.
-    static constexpr int lockTimeoutMs = 60000;
+    /// How long a write waits for another process of this machine to finish its write.
+    /// Past it the write is `Busy` and its caller tries again later: the one IO worker is
+    /// never held up, so reads and merges go on meanwhile.
+    static constexpr int lockWaitMs = 250;
 
     struct ReadResult
     {
         QByteArray bytes;
-        FileStamp stamp; ///< of exactly `bytes`
+        FileStamp stamp; ///< of exactly `bytes`; of the entry found when it is no regular file
         QString error;   ///< empty on success; names the path
         bool ok() const { return error.isEmpty(); }
+        /// Refused: something other than a regular file is in the file's place.
+        bool notRegular() const { return !ok() && stamp.exists && stamp.kind != FileStamp::Kind::Regular; }
     };
 
     enum class WriteOutcome
     {
-        Written,  ///< the file holds the data; `stamp` is the new version's
-        Conflict, ///< the file changed since the caller read it; nothing written
-        Failed,   ///< nothing written (or the write was rolled back); see `error`
+        Written,    ///< the file holds the data; `stamp` is the new version's
+        Conflict,   ///< the file changed since the caller read it; nothing written
+        Busy,       ///< another process of this machine is writing; nothing written, try later
+        NotRegular, ///< something other than a regular file is in its place; nothing written
+        Failed,     ///< nothing written (or the write was rolled back); see `error`
     };
 
     struct WriteResult
     {
         WriteOutcome outcome = WriteOutcome::Failed;
-        FileStamp stamp; ///< the new version (Written) or the one found (Conflict)
+        FileStamp stamp; ///< the new version (Written) or the entry found (Conflict, NotRegular)
         QString error;
     };
 
     /// Reads the whole file. When the file was replaced or rewritten while it was read,
     /// reads it again, a few times at most; the bytes returned always belong to the stamp
-    /// returned with them.
+    /// returned with them. Anything but a regular file is refused without blocking (a FIFO
+    /// or a device is never opened for reading, a symbolic link never followed).
     static ReadResult read(const QString& path);
 
     /// Replaces the file with `data` when its current stamp equals `expected` (an absent
     /// `exists` stamp: only when there is no file); without `expected`, unconditionally.
-    /// The compare and the replace run under a lock file in the runtime folder, named by
-    /// the SHA-256 of the canonical folder path. The file's folder is never created.
+    /// The compare and the replace run under a lock on a file in the runtime folder, named
+    /// by the SHA-256 of the canonical folder path; the kernel releases it with its holder,
+    /// so a killed writer never leaves a lock behind. The data goes to a temporary file beside
+    /// the target (`isTemporaryName`), which is then renamed over it: the directory entry
+    /// is replaced, never what a link in its place points to. The file's folder is never
+    /// created.
     static WriteResult write(const QString& path, const QByteArray& data,
                              const std::optional<FileStamp>& expected);
 
     /// The lock file guarding writes into `folder` (which must exist).
     static QString lockFilePath(const QString& folder);
+    /// Whether `fileName` is a temporary name of a write of `targetName`: the target's
+    /// name, a dot and six letters or digits.
+    static bool isTemporaryName(const QString& fileName, const QString& targetName);
+    /// Removes from `folder` the leftovers of writes of `targetName` killed before their
+    /// rename: regular files named by `isTemporaryName` that have not changed for
+    /// `maxAgeMs` (neither written nor made: a sync tool's fresh copy of another machine's
+    /// write under way is kept, whatever that machine's clock says). Links are never
+    /// followed nor removed. Returns the names removed.
+    static QStringList removeStaleTemporaries(const QString& folder, const QString& targetName,
+                                              qint64 maxAgeMs);
 
     /// The process's one serial IO worker.
     static QThreadPool& worker();

@@ -39,16 +39,9 @@ bool SyncFolder::isAvailable()
     if (!folder) {
         return false;
     }
-    if (m_availablePaths.contains(*folder)) {
-        return true;
-    }
     const QByteArray encoded = QFile::encodeName(*folder);
     // access() rather than the permission bits: it accounts for read-only mounts.
-    const bool available = QFileInfo(*folder).isDir() && ::access(encoded.constData(), W_OK | X_OK) == 0;
-    if (available) {
-        m_availablePaths.insert(*folder);
-    }
-    return available;
+    return QFileInfo(*folder).isDir() && ::access(encoded.constData(), W_OK | X_OK) == 0;
 }
 
 std::optional<QString> SyncFolder::filePath(const QString& fileName)

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QSet>
 #include <QString>
 
 #include <optional>
@@ -25,16 +24,15 @@ public:
     std::optional<QString> path() const;
     /// Stores the choice; an absent or empty path removes it.
     void setPath(const std::optional<QString>& path);
-    /// Whether the chosen folder is an existing, writable directory. A folder found
-    /// available stays so for the rest of the process (later failures surface as write
-    /// errors); an unavailable one is looked at again on every call.
+    /// Whether the chosen folder is an existing, writable directory, looked at on every call
+    /// (a stat and an access): a share unmounted or made read-only since is unavailable at
+    /// once, so that sync waits for it instead of failing its writes.
     bool isAvailable();
     /// `fileName` inside the folder when it is available, else none.
     std::optional<QString> filePath(const QString& fileName);
 
 private:
     Defaults& m_defaults;
-    QSet<QString> m_availablePaths;
 };
 
 } // namespace marbletray

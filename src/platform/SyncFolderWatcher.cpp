@@ -1,9 +1,9 @@
 #include "platform/SyncFolderWatcher.h"
 
 #include "platform/FileCoordinator.h"
-#include "platform/TimerTypes.h"
 #include "platform/Timings.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QFileSystemWatcher>
@@ -36,7 +36,6 @@ SyncFolderWatcher::SyncFolderWatcher(Events events, QObject* parent)
 {
     m_debounce.setSingleShot(true);
     connect(&m_debounce, &QTimer::timeout, this, &SyncFolderWatcher::poll);
-    connect(&m_poll, &QTimer::timeout, this, &SyncFolderWatcher::poll);
 }
 
 SyncFolderWatcher::~SyncFolderWatcher() = default;
@@ -47,17 +46,17 @@ void SyncFolderWatcher::start(const QString& folder, const QString& fileName)
     m_folder = folder;
     m_fileName = fileName;
     m_filePath = folder + QLatin1Char('/') + fileName;
+    m_ancestor.clear();
     m_running = true;
     m_gathered = false;
     if (m_events == Events::FileSystem) {
         m_watcher = new QFileSystemWatcher(this);
         connect(m_watcher, &QFileSystemWatcher::directoryChanged, this, &SyncFolderWatcher::onEvent);
         connect(m_watcher, &QFileSystemWatcher::fileChanged, this, &SyncFolderWatcher::onEvent);
-        m_watcher->addPath(folder);
-        watchFile();
+        if (watchFolder()) {
+            watchFile();
+        }
     }
-    m_poll.setTimerType(coarsestTimerType(Timings::current().syncPollIntervalMs));
-    m_poll.start(Timings::current().syncPollIntervalMs);
     look(true);
 }
 
@@ -66,7 +65,7 @@ void SyncFolderWatcher::stop()
     ++m_generation;
     m_running = false;
     m_debounce.stop();
-    m_poll.stop();
+    m_ancestor.clear();
     if (m_watcher) {
         delete m_watcher;
     }
@@ -84,9 +83,48 @@ void SyncFolderWatcher::onEvent()
     if (!m_running) {
         return;
     }
+    const bool wasMissing = !m_ancestor.isEmpty();
+    if (!watchFolder()) {
+        return;
+    }
     // A replace drops the watch on the old file: watch the new one.
     watchFile();
     m_debounce.start(Timings::current().syncWatchDebounceMs);
+    if (wasMissing) {
+        Q_EMIT folderAppeared();
+    }
+}
+
+bool SyncFolderWatcher::watchFolder()
+{
+    if (!m_watcher) {
+        return true;
+    }
+    if (QFileInfo(m_folder).isDir()) {
+        if (!m_ancestor.isEmpty()) {
+            m_watcher->removePath(m_ancestor);
+            m_ancestor.clear();
+        }
+        if (!m_watcher->directories().contains(m_folder)) {
+            m_watcher->addPath(m_folder);
+        }
+        return true;
+    }
+    // Gone or not there yet: whatever makes it appear (a mkdir, a link, a deeper folder)
+    // changes the nearest folder above it. A mount on an existing folder makes no event:
+    // the owner's periodic look finds that.
+    QString above = QFileInfo(m_folder).absolutePath();
+    while (!QFileInfo(above).isDir() && above != QDir::rootPath()) {
+        above = QFileInfo(above).absolutePath();
+    }
+    if (above != m_ancestor) {
+        if (!m_ancestor.isEmpty()) {
+            m_watcher->removePath(m_ancestor);
+        }
+        m_ancestor = above;
+        m_watcher->addPath(m_ancestor);
+    }
+    return false;
 }
 
 void SyncFolderWatcher::watchFile()

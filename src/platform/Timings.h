@@ -48,6 +48,13 @@ struct Timings
     int syncMenuCheckSpacingMs = 5000;
     /// Re-arm of the automatic sync after a failed write.
     int autoSyncRetryDelayMs = 30000;
+    /// A write that finds another process of this machine writing the sync file tries again
+    /// after this…
+    int syncLockRetryMs = 1000;
+    /// …for this long; past it the held lock is reported (and tried as a failed write).
+    int syncLockPatienceMs = 15000;
+    /// A temporary file of a sync write unchanged for this long is a killed write's leftover.
+    int syncTemporaryMaxAgeMs = 15 * 60 * 1000;
     /// How long the set-up waits for an existing sync file, and a load for the file.
     int syncSetupWaitMs = 10000;
     int syncLoadWaitMs = 15000;

@@ -42,6 +42,26 @@ bool PreferencesAlertPresenter::confirmLoadReplace(QWidget* parent)
     return box.clickedButton() == load;
 }
 
+bool PreferencesAlertPresenter::confirmReplaceUnusableSyncFile(QWidget* parent, bool newerFormat)
+{
+    const QString title = Strings::text(QStringLiteral("cloudSync.replaceUnusable.title"));
+    QMessageBox box(QMessageBox::Warning, title, title, QMessageBox::NoButton, parent);
+    box.setObjectName(QStringLiteral("replaceSyncFileMessageBox"));
+    box.setInformativeText(Strings::text(newerFormat ? QStringLiteral("cloudSync.replaceNewer.message")
+                                                     : QStringLiteral("cloudSync.replaceUnusable.message")));
+    QPushButton* replace = box.addButton(Strings::text(QStringLiteral("cloudSync.replaceUnusable.action")),
+                                         QMessageBox::DestructiveRole);
+    QPushButton* cancel =
+        box.addButton(Strings::text(QStringLiteral("sheet.cancel")), QMessageBox::RejectRole);
+    replace->setObjectName(QStringLiteral("replacePushButton"));
+    cancel->setObjectName(QStringLiteral("cancelPushButton"));
+    // What every machine holds is written over: Return and Escape both cancel.
+    box.setDefaultButton(cancel);
+    box.setEscapeButton(cancel);
+    run(box, parent);
+    return box.clickedButton() == replace;
+}
+
 PreferencesAlertPresenter::ImportChoice
 PreferencesAlertPresenter::askImportMode(QWidget* parent, const QString& refusal, bool offerMerge)
 {

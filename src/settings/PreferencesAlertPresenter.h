@@ -24,6 +24,10 @@ public:
     /// "cloudSync.loadConfirmTitle": true for "cloudSync.loadConfirmAction"; Cancel is the
     /// default and the Escape button.
     virtual bool confirmLoadReplace(QWidget* parent);
+    /// Asked when "Sync now" finds a sync file it cannot use: "cloudSync.replaceUnusable.title"
+    /// over what replacing it loses (`newerFormat`: a newer program's file). True for
+    /// "cloudSync.replaceUnusable.action"; Cancel is the default and the Escape button.
+    virtual bool confirmReplaceUnusableSyncFile(QWidget* parent, bool newerFormat);
     /// How to bring in a file's links: "import.howTo" with Replace All, Merge (when
     /// `offerMerge`) and Cancel, the default and Escape button. `refusal`, when not empty,
     /// says why a merge was refused and comes first.

@@ -90,6 +90,7 @@ SyncSettingsTab::SyncSettingsTab(LinkStore& store, PreferencesController& contro
     connect(&m_store, &LinkStore::autoSyncEnabledChanged, this, &SyncSettingsTab::render);
     connect(&m_store, &LinkStore::lastSyncedFromDeviceChanged, this, &SyncSettingsTab::render);
     connect(&m_store, &LinkStore::lastSyncErrorChanged, this, &SyncSettingsTab::render);
+    connect(&m_store, &LinkStore::syncFileProblemChanged, this, &SyncSettingsTab::render);
     render();
 }
 
@@ -304,9 +305,16 @@ void SyncSettingsTab::render()
     m_deviceLabel->setVisible(device.has_value());
     m_deviceLabel->setText(device ? Strings::text(QStringLiteral("cloudSync.lastModifiedBy %@")).arg(*device)
                                   : QString());
-    const std::optional<QString> error = m_store.lastSyncError();
-    m_errorRow->setVisible(error.has_value());
-    m_errorLabel->setText(error.value_or(QString()));
+    // Why automatic writes wait comes first; then the last write's failure.
+    QStringList problems;
+    if (const std::optional<QString> problem = m_store.syncFileProblem()) {
+        problems << *problem;
+    }
+    if (const std::optional<QString> error = m_store.lastSyncError()) {
+        problems << *error;
+    }
+    m_errorRow->setVisible(!problems.isEmpty());
+    m_errorLabel->setText(problems.join(QLatin1Char('\n')));
 }
 
 void SyncSettingsTab::finishAction()
@@ -370,22 +378,48 @@ void SyncSettingsTab::saveToCloud()
     m_controller.setSyncing(true);
     const QPointer<SyncSettingsTab> guard(this);
     m_store.saveToCloud([guard](std::optional<CloudSyncError> error) {
+        if (guard) {
+            guard->saveFinished(error, true);
+        }
+    });
+}
+
+void SyncSettingsTab::saveFinished(const std::optional<CloudSyncError>& error, bool mayOfferReplace)
+{
+    finishAction();
+    const QPointer<SyncSettingsTab> guard(this);
+    const bool unusable = error && (error->kind == CloudSyncError::Kind::FileUnusable ||
+                                    error->kind == CloudSyncError::Kind::FileNewer);
+    if (unusable && mayOfferReplace) {
+        // The file is written over only once the user has read what that loses.
+        const bool replace = m_presenter.confirmReplaceUnusableSyncFile(
+            window(), error->kind == CloudSyncError::Kind::FileNewer);
         if (!guard) {
             return;
         }
-        guard->finishAction();
-        if (error) {
-            guard->m_presenter.showMessage(
-                guard->window(), resultTitleKey,
-                Strings::text(QStringLiteral("error.cloudSyncSave %@")).arg(error->errorDescription()), true);
-        } else {
-            guard->m_presenter.showMessage(guard->window(), resultTitleKey,
-                                           Strings::text(QStringLiteral("cloudSync.saveSuccess")), false);
+        if (!replace) {
+            Q_EMIT actionFinished();
+            return;
         }
-        if (guard) {
-            Q_EMIT guard->actionFinished();
-        }
-    });
+        m_controller.setSyncing(true);
+        m_store.replaceUnusableSyncFile([guard](std::optional<CloudSyncError> again) {
+            if (guard) {
+                guard->saveFinished(again, false);
+            }
+        });
+        return;
+    }
+    if (error) {
+        m_presenter.showMessage(
+            window(), resultTitleKey,
+            Strings::text(QStringLiteral("error.cloudSyncSave %@")).arg(error->errorDescription()), true);
+    } else {
+        m_presenter.showMessage(window(), resultTitleKey,
+                                Strings::text(QStringLiteral("cloudSync.saveSuccess")), false);
+    }
+    if (guard) {
+        Q_EMIT actionFinished();
+    }
 }
 
 void SyncSettingsTab::loadAndReplaceFromCloud()

@@ -68,6 +68,9 @@ private:
     void offerImport(const QByteArray& data);
     void performImport(const QByteArray& data, LinkStore::ImportMode mode);
     void finishAction();
+    /// The end of "Sync now": over a sync file that cannot be used, offers (when
+    /// `mayOfferReplace`) to replace it; otherwise says how it went.
+    void saveFinished(const std::optional<CloudSyncError>& error, bool mayOfferReplace);
     void render();
     void updatePathLabel();
 

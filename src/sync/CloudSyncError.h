@@ -14,6 +14,8 @@ struct CloudSyncError
         ReadFailed,    ///< with a message
         ExportFailed,  ///< "Export failed"
         UserCancelled, ///< "Cancelled"
+        FileUnusable,  ///< the sync file cannot be used and was left alone; with a message
+        FileNewer,     ///< the sync file is of a newer format and was left alone; with a message
     };
 
     Kind kind = Kind::WriteFailed;
@@ -23,6 +25,8 @@ struct CloudSyncError
     static CloudSyncError readFailed(const QString& message) { return {Kind::ReadFailed, message}; }
     static CloudSyncError exportFailed() { return {Kind::ExportFailed, {}}; }
     static CloudSyncError userCancelled() { return {Kind::UserCancelled, {}}; }
+    static CloudSyncError fileUnusable(const QString& message) { return {Kind::FileUnusable, message}; }
+    static CloudSyncError fileNewer(const QString& message) { return {Kind::FileNewer, message}; }
 
     /// Never empty: the message, or "Export failed" / "Cancelled".
     QString errorDescription() const
@@ -34,6 +38,8 @@ struct CloudSyncError
             return QStringLiteral("Cancelled");
         case Kind::WriteFailed:
         case Kind::ReadFailed:
+        case Kind::FileUnusable:
+        case Kind::FileNewer:
             break;
         }
         return message;

@@ -6,6 +6,7 @@
 #include "platform/Timings.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <unistd.h>
 
@@ -24,16 +25,48 @@ bool isCurrent(const QString& path)
 void LinkStore::startSyncFileMonitoring()
 {
     stopSyncFileMonitoring();
-    if (!m_autoSyncEnabled || !isCloudSyncAvailable()) {
+    // A chosen folder that is missing or read-only is waited for, not given up on.
+    if (!m_autoSyncEnabled || !isSyncFolderChosen()) {
         return;
     }
     m_autoSyncWorkItem.stop();
     ++m_monitoringGeneration;
     m_lastKnownSyncFileModDate.reset();
     m_isInitialSyncComplete = false;
-    startSyncMetadataQuery();
+    m_waitingForSyncFolder = false;
+    if (isCloudSyncAvailable()) {
+        startSyncMetadataQuery();
+        beginInitialSyncLook();
+    } else {
+        waitForSyncFolder();
+    }
 
+    m_syncFileMonitorTimer.setTimerType(coarsestTimerType(Timings::current().syncPollIntervalMs));
+    m_syncFileMonitorTimer.setSingleShot(false);
+    connect(&m_syncFileMonitorTimer, &QTimer::timeout, this, &LinkStore::syncFileMonitorTimerFired,
+            Qt::UniqueConnection);
+    m_syncFileMonitorTimer.start(Timings::current().syncPollIntervalMs);
+}
+
+void LinkStore::beginInitialSyncLook()
+{
     const auto path = syncFilePath();
+    if (path) {
+        // A write killed before its rename (a crash, a power cut) left its temporary file,
+        // which the sync tool copies to every machine: gone before anything else is looked at.
+        const QString folder = QFileInfo(*path).absolutePath();
+        FileCoordinator::run(
+            this,
+            [folder, name = syncFileName(), age = Timings::current().syncTemporaryMaxAgeMs] {
+                return FileCoordinator::removeStaleTemporaries(folder, name, age);
+            },
+            [](const QStringList& removed) {
+                if (!removed.isEmpty()) {
+                    linkStoreMonitoringLog.info("Fichiers temporaires abandonnés supprimés: %ld",
+                                                static_cast<qint64>(removed.size()));
+                }
+            });
+    }
     if (!path) {
         m_isInitialSyncComplete = true;
     } else if (isCurrent(*path)) {
@@ -47,22 +80,53 @@ void LinkStore::startSyncFileMonitoring()
             "Fichier de synchro non visible localement, attente avant d'autoriser les writes");
         performInitialDownloadAndMerge(*path, Timings::current().syncInitialWaitMissingMs / 1000);
     }
+}
 
-    m_syncFileMonitorTimer.setTimerType(coarsestTimerType(Timings::current().syncPollIntervalMs));
-    m_syncFileMonitorTimer.setSingleShot(false);
-    connect(&m_syncFileMonitorTimer, &QTimer::timeout, this, &LinkStore::syncFileMonitorTimerFired,
-            Qt::UniqueConnection);
-    m_syncFileMonitorTimer.start(Timings::current().syncPollIntervalMs);
+void LinkStore::waitForSyncFolder()
+{
+    if (m_waitingForSyncFolder) {
+        return;
+    }
+    m_waitingForSyncFolder = true;
+    // When it is back, it is looked at first, as at a start: writes wait for that look.
+    m_isInitialSyncComplete = false;
+    ++m_monitoringGeneration;
+    linkStoreMonitoringLog.info("Dossier de synchro indisponible — la synchro attend son retour");
+    // Watches the folder's parent until it is back.
+    startSyncMetadataQuery();
+}
+
+void LinkStore::syncFolderMayBeBack()
+{
+    if (!m_waitingForSyncFolder || !isCloudSyncAvailable()) {
+        return;
+    }
+    m_waitingForSyncFolder = false;
+    linkStoreMonitoringLog.info("Dossier de synchro disponible — premier check");
+    // The watcher looked at the folder's parent until now.
+    startSyncMetadataQuery();
+    beginInitialSyncLook();
 }
 
 void LinkStore::syncFileMonitorTimerFired()
 {
+    // The one periodic wake-up of monitoring: it looks for a missing folder, notices one
+    // that went away, and otherwise checks the file (shares whose changes make no event).
+    if (m_waitingForSyncFolder) {
+        syncFolderMayBeBack();
+        return;
+    }
+    if (!isCloudSyncAvailable()) {
+        waitForSyncFolder();
+        return;
+    }
     checkSyncFileForExternalChanges(false);
 }
 
 void LinkStore::stopSyncFileMonitoring()
 {
     m_syncFileMonitorTimer.stop();
+    m_waitingForSyncFolder = false;
     stopSyncMetadataQuery();
 }
 
@@ -76,6 +140,8 @@ void LinkStore::startSyncMetadataQuery()
     connect(&m_syncMetadataQuery, &SyncFolderWatcher::gatheringFinished, this,
             &LinkStore::syncMetadataQueryDidFinishGathering, Qt::UniqueConnection);
     connect(&m_syncMetadataQuery, &SyncFolderWatcher::updated, this, &LinkStore::syncMetadataQueryDidUpdate,
+            Qt::UniqueConnection);
+    connect(&m_syncMetadataQuery, &SyncFolderWatcher::folderAppeared, this, &LinkStore::syncFolderMayBeBack,
             Qt::UniqueConnection);
     m_syncMetadataQuery.start(*folder, syncFileName());
     linkStoreMonitoringLog.info("Surveillance du dossier de synchro démarrée");
@@ -97,6 +163,11 @@ void LinkStore::syncMetadataQueryDidFinishGathering(int resultCount)
 
 void LinkStore::syncMetadataQueryDidUpdate(bool current, const FileStamp& stamp)
 {
+    if (m_waitingForSyncFolder) {
+        // The file showed up: so may have the folder (a share mounted makes no folder event).
+        syncFolderMayBeBack();
+        return;
+    }
     if (current) {
         if (!stamp.exists) {
             return;
@@ -153,7 +224,7 @@ void LinkStore::pollInitialDownload(const QString& path, int timeoutSeconds, qin
 
 void LinkStore::checkSyncIfNeeded()
 {
-    if (!m_autoSyncEnabled || !isCloudSyncAvailable()) {
+    if (!m_autoSyncEnabled || !isMonitoringSyncFile()) {
         return;
     }
     const qint64 nowMs = Clock::current().monotonicMs();
@@ -161,6 +232,10 @@ void LinkStore::checkSyncIfNeeded()
         return;
     }
     m_lastSyncCheckMs = nowMs;
+    if (m_waitingForSyncFolder) {
+        syncFolderMayBeBack();
+        return;
+    }
     checkSyncFileForExternalChanges(false);
 }
 

@@ -81,7 +81,16 @@ void LinkStore::continueSyncFileCheck(bool force, quint64 generation, const File
     }
     if (!current) {
         linkStoreSyncCheckLog.info("Fichier de synchro pas encore lisible, lecture remise au prochain check");
-        if (cancelledWrite) {
+        if (stamp.exists && !stamp.isRegular()) {
+            // A dangling link, say: nothing to read, and nothing to write through.
+            setSyncFileProblem(SyncFileProblem::NotRegular);
+        }
+        const bool unusableFileGone = !stamp.exists && m_syncFileProblem.has_value();
+        if (unusableFileGone) {
+            // Nothing is in the way of the writes any more.
+            setSyncFileProblem(SyncFileProblem::None);
+        }
+        if (cancelledWrite || unusableFileGone) {
             armSyncWriteIfContentDiffers();
         }
         return;
@@ -91,6 +100,7 @@ void LinkStore::continueSyncFileCheck(bool force, quint64 generation, const File
     struct CheckRead
     {
         QString error;
+        bool notRegular = false;
         RemoteSyncFile file;
     };
     FileCoordinator::run(
@@ -105,6 +115,7 @@ void LinkStore::continueSyncFileCheck(bool force, quint64 generation, const File
                 result.file = decodeRemoteSyncFile(read.bytes, read.stamp);
             } else {
                 result.error = read.error;
+                result.notRegular = read.notRegular();
             }
             return result;
         },
@@ -121,6 +132,9 @@ void LinkStore::continueSyncFileCheck(bool force, quint64 generation, const File
                     }
                 } else {
                     linkStoreSyncCheckLog.error("Check sync échoué: %s", read.error);
+                    if (read.notRegular) {
+                        setSyncFileProblem(SyncFileProblem::NotRegular);
+                    }
                     // The first read failing would otherwise leave writes held back without a word.
                     if (!m_isInitialSyncComplete) {
                         setLastSyncError(read.error);

@@ -20,6 +20,14 @@ bool LinkStore::isCloudSyncAvailable()
     return m_syncFolder.isAvailable();
 }
 
+bool LinkStore::isSyncFolderChosen() const
+{
+    if (m_cloudAvailableOverride) {
+        return *m_cloudAvailableOverride;
+    }
+    return m_syncFolder.path().has_value();
+}
+
 std::optional<QString> LinkStore::syncFilePath()
 {
     if (m_cloudAvailableOverride && !*m_cloudAvailableOverride) {
@@ -62,7 +70,9 @@ void LinkStore::migrateFromBookmarkIfNeeded()
         // Tried again at the next start, once a sync folder is chosen and reachable.
         return;
     }
-    if (QFileInfo::exists(*destination)) {
+    // Anything already in the file's place is kept (one that is no regular file is reported
+    // as a problem by the sync itself).
+    if (FileStamp::ofPath(*destination).exists) {
         m_defaults.remove(key);
         linkStoreSyncFolderLog.info(
             "Migration: ancien bookmark supprimé (fichier déjà dans le dossier de synchro)");
@@ -92,7 +102,8 @@ void LinkStore::migrateFromBookmarkIfNeeded()
     }
     // Expects no file: one a peer wrote meanwhile is kept, as in the case above.
     const auto written = FileCoordinator::write(*destination, bytes, FileStamp{});
-    if (written.outcome == FileCoordinator::WriteOutcome::Failed) {
+    if (written.outcome != FileCoordinator::WriteOutcome::Written &&
+        written.outcome != FileCoordinator::WriteOutcome::Conflict) {
         linkStoreSyncFolderLog.error("Migration: copie impossible: %s", written.error);
         if (accessing) {
             Bookmarks::stopAccess(resolved.path);

@@ -18,9 +18,27 @@ LinkStore::RemoteSyncFile LinkStore::decodeRemoteSyncFile(const QByteArray& data
     RemoteSyncFile file;
     file.stamp = stamp;
     file.fileHash = sha256Hex(data);
+    file.problem = SyncFileProblem::Unreadable;
+    if (data.size() > ExportCoding::maxDocumentBytes) {
+        return file;
+    }
+    const std::optional<nlohmann::ordered_json> json = LinkCoding::parseJson(data);
+    if (!json) {
+        return file;
+    }
+    // A newer program's file is not read with older rules, even where it would decode: what
+    // this program does not know of would be lost at its next write.
+    if (json->is_object()) {
+        const auto version = json->find("version");
+        if (version != json->end() && version->is_number_integer() &&
+            version->get<qint64>() > ExportData::currentVersion) {
+            file.problem = SyncFileProblem::NewerFormat;
+            return file;
+        }
+    }
     // Dates as the file holds them: clamping a peer's future dates would make the two
     // machines disagree on every cycle and rewrite the file forever.
-    std::optional<ExportData> document = ExportCoding::decode(data, nullptr, LinkCoding::DateSource::Own);
+    std::optional<ExportData> document = ExportCoding::fromJson(*json, nullptr, LinkCoding::DateSource::Own);
     if (!document) {
         return file;
     }
@@ -29,6 +47,7 @@ LinkStore::RemoteSyncFile LinkStore::decodeRemoteSyncFile(const QByteArray& data
     if (ImportValidation::nestsTooDeep(document->links)) {
         return file;
     }
+    file.problem = SyncFileProblem::None;
     file.contentHash = contentHash(*document);
     file.document = std::make_shared<const ExportData>(std::move(*document));
     return file;
@@ -49,9 +68,11 @@ void LinkStore::mergeRemoteSyncFile(const RemoteSyncFile& file, const QString& s
     if (!file.document) {
         if (!file.fileHash.isEmpty() && file.stamp.exists) {
             linkStoreSyncMergeLog.info("Fichier de synchro illisible ou trop imbriqué — ignoré [%s]", source);
+            setSyncFileProblem(file.problem);
         }
         return;
     }
+    setSyncFileProblem(SyncFileProblem::None);
     const ExportData& document = *file.document;
 
     // Our own last write: the machine id alone is not enough (a copied configuration folder

@@ -1,5 +1,6 @@
 #include "model/LinkCoding.h"
 #include "model/LinkStore.h"
+#include "platform/Clock.h"
 #include "platform/FileCoordinator.h"
 #include "platform/Log.h"
 #include "platform/Strings.h"
@@ -7,6 +8,11 @@
 #include "platform/Timings.h"
 #include "sync/ExportCoding.h"
 #include "sync/ExportData.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QSaveFile>
 
 namespace marbletray {
 namespace {
@@ -20,6 +26,10 @@ struct RemoteRead
     FileStamp expected; ///< of exactly the bytes read; absent when there was no file
     std::optional<LinkStore::RemoteSyncFile> file;
     QString error; ///< a file that is there but could not be read
+    /// The bytes of a file that is there but is no sync document, for its backup.
+    QByteArray unusableBytes;
+
+    bool unusable() const { return file && !file->document; }
 };
 
 // On the IO worker.
@@ -39,7 +49,39 @@ RemoteRead readRemote(const QString& path)
     }
     remote.expected = read.stamp;
     remote.file = LinkStore::decodeRemoteSyncFile(read.bytes, read.stamp);
+    if (!remote.file->document) {
+        remote.unusableBytes = read.bytes;
+    }
     return remote;
+}
+
+/// Keeps a copy of a sync file about to be written over in the backup folder, private to
+/// the user; empty on success, else why not (then nothing may be written over).
+QString backUpReplacedSyncFile(const QByteArray& bytes)
+{
+    const QString folder = LinkStore::backupFolder();
+    if (!QDir().mkpath(folder)) {
+        return QStringLiteral("cannot create the backup folder %1").arg(folder);
+    }
+    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QString path = folder + QStringLiteral("/marbletray-sync-replaced-") +
+                         QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss-zzz")) +
+                         QStringLiteral(".mtexport");
+    QSaveFile file(path);
+    file.setDirectWriteFallback(false);
+    if (!file.open(QIODevice::WriteOnly)) {
+        return QStringLiteral("cannot write the backup %1: %2").arg(path, file.errorString());
+    }
+    file.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    if (file.write(bytes) != bytes.size()) {
+        const QString error = QStringLiteral("cannot write the backup %1: %2").arg(path, file.errorString());
+        file.cancelWriting();
+        return error;
+    }
+    if (!file.commit()) {
+        return QStringLiteral("cannot write the backup %1: %2").arg(path, file.errorString());
+    }
+    return QString();
 }
 
 } // namespace
@@ -76,6 +118,10 @@ void LinkStore::saveToCloudSilently()
 {
     const auto path = syncFilePath();
     if (!path) {
+        // Missing or read-only: the write waits, without an error, for the folder's return.
+        if (isMonitoringSyncFile()) {
+            waitForSyncFolder();
+        }
         return;
     }
     if (m_isSavingToCloudSilently) {
@@ -95,15 +141,40 @@ void LinkStore::saveToCloudSilently()
     // Every path ends here; a hop for the other data set only lets the flag go.
     auto release = [this] { m_isSavingToCloudSilently = false; };
     auto failed = [this](const QString& error) {
+        if (isMonitoringSyncFile() && !isCloudSyncAvailable()) {
+            // The folder went away or became read-only under the write: no fault of the
+            // file, nothing to report; the write is made once the folder is back.
+            linkStoreSyncWriteLog.info("Dossier de synchro indisponible — écriture en attente (%s)", error);
+            waitForSyncFolder();
+            return;
+        }
         linkStoreSyncWriteLog.error("Autosync write failed: %s", error);
         setLastSyncError(error);
         m_autoSyncRetryTimer.setTimerType(coarsestTimerType(Timings::current().autoSyncRetryDelayMs));
         m_autoSyncRetryTimer.start(Timings::current().autoSyncRetryDelayMs);
     };
+    // Another process of this machine is writing: soon done, unless it hangs.
+    auto busy = [this, failed](const QString& error) {
+        const qint64 nowMs = Clock::current().monotonicMs();
+        if (!m_syncLockBusySinceMs) {
+            m_syncLockBusySinceMs = nowMs;
+        }
+        if (nowMs - *m_syncLockBusySinceMs >= Timings::current().syncLockPatienceMs) {
+            failed(Strings::text(QStringLiteral("cloudSync.error.locked")));
+            return;
+        }
+        linkStoreSyncWriteLog.info("Fichier de synchro en cours d'écriture par un autre programme — nouvel "
+                                   "essai: %s",
+                                   error);
+        if (m_autoSyncEnabled) {
+            m_autoSyncWorkItem.setTimerType(coarsestTimerType(Timings::current().syncLockRetryMs));
+            m_autoSyncWorkItem.start(Timings::current().syncLockRetryMs);
+        }
+    };
 
     FileCoordinator::run(
         this, [p = *path] { return readRemote(p); },
-        [this, p = *path, generation, release, failed](RemoteRead remote) {
+        [this, p = *path, generation, release, failed, busy](RemoteRead remote) {
             if (generation != m_dataSetGeneration) {
                 release();
                 return;
@@ -115,6 +186,15 @@ void LinkStore::saveToCloudSilently()
             }
             if (remote.file) {
                 mergeRemoteSyncFile(*remote.file, QStringLiteral("autosync silencieux"), true);
+            }
+            if (remote.unusable()) {
+                // A newer program's file, or one damaged or still arriving: an older or partial
+                // view must not replace it. The write waits for a file that can be read, or
+                // for the user's "Sync now".
+                linkStoreSyncWriteLog.info(
+                    "Fichier de synchro inutilisable — écriture automatique en attente");
+                release();
+                return;
             }
             ExportSnapshot exported = exportSnapshot();
             // The file already holds this content: writing it again is an echo.
@@ -129,11 +209,14 @@ void LinkStore::saveToCloudSilently()
                     return FileCoordinator::write(
                         p, ExportCoding::encode(document, LinkCoding::exportEncoder()), expected);
                 },
-                [this, generation, hash = exported.contentHash, release,
-                 failed](FileCoordinator::WriteResult written) {
+                [this, generation, hash = exported.contentHash, release, failed,
+                 busy](FileCoordinator::WriteResult written) {
                     if (generation != m_dataSetGeneration) {
                         release();
                         return;
+                    }
+                    if (written.outcome != FileCoordinator::WriteOutcome::Busy) {
+                        m_syncLockBusySinceMs.reset();
                     }
                     switch (written.outcome) {
                     case FileCoordinator::WriteOutcome::Written:
@@ -144,6 +227,10 @@ void LinkStore::saveToCloudSilently()
                             "Fichier de synchro modifié pendant l'autosync — re-planification");
                         scheduleAutoSync();
                         break;
+                    case FileCoordinator::WriteOutcome::Busy:
+                        busy(written.error);
+                        break;
+                    case FileCoordinator::WriteOutcome::NotRegular:
                     case FileCoordinator::WriteOutcome::Failed:
                         failed(written.error);
                         break;
@@ -161,11 +248,26 @@ void LinkStore::recordSyncFileWritten(const QString& contentHash, const FileStam
     m_lastSyncedContentHash = contentHash;
     m_autoSyncRetryTimer.stop();
     setLastSyncError(std::nullopt);
+    setSyncFileProblem(SyncFileProblem::None);
 }
 
 // ---- Manual save -------------------------------------------------------------------------
 
 void LinkStore::saveToCloud(int retriesOnConflict, SaveCompletion completion)
+{
+    saveToCloudAttempt(retriesOnConflict,
+                       Clock::current().monotonicMs() + Timings::current().syncLockPatienceMs, false,
+                       std::move(completion));
+}
+
+void LinkStore::replaceUnusableSyncFile(SaveCompletion completion)
+{
+    saveToCloudAttempt(2, Clock::current().monotonicMs() + Timings::current().syncLockPatienceMs, true,
+                       std::move(completion));
+}
+
+void LinkStore::saveToCloudAttempt(int retriesOnConflict, qint64 lockDeadlineMs, bool replaceUnusable,
+                                   SaveCompletion completion)
 {
     const auto path = syncFilePath();
     if (!path) {
@@ -176,7 +278,7 @@ void LinkStore::saveToCloud(int retriesOnConflict, SaveCompletion completion)
     const quint64 generation = m_dataSetGeneration;
     FileCoordinator::run(
         this, [p = *path] { return readRemote(p); },
-        [this, p = *path, generation, retriesOnConflict,
+        [this, p = *path, generation, retriesOnConflict, lockDeadlineMs, replaceUnusable,
          completion = std::move(completion)](RemoteRead remote) {
             if (generation != m_dataSetGeneration) {
                 // The data set switched: this save was for the other one.
@@ -191,14 +293,34 @@ void LinkStore::saveToCloud(int retriesOnConflict, SaveCompletion completion)
             if (remote.file) {
                 mergeRemoteSyncFile(*remote.file, QStringLiteral("saveToCloud manuel"));
             }
+            if (remote.unusable() && !replaceUnusable) {
+                // Written over only once the user has agreed, knowing what is lost.
+                const QString why = m_syncFileProblem.value_or(QString());
+                completion(remote.file->problem == SyncFileProblem::NewerFormat
+                               ? CloudSyncError::fileNewer(why)
+                               : CloudSyncError::fileUnusable(why));
+                return;
+            }
+            std::optional<QByteArray> backup;
+            if (remote.unusable() && !remote.unusableBytes.isEmpty()) {
+                backup = remote.unusableBytes;
+            }
             ExportResult exported = exportJSON();
             FileCoordinator::run(
                 this,
-                [p, data = std::move(exported.data), expected = remote.expected] {
+                [p, data = std::move(exported.data), expected = remote.expected, backup] {
+                    if (backup) {
+                        const QString error = backUpReplacedSyncFile(*backup);
+                        if (!error.isEmpty()) {
+                            FileCoordinator::WriteResult refused;
+                            refused.error = error;
+                            return refused;
+                        }
+                    }
                     return FileCoordinator::write(p, data, expected);
                 },
-                [this, generation, retriesOnConflict, hash = exported.contentHash,
-                 completion](FileCoordinator::WriteResult written) {
+                [this, generation, retriesOnConflict, lockDeadlineMs, replaceUnusable,
+                 hash = exported.contentHash, completion](FileCoordinator::WriteResult written) {
                     if (generation != m_dataSetGeneration) {
                         completion(CloudSyncError::userCancelled());
                         return;
@@ -219,6 +341,21 @@ void LinkStore::saveToCloud(int retriesOnConflict, SaveCompletion completion)
                                 Strings::text(QStringLiteral("cloudSync.error.repeatedConflict"))));
                         }
                         return;
+                    case FileCoordinator::WriteOutcome::Busy:
+                        if (Clock::current().monotonicMs() >= lockDeadlineMs) {
+                            completion(CloudSyncError::writeFailed(
+                                Strings::text(QStringLiteral("cloudSync.error.locked"))));
+                            return;
+                        }
+                        // Read, merged and exported again: the other writer may change the file.
+                        QTimer::singleShot(
+                            Timings::current().syncLockRetryMs, this,
+                            [this, retriesOnConflict, lockDeadlineMs, replaceUnusable, completion] {
+                                saveToCloudAttempt(retriesOnConflict, lockDeadlineMs, replaceUnusable,
+                                                   completion);
+                            });
+                        return;
+                    case FileCoordinator::WriteOutcome::NotRegular:
                     case FileCoordinator::WriteOutcome::Failed:
                         completion(CloudSyncError::writeFailed(written.error));
                         return;

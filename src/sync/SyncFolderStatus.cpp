@@ -62,7 +62,9 @@ SyncFolderStatus::Snapshot SyncFolderStatus::probe(const std::optional<QString>&
     const QByteArray encoded = QFile::encodeName(*folder);
     // The store's own rule: an existing folder that access() lets us write into.
     answer.available = QFileInfo(*folder).isDir() && ::access(encoded.constData(), W_OK | X_OK) == 0;
-    answer.fileExists = answer.available && QFileInfo(*folder + QLatin1Char('/') + fileName).isFile();
+    // Whatever is in the file's place (a link, a folder…) is shown with the sync's own rows,
+    // where its problem is said, not as a folder waiting for its set-up.
+    answer.fileExists = answer.available && FileStamp::ofPath(*folder + QLatin1Char('/') + fileName).exists;
     return answer;
 }
 

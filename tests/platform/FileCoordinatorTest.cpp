@@ -1,6 +1,10 @@
 #include "platform/FileCoordinator.h"
 
+#include "platform/FileLock.h"
+#include "platform/Timings.h"
+
 #include "support/TempEnvironment.h"
+#include "support/Waits.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,19 +16,23 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <csignal>
 #include <functional>
+#include <future>
 #include <thread>
 
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace marbletray {
 namespace {
 
 using Outcome = FileCoordinator::WriteOutcome;
+using marbletray::test::waitMs;
 
 void replaceFile(const QString& path, const QByteArray& bytes)
 {
@@ -228,6 +236,272 @@ TEST(FileCoordinatorTest, LockIsNamedByTheCanonicalFolderInTheRuntimeFolder)
     EXPECT_TRUE(lock.startsWith(qEnvironmentVariable("XDG_RUNTIME_DIR") + QStringLiteral("/marbletray/")));
     EXPECT_FALSE(lock.startsWith(folder));
     EXPECT_NE(lock, FileCoordinator::lockFilePath(env.filesDir()));
+}
+
+/// Something other than a regular file in the sync file's place.
+struct EntryCase
+{
+    const char* name;
+    /// Puts the entry at `path`; false when this system cannot make it (the test skips).
+    std::function<bool(const QString& path, const QString& outside)> make;
+    FileStamp::Kind kind;
+};
+
+bool makeFifo(const QString& path, const QString&)
+{
+    return ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0;
+}
+
+class FileCoordinatorEntryTest : public ::testing::TestWithParam<EntryCase>
+{
+protected:
+    void SetUp() override
+    {
+        QDir().mkpath(m_env.filesDir() + QStringLiteral("/sync"));
+        m_path = m_env.filesDir() + QStringLiteral("/sync/file.mtexport");
+        // A file of the user's outside the sync folder, which a link may point at.
+        m_outside = m_env.writeFile(QStringLiteral("elsewhere/notes.txt"), "the user's own text");
+        if (!GetParam().make(m_path, m_outside)) {
+            GTEST_SKIP() << "cannot make a " << GetParam().name << " here: " << std::strerror(errno);
+        }
+        ASSERT_EQ(FileStamp::ofPath(m_path).kind, GetParam().kind);
+    }
+
+    /// Runs `work` on a thread of its own; a FIFO that blocks it is opened for writing
+    /// once, so that the test fails instead of hanging.
+    template <typename Work> auto withoutHanging(Work work)
+    {
+        std::packaged_task<decltype(work())()> task(std::move(work));
+        auto result = task.get_future();
+        std::thread thread(std::move(task));
+        const bool finished = result.wait_for(std::chrono::milliseconds(waitMs)) == std::future_status::ready;
+        if (!finished) {
+            const int fd = ::open(QFile::encodeName(m_path).constData(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0) {
+                ::close(fd);
+            }
+        }
+        thread.join();
+        EXPECT_TRUE(finished) << "blocked on the " << GetParam().name;
+        return result.get();
+    }
+
+    test::TempEnvironment m_env;
+    QString m_path;
+    QString m_outside;
+};
+
+TEST_P(FileCoordinatorEntryTest, ReadRefusesItWithoutBlocking)
+{
+    const QString path = m_path;
+    const auto read = withoutHanging([path] { return FileCoordinator::read(path); });
+    EXPECT_FALSE(read.ok());
+    EXPECT_TRUE(read.notRegular());
+    EXPECT_EQ(read.stamp.kind, GetParam().kind);
+    EXPECT_TRUE(read.bytes.isEmpty());
+    EXPECT_TRUE(read.error.contains(path)) << read.error.toStdString();
+}
+
+TEST_P(FileCoordinatorEntryTest, WriteNeverGoesThroughIt)
+{
+    const FileStamp before = FileStamp::ofPath(m_path);
+    const QString path = m_path;
+    for (const std::optional<FileStamp>& expected : {std::optional<FileStamp>(), std::optional(before)}) {
+        const auto result =
+            withoutHanging([path, expected] { return FileCoordinator::write(path, "ours", expected); });
+        EXPECT_EQ(result.outcome, Outcome::NotRegular) << result.error.toStdString();
+        EXPECT_EQ(result.stamp, before);
+    }
+    // The entry, whatever it points at and the rest of the folder are as they were.
+    EXPECT_EQ(FileStamp::ofPath(m_path), before);
+    EXPECT_EQ(FileCoordinator::read(m_outside).bytes, QByteArray("the user's own text"));
+    EXPECT_FALSE(QFileInfo::exists(m_env.filesDir() + QStringLiteral("/elsewhere/missing.txt")));
+    EXPECT_EQ(QDir(m_env.filesDir() + QStringLiteral("/sync"))
+                  .entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{QStringLiteral("file.mtexport")});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FileCoordinatorEntryTest,
+    ::testing::Values(
+        EntryCase{"LinkToAFileOutside",
+                  [](const QString& p, const QString& outside) { return QFile::link(outside, p); },
+                  FileStamp::Kind::SymbolicLink},
+        EntryCase{"DanglingLink",
+                  [](const QString& p, const QString& outside) {
+                      return QFile::link(QFileInfo(outside).absolutePath() + QStringLiteral("/missing.txt"),
+                                         p);
+                  },
+                  FileStamp::Kind::SymbolicLink},
+        EntryCase{"Folder", [](const QString& p, const QString&) { return QDir().mkdir(p); },
+                  FileStamp::Kind::Directory},
+        EntryCase{"Fifo", makeFifo, FileStamp::Kind::Fifo},
+        // The null device: harmless should anything be read from or written to it.
+        EntryCase{"Device",
+                  [](const QString& p, const QString&) {
+                      return ::mknod(QFile::encodeName(p).constData(), S_IFCHR | 0600, makedev(1, 3)) == 0;
+                  },
+                  FileStamp::Kind::Device}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(FileCoordinatorTest, ReplaceKeepsThePermissionsAndLeavesNoTemporaryFile)
+{
+    test::TempEnvironment env;
+    const QString path = env.writeFile(QStringLiteral("sync/file"), "old");
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0640), 0);
+    const auto read = FileCoordinator::read(path);
+    const auto result = FileCoordinator::write(path, "new", read.stamp);
+    ASSERT_EQ(result.outcome, Outcome::Written) << result.error.toStdString();
+    EXPECT_EQ(FileCoordinator::read(path).bytes, QByteArray("new"));
+    EXPECT_EQ(QFileInfo(path).permissions(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                 QFileDevice::ReadUser | QFileDevice::WriteUser |
+                                                 QFileDevice::ReadGroup);
+    EXPECT_EQ(QDir(QFileInfo(path).absolutePath()).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral("file")});
+}
+
+TEST(FileCoordinatorTest, TemporaryNamesAreTheTargetsNameADotAndSixLettersOrDigits)
+{
+    const QString target = QStringLiteral("marbletray-sync.mtexport");
+    EXPECT_TRUE(FileCoordinator::isTemporaryName(target + QStringLiteral(".Ab12Cd"), target));
+    EXPECT_TRUE(FileCoordinator::isTemporaryName(target + QStringLiteral(".XXXXXX"), target));
+    for (const QString& other :
+         {target, target + QStringLiteral(".Ab12C"), target + QStringLiteral(".Ab12Cde"),
+          target + QStringLiteral(".Ab-2Cd"), target + QStringLiteral(".tmp"),
+          QStringLiteral("marbletray-sync-debug.mtexport.Ab12Cd"), QStringLiteral("other.mtexport.Ab12Cd"),
+          target + QStringLiteral("xAb12Cd")}) {
+        EXPECT_FALSE(FileCoordinator::isTemporaryName(other, target)) << other.toStdString();
+    }
+}
+
+/// What a writer killed while it took the lock may leave in the lock file.
+struct LeftoverLockCase
+{
+    const char* name;
+    QByteArray content;
+};
+
+class FileCoordinatorLeftoverLockTest : public ::testing::TestWithParam<LeftoverLockCase>
+{};
+
+TEST_P(FileCoordinatorLeftoverLockTest, StopsNoWrite)
+{
+    test::TempEnvironment env;
+    const QString folder = env.filesDir() + QStringLiteral("/sync");
+    QDir().mkpath(folder);
+    const QString lock = FileCoordinator::lockFilePath(folder);
+    QDir().mkpath(QFileInfo(lock).absolutePath());
+    QFile file(lock);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(GetParam().content);
+    file.close();
+
+    const QString path = folder + QStringLiteral("/file");
+    const auto first = FileCoordinator::write(path, "first", FileStamp{});
+    EXPECT_EQ(first.outcome, Outcome::Written) << first.error.toStdString();
+    const auto second = FileCoordinator::write(path, "second", first.stamp);
+    EXPECT_EQ(second.outcome, Outcome::Written) << second.error.toStdString();
+    EXPECT_EQ(FileCoordinator::read(path).bytes, QByteArray("second"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FileCoordinatorLeftoverLockTest,
+                         ::testing::Values(LeftoverLockCase{"Empty", {}},
+                                           LeftoverLockCase{"HalfWritten", "12"},
+                                           LeftoverLockCase{"DeadOwner", "2147483646\nmarbletray\nhost\n"},
+                                           LeftoverLockCase{"Garbage", QByteArray("\0\xff\x01 x", 5)}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(FileCoordinatorTest, LockHeldByAnotherProcessIsBusyUntilTheKernelDropsIt)
+{
+    test::TempEnvironment env;
+    const QString folder = env.filesDir() + QStringLiteral("/sync");
+    QDir().mkpath(folder);
+    const QString path = folder + QStringLiteral("/file");
+    QProcess holder;
+    holder.setProgram(QStringLiteral(MARBLETRAY_COORDINATOR_PEER));
+    holder.setArguments({QStringLiteral("hold"), folder});
+    holder.start();
+    ASSERT_TRUE(holder.waitForStarted(waitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return holder.canReadLine(); }, waitMs));
+    ASSERT_EQ(holder.readLine().trimmed(), QByteArray("held"));
+
+    // The write does not wait for the holder: it says so and leaves the file alone.
+    const auto busy = FileCoordinator::write(path, "ours", FileStamp{});
+    EXPECT_EQ(busy.outcome, Outcome::Busy) << busy.error.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(path));
+
+    // Killed while it holds the lock, as a crash would: nothing is left to clean up.
+    holder.kill();
+    ASSERT_TRUE(holder.waitForFinished(waitMs));
+    const auto written = FileCoordinator::write(path, "ours", FileStamp{});
+    EXPECT_EQ(written.outcome, Outcome::Written) << written.error.toStdString();
+    EXPECT_EQ(FileCoordinator::read(path).bytes, QByteArray("ours"));
+}
+
+TEST(FileCoordinatorTest, LockIsHeldOnlyByItsHolder)
+{
+    test::TempEnvironment env;
+    const QString lockPath = env.filesDir() + QStringLiteral("/a.lock");
+    FileLock first;
+    ASSERT_EQ(first.acquire(lockPath, 0), FileLock::Result::Locked);
+    FileLock second;
+    QString error;
+    EXPECT_EQ(second.acquire(lockPath, 20, &error), FileLock::Result::Busy);
+    EXPECT_FALSE(second.isLocked());
+    EXPECT_TRUE(error.contains(lockPath));
+    first.release();
+    EXPECT_EQ(second.acquire(lockPath, 0), FileLock::Result::Locked);
+    // A link in the lock file's place is not followed.
+    const QString link = env.filesDir() + QStringLiteral("/link.lock");
+    ASSERT_TRUE(QFile::link(env.filesDir() + QStringLiteral("/target"), link));
+    FileLock third;
+    EXPECT_EQ(third.acquire(link, 0), FileLock::Result::Failed);
+    EXPECT_FALSE(QFileInfo::exists(env.filesDir() + QStringLiteral("/target")));
+}
+
+TEST(FileCoordinatorTest, LeftoverTemporariesAreRemovedOnlyWhenOursAndUnchangedForLong)
+{
+    test::TempEnvironment env;
+    const QString target = QStringLiteral("marbletray-sync.mtexport");
+    const QString folder = env.filesDir() + QStringLiteral("/sync");
+    const QString outside = env.writeFile(QStringLiteral("elsewhere/notes.txt"), "the user's own text");
+    env.writeFile(QStringLiteral("sync/") + target, "the file");
+    env.writeFile(QStringLiteral("sync/") + target + QStringLiteral(".Ab12Cd"), "a killed write");
+    env.writeFile(QStringLiteral("sync/") + target + QStringLiteral(".tmp"), "a sync tool's");
+    env.writeFile(QStringLiteral("sync/other.mtexport.Ab12Cd"), "another file's");
+    ASSERT_TRUE(QFile::link(outside, folder + QLatin1Char('/') + target + QStringLiteral(".Zz99Yy")));
+    ASSERT_TRUE(QDir().mkpath(folder + QLatin1Char('/') + target + QStringLiteral(".Dd11Ee")));
+    auto entries = [&] {
+        return QDir(folder).entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot,
+                                      QDir::Name);
+    };
+    const QStringList before = entries();
+
+    // Just made: it may be a write under way on another machine, copied here.
+    EXPECT_TRUE(FileCoordinator::removeStaleTemporaries(folder, target, 3600 * 1000).isEmpty());
+    EXPECT_EQ(entries(), before);
+
+    EXPECT_EQ(FileCoordinator::removeStaleTemporaries(folder, target, 0),
+              QStringList{target + QStringLiteral(".Ab12Cd")});
+    QStringList after = before;
+    after.removeOne(target + QStringLiteral(".Ab12Cd"));
+    EXPECT_EQ(entries(), after);
+    EXPECT_EQ(FileCoordinator::read(outside).bytes, QByteArray("the user's own text"));
+}
+
+TEST(FileCoordinatorTest, WriteRemovesAKilledWritesLeftover)
+{
+    test::TempEnvironment env;
+    const Timings saved = Timings::current();
+    Timings::current().syncTemporaryMaxAgeMs = 0;
+    const QString leftover = env.writeFile(QStringLiteral("sync/file.Ab12Cd"), "a killed write");
+    const QString path = env.filesDir() + QStringLiteral("/sync/file");
+    const auto written = FileCoordinator::write(path, "ours", std::nullopt);
+    Timings::current() = saved;
+    ASSERT_EQ(written.outcome, Outcome::Written) << written.error.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(leftover));
+    EXPECT_EQ(QDir(env.filesDir() + QStringLiteral("/sync")).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral("file")});
 }
 
 TEST(FileCoordinatorTest, RunKeepsOrderAndComesBackOnTheMainThread)

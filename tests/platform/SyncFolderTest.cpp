@@ -66,7 +66,7 @@ INSTANTIATE_TEST_SUITE_P(
                          true}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(SyncFolderTest, MissingFolderIsNotCreatedAndIsAskedAgain)
+TEST(SyncFolderTest, MissingFolderIsNotCreatedAndIsAskedOnEveryCall)
 {
     test::TempEnvironment env;
     SyncFolder folder(Defaults::instance());
@@ -74,11 +74,13 @@ TEST(SyncFolderTest, MissingFolderIsNotCreatedAndIsAskedAgain)
     folder.setPath(path);
     EXPECT_FALSE(folder.isAvailable());
     EXPECT_FALSE(QFileInfo::exists(path));
-    // The share is mounted later: the next call finds it, and it stays found.
+    // The share is mounted later: the next call finds it.
     ASSERT_TRUE(QDir().mkpath(path));
     EXPECT_TRUE(folder.isAvailable());
+    // Unmounted again: unavailable at once, not remembered as found.
     ASSERT_TRUE(QDir(path).removeRecursively());
-    EXPECT_TRUE(folder.isAvailable());
+    EXPECT_FALSE(folder.isAvailable());
+    EXPECT_FALSE(QFileInfo::exists(path));
 }
 
 TEST(SyncFolderTest, ReadOnlyFolderIsUnavailable)

@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <QSignalSpy>
 #include <QTest>
@@ -127,7 +128,6 @@ TEST_F(SyncFolderWatcherTest, TemporaryNamesReportNothing)
 
 TEST_F(SyncFolderWatcherTest, PollFindsAChangeTheEventsMissed)
 {
-    Timings::current().syncPollIntervalMs = 30;
     replace("v0");
     // A watcher without file-system events stands for a share whose changes make none.
     SyncFolderWatcher watcher(SyncFolderWatcher::Events::PollOnly);
@@ -136,6 +136,8 @@ TEST_F(SyncFolderWatcherTest, PollFindsAChangeTheEventsMissed)
     watcher.start(m_folder, fileName);
     ASSERT_TRUE(gathered.wait(waitMs));
     replace("v1 from a peer");
+    // The owner's periodic check polls.
+    watcher.poll();
     ASSERT_TRUE(updated.wait(waitMs));
     EXPECT_EQ(stampAt(updated, 0), FileStamp::ofPath(m_path));
 }
@@ -160,6 +162,31 @@ TEST_F(SyncFolderWatcherTest, UnreadableOrMissingFileIsNotCurrent)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !updated.isEmpty(); }, waitMs));
     EXPECT_FALSE(updated.last().at(0).toBool());
     EXPECT_FALSE(stampAt(updated, updated.size() - 1).exists);
+}
+
+TEST_F(SyncFolderWatcherTest, MissingFolderIsWaitedForThroughTheFolderAboveIt)
+{
+    const QString late = m_env.filesDir() + QStringLiteral("/mnt/late");
+    SyncFolderWatcher watcher;
+    QSignalSpy gathered(&watcher, &SyncFolderWatcher::gatheringFinished);
+    QSignalSpy appeared(&watcher, &SyncFolderWatcher::folderAppeared);
+    QSignalSpy updated(&watcher, &SyncFolderWatcher::updated);
+    watcher.start(late, fileName);
+    ASSERT_TRUE(gathered.wait(waitMs));
+    EXPECT_EQ(gathered.at(0).at(0).toInt(), 0);
+    EXPECT_EQ(watcher.watchedAncestor(), m_env.filesDir());
+    EXPECT_FALSE(QFileInfo::exists(late));
+
+    ASSERT_TRUE(QDir().mkpath(late));
+    ASSERT_TRUE(appeared.wait(waitMs));
+    EXPECT_TRUE(watcher.watchedAncestor().isEmpty());
+    // From now on the folder itself is watched.
+    QSaveFile file(late + QLatin1Char('/') + fileName);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("v0");
+    ASSERT_TRUE(file.commit());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !updated.isEmpty(); }, waitMs));
+    EXPECT_TRUE(updated.last().at(0).toBool());
 }
 
 TEST_F(SyncFolderWatcherTest, StopDropsLooksUnderWay)

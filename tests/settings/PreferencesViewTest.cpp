@@ -6,6 +6,7 @@
 #include "platform/AppEvents.h"
 #include "platform/Defaults.h"
 #include "platform/FileChooser.h"
+#include "platform/FileCoordinator.h"
 #include "platform/Strings.h"
 #include "platform/Timings.h"
 #include "settings/AboutSettingsTab.h"
@@ -18,6 +19,7 @@
 #include "support/LinkTrees.h"
 #include "support/TempEnvironment.h"
 #include "support/Waits.h"
+#include "sync/ExportCoding.h"
 #include "sync/SyncFolderStatus.h"
 #include "views/ShortcutRecorderView.h"
 
@@ -98,6 +100,11 @@ public:
         ++loadQuestions;
         return confirmLoad;
     }
+    bool confirmReplaceUnusableSyncFile(QWidget*, bool newerFormat) override
+    {
+        replaceQuestions.push_back(newerFormat);
+        return confirmReplace;
+    }
     ImportChoice askImportMode(QWidget*, const QString& refusal, bool offerMerge) override
     {
         importQuestions.push_back({refusal, offerMerge});
@@ -115,6 +122,8 @@ public:
 
     bool confirmLoad = false;
     int loadQuestions = 0;
+    bool confirmReplace = false;
+    std::vector<bool> replaceQuestions;
     std::deque<ImportChoice> importAnswers;
     std::vector<ImportQuestion> importQuestions;
     std::vector<Message> messages;
@@ -436,6 +445,31 @@ TEST_F(PreferencesViewTest, LoadingAsksFirstAndReplacesOnlyAfterABackup)
     EXPECT_FALSE(QDir(backups).isEmpty());
 }
 
+TEST_F(PreferencesViewTest, SyncNowOverAnUnreadableFileSaysWhyAndReplacesItOnlyWhenAgreed)
+{
+    store->setSyncFolderPath(folder);
+    writeFile(syncFile(), "half of a docu");
+    makeView();
+    showSyncTab();
+
+    presenter.confirmReplace = false;
+    runAction([this] { sync().saveToCloud(); });
+    EXPECT_EQ(presenter.replaceQuestions, std::vector<bool>{false});
+    EXPECT_TRUE(presenter.messages.empty());
+    EXPECT_EQ(FileCoordinator::read(syncFile()).bytes, QByteArray("half of a docu"));
+    const QString why = Strings::text(QStringLiteral("cloudSync.problem.unreadable"));
+    EXPECT_EQ(store->syncFileProblem(), why);
+    EXPECT_TRUE(find<QLabel>(QStringLiteral("lastSyncErrorLabel"))->text().contains(why));
+
+    presenter.confirmReplace = true;
+    runAction([this] { sync().saveToCloud(); });
+    EXPECT_EQ(presenter.replaceQuestions.size(), 2u);
+    ASSERT_EQ(presenter.messages.size(), 1u);
+    EXPECT_EQ(presenter.messages.back().text, Strings::text(QStringLiteral("cloudSync.saveSuccess")));
+    EXPECT_TRUE(ExportCoding::decode(FileCoordinator::read(syncFile()).bytes));
+    EXPECT_FALSE(store->syncFileProblem());
+}
+
 TEST_F(PreferencesViewTest, ARefusedMergeKeepsTheBytesAndOffersReplaceAndCancel)
 {
     store->setSyncFolderPath(folder);
@@ -570,6 +604,14 @@ INSTANTIATE_TEST_SUITE_P(
     Sheets, PresenterDefaultsTest,
     ::testing::Values(SheetCase{"loadConfirmation",
                                 [](PreferencesAlertPresenter& p) { return !p.confirmLoadReplace(nullptr); }},
+                      SheetCase{"replaceUnusableSyncFile",
+                                [](PreferencesAlertPresenter& p) {
+                                    return !p.confirmReplaceUnusableSyncFile(nullptr, false);
+                                }},
+                      SheetCase{"replaceNewerSyncFile",
+                                [](PreferencesAlertPresenter& p) {
+                                    return !p.confirmReplaceUnusableSyncFile(nullptr, true);
+                                }},
                       SheetCase{"importMode",
                                 [](PreferencesAlertPresenter& p) {
                                     return p.askImportMode(nullptr, {}, true) ==

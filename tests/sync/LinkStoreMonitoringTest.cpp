@@ -1,16 +1,21 @@
 #include "model/DebugModeManager.h"
 #include "model/LinkStore.h"
 #include "platform/Defaults.h"
+#include "platform/Strings.h"
 #include "platform/TimerTypes.h"
 #include "platform/Timings.h"
 #include "support/LogCapture.h"
 #include "support/TempEnvironment.h"
 #include "support/Waits.h"
+#include "sync/SyncFolderStatus.h"
 #include "sync/SyncTestAccess.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QSaveFile>
+#include <QSet>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -84,9 +89,14 @@ TEST_F(LinkStoreMonitoringTest, RunsOnlyWithSyncOnAndAFolder)
     EXPECT_FALSE(store->isMonitoringSyncFile());
     store->setAutoSyncEnabled(true);
     EXPECT_TRUE(store->isMonitoringSyncFile());
+    // A folder that is not there yet is waited for, never made.
     store->setSyncFolderPath(env.filesDir() + QStringLiteral("/unmounted"));
-    EXPECT_FALSE(store->isMonitoringSyncFile());
+    EXPECT_TRUE(store->isMonitoringSyncFile());
+    EXPECT_TRUE(store->isWaitingForSyncFolder());
     EXPECT_FALSE(QFileInfo::exists(env.filesDir() + QStringLiteral("/unmounted")));
+    store->setSyncFolderPath(std::nullopt);
+    EXPECT_FALSE(store->isMonitoringSyncFile());
+    EXPECT_FALSE(store->isWaitingForSyncFolder());
 }
 
 TEST_F(LinkStoreMonitoringTest, ReadableFileEndsTheInitialPhaseByItsRead)
@@ -100,6 +110,120 @@ TEST_F(LinkStoreMonitoringTest, ReadableFileEndsTheInitialPhaseByItsRead)
     EXPECT_EQ(logs.count(QStringLiteral("Timeout attente")), 0);
     EXPECT_FALSE(store->lastSyncError());
 }
+
+TEST_F(LinkStoreMonitoringTest, StartRemovesAKilledWritesLeftoverFromTheFolder)
+{
+    Timings::current().syncTemporaryMaxAgeMs = 0;
+    replace("{}");
+    const QString leftover = m_file + QStringLiteral(".Ab12Cd");
+    QFile file(leftover);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("half of a document");
+    file.close();
+    const QString other = m_folder + QStringLiteral("/other.mtexport.Ab12Cd");
+    ASSERT_TRUE(QFile::copy(leftover, other));
+
+    auto store = makeStore();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return store->isInitialSyncComplete(); }, waitMs));
+    EXPECT_FALSE(QFileInfo::exists(leftover));
+    EXPECT_TRUE(QFileInfo::exists(other)) << "not a temporary file of ours";
+    EXPECT_EQ(logs.count(QStringLiteral("Fichiers temporaires abandonnés supprimés: 1")), 1);
+}
+
+/// Notes every timer of the poll's interval that fires in this thread.
+class PollTimerSpy final : public QObject
+{
+public:
+    explicit PollTimerSpy(int intervalMs)
+        : m_intervalMs(intervalMs)
+    {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+    ~PollTimerSpy() override { QCoreApplication::instance()->removeEventFilter(this); }
+    const QSet<const QTimer*>& fired() const { return m_fired; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Timer) {
+            const auto* timer = qobject_cast<const QTimer*>(watched);
+            if (timer && timer->interval() == m_intervalMs) {
+                m_fired.insert(timer);
+            }
+        }
+        return false;
+    }
+
+private:
+    int m_intervalMs;
+    QSet<const QTimer*> m_fired;
+};
+
+TEST_F(LinkStoreMonitoringTest, IdleMonitoringKeepsOnePeriodicTimer)
+{
+    // An interval no other timer of the process has.
+    Timings::current().syncPollIntervalMs = 37;
+    replace("{}");
+    auto store = makeStore();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return store->isInitialSyncComplete(); }, waitMs));
+    PollTimerSpy spy(37);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !spy.fired().isEmpty(); }, waitMs));
+    QTest::qWait(37 * 8);
+    EXPECT_EQ(spy.fired().size(), 1) << "the store's check and the folder watcher's poll are one wake-up";
+}
+
+/// Something other than a regular file in the sync file's place.
+struct SpecialEntryCase
+{
+    const char* name;
+    std::function<bool(const QString& path, const QString& outside)> make;
+};
+
+class LinkStoreSpecialEntryTest : public LinkStoreMonitoringTest,
+                                  public ::testing::WithParamInterface<SpecialEntryCase>
+{};
+
+TEST_P(LinkStoreSpecialEntryTest, IsReportedInTheSyncTabAndNeverWrittenThrough)
+{
+    Timings::current().autoSyncDelayMs = 10;
+    const QString outside = env.writeFile(QStringLiteral("elsewhere/notes.txt"), "the user's own text");
+    ASSERT_TRUE(GetParam().make(m_file, outside));
+    const FileStamp entry = FileStamp::ofPath(m_file);
+    auto store = makeStore();
+    const QString why = Strings::text(QStringLiteral("cloudSync.problem.notRegular"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return store->syncFileProblem() == why; }, waitMs));
+    // The Sync tab shows the sync's rows, where the problem is said.
+    EXPECT_TRUE(SyncFolderStatus::probe(m_folder, store->syncFileName()).fileExists);
+
+    store->addLink(
+        LinkItem::make(QStringLiteral("Local"), QStringLiteral("https://local.example/"), LinkType::Url));
+    QTest::qWait(200);
+    EXPECT_EQ(FileStamp::ofPath(m_file), entry);
+    QFile mine(outside);
+    ASSERT_TRUE(mine.open(QIODevice::ReadOnly));
+    EXPECT_EQ(mine.readAll(), QByteArray("the user's own text"));
+    EXPECT_FALSE(QFileInfo::exists(env.filesDir() + QStringLiteral("/elsewhere/missing.txt")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LinkStoreSpecialEntryTest,
+    ::testing::Values(SpecialEntryCase{"LinkToAFileOutside",
+                                       [](const QString& path, const QString& outside) {
+                                           return QFile::link(outside, path);
+                                       }},
+                      SpecialEntryCase{"DanglingLink",
+                                       [](const QString& path, const QString& outside) {
+                                           return QFile::link(QFileInfo(outside).absolutePath() +
+                                                                  QStringLiteral("/missing.txt"),
+                                                              path);
+                                       }},
+                      SpecialEntryCase{
+                          "Folder", [](const QString& path, const QString&) { return QDir().mkdir(path); }},
+                      SpecialEntryCase{"Fifo",
+                                       [](const QString& path, const QString&) {
+                                           return ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0;
+                                       }}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(LinkStoreMonitoringTest, MissingFileEndsTheInitialPhaseAfterTheWait)
 {

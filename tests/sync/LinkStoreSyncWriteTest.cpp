@@ -1,5 +1,8 @@
+#include "platform/FileLock.h"
 #include "platform/Strings.h"
 #include "sync/SyncStoreFixture.h"
+
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <csignal>
@@ -139,6 +142,239 @@ TEST_F(LinkStoreSyncWriteTest, WriteFiredBeforeTheInitialCheckIsDroppedThenArmed
     EXPECT_TRUE(byName(store->links(), QStringLiteral("Theirs")));
 }
 
+/// How a sync folder missing when the program starts comes into being.
+struct LateFolderCase
+{
+    const char* name;
+    /// Makes `late` lead to `ready`, a folder holding a peer's sync file.
+    std::function<bool(const QString& late, const QString& ready)> appear;
+    /// Done before the start: a link to a folder that does not exist yet.
+    std::function<bool(const QString& late, const QString& ready)> prepare;
+};
+
+class LinkStoreLateFolderTest : public LinkStoreSyncWriteTest,
+                                public ::testing::WithParamInterface<LateFolderCase>
+{};
+
+TEST_P(LinkStoreLateFolderTest, IsWaitedForThenSyncsBothWays)
+{
+    // Only the folder watcher and the periodic check can find it: no other wake-up.
+    Timings::current().syncPollIntervalMs = 50;
+    const QString late = env.filesDir() + QStringLiteral("/mnt/share");
+    const QString ready = env.root() + QStringLiteral("/elsewhere/share");
+    ASSERT_TRUE(QDir().mkpath(ready));
+    if (GetParam().prepare) {
+        ASSERT_TRUE(GetParam().prepare(late, ready));
+    }
+    m_folder = late;
+    m_file = late + QStringLiteral("/marbletray-sync.mtexport");
+    Defaults::instance().setValue(QString::fromLatin1(SyncFolder::pathKey), late);
+    auto store = makeStore(true, false);
+    EXPECT_TRUE(store->isMonitoringSyncFile());
+    EXPECT_TRUE(store->isWaitingForSyncFolder());
+    store->addLink(webLink(QStringLiteral("Local")));
+    QTest::qWait(200);
+    EXPECT_FALSE(QFileInfo(late).isDir()) << "no stand-in is made for the folder";
+    EXPECT_FALSE(store->lastSyncError());
+
+    {
+        QSaveFile peer(ready + QStringLiteral("/marbletray-sync.mtexport"));
+        ASSERT_TRUE(peer.open(QIODevice::WriteOnly));
+        peer.write(encode(peerDocument({webLink(QStringLiteral("Theirs"))})));
+        ASSERT_TRUE(peer.commit());
+    }
+    ASSERT_TRUE(GetParam().appear(late, ready));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return fileHolds(QStringLiteral("Local")) && fileHolds(QStringLiteral("Theirs")); }, waitMs));
+    EXPECT_TRUE(byName(store->links(), QStringLiteral("Theirs")));
+    EXPECT_FALSE(store->isWaitingForSyncFolder());
+    EXPECT_FALSE(store->lastSyncError());
+}
+
+bool renameInto(const QString& from, const QString& to)
+{
+    return QDir().mkpath(QFileInfo(to).absolutePath()) && QDir().rename(from, to);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LinkStoreLateFolderTest,
+    ::testing::Values(
+        // A share mounted (moved into place whole) where nothing was, its parent missing too.
+        LateFolderCase{"FolderAndParentAppear",
+                       [](const QString& late, const QString& ready) { return renameInto(ready, late); },
+                       {}},
+        LateFolderCase{"LinkToTheFolderAppears",
+                       [](const QString& late, const QString& ready) {
+                           return QDir().mkpath(QFileInfo(late).absolutePath()) && QFile::link(ready, late);
+                       },
+                       {}},
+        // The link is there from the start; its target comes later, out of sight of any
+        // folder watched.
+        LateFolderCase{"TargetOfTheLinkAppears",
+                       [](const QString&, const QString& ready) {
+                           return QDir().rename(ready, ready + QStringLiteral("-mounted"));
+                       },
+                       [](const QString& late, const QString& ready) {
+                           return QDir().mkpath(QFileInfo(late).absolutePath()) &&
+                                  QFile::link(ready + QStringLiteral("-mounted"), late);
+                       }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+/// How a sync folder that was there stops taking writes.
+struct GoneFolderCase
+{
+    const char* name;
+    std::function<bool(const QString& folder)> takeAway;
+    std::function<bool(const QString& folder)> giveBack;
+};
+
+class LinkStoreGoneFolderTest : public LinkStoreSyncWriteTest,
+                                public ::testing::WithParamInterface<GoneFolderCase>
+{};
+
+TEST_P(LinkStoreGoneFolderTest, WriteWaitsQuietlyForItsReturn)
+{
+    if (std::string(GetParam().name) == "ReadOnly" && ::geteuid() == 0) {
+        GTEST_SKIP() << "permission bits do not stop root";
+    }
+    Timings::current().syncPollIntervalMs = 50;
+    auto store = readyStore();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return QFileInfo::exists(m_file) && !store->isSavingToCloudSilently() &&
+                   !store->isAutoSyncPending();
+        },
+        waitMs));
+    ASSERT_TRUE(test::drainSyncWorker());
+    ASSERT_TRUE(GetParam().takeAway(m_folder));
+
+    store->addLink(webLink(QStringLiteral("WhileAway")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return store->isWaitingForSyncFolder(); }, waitMs));
+    QTest::qWait(200);
+    EXPECT_FALSE(store->lastSyncError());
+    EXPECT_EQ(logs.count(QStringLiteral("Autosync write failed")), 0);
+
+    ASSERT_TRUE(GetParam().giveBack(m_folder));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fileHolds(QStringLiteral("WhileAway")); }, waitMs));
+    EXPECT_FALSE(store->isWaitingForSyncFolder());
+    EXPECT_FALSE(store->lastSyncError());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LinkStoreGoneFolderTest,
+    ::testing::Values(
+        GoneFolderCase{"Unmounted",
+                       [](const QString& f) { return QDir().rename(f, f + QStringLiteral("-away")); },
+                       [](const QString& f) { return QDir().rename(f + QStringLiteral("-away"), f); }},
+        GoneFolderCase{
+            "ReadOnly", [](const QString& f) { return ::chmod(QFile::encodeName(f).constData(), 0555) == 0; },
+            [](const QString& f) { return ::chmod(QFile::encodeName(f).constData(), 0755) == 0; }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+/// A sync file that is there but cannot be used.
+struct UnusableFileCase
+{
+    const char* name;
+    std::function<QByteArray(const QByteArray& valid)> bytes;
+    bool newer;
+};
+
+class LinkStoreUnusableFileTest : public LinkStoreSyncWriteTest,
+                                  public ::testing::WithParamInterface<UnusableFileCase>
+{};
+
+TEST_P(LinkStoreUnusableFileTest, IsWrittenOverOnlyAfterTheUserAgreedAndABackup)
+{
+    auto store = settledStore();
+    const QByteArray hostile = GetParam().bytes(encode(peerDocument({webLink(QStringLiteral("Theirs"))})));
+    replace(hostile);
+    store->addLink(webLink(QStringLiteral("Local")));
+    const QString why = Strings::text(GetParam().newer ? QStringLiteral("cloudSync.problem.newerFormat")
+                                                       : QStringLiteral("cloudSync.problem.unreadable"));
+
+    // The automatic write waits and says why.
+    store->saveToCloudSilently();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !store->isSavingToCloudSilently(); }, waitMs));
+    EXPECT_EQ(fileBytes(), hostile);
+    EXPECT_EQ(store->syncFileProblem(), why);
+    EXPECT_FALSE(store->lastSyncError());
+    EXPECT_FALSE(byName(store->links(), QStringLiteral("Theirs")));
+
+    // "Sync now" does not write over it unasked.
+    std::optional<std::optional<CloudSyncError>> outcome;
+    store->saveToCloud([&](std::optional<CloudSyncError> error) { outcome = error; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return outcome.has_value(); }, waitMs));
+    ASSERT_TRUE(*outcome);
+    EXPECT_EQ((*outcome)->kind,
+              GetParam().newer ? CloudSyncError::Kind::FileNewer : CloudSyncError::Kind::FileUnusable);
+    EXPECT_EQ((*outcome)->errorDescription(), why);
+    EXPECT_EQ(fileBytes(), hostile);
+
+    // Agreed: a copy first, then this machine's document.
+    outcome.reset();
+    store->replaceUnusableSyncFile([&](std::optional<CloudSyncError> error) { outcome = error; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return outcome.has_value(); }, waitMs));
+    EXPECT_FALSE(*outcome) << (*outcome)->errorDescription().toStdString();
+    EXPECT_TRUE(fileHolds(QStringLiteral("Local")));
+    EXPECT_FALSE(store->syncFileProblem());
+    const QDir backups(LinkStore::backupFolder());
+    const QStringList copies = backups.entryList({QStringLiteral("marbletray-sync-replaced-*")}, QDir::Files);
+    if (hostile.isEmpty()) {
+        EXPECT_TRUE(copies.isEmpty());
+    } else {
+        ASSERT_EQ(copies.size(), 1);
+        EXPECT_EQ(FileCoordinator::read(backups.filePath(copies.first())).bytes, hostile);
+        EXPECT_EQ(QFileInfo(backups.filePath(copies.first())).permissions(),
+                  QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser |
+                      QFileDevice::WriteUser);
+    }
+}
+
+QByteArray newerVersionOf(const QByteArray& valid)
+{
+    const QRegularExpression current(QStringLiteral("\"version\"\\s*:\\s*%1\\b").arg(ExportData::currentVersion));
+    QString text = QString::fromUtf8(valid);
+    EXPECT_TRUE(text.contains(current));
+    text.replace(current, QStringLiteral("\"version\": %1").arg(ExportData::currentVersion + 1));
+    return text.toUtf8();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LinkStoreUnusableFileTest,
+    ::testing::Values(
+        UnusableFileCase{"Garbage",
+                         [](const QByteArray&) { return QByteArray("\x00\xff not a document", 20); }, false},
+        UnusableFileCase{"Empty", [](const QByteArray&) { return QByteArray(); }, false},
+        UnusableFileCase{"HalfAFile", [](const QByteArray& valid) { return valid.left(valid.size() / 2); },
+                         false},
+        UnusableFileCase{"NotASyncDocument", [](const QByteArray&) { return QByteArray("{\"links\": 3}"); },
+                         false},
+        UnusableFileCase{"NestingBomb",
+                         [](const QByteArray&) { return QByteArray(5000, '[') + QByteArray(5000, ']'); },
+                         false},
+        // A newer program's file is left alone even where it would decode.
+        UnusableFileCase{"NewerFormat", newerVersionOf, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(LinkStoreSyncWriteTest, AFileThatReadsAgainEndsTheWait)
+{
+    auto store = settledStore();
+    replace("half a docu");
+    store->addLink(webLink(QStringLiteral("Local")));
+    store->saveToCloudSilently();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return store->syncFileProblem().has_value(); }, waitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !store->isSavingToCloudSilently(); }, waitMs));
+
+    // The copy finished arriving: merged, and the write that waited is made.
+    Timings::current().autoSyncDelayMs = 10;
+    replace(encode(peerDocument({webLink(QStringLiteral("Theirs"))})));
+    Access::check(*store, true);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return fileHolds(QStringLiteral("Local")) && fileHolds(QStringLiteral("Theirs")); }, waitMs));
+    EXPECT_FALSE(store->syncFileProblem());
+    EXPECT_FALSE(store->lastSyncError());
+}
+
 /// A check that cancels an armed write arms it again when there is something to write.
 struct CancelCase
 {
@@ -273,18 +509,87 @@ TEST_F(LinkStoreSyncWriteTest, WriteInFlightForTheOtherDataSetDoesNothing)
     EXPECT_FALSE(store->lastWrittenSyncChecksum());
 }
 
-/// Makes writes into the sync folder fail while it lives: permission bits, or for root
-/// (whom they do not stop) a file-size limit, as a full disk would.
+/// Another process of this machine holds the sync folder's lock while a write comes.
+struct LockHeldCase
+{
+    const char* name;
+    bool manual;
+};
+
+class LinkStoreLockHeldTest : public LinkStoreSyncWriteTest,
+                              public ::testing::WithParamInterface<LockHeldCase>
+{};
+
+TEST_P(LinkStoreLockHeldTest, WriteIsTriedAgainWhileReadsAndMergesGoOn)
+{
+    auto store = settledStore();
+    Timings::current().autoSyncDelayMs = 10;
+    Timings::current().syncLockRetryMs = 20;
+    FileLock holder;
+    ASSERT_EQ(holder.acquire(FileCoordinator::lockFilePath(m_folder), 0), FileLock::Result::Locked);
+
+    store->addLink(webLink(QStringLiteral("Local")));
+    std::optional<std::optional<CloudSyncError>> outcome;
+    if (GetParam().manual) {
+        store->saveToCloud([&](std::optional<CloudSyncError> error) { outcome = error; });
+    }
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return logs.count(QStringLiteral("en cours d'écriture par un autre programme")) >= 2 ||
+                   GetParam().manual;
+        },
+        waitMs));
+    // A peer's version is read and merged meanwhile: the waiting write holds up no read.
+    replace(encode(peerDocument({webLink(QStringLiteral("Theirs"))})));
+    Access::check(*store, true);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return byName(store->links(), QStringLiteral("Theirs")) != nullptr; }, waitMs));
+    EXPECT_FALSE(fileHolds(QStringLiteral("Local")));
+    EXPECT_FALSE(outcome.has_value());
+    EXPECT_FALSE(store->lastSyncError());
+
+    holder.release();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return fileHolds(QStringLiteral("Local")) && fileHolds(QStringLiteral("Theirs")); }, waitMs));
+    if (GetParam().manual) {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return outcome.has_value(); }, waitMs));
+        EXPECT_FALSE(*outcome);
+    }
+    EXPECT_FALSE(store->lastSyncError());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LinkStoreLockHeldTest,
+                         ::testing::Values(LockHeldCase{"Automatic", false}, LockHeldCase{"Manual", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(LinkStoreSyncWriteTest, LockHeldPastThePatienceIsReported)
+{
+    auto store = settledStore();
+    Timings::current().syncLockRetryMs = 10;
+    Timings::current().syncLockPatienceMs = 0;
+    FileLock holder;
+    ASSERT_EQ(holder.acquire(FileCoordinator::lockFilePath(m_folder), 0), FileLock::Result::Locked);
+    store->addLink(webLink(QStringLiteral("Local")));
+    const QString locked = Strings::text(QStringLiteral("cloudSync.error.locked"));
+
+    std::optional<std::optional<CloudSyncError>> outcome;
+    store->saveToCloud([&](std::optional<CloudSyncError> error) { outcome = error; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return outcome.has_value(); }, waitMs));
+    EXPECT_EQ(*outcome, CloudSyncError::writeFailed(locked));
+
+    store->saveToCloudSilently();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return store->lastSyncError().has_value(); }, waitMs));
+    EXPECT_EQ(store->lastSyncError(), locked);
+    EXPECT_FALSE(fileHolds(QStringLiteral("Local")));
+}
+
+/// Makes writes into the sync folder fail while it lives, the folder staying available: a
+/// file-size limit, as a full disk would. (A read-only folder is no failure: sync waits.)
 class FailingWrites
 {
 public:
-    explicit FailingWrites(const QString& folder)
-        : m_folder(QFile::encodeName(folder))
+    FailingWrites()
     {
-        if (::geteuid() != 0) {
-            ::chmod(m_folder.constData(), 0555);
-            return;
-        }
         ::getrlimit(RLIMIT_FSIZE, &m_saved);
         m_handler = std::signal(SIGXFSZ, SIG_IGN);
         struct rlimit small = m_saved;
@@ -293,16 +598,11 @@ public:
     }
     ~FailingWrites()
     {
-        if (::geteuid() != 0) {
-            ::chmod(m_folder.constData(), 0755);
-            return;
-        }
         ::setrlimit(RLIMIT_FSIZE, &m_saved);
         std::signal(SIGXFSZ, m_handler);
     }
 
 private:
-    QByteArray m_folder;
     struct rlimit m_saved = {};
     void (*m_handler)(int) = nullptr;
 };
@@ -326,7 +626,7 @@ TEST_P(LinkStoreFailedWriteTest, KeepsTheOldFileWholeAndSaysSo)
     const QByteArray before = fileBytes();
     std::optional<std::optional<CloudSyncError>> outcome;
     {
-        FailingWrites failing(m_folder);
+        FailingWrites failing;
         if (GetParam().manual) {
             store->saveToCloud(0, [&](std::optional<CloudSyncError> error) { outcome = error; });
             ASSERT_TRUE(QTest::qWaitFor([&] { return outcome.has_value(); }, waitMs));

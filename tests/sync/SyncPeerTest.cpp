@@ -141,6 +141,8 @@ public:
     }
 
     const QString& name() const { return m_name; }
+    /// The runtime folder this machine's locks live in.
+    QString runtimeDir() const { return m_root + QStringLiteral("/runtime"); }
 
 private:
     QString line()
@@ -265,6 +267,35 @@ TEST_F(SyncPeerTest, LinkAndSettingsEditsOnBothMachinesConverge)
         EXPECT_EQ(common->setting, value) << "set on " << editor->name().toStdString();
         EXPECT_EQ(common->links, 5);
     }
+}
+
+/// The lock file that guards writes into `folder` on the machine whose runtime folder is
+/// `runtime`.
+QString lockFileOf(const QString& runtime, const QString& folder)
+{
+    const QByteArray saved = qgetenv("XDG_RUNTIME_DIR");
+    qputenv("XDG_RUNTIME_DIR", runtime.toUtf8());
+    const QString path = FileCoordinator::lockFilePath(folder);
+    qputenv("XDG_RUNTIME_DIR", saved);
+    return path;
+}
+
+TEST_F(SyncPeerTest, EmptyLockFileLeftByAKilledWriterStopsNoWrite)
+{
+    // A writer killed between making its lock file and writing into it leaves it empty.
+    const QString lock = lockFileOf(m_a->runtimeDir(), m_folder);
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(lock).absolutePath()));
+    QFile empty(lock);
+    ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
+    empty.close();
+
+    const QString fromA = idOf(m_a->ask(QStringLiteral("add a0")));
+    const QString fromB = idOf(m_b->ask(QStringLiteral("add b0")));
+    ASSERT_FALSE(fromA.isEmpty() || fromB.isEmpty());
+    const std::optional<Machine::State> common = converge();
+    ASSERT_TRUE(common);
+    EXPECT_EQ(common->links, 2);
+    EXPECT_EQ(common->error, QStringLiteral("-"));
 }
 
 quint32 killSeed()
