@@ -11,6 +11,7 @@
 #include "platform/Symbols.h"
 #include "platform/Tray.h"
 #include "platform/Workspace.h"
+#include "widgets/ClipboardManager.h"
 #include "widgets/NetworkManager.h"
 #include "widgets/SystemInfoManager.h"
 #include "widgets/WiFiManager.h"
@@ -280,6 +281,7 @@ void MenuBarManager::startLiveWidgets()
         network.startLiveRefresh();
     if (wifi.isEnabled())
         wifi.startLiveRefresh();
+    ClipboardManager::shared().setMenuOpen(true);
     menuBarManagerLog.info(
         "Live widgets started (system %{bool,public}d, network %{bool,public}d, Wi-Fi %{bool,public}d)",
         system.isEnabled(), network.isEnabled(), wifi.isEnabled());
@@ -293,6 +295,7 @@ void MenuBarManager::stopLiveWidgets()
         NetworkManager::shared().stopLiveRefresh();
     if (WiFiManager::shared().isEnabled())
         WiFiManager::shared().stopLiveRefresh();
+    ClipboardManager::shared().setMenuOpen(false);
     menuBarManagerLog.info("Live widgets stopped");
 }
 
