@@ -109,8 +109,9 @@ public:
     /// (Re)registers the hot key from the settings.
     void setupGlobalShortcut();
     void removeGlobalShortcut();
-    /// Does Qt's one-time set-up of menus (style, fonts, glyph caches) off the user's first
-    /// click: builds and renders the links menu once, without showing it.
+    /// Does Qt's one-time set-up of menus (style, fonts, glyph caches, the popup's window)
+    /// off the user's first click: builds and renders the tray menu once, widgets
+    /// included, without showing it.
     void warmUpMenus();
 
     /// Pops the links menu up at the pointer (the hot key, and `marbletray --popup`).
@@ -223,6 +224,9 @@ private:
         qreal devicePixelRatio = 1.0;
         int capacity = LinkMenu::minimumCapacity;
     };
+    /// The widget rows of `addWidgets`; with `refreshStale`, stale weather and calendar
+    /// lists are fetched for the next menu.
+    void appendWidgetRows(QMenu* menu, bool menuBarOnly, bool refreshStale);
     /// `reservedHeight`: what the rows below the links take of the screen.
     MenuContext menuContext(int reservedHeight = 0) const;
     /// A menu of the links of the tree as it is now, or with the disabled "menu.noLinks" item.

@@ -126,8 +126,15 @@ std::vector<MenuBarManager::PlannedWidget> MenuBarManager::plannedWidgets(bool m
 
 void MenuBarManager::addWidgets(QMenu* menu, bool menuBarOnly)
 {
-    // Stale weather is fetched now and shows in the next menu; building never waits for it.
-    WeatherManager::shared().refreshIfNeeded();
+    appendWidgetRows(menu, menuBarOnly, true);
+}
+
+void MenuBarManager::appendWidgetRows(QMenu* menu, bool menuBarOnly, bool refreshStale)
+{
+    // Stale weather and calendar lists are fetched now and show in the next menu; building
+    // never waits for them.
+    if (refreshStale)
+        WeatherManager::shared().refreshIfNeeded();
     for (const PlannedWidget& widget : plannedWidgets(menuBarOnly)) {
         switch (widget.type) {
         case WidgetType::clipboard:
@@ -138,6 +145,8 @@ void MenuBarManager::addWidgets(QMenu* menu, bool menuBarOnly)
                    MenuRowHost::rowWidth, widget.height);
             break;
         case WidgetType::calendar:
+            if (refreshStale)
+                CalendarManager::shared().refreshIfNeeded();
             menu->addActions(createCalendarMenuItems(menu));
             break;
         case WidgetType::weather:
@@ -284,8 +293,6 @@ QAction* MenuBarManager::createClipboardMenuItem(QMenu* parent)
 QList<QAction*> MenuBarManager::createCalendarMenuItems(QMenu* parent)
 {
     CalendarManager& calendar = CalendarManager::shared();
-    // A stale list is fetched in the background; this menu shows what the service holds.
-    calendar.refreshIfNeeded();
     const qreal ratio = menuRatio(parent);
     const QColor widgetColor =
         LinkItem::colorForKey(calendar.iconColor()).value_or(Palette::system(Palette::SystemColor::Red));

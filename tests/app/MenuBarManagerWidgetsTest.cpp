@@ -6,6 +6,7 @@
 #include "platform/Defaults.h"
 #include "platform/DesktopApps.h"
 #include "support/FakeWorkspace.h"
+#include "support/Images.h"
 #include "support/LinkTrees.h"
 #include "support/TempEnvironment.h"
 #include "widgets/CalendarManager.h"
@@ -354,4 +355,43 @@ TEST(MenuBarManagerWidgetsTest, ACalendarItemOpensTheDefaultCalendarApplication)
     EXPECT_EQ(apps.launched, QStringList{QStringLiteral("text/calendar")});
     f.controller->setDesktopApps(nullptr);
     calendar.stopMonitoring();
+}
+
+TEST(MenuBarManagerWidgetsTest, TheWarmUpMakesTheWidgetRowsOfTheFirstTrayMenu)
+{
+    Fixture f;
+    setOrder({QStringLiteral("briskLaunch"), QStringLiteral("timer")});
+    set("BriskLaunchEnabled", true);
+    set("TimerEnabled", true);
+    f.start();
+    BriskLaunchApp slot;
+    slot.name = QStringLiteral("Site");
+    slot.urlString = QStringLiteral("https://example.org");
+    slot.faviconData = test::pngBytes(Qt::blue, 32, 32);
+    BriskLaunchManager::shared().setApps({slot});
+
+    f.controller->warmUpMenus();
+    const MenuIconCache& cache = f.controller->menuIconCache();
+    EXPECT_EQ(cache.slotImageCount(), 1);
+    const qsizetype links = cache.size();
+    EXPECT_GT(links, 0);
+    // The first menu finds every picture made: nothing is decoded at the click.
+    const std::unique_ptr<QMenu> menu = f.mainMenu();
+    ASSERT_EQ(section(menu.get(), 1),
+              (QStringList{QStringLiteral("briskLaunchRowView"), QStringLiteral("timerRowView"),
+                           QStringLiteral("bottomRowView")}));
+    EXPECT_EQ(cache.slotImageCount(), 1);
+    EXPECT_EQ(cache.size(), links);
+}
+
+TEST(MenuBarManagerWidgetsTest, TheWarmUpAsksNoServiceForFreshData)
+{
+    Fixture f;
+    f.env.setVar("MARBLETRAY_GEOCODING_BASE", QStringLiteral("http://127.0.0.1:9"));
+    setOrder({QStringLiteral("weather")});
+    set("WeatherLocationMode", QStringLiteral("manual"));
+    set("WeatherManualCity", QStringLiteral("Lyon"));
+    f.start();
+    f.controller->warmUpMenus();
+    EXPECT_FALSE(WeatherManager::shared().isGeocodingCity());
 }
