@@ -1,5 +1,6 @@
 #include "app/MenuBarManager.h"
 
+#include "menu/SymbolIconCache.h"
 #include "model/LinkStore.h"
 #include "platform/AppEvents.h"
 #include "platform/Defaults.h"
@@ -175,8 +176,8 @@ void MenuBarManager::showRightClickMenu()
     QAction* settings = menu->addAction(Strings::text(QStringLiteral("menu.settings")));
     connect(settings, &QAction::triggered, this, &MenuBarManager::openSettings);
     QAction* quit = menu->addAction(Strings::text(QStringLiteral("menu.quit")));
-    setMenuImage(quit, QIcon(QPixmap::fromImage(Symbols::image(QStringLiteral("power"), 32,
-                                                               menu->palette().color(QPalette::Text)))));
+    setMenuImage(
+        quit, SymbolIconCache::icon(QStringLiteral("power"), 32, menu->palette().color(QPalette::Text), 1.0));
     connect(quit, &QAction::triggered, this, &MenuBarManager::quitApp);
     popUp(menu, QCursor::pos());
 }

@@ -8,6 +8,7 @@
 #include "widgets/WidgetType.h"
 
 #include <QHash>
+#include <QIcon>
 #include <QObject>
 #include <QPoint>
 #include <QPointer>
@@ -243,6 +244,8 @@ private:
     LinkStore* m_linkStore = nullptr;
     QMetaObject::Connection m_linksChangedConnection;
     MenuIconCache m_iconCache;
+    /// The icons of the clipboard history's thumbnails, by entry id.
+    QHash<QString, QIcon> m_clipboardThumbnails;
     bool m_iconCacheStale = false;
     Tray* m_tray = nullptr;
     QPointer<QWidget> m_settingsWindow;

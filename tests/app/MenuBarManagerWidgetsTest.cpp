@@ -19,6 +19,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QTest>
+#include <QToolButton>
 #include <QWidgetAction>
 
 #include <gtest/gtest.h>
@@ -394,4 +395,52 @@ TEST(MenuBarManagerWidgetsTest, TheWarmUpAsksNoServiceForFreshData)
     f.start();
     f.controller->warmUpMenus();
     EXPECT_FALSE(WeatherManager::shared().isGeocodingCity());
+}
+
+namespace {
+
+// Every icon of the widget rows, the clipboard history's included, by the key of what it draws.
+QList<qint64> widgetIconKeys(const QMenu* menu)
+{
+    QList<qint64> keys;
+    for (const QAction* action : menu->actions()) {
+        if (!action->icon().isNull())
+            keys << action->icon().cacheKey();
+        if (action->menu() != nullptr)
+            keys << widgetIconKeys(action->menu());
+        if (const auto* row = qobject_cast<const QWidgetAction*>(action); row && row->defaultWidget()) {
+            for (const QToolButton* button : row->defaultWidget()->findChildren<QToolButton*>()) {
+                if (!button->icon().isNull())
+                    keys << button->icon().cacheKey();
+            }
+        }
+    }
+    return keys;
+}
+
+} // namespace
+
+TEST(MenuBarManagerWidgetsTest, EveryMenuDrawsTheSameIconsNotNewOnes)
+{
+    // Qt keeps each pixmap an icon draws in its pixmap cache: icons made afresh for every
+    // menu would leave new pixmaps there at every show.
+    Fixture f;
+    setOrder({QStringLiteral("clipboard"), QStringLiteral("calendar"), QStringLiteral("timer")});
+    set("ClipboardEnabled", true);
+    set("CalendarEnabled", true);
+    set("TimerEnabled", true);
+    f.start();
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    ClipboardManager& manager = ClipboardManager::shared();
+    manager.checkNow();
+    for (const char* text : {"older", "newest"}) {
+        clipboard->setText(QString::fromLatin1(text));
+        manager.checkNow();
+    }
+    ASSERT_EQ(manager.clipboardHistory().size(), 2U);
+
+    const QList<qint64> first = widgetIconKeys(f.mainMenu().get());
+    // clipboard item, two entries, calendar item, the timer's cancel button, the rows' buttons
+    EXPECT_GE(first.size(), 5);
+    EXPECT_EQ(widgetIconKeys(f.mainMenu().get()), first);
 }
