@@ -221,7 +221,7 @@ void LinksTreeModel::updateNode(Node* node, const LinkItem& item)
         }
     }
     if (!sameTreeBytes(before.faviconData, item.faviconData) || before.type != item.type) {
-        node->favicon = faviconOf(item);
+        node->favicon.reset();
         m_faviconsChanged = true;
     }
     node->link = &item;
@@ -240,7 +240,6 @@ void LinksTreeModel::addNodes(const std::vector<LinkItem>& items, Node* parent, 
         node->link = &item;
         node->parent = parent;
         node->depth = depth;
-        node->favicon = faviconOf(item);
         Node* raw = node.get();
         m_nodes.emplace(raw, std::move(node));
         m_byId.insert(item.id, raw);
@@ -288,7 +287,14 @@ QModelIndex LinksTreeModel::indexOfNode(Node* node) const
     return createIndex(node->row, 0, node);
 }
 
-QImage LinksTreeModel::faviconOf(const LinkItem& item)
+const QImage& LinksTreeModel::favicon(const Node& node) const
+{
+    if (!node.favicon)
+        node.favicon = faviconOf(*node.link);
+    return *node.favicon;
+}
+
+QImage LinksTreeModel::faviconOf(const LinkItem& item) const
 {
     if (item.type != LinkType::Url || !item.faviconData) {
         return {};

@@ -47,8 +47,8 @@ public:
         int row = 0;
         int depth = 0;
         std::vector<Node*> children;
-        /// The decoded favicon of a web link; null when absent or not an image.
-        QImage favicon;
+        /// The decoded favicon of a web link, once `favicon` was asked for it.
+        mutable std::optional<QImage> favicon;
     };
 
     /// `checker` tests file and folder paths (the shared checker when null).
@@ -75,6 +75,10 @@ public:
     /// links only).
     bool isBroken(const Node& node) const;
 
+    /// The favicon of a web link's node, decoded the first time it is drawn (a large tree
+    /// opens without decoding the favicons of rows never shown); null when absent or not an
+    /// image.
+    const QImage& favicon(const Node& node) const;
     /// Decodes favicon bytes once, refusing images beyond a sane size.
     static QImage decodeFavicon(const QByteArray& bytes);
 
@@ -102,7 +106,7 @@ private:
     void forgetNodes(Node* node);
     void renumber(std::vector<Node*>& nodes, size_t from);
     QModelIndex indexOfNode(Node* node) const;
-    QImage faviconOf(const LinkItem& item);
+    QImage faviconOf(const LinkItem& item) const;
     void checkPaths();
     void applyCheck(const QString& path, bool exists);
 
@@ -114,7 +118,7 @@ private:
     QHash<QUuid, Node*> m_byId;
     QMultiHash<QString, Node*> m_byPath; // file and folder nodes
     /// Decoded favicons by link id, with the bytes they were decoded from.
-    QHash<QUuid, CachedFavicon> m_favicons;
+    mutable QHash<QUuid, CachedFavicon> m_favicons;
     /// Nodes of rows removed during an update, freed at its end.
     std::vector<std::unique_ptr<Node>> m_removed;
     /// Whether the update under way added or changed a file or folder path, or a favicon.

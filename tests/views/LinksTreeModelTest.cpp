@@ -197,9 +197,9 @@ TEST_F(LinksTreeModelTest, EachFaviconIsDecodedOncePerLinkAndBytes)
     web.faviconData = pngBytes(16);
     store->addLink(web);
     LinksTreeModel model(*store, &checker);
-    const qint64 decoded = model.node(web.id)->favicon.cacheKey();
-    ASSERT_EQ(model.node(web.id)->favicon.size(), QSize(16, 16));
-    const auto sameImage = [&] { return model.node(web.id)->favicon.cacheKey() == decoded; };
+    const qint64 decoded = model.favicon(*model.node(web.id)).cacheKey();
+    ASSERT_EQ(model.favicon(*model.node(web.id)).size(), QSize(16, 16));
+    const auto sameImage = [&] { return model.favicon(*model.node(web.id)).cacheKey() == decoded; };
 
     LinkItem other = *model.node(id("B"))->link;
     other.name = QStringLiteral("B2");
@@ -226,7 +226,20 @@ TEST_F(LinksTreeModelTest, EachFaviconIsDecodedOncePerLinkAndBytes)
     };
     setIcon(tree);
     store->setLinks(tree);
-    EXPECT_EQ(model.node(web.id)->favicon.size(), QSize(24, 24));
+    EXPECT_EQ(model.favicon(*model.node(web.id)).size(), QSize(24, 24));
+}
+
+TEST_F(LinksTreeModelTest, AFaviconIsDecodedWhenItsRowIsFirstDrawn)
+{
+    // A large tree opens without decoding the favicons of rows never shown.
+    LinkItem web = webLink("W");
+    web.faviconData = pngBytes(16);
+    store->addLink(web);
+    LinksTreeModel model(*store, &checker);
+    const LinksTreeModel::Node& node = *model.node(web.id);
+    EXPECT_FALSE(node.favicon.has_value());
+    EXPECT_EQ(model.favicon(node).size(), QSize(16, 16));
+    EXPECT_TRUE(node.favicon.has_value());
 }
 
 TEST_F(LinksTreeModelTest, MirrorsTheStoreThroughEdits)
@@ -279,7 +292,7 @@ TEST_F(LinksTreeModelTest, DecodesFaviconsOnceAndRefusesOversizedImages)
     web.faviconData = png(16);
     store->addLink(web);
     LinksTreeModel model(*store, &checker);
-    EXPECT_EQ(model.node(web.id)->favicon.size(), QSize(16, 16));
+    EXPECT_EQ(model.favicon(*model.node(web.id)).size(), QSize(16, 16));
 }
 
 TEST_F(LinksTreeModelTest, FlagsMissingFilesOnlyForTheirCurrentPath)
