@@ -1,12 +1,16 @@
 #pragma once
 
 // The large tree of the store benchmark, shared with the other benchmarks: 10,000 links in
-// 250 groups over three levels, 100 notes with 4 KB of RTF each.
+// 250 groups over three levels, 100 notes with 4 KB of RTF each, and a favicon of its own
+// (a 32-px PNG) on every web link, as the favicon search leaves them.
 
 #include "model/LinkItem.h"
 
+#include <QBuffer>
 #include <QByteArray>
+#include <QColor>
 #include <QDateTime>
+#include <QImage>
 #include <QString>
 
 #include <algorithm>
@@ -18,6 +22,19 @@ namespace marbletray::bench {
 constexpr int groupCount = 250;
 constexpr int linkCount = 10'000;
 constexpr int noteCount = 100;
+
+// A 32-px favicon of its own colour: every web link has its own bytes to decode.
+inline QByteArray faviconOf(int n)
+{
+    QImage image(32, 32, QImage::Format_ARGB32);
+    image.fill(QColor::fromHsv((n * 37) % 360, 160 + n % 90, 200));
+    image.setPixelColor(n % 32, (n / 32) % 32, Qt::white);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
 
 inline QByteArray rtfOf(int n)
 {
@@ -57,6 +74,7 @@ inline std::vector<LinkItem> makeTree()
                 link.type = LinkType::Url;
                 link.path =
                     QStringLiteral("https://example%1.org/path/to/page?id=%2").arg(made % 97).arg(made);
+                link.faviconData = faviconOf(made);
             }
             group.children->push_back(std::move(link));
         }

@@ -1,10 +1,13 @@
 // The export file on the store benchmark's tree (10,000 links in 250 groups, 100 notes with
-// 4 KB of RTF): writing it, importing it (replace) and merging two such trees, each beside
-// a baseline measured in the same run. Everything lives in a temporary folder.
+// 4 KB of RTF, favicons on the web links): writing it (as the sync writes it, with its
+// content hash, and as Export in the preferences writes it), importing it (replace) and
+// merging two such trees, each beside a baseline measured in the same run. Everything lives
+// in a temporary folder.
 
 #include "model/LinkCoding.h"
 #include "model/LinkStore.h"
 #include "platform/Defaults.h"
+#include "sync/ExportData.h"
 
 #include <QDir>
 #include <QFile>
@@ -93,6 +96,28 @@ void BM_ExportAndWrite(benchmark::State& state)
 }
 BENCHMARK(BM_ExportAndWrite)->Unit(benchmark::kMillisecond);
 
+// What Export in the preferences does: the state taken on the main thread, then encoded
+// (without the sync's content hash) and written on a worker.
+void BM_FileExportAndWrite(benchmark::State& state)
+{
+    LinkStore& store = storeWithTree();
+    for (auto _ : state) {
+        LinkStore::ExportData document = store.unencodedExport();
+        writeAtomically(workspace().exportPath(), LinkStore::encodeExport(std::move(document), false).data);
+    }
+}
+BENCHMARK(BM_FileExportAndWrite)->Unit(benchmark::kMillisecond);
+
+// The main thread's share of that export: taking the state.
+void BM_FileExportMainThread(benchmark::State& state)
+{
+    LinkStore& store = storeWithTree();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(store.unencodedExport());
+    }
+}
+BENCHMARK(BM_FileExportMainThread)->Unit(benchmark::kMillisecond);
+
 void BM_Baseline_WriteSameBytes(benchmark::State& state)
 {
     const QByteArray bytes = exportedBytes();
@@ -161,10 +186,20 @@ public:
             std::printf("  merge of two trees            %8.2f ms  (goal: 50 ms or less) %s\n",
                         m_ms["BM_MergeTwoTrees"], m_ms["BM_MergeTwoTrees"] <= 50.0 ? "met" : "MISSED");
         }
-        if (m_ms.contains("BM_ExportAndWrite") && m_ms.contains("BM_Baseline_WriteSameBytes")) {
-            const double beyond = m_ms["BM_ExportAndWrite"] - m_ms["BM_Baseline_WriteSameBytes"];
-            std::printf("  export beyond the raw write   %8.2f ms  (goal: one 60 Hz frame, %.1f ms) %s\n",
-                        beyond, frameMs, beyond <= frameMs ? "met" : "MISSED");
+        for (const char* name : {"BM_ExportAndWrite", "BM_FileExportAndWrite"}) {
+            if (m_ms.contains(name) && m_ms.contains("BM_Baseline_WriteSameBytes")) {
+                const double beyond = m_ms[name] - m_ms["BM_Baseline_WriteSameBytes"];
+                std::printf(
+                    "  %-22s beyond the raw write (%.2f ms) %8.2f ms  (goal: one 60 Hz frame, %.1f ms) "
+                    "%s\n",
+                    name, m_ms["BM_Baseline_WriteSameBytes"], beyond, frameMs,
+                    beyond <= frameMs ? "met" : "MISSED");
+            }
+        }
+        if (m_ms.contains("BM_FileExportMainThread")) {
+            std::printf("  file export, main thread's share %8.2f ms  (goal: one 60 Hz frame) %s\n",
+                        m_ms["BM_FileExportMainThread"],
+                        m_ms["BM_FileExportMainThread"] <= frameMs ? "met" : "MISSED");
         }
         if (m_ms.contains("BM_ImportReplace") && m_ms.contains("BM_Baseline_ReadAndParsePlainJson")) {
             const double ratio = m_ms["BM_ImportReplace"] / m_ms["BM_Baseline_ReadAndParsePlainJson"];

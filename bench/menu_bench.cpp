@@ -4,7 +4,10 @@
 // over 500 shows, and resident memory beside a minimal Qt application holding a menu of the
 // same number of plain actions (measured in child processes of this same run). Then the
 // tray menu with all eight widgets on fixture data beside the same menu without them, the
-// widget rows alone, and one live sample repainting a row of an open menu.
+// widget rows alone, and one live sample repainting a row of an open menu; the first tray
+// menu of a fresh process after the start-up warm-up, with all eight widgets and without
+// (child processes); memory over 1,500 shows with every widget on.
+//   menu_bench [--sections=first,timings,repeated,memory,widgets,firstwidgets,widgetmemory]
 
 #include "app/MenuBarManager.h"
 #include "launch/BriskLaunchManager.h"
@@ -37,6 +40,7 @@
 #include <cstdio>
 #include <ctime>
 #include <functional>
+#include <malloc.h>
 #include <map>
 #include <memory>
 #include <string>
@@ -597,6 +601,115 @@ void runWidgetTimings()
     closeAndDrop(shown);
 }
 
+// ---- Memory over many shows with every widget on ------------------------------------------
+
+constexpr int widgetMemoryShows = 1500;
+
+// Bytes of the heap in use (what the program holds, apart from how the allocator keeps it).
+double heapInUseMiB()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return double(info.uordblks + info.hblkhd) / (1024.0 * 1024.0);
+}
+
+void runWidgetMemory()
+{
+    enableAllWidgets();
+    std::printf("\nMemory over %d tray menus with all eight widgets on (1,000 flat links; goal: flat, "
+                "within %.1f MiB of the figure after show %d)\n",
+                widgetMemoryShows, growthGoalMiB, settleShows * 10);
+    Fixture f(flatTree(1000));
+    double settledRss = 0;
+    double settledHeap = 0;
+    for (int i = 1; i <= widgetMemoryShows; ++i) {
+        QMenu* menu = nullptr;
+        timeShow(f, builders[0], &menu);
+        closeAndDrop(menu);
+        if (i == settleShows * 10) {
+            settledRss = residentMiB();
+            settledHeap = heapInUseMiB();
+        }
+        if (i % 500 == 0 || i == settleShows * 10) {
+            std::printf("  after show %4d: resident %7.2f MiB, heap in use %7.2f MiB\n", i, residentMiB(),
+                        heapInUseMiB());
+            std::fflush(stdout);
+        }
+    }
+    const double rssGrowth = residentMiB() - settledRss;
+    const double heapGrowth = heapInUseMiB() - settledHeap;
+    const int counted = widgetMemoryShows - settleShows * 10;
+    std::printf(
+        "  growth from show %d to %d: resident %+.2f MiB (%+.2f kB a show), heap %+.2f MiB (%+.2f kB a "
+        "show)  %s\n",
+        settleShows * 10, widgetMemoryShows, rssGrowth, rssGrowth * 1024.0 / counted, heapGrowth,
+        heapGrowth * 1024.0 / counted, verdict(rssGrowth <= growthGoalMiB && heapGrowth <= growthGoalMiB));
+}
+
+// ---- The first menu of a fresh process ----------------------------------------------------
+
+constexpr int firstMenuProcesses = 7;
+
+// In a child: the start-up of the program (its tray icon drawn, the warm-up that follows),
+// then the first tray menu and later ones. Prints "<first wall> <first cpu> <later median>".
+int childFirstMenu(bool widgets)
+{
+    Symbols::image(QStringLiteral("link"), 18, Qt::black, 1.0);
+    if (widgets)
+        enableAllWidgets();
+    Fixture f(flatTree(1000));
+    f.manager->warmUpMenus();
+    QCoreApplication::processEvents();
+    const Timing first = timeShow(f, builders[0]);
+    std::vector<double> later;
+    for (int i = 0; i < laterShows; ++i) {
+        later.push_back(timeShow(f, builders[0]).wallMs);
+    }
+    std::printf("%.3f %.3f %.3f\n", first.wallMs, first.cpuMs, median(later));
+    return 0;
+}
+
+void runFirstMenuAfterStart()
+{
+    std::printf("\nFirst tray menu of a fresh process after the start-up warm-up, 1,000 flat links (goal: "
+                "%.1f ms without widgets; with all eight, at most 1.5 times that and %.1f ms); %d processes "
+                "each, min / median\n",
+                frameGoalMs, frameGoalMs, firstMenuProcesses);
+    double medians[2] = {0, 0};
+    for (const bool widgets : {false, true}) {
+        std::vector<double> wall;
+        std::vector<double> cpu;
+        std::vector<double> later;
+        for (int i = 0; i < firstMenuProcesses; ++i) {
+            QProcess child;
+            child.start(
+                QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--child-first"), widgets ? QStringLiteral("1") : QStringLiteral("0")});
+            if (!child.waitForFinished(120000) || child.exitCode() != 0)
+                continue;
+            const QList<QByteArray> figures = child.readAllStandardOutput().trimmed().split(' ');
+            if (figures.size() != 3)
+                continue;
+            wall.push_back(figures[0].toDouble());
+            cpu.push_back(figures[1].toDouble());
+            later.push_back(figures[2].toDouble());
+        }
+        if (wall.empty()) {
+            std::printf("  %s: no figure (the child processes failed)\n",
+                        widgets ? "all eight widgets" : "no widget");
+            continue;
+        }
+        medians[widgets ? 1 : 0] = median(wall);
+        std::printf("  %-18s first %6.2f / %6.2f ms (processor %6.2f / %6.2f), later shows %6.2f ms\n",
+                    widgets ? "all eight widgets" : "no widget", *std::min_element(wall.begin(), wall.end()),
+                    median(wall), *std::min_element(cpu.begin(), cpu.end()), median(cpu), median(later));
+    }
+    if (medians[0] > 0 && medians[1] > 0) {
+        const double ratio = medians[1] / medians[0];
+        std::printf("  with / without widgets: %.2fx  %s\n", ratio,
+                    verdict(medians[0] <= frameGoalMs && medians[1] <= frameGoalMs && ratio <= 1.5));
+    }
+}
+
 // ---- Child processes for the memory comparison ----------------------------------------
 
 int childBaseline(int count)
@@ -687,12 +800,22 @@ int main(int argc, char** argv)
         return childBaseline(arguments.at(2).toInt());
     if (arguments.size() >= 4 && arguments.at(1) == QLatin1String("--child-app"))
         return childApplication(arguments.at(2).toLatin1().constData(), arguments.at(3).toInt());
+    if (arguments.size() >= 3 && arguments.at(1) == QLatin1String("--child-first"))
+        return childFirstMenu(arguments.at(2) == QLatin1String("1"));
+    QStringList sections = {QStringLiteral("first"),        QStringLiteral("timings"),
+                            QStringLiteral("repeated"),     QStringLiteral("memory"),
+                            QStringLiteral("firstwidgets"), QStringLiteral("widgets"),
+                            QStringLiteral("widgetmemory")};
+    for (const QString& argument : arguments) {
+        if (argument.startsWith(QLatin1String("--sections=")))
+            sections = argument.mid(11).split(QLatin1Char(','));
+    }
 
     // At start-up the application draws its tray icon, which loads the symbol font; the
     // first menu comes after that.
     Symbols::image(QStringLiteral("link"), 18, Qt::black, 1.0);
     // The very first menu of the process also pays for Qt's own one-time set-up.
-    {
+    if (sections.contains(QLatin1String("first"))) {
         Fixture f(flatTree(1000));
         // As set-up does right after start-up.
         f.manager->warmUpMenus();
@@ -703,10 +826,18 @@ int main(int argc, char** argv)
             "(processor %.2f ms)  %s (%.1f ms)\n\n",
             first.wallMs, first.cpuMs, verdict(first.wallMs <= frameGoalMs), frameGoalMs);
     }
-    runTimings();
-    runRepeatedShows();
-    runMemoryComparison();
-    runWidgetTimings();
+    if (sections.contains(QLatin1String("timings")))
+        runTimings();
+    if (sections.contains(QLatin1String("repeated")))
+        runRepeatedShows();
+    if (sections.contains(QLatin1String("memory")))
+        runMemoryComparison();
+    if (sections.contains(QLatin1String("firstwidgets")))
+        runFirstMenuAfterStart();
+    if (sections.contains(QLatin1String("widgets")))
+        runWidgetTimings();
+    if (sections.contains(QLatin1String("widgetmemory")))
+        runWidgetMemory();
 
     if (!warnings().empty()) {
         std::printf("\nQt messages during the run:\n");

@@ -1,7 +1,9 @@
-// Speed of the links editor on the store benchmark's tree of 10,000 links: opening the
-// window through the menu-bar controller to its first painted frame; a rename from the
-// Return that confirms it to the tree saved to disk and the window repainted; a note's
-// auto-save with the tree shown. Baselines in the same run: the same rows in a
+// Speed of the links editor on the store benchmark's tree of 10,000 links (favicons on the
+// web links): opening the window through the menu-bar controller to its first painted
+// frame; a rename from the Return that confirms it to the window repainted; a note's
+// auto-save with the tree shown. Each edit twice: what the main thread does (the save handed
+// to the settings writer: "disk:0"), and the whole way to the settings file written
+// ("disk:1", the writer's work included). Baselines in the same run: the same rows in a
 // QStandardItemModel shown by a plain QTreeView, and a raw write of the saved bytes.
 // Everything lives in a temporary folder.
 
@@ -111,6 +113,18 @@ void closeSettings(MenuBarManager& manager)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
+// The rest of the event-loop turn of an edit: posted events and the settings' write timer,
+// which hands the document to the writer. With `toDisk`, also the writer's work, to the
+// file replaced.
+void finishTurn(bool toDisk)
+{
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    if (toDisk) {
+        Defaults::instance().flush();
+    }
+}
+
 // The first leaf group's links and notes, as the tree shows them.
 const std::vector<LinkItem>& firstLeafLinks(const LinkStore& store)
 {
@@ -191,11 +205,11 @@ void BM_RenameConfirmToSavedAndRepainted(benchmark::State& state)
 
         QApplication::sendEvent(field, &press);
         QApplication::sendEvent(field, &release);
-        Defaults::instance().flush();
-        QCoreApplication::sendPostedEvents();
+        finishTurn(state.range(0) != 0);
         bench::paintOnce(*window);
 
         state.PauseTiming();
+        Defaults::instance().flush();
         if (b.store->findLinkLocation(id).link->name != name) {
             state.SkipWithError("the rename was not saved");
             break;
@@ -204,7 +218,11 @@ void BM_RenameConfirmToSavedAndRepainted(benchmark::State& state)
     }
     closeSettings(*b.manager);
 }
-BENCHMARK(BM_RenameConfirmToSavedAndRepainted)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RenameConfirmToSavedAndRepainted)
+    ->Arg(0)
+    ->Arg(1)
+    ->ArgName("disk")
+    ->Unit(benchmark::kMillisecond);
 
 // The note editor's auto-save of one typed letter with the tree of 10,000 links shown:
 // the store's update, the tree rebuilt, the settings written and the window painted.
@@ -235,11 +253,11 @@ void BM_NoteAutoSaveWithTreeShown(benchmark::State& state)
         state.ResumeTiming();
 
         editor->saveNote();
-        Defaults::instance().flush();
-        QCoreApplication::sendPostedEvents();
+        finishTurn(state.range(0) != 0);
         bench::paintOnce(*window);
 
         state.PauseTiming();
+        Defaults::instance().flush();
         if (b.store->findLinkLocation(id).link->noteContent != typed) {
             state.SkipWithError("the note was not saved");
             break;
@@ -248,7 +266,7 @@ void BM_NoteAutoSaveWithTreeShown(benchmark::State& state)
     }
     closeSettings(*b.manager);
 }
-BENCHMARK(BM_NoteAutoSaveWithTreeShown)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NoteAutoSaveWithTreeShown)->Arg(0)->Arg(1)->ArgName("disk")->Unit(benchmark::kMillisecond);
 
 // What writing the saved settings costs by itself.
 void BM_Baseline_RawWriteOfTheSavedBytes(benchmark::State& state)
@@ -285,12 +303,13 @@ public:
         std::printf("\nGoals:\n");
         auto goal = [&](const char* name, double goalMs, const char* what) {
             if (m_ms.contains(name) && m_ms[name] > 0) {
-                std::printf("  %-38s %8.2f ms  goal <= %6.1f ms (%s)  %s\n", name, m_ms[name], goalMs, what,
+                std::printf("  %-44s %8.2f ms  goal <= %6.1f ms (%s)  %s\n", name, m_ms[name], goalMs, what,
                             m_ms[name] <= goalMs ? "met" : "MISSED");
             }
         };
         goal("BM_OpenSettingsFirstPaint", 100.0, "open to first frame");
-        goal("BM_RenameConfirmToSavedAndRepainted", frameMs, "one 60 Hz frame");
+        goal("BM_RenameConfirmToSavedAndRepainted/disk:0", frameMs, "main thread, one 60 Hz frame");
+        goal("BM_NoteAutoSaveWithTreeShown/disk:0", frameMs, "main thread, one 60 Hz frame");
         auto ratio = [&](const char* ours, const char* baseline) {
             if (m_ms.contains(ours) && m_ms.contains(baseline) && m_ms[ours] > 0) {
                 std::printf("  %s = %.2f ms, %.2fx %s (%.2f ms)\n", ours, m_ms[ours],
@@ -298,8 +317,8 @@ public:
             }
         };
         ratio("BM_OpenSettingsFirstPaint", "BM_Baseline_StandardModelTreeFirstPaint");
-        ratio("BM_RenameConfirmToSavedAndRepainted", "BM_Baseline_RawWriteOfTheSavedBytes");
-        ratio("BM_NoteAutoSaveWithTreeShown", "BM_Baseline_RawWriteOfTheSavedBytes");
+        ratio("BM_RenameConfirmToSavedAndRepainted/disk:1", "BM_Baseline_RawWriteOfTheSavedBytes");
+        ratio("BM_NoteAutoSaveWithTreeShown/disk:1", "BM_Baseline_RawWriteOfTheSavedBytes");
     }
 };
 

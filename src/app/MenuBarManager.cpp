@@ -1,5 +1,6 @@
 #include "app/MenuBarManager.h"
 
+#include "menu/SymbolIconCache.h"
 #include "model/LinkStore.h"
 #include "platform/AppEvents.h"
 #include "platform/Defaults.h"
@@ -11,6 +12,7 @@
 #include "platform/Symbols.h"
 #include "platform/Tray.h"
 #include "platform/Workspace.h"
+#include "widgets/ClipboardManager.h"
 #include "widgets/NetworkManager.h"
 #include "widgets/SystemInfoManager.h"
 #include "widgets/WiFiManager.h"
@@ -174,8 +176,8 @@ void MenuBarManager::showRightClickMenu()
     QAction* settings = menu->addAction(Strings::text(QStringLiteral("menu.settings")));
     connect(settings, &QAction::triggered, this, &MenuBarManager::openSettings);
     QAction* quit = menu->addAction(Strings::text(QStringLiteral("menu.quit")));
-    setMenuImage(quit, QIcon(QPixmap::fromImage(Symbols::image(QStringLiteral("power"), 32,
-                                                               menu->palette().color(QPalette::Text)))));
+    setMenuImage(
+        quit, SymbolIconCache::icon(QStringLiteral("power"), 32, menu->palette().color(QPalette::Text), 1.0));
     connect(quit, &QAction::triggered, this, &MenuBarManager::quitApp);
     popUp(menu, QCursor::pos());
 }
@@ -280,6 +282,7 @@ void MenuBarManager::startLiveWidgets()
         network.startLiveRefresh();
     if (wifi.isEnabled())
         wifi.startLiveRefresh();
+    ClipboardManager::shared().setMenuOpen(true);
     menuBarManagerLog.info(
         "Live widgets started (system %{bool,public}d, network %{bool,public}d, Wi-Fi %{bool,public}d)",
         system.isEnabled(), network.isEnabled(), wifi.isEnabled());
@@ -293,6 +296,7 @@ void MenuBarManager::stopLiveWidgets()
         NetworkManager::shared().stopLiveRefresh();
     if (WiFiManager::shared().isEnabled())
         WiFiManager::shared().stopLiveRefresh();
+    ClipboardManager::shared().setMenuOpen(false);
     menuBarManagerLog.info("Live widgets stopped");
 }
 

@@ -8,6 +8,7 @@
 #include "widgets/WidgetType.h"
 
 #include <QHash>
+#include <QIcon>
 #include <QObject>
 #include <QPoint>
 #include <QPointer>
@@ -109,8 +110,9 @@ public:
     /// (Re)registers the hot key from the settings.
     void setupGlobalShortcut();
     void removeGlobalShortcut();
-    /// Does Qt's one-time set-up of menus (style, fonts, glyph caches) off the user's first
-    /// click: builds and renders the links menu once, without showing it.
+    /// Does Qt's one-time set-up of menus (style, fonts, glyph caches, the popup's window)
+    /// off the user's first click: builds and renders the tray menu once, widgets
+    /// included, without showing it.
     void warmUpMenus();
 
     /// Pops the links menu up at the pointer (the hot key, and `marbletray --popup`).
@@ -225,6 +227,9 @@ private:
         qreal devicePixelRatio = 1.0;
         int capacity = LinkMenu::minimumCapacity;
     };
+    /// The widget rows of `addWidgets`; with `refreshStale`, stale weather and calendar
+    /// lists are fetched for the next menu.
+    void appendWidgetRows(QMenu* menu, bool menuBarOnly, bool refreshStale);
     /// `reservedHeight`: what the rows below the links take of the screen.
     MenuContext menuContext(int reservedHeight = 0) const;
     /// A menu of the links of the tree as it is now, or with the disabled "menu.noLinks" item.
@@ -241,6 +246,8 @@ private:
     LinkStore* m_linkStore = nullptr;
     QMetaObject::Connection m_linksChangedConnection;
     MenuIconCache m_iconCache;
+    /// The icons of the clipboard history's thumbnails, by entry id.
+    QHash<QString, QIcon> m_clipboardThumbnails;
     bool m_iconCacheStale = false;
     Tray* m_tray = nullptr;
     QPointer<QWidget> m_settingsWindow;

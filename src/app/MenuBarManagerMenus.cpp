@@ -116,13 +116,26 @@ void MenuBarManager::warmUpMenus()
     if (!m_linkStore) {
         return;
     }
-    const std::unique_ptr<QMenu> menu(buildLinksSection());
+    // The tray menu as a click builds it, widget rows and bottom row included, so that their
+    // fonts, symbols and styles are loaded now; the services are not asked for fresh data.
+    int reserved = BottomRowView::rowHeight;
+    for (const PlannedWidget& widget : plannedWidgets(false))
+        reserved += widget.height;
+    const std::unique_ptr<QMenu> menu(buildLinksSection(reserved));
+    appendWidgetRows(menu.get(), false, false);
+    menu->addAction(MenuRowHost::makeAction(createBottomRowView(), MenuRowHost::rowWidth,
+                                            BottomRowView::rowHeight, menu.get()));
     menu->ensurePolished();
     const QSize size = menu->sizeHint().boundedTo(QSize(2048, 2048));
     if (size.isEmpty()) {
         return;
     }
-    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    // Its native window is made too, as a popup needs one, but never shown.
+    menu->resize(size);
+    menu->winId();
+    // In the format of the window's backing store: glyphs are cached per target format.
+    QImage image(size, menu->testAttribute(Qt::WA_TranslucentBackground) ? QImage::Format_ARGB32_Premultiplied
+                                                                         : QImage::Format_RGB32);
     image.fill(Qt::transparent);
     menu->render(&image);
 }

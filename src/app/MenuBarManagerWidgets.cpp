@@ -6,6 +6,7 @@
 #include "menu/MenuRowHost.h"
 #include "menu/MenuRowView.h"
 #include "menu/NetworkRowView.h"
+#include "menu/SymbolIconCache.h"
 #include "menu/SystemInfoRowView.h"
 #include "menu/TimerRowView.h"
 #include "menu/WeatherRowView.h"
@@ -41,7 +42,7 @@ const QString calendarMimeType = QStringLiteral("text/calendar");
 
 QIcon symbolIcon(const QString& name, const QColor& color, qreal ratio)
 {
-    return QIcon(QPixmap::fromImage(Symbols::image(name, itemIconSide, color, ratio)));
+    return SymbolIconCache::icon(name, itemIconSide, color, ratio);
 }
 
 qreal menuRatio(const QMenu* menu)
@@ -126,8 +127,15 @@ std::vector<MenuBarManager::PlannedWidget> MenuBarManager::plannedWidgets(bool m
 
 void MenuBarManager::addWidgets(QMenu* menu, bool menuBarOnly)
 {
-    // Stale weather is fetched now and shows in the next menu; building never waits for it.
-    WeatherManager::shared().refreshIfNeeded();
+    appendWidgetRows(menu, menuBarOnly, true);
+}
+
+void MenuBarManager::appendWidgetRows(QMenu* menu, bool menuBarOnly, bool refreshStale)
+{
+    // Stale weather and calendar lists are fetched now and show in the next menu; building
+    // never waits for them.
+    if (refreshStale)
+        WeatherManager::shared().refreshIfNeeded();
     for (const PlannedWidget& widget : plannedWidgets(menuBarOnly)) {
         switch (widget.type) {
         case WidgetType::clipboard:
@@ -138,6 +146,8 @@ void MenuBarManager::addWidgets(QMenu* menu, bool menuBarOnly)
                    MenuRowHost::rowWidth, widget.height);
             break;
         case WidgetType::calendar:
+            if (refreshStale)
+                CalendarManager::shared().refreshIfNeeded();
             menu->addActions(createCalendarMenuItems(menu));
             break;
         case WidgetType::weather:
@@ -246,16 +256,23 @@ QAction* MenuBarManager::createClipboardMenuItem(QMenu* parent)
         return parentItem;
     }
     const QColor iconColor = submenu->palette().color(QPalette::Text);
+    // A thumbnail's icon is made once per entry and kept while the entry is in the history.
+    QHash<QString, QIcon> thumbnails;
     for (size_t i = 0; i < history.size(); ++i) {
         const ClipboardEntry& entry = history[i];
         QString title = MenuRowHost::cutToCharacters(entry.displayText, clipboardTitleCharacters);
         title.replace(QLatin1Char('\n'), QLatin1Char(' '));
         auto* item = new QAction(MenuRowHost::menuTitle(title), submenu);
-        const QIcon icon =
-            !entry.thumbnail.isNull()
-                ? QIcon(QPixmap::fromImage(entry.thumbnail))
-                : symbolIcon(entry.iconName.isEmpty() ? QStringLiteral("doc.on.clipboard") : entry.iconName,
-                             iconColor, ratio);
+        QIcon icon;
+        if (!entry.thumbnail.isNull()) {
+            icon = m_clipboardThumbnails.value(entry.id);
+            if (icon.isNull())
+                icon = QIcon(QPixmap::fromImage(entry.thumbnail));
+            thumbnails.insert(entry.id, icon);
+        } else {
+            icon = symbolIcon(entry.iconName.isEmpty() ? QStringLiteral("doc.on.clipboard") : entry.iconName,
+                              iconColor, ratio);
+        }
         setMenuImage(item, icon);
         submenu->addAction(item);
         if (i == 0) {
@@ -278,14 +295,13 @@ QAction* MenuBarManager::createClipboardMenuItem(QMenu* parent)
                 menuBarManagerWidgetsLog.info("Clipboard entry no longer in the history; nothing pasted");
         });
     }
+    m_clipboardThumbnails = std::move(thumbnails);
     return parentItem;
 }
 
 QList<QAction*> MenuBarManager::createCalendarMenuItems(QMenu* parent)
 {
     CalendarManager& calendar = CalendarManager::shared();
-    // A stale list is fetched in the background; this menu shows what the service holds.
-    calendar.refreshIfNeeded();
     const qreal ratio = menuRatio(parent);
     const QColor widgetColor =
         LinkItem::colorForKey(calendar.iconColor()).value_or(Palette::system(Palette::SystemColor::Red));

@@ -34,6 +34,7 @@ public:
         m_slotImages.clear();
     }
     qsizetype size() const { return m_entries.size(); }
+    qsizetype slotImageCount() const { return m_slotImages.size(); }
 
 private:
     struct Key

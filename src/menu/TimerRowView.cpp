@@ -1,11 +1,11 @@
 #include "menu/TimerRowView.h"
 
+#include "menu/SymbolIconCache.h"
 #include "menu/TimerCapsuleButton.h"
 #include "menu/TimerTicksProgress.h"
 #include "platform/AppEvents.h"
 #include "platform/Palette.h"
 #include "platform/Strings.h"
-#include "platform/Symbols.h"
 #include "widgets/TimerManager.h"
 
 #include <QHBoxLayout>
@@ -58,8 +58,8 @@ TimerRowView::TimerRowView(TimerManager& manager, QWidget* parent)
     m_cancelButton->setAutoRaise(true);
     m_cancelButton->setFocusPolicy(Qt::NoFocus);
     m_cancelButton->setCursor(Qt::PointingHandCursor);
-    m_cancelButton->setIcon(QIcon(QPixmap::fromImage(Symbols::image(
-        QStringLiteral("stop.circle.fill"), 22, Palette::secondaryLabel(), devicePixelRatioF()))));
+    m_cancelButton->setIcon(SymbolIconCache::icon(QStringLiteral("stop.circle.fill"), 22,
+                                                  Palette::secondaryLabel(), devicePixelRatioF()));
     m_cancelButton->setIconSize(QSize(22, 22));
     m_cancelButton->setToolTip(Strings::text(QStringLiteral("timer.cancel")));
     m_cancelButton->setAccessibleName(m_cancelButton->toolTip());

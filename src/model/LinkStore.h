@@ -384,6 +384,13 @@ public:
     ExportResult exportJSON() const;
     /// The document `exportJSON` writes, as a record.
     ExportData currentExportData() const;
+    /// The document before its links are encoded (no checksum): the portable tree and the
+    /// settings as they are now. Cheap; `encodeExport` can then run on any thread.
+    ExportData unencodedExport() const;
+    /// The file and content hash of a document from `unencodedExport`; the links are encoded
+    /// once, and the content hash (empty when not asked for) shares their digest with the
+    /// checksum. Any thread.
+    static ExportResult encodeExport(ExportData document, bool withContentHash);
     /// The document `exportJSON` writes and its content hash, the links encoded once for
     /// both: what a write takes from the main thread (the worker encodes the file).
     ExportSnapshot exportSnapshot() const;

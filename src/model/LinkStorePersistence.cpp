@@ -6,6 +6,8 @@
 #include "platform/Dispatch.h"
 #include "platform/Log.h"
 
+#include <memory>
+
 namespace marbletray {
 namespace {
 const Log linkStorePersistenceLog("LinkStore");
@@ -47,7 +49,11 @@ void LinkStore::saveLinks(bool triggerSync)
     if (m_isApplyingBatchChanges) {
         return;
     }
-    m_defaults.setValue(linksKey(), LinkCoding::encodeLinks(m_links, LinkCoding::userDefaultsEncoder()));
+    // The tree is encoded by the settings writer, off the main thread, from this copy.
+    auto tree = std::make_shared<const std::vector<LinkItem>>(m_links);
+    m_defaults.setDeferredData(linksKey(), [tree = std::move(tree)] {
+        return LinkCoding::encodeLinks(*tree, LinkCoding::userDefaultsEncoder());
+    });
     if (triggerSync && !m_isAutoSyncingFromFile) {
         scheduleAutoSync();
     }

@@ -25,8 +25,12 @@ Clipboard::Clipboard(QObject* parent)
     : QObject(parent)
 {
     QClipboard* clipboard = QGuiApplication::clipboard();
+    // The clipboard only: a change of the selection (text merely highlighted) is no copy.
     connect(clipboard, &QClipboard::dataChanged, this, &Clipboard::bump);
     m_lastFormats = formats();
+    const QString platform = QGuiApplication::platformName();
+    m_reportsChanges = platform == QLatin1String("xcb") || platform == QLatin1String("offscreen") ||
+                       platform == QLatin1String("minimal");
 }
 
 QStringList Clipboard::formats() const

@@ -45,6 +45,12 @@ public:
     /// Looks for a change the platform did not report (some compositors tell background
     /// clients nothing) by comparing the offered formats; bumps the counter when they differ.
     void poll();
+    /// Whether the platform reports every change of the clipboard at once, so `changed` is
+    /// enough: X11 (through XFixes, also under XWayland) and an in-process clipboard. A
+    /// native Wayland client without the focus hears of no change: there a poll must look.
+    bool reportsChanges() const { return m_reportsChanges; }
+    /// Overrides what the platform is said to do; for tests.
+    void setReportsChangesForTesting(bool reports) { m_reportsChanges = reports; }
 
 Q_SIGNALS:
     /// The content changed; `changeCount()` has moved.
@@ -55,6 +61,7 @@ private:
 
     qint64 m_changeCount = 0;
     QStringList m_lastFormats;
+    bool m_reportsChanges = true;
 };
 
 } // namespace marbletray

@@ -9,7 +9,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <cmath>
 #include <limits>
@@ -209,7 +208,16 @@ Defaults::Defaults(const QString& filePath, QObject* parent)
     , m_filePath(filePath)
 {
     m_writeTimer.setSingleShot(true);
-    connect(&m_writeTimer, &QTimer::timeout, this, [this] { flush(); });
+    connect(&m_writeTimer, &QTimer::timeout, this, [this] {
+        if (m_dirty && !m_writesBlocked) {
+            submit();
+        }
+    });
+    // Outcomes come back to this thread; a pending one goes with this object.
+    m_writer = std::make_unique<SettingsWriter>(m_filePath, [this](SettingsWriter::Outcome outcome) {
+        QMetaObject::invokeMethod(
+            this, [this, outcome] { settle(outcome); }, Qt::QueuedConnection);
+    });
     load();
 }
 
@@ -240,7 +248,11 @@ QStringList Defaults::keys() const
 
 QVariant Defaults::value(const QString& key) const
 {
-    return m_values.value(key);
+    const QVariant v = m_values.value(key);
+    if (v.typeId() == qMetaTypeId<DeferredBytes>()) {
+        return QVariant(v.value<DeferredBytes>().bytes());
+    }
+    return v;
 }
 
 std::optional<bool> Defaults::boolValue(const QString& key) const
@@ -284,7 +296,7 @@ std::optional<QString> Defaults::stringValue(const QString& key) const
 
 std::optional<QByteArray> Defaults::dataValue(const QString& key) const
 {
-    const QVariant v = m_values.value(key);
+    const QVariant v = value(key);
     if (v.typeId() != QMetaType::QByteArray) {
         return std::nullopt;
     }
@@ -340,6 +352,14 @@ void Defaults::setValue(const QString& key, const QVariant& value)
     Q_EMIT valueChanged(key);
 }
 
+void Defaults::setDeferredData(const QString& key, std::function<QByteArray()> make)
+{
+    m_values.insert(key, QVariant::fromValue(DeferredBytes(std::move(make))));
+    m_dirty = true;
+    scheduleWrite();
+    Q_EMIT valueChanged(key);
+}
+
 void Defaults::remove(const QString& key)
 {
     if (m_values.remove(key) == 0) {
@@ -358,13 +378,34 @@ void Defaults::scheduleWrite()
     m_writeTimer.start(Timings::current().defaultsWriteDelayMs);
 }
 
+void Defaults::submit()
+{
+    m_writeTimer.stop();
+    // The map is shared, not copied: a later change here detaches it from the writer's copy.
+    m_writer->submit(++m_submitted, m_values);
+    m_dirty = false;
+}
+
+void Defaults::settle(SettingsWriter::Outcome outcome)
+{
+    if (outcome.generation <= m_settled) {
+        return; // known already (a flush waited for it)
+    }
+    m_settled = outcome.generation;
+    m_lastWriteFailed = !outcome.ok;
+    if (!outcome.ok && outcome.generation == m_submitted) {
+        // Nothing newer is on its way: the changes stay pending until the next write.
+        m_dirty = true;
+    }
+}
+
 bool Defaults::flush()
 {
     m_writeTimer.stop();
-    if (!m_dirty) {
-        return true;
-    }
     if (m_writesBlocked) {
+        if (!m_dirty) {
+            return true;
+        }
         if (!m_blockReported) {
             m_blockReported = true;
             defaultsLog.error("Settings changes kept in memory only: %{public}s could not be set aside",
@@ -372,49 +413,13 @@ bool Defaults::flush()
         }
         return false;
     }
-
-    const QString folder = QFileInfo(m_filePath).absolutePath();
-    if (!QDir().mkpath(folder)) {
-        defaultsLog.error("Could not create the folder %{public}s for the settings", folder);
-        return false;
+    if (m_dirty) {
+        submit();
     }
-
-    const QByteArray text = SettingsDocument::serialize(m_values);
-    QSaveFile file(m_filePath);
-    // A direct write could leave a half-written settings file behind.
-    file.setDirectWriteFallback(false);
-    if (!file.open(QIODevice::WriteOnly)) {
-        defaultsLog.error("Could not open %{public}s for writing: %{public}s", m_filePath,
-                          file.errorString());
-        return false;
+    if (const std::optional<SettingsWriter::Outcome> outcome = m_writer->waitUntilIdle()) {
+        settle(*outcome);
     }
-    if (!file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
-        defaultsLog.error("Could not restrict the permissions of %{public}s: %{public}s", m_filePath,
-                          file.errorString());
-        file.cancelWriting();
-        return false;
-    }
-    // A short write sets no error (a full disk takes part of the text first); writing the
-    // rest fails with the system's reason.
-    qint64 written = 0;
-    while (written < text.size()) {
-        const qint64 n = file.write(text.constData() + written, text.size() - written);
-        if (n <= 0) {
-            break;
-        }
-        written += n;
-    }
-    if (written != text.size()) {
-        defaultsLog.error("Could not write %{public}s: %{public}s", m_filePath, file.errorString());
-        file.cancelWriting();
-        return false;
-    }
-    if (!file.commit()) {
-        defaultsLog.error("Could not save %{public}s: %{public}s", m_filePath, file.errorString());
-        return false;
-    }
-    m_dirty = false;
-    return true;
+    return !m_dirty && !m_lastWriteFailed;
 }
 
 void Defaults::load()

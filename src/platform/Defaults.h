@@ -1,6 +1,8 @@
 #pragma once
 
+#include "platform/DeferredBytes.h"
 #include "platform/SettingsDocument.h"
+#include "platform/SettingsWriter.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -12,6 +14,8 @@
 #include <QVariantList>
 #include <QVariantMap>
 
+#include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -24,9 +28,11 @@ namespace marbletray {
 /// date (QDateTime, UTC), array (QVariantList) and dictionary (QVariantMap) of such values.
 /// A typed read of a value of another type answers "absent".
 ///
-/// The file is read once when the instance is made. Writes change memory at once and
-/// reach the disk through an atomic replace, coalesced on the event loop; `flush()`
-/// writes synchronously (on quit, on SIGTERM/SIGINT, at session end). A file that is not a
+/// The file is read once when the instance is made. Writes change memory at once; at the
+/// next turn of the event loop a snapshot of the document goes to one serial writer thread,
+/// which serializes it and replaces the file atomically (the main thread never waits for
+/// the disk; the newest snapshot wins over one still waiting). `flush()` waits for that
+/// writer and writes what is left (on quit, on SIGTERM/SIGINT, at session end). A file that is not a
 /// JSON object is kept as `defaults.json.unreadable-<UTC timestamp>`, logged, and the program
 /// goes on with an empty document; a file with some unreadable values is copied there, those
 /// values are logged and left out, and every readable one is loaded. Main thread only.
@@ -70,12 +76,17 @@ public:
     /// of any width are kept as qint64, dates in UTC, a QStringList as an array; an invalid
     /// QVariant removes the key. Emits `valueChanged` only when the stored value really changes.
     void setValue(const QString& key, const QVariant& value);
+    /// Stores bytes that `make` produces when they are first needed: by the writer, off the
+    /// main thread, or by a read. `make` must only read what it holds (an immutable copy).
+    /// Always counts as a change.
+    void setDeferredData(const QString& key, std::function<QByteArray()> make);
     void remove(const QString& key);
 
-    /// Writes the document now if it has unsaved changes. Returns false when the write
-    /// failed (logged); the changes then stay pending.
+    /// Writes the document if it has unsaved changes and waits until the writer is done.
+    /// Returns false when the last write failed (logged); the changes then stay pending.
     bool flush();
-    bool hasPendingWrite() const { return m_dirty; }
+    /// Whether changes have not reached the disk yet (waiting, or being written).
+    bool hasPendingWrite() const { return m_dirty || m_settled < m_submitted; }
     /// False when an unreadable file could not be set aside: the document then lives in
     /// memory only, so that the user's file is never written over.
     bool isPersistent() const { return !m_writesBlocked; }
@@ -91,13 +102,24 @@ private:
     /// A name for a copy of the file that is kept aside, or none.
     std::optional<QString> freeAsideName() const;
     void scheduleWrite();
+    /// Hands the current document to the writer.
+    void submit();
+    /// Takes in the outcome of the writer's document (on the main thread).
+    void settle(SettingsWriter::Outcome outcome);
 
     QString m_filePath;
     QVariantMap m_values;
     QTimer m_writeTimer;
+    /// Changes not yet handed to the writer.
     bool m_dirty = false;
+    /// The last document handed to the writer, and the last one whose outcome is known.
+    quint64 m_submitted = 0;
+    quint64 m_settled = 0;
+    bool m_lastWriteFailed = false;
     bool m_writesBlocked = false;
     bool m_blockReported = false;
+    /// Last member: it is stopped (after its last write) before the others go.
+    std::unique_ptr<SettingsWriter> m_writer;
 };
 
 } // namespace marbletray

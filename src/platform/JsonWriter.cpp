@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
 #include <utility>
 
 namespace marbletray {
@@ -72,6 +73,74 @@ void JsonWriter::newline(int depth)
 {
     m_out.append('\n');
     m_out.append(2 * static_cast<qsizetype>(depth), ' ');
+}
+
+QByteArray JsonWriter::indented(QByteArrayView compact, int depth)
+{
+    const char* p = compact.data();
+    const char* const end = p + compact.size();
+    QByteArray out;
+    // Indentation adds about a third to link records; one growth at most.
+    out.reserve(compact.size() + compact.size() / 2);
+    auto newline = [&out](int level) {
+        out.append('\n');
+        out.append(2 * static_cast<qsizetype>(level), ' ');
+    };
+    while (p < end) {
+        const char c = *p;
+        if (c == '"') {
+            // A string is copied whole: its end is the first quote not escaped.
+            const char* q = p + 1;
+            for (;;) {
+                q = static_cast<const char*>(std::memchr(q, '"', static_cast<size_t>(end - q)));
+                if (!q) {
+                    q = end - 1;
+                    break;
+                }
+                const char* b = q;
+                while (b > p + 1 && b[-1] == '\\') {
+                    --b;
+                }
+                if ((q - b) % 2 == 0) {
+                    break;
+                }
+                ++q;
+            }
+            out.append(p, q + 1 - p);
+            p = q + 1;
+            continue;
+        }
+        switch (c) {
+        case '{':
+        case '[':
+            if (p + 1 < end && (p[1] == '}' || p[1] == ']')) {
+                // An empty object or array stays on its line.
+                out.append(p, 2);
+                p += 2;
+                continue;
+            }
+            out.append(c);
+            newline(++depth);
+            break;
+        case '}':
+        case ']':
+            newline(--depth);
+            out.append(c);
+            break;
+        case ',':
+            out.append(c);
+            newline(depth);
+            break;
+        case ':':
+            out.append(": ");
+            break;
+        default:
+            out.append(c);
+            break;
+        }
+        ++p;
+    }
+    return out;
 }
 
 void JsonWriter::string(std::string_view utf8)

@@ -43,6 +43,11 @@ public:
     void number(qint64 value);
     void boolean(bool value);
 
+    /// The indented form of compact JSON text (as `dump` writes it without indentation):
+    /// byte for byte what `dump(2)` writes for the same value nested `depth` levels deep.
+    /// One pass over the text, which is not checked: it must be compact JSON.
+    static QByteArray indented(QByteArrayView compact, int depth);
+
     /// Room for `extra` bytes at the end, for writers of fixed-size forms; `finish` gives
     /// back what was not used.
     char* tail(std::size_t extra);

@@ -500,10 +500,14 @@ void SyncSettingsTab::exportFile()
     if (QFileInfo(*path).suffix() != QLatin1String("mtexport")) {
         *path += QStringLiteral(".mtexport");
     }
-    const QByteArray data = m_store.exportJSON().data;
+    // The state as it is now; its encoding, like the write, is background work.
+    LinkStore::ExportData document = m_store.unencodedExport();
     m_controller.setSyncing(true);
     Dispatch::background(
-        this, [target = *path, data] { return writeExportFile(target, data); },
+        this,
+        [target = *path, document = std::move(document)]() mutable {
+            return writeExportFile(target, LinkStore::encodeExport(std::move(document), false).data);
+        },
         [this, target = *path](const QString& error) {
             m_controller.setSyncing(false);
             if (error.isEmpty()) {

@@ -2,6 +2,7 @@
 
 #include "model/LinkDates.h"
 #include "model/LinkRecordWriter.h"
+#include "platform/JsonWriter.h"
 
 #include <QFile>
 
@@ -430,7 +431,8 @@ ojson toJson(const std::map<QString, QDateTime>& tombstones)
     return o;
 }
 
-QByteArray encode(const ExportData& d, const LinkCoding::Coder& coder)
+QByteArray encode(const ExportData& d, const LinkCoding::Coder& coder,
+                  std::optional<QByteArrayView> compactLinks)
 {
     // Every member but the links as a JSON value; the links (most of the bytes) go through
     // the record writer at their place. std::map orders keys by their bytes.
@@ -505,7 +507,9 @@ QByteArray encode(const ExportData& d, const LinkCoding::Coder& coder)
         out.append('"')
             .append(key.data(), static_cast<qsizetype>(key.size()))
             .append(coder.pretty ? "\": " : "\":");
-        if (key == "links") {
+        if (key == "links" && compactLinks && coder.sortedKeys && coder.dates == DateStyle::Iso8601) {
+            out.append(coder.pretty ? JsonWriter::indented(*compactLinks, 1) : compactLinks->toByteArray());
+        } else if (key == "links") {
             LinkCoding::LinkRecordWriter writer(coder);
             writer.list(d.links, 1);
             out.append(writer.take());

@@ -27,7 +27,11 @@ namespace ExportCoding {
 inline constexpr qsizetype maxDocumentBytes = 64 * 1024 * 1024;
 
 /// The document's bytes with a coder's settings. Never fails: invalid UTF-8 is replaced.
-QByteArray encode(const ExportData& document, const LinkCoding::Coder& coder);
+/// `compactLinks`, when given, is the links' encoding by `LinkCoding::checksumEncoder()`
+/// (sorted keys, ISO dates, compact), written as it is or indented: the links are then
+/// not encoded again.
+QByteArray encode(const ExportData& document, const LinkCoding::Coder& coder,
+                  std::optional<QByteArrayView> compactLinks = std::nullopt);
 
 /// The bytes of an export file the user named, or why they can't be used (the error names
 /// the path; `data` is then empty).

@@ -43,27 +43,44 @@ QString LinkStore::sha256Hex(const QByteArray& bytes)
 
 namespace {
 
-// The content hash of `document` whose links' checksum encoding is `input`.
-QString contentHashOf(const ExportData& document, QByteArray input)
+// The parts of the content hash that follow the links' checksum encoding: the settings, the
+// settings date and the tombstones.
+void addContentParts(Sha256& hash, const ExportData& document)
 {
     const LinkCoding::Coder& coder = LinkCoding::checksumEncoder();
-    input.append(ExportCoding::settingsEncoding(document));
+    hash.add(ExportCoding::settingsEncoding(document));
     if (document.settingsModifiedAt) {
-        input.append(LinkCoding::dump(
+        hash.add(LinkCoding::dump(
             LinkCoding::encodeDate(*document.settingsModifiedAt, LinkCoding::DateStyle::Iso8601), coder));
     } else {
-        input.append("null");
+        hash.add("null");
     }
-    input.append(LinkCoding::dump(
+    hash.add(LinkCoding::dump(
         ExportCoding::toJson(document.deletedTombstones.value_or(LinkStore::Tombstones{})), coder));
-    return LinkStore::sha256Hex(input);
+}
+
+// Sets the checksum of `document` from its links' checksum encoding `links`, and gives the
+// content hash when asked: the links are hashed once for both.
+QString checksumAndContentHash(ExportData& document, const QByteArray& links, bool withContentHash)
+{
+    Sha256 hash;
+    hash.add(links);
+    document.checksum = hash.hex();
+    if (!withContentHash) {
+        return {};
+    }
+    addContentParts(hash, document);
+    return hash.hex();
 }
 
 } // namespace
 
 QString LinkStore::contentHash(const ExportData& document)
 {
-    return contentHashOf(document, LinkCoding::encodeLinks(document.links, LinkCoding::checksumEncoder()));
+    Sha256 hash;
+    hash.add(LinkCoding::encodeLinks(document.links, LinkCoding::checksumEncoder()));
+    addContentParts(hash, document);
+    return hash.hex();
 }
 
 LinkStore::ExportData LinkStore::currentExportData() const
@@ -71,15 +88,29 @@ LinkStore::ExportData LinkStore::currentExportData() const
     return exportSnapshot().document;
 }
 
-ExportSnapshot LinkStore::exportSnapshot() const
+LinkStore::ExportData LinkStore::unencodedExport() const
 {
     ExportData d = currentSettingsExport();
     d.links = makePortable(m_links);
+    return d;
+}
+
+ExportSnapshot LinkStore::exportSnapshot() const
+{
+    ExportData d = unencodedExport();
     // One encoding of the links serves the checksum and the content hash.
     const QByteArray links = LinkCoding::encodeLinks(d.links, LinkCoding::checksumEncoder());
-    d.checksum = sha256Hex(links);
-    QString hash = contentHashOf(d, links);
+    QString hash = checksumAndContentHash(d, links, true);
     return ExportSnapshot{std::move(d), std::move(hash)};
+}
+
+LinkStore::ExportResult LinkStore::encodeExport(ExportData document, bool withContentHash)
+{
+    // The links are encoded once, compactly: that text gives the checksum (and the content
+    // hash), and indented it is the file's.
+    const QByteArray links = LinkCoding::encodeLinks(document.links, LinkCoding::checksumEncoder());
+    QString hash = checksumAndContentHash(document, links, withContentHash);
+    return ExportResult{ExportCoding::encode(document, LinkCoding::exportEncoder(), links), std::move(hash)};
 }
 
 LinkStore::ExportData LinkStore::currentSettingsExport() const
@@ -134,9 +165,7 @@ LinkStore::ExportData LinkStore::currentSettingsExport() const
 
 LinkStore::ExportResult LinkStore::exportJSON() const
 {
-    ExportSnapshot snapshot = exportSnapshot();
-    return ExportResult{ExportCoding::encode(snapshot.document, LinkCoding::exportEncoder()),
-                        std::move(snapshot.contentHash)};
+    return encodeExport(unencodedExport(), true);
 }
 
 std::optional<QDateTime> LinkStore::localSettingsModifiedAt() const
@@ -174,7 +203,7 @@ bool LinkStore::writeBackup(QString* error) const
         *error = QStringLiteral("cannot write the backup %1: %2").arg(path, file.errorString());
         return false;
     }
-    const QByteArray data = exportJSON().data;
+    const QByteArray data = encodeExport(unencodedExport(), false).data;
     if (file.write(data) != data.size()) {
         *error = QStringLiteral("cannot write the backup %1: %2").arg(path, file.errorString());
         file.cancelWriting();

@@ -75,7 +75,7 @@ void HierarchicalLinkRowDelegate::paint(QPainter* painter, const QStyleOptionVie
     const int left = option.rect.left() + iconLeft(row.level());
     const int centreY = option.rect.center().y();
     const QRectF iconRect(left, centreY - iconSize / 2.0 + 0.5, iconSize, iconSize);
-    LinkIconView::paint(*painter, iconRect, row.link(), node->favicon, model->isBroken(*node),
+    LinkIconView::paint(*painter, iconRect, row.link(), model->favicon(*node), model->isBroken(*node),
                         palette.color(QPalette::Base));
 
     // Trailing part: the drop-inside arrow or the drag handle.

@@ -6,6 +6,9 @@
 #include <QBuffer>
 #include <QImageReader>
 
+#include <algorithm>
+#include <utility>
+
 namespace marbletray {
 namespace {
 // Favicons are small; anything larger is not decoded.
@@ -16,6 +19,61 @@ bool isFileKind(const LinkItem& link)
 {
     return link.type == LinkType::File || link.type == LinkType::Folder;
 }
+
+// Copies of the store's tree share their bytes: equal buffers need no comparison.
+bool sameTreeBytes(const QByteArray& a, const QByteArray& b)
+{
+    return (a.constData() == b.constData() && a.size() == b.size()) || a == b;
+}
+
+bool sameTreeBytes(const std::optional<QByteArray>& a, const std::optional<QByteArray>& b)
+{
+    return a.has_value() == b.has_value() && (!a || sameTreeBytes(*a, *b));
+}
+
+// Every field of a record but its members (whose lists are compared row by row).
+bool sameOwnFields(const LinkItem& a, const LinkItem& b)
+{
+    return a.id == b.id && a.type == b.type && a.name == b.name && a.path == b.path &&
+           a.children.has_value() == b.children.has_value() &&
+           sameTreeBytes(a.bookmarkData, b.bookmarkData) && a.customIconName == b.customIconName &&
+           a.customIconColor == b.customIconColor && sameTreeBytes(a.faviconData, b.faviconData) &&
+           a.stableId == b.stableId && a.createdAt == b.createdAt && a.modifiedAt == b.modifiedAt &&
+           a.noteContent == b.noteContent && sameTreeBytes(a.noteRTFData, b.noteRTFData) &&
+           a.noteColoredInMenu == b.noteColoredInMenu && a.contentModifiedAt == b.contentModifiedAt;
+}
+
+// Whether `items` is `nodes` with its first element moved to the end.
+bool firstMovedToEnd(const std::vector<LinksTreeModel::Node*>& nodes, size_t oldBegin,
+                     const std::vector<LinkItem>& items, size_t newBegin, size_t count)
+{
+    if (nodes[oldBegin]->link->id != items[newBegin + count - 1].id) {
+        return false;
+    }
+    for (size_t i = 1; i < count; ++i) {
+        if (nodes[oldBegin + i]->link->id != items[newBegin + i - 1].id) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Whether `items` is `nodes` with its last element moved to the front.
+bool lastMovedToFront(const std::vector<LinksTreeModel::Node*>& nodes, size_t oldBegin,
+                      const std::vector<LinkItem>& items, size_t newBegin, size_t count)
+{
+    if (nodes[oldBegin + count - 1]->link->id != items[newBegin].id) {
+        return false;
+    }
+    for (size_t i = 1; i < count; ++i) {
+        if (nodes[oldBegin + i - 1]->link->id != items[newBegin + i].id) {
+            return false;
+        }
+    }
+    return true;
+}
+
+const std::vector<LinkItem> noMembers;
 } // namespace
 
 LinksTreeModel::LinksTreeModel(LinkStore& store, ExistenceChecker* checker, QObject* parent)
@@ -23,8 +81,10 @@ LinksTreeModel::LinksTreeModel(LinkStore& store, ExistenceChecker* checker, QObj
     , m_store(store)
     , m_checker(checker ? checker : &ExistenceChecker::shared())
 {
-    connect(&m_store, &LinkStore::linksChanged, this, &LinksTreeModel::rebuild);
-    rebuild();
+    connect(&m_store, &LinkStore::linksChanged, this, &LinksTreeModel::update);
+    m_tree = m_store.links();
+    addNodes(m_tree, nullptr, 0, m_topLevel, 0, m_tree.size());
+    checkPaths();
 }
 
 LinksTreeModel::~LinksTreeModel() = default;
@@ -45,46 +105,207 @@ QImage LinksTreeModel::decodeFavicon(const QByteArray& bytes)
     return reader.read();
 }
 
-void LinksTreeModel::rebuild()
+void LinksTreeModel::update()
 {
-    beginResetModel();
-    m_tree = m_store.links();
-    m_nodes.clear();
-    m_byId.clear();
-    m_byPath.clear();
-    m_topLevel.clear();
-    m_nodes.reserve(static_cast<size_t>(LinkStore::countAllLinks(m_tree)));
-    addNodes(m_tree, nullptr, 0, m_topLevel);
-    endResetModel();
-    checkPaths();
-    Q_EMIT rebuilt();
+    // The nodes point into the previous copy until each is matched with its new record;
+    // it (and the nodes of removed rows) go once every row signal is out.
+    const std::vector<LinkItem> previous = std::exchange(m_tree, m_store.links());
+    m_pathsChanged = false;
+    updateList(nullptr, m_topLevel, m_tree, 0);
+    const bool removed = !m_removed.empty();
+    m_removed.clear();
+    if (removed || m_faviconsChanged) {
+        // Icons of links that are gone, or that changed theirs, are not kept.
+        for (auto it = m_favicons.begin(); it != m_favicons.end();) {
+            const Node* n = m_byId.value(it.key(), nullptr);
+            const bool current = n && n->link->faviconData && sameTreeBytes(*n->link->faviconData, it->bytes);
+            it = current ? std::next(it) : m_favicons.erase(it);
+        }
+        m_faviconsChanged = false;
+    }
+    if (m_pathsChanged || removed) {
+        checkPaths();
+    }
+    Q_EMIT updated();
+}
+
+void LinksTreeModel::updateList(Node* parent, std::vector<Node*>& nodes, const std::vector<LinkItem>& items,
+                                int depth)
+{
+    const QModelIndex parentIndex = parent ? indexOfNode(parent) : QModelIndex();
+    const size_t oldCount = nodes.size();
+    const size_t newCount = items.size();
+    // The stretch that differs: what lies between the longest equal head and tail.
+    size_t head = 0;
+    while (head < oldCount && head < newCount && nodes[head]->link->id == items[head].id) {
+        ++head;
+    }
+    size_t tail = 0;
+    while (tail < oldCount - head && tail < newCount - head &&
+           nodes[oldCount - 1 - tail]->link->id == items[newCount - 1 - tail].id) {
+        ++tail;
+    }
+    const size_t oldEnd = oldCount - tail;
+    const size_t newEnd = newCount - tail;
+    const size_t oldSpan = oldEnd - head;
+    const size_t newSpan = newEnd - head;
+    // Rows [insertedBegin, insertedEnd) are made new from their records.
+    size_t insertedBegin = 0;
+    size_t insertedEnd = 0;
+
+    bool moved = false;
+    if (oldSpan == newSpan && oldSpan >= 2) {
+        // One row moved within its list (a reorder): moved, so it keeps its index.
+        const int first = static_cast<int>(head);
+        const int last = static_cast<int>(oldEnd) - 1;
+        if (firstMovedToEnd(nodes, head, items, head, oldSpan) &&
+            beginMoveRows(parentIndex, first, first, parentIndex, last + 1)) {
+            std::rotate(nodes.begin() + first, nodes.begin() + first + 1, nodes.begin() + last + 1);
+            moved = true;
+        } else if (lastMovedToFront(nodes, head, items, head, oldSpan) &&
+                   beginMoveRows(parentIndex, last, last, parentIndex, first)) {
+            std::rotate(nodes.begin() + first, nodes.begin() + last, nodes.begin() + last + 1);
+            moved = true;
+        }
+        if (moved) {
+            renumber(nodes, head);
+            endMoveRows();
+        }
+    }
+    if (!moved && oldSpan > 0) {
+        beginRemoveRows(parentIndex, static_cast<int>(head), static_cast<int>(oldEnd) - 1);
+        for (size_t i = head; i < oldEnd; ++i) {
+            forgetNodes(nodes[i]);
+        }
+        nodes.erase(nodes.begin() + static_cast<qsizetype>(head),
+                    nodes.begin() + static_cast<qsizetype>(oldEnd));
+        renumber(nodes, head);
+        endRemoveRows();
+    }
+    if (!moved && newSpan > 0) {
+        beginInsertRows(parentIndex, static_cast<int>(head), static_cast<int>(newEnd) - 1);
+        addNodes(items, parent, depth, nodes, head, newEnd);
+        insertedBegin = head;
+        insertedEnd = newEnd;
+        endInsertRows();
+    }
+
+    // Every other row is the same link as before, at the same place in `items`.
+    for (size_t i = 0; i < newCount; ++i) {
+        if (i >= insertedBegin && i < insertedEnd) {
+            continue;
+        }
+        Node* node = nodes[i];
+        const LinkItem& item = items[i];
+        updateNode(node, item);
+        if (!node->children.empty() || (item.children && !item.children->empty())) {
+            updateList(node, node->children, item.children ? *item.children : noMembers, depth + 1);
+        }
+    }
+}
+
+void LinksTreeModel::updateNode(Node* node, const LinkItem& item)
+{
+    const LinkItem& before = *node->link;
+    if (sameOwnFields(before, item)) {
+        node->link = &item;
+        return;
+    }
+    if (before.path != item.path || before.type != item.type) {
+        if (isFileKind(before)) {
+            m_byPath.remove(before.path, node);
+        }
+        if (isFileKind(item)) {
+            m_byPath.insert(item.path, node);
+            m_pathsChanged = true;
+        }
+    }
+    if (!sameTreeBytes(before.faviconData, item.faviconData) || before.type != item.type) {
+        node->favicon.reset();
+        m_faviconsChanged = true;
+    }
+    node->link = &item;
+    const QModelIndex changed = indexOfNode(node);
+    Q_EMIT dataChanged(changed, changed);
 }
 
 void LinksTreeModel::addNodes(const std::vector<LinkItem>& items, Node* parent, int depth,
-                              std::vector<Node*>& out)
+                              std::vector<Node*>& out, size_t begin, size_t end)
 {
-    out.reserve(items.size());
-    for (size_t i = 0; i < items.size(); ++i) {
+    std::vector<Node*> made;
+    made.reserve(end - begin);
+    for (size_t i = begin; i < end; ++i) {
         const LinkItem& item = items[i];
         auto node = std::make_unique<Node>();
         node->link = &item;
         node->parent = parent;
-        node->row = static_cast<int>(i);
         node->depth = depth;
-        if (item.type == LinkType::Url && item.faviconData) {
-            node->favicon = decodeFavicon(*item.faviconData);
-        }
         Node* raw = node.get();
-        m_nodes.push_back(std::move(node));
+        m_nodes.emplace(raw, std::move(node));
         m_byId.insert(item.id, raw);
         if (isFileKind(item)) {
             m_byPath.insert(item.path, raw);
+            m_pathsChanged = true;
         }
-        out.push_back(raw);
+        made.push_back(raw);
         if (item.children) {
-            addNodes(*item.children, raw, depth + 1, raw->children);
+            addNodes(*item.children, raw, depth + 1, raw->children, 0, item.children->size());
         }
     }
+    out.insert(out.begin() + static_cast<qsizetype>(begin), made.begin(), made.end());
+    renumber(out, begin);
+}
+
+void LinksTreeModel::forgetNodes(Node* node)
+{
+    for (Node* child : node->children) {
+        forgetNodes(child);
+    }
+    if (m_byId.value(node->link->id, nullptr) == node) {
+        m_byId.remove(node->link->id);
+    }
+    if (isFileKind(*node->link)) {
+        m_byPath.remove(node->link->path, node);
+    }
+    // Kept until the update is over: indexes of the removed rows may still be looked at.
+    const auto owned = m_nodes.find(node);
+    if (owned != m_nodes.end()) {
+        m_removed.push_back(std::move(owned->second));
+        m_nodes.erase(owned);
+    }
+}
+
+void LinksTreeModel::renumber(std::vector<Node*>& nodes, size_t from)
+{
+    for (size_t i = from; i < nodes.size(); ++i) {
+        nodes[i]->row = static_cast<int>(i);
+    }
+}
+
+QModelIndex LinksTreeModel::indexOfNode(Node* node) const
+{
+    return createIndex(node->row, 0, node);
+}
+
+const QImage& LinksTreeModel::favicon(const Node& node) const
+{
+    if (!node.favicon)
+        node.favicon = faviconOf(*node.link);
+    return *node.favicon;
+}
+
+QImage LinksTreeModel::faviconOf(const LinkItem& item) const
+{
+    if (item.type != LinkType::Url || !item.faviconData) {
+        return {};
+    }
+    const auto found = m_favicons.constFind(item.id);
+    if (found != m_favicons.cend() && sameTreeBytes(found->bytes, *item.faviconData)) {
+        return found->image;
+    }
+    QImage image = decodeFavicon(*item.faviconData);
+    m_favicons.insert(item.id, CachedFavicon{*item.faviconData, image});
+    return image;
 }
 
 void LinksTreeModel::checkPaths()
@@ -216,13 +437,16 @@ QModelIndex LinksTreeModel::indexOf(const QUuid& id) const
 
 std::vector<const LinksTreeModel::Node*> LinksTreeModel::groupsInOrder() const
 {
-    // m_nodes is in pre-order already.
     std::vector<const Node*> groups;
-    for (const auto& n : m_nodes) {
-        if (n->link->isGroup()) {
-            groups.push_back(n.get());
+    const auto walk = [&groups](const std::vector<Node*>& list, const auto& self) -> void {
+        for (const Node* n : list) {
+            if (n->link->isGroup()) {
+                groups.push_back(n);
+            }
+            self(n->children, self);
         }
-    }
+    };
+    walk(m_topLevel, walk);
     return groups;
 }
 

@@ -11,6 +11,7 @@
 
 #include <memory>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 namespace marbletray {
@@ -18,10 +19,13 @@ namespace marbletray {
 class ExistenceChecker;
 class LinkStore;
 
-/// The link tree of the store as an item model of one column, rebuilt whenever the store
-/// announces a change. It keeps one index from id to node, parent, position and depth,
-/// so that no rule of a row walks the tree; favicons are decoded once per build, and file
-/// and folder paths are tested for existence off the main thread.
+/// The link tree of the store as an item model of one column. A change the store announces
+/// touches only what changed: rows whose fields differ are updated, a row moved within its
+/// list is moved, and where a list changed otherwise only the changed stretch of that list is
+/// removed and inserted again; every other row keeps its index (and the view its expansion).
+/// It keeps one index from id to node, parent, position and depth, so that no rule of a row
+/// walks the tree; each favicon is decoded once (kept by link id and favicon bytes), and
+/// file and folder paths are tested for existence off the main thread.
 class LinksTreeModel final : public QAbstractItemModel
 {
     Q_OBJECT
@@ -35,7 +39,7 @@ public:
         BrokenRole,                ///< true once a file or folder was found missing
     };
 
-    /// One node of the built tree. `link` points into the model's copy of the tree.
+    /// One node of the tree. `link` points into the model's copy of the tree.
     struct Node
     {
         const LinkItem* link = nullptr;
@@ -43,8 +47,8 @@ public:
         int row = 0;
         int depth = 0;
         std::vector<Node*> children;
-        /// The decoded favicon of a web link; null when absent or not an image.
-        QImage favicon;
+        /// The decoded favicon of a web link, once `favicon` was asked for it.
+        mutable std::optional<QImage> favicon;
     };
 
     /// `checker` tests file and folder paths (the shared checker when null).
@@ -71,26 +75,55 @@ public:
     /// links only).
     bool isBroken(const Node& node) const;
 
+    /// The favicon of a web link's node, decoded the first time it is drawn (a large tree
+    /// opens without decoding the favicons of rows never shown); null when absent or not an
+    /// image.
+    const QImage& favicon(const Node& node) const;
     /// Decodes favicon bytes once, refusing images beyond a sane size.
     static QImage decodeFavicon(const QByteArray& bytes);
 
 Q_SIGNALS:
-    /// The model was rebuilt from the store (after the reset).
-    void rebuilt();
+    /// The model has taken in a change of the store (after its row signals).
+    void updated();
 
 private:
-    void rebuild();
-    void addNodes(const std::vector<LinkItem>& items, Node* parent, int depth, std::vector<Node*>& out);
+    struct CachedFavicon
+    {
+        QByteArray bytes;
+        QImage image;
+    };
+
+    /// Takes in the store's tree: the first time whole, then by difference.
+    void update();
+    /// Brings the nodes of one list (the children of `parent`, the top level when null) in
+    /// line with `items`.
+    void updateList(Node* parent, std::vector<Node*>& nodes, const std::vector<LinkItem>& items, int depth);
+    /// Points a node that stays at its new record; signals a change of its own fields.
+    void updateNode(Node* node, const LinkItem& item);
+    /// Makes the nodes of `items[begin, end)` and their descendants, put in `out` at `begin`.
+    void addNodes(const std::vector<LinkItem>& items, Node* parent, int depth, std::vector<Node*>& out,
+                  size_t begin, size_t end);
+    void forgetNodes(Node* node);
+    void renumber(std::vector<Node*>& nodes, size_t from);
+    QModelIndex indexOfNode(Node* node) const;
+    QImage faviconOf(const LinkItem& item) const;
     void checkPaths();
     void applyCheck(const QString& path, bool exists);
 
     LinkStore& m_store;
     QPointer<ExistenceChecker> m_checker;
     std::vector<LinkItem> m_tree;
-    std::vector<std::unique_ptr<Node>> m_nodes; // pre-order
+    std::unordered_map<const Node*, std::unique_ptr<Node>> m_nodes;
     std::vector<Node*> m_topLevel;
     QHash<QUuid, Node*> m_byId;
     QMultiHash<QString, Node*> m_byPath; // file and folder nodes
+    /// Decoded favicons by link id, with the bytes they were decoded from.
+    mutable QHash<QUuid, CachedFavicon> m_favicons;
+    /// Nodes of rows removed during an update, freed at its end.
+    std::vector<std::unique_ptr<Node>> m_removed;
+    /// Whether the update under way added or changed a file or folder path, or a favicon.
+    bool m_pathsChanged = false;
+    bool m_faviconsChanged = false;
     /// Answers per path: true when missing. Kept for paths still in the tree.
     QHash<QString, bool> m_missing;
     /// Paths whose test is under way.

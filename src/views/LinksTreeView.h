@@ -64,7 +64,8 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    void handleRebuilt();
+    void expandInserted(const QModelIndex& parent, int first, int last);
+    void handleUpdated();
     void handleSelectionChanged();
     void startLinkDrag(const QUuid& id);
     std::optional<LinkDropDelegate> dropDelegate(const QUuid& id) const;

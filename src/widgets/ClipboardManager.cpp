@@ -57,11 +57,17 @@ ClipboardManager::ClipboardManager(Defaults& defaults, Clipboard& clipboard, Cli
     m_worker.setMaxThreadCount(1);
 
     m_pollTimer.setInterval(pollIntervalMs);
-    // A coarse timer allows the system to batch wake-ups, like a 2-second tolerance.
-    m_pollTimer.setTimerType(Qt::CoarseTimer);
     connect(&m_pollTimer, &QTimer::timeout, this, [this] {
         m_clipboard.poll();
         checkClipboard();
+    });
+    m_changeTimer.setSingleShot(true);
+    m_changeTimer.setInterval(0);
+    connect(&m_changeTimer, &QTimer::timeout, this, &ClipboardManager::checkClipboard);
+    // Each copy is recorded as it happens: a poll alone would see only the last of two.
+    connect(&m_clipboard, &Clipboard::changed, this, [this] {
+        if (m_isMonitoring)
+            m_changeTimer.start();
     });
     connect(&AppEvents::instance(), &AppEvents::debugModeChanged, this,
             &ClipboardManager::reloadForDebugMode);
@@ -145,12 +151,31 @@ void ClipboardManager::startMonitoring()
     if (!m_isEnabled || m_isScreenAsleep)
         return;
     m_lastChangeCount = m_clipboard.changeCount();
-    m_pollTimer.start();
+    m_changeTimer.stop();
+    m_isMonitoring = true;
+    updatePoll();
 }
 
 void ClipboardManager::stopMonitoring()
 {
-    m_pollTimer.stop();
+    m_isMonitoring = false;
+    m_changeTimer.stop();
+    updatePoll();
+}
+
+void ClipboardManager::setMenuOpen(bool open)
+{
+    m_isMenuOpen = open;
+    updatePoll();
+}
+
+void ClipboardManager::updatePoll()
+{
+    const bool poll = m_isMonitoring && m_isMenuOpen && !m_clipboard.reportsChanges();
+    if (!poll)
+        m_pollTimer.stop();
+    else if (!m_pollTimer.isActive())
+        m_pollTimer.start();
 }
 
 void ClipboardManager::screensDidSleep()

@@ -21,11 +21,13 @@ struct PasteboardSnapshot;
 /// as files of the private image cache), and its three settings ("ClipboardEnabled",
 /// "ClipboardMenuBarOnly", "ClipboardIconColor", debug-aware, exported).
 ///
-/// While the widget is enabled and the screens are awake, a poll (and the menu's
-/// `checkNow()`) looks at the clipboard's change counter; a new change is read once into a
-/// snapshot and detected (large contents on one worker thread). While the widget is disabled
-/// nothing is recorded: only the counter is followed. Content that a password manager marks
-/// secret or transient is never recorded. Main thread only.
+/// While the widget is enabled and the screens are awake, every change the clipboard
+/// reports is looked at as it happens (and the menu's `checkNow()` looks too); where the
+/// platform reports no change, a poll looks, and only while a menu is open, so an idle
+/// program never wakes. A new change is read once into a snapshot and detected (large
+/// contents on one worker thread). While the widget is disabled nothing is recorded: only
+/// the counter is followed. Content that a password manager marks secret or transient is
+/// never recorded. Main thread only.
 class ClipboardManager final : public QObject
 {
     Q_OBJECT
@@ -40,8 +42,9 @@ public:
     static constexpr const char* baseIconColorKey = "ClipboardIconColor";
     static constexpr int maxHistoryCount = 10;
     static constexpr qint64 asyncDetectionThresholdBytes = 262144;
-    static constexpr int pollIntervalMs = 10000;
-    static constexpr int pollToleranceMs = 2000;
+    /// The poll of platforms that report no change, while a menu is open (as the live
+    /// meters sample).
+    static constexpr int pollIntervalMs = 1000;
 
     /// The shared instance, on the shared settings document and the system clipboard.
     static ClipboardManager& shared();
@@ -65,15 +68,20 @@ public:
     /// Newest first, distinct identifiers, at most ten.
     const std::vector<ClipboardEntry>& clipboardHistory() const { return m_history; }
     const ClipboardImageCache& imageCache() const { return m_cache; }
-    bool isMonitoring() const { return m_pollTimer.isActive(); }
+    bool isMonitoring() const { return m_isMonitoring; }
+    /// Whether the poll runs (a menu is open on a platform that reports no change).
+    bool isPolling() const { return m_pollTimer.isActive(); }
     bool isScreenAsleep() const { return m_isScreenAsleep; }
     /// Detections running on the worker.
     int pendingDetections() const { return m_pendingDetections; }
 
-    /// Starts (or restarts) the poll when enabled and the screens are awake; what the
-    /// clipboard holds now is never recorded.
+    /// Starts (or restarts) following the clipboard when enabled and the screens are awake;
+    /// what the clipboard holds now is never recorded.
     void startMonitoring();
     void stopMonitoring();
+    /// A menu opened or closed: the poll of platforms that report no change runs only
+    /// while one is open.
+    void setMenuOpen(bool open);
     /// Looks at the clipboard at once (the status menu does this on every click).
     void checkNow();
     /// Puts the entry with this identifier back on the clipboard. Its data is read first;
@@ -102,6 +110,7 @@ private:
     void discard(const ClipboardEntry& entry);
     void screensDidSleep();
     void screensDidWake();
+    void updatePoll();
 
     Defaults& m_defaults;
     Clipboard& m_clipboard;
@@ -110,7 +119,11 @@ private:
     bool m_menuBarOnly = false;
     QString m_iconColor;
     std::vector<ClipboardEntry> m_history;
+    bool m_isMonitoring = false;
+    bool m_isMenuOpen = false;
     QTimer m_pollTimer;
+    /// A reported change is looked at on the next turn of the event loop (a burst, once).
+    QTimer m_changeTimer;
     qint64 m_lastChangeCount = 0;
     /// The change count of the newest content inserted (a later result may not go under it).
     qint64 m_lastInsertedChange = -1;

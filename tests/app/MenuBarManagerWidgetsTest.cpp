@@ -8,6 +8,7 @@
 #include "settings/SettingsController.h"
 #include "settings/SettingsView.h"
 #include "support/FakeWorkspace.h"
+#include "support/Images.h"
 #include "support/LinkTrees.h"
 #include "support/TempEnvironment.h"
 #include "widgets/CalendarManager.h"
@@ -20,6 +21,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QTest>
+#include <QToolButton>
 #include <QWidgetAction>
 
 #include <gtest/gtest.h>
@@ -369,4 +371,91 @@ TEST(MenuBarManagerWidgetsTest, ACalendarItemOpensTheDefaultCalendarApplication)
     EXPECT_EQ(apps.launched, QStringList{QStringLiteral("text/calendar")});
     f.controller->setDesktopApps(nullptr);
     calendar.stopMonitoring();
+}
+
+TEST(MenuBarManagerWidgetsTest, TheWarmUpMakesTheWidgetRowsOfTheFirstTrayMenu)
+{
+    Fixture f;
+    setOrder({QStringLiteral("briskLaunch"), QStringLiteral("timer")});
+    set("BriskLaunchEnabled", true);
+    set("TimerEnabled", true);
+    f.start();
+    BriskLaunchApp slot;
+    slot.name = QStringLiteral("Site");
+    slot.urlString = QStringLiteral("https://example.org");
+    slot.faviconData = test::pngBytes(Qt::blue, 32, 32);
+    BriskLaunchManager::shared().setApps({slot});
+
+    f.controller->warmUpMenus();
+    const MenuIconCache& cache = f.controller->menuIconCache();
+    EXPECT_EQ(cache.slotImageCount(), 1);
+    const qsizetype links = cache.size();
+    EXPECT_GT(links, 0);
+    // The first menu finds every picture made: nothing is decoded at the click.
+    const std::unique_ptr<QMenu> menu = f.mainMenu();
+    ASSERT_EQ(section(menu.get(), 1),
+              (QStringList{QStringLiteral("briskLaunchRowView"), QStringLiteral("timerRowView"),
+                           QStringLiteral("bottomRowView")}));
+    EXPECT_EQ(cache.slotImageCount(), 1);
+    EXPECT_EQ(cache.size(), links);
+}
+
+TEST(MenuBarManagerWidgetsTest, TheWarmUpAsksNoServiceForFreshData)
+{
+    Fixture f;
+    f.env.setVar("MARBLETRAY_GEOCODING_BASE", QStringLiteral("http://127.0.0.1:9"));
+    setOrder({QStringLiteral("weather")});
+    set("WeatherLocationMode", QStringLiteral("manual"));
+    set("WeatherManualCity", QStringLiteral("Lyon"));
+    f.start();
+    f.controller->warmUpMenus();
+    EXPECT_FALSE(WeatherManager::shared().isGeocodingCity());
+}
+
+namespace {
+
+// Every icon of the widget rows, the clipboard history's included, by the key of what it draws.
+QList<qint64> widgetIconKeys(const QMenu* menu)
+{
+    QList<qint64> keys;
+    for (const QAction* action : menu->actions()) {
+        if (!action->icon().isNull())
+            keys << action->icon().cacheKey();
+        if (action->menu() != nullptr)
+            keys << widgetIconKeys(action->menu());
+        if (const auto* row = qobject_cast<const QWidgetAction*>(action); row && row->defaultWidget()) {
+            for (const QToolButton* button : row->defaultWidget()->findChildren<QToolButton*>()) {
+                if (!button->icon().isNull())
+                    keys << button->icon().cacheKey();
+            }
+        }
+    }
+    return keys;
+}
+
+} // namespace
+
+TEST(MenuBarManagerWidgetsTest, EveryMenuDrawsTheSameIconsNotNewOnes)
+{
+    // Qt keeps each pixmap an icon draws in its pixmap cache: icons made afresh for every
+    // menu would leave new pixmaps there at every show.
+    Fixture f;
+    setOrder({QStringLiteral("clipboard"), QStringLiteral("calendar"), QStringLiteral("timer")});
+    set("ClipboardEnabled", true);
+    set("CalendarEnabled", true);
+    set("TimerEnabled", true);
+    f.start();
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    ClipboardManager& manager = ClipboardManager::shared();
+    manager.checkNow();
+    for (const char* text : {"older", "newest"}) {
+        clipboard->setText(QString::fromLatin1(text));
+        manager.checkNow();
+    }
+    ASSERT_EQ(manager.clipboardHistory().size(), 2U);
+
+    const QList<qint64> first = widgetIconKeys(f.mainMenu().get());
+    // clipboard item, two entries, calendar item, the timer's cancel button, the rows' buttons
+    EXPECT_GE(first.size(), 5);
+    EXPECT_EQ(widgetIconKeys(f.mainMenu().get()), first);
 }

@@ -1,7 +1,9 @@
 // The link-record decoders: the saved tree, import and sync files, dropped records. What a
 // decoder reads, its encoders write, and that reads back to the same text; the direct record
-// writer and the JSON document path write the same bytes.
+// writer and the JSON document path write the same bytes; the compact text indented is the
+// pretty text.
 #include "model/LinkCoding.h"
+#include "platform/JsonWriter.h"
 
 #include <QByteArray>
 
@@ -56,6 +58,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (imported.links) {
         roundTrip(*imported.links, exportEncoder(), importDecoder());
         roundTrip(*imported.links, checksumEncoder(), importDecoder());
+        // An export encodes its links once: the checksum's text, indented, is the file's.
+        const QByteArray compact = encodeLinks(*imported.links, checksumEncoder());
+        if (JsonWriter::indented(compact, 0) != encodeLinks(*imported.links, exportEncoder())) {
+            fault("the indented checksum text is not the file's text", compact);
+        }
     }
     if (const std::optional<LinkItem> dropped = decodeTransfer(bytes)) {
         const QByteArray written = encodeTransfer(*dropped);

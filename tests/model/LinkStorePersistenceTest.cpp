@@ -219,5 +219,23 @@ TEST_F(LinkStorePersistenceTest, TheTreeSurvivesARestart)
     EXPECT_EQ(logs.count(migrationLine), 0);
 }
 
+TEST_F(LinkStorePersistenceTest, TheSavedTreeIsTheTreeAsItWasAtTheSave)
+{
+    auto store = open();
+    store->setLinks({webLink(QStringLiteral("saved")), test::group(QStringLiteral("G"))});
+    store->saveLinks(false);
+    // Changed in memory, not saved: the save still holds its own copy, whenever and on
+    // whichever thread it is encoded.
+    store->setLinks({webLink(QStringLiteral("not saved"))});
+    const std::optional<std::vector<LinkItem>> stored = test::storedTree(defaults(), *store);
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(test::names(*stored), QStringList({QStringLiteral("saved"), QStringLiteral("G")}));
+    ASSERT_TRUE(defaults().flush());
+    Defaults::resetForTesting();
+    const std::optional<std::vector<LinkItem>> reread = test::storedTree(defaults(), *store);
+    ASSERT_TRUE(reread);
+    EXPECT_EQ(test::names(*reread), QStringList({QStringLiteral("saved"), QStringLiteral("G")}));
+}
+
 } // namespace
 } // namespace marbletray

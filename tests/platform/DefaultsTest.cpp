@@ -1,4 +1,5 @@
 #include "platform/Defaults.h"
+#include "platform/SettingsDocument.h"
 
 #include "support/Dates.h"
 #include "support/LogCapture.h"
@@ -10,19 +11,24 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPoint>
+#include <QProcess>
 #include <QRandomGenerator>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThread>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <csignal>
 #include <cstring>
 #include <limits>
 #include <optional>
+#include <string>
 
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -458,6 +464,125 @@ TEST_F(DefaultsTest, FlushWithoutChangesWritesNothing)
     Defaults defaults(path());
     EXPECT_TRUE(defaults.flush());
     EXPECT_FALSE(QFileInfo::exists(path()));
+}
+
+// ---- The writer ----
+
+TEST_F(DefaultsTest, TheWriterWorksOffTheMainThreadAndTheNewestDocumentWins)
+{
+    Defaults defaults(path());
+    QThread* const mainThread = QThread::currentThread();
+    QSemaphore entered;
+    QSemaphore go;
+    std::atomic<bool> madeOffTheMainThread = false;
+    std::atomic<int> secondMade = 0;
+    std::atomic<int> thirdMade = 0;
+    defaults.setDeferredData(QStringLiteral("first"), [&] {
+        madeOffTheMainThread = QThread::currentThread() != mainThread;
+        entered.release();
+        go.acquire();
+        return QByteArray("1");
+    });
+    // The write starts at the next turn of the event loop, and holds only the writer.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return entered.tryAcquire(); }, 5000));
+    EXPECT_TRUE(madeOffTheMainThread);
+
+    // Two more documents while the first is being written: the second waits, and the
+    // third replaces it before it is ever written.
+    defaults.setDeferredData(QStringLiteral("k"), [&] {
+        ++secondMade;
+        return QByteArray("2");
+    });
+    QTest::qWait(20);
+    defaults.setDeferredData(QStringLiteral("k"), [&] {
+        ++thirdMade;
+        return QByteArray("3");
+    });
+    QTest::qWait(20);
+    EXPECT_TRUE(defaults.hasPendingWrite());
+    EXPECT_EQ(defaults.intValue(QStringLiteral("missing")), std::nullopt); // the main thread answers
+
+    go.release();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !defaults.hasPendingWrite(); }, 5000));
+    EXPECT_EQ(secondMade, 0);
+    EXPECT_EQ(thirdMade, 1);
+    Defaults reread(path());
+    EXPECT_EQ(reread.dataValue(QStringLiteral("first")), QByteArray("1"));
+    EXPECT_EQ(reread.dataValue(QStringLiteral("k")), QByteArray("3"));
+    // A read in memory gives the bytes made for the file.
+    EXPECT_EQ(defaults.dataValue(QStringLiteral("k")), QByteArray("3"));
+    EXPECT_EQ(defaults.value(QStringLiteral("k")), QVariant(QByteArray("3")));
+}
+
+TEST_F(DefaultsTest, FlushWaitsForTheWriteUnderWay)
+{
+    Defaults defaults(path());
+    QSemaphore entered;
+    defaults.setDeferredData(QStringLiteral("slow"), [&entered] {
+        entered.release();
+        QThread::msleep(200);
+        return QByteArray("done");
+    });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return entered.tryAcquire(); }, 5000));
+    // What quitting and the end of the session do: nothing is lost.
+    EXPECT_TRUE(defaults.flush());
+    EXPECT_FALSE(defaults.hasPendingWrite());
+    EXPECT_EQ(QByteArray::fromBase64(
+                  QByteArray::fromStdString(parseFile(path()).at("slow").at("$data").get<std::string>())),
+              QByteArray("done"));
+}
+
+TEST_F(DefaultsTest, AnUnchangedDocumentIsNotWrittenAgain)
+{
+    Defaults defaults(path());
+    defaults.setValue(QStringLiteral("k"), 1);
+    ASSERT_TRUE(defaults.flush());
+    ASSERT_TRUE(QFile::remove(path()));
+    // The same bytes again (as a save of a tree that did not change makes them).
+    defaults.setDeferredData(QStringLiteral("tree"), [] { return QByteArray("same"); });
+    ASSERT_TRUE(defaults.flush());
+    const QByteArray written = readAll(path());
+    defaults.setDeferredData(QStringLiteral("tree"), [] { return QByteArray("same"); });
+    ASSERT_TRUE(QFile::remove(path()));
+    ASSERT_TRUE(defaults.flush());
+    EXPECT_FALSE(QFileInfo::exists(path()));
+    EXPECT_TRUE(written.contains("\"tree\""));
+}
+
+// The value the peer writes with each round (kept in step with DefaultsWriterPeer).
+QByteArray peerBlobOf(qint64 round)
+{
+    const QByteArray line = "round " + QByteArray::number(round) + " of the settings writer\n";
+    return line.repeated(2 * 1024 * 1024 / line.size());
+}
+
+TEST_F(DefaultsTest, AKillAtAnyMomentLeavesTheOldOrTheNewFileWhole)
+{
+    const quint32 seed = QRandomGenerator::global()->generate();
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    QRandomGenerator random(seed);
+    qint64 lastRound = 0;
+    for (int kill = 0; kill < 12; ++kill) {
+        SCOPED_TRACE("kill " + std::to_string(kill));
+        QProcess peer;
+        peer.start(QStringLiteral(MARBLETRAY_DEFAULTS_WRITER_PEER), {path()});
+        ASSERT_TRUE(peer.waitForReadyRead(60000)) << peer.readAllStandardError().toStdString();
+        ASSERT_EQ(peer.readLine().trimmed(), QByteArray("ready"));
+        QThread::msleep(random.bounded(300));
+        peer.kill(); // SIGKILL: in the middle of a write, or between two
+        ASSERT_TRUE(peer.waitForFinished(60000));
+
+        QVariantMap values;
+        QString error;
+        std::vector<SettingsDocument::LeftOut> leftOut;
+        ASSERT_TRUE(SettingsDocument::deserialize(readAll(path()), values, error, &leftOut))
+            << error.toStdString();
+        EXPECT_TRUE(leftOut.empty());
+        const qint64 round = values.value(QStringLiteral("round")).toLongLong();
+        EXPECT_GT(round, lastRound);
+        EXPECT_EQ(values.value(QStringLiteral("blob")).toByteArray(), peerBlobOf(round));
+        lastRound = round;
+    }
 }
 
 // ---- Failures ----

@@ -217,6 +217,39 @@ TEST(ExportCodingTest, TheFileFormIsExactlyTheFormatsRules)
     EXPECT_EQ(ExportCoding::decode(compact), expectedBack);
 }
 
+// An export encodes its links once, compactly: the checksum, the content hash and (indented)
+// the file all come from that text, and they are what two separate encodings give.
+TEST(ExportCodingTest, LinksEncodedOnceGiveTheSameFileAndHashes)
+{
+    ExportData d;
+    d.appVersion = QStringLiteral("1.0");
+    d.appBuild = QStringLiteral("1");
+    d.exportDate = utc(2025, 3, 14, 9, 26, 53);
+    d.widgetOrder = QStringList{QStringLiteral("timer")};
+    d.deletedTombstones = std::map<QString, QDateTime>{{QStringLiteral("t"), utc(2025, 2, 1)}};
+    LinkItem tricky = LinkItem::make(QStringLiteral("a \"quoted\" name, with [brackets] {braces}: and \\"),
+                                     QStringLiteral("https://a.org/x?q=\"1\"&r=\\\\"), LinkType::Url);
+    tricky.noteContent = QStringLiteral("line\nbreak\ttab \\\" ends in a backslash \\");
+    LinkItem empty = LinkItem::makeGroup(QStringLiteral("empty"));
+    empty.children = std::vector<LinkItem>{};
+    LinkItem note = LinkItem::makeNote(QStringLiteral("Café ☕"));
+    note.noteRTFData = QByteArray("{\\rtf1 \"}\" ]");
+    LinkItem nested = LinkItem::makeGroup(QStringLiteral("nested"));
+    nested.children = std::vector<LinkItem>{LinkItem::makeGroup(QStringLiteral("inner")), tricky};
+    d.links = {tricky, empty, note, nested, LinkItem::make(QString(), QString(), LinkType::File)};
+
+    ExportData withChecksum = d;
+    withChecksum.checksum =
+        LinkStore::sha256Hex(LinkCoding::encodeLinks(d.links, LinkCoding::checksumEncoder()));
+    const LinkStore::ExportResult once = LinkStore::encodeExport(d, true);
+    EXPECT_EQ(once.data, ExportCoding::encode(withChecksum, LinkCoding::exportEncoder()));
+    EXPECT_EQ(once.contentHash, LinkStore::contentHash(d));
+    // A plain file export hashes no more than its checksum.
+    const LinkStore::ExportResult plain = LinkStore::encodeExport(d, false);
+    EXPECT_EQ(plain.data, once.data);
+    EXPECT_TRUE(plain.contentHash.isEmpty());
+}
+
 TEST(ExportCodingTest, AnEmptyTreesChecksumIsTheDigestOfTwoBrackets)
 {
     EXPECT_EQ(LinkCoding::encodeLinks({}, LinkCoding::checksumEncoder()), QByteArray("[]"));

@@ -123,6 +123,25 @@ TEST_F(LinksTreeViewTest, ShowsTheWholeTreeExpandedWithoutIndentation)
     EXPECT_TRUE(rowRect("A").isValid());
 }
 
+TEST_F(LinksTreeViewTest, EveryGroupStaysOpenThroughEdits)
+{
+    const auto rowShown = [this](const char* name) { return rowRect(name).isValid(); };
+    // A member put into the group that was empty, a group with a nested group brought in,
+    // a group moved into another: every row is on show, and nothing else moved.
+    store->addLinkToGroup(test::webLink("inEmpty"), id("Empty"));
+    store->addLink(test::group("Outer", {test::group("Inner", {test::webLink("deep")})}));
+    store->moveLink(id("G2"), id("Empty"), 0);
+    for (const char* name : {"inEmpty", "Outer", "Inner", "deep", "G2", "x", "m", "G1"}) {
+        EXPECT_TRUE(rowShown(name)) << name;
+    }
+    for (const LinksTreeModel::Node* group : view->linksModel().groupsInOrder()) {
+        if (!group->children.empty()) {
+            EXPECT_TRUE(view->isExpanded(view->linksModel().indexOf(group->link->id)))
+                << group->link->name.toStdString();
+        }
+    }
+}
+
 TEST_F(LinksTreeViewTest, ClickSelectsAndSelectionSurvivesARebuild)
 {
     QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, at("m", 0.5));

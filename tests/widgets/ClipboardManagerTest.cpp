@@ -155,7 +155,7 @@ TEST_F(ClipboardManagerTest, nothingIsRecordedWhileDisabled)
     EXPECT_TRUE(manager->clipboardHistory().empty());
 }
 
-TEST_F(ClipboardManagerTest, sleepingScreensStopThePoll)
+TEST_F(ClipboardManagerTest, sleepingScreensStopTheMonitoring)
 {
     EXPECT_TRUE(manager->isMonitoring());
     Q_EMIT Session::instance().screensDidSleep();
@@ -167,12 +167,41 @@ TEST_F(ClipboardManagerTest, sleepingScreensStopThePoll)
     EXPECT_TRUE(manager->clipboardHistory().empty());
 }
 
-TEST_F(ClipboardManagerTest, thePollRecordsANewCopy)
+TEST_F(ClipboardManagerTest, eachReportedCopyIsRecordedAsItHappens)
+{
+    // No menu is opened and nothing polls: the clipboard's own report is enough, so a copy
+    // followed by another before any look is not lost.
+    clipboard.setMimeData(textMimeData(QStringLiteral("first")));
+    QTRY_COMPARE(ids(), QStringList{QStringLiteral("plain:first")});
+    clipboard.setMimeData(textMimeData(QStringLiteral("second")));
+    QTRY_COMPARE(ids(), (QStringList{QStringLiteral("plain:second"), QStringLiteral("plain:first")}));
+    EXPECT_FALSE(manager->isPolling());
+}
+
+TEST_F(ClipboardManagerTest, aPollRunsOnlyWhileAMenuIsOpenWhereChangesGoUnreported)
 {
     manager->setPollInterval(10);
+    EXPECT_FALSE(manager->isPolling()) << "the platform reports every change";
+    manager->setMenuOpen(true);
+    EXPECT_FALSE(manager->isPolling()) << "the platform reports every change";
+    manager->setMenuOpen(false);
+
+    clipboard.setReportsChangesForTesting(false);
     manager->startMonitoring();
-    clipboard.setMimeData(textMimeData(QStringLiteral("polled")));
+    EXPECT_FALSE(manager->isPolling()) << "no menu is open";
+    manager->setMenuOpen(true);
+    EXPECT_TRUE(manager->isPolling());
+    {
+        // A change the manager does not hear of: the poll finds it.
+        const QSignalBlocker unreported(&clipboard);
+        clipboard.setMimeData(textMimeData(QStringLiteral("polled")));
+    }
     QTRY_COMPARE(ids(), QStringList{QStringLiteral("plain:polled")});
+    manager->setMenuOpen(false);
+    EXPECT_FALSE(manager->isPolling());
+    manager->setMenuOpen(true);
+    Q_EMIT Session::instance().screensDidSleep();
+    EXPECT_FALSE(manager->isPolling());
 }
 
 TEST_F(ClipboardManagerTest, largeContentIsDetectedOnTheWorker)

@@ -1,0 +1,158 @@
+#include "platform/SettingsWriter.h"
+
+#include "platform/DeferredBytes.h"
+#include "platform/Log.h"
+#include "platform/SettingsDocument.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSaveFile>
+
+namespace marbletray {
+namespace {
+
+const Log settingsWriterLog("Defaults");
+
+// Deferred values are made here, on the writer thread; the document holds plain bytes.
+void makeDeferredValues(QVariantMap& values)
+{
+    const int deferred = qMetaTypeId<DeferredBytes>();
+    for (auto it = values.begin(); it != values.end(); ++it) {
+        if (it->typeId() == deferred) {
+            *it = QVariant(it->value<DeferredBytes>().bytes());
+        }
+    }
+}
+
+} // namespace
+
+SettingsWriter::SettingsWriter(QString filePath, std::function<void(Outcome)> settled)
+    : m_filePath(std::move(filePath))
+    , m_settled(std::move(settled))
+    , m_thread([this] { run(); })
+{}
+
+SettingsWriter::~SettingsWriter()
+{
+    {
+        const std::lock_guard lock(m_mutex);
+        m_stopping = true;
+    }
+    m_wake.notify_one();
+    m_thread.join();
+}
+
+void SettingsWriter::submit(quint64 generation, QVariantMap values)
+{
+    {
+        const std::lock_guard lock(m_mutex);
+        // A document still waiting is older than this one: it is never written.
+        m_waiting = Job{generation, std::move(values)};
+    }
+    m_wake.notify_one();
+}
+
+std::optional<SettingsWriter::Outcome> SettingsWriter::waitUntilIdle()
+{
+    std::unique_lock lock(m_mutex);
+    m_idle.wait(lock, [this] { return !m_waiting && !m_writing; });
+    return m_last;
+}
+
+bool SettingsWriter::isBusy() const
+{
+    const std::lock_guard lock(m_mutex);
+    return m_waiting || m_writing;
+}
+
+void SettingsWriter::run()
+{
+    std::unique_lock lock(m_mutex);
+    for (;;) {
+        m_wake.wait(lock, [this] { return m_waiting || m_stopping; });
+        if (!m_waiting) {
+            return; // stopping, nothing left to write
+        }
+        Job job = std::move(*m_waiting);
+        m_waiting.reset();
+        m_writing = true;
+        lock.unlock();
+
+        const bool ok = write(job.values);
+        // The snapshot's values (and a deferred value's tree) go here, not under the lock.
+        job.values = {};
+        const Outcome outcome{job.generation, ok};
+        if (m_settled) {
+            m_settled(outcome);
+        }
+
+        lock.lock();
+        m_writing = false;
+        m_last = outcome;
+        if (!m_waiting) {
+            m_idle.notify_all();
+        }
+    }
+}
+
+bool SettingsWriter::write(const QVariantMap& snapshot)
+{
+    QVariantMap values = snapshot;
+    makeDeferredValues(values);
+    const QByteArray text = SettingsDocument::serialize(values);
+    if (text == m_written) {
+        return true; // the file holds this document already
+    }
+    if (!writeText(text)) {
+        return false;
+    }
+    m_written = text;
+    return true;
+}
+
+bool SettingsWriter::writeText(const QByteArray& text)
+{
+    const QString folder = QFileInfo(m_filePath).absolutePath();
+    if (!QDir().mkpath(folder)) {
+        settingsWriterLog.error("Could not create the folder %{public}s for the settings", folder);
+        return false;
+    }
+    QSaveFile file(m_filePath);
+    // A direct write could leave a half-written settings file behind.
+    file.setDirectWriteFallback(false);
+    if (!file.open(QIODevice::WriteOnly)) {
+        settingsWriterLog.error("Could not open %{public}s for writing: %{public}s", m_filePath,
+                                file.errorString());
+        return false;
+    }
+    if (!file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+        settingsWriterLog.error("Could not restrict the permissions of %{public}s: %{public}s", m_filePath,
+                                file.errorString());
+        file.cancelWriting();
+        return false;
+    }
+    // A short write sets no error (a full disk takes part of the text first); writing the
+    // rest fails with the system's reason.
+    qint64 written = 0;
+    while (written < text.size()) {
+        const qint64 n = file.write(text.constData() + written, text.size() - written);
+        if (n <= 0) {
+            break;
+        }
+        written += n;
+    }
+    if (written != text.size()) {
+        settingsWriterLog.error("Could not write %{public}s: %{public}s", m_filePath, file.errorString());
+        file.cancelWriting();
+        return false;
+    }
+    // The commit syncs the data to the disk before it replaces the file: a crash at any
+    // moment leaves the old file or the new one, whole.
+    if (!file.commit()) {
+        settingsWriterLog.error("Could not save %{public}s: %{public}s", m_filePath, file.errorString());
+        return false;
+    }
+    return true;
+}
+
+} // namespace marbletray
