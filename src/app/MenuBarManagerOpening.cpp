@@ -1,5 +1,6 @@
 #include "app/MenuBarManager.h"
 
+#include "menu/ActivationFocus.h"
 #include "menu/AuxiliaryWindow.h"
 #include "menu/BrokenLinkPopupView.h"
 #include "menu/WindowPlacement.h"
@@ -141,7 +142,7 @@ void MenuBarManager::presentBrokenLink(const LinkItem& link)
     });
     panel->show();
     activateApp(panel);
-    view->setFocus();
+    ActivationFocus::give(view);
 }
 
 void MenuBarManager::checkAndRepairBookmarks()

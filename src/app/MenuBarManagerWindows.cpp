@@ -1,6 +1,7 @@
 #include "app/MenuBarManager.h"
 
 #include "capture/BriskAddLinkView.h"
+#include "menu/ActivationFocus.h"
 #include "menu/AuxiliaryWindow.h"
 #include "menu/CustomTimerView.h"
 #include "menu/HideWhileInactive.h"
@@ -208,7 +209,7 @@ void MenuBarManager::handleOpenWiFiAPNaming(const QString& bssid)
     });
     panel->show();
     activateApp(panel);
-    view->setFocus();
+    ActivationFocus::give(view);
 }
 
 // ---- Timer panels --------------------------------------------------------------------------
@@ -236,7 +237,7 @@ void MenuBarManager::handleTimerFinished(qint64 seconds)
     });
     panel->show();
     activateApp(panel);
-    view->setFocus();
+    ActivationFocus::give(view);
 }
 
 void MenuBarManager::handleOpenTimerCustom()
@@ -271,7 +272,7 @@ void MenuBarManager::handleOpenTimerCustom()
     });
     panel->show();
     activateApp(panel);
-    view->setFocus();
+    ActivationFocus::give(view);
 }
 
 // ---- Notes and brisk add -------------------------------------------------------------------
@@ -299,7 +300,7 @@ void MenuBarManager::openBriskAdd(std::optional<QUuid> preselectedGroupId)
     m_briskAddWindow = panel;
     panel->show();
     activateApp(panel);
-    view->setFocus();
+    ActivationFocus::give(view);
     onWindowClose(panel, [guard, panel] {
         if (guard && guard->m_briskAddWindow == panel) {
             guard->m_briskAddWindow = nullptr;
@@ -333,7 +334,7 @@ void MenuBarManager::openNoteEditor(const LinkItem& note)
     m_noteWindows.insert(note.id, window);
     window->show();
     activateApp(window);
-    window->editor()->setFocus();
+    ActivationFocus::give(window->editor());
     const QPointer<MenuBarManager> guard(this);
     const QUuid noteId = note.id;
     onWindowClose(window, [guard, noteId, window] {

@@ -100,6 +100,9 @@ BriskAddLinkView::BriskAddLinkView(LinkStore& linkStore, std::optional<QUuid> in
     m_urlField->setObjectName(QStringLiteral("urlLineEdit"));
     m_urlField->setPlaceholderText(qtTrId("briskAdd.urlPlaceholder"));
     column->addWidget(m_urlField);
+    // What the user types first is the address (the name is optional): focusing the view
+    // puts the cursor there.
+    setFocusProxy(m_urlField);
 
     auto* buttons = new QHBoxLayout;
     m_pasteButton = new QPushButton(qtTrId("briskAdd.paste"), this);

@@ -110,6 +110,8 @@ CustomTimerView::CustomTimerView(std::function<void(int)> onStart, std::function
     root->addLayout(buttons);
 
     setMinutes(m_minutes);
+    // The ruler takes the keys (arrows); Return and Escape come up to the view.
+    setFocusProxy(m_ruler);
     m_ruler->setFocus();
 }
 

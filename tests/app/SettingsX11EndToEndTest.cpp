@@ -328,11 +328,10 @@ TEST_F(SettingsX11EndToEndTest, TheTreeIsBuiltByKeysAloneAndSaved)
     const QString enter = QStringLiteral("Return");
 
     // Tab: tree, widget list (one stop), inspector (none yet), bottom bar. New Link by Space:
-    // the brisk-add panel (the panel itself has the focus), its name field, then the address.
+    // the brisk-add panel, its address field ready for typing.
     keys({tab, tab, space});
     QString panel = waitForOtherWindow();
     ASSERT_FALSE(panel.isEmpty()) << log();
-    keys({tab, tab});
     type(webAddress);
     keys({enter});
     ASSERT_TRUE(waitUntilGone(panel)) << log();
@@ -344,7 +343,6 @@ TEST_F(SettingsX11EndToEndTest, TheTreeIsBuiltByKeysAloneAndSaved)
     keys({enter});
     panel = waitForOtherWindow();
     ASSERT_FALSE(panel.isEmpty()) << log();
-    keys({tab, tab});
     type(m_folder);
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {

@@ -1,0 +1,287 @@
+// A new user's first day, end to end: the real program on a private X server of 1600 × 1000
+// with a window manager (openbox), a private session bus and temporary HOME and XDG folders.
+// What is typed right after a window opens must arrive. xdotool types as a user would; what
+// counts is what the program saves and shows.
+
+#include "model/LinkCoding.h"
+#include "model/LinkItem.h"
+#include "model/LinkStore.h"
+#include "platform/Defaults.h"
+#include "support/LinkTrees.h"
+#include "support/PrivateBus.h"
+#include "support/X11Server.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+namespace marbletray {
+namespace {
+
+const QString editorTitle = QStringLiteral("marbleTray Settings");
+
+/// Runs a program to its end and returns what it printed.
+QString runProgram(const QString& program, const QStringList& arguments, int* exitCode = nullptr)
+{
+    QProcess p;
+    p.start(program, arguments);
+    if (!p.waitForFinished(10000)) {
+        p.kill();
+        p.waitForFinished();
+    }
+    if (exitCode) {
+        *exitCode = p.exitCode();
+    }
+    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+}
+
+class FirstDayX11EndToEndTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (const QString why = test::x11Unavailable(); !why.isEmpty()) {
+            GTEST_SKIP() << "no X server: " << why.toStdString();
+        }
+        m_xdotool = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
+        m_xprop = QStandardPaths::findExecutable(QStringLiteral("xprop"));
+        const QString openbox = QStandardPaths::findExecutable(QStringLiteral("openbox"));
+        if (m_xdotool.isEmpty() || m_xprop.isEmpty() || openbox.isEmpty()) {
+            GTEST_SKIP() << "xdotool, xprop or openbox is not installed (Debian packages xdotool, x11-utils, "
+                            "openbox)";
+        }
+        m_bus = std::make_unique<test::PrivateBus>();
+        if (m_bus->address().isEmpty()) {
+            GTEST_SKIP() << "dbus-daemon could not be started (Debian package dbus-daemon)";
+        }
+        // The window manager: it places, decorates and activates windows, as on a desktop.
+        m_wm.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_wm.start(openbox, {QStringLiteral("--sm-disable")});
+        ASSERT_TRUE(m_wm.waitForStarted(10000));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                return runProgram(m_xprop,
+                                  {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")})
+                    .contains(QStringLiteral("window id"));
+            },
+            10000))
+            << "openbox did not start";
+
+        for (const char* sub : {"home", "config/marbletray", "data", "cache", "runtime"}) {
+            QDir(m_dir.path()).mkpath(QString::fromLatin1(sub));
+        }
+        QFile::setPermissions(m_dir.filePath(QStringLiteral("runtime")),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        m_settings = m_dir.filePath(QStringLiteral("config/marbletray/defaults.json"));
+        m_env = test::appEnvironment(QDir(m_dir.path()), m_bus->address());
+        m_env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+        m_env.insert(QStringLiteral("LANGUAGE"), QStringLiteral("en"));
+        m_env.insert(QStringLiteral("MARBLETRAY_FAVICON_SERVICE"), QStringLiteral("off"));
+    }
+
+    void TearDown() override
+    {
+        if (m_app.state() != QProcess::NotRunning) {
+            m_app.kill();
+            m_app.waitForFinished(10000);
+        }
+        if (m_wm.state() != QProcess::NotRunning) {
+            m_wm.terminate();
+            if (!m_wm.waitForFinished(5000)) {
+                m_wm.kill();
+                m_wm.waitForFinished(5000);
+            }
+        }
+    }
+
+    /// Starts the program on `links`, with the first run over.
+    void start(const std::vector<LinkItem>& links)
+    {
+        {
+            Defaults defaults(m_settings);
+            defaults.setValue(QStringLiteral("HasLaunchedBefore"), true);
+            test::seedTree(defaults, links);
+            ASSERT_TRUE(defaults.flush());
+        }
+        m_app.setProcessEnvironment(m_env);
+        m_app.setProcessChannelMode(QProcess::SeparateChannels);
+        m_app.start(QStringLiteral(MARBLETRAY_BINARY), {});
+        ASSERT_TRUE(m_app.waitForStarted(10000));
+    }
+
+    bool waitForLog(const char* text, int ms = 20000)
+    {
+        return QTest::qWaitFor(
+            [&] {
+                m_log += m_app.readAllStandardError();
+                return m_log.contains(text);
+            },
+            ms);
+    }
+
+    std::string log()
+    {
+        m_log += m_app.readAllStandardError();
+        return m_log.toStdString();
+    }
+
+    void xdotool(const QStringList& arguments)
+    {
+        int code = -1;
+        runProgram(m_xdotool, arguments, &code);
+        ASSERT_EQ(code, 0) << arguments.join(QLatin1Char(' ')).toStdString();
+    }
+
+    void keys(const QStringList& names)
+    {
+        xdotool(QStringList{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("40")} + names);
+    }
+
+    void type(const QString& text)
+    {
+        xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("15"), text});
+    }
+
+    /// Our mapped top-level windows.
+    QStringList ourWindows()
+    {
+        return runProgram(m_xdotool,
+                          {QStringLiteral("search"), QStringLiteral("--all"), QStringLiteral("--onlyvisible"),
+                           QStringLiteral("--pid"), QString::number(m_app.processId()),
+                           QStringLiteral("--class"), QStringLiteral(".")})
+            .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    }
+
+    QString windowName(const QString& id)
+    {
+        return runProgram(m_xdotool, {QStringLiteral("getwindowname"), id});
+    }
+
+    /// Waits for a window of ours whose title starts with `title`.
+    QString waitForWindowNamed(const QString& title, int ms = 20000)
+    {
+        QString found;
+        (void)QTest::qWaitFor(
+            [&] {
+                for (const QString& id : ourWindows()) {
+                    if (windowName(id).startsWith(title)) {
+                        found = id;
+                    }
+                }
+                return !found.isEmpty();
+            },
+            ms);
+        return found;
+    }
+
+    /// Waits for a window of ours that is not in `known`; does not wait for its focus.
+    QString waitForNewWindow(const QStringList& known)
+    {
+        QString found;
+        (void)QTest::qWaitFor(
+            [&] {
+                for (const QString& id : ourWindows()) {
+                    if (!known.contains(id)) {
+                        found = id;
+                    }
+                }
+                return !found.isEmpty();
+            },
+            10000);
+        return found;
+    }
+
+    QString focusedWindow() { return runProgram(m_xdotool, {QStringLiteral("getwindowfocus")}); }
+
+    /// The saved tree, read from a copy of the settings file.
+    std::optional<std::vector<LinkItem>> savedLinks()
+    {
+        const QString copy = m_dir.filePath(QStringLiteral("read.json"));
+        QFile::remove(copy);
+        if (!QFile::copy(m_settings, copy)) {
+            return std::nullopt;
+        }
+        Defaults defaults(copy);
+        const std::optional<QByteArray> bytes =
+            defaults.dataValue(QString::fromLatin1(LinkStore::baseLinksKey));
+        if (!bytes) {
+            return std::nullopt;
+        }
+        return LinkCoding::decodeLinks(*bytes, LinkCoding::userDefaultsDecoder()).links;
+    }
+
+    bool waitForSaved(const std::function<bool(const std::vector<LinkItem>&)>& check)
+    {
+        return QTest::qWaitFor(
+            [&] {
+                const std::optional<std::vector<LinkItem>> links = savedLinks();
+                return links && check(*links);
+            },
+            10000);
+    }
+
+    QTemporaryDir m_dir;
+    QString m_xdotool;
+    QString m_xprop;
+    std::unique_ptr<test::PrivateBus> m_bus;
+    QProcess m_wm;
+    QProcessEnvironment m_env;
+    QProcess m_app;
+    QByteArray m_log;
+    QString m_settings;
+};
+
+TEST_F(FirstDayX11EndToEndTest, TypingRightAfterANoteOpensFromTheMenuReachesTheNote)
+{
+    LinkItem note = LinkItem::makeNote(QStringLiteral("Groceries"));
+    note.noteContent = QString();
+    start({note});
+    ASSERT_TRUE(waitForLog("Hot key Ctrl+Alt+X registered")) << log();
+    const QStringList before = ourWindows();
+
+    // The links menu at the pointer; Down and Return open the note; the user types at once.
+    xdotool({QStringLiteral("mousemove"), QStringLiteral("400"), QStringLiteral("300")});
+    keys({QStringLiteral("ctrl+alt+x")});
+    ASSERT_TRUE(QTest::qWaitFor([] { return !test::mappedTopLevelWindows(true, 20).empty(); }, 10000))
+        << log();
+    keys({QStringLiteral("Down"), QStringLiteral("Return")});
+    const QString window = waitForNewWindow(before);
+    ASSERT_FALSE(window.isEmpty()) << log();
+    type(QStringLiteral("milk"));
+
+    ASSERT_TRUE(waitForSaved([](const std::vector<LinkItem>& links) {
+        return links.size() == 1 && links[0].noteContent.value_or(QString()).contains(QStringLiteral("milk"));
+    })) << "what was typed went nowhere\n"
+        << log();
+}
+
+TEST_F(FirstDayX11EndToEndTest, TypingRightAfterNewLinkOpensReachesTheAddress)
+{
+    start({});
+    // The tree is empty: the links editor opens by itself.
+    const QString editor = waitForWindowNamed(editorTitle);
+    ASSERT_FALSE(editor.isEmpty()) << log();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return focusedWindow() == editor; }, 10000)) << log();
+
+    // Tab: tree, widget list, then New Link; Space opens it, and the address is typed at once.
+    keys({QStringLiteral("Tab"), QStringLiteral("Tab"), QStringLiteral("space")});
+    const QString panel = waitForNewWindow({editor});
+    ASSERT_FALSE(panel.isEmpty()) << log();
+    type(QStringLiteral("https://example.org"));
+    keys({QStringLiteral("Return")});
+    ASSERT_TRUE(waitForSaved([](const std::vector<LinkItem>& links) {
+        return links.size() == 1 && links[0].path == QStringLiteral("https://example.org");
+    })) << "what was typed went nowhere\n"
+        << log();
+}
+
+} // namespace
+} // namespace marbletray
