@@ -1483,6 +1483,18 @@
         <source>This desktop session does not let programs take a key for the whole session. Bind the command “marbletray --popup” to a key in your desktop’s keyboard settings to open the menu.</source>
         <translation>This desktop session does not let programs take a key for the whole session. Bind the command “marbletray --popup” to a key in your desktop’s keyboard settings to open the menu.</translation>
     </message>
+    <message id="settings.globalShortcutTaken %@">
+        <source>%1 is held by another program, so it cannot open the menu. Quit that program or record another shortcut; marbleTray tries again each time you open its menu or this window.</source>
+        <translation>%1 is held by another program, so it cannot open the menu. Quit that program or record another shortcut; marbleTray tries again each time you open its menu or this window.</translation>
+    </message>
+    <message id="settings.globalShortcutNoKey %@">
+        <source>%1 cannot be used: the keyboard layout has no such key. Record another shortcut.</source>
+        <translation>%1 cannot be used: the keyboard layout has no such key. Record another shortcut.</translation>
+    </message>
+    <message id="settings.globalShortcutFailed %@">
+        <source>The display refused %1. marbleTray tries again each time you open its menu or this window.</source>
+        <translation>The display refused %1. marbleTray tries again each time you open its menu or this window.</translation>
+    </message>
     <message id="settings.launchAtLogin">
         <source>Launch at login</source>
         <translation>Launch at login</translation>

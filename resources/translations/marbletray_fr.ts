@@ -1483,6 +1483,18 @@
         <source>This desktop session does not let programs take a key for the whole session. Bind the command “marbletray --popup” to a key in your desktop’s keyboard settings to open the menu.</source>
         <translation>Cette session ne permet pas aux programmes de réserver une touche pour toute la session. Associez la commande « marbletray --popup » à une touche dans les réglages du clavier de votre bureau pour ouvrir le menu.</translation>
     </message>
+    <message id="settings.globalShortcutTaken %@">
+        <source>%1 is held by another program, so it cannot open the menu. Quit that program or record another shortcut; marbleTray tries again each time you open its menu or this window.</source>
+        <translation>%1 est pris par un autre programme et ne peut donc pas ouvrir le menu. Quittez ce programme ou enregistrez un autre raccourci ; marbleTray réessaie chaque fois que vous ouvrez son menu ou cette fenêtre.</translation>
+    </message>
+    <message id="settings.globalShortcutNoKey %@">
+        <source>%1 cannot be used: the keyboard layout has no such key. Record another shortcut.</source>
+        <translation>%1 ne peut pas servir : la disposition du clavier n’a pas cette touche. Enregistrez un autre raccourci.</translation>
+    </message>
+    <message id="settings.globalShortcutFailed %@">
+        <source>The display refused %1. marbleTray tries again each time you open its menu or this window.</source>
+        <translation>L’affichage a refusé %1. marbleTray réessaie chaque fois que vous ouvrez son menu ou cette fenêtre.</translation>
+    </message>
     <message id="settings.launchAtLogin">
         <source>Launch at login</source>
         <translation>Lancer à l’ouverture de session</translation>

@@ -80,11 +80,12 @@ void AppDelegate::applicationDidFinishLaunching()
     });
     // The links editor and the preferences: one view type in two modes.
     m_menuBarManager->setSettingsContentFactory(
-        [&workspace = m_workspace](MenuBarManager::SettingsMode mode, LinkStore& store) -> QWidget* {
+        [&workspace = m_workspace, hotKey = m_hotKey](MenuBarManager::SettingsMode mode,
+                                                      LinkStore& store) -> QWidget* {
             const SettingsView::Mode viewMode = mode == MenuBarManager::SettingsMode::Content
                                                     ? SettingsView::Mode::Content
                                                     : SettingsView::Mode::Settings;
-            return new SettingsView(viewMode, store, workspace);
+            return new SettingsView(viewMode, store, workspace, nullptr, nullptr, hotKey);
         });
     connect(m_menuBarManager.get(), &MenuBarManager::quitRequested, this, &AppDelegate::requestQuit);
     m_menuBarManager->setupMenuBar();

@@ -21,6 +21,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QTimer>
+#include <QWindow>
 
 namespace marbletray {
 namespace {
@@ -64,6 +65,9 @@ MenuBarManager::MenuBarManager(Workspace& workspace, HotKey* hotKey, QObject* pa
 {
     if (m_hotKey) {
         connect(m_hotKey, &HotKey::fired, this, [] { Q_EMIT AppEvents::instance().globalShortcutFired(); });
+        // A keyboard-layout change may grab the key again, or lose it.
+        connect(m_hotKey, &HotKey::statusChanged, this,
+                [this] { m_hotKeyRegistered = m_hotKey->isRegistered() && !m_isRecordingShortcut; });
     }
     connect(&AppEvents::instance(), &AppEvents::globalShortcutFired, this,
             &MenuBarManager::handleHotKeyFired);
@@ -113,10 +117,19 @@ void MenuBarManager::setupMenuBar()
     });
     connect(&events, &AppEvents::globalShortcutChanged, this, &MenuBarManager::setupGlobalShortcut);
     connect(&events, &AppEvents::shortcutRecordingChanged, this, [this](bool recording) {
+        m_isRecordingShortcut = recording;
         if (recording) {
             removeGlobalShortcut();
         } else {
             setupGlobalShortcut();
+        }
+    });
+    // A key another program held may be free by the time the user comes to our settings.
+    connect(qApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* focused) {
+        for (QWidget* window : {m_settingsWindow.data(), m_appSettingsWindow.data()}) {
+            if (focused && window && window->windowHandle() == focused) {
+                retryGlobalShortcut();
+            }
         }
     });
 
@@ -161,6 +174,7 @@ void MenuBarManager::statusItemClicked(bool rightClick)
         showRightClickMenu();
         return;
     }
+    retryGlobalShortcut();
     startLiveWidgets();
     QMenu* menu = buildMainMenu();
     connect(menu, &QMenu::aboutToHide, this, &MenuBarManager::stopLiveWidgets);
@@ -222,6 +236,20 @@ void MenuBarManager::setupGlobalShortcut()
     m_hotKeyRegistered = m_hotKey->registerShortcut(shortcut);
 }
 
+void MenuBarManager::retryGlobalShortcut()
+{
+    // Only a key that was wanted and could not be had; never while the recorder listens.
+    if (m_hotKeyRegistered || m_isRecordingShortcut || !m_hotKey || m_hotKey->isRegistered()) {
+        return;
+    }
+    const HotKey::Failure failure = m_hotKey->failure();
+    if (failure != HotKey::Failure::Taken && failure != HotKey::Failure::Other) {
+        return;
+    }
+    menuBarManagerLog.info("Trying the hot key again");
+    setupGlobalShortcut();
+}
+
 void MenuBarManager::removeGlobalShortcut()
 {
     if (m_hotKey) {
@@ -243,6 +271,7 @@ void MenuBarManager::showMenuAtMouseLocation()
     if (m_isShowingPopupMenu) {
         return;
     }
+    retryGlobalShortcut();
     startLiveWidgets();
     QMenu* menu = buildLinksOnlyMenu();
     menu->setObjectName(QStringLiteral("popupLinksMenu"));

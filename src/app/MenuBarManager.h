@@ -109,6 +109,10 @@ public:
     /// (Re)registers the hot key from the settings.
     void setupGlobalShortcut();
     void removeGlobalShortcut();
+    /// Registers the hot key again when it is wanted but could not be had (another program
+    /// held it): called when a menu opens and when a settings window takes the focus, so
+    /// a key that was let go works again without any polling.
+    void retryGlobalShortcut();
     /// Does Qt's one-time set-up of menus (style, fonts, glyph caches) off the user's first
     /// click: builds and renders the links menu once, without showing it.
     void warmUpMenus();
@@ -255,6 +259,8 @@ private:
     DesktopApps* m_desktopApps = nullptr;
     bool m_isShowingPopupMenu = false;
     bool m_hotKeyRegistered = false;
+    /// The shortcut recorder has the keys: nothing is grabbed meanwhile.
+    bool m_isRecordingShortcut = false;
 };
 
 } // namespace marbletray

@@ -71,7 +71,7 @@ PreferencesView::PreferencesView(LinkStore& store, Workspace& workspace, const S
     m_pages = new QStackedWidget(this);
     m_general = new GeneralSettingsTab(*m_controller, *presenter,
                                        services.keyGrabAvailable.value_or(platformGrabsKeys()),
-                                       services.updates, m_pages);
+                                       services.updates, m_pages, services.hotKey);
     m_sync = new SyncSettingsTab(store, *m_controller, *chooser, *presenter, m_pages);
     TipManager* tips = &TipManager::shared();
     m_about = new AboutSettingsTab(

@@ -74,7 +74,7 @@ QFrame* divider(QFrame::Shape shape, QWidget* parent)
 } // namespace
 
 SettingsView::SettingsView(Mode mode, LinkStore& store, Workspace& workspace, QWidget* parent,
-                           ExistenceChecker* checker)
+                           ExistenceChecker* checker, HotKey* hotKey)
     : QWidget(parent)
     , m_mode(mode)
     , m_store(store)
@@ -92,7 +92,9 @@ SettingsView::SettingsView(Mode mode, LinkStore& store, Workspace& workspace, QW
     connect(m_controller, &SettingsController::stateChanged, this, &SettingsView::presentInfoView);
     if (mode == Mode::Settings) {
         // The preferences: tabs of their own, nothing of the links editor.
-        layout->addWidget(new PreferencesView(store, workspace, this));
+        PreferencesView::Services services;
+        services.hotKey = hotKey;
+        layout->addWidget(new PreferencesView(store, workspace, services, this));
         return;
     }
     setMinimumSize(700, 500);

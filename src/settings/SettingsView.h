@@ -18,6 +18,7 @@ namespace marbletray {
 
 class CapsuleButton;
 class ExistenceChecker;
+class HotKey;
 class InfoView;
 class LinksEditorState;
 class LinksTreeView;
@@ -43,9 +44,9 @@ public:
     };
 
     /// `workspace` opens links (not owned); `checker` tests file existence (the shared one
-    /// when null).
+    /// when null); `hotKey` is the global hot key whose state the preferences show.
     SettingsView(Mode mode, LinkStore& store, Workspace& workspace, QWidget* parent = nullptr,
-                 ExistenceChecker* checker = nullptr);
+                 ExistenceChecker* checker = nullptr, HotKey* hotKey = nullptr);
     ~SettingsView() override;
 
     Mode mode() const { return m_mode; }

@@ -1,6 +1,7 @@
 // A new user's first day, end to end: the real program on a private X server of 1600 × 1000
 // with a window manager (openbox), a private session bus and temporary HOME and XDG folders.
-// What is typed right after a window opens must arrive. xdotool types as a user would; what
+// What is typed right after a window opens must arrive; a hot key another program held must
+// work once that program lets go. xdotool types as a user would; what
 // counts is what the program saves and shows.
 
 #include "model/LinkCoding.h"
@@ -18,8 +19,12 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <X11/keysym.h>
 #include <gtest/gtest.h>
+#include <xcb/xcb.h>
+#include <xcb/xcb_keysyms.h>
 
+#include <cstdlib>
 #include <functional>
 #include <memory>
 
@@ -42,6 +47,45 @@ QString runProgram(const QString& program, const QStringList& arguments, int* ex
     }
     return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
 }
+
+/// Holds Ctrl+Alt+X on a connection of its own, as another program with that shortcut does.
+class OtherKeyHolder
+{
+public:
+    OtherKeyHolder()
+        : m_c(xcb_connect(nullptr, nullptr))
+    {
+        m_root = xcb_setup_roots_iterator(xcb_get_setup(m_c)).data->root;
+        xcb_key_symbols_t* symbols = xcb_key_symbols_alloc(m_c);
+        xcb_keycode_t* codes = xcb_key_symbols_get_keycode(symbols, XK_x);
+        m_keycode = codes ? codes[0] : 0;
+        std::free(codes);
+        xcb_key_symbols_free(symbols);
+        xcb_generic_error_t* error =
+            xcb_request_check(m_c, xcb_grab_key_checked(m_c, 0, m_root, mods, m_keycode, XCB_GRAB_MODE_ASYNC,
+                                                        XCB_GRAB_MODE_ASYNC));
+        m_held = error == nullptr && m_keycode != 0;
+        std::free(error);
+    }
+    ~OtherKeyHolder() { xcb_disconnect(m_c); }
+    OtherKeyHolder(const OtherKeyHolder&) = delete;
+    OtherKeyHolder& operator=(const OtherKeyHolder&) = delete;
+
+    bool held() const { return m_held; }
+    void letGo()
+    {
+        xcb_ungrab_key(m_c, m_keycode, m_root, mods);
+        std::free(xcb_get_input_focus_reply(m_c, xcb_get_input_focus(m_c), nullptr));
+        m_held = false;
+    }
+
+private:
+    static constexpr quint16 mods = XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1;
+    xcb_connection_t* m_c;
+    xcb_window_t m_root = 0;
+    xcb_keycode_t m_keycode = 0;
+    bool m_held = false;
+};
 
 class FirstDayX11EndToEndTest : public ::testing::Test
 {
@@ -280,6 +324,31 @@ TEST_F(FirstDayX11EndToEndTest, TypingRightAfterNewLinkOpensReachesTheAddress)
     ASSERT_TRUE(waitForSaved([](const std::vector<LinkItem>& links) {
         return links.size() == 1 && links[0].path == QStringLiteral("https://example.org");
     })) << "what was typed went nowhere\n"
+        << log();
+}
+
+TEST_F(FirstDayX11EndToEndTest, AHotKeyAnotherProgramHeldWorksOnceItIsLetGo)
+{
+    OtherKeyHolder other;
+    ASSERT_TRUE(other.held());
+    start({test::webLink(QStringLiteral("Example"))});
+    ASSERT_TRUE(waitForLog("Failed to register hot key: 10")) << log();
+    other.letGo();
+
+    // The next menu (here the one `marbletray --popup` opens) takes the key again.
+    xdotool({QStringLiteral("mousemove"), QStringLiteral("400"), QStringLiteral("300")});
+    QProcess popup;
+    popup.setProcessEnvironment(m_env);
+    popup.start(QStringLiteral(MARBLETRAY_BINARY), {QStringLiteral("--popup")});
+    ASSERT_TRUE(popup.waitForFinished(15000));
+    ASSERT_TRUE(waitForLog("Hot key Ctrl+Alt+X registered")) << log();
+    ASSERT_TRUE(QTest::qWaitFor([] { return !test::mappedTopLevelWindows(true, 20).empty(); }, 10000));
+    keys({QStringLiteral("Escape")});
+    ASSERT_TRUE(QTest::qWaitFor([] { return test::mappedTopLevelWindows(true, 20).empty(); }, 10000));
+
+    // And the key itself works.
+    keys({QStringLiteral("ctrl+alt+x")});
+    EXPECT_TRUE(QTest::qWaitFor([] { return !test::mappedTopLevelWindows(true, 20).empty(); }, 10000))
         << log();
 }
 

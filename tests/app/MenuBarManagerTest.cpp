@@ -9,8 +9,10 @@
 #include "platform/Strings.h"
 #include "platform/Tray.h"
 #include "platform/Workspace.h"
+#include "support/FakeHotKey.h"
 #include "support/LinkTrees.h"
 #include "support/TempEnvironment.h"
+#include "support/Waits.h"
 
 #include <QAction>
 #include <QApplication>
@@ -353,6 +355,65 @@ TEST_F(MenuBarManagerTest, TheRightClickMenuHoldsSettingsAndQuit)
     actions[1]->trigger();
     EXPECT_EQ(quit.count(), 1);
     EXPECT_EQ(Defaults::instance().boolValue(QStringLiteral("SkipQuitConfirmation")), true);
+}
+
+TEST_F(MenuBarManagerTest, AKeyAnotherProgramHeldIsTakenWhenAMenuOrASettingsWindowOpens)
+{
+    test::FakeHotKey held;
+    held.held = true;
+    MenuBarManager manager(workspace, &held);
+    manager.setLinkStore(store.get());
+    store->addLink(webLink(QStringLiteral("Site")));
+    QList<QMenu*> shown;
+    manager.menuShownHookForTesting = [&](QMenu* menu) {
+        shown << menu;
+        QTimer::singleShot(0, menu, &QMenu::close);
+    };
+    manager.setupMenuBar();
+    EXPECT_FALSE(held.isRegistered());
+    EXPECT_EQ(held.failure(), HotKey::Failure::Taken);
+    const int attempts = held.attempts;
+
+    // Still held: a menu tries again, in vain; nothing runs in between (no polling).
+    Tray* tray = manager.findChild<Tray*>();
+    ASSERT_TRUE(tray);
+    Q_EMIT tray->leftClicked();
+    EXPECT_EQ(held.attempts, attempts + 1);
+    QTest::qWait(50);
+    EXPECT_EQ(held.attempts, attempts + 1);
+
+    // The other program let go: the next menu takes the key, and it works.
+    held.held = false;
+    Q_EMIT tray->leftClicked();
+    EXPECT_TRUE(held.isRegistered());
+    ASSERT_EQ(shown.size(), 2);
+    Q_EMIT held.fired();
+    ASSERT_EQ(shown.size(), 3);
+    EXPECT_EQ(shown.last()->objectName(), QStringLiteral("popupLinksMenu"));
+    QTest::qWait(10);
+
+    // Held again after a layout change, then freed: the settings window's focus takes it.
+    held.held = true;
+    held.loseKey();
+    manager.setupGlobalShortcut();
+    EXPECT_EQ(held.failure(), HotKey::Failure::Taken);
+    held.held = false;
+    manager.openSettings();
+    QWidget* window = manager.settingsWindow();
+    ASSERT_TRUE(window);
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return held.isRegistered(); }, test::waitMs));
+
+    // While the recorder listens, nothing is grabbed behind its back.
+    held.held = true;
+    Q_EMIT AppEvents::instance().shortcutRecordingChanged(true);
+    held.held = false;
+    Q_EMIT tray->leftClicked();
+    EXPECT_FALSE(held.isRegistered());
+    Q_EMIT AppEvents::instance().shortcutRecordingChanged(false);
+    EXPECT_TRUE(held.isRegistered());
+    window->close();
 }
 
 TEST_F(MenuBarManagerTest, MenuletIconKeysMapToSymbols)

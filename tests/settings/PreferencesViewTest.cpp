@@ -1,5 +1,8 @@
 #include "settings/PreferencesView.h"
 
+#include "platform/KeyCodes.h"
+#include "support/FakeHotKey.h"
+
 #include "app/MenuBarManager.h"
 #include "model/DebugModeManager.h"
 #include "model/LinkStore.h"
@@ -319,6 +322,35 @@ TEST_F(PreferencesViewTest, WithoutAKeyGrabTheTabNamesThePopupCommand)
     view.reset();
     makeView(true);
     EXPECT_FALSE(view->findChild<QLabel*>(QStringLiteral("keyGrabUnavailableLabel")));
+}
+
+TEST_F(PreferencesViewTest, AShortcutThatCouldNotBeRegisteredSaysWhy)
+{
+    test::FakeHotKey hotKey;
+    PreferencesView::Services services;
+    services.chooser = &chooser;
+    services.presenter = &presenter;
+    services.keyGrabAvailable = true;
+    services.hotKey = &hotKey;
+    view = std::make_unique<PreferencesView>(*store, workspace, services);
+    view->show();
+    auto* status = find<QLabel>(QStringLiteral("hotKeyStatusLabel"));
+    const Shortcut shortcut{view->controller().state().shortcutKeyCode,
+                            view->controller().state().shortcutModifiers};
+    ASSERT_TRUE(hotKey.registerShortcut(shortcut));
+    EXPECT_FALSE(status->isVisible());
+
+    // Held by another program: the line says so and names the keys; let go, it goes.
+    hotKey.held = true;
+    EXPECT_FALSE(hotKey.registerShortcut(shortcut));
+    ASSERT_TRUE(status->isVisible());
+    EXPECT_TRUE(status->text().contains(QStringLiteral("another program"))) << status->text().toStdString();
+    EXPECT_TRUE(status->text().contains(KeyCodes::displayText(shortcut)));
+    hotKey.loseKey();
+    EXPECT_TRUE(status->text().contains(QStringLiteral("keyboard layout")));
+    hotKey.held = false;
+    EXPECT_TRUE(hotKey.registerShortcut(shortcut));
+    EXPECT_FALSE(status->isVisible());
 }
 
 TEST_F(PreferencesViewTest, AnAutostartFailureRestoresTheSwitchAndTells)
