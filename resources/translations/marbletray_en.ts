@@ -1847,5 +1847,17 @@
         <source>Choose</source>
         <translation>Choose</translation>
     </message>
+    <message id="tray.missingTitle">
+        <source>No tray found</source>
+        <translation>No tray found</translation>
+    </message>
+    <message id="tray.missingMessage">
+        <source>marbleTray shows its menu from the desktop’s tray (the notification area), and no tray runs in this session. Add one (on GNOME, the extension “AppIndicator and KStatusNotifierItem Support”), or bind the command “marbletray --popup” to a key in your desktop’s keyboard settings: that key opens the links menu at the pointer. The settings window is open meanwhile, for your links.</source>
+        <translation>marbleTray shows its menu from the desktop’s tray (the notification area), and no tray runs in this session. Add one (on GNOME, the extension “AppIndicator and KStatusNotifierItem Support”), or bind the command “marbletray --popup” to a key in your desktop’s keyboard settings: that key opens the links menu at the pointer. The settings window is open meanwhile, for your links.</translation>
+    </message>
+    <message id="tray.missingDontShow">
+        <source>Do not tell me again</source>
+        <translation>Do not tell me again</translation>
+    </message>
 </context>
 </TS>

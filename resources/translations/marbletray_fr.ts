@@ -1847,5 +1847,17 @@
         <source>Choose</source>
         <translation>Choisir</translation>
     </message>
+    <message id="tray.missingTitle">
+        <source>No tray found</source>
+        <translation>Aucune zone de notification</translation>
+    </message>
+    <message id="tray.missingMessage">
+        <source>marbleTray shows its menu from the desktop’s tray (the notification area), and no tray runs in this session. Add one (on GNOME, the extension “AppIndicator and KStatusNotifierItem Support”), or bind the command “marbletray --popup” to a key in your desktop’s keyboard settings: that key opens the links menu at the pointer. The settings window is open meanwhile, for your links.</source>
+        <translation>marbleTray présente son menu depuis la zone de notification du bureau, et aucune ne fonctionne dans cette session. Ajoutez-en une (sous GNOME, l’extension « AppIndicator and KStatusNotifierItem Support »), ou associez la commande « marbletray --popup » à une touche dans les réglages du clavier de votre bureau : cette touche ouvre le menu des liens sous le pointeur. La fenêtre des réglages est ouverte en attendant, pour vos liens.</translation>
+    </message>
+    <message id="tray.missingDontShow">
+        <source>Do not tell me again</source>
+        <translation>Ne plus me le dire</translation>
+    </message>
 </context>
 </TS>

@@ -9,6 +9,7 @@
 #include "platform/Log.h"
 #include "platform/Strings.h"
 #include "platform/Symbols.h"
+#include "platform/Timings.h"
 #include "platform/Tray.h"
 #include "platform/Workspace.h"
 #include "widgets/NetworkManager.h"
@@ -17,8 +18,10 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QCursor>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPainter>
 #include <QTimer>
 #include <QWindow>
@@ -139,7 +142,41 @@ void MenuBarManager::setupMenuBar()
     if (m_linkStore && m_linkStore->links().empty()) {
         QTimer::singleShot(firstRunEditorDelayMs, this, &MenuBarManager::openSettings);
     }
+    QTimer::singleShot(Timings::current().trayHostWaitMs, this, &MenuBarManager::checkTrayHost);
     setupGlobalShortcut();
+}
+
+void MenuBarManager::checkTrayHost()
+{
+    if (m_trayHostChecked || !m_tray || m_tray->isVisible()) {
+        return;
+    }
+    m_trayHostChecked = true;
+    if (Defaults::instance().boolValue(noTrayHostNoticeHiddenKey).value_or(false)) {
+        menuBarManagerLog.notice("No tray host (the user keeps the notice hidden)");
+        return;
+    }
+    menuBarManagerLog.notice("No tray host: the notice is shown and the links editor opened");
+    openSettings();
+    auto* box = new QMessageBox(QMessageBox::Information, Strings::text(QStringLiteral("tray.missingTitle")),
+                                Strings::text(QStringLiteral("tray.missingTitle")));
+    box->setObjectName(QStringLiteral("noTrayHostMessageBox"));
+    box->setInformativeText(Strings::text(QStringLiteral("tray.missingMessage")));
+    box->setTextFormat(Qt::PlainText);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setStandardButtons(QMessageBox::Ok);
+    auto* hide = new QCheckBox(Strings::text(QStringLiteral("tray.missingDontShow")), box);
+    hide->setObjectName(QStringLiteral("dontShowAgainCheckBox"));
+    box->setCheckBox(hide);
+    connect(box, &QMessageBox::finished, this, [hide] {
+        if (hide->isChecked()) {
+            Defaults::instance().setValue(noTrayHostNoticeHiddenKey, true);
+        }
+    });
+    m_noTrayHostNotice = box;
+    // In front of the links editor, which is up by now.
+    box->show();
+    activateApp(box);
 }
 
 // ---- Tray icon and clicks ----------------------------------------------------------------

@@ -42,6 +42,8 @@ class MenuBarManager final : public QObject
 public:
     /// The one-shot flag with which the menu's Quit skips the quit confirmation.
     static inline const QString skipQuitConfirmationKey = QStringLiteral("SkipQuitConfirmation");
+    /// The user asked not to be told again that no tray host runs (this machine only).
+    static inline const QString noTrayHostNoticeHiddenKey = QStringLiteral("NoTrayHostNoticeHidden");
 
     /// `workspace` opens files and addresses; `hotKey` may be null where no global key can
     /// be grabbed. Neither is owned.
@@ -200,6 +202,11 @@ public:
     void updateMenuletIcon();
     /// Asks to quit without the confirmation alert.
     void quitApp();
+    /// A few seconds after start: without a tray host, says once how to reach the menu and
+    /// opens the links editor, so the program is not invisible.
+    void checkTrayHost();
+    /// The notice of a missing tray host while it is open.
+    QWidget* noTrayHostNotice() const { return m_noTrayHostNotice; }
 
     /// Called with every menu that is about to be shown; for tests.
     std::function<void(QMenu*)> menuShownHookForTesting;
@@ -261,6 +268,9 @@ private:
     bool m_hotKeyRegistered = false;
     /// The shortcut recorder has the keys: nothing is grabbed meanwhile.
     bool m_isRecordingShortcut = false;
+    /// The tray host check has run (it speaks at most once).
+    bool m_trayHostChecked = false;
+    QPointer<QWidget> m_noTrayHostNotice;
 };
 
 } // namespace marbletray

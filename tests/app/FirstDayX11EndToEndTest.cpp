@@ -1,6 +1,7 @@
 // A new user's first day, end to end: the real program on a private X server of 1600 × 1000
 // with a window manager (openbox), a private session bus and temporary HOME and XDG folders.
-// What is typed right after a window opens must arrive; a hot key another program held must
+// What is typed right after a window opens must arrive; a desktop without a tray host must
+// say so; a hot key another program held must
 // work once that program lets go. xdotool types as a user would; what
 // counts is what the program saves and shows.
 
@@ -146,12 +147,16 @@ protected:
         }
     }
 
-    /// Starts the program on `links`, with the first run over.
-    void start(const std::vector<LinkItem>& links)
+    /// Starts the program on `links`, with the first run over; `noticeHidden`: no word about
+    /// a missing tray host (that has its own test).
+    void start(const std::vector<LinkItem>& links, bool noticeHidden = true)
     {
         {
             Defaults defaults(m_settings);
             defaults.setValue(QStringLiteral("HasLaunchedBefore"), true);
+            if (noticeHidden) {
+                defaults.setValue(QStringLiteral("NoTrayHostNoticeHidden"), true);
+            }
             test::seedTree(defaults, links);
             ASSERT_TRUE(defaults.flush());
         }
@@ -325,6 +330,21 @@ TEST_F(FirstDayX11EndToEndTest, TypingRightAfterNewLinkOpensReachesTheAddress)
         return links.size() == 1 && links[0].path == QStringLiteral("https://example.org");
     })) << "what was typed went nowhere\n"
         << log();
+}
+
+TEST_F(FirstDayX11EndToEndTest, WithoutATrayHostTheUserIsToldOnceAndTheEditorOpens)
+{
+    start({test::webLink(QStringLiteral("Example"))}, false);
+    const QString notice = waitForWindowNamed(QStringLiteral("No tray found"));
+    ASSERT_FALSE(notice.isEmpty()) << log();
+    const QString editor = waitForWindowNamed(editorTitle, 5000);
+    EXPECT_FALSE(editor.isEmpty()) << "the settings window opens with it";
+    // Closed, it does not come back.
+    xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), notice});
+    keys({QStringLiteral("Return")});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !ourWindows().contains(notice); }, 10000)) << log();
+    QTest::qWait(1000);
+    EXPECT_TRUE(waitForWindowNamed(QStringLiteral("No tray found"), 100).isEmpty());
 }
 
 TEST_F(FirstDayX11EndToEndTest, AHotKeyAnotherProgramHeldWorksOnceItIsLetGo)

@@ -7,6 +7,7 @@
 #include "platform/HotKey.h"
 #include "platform/Log.h"
 #include "platform/Strings.h"
+#include "platform/Timings.h"
 #include "platform/Tray.h"
 #include "platform/Workspace.h"
 #include "support/FakeHotKey.h"
@@ -16,6 +17,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
@@ -414,6 +416,47 @@ TEST_F(MenuBarManagerTest, AKeyAnotherProgramHeldIsTakenWhenAMenuOrASettingsWind
     Q_EMIT AppEvents::instance().shortcutRecordingChanged(false);
     EXPECT_TRUE(held.isRegistered());
     window->close();
+}
+
+TEST_F(MenuBarManagerTest, WithoutATrayHostItSaysSoOnceAndOpensTheSettingsWindow)
+{
+    const Timings saved = Timings::current();
+    Timings::current().trayHostWaitMs = 20;
+    store->addLink(webLink(QStringLiteral("Site")));
+    controller->setupMenuBar();
+    Tray* tray = controller->findChild<Tray*>();
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return controller->noTrayHostNotice() || tray->isVisible(); }, test::waitMs));
+    if (tray->isVisible()) {
+        Timings::current() = saved;
+        GTEST_SKIP() << "a tray host runs on this session bus";
+    }
+    auto* notice = qobject_cast<QMessageBox*>(controller->noTrayHostNotice());
+    ASSERT_TRUE(notice);
+    EXPECT_TRUE(notice->isVisible());
+    EXPECT_TRUE(notice->informativeText().contains(QStringLiteral("marbletray --popup")));
+    EXPECT_TRUE(notice->informativeText().contains(QStringLiteral("AppIndicator")));
+    ASSERT_TRUE(controller->settingsWindow());
+    EXPECT_TRUE(controller->settingsWindow()->isVisible());
+
+    // Once: a second look says nothing more.
+    notice->findChild<QCheckBox*>(QStringLiteral("dontShowAgainCheckBox"))->setChecked(true);
+    notice->button(QMessageBox::Ok)->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(controller->noTrayHostNotice());
+    controller->checkTrayHost();
+    EXPECT_FALSE(controller->noTrayHostNotice());
+    EXPECT_EQ(Defaults::instance().boolValue(MenuBarManager::noTrayHostNoticeHiddenKey), true);
+    controller->settingsWindow()->close();
+
+    // Asked not to be told again: the next start says nothing and opens nothing.
+    MenuBarManager later(workspace, &hotKey);
+    later.setLinkStore(store.get());
+    later.setupMenuBar();
+    QTest::qWait(100);
+    EXPECT_FALSE(later.noTrayHostNotice());
+    EXPECT_FALSE(later.settingsWindow());
+    Timings::current() = saved;
 }
 
 TEST_F(MenuBarManagerTest, MenuletIconKeysMapToSymbols)
