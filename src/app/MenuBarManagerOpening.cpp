@@ -9,6 +9,7 @@
 #include "platform/Dispatch.h"
 #include "platform/Log.h"
 #include "platform/Strings.h"
+#include "platform/WindowFit.h"
 #include "platform/Workspace.h"
 
 #include <QAction>
@@ -188,7 +189,8 @@ AuxiliaryWindow* MenuBarManager::makeFixedPopup(QWidget* content)
     panel->adjustSize();
     noteWindowPlacementLimits();
     if (QScreen* screen = screenForMouseLocation(QCursor::pos())) {
-        panel->move(WindowPlacement::centredIn(screen->availableGeometry(), panel->frameGeometry().size()));
+        WindowFit::fit(*panel, screen->availableGeometry());
+        panel->move(WindowPlacement::centredIn(screen->availableGeometry(), panel->size()));
     }
     return panel;
 }

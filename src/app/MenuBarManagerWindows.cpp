@@ -13,6 +13,7 @@
 #include "model/LinkStore.h"
 #include "platform/Log.h"
 #include "platform/Strings.h"
+#include "platform/WindowFit.h"
 #include "widgets/TimerManager.h"
 #include "widgets/WiFiManager.h"
 
@@ -103,7 +104,9 @@ AuxiliaryWindow* MenuBarManager::makeSettingsWindow(SettingsMode mode)
         }
     }
     if (QScreen* screen = screenForMouseLocation(QCursor::pos())) {
-        window->move(WindowPlacement::centredIn(screen->availableGeometry(), window->frameGeometry().size()));
+        WindowFit::fit(*window, screen->availableGeometry());
+        window->move(WindowPlacement::centredIn(screen->availableGeometry(),
+                                                window->size().grownBy(WindowFit::frameOf(*window))));
     }
     return window;
 }
@@ -329,8 +332,9 @@ void MenuBarManager::openNoteEditor(const LinkItem& note)
         return;
     }
     auto* window = new NoteWindow(note, m_linkStore, m_noteEditorFactory(note.id, *m_linkStore));
-    window->move(
-        WindowPlacement::aroundPointer(screen->availableGeometry(), window->frameGeometry().size(), pointer));
+    WindowFit::fit(*window, screen->availableGeometry());
+    window->move(WindowPlacement::aroundPointer(
+        screen->availableGeometry(), window->size().grownBy(WindowFit::frameOf(*window)), pointer));
     m_noteWindows.insert(note.id, window);
     window->show();
     activateApp(window);

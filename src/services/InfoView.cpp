@@ -111,7 +111,10 @@ InfoView::InfoView(Workspace& workspace, std::function<void()> openTip, const Op
     setObjectName(QStringLiteral("infoViewDialog"));
     setWindowTitle(qtTrId("settings.tab.about"));
     setWindowModality(Qt::WindowModal);
-    setFixedSize(fixedWidth, fixedHeight);
+    // Its height may give way on a small screen: the features scroll.
+    setFixedWidth(fixedWidth);
+    setMaximumHeight(fixedHeight);
+    resize(fixedWidth, fixedHeight);
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);

@@ -46,7 +46,8 @@ PreferencesView::PreferencesView(LinkStore& store, Workspace& workspace, const S
     , m_controller(new PreferencesController(Defaults::instance(), this))
 {
     setObjectName(QStringLiteral("preferencesView"));
-    setMinimumSize(560, 480);
+    // The window holds the minimum size; the tabs scroll when a small screen needs it.
+    setMinimumWidth(560);
     FileChooser* chooser = services.chooser;
     if (!chooser) {
         m_ownChooser = std::make_unique<FileDialogChooser>();

@@ -5,6 +5,7 @@
 #include "platform/Palette.h"
 #include "platform/Strings.h"
 #include "platform/Symbols.h"
+#include "platform/WindowFit.h"
 #include "services/InfoView.h"
 #include "services/TipManager.h"
 #include "services/WelcomeSheet.h"
@@ -34,6 +35,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QShortcut>
 #include <QShowEvent>
@@ -97,7 +99,9 @@ SettingsView::SettingsView(Mode mode, LinkStore& store, Workspace& workspace, QW
         layout->addWidget(new PreferencesView(store, workspace, services, this));
         return;
     }
-    setMinimumSize(700, 500);
+    // The window holds the editor's minimum size; its height gives way on a small screen,
+    // down to what the panes need (the sidebar and the inspector scroll).
+    setMinimumWidth(700);
 
     auto* panes = new QHBoxLayout;
     panes->setSpacing(0);
@@ -648,6 +652,9 @@ void SettingsView::presentInfoView()
         }
     });
     m_infoView = sheet;
+    if (QScreen* shownOn = screen()) {
+        WindowFit::fit(*sheet, shownOn->availableGeometry());
+    }
     sheet->open();
 }
 

@@ -1,9 +1,9 @@
 // A new user's first day, end to end: the real program on a private X server of 1600 × 1000
 // with a window manager (openbox), a private session bus and temporary HOME and XDG folders.
-// What is typed right after a window opens must arrive; a desktop without a tray host must
-// say so; a hot key another program held must
-// work once that program lets go. xdotool types as a user would; what
-// counts is what the program saves and shows.
+// What is typed right after a window opens must arrive; the settings window must fit the
+// screen at scale 2; a desktop without a tray host must say so; a hot key another program
+// held must work once that program lets go. xdotool types as a user would; what counts is
+// what the program saves and shows.
 
 #include "model/LinkCoding.h"
 #include "model/LinkItem.h"
@@ -33,6 +33,8 @@ namespace marbletray {
 namespace {
 
 const QString editorTitle = QStringLiteral("marbleTray Settings");
+constexpr int screenWidth = 1600;
+constexpr int screenHeight = 1000;
 
 /// Runs a program to its end and returns what it printed.
 QString runProgram(const QString& program, const QStringList& arguments, int* exitCode = nullptr)
@@ -277,6 +279,27 @@ protected:
             10000);
     }
 
+    /// A window's place on the screen, frame included (`xdotool getwindowgeometry`).
+    test::X11Window geometry(const QString& id)
+    {
+        test::X11Window result;
+        const QString text =
+            runProgram(m_xdotool, {QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), id});
+        for (const QString& line : text.split(QLatin1Char('\n'))) {
+            const QString key = line.section(QLatin1Char('='), 0, 0);
+            const int value = line.section(QLatin1Char('='), 1).toInt();
+            if (key == QLatin1String("X"))
+                result.x = value;
+            else if (key == QLatin1String("Y"))
+                result.y = value;
+            else if (key == QLatin1String("WIDTH"))
+                result.width = value;
+            else if (key == QLatin1String("HEIGHT"))
+                result.height = value;
+        }
+        return result;
+    }
+
     QTemporaryDir m_dir;
     QString m_xdotool;
     QString m_xprop;
@@ -330,6 +353,25 @@ TEST_F(FirstDayX11EndToEndTest, TypingRightAfterNewLinkOpensReachesTheAddress)
         return links.size() == 1 && links[0].path == QStringLiteral("https://example.org");
     })) << "what was typed went nowhere\n"
         << log();
+}
+
+TEST_F(FirstDayX11EndToEndTest, AtScaleTwoTheSettingsWindowFitsTheScreen)
+{
+    m_env.insert(QStringLiteral("QT_SCALE_FACTOR"), QStringLiteral("2"));
+    start({});
+    const QString editor = waitForWindowNamed(editorTitle);
+    ASSERT_FALSE(editor.isEmpty()) << log();
+    // Placed and decorated by the window manager by now.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return focusedWindow() == editor; }, 10000)) << log();
+    const test::X11Window window = geometry(editor);
+    const test::X11Window screen{0, 0, screenWidth, screenHeight};
+    EXPECT_TRUE(window.inside(screen)) << "the window at " << window.x << "," << window.y << " is "
+                                       << window.width << " × " << window.height << " pixels";
+    // Each frame the window manager draws lies on the screen too.
+    for (const test::X11Window& frame : test::mappedTopLevelWindows(false, 100)) {
+        EXPECT_TRUE(frame.inside(screen))
+            << frame.x << "," << frame.y << " " << frame.width << " × " << frame.height;
+    }
 }
 
 TEST_F(FirstDayX11EndToEndTest, WithoutATrayHostTheUserIsToldOnceAndTheEditorOpens)

@@ -87,8 +87,10 @@ TEST_F(InfoViewTest, FixedWindowModalSheetWithTheEightFeatures)
 {
     QWidget parent;
     InfoView view(m_workspace, {}, {QUrl(), QUrl(), QStringLiteral("1.2")}, &parent);
-    EXPECT_EQ(view.size(), QSize(360, 520));
-    EXPECT_EQ(view.minimumSize(), view.maximumSize());
+    // 360 wide, or what the footer needs; 520 high, less only where the screen is smaller.
+    EXPECT_EQ(view.size(), QSize(std::max(360, view.minimumWidth()), 520));
+    EXPECT_EQ(view.minimumWidth(), view.maximumWidth());
+    EXPECT_EQ(view.maximumHeight(), 520);
     EXPECT_EQ(view.windowModality(), Qt::WindowModal);
     EXPECT_EQ(view.findChild<QLabel*>(QStringLiteral("appNameLabel"))->text(), QStringLiteral("marbleTray"));
 
