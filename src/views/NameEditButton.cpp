@@ -12,6 +12,8 @@
 #include <QPainterPath>
 #include <QToolButton>
 
+#include <cmath>
+
 namespace marbletray {
 namespace {
 constexpr int namePencilSize = 14;
@@ -64,12 +66,25 @@ bool NameEditButton::canConfirm() const
     return !m_editingName.trimmed().isEmpty();
 }
 
+int NameEditButton::nameWidth() const
+{
+    // Measured as it is drawn: the exact advance rounded up, never down (a name that
+    // fits must not be shortened for a fraction of a pixel).
+    return int(std::ceil(QFontMetricsF(font(), this).horizontalAdvance(m_displayName)));
+}
+
+QString NameEditButton::shownName() const
+{
+    const int textRoom = std::max(0, width() - 2 * horizontalPadding - glyphGap - namePencilSize);
+    if (nameWidth() <= textRoom) {
+        return m_displayName;
+    }
+    return QFontMetricsF(font(), this).elidedText(m_displayName, Qt::ElideRight, textRoom);
+}
+
 QSize NameEditButton::sizeHint() const
 {
-    const QFontMetrics metrics(font());
-    return {horizontalPadding + metrics.horizontalAdvance(m_displayName) + glyphGap + namePencilSize +
-                horizontalPadding,
-            fixedHeight};
+    return {horizontalPadding + nameWidth() + glyphGap + namePencilSize + horizontalPadding, fixedHeight};
 }
 
 QSize NameEditButton::minimumSizeHint() const
@@ -104,11 +119,10 @@ void NameEditButton::paintEvent(QPaintEvent*)
         shape.addRoundedRect(QRectF(rect()), 8, 8);
         painter.fillPath(shape, fill);
     }
-    const QFontMetrics metrics(font());
-    const int textRoom = std::max(0, width() - 2 * horizontalPadding - glyphGap - namePencilSize);
-    const QString shown = metrics.elidedText(m_displayName, Qt::ElideRight, textRoom);
+    const QFontMetricsF metrics(font(), this);
+    const QString shown = shownName();
     painter.setPen(primary);
-    const QRect textRect(horizontalPadding, 0, metrics.horizontalAdvance(shown), height());
+    const QRect textRect(horizontalPadding, 0, int(std::ceil(metrics.horizontalAdvance(shown))), height());
     painter.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, shown);
     QColor pencil = Palette::secondaryLabel();
     pencil.setAlphaF(pencil.alphaF() * (m_hovering ? 1.0 : 0.4));

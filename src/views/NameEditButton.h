@@ -38,6 +38,8 @@ public:
     bool canConfirm() const;
 
     bool isPopoverShown() const;
+    /// The text drawn in the button now: the whole name when it fits, else elided.
+    QString shownName() const;
     QFrame* popover() const { return m_popover; }
     QLineEdit* nameField() const { return m_field; }
     QToolButton* confirmButton() const { return m_confirm; }
@@ -54,6 +56,8 @@ protected:
     void leaveEvent(QEvent* event) override;
 
 private:
+    /// The whole name's width in the drawn font, rounded up.
+    int nameWidth() const;
     void open();
     void confirm();
 

@@ -111,6 +111,28 @@ TEST_F(InfoViewTest, FixedWindowModalSheetWithTheEightFeatures)
     }
 }
 
+TEST_F(InfoViewTest, NoFooterTextIsCut)
+{
+    // Each label and button of the footer gets the width its text needs in its own font,
+    // in both states of the debug button.
+    QWidget parent;
+    for (const bool debug : {false, true}) {
+        SCOPED_TRACE(debug ? "debug mode" : "normal");
+        if (debug != DebugModeManager::shared().isDebugMode())
+            DebugModeManager::shared().toggle();
+        InfoView view(m_workspace, {}, {QUrl(), webSite, QStringLiteral("1.2.3")}, &parent);
+        view.show();
+        QCoreApplication::processEvents();
+        for (const char* name :
+             {"versionLabel", "copyrightLabel", "debugModePushButton", "closePushButton"}) {
+            auto* widget = view.findChild<QWidget*>(QString::fromLatin1(name));
+            ASSERT_TRUE(widget) << name;
+            EXPECT_GE(widget->width(), widget->sizeHint().width()) << name;
+        }
+        EXPECT_GE(view.width(), InfoView::fixedWidth);
+    }
+}
+
 TEST_F(InfoViewTest, VersionShowsPlainWithItsFallback)
 {
     struct Case

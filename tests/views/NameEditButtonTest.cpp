@@ -41,6 +41,29 @@ protected:
     QStringList saved;
 };
 
+TEST(NameEditButtonTitleTest, ANameThatFitsIsNeverShortened)
+{
+    // Fonts of odd sizes (the title style scales the desktop's font) measure in fractions
+    // of a pixel: the name is measured as it is drawn.
+    QWidget window;
+    auto* button = new NameEditButton(QString(), {}, {}, &window);
+    window.show();
+    for (const qreal points : {8.0, 9.0, 9.5, 10.0, 10.5, 11.0, 11.77, 12.3, 13.0, 14.4}) {
+        QFont font = button->font();
+        font.setPointSizeF(points);
+        button->setFont(font);
+        for (const char* name : {"New note", "Local path", "Quarterly report", "Enter Debug Mode",
+                                 "© 2026 Fernak", "Wi-Fi", "iiiiiiil", "WWWWWWW"}) {
+            button->setDisplayName(QString::fromUtf8(name));
+            button->resize(button->sizeHint());
+            EXPECT_EQ(button->shownName(), QString::fromUtf8(name)) << points << " pt";
+            // One pixel less and it no longer fits.
+            button->resize(button->sizeHint().width() - 1, button->height());
+            EXPECT_TRUE(button->shownName().endsWith(QChar(0x2026))) << points << " pt, " << name;
+        }
+    }
+}
+
 TEST_F(NameEditButtonTest, OpenPreparesTheTextAndReturnSavesOnce)
 {
     open();
