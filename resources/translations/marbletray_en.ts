@@ -1000,8 +1000,24 @@
         <translation>Delete this link?</translation>
     </message>
     <message id="delete.confirmMessage %@">
-        <source>“%1” and everything in it will be removed from your links.</source>
-        <translation>“%1” and everything in it will be removed from your links.</translation>
+        <source>The link “%1” will be removed from your links.</source>
+        <translation>The link “%1” will be removed from your links.</translation>
+    </message>
+    <message id="delete.confirmMessageFile %@">
+        <source>Only the link “%1” will be removed: the file itself stays where it is.</source>
+        <translation>Only the link “%1” will be removed: the file itself stays where it is.</translation>
+    </message>
+    <message id="delete.confirmMessageFolder %@">
+        <source>Only the link “%1” will be removed: the folder and its files stay where they are.</source>
+        <translation>Only the link “%1” will be removed: the folder and its files stay where they are.</translation>
+    </message>
+    <message id="delete.confirmMessageGroup %@">
+        <source>The group “%1” and the links in it will be removed from your links. No file on disk is touched.</source>
+        <translation>The group “%1” and the links in it will be removed from your links. No file on disk is touched.</translation>
+    </message>
+    <message id="delete.confirmMessageNote %@">
+        <source>The note “%1” and its text will be deleted.</source>
+        <translation>The note “%1” and its text will be deleted.</translation>
     </message>
     <message id="delete.confirm">
         <source>Delete</source>

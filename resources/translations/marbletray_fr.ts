@@ -1000,8 +1000,24 @@
         <translation>Supprimer ce lien ?</translation>
     </message>
     <message id="delete.confirmMessage %@">
-        <source>“%1” and everything in it will be removed from your links.</source>
-        <translation>« %1 » et tout son contenu seront retirés de vos liens.</translation>
+        <source>The link “%1” will be removed from your links.</source>
+        <translation>Le lien « %1 » sera retiré de vos liens.</translation>
+    </message>
+    <message id="delete.confirmMessageFile %@">
+        <source>Only the link “%1” will be removed: the file itself stays where it is.</source>
+        <translation>Seul le lien « %1 » sera retiré : le fichier lui-même reste où il est.</translation>
+    </message>
+    <message id="delete.confirmMessageFolder %@">
+        <source>Only the link “%1” will be removed: the folder and its files stay where they are.</source>
+        <translation>Seul le lien « %1 » sera retiré : le dossier et ses fichiers restent où ils sont.</translation>
+    </message>
+    <message id="delete.confirmMessageGroup %@">
+        <source>The group “%1” and the links in it will be removed from your links. No file on disk is touched.</source>
+        <translation>Le groupe « %1 » et les liens qu’il contient seront retirés de vos liens. Aucun fichier sur le disque n’est touché.</translation>
+    </message>
+    <message id="delete.confirmMessageNote %@">
+        <source>The note “%1” and its text will be deleted.</source>
+        <translation>La note « %1 » et son texte seront supprimés.</translation>
     </message>
     <message id="delete.confirm">
         <source>Delete</source>

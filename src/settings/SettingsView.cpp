@@ -514,13 +514,34 @@ void SettingsView::keyPressEvent(QKeyEvent* event)
     QWidget::keyPressEvent(event);
 }
 
+QString SettingsView::deleteMessage(const LinkItem& link)
+{
+    QString key;
+    switch (link.type) {
+    case LinkType::File:
+        key = QStringLiteral("delete.confirmMessageFile %@");
+        break;
+    case LinkType::Folder:
+        key = QStringLiteral("delete.confirmMessageFolder %@");
+        break;
+    case LinkType::Group:
+        key = QStringLiteral("delete.confirmMessageGroup %@");
+        break;
+    case LinkType::Note:
+        key = QStringLiteral("delete.confirmMessageNote %@");
+        break;
+    case LinkType::Url:
+        key = QStringLiteral("delete.confirmMessage %@");
+        break;
+    }
+    return Strings::text(key).arg(link.name);
+}
+
 void SettingsView::presentDeleteConfirmation()
 {
     const std::optional<LinkItem>& doomed = m_controller->state().linkToDelete;
-    auto* box = new QMessageBox(
-        QMessageBox::Warning, Strings::text(QStringLiteral("delete.confirmTitle")),
-        doomed ? Strings::text(QStringLiteral("delete.confirmMessage %@")).arg(doomed->name) : QString(),
-        QMessageBox::NoButton, this);
+    auto* box = new QMessageBox(QMessageBox::Warning, Strings::text(QStringLiteral("delete.confirmTitle")),
+                                doomed ? deleteMessage(*doomed) : QString(), QMessageBox::NoButton, this);
     box->setObjectName(QStringLiteral("deleteConfirmationMessageBox"));
     // The link's name is the user's text.
     box->setTextFormat(Qt::PlainText);

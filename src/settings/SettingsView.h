@@ -68,6 +68,9 @@ public:
     void setWidgetPanelFactory(WidgetsSettingsView::PanelFactory factory);
     /// The widget list's height in a sidebar `sidebarHeight` high: 30 %, within 150 to 220.
     static int widgetListHeight(int sidebarHeight);
+    /// What the delete confirmation says of `link`: a file or folder link goes, never the
+    /// file or folder; a group goes with its links; a note goes with its text.
+    static QString deleteMessage(const LinkItem& link);
 
     /// Saves what the note editor holds (the window closes or the application quits).
     void flush();
