@@ -155,6 +155,7 @@ SettingsView::SettingsView(Mode mode, LinkStore& store, Workspace& workspace, QW
     layout->addWidget(buildBottomBar());
 
     installTreeShortcuts();
+    connect(m_tree, &LinksTreeView::renameRequested, this, &SettingsView::renameLink);
     // The tree, the name and the appearance button draw no focus of their own.
     m_focusWatch = connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
         const bool framed =
@@ -332,6 +333,15 @@ void SettingsView::installTreeShortcuts()
             m_controller->requestDelete(*selected);
         }
     });
+}
+
+void SettingsView::renameLink(const QUuid& id)
+{
+    // The double click has selected the row: its inspector shows, with the name editor.
+    const std::optional<LinkItem>& selected = m_controller->state().selectedLink;
+    if (m_inspector && selected && selected->id == id) {
+        m_inspector->nameButton()->click();
+    }
 }
 
 void SettingsView::takeTreeState()

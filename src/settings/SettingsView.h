@@ -92,6 +92,8 @@ private:
     void render();
     /// Takes what a tree row wrote into the tree's state.
     void takeTreeState();
+    /// Opens the name editor of the selected link `id`.
+    void renameLink(const QUuid& id);
     void renderDetail();
     /// What Tab visits: the tree, the inspector's controls top to bottom, the bottom bar.
     QList<QWidget*> tabChain() const;

@@ -233,6 +233,26 @@ TEST_F(SettingsViewTest, TheSelectionFollowsARenameWithOneSaveAndNoPost)
     EXPECT_TRUE(test::storedTree(Defaults::instance(), *store)->front().name == QStringLiteral("Renamed"));
 }
 
+TEST_F(SettingsViewTest, ADoubleClickOnARowRenamesItsLink)
+{
+    const QModelIndex index = view->tree()->linksModel().indexOf(node(QStringLiteral("Site")).id);
+    ASSERT_TRUE(index.isValid());
+    QTest::mouseDClick(view->tree()->viewport(), Qt::LeftButton, {},
+                       view->tree()->visualRect(index).center());
+    ASSERT_TRUE(selected());
+    EXPECT_EQ(selected()->name, QStringLiteral("Site"));
+    ASSERT_TRUE(view->inspector());
+    NameEditButton* name = view->inspector()->nameButton();
+    ASSERT_TRUE(name->isPopoverShown());
+    ASSERT_TRUE(name->nameField());
+    EXPECT_EQ(name->nameField()->text(), QStringLiteral("Site"));
+    name->nameField()->selectAll();
+    QTest::keyClicks(name->nameField(), QStringLiteral("Renamed"));
+    QTest::keyClick(name->nameField(), Qt::Key_Return);
+    EXPECT_TRUE(byName(store->links(), QStringLiteral("Renamed")));
+    EXPECT_FALSE(byName(store->links(), QStringLiteral("Site")));
+}
+
 TEST(SettingsViewDeleteMessageTest, OnlyTheLinkGoesNeverTheFileOnDisk)
 {
     Strings::install(*qApp, QLocale(QLocale::English));
