@@ -1480,8 +1480,8 @@
         <translation>Bookmark</translation>
     </message>
     <message id="menulet.iconCommand">
-        <source>Command</source>
-        <translation>Command</translation>
+        <source>Keyboard</source>
+        <translation>Keyboard</translation>
     </message>
     <message id="menulet.iconGlobe">
         <source>Globe</source>
@@ -1648,8 +1648,8 @@
         <translation>Network</translation>
     </message>
     <message id="widget.menuBarOnly">
-        <source>Only in the menu bar menu (not with the hot key)</source>
-        <translation>Only in the menu bar menu (not with the hot key)</translation>
+        <source>Only in the tray menu (not with the hot key)</source>
+        <translation>Only in the tray menu (not with the hot key)</translation>
     </message>
     <message id="settings.tab.widgets">
         <source>Widgets</source>

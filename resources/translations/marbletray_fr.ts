@@ -1480,8 +1480,8 @@
         <translation>Signet</translation>
     </message>
     <message id="menulet.iconCommand">
-        <source>Command</source>
-        <translation>Commande</translation>
+        <source>Keyboard</source>
+        <translation>Clavier</translation>
     </message>
     <message id="menulet.iconGlobe">
         <source>Globe</source>
@@ -1648,8 +1648,8 @@
         <translation>Réseau</translation>
     </message>
     <message id="widget.menuBarOnly">
-        <source>Only in the menu bar menu (not with the hot key)</source>
-        <translation>Seulement dans le menu de la barre (pas avec le raccourci)</translation>
+        <source>Only in the tray menu (not with the hot key)</source>
+        <translation>Seulement dans le menu de la zone de notification (pas avec le raccourci)</translation>
     </message>
     <message id="settings.tab.widgets">
         <source>Widgets</source>

@@ -189,7 +189,8 @@ QString MenuBarManager::menuletSymbol(const QString& iconKey)
         {QStringLiteral("star"), QStringLiteral("star.fill")},
         {QStringLiteral("bolt"), QStringLiteral("bolt.fill")},
         {QStringLiteral("bookmark"), QStringLiteral("bookmark.fill")},
-        {QStringLiteral("command"), QStringLiteral("command")},
+        // No ⌘ key here: the stored key "command" shows a keyboard.
+        {QStringLiteral("command"), QStringLiteral("keyboard")},
         {QStringLiteral("globe"), QStringLiteral("globe")},
         {QStringLiteral("sparkle"), QStringLiteral("sparkle")},
     };

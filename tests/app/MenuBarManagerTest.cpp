@@ -467,7 +467,7 @@ TEST_F(MenuBarManagerTest, MenuletIconKeysMapToSymbols)
         {"star", "star.fill"},
         {"bolt", "bolt.fill"},
         {"bookmark", "bookmark.fill"},
-        {"command", "command"},
+        {"command", "keyboard"},
         {"globe", "globe"},
         {"sparkle", "sparkle"},
         {"unknown", "link"},

@@ -149,6 +149,39 @@ TEST(LocalizableTest, EveryCatalogueKeyIsTranslatedInBothTables)
     }
 }
 
+TEST(LocalizableTest, NoTextSpeaksOfAnotherPlatform)
+{
+    // Keys are Ctrl, Alt and Super here; the menu lives in the tray.
+    static const QRegularExpression foreign(
+        QStringLiteral("[⌘⌥⌃]|\\bmenu bar\\b|\\bmenu-bar\\b|\\bFinder\\b|\\bDock\\b|\\biCloud\\b|\\bmacOS\\b|"
+                       "barre des menus"),
+        QRegularExpression::CaseInsensitiveOption);
+    for (const QString& language : {QStringLiteral("en"), QStringLiteral("fr")}) {
+        const QMap<QString, QString> table = readTs(language);
+        QStringList found;
+        for (auto it = table.cbegin(); it != table.cend(); ++it) {
+            if (foreign.match(it.value()).hasMatch())
+                found << it.key() + QStringLiteral(": ") + it.value();
+        }
+        EXPECT_TRUE(found.isEmpty()) << language.toStdString() << ": "
+                                     << found.join(QStringLiteral("; ")).toStdString();
+    }
+    // Texts written in the sources (tool tips of the style buttons).
+    static const QRegularExpression shownLiteral(
+        QStringLiteral(R"re(QStringLiteral\("([^"]*[⌘⌥⌃][^"]*)"\))re"));
+    QStringList literals;
+    QDirIterator it(sourceRoot() + QStringLiteral("/src"), {QStringLiteral("*.cpp"), QStringLiteral("*.h")},
+                    QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        QFile file(it.next());
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        for (const QRegularExpressionMatch& match :
+             shownLiteral.globalMatch(QString::fromUtf8(file.readAll())))
+            literals << QFileInfo(file.fileName()).fileName() + QStringLiteral(": ") + match.captured(1);
+    }
+    EXPECT_TRUE(literals.isEmpty()) << literals.join(QStringLiteral("; ")).toStdString();
+}
+
 TEST(LocalizableTest, EveryLiteralKeyInTheSourcesIsInBothTables)
 {
     const QMap<QString, QStringList> used = literalKeysInSources();
