@@ -683,6 +683,14 @@
         <source>Waiting for the location…</source>
         <translation>Waiting for the location…</translation>
     </message>
+    <message id="weather.locationUnavailable">
+        <source>Your location is unavailable: no location service answered, or it refused.</source>
+        <translation>Your location is unavailable: no location service answered, or it refused.</translation>
+    </message>
+    <message id="weather.chooseCity">
+        <source>Choose a City</source>
+        <translation>Choose a City</translation>
+    </message>
     <message id="weather.unavailable">
         <source>Weather unavailable for now</source>
         <translation>Weather unavailable for now</translation>

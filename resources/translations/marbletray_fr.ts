@@ -683,6 +683,14 @@
         <source>Waiting for the location…</source>
         <translation>En attente de la position…</translation>
     </message>
+    <message id="weather.locationUnavailable">
+        <source>Your location is unavailable: no location service answered, or it refused.</source>
+        <translation>Votre position n’est pas disponible : aucun service de localisation n’a répondu, ou il a refusé.</translation>
+    </message>
+    <message id="weather.chooseCity">
+        <source>Choose a City</source>
+        <translation>Choisir une ville</translation>
+    </message>
     <message id="weather.unavailable">
         <source>Weather unavailable for now</source>
         <translation>Météo indisponible pour le moment</translation>
