@@ -234,6 +234,8 @@ PreferencesController::SyncRows PreferencesController::syncRows(const SyncFolder
     rows.setUp = !status.fileExists;
     rows.autoSync = status.fileExists;
     rows.mergeSyncFile = status.fileExists;
+    rows.syncNow = !busy;
+    rows.loadSyncFile = !busy && status.fileExists;
     return rows;
 }
 

@@ -380,6 +380,12 @@ TEST_F(PreferencesViewTest, TheSyncTabFollowsTheChosenFolderAndItsFile)
     waitForStatus();
     EXPECT_TRUE(find<QPushButton>(QStringLiteral("chooseFolderPushButton"))->isVisible());
     EXPECT_FALSE(find<QWidget>(QStringLiteral("setUpRow"))->isVisible());
+    // Sync Now and Load need a folder (and a file to load).
+    auto* syncNow = find<QPushButton>(QStringLiteral("syncNowPushButton"));
+    auto* load = find<QPushButton>(QStringLiteral("loadSyncFilePushButton"));
+    EXPECT_FALSE(syncNow->isEnabled());
+    EXPECT_FALSE(load->isEnabled());
+    EXPECT_TRUE(find<QPushButton>(QStringLiteral("exportFilePushButton"))->isEnabled());
 
     // A folder that cannot be reached, then a good one.
     chooser.answers = {env.filesDir() + QStringLiteral("/missing"), folder};
@@ -387,11 +393,15 @@ TEST_F(PreferencesViewTest, TheSyncTabFollowsTheChosenFolderAndItsFile)
     waitForStatus();
     EXPECT_TRUE(find<QWidget>(QStringLiteral("folderUnavailableRow"))->isVisible());
     EXPECT_FALSE(find<QWidget>(QStringLiteral("setUpRow"))->isVisible());
+    EXPECT_FALSE(syncNow->isEnabled());
+    EXPECT_FALSE(load->isEnabled());
     runAction([this] { sync().chooseFolder(); });
     EXPECT_EQ(store->syncFolderPath(), folder);
     waitForStatus();
     EXPECT_TRUE(find<QWidget>(QStringLiteral("setUpRow"))->isVisible());
     EXPECT_FALSE(find<QPushButton>(QStringLiteral("mergeSyncFilePushButton"))->isVisible());
+    EXPECT_TRUE(syncNow->isEnabled());
+    EXPECT_FALSE(load->isEnabled());
     EXPECT_TRUE(
         find<QLabel>(QStringLiteral("syncFolderPathLabel"))->toolTip().contains(QStringLiteral("share")));
 
@@ -404,6 +414,8 @@ TEST_F(PreferencesViewTest, TheSyncTabFollowsTheChosenFolderAndItsFile)
     EXPECT_TRUE(find<QWidget>(QStringLiteral("autoSyncRow"))->isVisible());
     EXPECT_TRUE(find<QPushButton>(QStringLiteral("mergeSyncFilePushButton"))->isVisible());
     EXPECT_FALSE(find<QLabel>(QStringLiteral("lastDeviceLabel"))->isVisible());
+    EXPECT_TRUE(syncNow->isEnabled());
+    EXPECT_TRUE(load->isEnabled());
 
     // The store's values show in place; the switch is the user's only.
     store->setLastSyncedFromDevice(QStringLiteral("Laptop <b>"));
