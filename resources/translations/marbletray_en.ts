@@ -1399,30 +1399,6 @@
         <source>The export failed: %1</source>
         <translation>The export failed: %1</translation>
     </message>
-    <message id="edit.copy">
-        <source>Copy</source>
-        <translation>Copy</translation>
-    </message>
-    <message id="edit.created %@">
-        <source>Created %1</source>
-        <translation>Created %1</translation>
-    </message>
-    <message id="edit.itemsEmpty">
-        <source>No items</source>
-        <translation>No items</translation>
-    </message>
-    <message id="edit.modified %@">
-        <source>Modified %1</source>
-        <translation>Modified %1</translation>
-    </message>
-    <message id="edit.open">
-        <source>Open</source>
-        <translation>Open</translation>
-    </message>
-    <message id="edit.revealInFinder">
-        <source>Show in File Manager</source>
-        <translation>Show in File Manager</translation>
-    </message>
     <message id="import.duplicatesDetected">
         <source>%1 duplicates detected</source>
         <translation>%1 duplicates detected</translation>
@@ -1438,14 +1414,6 @@
     <message id="import.modeDescription">
         <source>Merge adds the file’s links that are missing here. Replace All replaces every link with the file’s, after a backup.</source>
         <translation>Merge adds the file’s links that are missing here. Replace All replaces every link with the file’s, after a backup.</translation>
-    </message>
-    <message id="menu.colored">
-        <source>Coloured in Menu</source>
-        <translation>Coloured in Menu</translation>
-    </message>
-    <message id="settings.selectHint">
-        <source>Select an item to edit it</source>
-        <translation>Select an item to edit it</translation>
     </message>
     <message id="settings.tab.about">
         <source>About</source>

@@ -1399,30 +1399,6 @@
         <source>The export failed: %1</source>
         <translation>L’export a échoué : %1</translation>
     </message>
-    <message id="edit.copy">
-        <source>Copy</source>
-        <translation>Copier</translation>
-    </message>
-    <message id="edit.created %@">
-        <source>Created %1</source>
-        <translation>Créé le %1</translation>
-    </message>
-    <message id="edit.itemsEmpty">
-        <source>No items</source>
-        <translation>Aucun élément</translation>
-    </message>
-    <message id="edit.modified %@">
-        <source>Modified %1</source>
-        <translation>Modifié le %1</translation>
-    </message>
-    <message id="edit.open">
-        <source>Open</source>
-        <translation>Ouvrir</translation>
-    </message>
-    <message id="edit.revealInFinder">
-        <source>Show in File Manager</source>
-        <translation>Afficher dans le gestionnaire de fichiers</translation>
-    </message>
     <message id="import.duplicatesDetected">
         <source>%1 duplicates detected</source>
         <translation>%1 doublons détectés</translation>
@@ -1438,14 +1414,6 @@
     <message id="import.modeDescription">
         <source>Merge adds the file’s links that are missing here. Replace All replaces every link with the file’s, after a backup.</source>
         <translation>Fusionner ajoute les liens du fichier absents ici. Tout remplacer remplace tous les liens par ceux du fichier, après une sauvegarde.</translation>
-    </message>
-    <message id="menu.colored">
-        <source>Coloured in Menu</source>
-        <translation>Colorée dans le menu</translation>
-    </message>
-    <message id="settings.selectHint">
-        <source>Select an item to edit it</source>
-        <translation>Sélectionnez un élément pour le modifier</translation>
     </message>
     <message id="settings.tab.about">
         <source>About</source>

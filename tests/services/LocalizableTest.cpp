@@ -149,6 +149,33 @@ TEST(LocalizableTest, EveryCatalogueKeyIsTranslatedInBothTables)
     }
 }
 
+TEST(LocalizableTest, EachKeyIsTranslatedOnceInEachTable)
+{
+    // lrelease keeps the first of two messages of one id and warns: the second text is dead.
+    for (const QString& language : {QStringLiteral("en"), QStringLiteral("fr")}) {
+        const QString path =
+            sourceRoot() + QStringLiteral("/resources/translations/marbletray_%1.ts").arg(language);
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+        QXmlStreamReader xml(&file);
+        QSet<QString> seen;
+        QStringList repeated;
+        while (!xml.atEnd()) {
+            if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == QLatin1String("message")) {
+                const QString id = xml.attributes().value(QLatin1String("id")).toString();
+                if (seen.contains(id))
+                    repeated << id;
+                seen.insert(id);
+            }
+        }
+        ASSERT_FALSE(xml.hasError()) << xml.errorString().toStdString();
+        EXPECT_GT(seen.size(), 100);
+        EXPECT_TRUE(repeated.isEmpty())
+            << language.toStdString()
+            << " table repeats: " << repeated.join(QStringLiteral(", ")).toStdString();
+    }
+}
+
 TEST(LocalizableTest, NoTextSpeaksOfAnotherPlatform)
 {
     // Keys are Ctrl, Alt and Super here; the menu lives in the tray.
