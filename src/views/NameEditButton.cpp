@@ -3,6 +3,7 @@
 #include "platform/Palette.h"
 #include "platform/Strings.h"
 #include "platform/Symbols.h"
+#include "views/HoverFade.h"
 #include "views/TextStyles.h"
 
 #include <QFrame>
@@ -34,6 +35,8 @@ NameEditButton::NameEditButton(const QString& displayName, std::function<void()>
     setAttribute(Qt::WA_Hover);
     setFont(TextStyles::font(TextStyles::Style::Title2, font()));
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    m_hover = new HoverFade(
+        120, QEasingCurve::OutCubic, [this] { update(); }, this);
     connect(this, &QAbstractButton::clicked, this, &NameEditButton::open);
 }
 
@@ -95,15 +98,13 @@ QSize NameEditButton::minimumSizeHint() const
 
 void NameEditButton::enterEvent(QEnterEvent* event)
 {
-    m_hovering = true;
-    update();
+    m_hover->setHovered(true);
     QAbstractButton::enterEvent(event);
 }
 
 void NameEditButton::leaveEvent(QEvent* event)
 {
-    m_hovering = false;
-    update();
+    m_hover->setHovered(false);
     QAbstractButton::leaveEvent(event);
 }
 
@@ -112,9 +113,9 @@ void NameEditButton::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QColor primary = palette().color(QPalette::WindowText);
-    if (m_hovering) {
+    if (m_hover->progress() > 0) {
         QColor fill = primary;
-        fill.setAlphaF(0.07);
+        fill.setAlphaF(m_hover->between(0, 0.07));
         QPainterPath shape;
         shape.addRoundedRect(QRectF(rect()), 8, 8);
         painter.fillPath(shape, fill);
@@ -125,7 +126,7 @@ void NameEditButton::paintEvent(QPaintEvent*)
     const QRect textRect(horizontalPadding, 0, int(std::ceil(metrics.horizontalAdvance(shown))), height());
     painter.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, shown);
     QColor pencil = Palette::secondaryLabel();
-    pencil.setAlphaF(pencil.alphaF() * (m_hovering ? 1.0 : 0.4));
+    pencil.setAlphaF(pencil.alphaF() * m_hover->between(0.4, 1.0));
     const QRectF glyph(textRect.right() + 1 + glyphGap, (height() - namePencilSize) / 2.0, namePencilSize,
                        namePencilSize);
     painter.drawImage(glyph, Symbols::image(QStringLiteral("pencil"), namePencilSize, pencil, 2.0));

@@ -1,5 +1,9 @@
 #include "views/NameEditButton.h"
 
+#include "platform/Motion.h"
+#include "views/HoverFade.h"
+
+#include <QEnterEvent>
 #include <QFrame>
 #include <QLineEdit>
 #include <QTest>
@@ -40,6 +44,29 @@ protected:
     int opens = 0;
     QStringList saved;
 };
+
+TEST_F(NameEditButtonTest, HoverFadesInAndOutUnlessMotionIsReduced)
+{
+    Motion::setReducedForTesting(false);
+    const QImage rest = button->grab().toImage();
+    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+    QCoreApplication::sendEvent(button, &enter);
+    EXPECT_TRUE(button->hoverFade().isRunning()) << "eased in over 0.12 s";
+    EXPECT_LT(button->hoverFade().progress(), 1.0);
+    QTRY_COMPARE(button->hoverFade().progress(), 1.0);
+    EXPECT_NE(button->grab().toImage(), rest) << "the highlight and the full pencil show";
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(button, &leave);
+    EXPECT_TRUE(button->hoverFade().isRunning());
+    QTRY_COMPARE(button->hoverFade().progress(), 0.0);
+    EXPECT_EQ(button->grab().toImage(), rest);
+
+    Motion::setReducedForTesting(true);
+    QCoreApplication::sendEvent(button, &enter);
+    EXPECT_FALSE(button->hoverFade().isRunning());
+    EXPECT_EQ(button->hoverFade().progress(), 1.0);
+    Motion::setReducedForTesting(std::nullopt);
+}
 
 TEST(NameEditButtonTitleTest, ANameThatFitsIsNeverShortened)
 {
