@@ -683,6 +683,14 @@
         <source>Waiting for the location…</source>
         <translation>Waiting for the location…</translation>
     </message>
+    <message id="weather.locationUnavailable">
+        <source>Your location is unavailable: no location service answered, or it refused.</source>
+        <translation>Your location is unavailable: no location service answered, or it refused.</translation>
+    </message>
+    <message id="weather.chooseCity">
+        <source>Choose a City</source>
+        <translation>Choose a City</translation>
+    </message>
     <message id="weather.unavailable">
         <source>Weather unavailable for now</source>
         <translation>Weather unavailable for now</translation>
@@ -1072,8 +1080,24 @@
         <translation>Delete this link?</translation>
     </message>
     <message id="delete.confirmMessage %@">
-        <source>“%1” and everything in it will be removed from your links.</source>
-        <translation>“%1” and everything in it will be removed from your links.</translation>
+        <source>The link “%1” will be removed from your links.</source>
+        <translation>The link “%1” will be removed from your links.</translation>
+    </message>
+    <message id="delete.confirmMessageFile %@">
+        <source>Only the link “%1” will be removed: the file itself stays where it is.</source>
+        <translation>Only the link “%1” will be removed: the file itself stays where it is.</translation>
+    </message>
+    <message id="delete.confirmMessageFolder %@">
+        <source>Only the link “%1” will be removed: the folder and its files stay where they are.</source>
+        <translation>Only the link “%1” will be removed: the folder and its files stay where they are.</translation>
+    </message>
+    <message id="delete.confirmMessageGroup %@">
+        <source>The group “%1” and the links in it will be removed from your links. No file on disk is touched.</source>
+        <translation>The group “%1” and the links in it will be removed from your links. No file on disk is touched.</translation>
+    </message>
+    <message id="delete.confirmMessageNote %@">
+        <source>The note “%1” and its text will be deleted.</source>
+        <translation>The note “%1” and its text will be deleted.</translation>
     </message>
     <message id="delete.confirm">
         <source>Delete</source>
@@ -1459,30 +1483,6 @@
         <source>The export failed: %1</source>
         <translation>The export failed: %1</translation>
     </message>
-    <message id="edit.copy">
-        <source>Copy</source>
-        <translation>Copy</translation>
-    </message>
-    <message id="edit.created %@">
-        <source>Created %1</source>
-        <translation>Created %1</translation>
-    </message>
-    <message id="edit.itemsEmpty">
-        <source>No items</source>
-        <translation>No items</translation>
-    </message>
-    <message id="edit.modified %@">
-        <source>Modified %1</source>
-        <translation>Modified %1</translation>
-    </message>
-    <message id="edit.open">
-        <source>Open</source>
-        <translation>Open</translation>
-    </message>
-    <message id="edit.revealInFinder">
-        <source>Show in File Manager</source>
-        <translation>Show in File Manager</translation>
-    </message>
     <message id="import.duplicatesDetected">
         <source>%1 duplicates detected</source>
         <translation>%1 duplicates detected</translation>
@@ -1498,14 +1498,6 @@
     <message id="import.modeDescription">
         <source>Merge adds the file’s links that are missing here. Replace All replaces every link with the file’s, after a backup.</source>
         <translation>Merge adds the file’s links that are missing here. Replace All replaces every link with the file’s, after a backup.</translation>
-    </message>
-    <message id="menu.colored">
-        <source>Coloured in Menu</source>
-        <translation>Coloured in Menu</translation>
-    </message>
-    <message id="settings.selectHint">
-        <source>Select an item to edit it</source>
-        <translation>Select an item to edit it</translation>
     </message>
     <message id="settings.tab.about">
         <source>About</source>
@@ -1548,8 +1540,8 @@
         <translation>Bookmark</translation>
     </message>
     <message id="menulet.iconCommand">
-        <source>Command</source>
-        <translation>Command</translation>
+        <source>Keyboard</source>
+        <translation>Keyboard</translation>
     </message>
     <message id="menulet.iconGlobe">
         <source>Globe</source>
@@ -1566,6 +1558,18 @@
     <message id="settings.globalShortcutUnavailable">
         <source>This desktop session does not let programs take a key for the whole session. Bind the command “marbletray --popup” to a key in your desktop’s keyboard settings to open the menu.</source>
         <translation>This desktop session does not let programs take a key for the whole session. Bind the command “marbletray --popup” to a key in your desktop’s keyboard settings to open the menu.</translation>
+    </message>
+    <message id="settings.globalShortcutTaken %@">
+        <source>%1 is held by another program, so it cannot open the menu. Quit that program or record another shortcut; marbleTray tries again each time you open its menu or this window.</source>
+        <translation>%1 is held by another program, so it cannot open the menu. Quit that program or record another shortcut; marbleTray tries again each time you open its menu or this window.</translation>
+    </message>
+    <message id="settings.globalShortcutNoKey %@">
+        <source>%1 cannot be used: the keyboard layout has no such key. Record another shortcut.</source>
+        <translation>%1 cannot be used: the keyboard layout has no such key. Record another shortcut.</translation>
+    </message>
+    <message id="settings.globalShortcutFailed %@">
+        <source>The display refused %1. marbleTray tries again each time you open its menu or this window.</source>
+        <translation>The display refused %1. marbleTray tries again each time you open its menu or this window.</translation>
     </message>
     <message id="settings.launchAtLogin">
         <source>Launch at login</source>
@@ -1704,8 +1708,8 @@
         <translation>Network</translation>
     </message>
     <message id="widget.menuBarOnly">
-        <source>Only in the menu bar menu (not with the hot key)</source>
-        <translation>Only in the menu bar menu (not with the hot key)</translation>
+        <source>Only in the tray menu (not with the hot key)</source>
+        <translation>Only in the tray menu (not with the hot key)</translation>
     </message>
     <message id="settings.tab.widgets">
         <source>Widgets</source>
@@ -1918,6 +1922,18 @@
     <message id="brisklaunch.appChooser.choose">
         <source>Choose</source>
         <translation>Choose</translation>
+    </message>
+    <message id="tray.missingTitle">
+        <source>No tray found</source>
+        <translation>No tray found</translation>
+    </message>
+    <message id="tray.missingMessage">
+        <source>marbleTray shows its menu from the desktop’s tray (the notification area), and no tray runs in this session. Add one (on GNOME, the extension “AppIndicator and KStatusNotifierItem Support”), or bind the command “marbletray --popup” to a key in your desktop’s keyboard settings: that key opens the links menu at the pointer. The settings window is open meanwhile, for your links.</source>
+        <translation>marbleTray shows its menu from the desktop’s tray (the notification area), and no tray runs in this session. Add one (on GNOME, the extension “AppIndicator and KStatusNotifierItem Support”), or bind the command “marbletray --popup” to a key in your desktop’s keyboard settings: that key opens the links menu at the pointer. The settings window is open meanwhile, for your links.</translation>
+    </message>
+    <message id="tray.missingDontShow">
+        <source>Do not tell me again</source>
+        <translation>Do not tell me again</translation>
     </message>
 </context>
 </TS>

@@ -683,6 +683,14 @@
         <source>Waiting for the location…</source>
         <translation>En attente de la position…</translation>
     </message>
+    <message id="weather.locationUnavailable">
+        <source>Your location is unavailable: no location service answered, or it refused.</source>
+        <translation>Votre position n’est pas disponible : aucun service de localisation n’a répondu, ou il a refusé.</translation>
+    </message>
+    <message id="weather.chooseCity">
+        <source>Choose a City</source>
+        <translation>Choisir une ville</translation>
+    </message>
     <message id="weather.unavailable">
         <source>Weather unavailable for now</source>
         <translation>Météo indisponible pour le moment</translation>
@@ -1072,8 +1080,24 @@
         <translation>Supprimer ce lien ?</translation>
     </message>
     <message id="delete.confirmMessage %@">
-        <source>“%1” and everything in it will be removed from your links.</source>
-        <translation>« %1 » et tout son contenu seront retirés de vos liens.</translation>
+        <source>The link “%1” will be removed from your links.</source>
+        <translation>Le lien « %1 » sera retiré de vos liens.</translation>
+    </message>
+    <message id="delete.confirmMessageFile %@">
+        <source>Only the link “%1” will be removed: the file itself stays where it is.</source>
+        <translation>Seul le lien « %1 » sera retiré : le fichier lui-même reste où il est.</translation>
+    </message>
+    <message id="delete.confirmMessageFolder %@">
+        <source>Only the link “%1” will be removed: the folder and its files stay where they are.</source>
+        <translation>Seul le lien « %1 » sera retiré : le dossier et ses fichiers restent où ils sont.</translation>
+    </message>
+    <message id="delete.confirmMessageGroup %@">
+        <source>The group “%1” and the links in it will be removed from your links. No file on disk is touched.</source>
+        <translation>Le groupe « %1 » et les liens qu’il contient seront retirés de vos liens. Aucun fichier sur le disque n’est touché.</translation>
+    </message>
+    <message id="delete.confirmMessageNote %@">
+        <source>The note “%1” and its text will be deleted.</source>
+        <translation>La note « %1 » et son texte seront supprimés.</translation>
     </message>
     <message id="delete.confirm">
         <source>Delete</source>
@@ -1459,30 +1483,6 @@
         <source>The export failed: %1</source>
         <translation>L’export a échoué : %1</translation>
     </message>
-    <message id="edit.copy">
-        <source>Copy</source>
-        <translation>Copier</translation>
-    </message>
-    <message id="edit.created %@">
-        <source>Created %1</source>
-        <translation>Créé le %1</translation>
-    </message>
-    <message id="edit.itemsEmpty">
-        <source>No items</source>
-        <translation>Aucun élément</translation>
-    </message>
-    <message id="edit.modified %@">
-        <source>Modified %1</source>
-        <translation>Modifié le %1</translation>
-    </message>
-    <message id="edit.open">
-        <source>Open</source>
-        <translation>Ouvrir</translation>
-    </message>
-    <message id="edit.revealInFinder">
-        <source>Show in File Manager</source>
-        <translation>Afficher dans le gestionnaire de fichiers</translation>
-    </message>
     <message id="import.duplicatesDetected">
         <source>%1 duplicates detected</source>
         <translation>%1 doublons détectés</translation>
@@ -1498,14 +1498,6 @@
     <message id="import.modeDescription">
         <source>Merge adds the file’s links that are missing here. Replace All replaces every link with the file’s, after a backup.</source>
         <translation>Fusionner ajoute les liens du fichier absents ici. Tout remplacer remplace tous les liens par ceux du fichier, après une sauvegarde.</translation>
-    </message>
-    <message id="menu.colored">
-        <source>Coloured in Menu</source>
-        <translation>Colorée dans le menu</translation>
-    </message>
-    <message id="settings.selectHint">
-        <source>Select an item to edit it</source>
-        <translation>Sélectionnez un élément pour le modifier</translation>
     </message>
     <message id="settings.tab.about">
         <source>About</source>
@@ -1548,8 +1540,8 @@
         <translation>Signet</translation>
     </message>
     <message id="menulet.iconCommand">
-        <source>Command</source>
-        <translation>Commande</translation>
+        <source>Keyboard</source>
+        <translation>Clavier</translation>
     </message>
     <message id="menulet.iconGlobe">
         <source>Globe</source>
@@ -1566,6 +1558,18 @@
     <message id="settings.globalShortcutUnavailable">
         <source>This desktop session does not let programs take a key for the whole session. Bind the command “marbletray --popup” to a key in your desktop’s keyboard settings to open the menu.</source>
         <translation>Cette session ne permet pas aux programmes de réserver une touche pour toute la session. Associez la commande « marbletray --popup » à une touche dans les réglages du clavier de votre bureau pour ouvrir le menu.</translation>
+    </message>
+    <message id="settings.globalShortcutTaken %@">
+        <source>%1 is held by another program, so it cannot open the menu. Quit that program or record another shortcut; marbleTray tries again each time you open its menu or this window.</source>
+        <translation>%1 est pris par un autre programme et ne peut donc pas ouvrir le menu. Quittez ce programme ou enregistrez un autre raccourci ; marbleTray réessaie chaque fois que vous ouvrez son menu ou cette fenêtre.</translation>
+    </message>
+    <message id="settings.globalShortcutNoKey %@">
+        <source>%1 cannot be used: the keyboard layout has no such key. Record another shortcut.</source>
+        <translation>%1 ne peut pas servir : la disposition du clavier n’a pas cette touche. Enregistrez un autre raccourci.</translation>
+    </message>
+    <message id="settings.globalShortcutFailed %@">
+        <source>The display refused %1. marbleTray tries again each time you open its menu or this window.</source>
+        <translation>L’affichage a refusé %1. marbleTray réessaie chaque fois que vous ouvrez son menu ou cette fenêtre.</translation>
     </message>
     <message id="settings.launchAtLogin">
         <source>Launch at login</source>
@@ -1704,8 +1708,8 @@
         <translation>Réseau</translation>
     </message>
     <message id="widget.menuBarOnly">
-        <source>Only in the menu bar menu (not with the hot key)</source>
-        <translation>Seulement dans le menu de la barre (pas avec le raccourci)</translation>
+        <source>Only in the tray menu (not with the hot key)</source>
+        <translation>Seulement dans le menu de la zone de notification (pas avec le raccourci)</translation>
     </message>
     <message id="settings.tab.widgets">
         <source>Widgets</source>
@@ -1918,6 +1922,18 @@
     <message id="brisklaunch.appChooser.choose">
         <source>Choose</source>
         <translation>Choisir</translation>
+    </message>
+    <message id="tray.missingTitle">
+        <source>No tray found</source>
+        <translation>Aucune zone de notification</translation>
+    </message>
+    <message id="tray.missingMessage">
+        <source>marbleTray shows its menu from the desktop’s tray (the notification area), and no tray runs in this session. Add one (on GNOME, the extension “AppIndicator and KStatusNotifierItem Support”), or bind the command “marbletray --popup” to a key in your desktop’s keyboard settings: that key opens the links menu at the pointer. The settings window is open meanwhile, for your links.</source>
+        <translation>marbleTray présente son menu depuis la zone de notification du bureau, et aucune ne fonctionne dans cette session. Ajoutez-en une (sous GNOME, l’extension « AppIndicator and KStatusNotifierItem Support »), ou associez la commande « marbletray --popup » à une touche dans les réglages du clavier de votre bureau : cette touche ouvre le menu des liens sous le pointeur. La fenêtre des réglages est ouverte en attendant, pour vos liens.</translation>
+    </message>
+    <message id="tray.missingDontShow">
+        <source>Do not tell me again</source>
+        <translation>Ne plus me le dire</translation>
     </message>
 </context>
 </TS>

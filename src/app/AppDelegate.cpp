@@ -3,6 +3,7 @@
 #include "app/ExportFileOpener.h"
 #include "app/ImportAlertPresenter.h"
 #include "app/MenuBarManager.h"
+#include "app/QuitShortcut.h"
 #include "app/TipAlertPresenter.h"
 #include "app/UpdatePanelPresenter.h"
 #include "capture/BriskNoteEditorView.h"
@@ -80,13 +81,17 @@ void AppDelegate::applicationDidFinishLaunching()
     });
     // The links editor and the preferences: one view type in two modes.
     m_menuBarManager->setSettingsContentFactory(
-        [&workspace = m_workspace](MenuBarManager::SettingsMode mode, LinkStore& store) -> QWidget* {
+        [&workspace = m_workspace, hotKey = m_hotKey](MenuBarManager::SettingsMode mode,
+                                                      LinkStore& store) -> QWidget* {
             const SettingsView::Mode viewMode = mode == MenuBarManager::SettingsMode::Content
                                                     ? SettingsView::Mode::Content
                                                     : SettingsView::Mode::Settings;
-            return new SettingsView(viewMode, store, workspace);
+            return new SettingsView(viewMode, store, workspace, nullptr, nullptr, hotKey);
         });
     connect(m_menuBarManager.get(), &MenuBarManager::quitRequested, this, &AppDelegate::requestQuit);
+    // The tray menu's Quit is not the only way out: Ctrl+Q in our windows asks first (while
+    // "Ask before quitting" is on).
+    connect(new QuitShortcut(this), &QuitShortcut::triggered, this, &AppDelegate::requestQuit);
     m_menuBarManager->setupMenuBar();
 
     if (WeatherManager::shared().isEnabled())
@@ -230,7 +235,13 @@ AppDelegate::TerminateReply AppDelegate::applicationShouldTerminate()
 
 void AppDelegate::requestQuit()
 {
-    if (applicationShouldTerminate() == TerminateReply::TerminateNow) {
+    if (m_askingToQuit) {
+        return;
+    }
+    m_askingToQuit = true;
+    const TerminateReply reply = applicationShouldTerminate();
+    m_askingToQuit = false;
+    if (reply == TerminateReply::TerminateNow) {
         QCoreApplication::quit();
     }
 }

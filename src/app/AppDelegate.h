@@ -62,7 +62,7 @@ public:
     /// The quit decision, asking the user when needed. "quit.closeWindow" closes the
     /// links editor and cancels the quit.
     TerminateReply applicationShouldTerminate();
-    /// Quits when `applicationShouldTerminate` allows it.
+    /// Quits when `applicationShouldTerminate` allows it (Ctrl+Q in our windows comes here).
     void requestQuit();
 
     /// Command lines of later starts (and of this one): "--popup", export files (absolute
@@ -99,6 +99,8 @@ private:
     std::unique_ptr<UpdatePanelPresenter> m_updatePresenter;
     std::unique_ptr<TipAlertPresenter> m_tipPresenter;
     bool m_isSystemShutdown = false;
+    /// The quit alert is up: a second request waits for its answer.
+    bool m_askingToQuit = false;
 };
 
 } // namespace marbletray

@@ -110,6 +110,11 @@ void ExportFileOpener::performFileSync(const QByteArray& data, LinkStore& store)
         m_presenter->showImportError(error);
         return;
     }
+    if (!hasChanges(*analysis)) {
+        // Nothing to review: no Apply that would do nothing.
+        m_presenter->showSyncResult(Strings::text(QStringLiteral("sync.summary.noChanges")));
+        return;
+    }
     QPointer<LinkStore> guard(&store);
     if (!m_presenter->confirmSync(buildSyncSummary(*analysis), removesLinks(*analysis)) || !guard) {
         return;
@@ -149,6 +154,16 @@ QString ExportFileOpener::buildSyncSummary(const SyncAnalysis& analysis)
     }
     return lines.isEmpty() ? Strings::text(QStringLiteral("sync.summary.noChanges"))
                            : lines.join(QLatin1Char('\n'));
+}
+
+bool ExportFileOpener::hasChanges(const SyncAnalysis& analysis)
+{
+    return !analysis.duplicateGroups.empty() ||
+           std::any_of(analysis.changes.begin(), analysis.changes.end(), [](const SyncChange& change) {
+               return change.isSelected &&
+                      (change.category == SyncCategory::UpdatedRemote ||
+                       change.category == SyncCategory::Added || change.category == SyncCategory::Removed);
+           });
 }
 
 bool ExportFileOpener::removesLinks(const SyncAnalysis& analysis)

@@ -41,6 +41,9 @@ public:
     /// The selected updates, additions and removals and the duplicate groups of an analysis,
     /// one line each when not 0; "sync.summary.noChanges" when none.
     static QString buildSyncSummary(const SyncAnalysis& analysis);
+    /// Whether applying the analysis would change anything: a selected change, or a
+    /// duplicate group.
+    static bool hasChanges(const SyncAnalysis& analysis);
     /// Whether applying the analysis removes links: a selected removal, or a duplicate group.
     static bool removesLinks(const SyncAnalysis& analysis);
     /// The text of the sync result alert: one line per count that is not 0, each ending in

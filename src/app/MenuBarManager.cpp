@@ -10,6 +10,7 @@
 #include "platform/Log.h"
 #include "platform/Strings.h"
 #include "platform/Symbols.h"
+#include "platform/Timings.h"
 #include "platform/Tray.h"
 #include "platform/Workspace.h"
 #include "widgets/ClipboardManager.h"
@@ -19,10 +20,13 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QCursor>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPainter>
 #include <QTimer>
+#include <QWindow>
 
 namespace marbletray {
 namespace {
@@ -66,6 +70,9 @@ MenuBarManager::MenuBarManager(Workspace& workspace, HotKey* hotKey, QObject* pa
 {
     if (m_hotKey) {
         connect(m_hotKey, &HotKey::fired, this, [] { Q_EMIT AppEvents::instance().globalShortcutFired(); });
+        // A keyboard-layout change may grab the key again, or lose it.
+        connect(m_hotKey, &HotKey::statusChanged, this,
+                [this] { m_hotKeyRegistered = m_hotKey->isRegistered() && !m_isRecordingShortcut; });
     }
     connect(&AppEvents::instance(), &AppEvents::globalShortcutFired, this,
             &MenuBarManager::handleHotKeyFired);
@@ -115,10 +122,19 @@ void MenuBarManager::setupMenuBar()
     });
     connect(&events, &AppEvents::globalShortcutChanged, this, &MenuBarManager::setupGlobalShortcut);
     connect(&events, &AppEvents::shortcutRecordingChanged, this, [this](bool recording) {
+        m_isRecordingShortcut = recording;
         if (recording) {
             removeGlobalShortcut();
         } else {
             setupGlobalShortcut();
+        }
+    });
+    // A key another program held may be free by the time the user comes to our settings.
+    connect(qApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* focused) {
+        for (QWidget* window : {m_settingsWindow.data(), m_appSettingsWindow.data()}) {
+            if (focused && window && window->windowHandle() == focused) {
+                retryGlobalShortcut();
+            }
         }
     });
 
@@ -128,7 +144,41 @@ void MenuBarManager::setupMenuBar()
     if (m_linkStore && m_linkStore->links().empty()) {
         QTimer::singleShot(firstRunEditorDelayMs, this, &MenuBarManager::openSettings);
     }
+    QTimer::singleShot(Timings::current().trayHostWaitMs, this, &MenuBarManager::checkTrayHost);
     setupGlobalShortcut();
+}
+
+void MenuBarManager::checkTrayHost()
+{
+    if (m_trayHostChecked || !m_tray || m_tray->isVisible()) {
+        return;
+    }
+    m_trayHostChecked = true;
+    if (Defaults::instance().boolValue(noTrayHostNoticeHiddenKey).value_or(false)) {
+        menuBarManagerLog.notice("No tray host (the user keeps the notice hidden)");
+        return;
+    }
+    menuBarManagerLog.notice("No tray host: the notice is shown and the links editor opened");
+    openSettings();
+    auto* box = new QMessageBox(QMessageBox::Information, Strings::text(QStringLiteral("tray.missingTitle")),
+                                Strings::text(QStringLiteral("tray.missingTitle")));
+    box->setObjectName(QStringLiteral("noTrayHostMessageBox"));
+    box->setInformativeText(Strings::text(QStringLiteral("tray.missingMessage")));
+    box->setTextFormat(Qt::PlainText);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setStandardButtons(QMessageBox::Ok);
+    auto* hide = new QCheckBox(Strings::text(QStringLiteral("tray.missingDontShow")), box);
+    hide->setObjectName(QStringLiteral("dontShowAgainCheckBox"));
+    box->setCheckBox(hide);
+    connect(box, &QMessageBox::finished, this, [hide] {
+        if (hide->isChecked()) {
+            Defaults::instance().setValue(noTrayHostNoticeHiddenKey, true);
+        }
+    });
+    m_noTrayHostNotice = box;
+    // In front of the links editor, which is up by now.
+    box->show();
+    activateApp(box);
 }
 
 // ---- Tray icon and clicks ----------------------------------------------------------------
@@ -141,7 +191,8 @@ QString MenuBarManager::menuletSymbol(const QString& iconKey)
         {QStringLiteral("star"), QStringLiteral("star.fill")},
         {QStringLiteral("bolt"), QStringLiteral("bolt.fill")},
         {QStringLiteral("bookmark"), QStringLiteral("bookmark.fill")},
-        {QStringLiteral("command"), QStringLiteral("command")},
+        // No ⌘ key here: the stored key "command" shows a keyboard.
+        {QStringLiteral("command"), QStringLiteral("keyboard")},
         {QStringLiteral("globe"), QStringLiteral("globe")},
         {QStringLiteral("sparkle"), QStringLiteral("sparkle")},
     };
@@ -163,6 +214,7 @@ void MenuBarManager::statusItemClicked(bool rightClick)
         showRightClickMenu();
         return;
     }
+    retryGlobalShortcut();
     startLiveWidgets();
     QMenu* menu = buildMainMenu();
     connect(menu, &QMenu::aboutToHide, this, &MenuBarManager::stopLiveWidgets);
@@ -224,6 +276,20 @@ void MenuBarManager::setupGlobalShortcut()
     m_hotKeyRegistered = m_hotKey->registerShortcut(shortcut);
 }
 
+void MenuBarManager::retryGlobalShortcut()
+{
+    // Only a key that was wanted and could not be had; never while the recorder listens.
+    if (m_hotKeyRegistered || m_isRecordingShortcut || !m_hotKey || m_hotKey->isRegistered()) {
+        return;
+    }
+    const HotKey::Failure failure = m_hotKey->failure();
+    if (failure != HotKey::Failure::Taken && failure != HotKey::Failure::Other) {
+        return;
+    }
+    menuBarManagerLog.info("Trying the hot key again");
+    setupGlobalShortcut();
+}
+
 void MenuBarManager::removeGlobalShortcut()
 {
     if (m_hotKey) {
@@ -245,6 +311,7 @@ void MenuBarManager::showMenuAtMouseLocation()
     if (m_isShowingPopupMenu) {
         return;
     }
+    retryGlobalShortcut();
     startLiveWidgets();
     QMenu* menu = buildLinksOnlyMenu();
     menu->setObjectName(QStringLiteral("popupLinksMenu"));

@@ -43,6 +43,8 @@ class MenuBarManager final : public QObject
 public:
     /// The one-shot flag with which the menu's Quit skips the quit confirmation.
     static inline const QString skipQuitConfirmationKey = QStringLiteral("SkipQuitConfirmation");
+    /// The user asked not to be told again that no tray host runs (this machine only).
+    static inline const QString noTrayHostNoticeHiddenKey = QStringLiteral("NoTrayHostNoticeHidden");
 
     /// `workspace` opens files and addresses; `hotKey` may be null where no global key can
     /// be grabbed. Neither is owned.
@@ -110,6 +112,10 @@ public:
     /// (Re)registers the hot key from the settings.
     void setupGlobalShortcut();
     void removeGlobalShortcut();
+    /// Registers the hot key again when it is wanted but could not be had (another program
+    /// held it): called when a menu opens and when a settings window takes the focus, so
+    /// a key that was let go works again without any polling.
+    void retryGlobalShortcut();
     /// Does Qt's one-time set-up of menus (style, fonts, glyph caches, the popup's window)
     /// off the user's first click: builds and renders the tray menu once, widgets
     /// included, without showing it.
@@ -200,6 +206,11 @@ public:
     void updateMenuletIcon();
     /// Asks to quit without the confirmation alert.
     void quitApp();
+    /// A few seconds after start: without a tray host, says once how to reach the menu and
+    /// opens the links editor, so the program is not invisible.
+    void checkTrayHost();
+    /// The notice of a missing tray host while it is open.
+    QWidget* noTrayHostNotice() const { return m_noTrayHostNotice; }
 
     /// Called with every menu that is about to be shown; for tests.
     std::function<void(QMenu*)> menuShownHookForTesting;
@@ -264,6 +275,11 @@ private:
     DesktopApps* m_desktopApps = nullptr;
     bool m_isShowingPopupMenu = false;
     bool m_hotKeyRegistered = false;
+    /// The shortcut recorder has the keys: nothing is grabbed meanwhile.
+    bool m_isRecordingShortcut = false;
+    /// The tray host check has run (it speaks at most once).
+    bool m_trayHostChecked = false;
+    QPointer<QWidget> m_noTrayHostNotice;
 };
 
 } // namespace marbletray

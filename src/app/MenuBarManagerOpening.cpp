@@ -1,5 +1,6 @@
 #include "app/MenuBarManager.h"
 
+#include "menu/ActivationFocus.h"
 #include "menu/AuxiliaryWindow.h"
 #include "menu/BrokenLinkPopupView.h"
 #include "menu/WindowPlacement.h"
@@ -8,6 +9,7 @@
 #include "platform/Dispatch.h"
 #include "platform/Log.h"
 #include "platform/Strings.h"
+#include "platform/WindowFit.h"
 #include "platform/Workspace.h"
 
 #include <QAction>
@@ -141,7 +143,7 @@ void MenuBarManager::presentBrokenLink(const LinkItem& link)
     });
     panel->show();
     activateApp(panel);
-    view->setFocus();
+    ActivationFocus::give(view);
 }
 
 void MenuBarManager::checkAndRepairBookmarks()
@@ -187,7 +189,8 @@ AuxiliaryWindow* MenuBarManager::makeFixedPopup(QWidget* content)
     panel->adjustSize();
     noteWindowPlacementLimits();
     if (QScreen* screen = screenForMouseLocation(QCursor::pos())) {
-        panel->move(WindowPlacement::centredIn(screen->availableGeometry(), panel->frameGeometry().size()));
+        WindowFit::fit(*panel, screen->availableGeometry());
+        panel->move(WindowPlacement::centredIn(screen->availableGeometry(), panel->size()));
     }
     return panel;
 }

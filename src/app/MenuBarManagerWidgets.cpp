@@ -321,6 +321,10 @@ QList<QAction*> MenuBarManager::createCalendarMenuItems(QMenu* parent)
         const QString title = MenuRowHost::cutToCharacters(event.title, calendarTitleCharacters);
         auto* item = new QAction(
             MenuRowHost::menuTitle(time.isEmpty() ? title : time + QLatin1Char(' ') + title), parent);
+        // The time in its own style, the title secondary.
+        if (!time.isEmpty()) {
+            item->setProperty(MenuRowView::leadProperty, MenuRowHost::menuTitle(time + QLatin1Char(' ')));
+        }
         setMenuImage(item, event.isAllDay ? allDay : timed);
         // Every event opens the calendar application; none is selected in it.
         connect(item, &QAction::triggered, this,

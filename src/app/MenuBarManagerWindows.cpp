@@ -2,6 +2,7 @@
 
 #include "capture/BriskAddLinkView.h"
 #include "capture/BriskNoteEditorView.h"
+#include "menu/ActivationFocus.h"
 #include "menu/AuxiliaryWindow.h"
 #include "menu/CustomTimerView.h"
 #include "menu/HideWhileInactive.h"
@@ -13,6 +14,7 @@
 #include "model/LinkStore.h"
 #include "platform/Log.h"
 #include "platform/Strings.h"
+#include "platform/WindowFit.h"
 #include "settings/SettingsController.h"
 #include "settings/SettingsView.h"
 #include "widgets/TimerManager.h"
@@ -107,7 +109,9 @@ AuxiliaryWindow* MenuBarManager::makeSettingsWindow(SettingsMode mode)
         }
     }
     if (QScreen* screen = screenForMouseLocation(QCursor::pos())) {
-        window->move(WindowPlacement::centredIn(screen->availableGeometry(), window->frameGeometry().size()));
+        WindowFit::fit(*window, screen->availableGeometry());
+        window->move(WindowPlacement::centredIn(screen->availableGeometry(),
+                                                window->size().grownBy(WindowFit::frameOf(*window))));
     }
     return window;
 }
@@ -224,7 +228,7 @@ void MenuBarManager::handleOpenWiFiAPNaming(const QString& bssid)
     });
     panel->show();
     activateApp(panel);
-    view->setFocus();
+    ActivationFocus::give(view);
 }
 
 // ---- Timer panels --------------------------------------------------------------------------
@@ -252,7 +256,7 @@ void MenuBarManager::handleTimerFinished(qint64 seconds)
     });
     panel->show();
     activateApp(panel);
-    view->setFocus();
+    ActivationFocus::give(view);
 }
 
 void MenuBarManager::handleOpenTimerCustom()
@@ -287,7 +291,7 @@ void MenuBarManager::handleOpenTimerCustom()
     });
     panel->show();
     activateApp(panel);
-    view->setFocus();
+    ActivationFocus::give(view);
 }
 
 // ---- Notes and brisk add -------------------------------------------------------------------
@@ -315,7 +319,7 @@ void MenuBarManager::openBriskAdd(std::optional<QUuid> preselectedGroupId)
     m_briskAddWindow = panel;
     panel->show();
     activateApp(panel);
-    view->setFocus();
+    ActivationFocus::give(view);
     onWindowClose(panel, [guard, panel] {
         if (guard && guard->m_briskAddWindow == panel) {
             guard->m_briskAddWindow = nullptr;
@@ -344,12 +348,13 @@ void MenuBarManager::openNoteEditor(const LinkItem& note)
         return;
     }
     auto* window = new NoteWindow(note, m_linkStore, m_noteEditorFactory(note.id, *m_linkStore));
-    window->move(
-        WindowPlacement::aroundPointer(screen->availableGeometry(), window->frameGeometry().size(), pointer));
+    WindowFit::fit(*window, screen->availableGeometry());
+    window->move(WindowPlacement::aroundPointer(
+        screen->availableGeometry(), window->size().grownBy(WindowFit::frameOf(*window)), pointer));
     m_noteWindows.insert(note.id, window);
     window->show();
     activateApp(window);
-    window->editor()->setFocus();
+    ActivationFocus::give(window->editor());
     const QPointer<MenuBarManager> guard(this);
     if (auto* editor = qobject_cast<BriskNoteEditorView*>(window->editor())) {
         // The note deleted meanwhile: nothing unsaved closes the window; typed text went to a

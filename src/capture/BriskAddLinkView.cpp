@@ -5,6 +5,7 @@
 #include "model/LinkStore.h"
 #include "platform/Clipboard.h"
 #include "platform/Log.h"
+#include "platform/Symbols.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -100,11 +101,19 @@ BriskAddLinkView::BriskAddLinkView(LinkStore& linkStore, std::optional<QUuid> in
     m_urlField->setObjectName(QStringLiteral("urlLineEdit"));
     m_urlField->setPlaceholderText(qtTrId("briskAdd.urlPlaceholder"));
     column->addWidget(m_urlField);
+    // What the user types first is the address (the name is optional): focusing the view
+    // puts the cursor there.
+    setFocusProxy(m_urlField);
 
     auto* buttons = new QHBoxLayout;
     m_pasteButton = new QPushButton(qtTrId("briskAdd.paste"), this);
     m_pasteButton->setObjectName(QStringLiteral("pastePushButton"));
     m_pasteButton->setAccessibleName(qtTrId("briskAdd.paste"));
+    const int glyph = m_pasteButton->fontMetrics().height();
+    m_pasteButton->setIconSize(QSize(glyph, glyph));
+    m_pasteButton->setIcon(QIcon(
+        QPixmap::fromImage(Symbols::image(QStringLiteral("doc.on.clipboard"), glyph,
+                                          palette().color(QPalette::ButtonText), devicePixelRatioF()))));
     m_cancelButton = new QPushButton(qtTrId("sheet.cancel"), this);
     m_cancelButton->setObjectName(QStringLiteral("cancelPushButton"));
     m_cancelButton->setAccessibleName(qtTrId("sheet.cancel"));

@@ -166,6 +166,12 @@ void BriskNoteEditorView::loadNote()
             [this] { textChanged(); }, this);
         m_editor->textView()->installEventFilter(this);
         layout()->addWidget(m_editor);
+        // Focusing the view puts the cursor in the text, also when that came first.
+        const bool focused = window()->focusWidget() == this;
+        setFocusProxy(m_editor->textView());
+        if (focused) {
+            m_editor->textView()->setFocus(Qt::OtherFocusReason);
+        }
     } else {
         // Shown again: the store's content replaces what the view holds.
         m_editor->applyExternalContent(RichTextEditor::ExternalContent{

@@ -308,6 +308,10 @@ bool LinkStore::isFaviconServiceHost(const QString& host)
 std::optional<QUrl> LinkStore::faviconServiceURL(const QString& host)
 {
     QString base = qEnvironmentVariable("MARBLETRAY_FAVICON_SERVICE");
+    // The user may keep every host name away from the third-party service.
+    if (base.trimmed().compare(QLatin1String("off"), Qt::CaseInsensitive) == 0) {
+        return std::nullopt;
+    }
     if (base.isEmpty()) {
         base = QString::fromLatin1(faviconServiceBase);
     }

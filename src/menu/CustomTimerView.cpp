@@ -1,8 +1,10 @@
 #include "menu/CustomTimerView.h"
 
+#include "platform/Motion.h"
 #include "platform/Palette.h"
 #include "platform/Strings.h"
 #include "platform/Symbols.h"
+#include "views/TextStyles.h"
 #include "views/TimerRulerView.h"
 #include "widgets/TimerManager.h"
 
@@ -12,6 +14,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 namespace marbletray {
 namespace {
@@ -79,6 +82,10 @@ CustomTimerView::CustomTimerView(std::function<void(int)> onStart, std::function
     digits.setPixelSize(44);
     digits.setWeight(QFont::Medium);
     m_display->setFont(digits);
+    m_display->setAlignment(Qt::AlignCenter);
+    m_counting.setEasingCurve(QEasingCurve::OutCubic);
+    connect(&m_counting, &QVariantAnimation::valueChanged, this,
+            [this](const QVariant& value) { showMinutes(value.toInt()); });
     QPalette orange = m_display->palette();
     orange.setColor(QPalette::WindowText, Palette::system(Palette::SystemColor::Orange));
     m_display->setPalette(orange);
@@ -110,14 +117,36 @@ CustomTimerView::CustomTimerView(std::function<void(int)> onStart, std::function
     root->addLayout(buttons);
 
     setMinutes(m_minutes);
+    // The ruler takes the keys (arrows); Return and Escape come up to the view.
+    setFocusProxy(m_ruler);
     m_ruler->setFocus();
 }
 
 void CustomTimerView::setMinutes(int minutes)
 {
+    const int shown = m_shownMinutes;
     m_minutes = minutes;
-    m_display->setText(TimerManager::countdown(qint64(minutes) * 60));
     m_startButton->setEnabled(minutes > 0);
+    m_counting.stop();
+    const int duration = Motion::duration(countingMs);
+    if (duration <= 0 || shown < 0 || shown == minutes) {
+        showMinutes(minutes);
+        return;
+    }
+    // The digits count to the new value, easing out.
+    m_counting.setStartValue(shown);
+    m_counting.setEndValue(minutes);
+    m_counting.setDuration(duration);
+    m_counting.start();
+}
+
+void CustomTimerView::showMinutes(int minutes)
+{
+    m_shownMinutes = minutes;
+    const QString text = TimerManager::countdown(qint64(minutes) * 60);
+    m_display->setText(text);
+    // Monospaced digits: the display keeps its width while it counts.
+    m_display->setMinimumWidth(TextStyles::monospacedDigitsWidth(m_display->fontMetrics(), text));
 }
 
 void CustomTimerView::start()

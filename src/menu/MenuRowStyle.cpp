@@ -4,6 +4,7 @@
 #include "menu/MenuRowView.h"
 
 #include <QApplication>
+#include <QMenu>
 #include <QPainter>
 #include <QPointer>
 #include <QStyleFactory>
@@ -101,6 +102,11 @@ void MenuRowStyle::drawControl(ControlElement element, const QStyleOption* optio
     look.icon = item->icon;
     look.showsChevron = item->menuItemType == QStyleOptionMenuItem::SubMenu;
     look.enabled = (item->state & State_Enabled) != 0;
+    if (const auto* menu = qobject_cast<const QMenu*>(widget)) {
+        if (const QAction* action = menu->actionAt(item->rect.center())) {
+            look.lead = shownText(action->property(MenuRowView::leadProperty).toString());
+        }
+    }
     const bool highlighted = look.enabled && (item->state & State_Selected) != 0;
     MenuRowView::paintLook(*painter, item->rect, look, item->palette, item->font, highlighted);
 }

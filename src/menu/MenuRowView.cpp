@@ -25,6 +25,7 @@ constexpr int chevronSide = 11;
 constexpr int chevronRightMargin = 10;
 constexpr int titleRightPadding = 12;
 constexpr qreal tertiaryAlpha = 0.26;
+constexpr qreal secondaryAlpha = 0.55;
 
 const QString& chevronSymbol()
 {
@@ -55,7 +56,7 @@ QFont rowFont(const QFont& font, bool italic)
 MenuRowView::MenuRowView(const QString& title, const QIcon& icon, std::optional<QColor> tint, bool italic,
                          bool showsChevron, bool interactive, QWidget* parent)
     : QWidget(parent)
-    , m_look{title, icon, std::move(tint), italic, showsChevron, true}
+    , m_look{title, icon, std::move(tint), italic, showsChevron, true, QString()}
     , m_interactive(interactive)
 {
     resize(defaultWidth, rowHeight);
@@ -160,7 +161,30 @@ void MenuRowView::paintLook(QPainter& painter, const QRect& rect, const Look& lo
     painter.setPen(highlighted ? QColor(Qt::white) : label);
     // One line from x = 39; only a title wider than 45 ems is shortened, in the middle.
     const qreal top = rect.y() + (rect.height() - metrics.height()) / 2;
-    painter.drawText(QPointF(rect.x() + titleX, top + metrics.ascent()), shownTitle(look.title, titleFont));
+    const qreal baseline = top + metrics.ascent();
+    if (!look.lead.isEmpty() && look.title.startsWith(look.lead)) {
+        // Two styles: the lead (a time) stands out, the rest reads as secondary.
+        QFont leadFont = titleFont;
+        QFont restFont = titleFont;
+        if (titleFont.pointSizeF() > 0) {
+            leadFont.setPointSizeF(titleFont.pointSizeF() * 12.0 / 13.0);
+            restFont.setPointSizeF(titleFont.pointSizeF() * 11.0 / 13.0);
+        } else {
+            leadFont.setPixelSize(std::max(1, qRound(titleFont.pixelSize() * 12.0 / 13.0)));
+            restFont.setPixelSize(std::max(1, qRound(titleFont.pixelSize() * 11.0 / 13.0)));
+        }
+        leadFont.setWeight(QFont::Medium);
+        QColor secondary = label;
+        secondary.setAlphaF(label.alphaF() * float(secondaryAlpha));
+        painter.setFont(leadFont);
+        painter.drawText(QPointF(rect.x() + titleX, baseline), look.lead);
+        const qreal restX = rect.x() + titleX + QFontMetricsF(leadFont).horizontalAdvance(look.lead);
+        painter.setFont(restFont);
+        painter.setPen(highlighted ? QColor(Qt::white) : secondary);
+        painter.drawText(QPointF(restX, baseline), shownTitle(look.title.mid(look.lead.size()), restFont));
+    } else {
+        painter.drawText(QPointF(rect.x() + titleX, baseline), shownTitle(look.title, titleFont));
+    }
 
     if (look.showsChevron && Symbols::contains(chevronSymbol())) {
         QColor color = label;

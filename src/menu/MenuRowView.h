@@ -41,7 +41,13 @@ public:
         bool italic = false;
         bool showsChevron = false;
         bool enabled = true;
+        /// A leading part of `title` (a calendar event's time) drawn at 12/13 of the menu
+        /// font, medium weight, in the label colour; the rest of the title then at 11/13,
+        /// in the secondary colour. Empty: one style.
+        QString lead;
     };
+    /// The property of a menu item that holds the `lead` of its row.
+    static constexpr const char* leadProperty = "menuRowLead";
 
     /// `tint`: background while not highlighted, none for no background. `interactive`: a
     /// click performs the enclosing item's action (otherwise the click is swallowed).

@@ -6,6 +6,8 @@
 #include "platform/AppEvents.h"
 #include "platform/Palette.h"
 #include "platform/Strings.h"
+#include "platform/Symbols.h"
+#include "views/TextStyles.h"
 #include "widgets/TimerManager.h"
 
 #include <QHBoxLayout>
@@ -122,7 +124,11 @@ void TimerRowView::rebuildPresets()
 void TimerRowView::refresh()
 {
     if (m_manager.isRunning()) {
-        m_countdownLabel->setText(TimerManager::countdown(m_manager.remainingSeconds()));
+        const QString countdown = TimerManager::countdown(m_manager.remainingSeconds());
+        m_countdownLabel->setText(countdown);
+        // Monospaced digits: the counter and the bar beside it stand still as seconds pass.
+        m_countdownLabel->setFixedWidth(
+            TextStyles::monospacedDigitsWidth(m_countdownLabel->fontMetrics(), countdown));
         m_ticks->setProgress(m_manager.progress());
         m_stack->setCurrentWidget(m_runningContent);
         if (!m_tick.isActive())

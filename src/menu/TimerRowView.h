@@ -37,10 +37,11 @@ public:
 
     bool showsRunningContent() const;
     QSize sizeHint() const override { return {initialWidth, rowHeight}; }
+    /// Shows the timer as it stands now; the row's own tick calls it every second.
+    void refresh();
 
 private:
     void rebuildPresets();
-    void refresh();
 
     TimerManager& m_manager;
     QStackedLayout* m_stack = nullptr;

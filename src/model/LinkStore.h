@@ -488,7 +488,8 @@ private:
     static constexpr qint64 iconMaxSize = 524288;
     static constexpr qint64 faviconMaxSize = 204800;
     /// The public favicon service, asked last; the environment variable
-    /// MARBLETRAY_FAVICON_SERVICE replaces this base address.
+    /// MARBLETRAY_FAVICON_SERVICE replaces this base address, or turns the service off with
+    /// the value "off".
     static constexpr const char* faviconServiceBase = "https://www.google.com";
     static std::vector<QUrl> iconSearchLevels(const QUrl& pageURL);
     static std::vector<QUrl> iconLinkURLs(const QString& html, const QUrl& baseURL);
@@ -503,6 +504,8 @@ private:
     /// Whether the public service may be told about `host`: not an IP literal, not a
     /// single label, not a ".local" name.
     static bool isFaviconServiceHost(const QString& host);
+    /// The service's address for `host`; none when the service is off or the address is
+    /// not http(s).
     static std::optional<QUrl> faviconServiceURL(const QString& host);
 
     // Favicon cache (launch/LinkStoreFavicons.cpp)

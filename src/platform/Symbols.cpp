@@ -152,6 +152,10 @@ const QHash<QString, QString>& glyphTable()
         {QStringLiteral("folder.badge.questionmark"), QStringLiteral("find_in_page")},
         {QStringLiteral("pencil"), QStringLiteral("edit")},
         {QStringLiteral("arrowtriangle.down.fill"), QStringLiteral("arrow_drop_down")},
+        {QStringLiteral("folder.badge.plus"), QStringLiteral("create_new_folder")},
+        {QStringLiteral("note.text.badge.plus"), QStringLiteral("note_add")},
+        {QStringLiteral("hand.point.up.left"), QStringLiteral("touch_app")},
+        {QStringLiteral("xmark.circle"), QStringLiteral("highlight_off")},
         // widget option panels
         {QStringLiteral("lock.shield"), QStringLiteral("security")},
         {QStringLiteral("location.slash"), QStringLiteral("location_off")},
@@ -179,6 +183,15 @@ const QHash<QString, QString>& glyphTable()
         {QStringLiteral("arrow.triangle.merge"), QStringLiteral("merge_type")},
         {QStringLiteral("square.and.arrow.up"), QStringLiteral("file_upload")},
         {QStringLiteral("square.and.arrow.down"), QStringLiteral("file_download")},
+        {QStringLiteral("cloud"), QStringLiteral("cloud")},
+        {QStringLiteral("arrow.clockwise"), QStringLiteral("refresh")},
+        {QStringLiteral("arrow.triangle.2.circlepath"), QStringLiteral("sync")},
+        {QStringLiteral("arrow.down.app.fill"), QStringLiteral("get_app")},
+        {QStringLiteral("arrow.triangle.2.circlepath.circle.fill"), QStringLiteral("sync")},
+        {QStringLiteral("minus.circle.fill"), QStringLiteral("remove_circle")},
+        // link inspector
+        {QStringLiteral("arrow.up.forward.app"), QStringLiteral("open_in_new")},
+        {QStringLiteral("macwindow"), QStringLiteral("web")},
         // menu rows and weather conditions
         {QStringLiteral("plus"), QStringLiteral("add")},
         {QStringLiteral("gearshape"), QStringLiteral("settings")},

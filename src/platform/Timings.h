@@ -59,6 +59,9 @@ struct Timings
     int syncSetupWaitMs = 10000;
     int syncLoadWaitMs = 15000;
 
+    /// How long a tray host may take to appear after start before the user is told.
+    int trayHostWaitMs = 5000;
+
     static Timings& current();
 };
 

@@ -14,6 +14,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
+#include <optional>
 #include <vector>
 
 namespace marbletray {
@@ -27,6 +29,9 @@ constexpr quint16 modifierBits = XCB_MOD_MASK_SHIFT | XCB_MOD_MASK_LOCK | XCB_MO
                                  XCB_MOD_MASK_1 | XCB_MOD_MASK_2 | XCB_MOD_MASK_3 | XCB_MOD_MASK_4 |
                                  XCB_MOD_MASK_5;
 constexpr uint8_t badAccess = 10;
+// The keyboard extension's events that say the keys moved: a new keyboard, a new map.
+constexpr uint8_t xkbNewKeyboardNotify = 0;
+constexpr uint8_t xkbMapNotify = 1;
 
 /// The X keysym of a key of the shared table (letters as their lower-case keysym, which is
 /// what the keyboard map lists for the unshifted key).
@@ -121,6 +126,69 @@ struct XcbHotKey::Private final : public QAbstractNativeEventFilter
     std::vector<xcb_keycode_t> keycodes;
     quint16 modifiers = 0;
     bool filterInstalled = false;
+    /// The combination asked for, registered or not: a new keyboard layout may move it to
+    /// other keys, or give it a key at last.
+    std::optional<Shortcut> wanted;
+    /// The first event code of the keyboard extension; 0 without it.
+    uint8_t xkbFirstEvent = 0;
+    bool regrabQueued = false;
+
+    void installFilter()
+    {
+        if (!filterInstalled) {
+            QCoreApplication::instance()->installNativeEventFilter(this);
+            filterInstalled = true;
+        }
+    }
+
+    void findKeyboardExtension()
+    {
+        static const char name[] = "XKEYBOARD";
+        xcb_query_extension_reply_t* reply = xcb_query_extension_reply(
+            connection, xcb_query_extension(connection, uint16_t(std::strlen(name)), name), nullptr);
+        if (reply && reply->present)
+            xkbFirstEvent = reply->first_event;
+        std::free(reply);
+    }
+
+    bool isKeyboardChange(const xcb_generic_event_t* event) const
+    {
+        const uint8_t type = event->response_type & ~0x80;
+        if (type == XCB_MAPPING_NOTIFY)
+            return reinterpret_cast<const xcb_mapping_notify_event_t*>(event)->request ==
+                   XCB_MAPPING_KEYBOARD;
+        // The keyboard extension's events carry their kind in the second byte.
+        if (xkbFirstEvent != 0 && type == xkbFirstEvent) {
+            const uint8_t xkbType = reinterpret_cast<const uint8_t*>(event)[1];
+            return xkbType == xkbNewKeyboardNotify || xkbType == xkbMapNotify;
+        }
+        return false;
+    }
+
+    /// Grabs the wanted combination again on the keys of the new layout, once per burst
+    /// of layout events, out of the native filter.
+    void keyboardChanged()
+    {
+        if (!wanted || regrabQueued)
+            return;
+        regrabQueued = true;
+        QPointer<XcbHotKey> target(q);
+        QMetaObject::invokeMethod(
+            q,
+            [target] {
+                if (!target)
+                    return;
+                Private& self = *target->d;
+                self.regrabQueued = false;
+                if (!self.wanted)
+                    return;
+                const Shortcut shortcut = *self.wanted;
+                xcbHotKeyLog.info("Keyboard layout changed: hot key %{public}s grabbed again",
+                                  KeyCodes::displayText(shortcut));
+                target->registerShortcut(shortcut);
+            },
+            Qt::QueuedConnection);
+    }
 
     bool connect()
     {
@@ -147,6 +215,7 @@ struct XcbHotKey::Private final : public QAbstractNativeEventFilter
             return false;
         }
         root = it.data->root;
+        findKeyboardExtension();
         return true;
     }
 
@@ -165,10 +234,15 @@ struct XcbHotKey::Private final : public QAbstractNativeEventFilter
 
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override
     {
-        if (keycodes.empty() || eventType != "xcb_generic_event_t")
+        if (eventType != "xcb_generic_event_t")
             return false;
         const auto* event = static_cast<const xcb_generic_event_t*>(message);
-        if ((event->response_type & ~0x80) != XCB_KEY_PRESS)
+        if (isKeyboardChange(event)) {
+            // Qt reads the new layout from the same event: it is not ours to take.
+            keyboardChanged();
+            return false;
+        }
+        if (keycodes.empty() || (event->response_type & ~0x80) != XCB_KEY_PRESS)
             return false;
         const auto* press = reinterpret_cast<const xcb_key_press_event_t*>(event);
         if (press->root != root || press->event != root)
@@ -210,10 +284,16 @@ bool XcbHotKey::registerShortcut(const Shortcut& shortcut)
     if (!KeyCodes::isAcceptable(shortcut)) {
         xcbHotKeyLog.info("Hot key %{public}s not registered: it needs Ctrl, Alt or Super and a known key",
                           KeyCodes::displayText(shortcut));
+        setFailure(Failure::Refused);
         return false;
     }
-    if (!d->connect())
+    if (!d->connect()) {
+        setFailure(Failure::NoDisplay);
         return false;
+    }
+    d->wanted = shortcut;
+    // Layout changes are watched from the first request on, granted or not.
+    d->installFilter();
 
     const xcb_keysym_t keysym = keysymOf(*KeyCodes::qtKey(shortcut.keyCode));
     xcb_key_symbols_t* symbols = xcb_key_symbols_alloc(d->connection);
@@ -227,6 +307,7 @@ bool XcbHotKey::registerShortcut(const Shortcut& shortcut)
     if (keycodes.empty()) {
         xcbHotKeyLog.error("Hot key %{public}s not registered: the keyboard map has no such key",
                            KeyCodes::displayText(shortcut));
+        setFailure(Failure::NoSuchKey);
         return false;
     }
 
@@ -252,12 +333,10 @@ bool XcbHotKey::registerShortcut(const Shortcut& shortcut)
         // Another program holds (part of) the combination: release what we got.
         xcbHotKeyLog.error("Failed to register hot key: %d", errorCode);
         d->ungrab();
+        setFailure(errorCode == badAccess ? Failure::Taken : Failure::Other);
         return false;
     }
-    if (!d->filterInstalled) {
-        QCoreApplication::instance()->installNativeEventFilter(d.get());
-        d->filterInstalled = true;
-    }
+    setFailure(Failure::None);
     xcbHotKeyLog.info("Hot key %{public}s registered", KeyCodes::displayText(shortcut));
     return true;
 }
@@ -265,6 +344,8 @@ bool XcbHotKey::registerShortcut(const Shortcut& shortcut)
 void XcbHotKey::unregisterShortcut()
 {
     d->ungrab();
+    d->wanted.reset();
+    setFailure(Failure::None);
 }
 
 bool XcbHotKey::isRegistered() const

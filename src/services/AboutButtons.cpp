@@ -5,6 +5,7 @@
 #include "platform/Symbols.h"
 #include "views/TextStyles.h"
 
+#include <QApplication>
 #include <QIcon>
 #include <QPixmap>
 #include <QPushButton>
@@ -24,7 +25,11 @@ QIcon symbolIcon(const QString& name, int size, const QColor& color, qreal ratio
 void showDebugMode(QPushButton* button)
 {
     const bool on = DebugModeManager::shared().isDebugMode();
-    const QColor content = on ? QColor(Qt::white) : button->palette().color(QPalette::WindowText);
+    // The text colour of the surroundings: the button's own palette carries the colour its
+    // style sheet set last, once it is polished.
+    const QPalette surroundings =
+        button->parentWidget() ? button->parentWidget()->palette() : QApplication::palette(button);
+    const QColor content = on ? QColor(Qt::white) : surroundings.color(QPalette::WindowText);
     const QColor background = on ? Palette::system(Palette::SystemColor::Orange)
                                  : Palette::withAlpha(Palette::secondaryLabel(), 0.2);
     button->setText(on ? qtTrId("debug.exitMode") : qtTrId("debug.enterMode"));

@@ -17,6 +17,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <utility>
 
 #ifndef MARBLETRAY_TIP_URL
@@ -111,7 +112,8 @@ InfoView::InfoView(Workspace& workspace, std::function<void()> openTip, const Op
     setObjectName(QStringLiteral("infoViewDialog"));
     setWindowTitle(qtTrId("settings.tab.about"));
     setWindowModality(Qt::WindowModal);
-    setFixedSize(fixedWidth, fixedHeight);
+    // Its height may give way on a small screen: the features scroll.
+    setMaximumHeight(fixedHeight);
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -119,7 +121,12 @@ InfoView::InfoView(Workspace& workspace, std::function<void()> openTip, const Op
     column->addWidget(makeHeader());
     column->addWidget(makeFeatures(m_openTip && isUsableAddress(m_options.tipPage)), 1);
     column->addWidget(divider(this));
-    column->addWidget(makeFooter());
+    QWidget* footer = makeFooter();
+    column->addWidget(footer);
+    // As wide as the footer needs in the fonts it is drawn in: no label or button is cut.
+    const int width = std::max(fixedWidth, footer->minimumSizeHint().width());
+    setFixedWidth(width);
+    resize(width, fixedHeight);
 }
 
 QString InfoView::displayedVersion(const QString& version)

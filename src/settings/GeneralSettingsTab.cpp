@@ -1,6 +1,7 @@
 #include "settings/GeneralSettingsTab.h"
 #include "settings/PreferencesForm.h"
 
+#include "platform/HotKey.h"
 #include "platform/Palette.h"
 #include "platform/Strings.h"
 #include "platform/Symbols.h"
@@ -44,10 +45,11 @@ QCheckBox* switchRow(QVBoxLayout* content, const QString& textKey, const QString
 
 GeneralSettingsTab::GeneralSettingsTab(PreferencesController& controller,
                                        PreferencesAlertPresenter& presenter, bool keyGrabAvailable,
-                                       UpdateManager* updates, QWidget* parent)
+                                       UpdateManager* updates, QWidget* parent, HotKey* hotKey)
     : QWidget(parent)
     , m_controller(controller)
     , m_presenter(presenter)
+    , m_hotKey(hotKey)
 {
     setObjectName(QStringLiteral("generalSettingsTab"));
     QVBoxLayout* column = PreferencesForm::scrollingColumn(this, QMargins(20, 12, 20, 20), 16);
@@ -61,6 +63,9 @@ GeneralSettingsTab::GeneralSettingsTab(PreferencesController& controller,
     column->addStretch(1);
 
     connect(&m_controller, &PreferencesController::stateChanged, this, &GeneralSettingsTab::render);
+    if (m_hotKey) {
+        connect(m_hotKey, &HotKey::statusChanged, this, &GeneralSettingsTab::renderHotKeyStatus);
+    }
     render();
 }
 
@@ -120,6 +125,12 @@ QWidget* GeneralSettingsTab::buildShortcutSection(bool keyGrabAvailable)
     row->addWidget(m_recorder);
     row->addStretch(1);
     content->addWidget(m_recorderRow);
+    m_hotKeyStatus =
+        PreferencesForm::captionLabel(QString(), box, Palette::system(Palette::SystemColor::Orange));
+    m_hotKeyStatus->setObjectName(QStringLiteral("hotKeyStatusLabel"));
+    m_hotKeyStatus->setWordWrap(true);
+    m_hotKeyStatus->hide();
+    content->addWidget(m_hotKeyStatus);
 
     if (!keyGrabAvailable) {
         // Where no key can be grabbed the switch still keeps the choice for X11 sessions; the
@@ -201,6 +212,7 @@ void GeneralSettingsTab::render()
         const QSignalBlocker blocker(m_recorder);
         m_recorder->setShortcut(shortcut);
     }
+    renderHotKeyStatus();
     {
         const QSignalBlocker blocker(m_launchSwitch);
         m_launchSwitch->setChecked(state.launchAtLogin);
@@ -208,6 +220,34 @@ void GeneralSettingsTab::render()
     {
         const QSignalBlocker blocker(m_quitSwitch);
         m_quitSwitch->setChecked(state.confirmBeforeQuit);
+    }
+}
+
+void GeneralSettingsTab::renderHotKeyStatus()
+{
+    const SettingsState& state = m_controller.state();
+    QString key;
+    if (m_hotKey && state.globalShortcutEnabled && !m_hotKey->isRegistered()) {
+        switch (m_hotKey->failure()) {
+        case HotKey::Failure::Taken:
+            key = QStringLiteral("settings.globalShortcutTaken %@");
+            break;
+        case HotKey::Failure::NoSuchKey:
+            key = QStringLiteral("settings.globalShortcutNoKey %@");
+            break;
+        case HotKey::Failure::Other:
+            key = QStringLiteral("settings.globalShortcutFailed %@");
+            break;
+        case HotKey::Failure::None:
+        case HotKey::Failure::Refused:
+        case HotKey::Failure::NoDisplay: // the note under the section says it
+            break;
+        }
+    }
+    m_hotKeyStatus->setVisible(!key.isEmpty());
+    if (!key.isEmpty()) {
+        const Shortcut shortcut{state.shortcutKeyCode, state.shortcutModifiers};
+        m_hotKeyStatus->setText(Strings::text(key).arg(KeyCodes::displayText(shortcut)));
     }
 }
 

@@ -13,6 +13,7 @@ class QToolButton;
 
 namespace marbletray {
 
+class HotKey;
 class PreferencesAlertPresenter;
 class PreferencesController;
 class ShortcutRecorderView;
@@ -28,9 +29,11 @@ class GeneralSettingsTab final : public QWidget
 
 public:
     /// `keyGrabAvailable`: whether this desktop lets us grab a key for the whole session.
-    /// `updates`: the update checker (the shared one when null).
+    /// `updates`: the update checker (the shared one when null). `hotKey`: the global hot
+    /// key, whose failure to register is shown under the shortcut (nothing when null).
     GeneralSettingsTab(PreferencesController& controller, PreferencesAlertPresenter& presenter,
-                       bool keyGrabAvailable, UpdateManager* updates = nullptr, QWidget* parent = nullptr);
+                       bool keyGrabAvailable, UpdateManager* updates = nullptr, QWidget* parent = nullptr,
+                       HotKey* hotKey = nullptr);
 
     ShortcutRecorderView* recorder() const { return m_recorder; }
 
@@ -42,6 +45,8 @@ private:
     void shortcutRecorded();
     /// Brings every control in step with the controller's state, under signal blockers.
     void render();
+    /// Shows why the shortcut could not be registered, or nothing.
+    void renderHotKeyStatus();
 
     PreferencesController& m_controller;
     PreferencesAlertPresenter& m_presenter;
@@ -53,6 +58,8 @@ private:
     Shortcut m_renderedShortcut;
     QCheckBox* m_launchSwitch = nullptr;
     QCheckBox* m_quitSwitch = nullptr;
+    QPointer<HotKey> m_hotKey;
+    QLabel* m_hotKeyStatus = nullptr;
 };
 
 } // namespace marbletray

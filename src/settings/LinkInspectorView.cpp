@@ -389,9 +389,10 @@ void LinkInspectorView::buildNoteSection(QWidget* host)
                          [action] { NoteTextView::sendStyleAction(action); });
         row->addWidget(button);
     };
-    styleButton("bold", NoteTextView::StyleAction::Bold, QStringLiteral("Bold (⌘B)"), "boldButton");
-    styleButton("italic", NoteTextView::StyleAction::Italic, QStringLiteral("Italic (⌘I)"), "italicButton");
-    styleButton("underline", NoteTextView::StyleAction::Underline, QStringLiteral("Underline (⌘U)"),
+    styleButton("bold", NoteTextView::StyleAction::Bold, QStringLiteral("Bold (Ctrl+B)"), "boldButton");
+    styleButton("italic", NoteTextView::StyleAction::Italic, QStringLiteral("Italic (Ctrl+I)"),
+                "italicButton");
+    styleButton("underline", NoteTextView::StyleAction::Underline, QStringLiteral("Underline (Ctrl+U)"),
                 "underlineButton");
     auto* divider = new QFrame(host);
     divider->setFrameShape(QFrame::VLine);

@@ -3,6 +3,7 @@
 #include "platform/Palette.h"
 #include "platform/Strings.h"
 #include "platform/Symbols.h"
+#include "views/HoverFade.h"
 
 #include <QFontDatabase>
 #include <QPainter>
@@ -25,6 +26,8 @@ PathCapsule::PathCapsule(const QString& path, QWidget* parent)
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setFixedHeight(fixedHeight);
     setAccessibleName(path);
+    m_hover = new HoverFade(
+        120, QEasingCurve::OutCubic, [this] { update(); }, this);
 }
 
 void PathCapsule::setPath(const QString& path)
@@ -61,17 +64,20 @@ QSize PathCapsule::minimumSizeHint() const
     return {2 * sidePadding + gap + capsulePencilSize + 40, fixedHeight};
 }
 
+bool PathCapsule::isHovering() const
+{
+    return m_hover->isHovered();
+}
+
 void PathCapsule::enterEvent(QEnterEvent* event)
 {
-    m_hovering = true;
-    update();
+    m_hover->setHovered(true);
     QAbstractButton::enterEvent(event);
 }
 
 void PathCapsule::leaveEvent(QEvent* event)
 {
-    m_hovering = false;
-    update();
+    m_hover->setHovered(false);
     QAbstractButton::leaveEvent(event);
 }
 
@@ -80,7 +86,7 @@ void PathCapsule::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     QColor fill = palette().color(QPalette::WindowText);
-    fill.setAlphaF(m_hovering ? 0.08 : 0.045);
+    fill.setAlphaF(m_hover->between(0.045, 0.08));
     QPainterPath capsule;
     const QRectF bounds = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     capsule.addRoundedRect(bounds, bounds.height() / 2, bounds.height() / 2);
@@ -95,10 +101,14 @@ void PathCapsule::paintEvent(QPaintEvent*)
     const QRect textRect(sidePadding, 0, width() - 2 * sidePadding - gap - capsulePencilSize, height());
     painter.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, shownText(width()));
 
-    QColor pencil = m_hovering ? palette().color(QPalette::WindowText) : Palette::secondaryLabel();
-    if (!m_hovering) {
-        pencil.setAlphaF(pencil.alphaF() * 0.6);
-    }
+    // The pencil goes from a faint secondary to the text colour as the hover fades in.
+    QColor faint = Palette::secondaryLabel();
+    faint.setAlphaF(faint.alphaF() * 0.6);
+    const QColor full = palette().color(QPalette::WindowText);
+    const QColor pencil = QColor::fromRgbF(float(m_hover->between(faint.redF(), full.redF())),
+                                           float(m_hover->between(faint.greenF(), full.greenF())),
+                                           float(m_hover->between(faint.blueF(), full.blueF())),
+                                           float(m_hover->between(faint.alphaF(), full.alphaF())));
     const QRectF glyph(width() - sidePadding - capsulePencilSize, (height() - capsulePencilSize) / 2.0,
                        capsulePencilSize, capsulePencilSize);
     painter.drawImage(glyph, Symbols::image(QStringLiteral("pencil"), capsulePencilSize, pencil, 2.0));

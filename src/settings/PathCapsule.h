@@ -5,6 +5,8 @@
 
 namespace marbletray {
 
+class HoverFade;
+
 /// The address of a link in a clickable capsule: one line, the middle elided, a pencil at
 /// the trailing end; a click starts editing the address. The text is shown verbatim.
 class PathCapsule final : public QAbstractButton
@@ -19,7 +21,9 @@ public:
 
     QString path() const { return m_path; }
     void setPath(const QString& path);
-    bool isHovering() const { return m_hovering; }
+    bool isHovering() const;
+    /// The hover look, fading in and out.
+    const HoverFade& hoverFade() const { return *m_hover; }
     /// The text drawn for a width of `width` pixels (middle elided).
     QString shownText(int width) const;
 
@@ -35,7 +39,7 @@ private:
     QFont pathFont() const;
 
     QString m_path;
-    bool m_hovering = false;
+    HoverFade* m_hover = nullptr;
 };
 
 } // namespace marbletray

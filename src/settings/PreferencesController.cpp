@@ -34,7 +34,7 @@ const std::vector<PreferencesController::MenuletIcon>& PreferencesController::me
         {QStringLiteral("star"), QStringLiteral("star.fill"), QStringLiteral("menulet.iconStar")},
         {QStringLiteral("bolt"), QStringLiteral("bolt.fill"), QStringLiteral("menulet.iconBolt")},
         {QStringLiteral("bookmark"), QStringLiteral("bookmark.fill"), QStringLiteral("menulet.iconBookmark")},
-        {QStringLiteral("command"), QStringLiteral("command"), QStringLiteral("menulet.iconCommand")},
+        {QStringLiteral("command"), QStringLiteral("keyboard"), QStringLiteral("menulet.iconCommand")},
         {QStringLiteral("globe"), QStringLiteral("globe"), QStringLiteral("menulet.iconGlobe")},
         {QStringLiteral("sparkle"), QStringLiteral("sparkle"), QStringLiteral("menulet.iconSparkle")},
     };
@@ -234,6 +234,8 @@ PreferencesController::SyncRows PreferencesController::syncRows(const SyncFolder
     rows.setUp = !status.fileExists;
     rows.autoSync = status.fileExists;
     rows.mergeSyncFile = status.fileExists;
+    rows.syncNow = !busy;
+    rows.loadSyncFile = !busy && status.fileExists;
     return rows;
 }
 

@@ -97,6 +97,8 @@ public:
         bool autoSync = false;     ///< a sync file: the switch, the last machine and error
         bool mergeSyncFile = false;
         bool actionsEnabled = true; ///< every button (never the switch)
+        bool syncNow = false;       ///< "Sync Now": a folder we can write into
+        bool loadSyncFile = false;  ///< "Load from Sync File…": a sync file in it
         bool spinner = false;
         bool operator==(const SyncRows&) const = default;
     };

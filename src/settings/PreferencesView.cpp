@@ -46,7 +46,8 @@ PreferencesView::PreferencesView(LinkStore& store, Workspace& workspace, const S
     , m_controller(new PreferencesController(Defaults::instance(), this))
 {
     setObjectName(QStringLiteral("preferencesView"));
-    setMinimumSize(560, 480);
+    // The window holds the minimum size; the tabs scroll when a small screen needs it.
+    setMinimumWidth(560);
     FileChooser* chooser = services.chooser;
     if (!chooser) {
         m_ownChooser = std::make_unique<FileDialogChooser>();
@@ -71,7 +72,7 @@ PreferencesView::PreferencesView(LinkStore& store, Workspace& workspace, const S
     m_pages = new QStackedWidget(this);
     m_general = new GeneralSettingsTab(*m_controller, *presenter,
                                        services.keyGrabAvailable.value_or(platformGrabsKeys()),
-                                       services.updates, m_pages);
+                                       services.updates, m_pages, services.hotKey);
     m_sync = new SyncSettingsTab(store, *m_controller, *chooser, *presenter, m_pages);
     TipManager* tips = &TipManager::shared();
     m_about = new AboutSettingsTab(

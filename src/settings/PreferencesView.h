@@ -13,6 +13,7 @@ namespace marbletray {
 class AboutSettingsTab;
 class FileChooser;
 class GeneralSettingsTab;
+class HotKey;
 class LinkStore;
 class PreferencesAlertPresenter;
 class PreferencesController;
@@ -39,6 +40,8 @@ public:
         std::optional<bool> keyGrabAvailable;
         /// The update checker (the shared one when null).
         UpdateManager* updates = nullptr;
+        /// The global hot key, whose registration the General tab shows (none when null).
+        HotKey* hotKey = nullptr;
     };
 
     /// Links open through `workspace`, which must outlive the view.

@@ -5,6 +5,7 @@
 #include "platform/Palette.h"
 #include "platform/Strings.h"
 #include "platform/Symbols.h"
+#include "platform/WindowFit.h"
 #include "services/InfoView.h"
 #include "services/TipManager.h"
 #include "services/WelcomeSheet.h"
@@ -34,6 +35,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QShortcut>
 #include <QShowEvent>
@@ -74,7 +76,7 @@ QFrame* divider(QFrame::Shape shape, QWidget* parent)
 } // namespace
 
 SettingsView::SettingsView(Mode mode, LinkStore& store, Workspace& workspace, QWidget* parent,
-                           ExistenceChecker* checker)
+                           ExistenceChecker* checker, HotKey* hotKey)
     : QWidget(parent)
     , m_mode(mode)
     , m_store(store)
@@ -92,10 +94,14 @@ SettingsView::SettingsView(Mode mode, LinkStore& store, Workspace& workspace, QW
     connect(m_controller, &SettingsController::stateChanged, this, &SettingsView::presentInfoView);
     if (mode == Mode::Settings) {
         // The preferences: tabs of their own, nothing of the links editor.
-        layout->addWidget(new PreferencesView(store, workspace, this));
+        PreferencesView::Services services;
+        services.hotKey = hotKey;
+        layout->addWidget(new PreferencesView(store, workspace, services, this));
         return;
     }
-    setMinimumSize(700, 500);
+    // The window holds the editor's minimum size; its height gives way on a small screen,
+    // down to what the panes need (the sidebar and the inspector scroll).
+    setMinimumWidth(700);
 
     auto* panes = new QHBoxLayout;
     panes->setSpacing(0);
@@ -149,6 +155,7 @@ SettingsView::SettingsView(Mode mode, LinkStore& store, Workspace& workspace, QW
     layout->addWidget(buildBottomBar());
 
     installTreeShortcuts();
+    connect(m_tree, &LinksTreeView::renameRequested, this, &SettingsView::renameLink);
     // The tree, the name and the appearance button draw no focus of their own.
     m_focusWatch = connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
         const bool framed =
@@ -326,6 +333,15 @@ void SettingsView::installTreeShortcuts()
             m_controller->requestDelete(*selected);
         }
     });
+}
+
+void SettingsView::renameLink(const QUuid& id)
+{
+    // The double click has selected the row: its inspector shows, with the name editor.
+    const std::optional<LinkItem>& selected = m_controller->state().selectedLink;
+    if (m_inspector && selected && selected->id == id) {
+        m_inspector->nameButton()->click();
+    }
 }
 
 void SettingsView::takeTreeState()
@@ -508,13 +524,34 @@ void SettingsView::keyPressEvent(QKeyEvent* event)
     QWidget::keyPressEvent(event);
 }
 
+QString SettingsView::deleteMessage(const LinkItem& link)
+{
+    QString key;
+    switch (link.type) {
+    case LinkType::File:
+        key = QStringLiteral("delete.confirmMessageFile %@");
+        break;
+    case LinkType::Folder:
+        key = QStringLiteral("delete.confirmMessageFolder %@");
+        break;
+    case LinkType::Group:
+        key = QStringLiteral("delete.confirmMessageGroup %@");
+        break;
+    case LinkType::Note:
+        key = QStringLiteral("delete.confirmMessageNote %@");
+        break;
+    case LinkType::Url:
+        key = QStringLiteral("delete.confirmMessage %@");
+        break;
+    }
+    return Strings::text(key).arg(link.name);
+}
+
 void SettingsView::presentDeleteConfirmation()
 {
     const std::optional<LinkItem>& doomed = m_controller->state().linkToDelete;
-    auto* box = new QMessageBox(
-        QMessageBox::Warning, Strings::text(QStringLiteral("delete.confirmTitle")),
-        doomed ? Strings::text(QStringLiteral("delete.confirmMessage %@")).arg(doomed->name) : QString(),
-        QMessageBox::NoButton, this);
+    auto* box = new QMessageBox(QMessageBox::Warning, Strings::text(QStringLiteral("delete.confirmTitle")),
+                                doomed ? deleteMessage(*doomed) : QString(), QMessageBox::NoButton, this);
     box->setObjectName(QStringLiteral("deleteConfirmationMessageBox"));
     // The link's name is the user's text.
     box->setTextFormat(Qt::PlainText);
@@ -646,6 +683,9 @@ void SettingsView::presentInfoView()
         }
     });
     m_infoView = sheet;
+    if (QScreen* shownOn = screen()) {
+        WindowFit::fit(*sheet, shownOn->availableGeometry());
+    }
     sheet->open();
 }
 

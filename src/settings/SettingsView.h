@@ -18,6 +18,7 @@ namespace marbletray {
 
 class CapsuleButton;
 class ExistenceChecker;
+class HotKey;
 class InfoView;
 class LinksEditorState;
 class LinksTreeView;
@@ -43,9 +44,9 @@ public:
     };
 
     /// `workspace` opens links (not owned); `checker` tests file existence (the shared one
-    /// when null).
+    /// when null); `hotKey` is the global hot key whose state the preferences show.
     SettingsView(Mode mode, LinkStore& store, Workspace& workspace, QWidget* parent = nullptr,
-                 ExistenceChecker* checker = nullptr);
+                 ExistenceChecker* checker = nullptr, HotKey* hotKey = nullptr);
     ~SettingsView() override;
 
     Mode mode() const { return m_mode; }
@@ -67,6 +68,9 @@ public:
     void setWidgetPanelFactory(WidgetsSettingsView::PanelFactory factory);
     /// The widget list's height in a sidebar `sidebarHeight` high: 30 %, within 150 to 220.
     static int widgetListHeight(int sidebarHeight);
+    /// What the delete confirmation says of `link`: a file or folder link goes, never the
+    /// file or folder; a group goes with its links; a note goes with its text.
+    static QString deleteMessage(const LinkItem& link);
 
     /// Saves what the note editor holds (the window closes or the application quits).
     void flush();
@@ -88,6 +92,8 @@ private:
     void render();
     /// Takes what a tree row wrote into the tree's state.
     void takeTreeState();
+    /// Opens the name editor of the selected link `id`.
+    void renameLink(const QUuid& id);
     void renderDetail();
     /// What Tab visits: the tree, the inspector's controls top to bottom, the bottom bar.
     QList<QWidget*> tabChain() const;

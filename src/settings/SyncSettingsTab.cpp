@@ -226,6 +226,8 @@ QWidget* SyncSettingsTab::buildBackupSection()
                                  QStringLiteral("mergeSyncFilePushButton"), box);
     connect(m_mergeButton, &QPushButton::clicked, this, &SyncSettingsTab::mergeSyncFile);
     m_actionButtons << save << load << m_mergeButton;
+    m_syncNowButton = save;
+    m_loadButton = load;
     syncRow->addWidget(save);
     syncRow->addWidget(load);
     syncRow->addWidget(m_mergeButton);
@@ -294,6 +296,9 @@ void SyncSettingsTab::render()
     for (QPushButton* button : std::as_const(m_actionButtons)) {
         button->setEnabled(rows.actionsEnabled);
     }
+    // Without a folder to write into (or a file to read) these would only fail.
+    m_syncNowButton->setEnabled(rows.syncNow);
+    m_loadButton->setEnabled(rows.loadSyncFile);
     m_setUpSpinner->setVisible(rows.spinner);
     m_backupSpinner->setVisible(rows.spinner);
     updatePathLabel();

@@ -95,6 +95,8 @@ private:
     QWidget* m_errorRow = nullptr;
     QLabel* m_errorLabel = nullptr;
     QPushButton* m_mergeButton = nullptr;
+    QPushButton* m_syncNowButton = nullptr;
+    QPushButton* m_loadButton = nullptr;
     ActivitySpinner* m_backupSpinner = nullptr;
     QList<QPushButton*> m_actionButtons;
 };

@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
@@ -71,6 +72,10 @@ WeatherPanel::WeatherPanel(WeatherManager& manager, QWidget* parent)
     m_statusText = WidgetPanelParts::captionLabel("weather.locationPending", m_status);
     m_statusText->setObjectName(QStringLiteral("statusLabel"));
     statusLayout->addWidget(m_statusText, 1);
+    m_chooseCity = new QPushButton(qtTrId("weather.chooseCity"), m_status);
+    m_chooseCity->setObjectName(QStringLiteral("chooseCityPushButton"));
+    m_chooseCity->setAutoDefault(false);
+    statusLayout->addWidget(m_chooseCity, 0, Qt::AlignVCenter);
     layout->addWidget(m_status);
 
     m_styleSection = new QWidget(this);
@@ -98,6 +103,8 @@ WeatherPanel::WeatherPanel(WeatherManager& manager, QWidget* parent)
     connect(&m_manager, &WeatherManager::lastLocationChanged, this, &WeatherPanel::refresh);
     connect(&m_manager, &WeatherManager::displayStyleChanged, this, &WeatherPanel::refresh);
     connect(&m_manager, &WeatherManager::isGeocodingCityChanged, this, &WeatherPanel::refresh);
+    connect(&m_manager, &WeatherManager::isLocationUnavailableChanged, this, &WeatherPanel::refresh);
+    connect(m_chooseCity, &QPushButton::clicked, this, &WeatherPanel::chooseCity);
     connect(&m_manager, &WeatherManager::manualCityChanged, this, &WeatherPanel::manualCityChanged);
 }
 
@@ -168,9 +175,15 @@ void WeatherPanel::refresh()
 
     const bool pending = enabled && mode == WeatherLocationMode::Automatic && !m_manager.weatherData();
     m_status->setVisible(pending);
+    // Without a location service (or when it refuses) no location comes by waiting: say so,
+    // and offer the way that works.
+    const bool noLocation = pending && m_manager.isLocationUnavailable() && !m_manager.lastLocation();
+    m_chooseCity->setVisible(noLocation);
     if (pending) {
         const bool located = m_manager.lastLocation().has_value();
-        m_statusText->setText(qtTrId(located ? "weather.unavailable" : "weather.locationPending"));
+        m_statusText->setText(qtTrId(located      ? "weather.unavailable"
+                                     : noLocation ? "weather.locationUnavailable"
+                                                  : "weather.locationPending"));
         const QString symbol =
             located ? QStringLiteral("exclamationmark.cloud") : QStringLiteral("location.slash");
         m_statusIcon->setProperty("symbol", symbol);
@@ -180,6 +193,12 @@ void WeatherPanel::refresh()
     }
 
     m_styleSection->setVisible(enabled);
+}
+
+void WeatherPanel::chooseCity()
+{
+    m_manager.setLocationMode(WeatherLocationMode::Manual);
+    m_city->setFocus(Qt::OtherFocusReason);
 }
 
 void WeatherPanel::chooseMode(int index)

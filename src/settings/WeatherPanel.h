@@ -6,6 +6,7 @@
 
 class QComboBox;
 class QLabel;
+class QPushButton;
 class QLineEdit;
 class QProgressBar;
 
@@ -14,7 +15,8 @@ namespace marbletray {
 class WeatherManager;
 
 /// The weather widget's options: its caption; while the widget is on, how the place is
-/// found (current location or a typed city), why automatic mode has no weather yet, and one
+/// found (current location or a typed city), why automatic mode has no weather yet (with a
+/// way to a typed city when the location cannot be had), and one
 /// card per look of the menu row with a preview drawn from fixed sample values.
 ///
 /// The city field holds the draft: Return or leaving the field commits it, once, and only a
@@ -42,6 +44,8 @@ private:
     void loadDraft();
     void manualCityChanged();
     void chooseMode(int index);
+    /// Switches to a typed city and puts the cursor in its field.
+    void chooseCity();
 
     WeatherManager& m_manager;
     QWidget* m_locationRow = nullptr;
@@ -52,6 +56,7 @@ private:
     QWidget* m_status = nullptr;
     QLabel* m_statusIcon = nullptr;
     QLabel* m_statusText = nullptr;
+    QPushButton* m_chooseCity = nullptr;
     QWidget* m_styleSection = nullptr;
     bool m_cityShown = false;
 };

@@ -1,5 +1,6 @@
 #include "settings/WidgetCard.h"
 
+#include "platform/Motion.h"
 #include "platform/Palette.h"
 #include "platform/Symbols.h"
 #include "settings/SwitchButton.h"
@@ -62,6 +63,17 @@ WidgetCard::WidgetCard(WidgetType kind, const WidgetServices& services, WidgetRe
     connect(m_switch, &SwitchButton::clicked, this,
             [this](bool on) { Q_EMIT enableToggled(this->kind(), on); });
     m_services.connectLook(kind, this, [this] { refresh(); });
+    m_reveal.setEasingCurve(QEasingCurve::InOutCubic);
+    connect(&m_reveal, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        if (m_panel)
+            m_panel->setMaximumHeight(value.toInt());
+    });
+    connect(&m_reveal, &QVariantAnimation::finished, this, [this] {
+        if (!m_panel)
+            return;
+        m_panel->setMaximumHeight(QWIDGETSIZE_MAX);
+        m_panel->setVisible(m_expanded);
+    });
     refresh();
 }
 
@@ -88,10 +100,31 @@ void WidgetCard::setExpanded(bool expanded)
     if (m_expanded == expanded)
         return;
     m_expanded = expanded;
-    if (m_panel)
-        m_panel->setVisible(expanded);
     drawChevron();
     update();
+    if (!m_panel)
+        return;
+    m_reveal.stop();
+    const int duration = Motion::duration(revealMs);
+    if (duration <= 0) {
+        m_panel->setMaximumHeight(QWIDGETSIZE_MAX);
+        m_panel->setVisible(expanded);
+        return;
+    }
+    // The panel opens and closes by its height, easing in and out.
+    const int from = expanded ? 0 : m_panel->height();
+    const int to = expanded ? m_panel->sizeHint().height() : 0;
+    m_panel->setMaximumHeight(from);
+    m_panel->setVisible(true);
+    m_reveal.setStartValue(from);
+    m_reveal.setEndValue(to);
+    m_reveal.setDuration(duration);
+    m_reveal.start();
+}
+
+bool WidgetCard::isRevealing() const
+{
+    return m_reveal.state() == QAbstractAnimation::Running;
 }
 
 void WidgetCard::setPanel(QWidget* panel)

@@ -4,6 +4,7 @@
 #include "settings/WidgetServices.h"
 
 #include <QPointer>
+#include <QVariantAnimation>
 
 class QLabel;
 class QToolButton;
@@ -30,6 +31,9 @@ public:
     QToolButton* titleButton() const { return m_titleButton; }
     QToolButton* chevronButton() const { return m_chevron; }
     bool isExpanded() const { return m_expanded; }
+    /// Whether the panel is still opening or closing (0.2 s, eased in and out).
+    bool isRevealing() const;
+    static constexpr int revealMs = 200;
     /// Opens or closes the card; the host keeps at most one open.
     void setExpanded(bool expanded);
     /// The option panel shown while open (taken over); null when none was made.
@@ -57,6 +61,7 @@ private:
     QVBoxLayout* m_column;
     QPointer<QWidget> m_panel;
     bool m_expanded = false;
+    QVariantAnimation m_reveal;
 };
 
 } // namespace marbletray

@@ -4,6 +4,7 @@
 #include "platform/Symbols.h"
 #include "settings/SwitchButton.h"
 #include "settings/WidgetLook.h"
+#include "views/HoverFade.h"
 #include "views/TextStyles.h"
 
 #include <QEnterEvent>
@@ -52,6 +53,8 @@ WidgetSidebarRow::WidgetSidebarRow(WidgetType kind, const WidgetServices& servic
 
     connect(m_switch, &SwitchButton::clicked, this,
             [this](bool on) { Q_EMIT enableToggled(this->kind(), on); });
+    m_handleFade = new HoverFade(
+        120, QEasingCurve::InOutCubic, [this] { drawHandle(); }, this);
     m_services.connectLook(kind, this, [this] { refresh(); });
     refresh();
 }
@@ -66,13 +69,14 @@ void WidgetSidebarRow::refresh()
 
 void WidgetSidebarRow::drawHandle()
 {
-    if (!m_handleVisible) {
+    const qreal shown = m_handleFade ? m_handleFade->progress() : 0.0;
+    if (shown <= 0) {
         m_handle->setPixmap(QPixmap());
         return;
     }
-    m_handle->setPixmap(QPixmap::fromImage(Symbols::image(QStringLiteral("line.3.horizontal"), 12,
-                                                          Palette::withAlpha(Palette::secondaryLabel(), 0.5),
-                                                          devicePixelRatioF())));
+    m_handle->setPixmap(QPixmap::fromImage(
+        Symbols::image(QStringLiteral("line.3.horizontal"), 12,
+                       Palette::withAlpha(Palette::secondaryLabel(), 0.5 * shown), devicePixelRatioF())));
 }
 
 void WidgetSidebarRow::setSelected(bool selected)
@@ -88,7 +92,7 @@ void WidgetSidebarRow::setHandleVisible(bool visible)
     if (m_handleVisible == visible)
         return;
     m_handleVisible = visible;
-    drawHandle();
+    m_handleFade->setHovered(visible);
 }
 
 void WidgetSidebarRow::clickedOnItem()

@@ -7,6 +7,8 @@ class QLabel;
 
 namespace marbletray {
 
+class HoverFade;
+
 class SwitchButton;
 
 /// The compact row of one widget in the links editor's sidebar: its icon, title and enable
@@ -27,6 +29,8 @@ public:
     bool isSelected() const { return m_selected; }
     void setSelected(bool selected);
     bool isHandleVisible() const { return m_handleVisible; }
+    /// The drag handle's fade: 0 hidden, 1 shown.
+    const HoverFade& handleFade() const { return *m_handleFade; }
     void setHandleVisible(bool visible);
     /// Reads the switch and the icon colour from the service again.
     void refresh();
@@ -60,6 +64,7 @@ private:
     QLabel* m_handle;
     bool m_selected = false;
     bool m_handleVisible = false;
+    HoverFade* m_handleFade = nullptr;
 };
 
 } // namespace marbletray

@@ -2,6 +2,7 @@
 
 #include "model/LinkStore.h"
 #include "platform/Log.h"
+#include "platform/Motion.h"
 #include "platform/Palette.h"
 #include "platform/Strings.h"
 #include "platform/Symbols.h"
@@ -16,6 +17,7 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPropertyAnimation>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -56,6 +58,8 @@ WidgetsSettingsView::WidgetsSettingsView(Form form, LinkStore& store, const Widg
 
 WidgetsSettingsView::~WidgetsSettingsView()
 {
+    m_slide.stop();
+    m_slide.clear();
     // The rows and cards refer to the reorder controller: they go first.
     for (const auto& [kind, item] : m_items)
         delete item;
@@ -139,6 +143,10 @@ void WidgetsSettingsView::placeItems()
     if (wanted == shownOrder())
         return;
     // Moved, not rebuilt: the row being dragged must live through its drag.
+    std::map<QWidget*, QPoint> before;
+    for (const auto& [kind, item] : m_items) {
+        before.emplace(item, item->pos());
+    }
     int index = 0;
     for (WidgetType kind : wanted) {
         QWidget* item = m_items.at(kind);
@@ -148,6 +156,33 @@ void WidgetsSettingsView::placeItems()
         }
         ++index;
     }
+    slideToPlaces(before);
+}
+
+void WidgetsSettingsView::slideToPlaces(const std::map<QWidget*, QPoint>& before)
+{
+    m_slide.stop();
+    m_slide.clear();
+    const int duration = Motion::duration(slideMs);
+    if (duration <= 0 || !isVisible()) {
+        return;
+    }
+    // The layout puts each item in its new place; each slides there from the old one.
+    m_list->activate();
+    for (const auto& [item, from] : before) {
+        const QPoint to = item->pos();
+        if (from == to) {
+            continue;
+        }
+        auto* slide = new QPropertyAnimation(item, "pos", &m_slide);
+        slide->setStartValue(from);
+        slide->setEndValue(to);
+        slide->setDuration(duration);
+        slide->setEasingCurve(QEasingCurve::InOutCubic);
+        m_slide.addAnimation(slide);
+        item->move(from);
+    }
+    m_slide.start();
 }
 
 std::vector<WidgetType> WidgetsSettingsView::shownOrder() const

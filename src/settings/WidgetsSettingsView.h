@@ -3,6 +3,8 @@
 #include "settings/WidgetServices.h"
 #include "widgets/WidgetType.h"
 
+#include <QParallelAnimationGroup>
+#include <QPoint>
 #include <QPointer>
 #include <QWidget>
 
@@ -54,7 +56,12 @@ public:
                         QWidget* parent = nullptr);
     ~WidgetsSettingsView() override;
 
+    /// How long a reorder slides the rows or cards to their new places.
+    static constexpr int slideMs = 200;
+
     Form form() const { return m_form; }
+    /// Whether rows or cards are still sliding to the places of a new order.
+    bool isSliding() const { return m_slide.state() == QAbstractAnimation::Running; }
     LinkStore& store() const { return m_store; }
     const WidgetServices& services() const { return m_services; }
     /// Where the option panels come from; without one the detail and the cards show none.
@@ -97,6 +104,8 @@ private:
     void buildDetail();
     /// Moves the rows or cards into the service's order (no widget is rebuilt).
     void placeItems();
+    /// Slides the items that moved from where they were (`before`) to their new places.
+    void slideToPlaces(const std::map<QWidget*, QPoint>& before);
     void switchToggled(WidgetType kind, bool on);
     void hoverChanged(WidgetType kind, bool entered);
     void refreshDetail();
@@ -111,6 +120,7 @@ private:
 
     QBoxLayout* m_list = nullptr;
     std::map<WidgetType, QWidget*> m_items;
+    QParallelAnimationGroup m_slide;
     std::optional<WidgetType> m_selection;
     std::optional<WidgetType> m_hovered;
     std::optional<WidgetType> m_expanded;

@@ -171,8 +171,15 @@ void LinksTreeView::mouseReleaseEvent(QMouseEvent* event)
 
 void LinksTreeView::mouseDoubleClickEvent(QMouseEvent* event)
 {
-    // No double-click action: the second press selects like the first.
+    // The second press selects like the first; then the link is renamed, as a file
+    // manager does on a double click.
     mousePressEvent(event);
+    if (event->button() == Qt::LeftButton && m_pressedId) {
+        const QUuid id = *m_pressedId;
+        // No drag starts from the double click.
+        m_pressedId.reset();
+        Q_EMIT renameRequested(id);
+    }
 }
 
 std::unique_ptr<QMenu> LinksTreeView::contextMenu(const QUuid& id)

@@ -25,7 +25,8 @@ class LinkStore;
 
 /// The links editor's tree: every link of the store, always expanded, without branch
 /// decorations. A click selects a link, the context menu restructures the tree, and a
-/// drag moves a link with one numbered marker at its landing place. Drops are taken only
+/// drag moves a link with one numbered marker at its landing place, and a double click asks
+/// to rename the row's link. Drops are taken only
 /// from a drag that started in this tree; the move follows the drop event, queued.
 class LinksTreeView final : public QTreeView
 {
@@ -50,6 +51,10 @@ public:
     QRect dropMarkerRect() const;
     /// The marker of the current landing place; none while no row shows one.
     std::optional<DropIndicator> dropMarker() const;
+
+Q_SIGNALS:
+    /// A row was double-clicked (and selected): the user asks to rename its link.
+    void renameRequested(const QUuid& id);
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;

@@ -3,6 +3,7 @@
 #include "platform/Palette.h"
 #include "platform/Strings.h"
 #include "platform/Symbols.h"
+#include "views/HoverFade.h"
 #include "views/TextStyles.h"
 
 #include <QFrame>
@@ -11,6 +12,8 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QToolButton>
+
+#include <cmath>
 
 namespace marbletray {
 namespace {
@@ -32,6 +35,8 @@ NameEditButton::NameEditButton(const QString& displayName, std::function<void()>
     setAttribute(Qt::WA_Hover);
     setFont(TextStyles::font(TextStyles::Style::Title2, font()));
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    m_hover = new HoverFade(
+        120, QEasingCurve::OutCubic, [this] { update(); }, this);
     connect(this, &QAbstractButton::clicked, this, &NameEditButton::open);
 }
 
@@ -64,12 +69,25 @@ bool NameEditButton::canConfirm() const
     return !m_editingName.trimmed().isEmpty();
 }
 
+int NameEditButton::nameWidth() const
+{
+    // Measured as it is drawn: the exact advance rounded up, never down (a name that
+    // fits must not be shortened for a fraction of a pixel).
+    return int(std::ceil(QFontMetricsF(font(), this).horizontalAdvance(m_displayName)));
+}
+
+QString NameEditButton::shownName() const
+{
+    const int textRoom = std::max(0, width() - 2 * horizontalPadding - glyphGap - namePencilSize);
+    if (nameWidth() <= textRoom) {
+        return m_displayName;
+    }
+    return QFontMetricsF(font(), this).elidedText(m_displayName, Qt::ElideRight, textRoom);
+}
+
 QSize NameEditButton::sizeHint() const
 {
-    const QFontMetrics metrics(font());
-    return {horizontalPadding + metrics.horizontalAdvance(m_displayName) + glyphGap + namePencilSize +
-                horizontalPadding,
-            fixedHeight};
+    return {horizontalPadding + nameWidth() + glyphGap + namePencilSize + horizontalPadding, fixedHeight};
 }
 
 QSize NameEditButton::minimumSizeHint() const
@@ -80,15 +98,13 @@ QSize NameEditButton::minimumSizeHint() const
 
 void NameEditButton::enterEvent(QEnterEvent* event)
 {
-    m_hovering = true;
-    update();
+    m_hover->setHovered(true);
     QAbstractButton::enterEvent(event);
 }
 
 void NameEditButton::leaveEvent(QEvent* event)
 {
-    m_hovering = false;
-    update();
+    m_hover->setHovered(false);
     QAbstractButton::leaveEvent(event);
 }
 
@@ -97,21 +113,20 @@ void NameEditButton::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QColor primary = palette().color(QPalette::WindowText);
-    if (m_hovering) {
+    if (m_hover->progress() > 0) {
         QColor fill = primary;
-        fill.setAlphaF(0.07);
+        fill.setAlphaF(m_hover->between(0, 0.07));
         QPainterPath shape;
         shape.addRoundedRect(QRectF(rect()), 8, 8);
         painter.fillPath(shape, fill);
     }
-    const QFontMetrics metrics(font());
-    const int textRoom = std::max(0, width() - 2 * horizontalPadding - glyphGap - namePencilSize);
-    const QString shown = metrics.elidedText(m_displayName, Qt::ElideRight, textRoom);
+    const QFontMetricsF metrics(font(), this);
+    const QString shown = shownName();
     painter.setPen(primary);
-    const QRect textRect(horizontalPadding, 0, metrics.horizontalAdvance(shown), height());
+    const QRect textRect(horizontalPadding, 0, int(std::ceil(metrics.horizontalAdvance(shown))), height());
     painter.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, shown);
     QColor pencil = Palette::secondaryLabel();
-    pencil.setAlphaF(pencil.alphaF() * (m_hovering ? 1.0 : 0.4));
+    pencil.setAlphaF(pencil.alphaF() * m_hover->between(0.4, 1.0));
     const QRectF glyph(textRect.right() + 1 + glyphGap, (height() - namePencilSize) / 2.0, namePencilSize,
                        namePencilSize);
     painter.drawImage(glyph, Symbols::image(QStringLiteral("pencil"), namePencilSize, pencil, 2.0));

@@ -11,6 +11,8 @@
 
 namespace marbletray {
 
+class HoverFade;
+
 /// An in-place rename control: the name in large bold type and a pencil; a click asks
 /// the host to prepare the edited text, then opens a pop-up with a field and a confirm
 /// button. Return and the button share one guard (some text besides blanks) and confirm
@@ -38,6 +40,10 @@ public:
     bool canConfirm() const;
 
     bool isPopoverShown() const;
+    /// The hover look (highlight and pencil), fading in and out over 0.12 s.
+    const HoverFade& hoverFade() const { return *m_hover; }
+    /// The text drawn in the button now: the whole name when it fits, else elided.
+    QString shownName() const;
     QFrame* popover() const { return m_popover; }
     QLineEdit* nameField() const { return m_field; }
     QToolButton* confirmButton() const { return m_confirm; }
@@ -54,6 +60,8 @@ protected:
     void leaveEvent(QEvent* event) override;
 
 private:
+    /// The whole name's width in the drawn font, rounded up.
+    int nameWidth() const;
     void open();
     void confirm();
 
@@ -61,7 +69,7 @@ private:
     QString m_editingName;
     std::function<void()> m_onOpen;
     std::function<void()> m_onSave;
-    bool m_hovering = false;
+    HoverFade* m_hover = nullptr;
     QPointer<QFrame> m_popover;
     QPointer<QLineEdit> m_field;
     QPointer<QToolButton> m_confirm;

@@ -2,8 +2,11 @@
 
 #include "platform/Palette.h"
 
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QLabel>
+
+#include <algorithm>
 
 namespace marbletray::TextStyles {
 namespace {
@@ -59,6 +62,25 @@ QLabel* secondaryLabel(const QString& text, Style style, QWidget* parent)
     palette.setColor(QPalette::WindowText, Palette::secondaryLabel());
     label->setPalette(palette);
     return label;
+}
+
+int monospacedDigitsWidth(const QFontMetrics& metrics, const QString& text)
+{
+    int digit = 0;
+    for (char c = '0'; c <= '9'; ++c) {
+        digit = std::max(digit, metrics.horizontalAdvance(QLatin1Char(c)));
+    }
+    QString others;
+    qsizetype digits = 0;
+    for (const QChar c : text) {
+        if (c.isDigit()) {
+            ++digits;
+        } else {
+            others += c;
+        }
+    }
+    // One pixel of slack: advances are rounded.
+    return metrics.horizontalAdvance(others) + int(digits) * digit + 1;
 }
 
 } // namespace marbletray::TextStyles

@@ -3,6 +3,7 @@
 #include <QFont>
 #include <QString>
 
+class QFontMetrics;
 class QLabel;
 class QWidget;
 
@@ -29,6 +30,10 @@ QFont font(Style style, const QFont& base);
 
 /// A label of plain text at `style` in the secondary text colour.
 QLabel* secondaryLabel(const QString& text, Style style, QWidget* parent);
+
+/// The width `text` takes when every digit is as wide as the widest digit of `metrics`:
+/// a counter given this width keeps it while its digits change (monospaced digits).
+int monospacedDigitsWidth(const QFontMetrics& metrics, const QString& text);
 
 } // namespace TextStyles
 } // namespace marbletray

@@ -3,6 +3,7 @@
 #include "platform/Palette.h"
 #include "platform/Strings.h"
 #include "platform/Symbols.h"
+#include "views/HoverFade.h"
 #include "widgets/TimerManager.h"
 #include "widgets/TimerRulerModel.h"
 
@@ -89,6 +90,8 @@ TimerRulerView::TimerRulerView(int minutes, QWidget* parent)
     }();
     Q_UNUSED(factoryInstalled);
     setObjectName(QStringLiteral("timerRulerView"));
+    m_markerGrowth = new HoverFade(
+        150, QEasingCurve::OutCubic, [this] { update(); }, this);
     setFocusPolicy(Qt::StrongFocus);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setCursor(Qt::OpenHandCursor);
@@ -164,12 +167,17 @@ void TimerRulerView::decrement()
     write(Model::snappedMinutes(m_position));
 }
 
+double TimerRulerView::markerScale() const
+{
+    return m_markerGrowth->between(1.0, 1.25);
+}
+
 void TimerRulerView::dragChanged(double translation)
 {
     if (!m_dragStartPosition) {
         m_spring.stop();
         m_dragStartPosition = m_position;
-        update(); // the marker grows
+        m_markerGrowth->setHovered(true); // the marker grows
     }
     setPosition(Model::rubberBanded(*m_dragStartPosition - translation / Model::pointsPerTick));
     write(Model::snappedMinutes(m_position));
@@ -179,6 +187,7 @@ void TimerRulerView::dragEnded(double translation, double velocity)
 {
     const double start = m_dragStartPosition.value_or(m_position);
     m_dragStartPosition.reset();
+    m_markerGrowth->setHovered(false);
     const int index =
         Model::inertiaTargetIndex(start, translation, Model::predictedEndTranslation(translation, velocity));
     write(Model::tickValues()[std::size_t(index)]);
@@ -351,7 +360,7 @@ void TimerRulerView::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::Antialiasing);
     painter.drawImage(QPointF(0, 0), strip);
 
-    const double side = markerSide * (isDragging() ? 1.25 : 1.0);
+    const double side = markerSide * markerScale();
     const QImage marker = Symbols::image(QStringLiteral("arrowtriangle.up.fill"), int(std::ceil(side)),
                                          Palette::system(Palette::SystemColor::Orange), dpr);
     const double top = Model::rulerHeight + markerGap + (markerSide - side) / 2;

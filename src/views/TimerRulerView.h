@@ -12,6 +12,8 @@
 
 namespace marbletray {
 
+class HoverFade;
+
 /// A horizontal ruler of minute values (1 to 1440, zoned) slid under a fixed centre marker.
 /// It moves by dragging (rubber band past the ends, flick inertia, spring snap), by
 /// horizontal scrolling (snap 0.18 s after the last event), by the arrow keys and by the
@@ -38,6 +40,8 @@ public:
     /// The ruler coordinate in tick-index units (the tick under the marker).
     double position() const { return m_position; }
     bool isDragging() const { return m_dragStartPosition.has_value(); }
+    /// The centre marker's size: 1.25 while dragging, 1 otherwise, eased over 0.15 s.
+    double markerScale() const;
     bool isScrollSnapPending() const { return m_scrollSnap.isActive(); }
 
     /// One tick up or down from the bound value (the accessibility actions and arrow keys).
@@ -73,6 +77,7 @@ private:
     int m_minutes = 5;
     double m_position = 0.0;
     std::optional<double> m_dragStartPosition;
+    HoverFade* m_markerGrowth = nullptr;
     std::optional<double> m_pressX;
     QTimer m_scrollSnap;
     QVariantAnimation m_spring;

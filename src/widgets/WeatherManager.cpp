@@ -166,6 +166,7 @@ void WeatherManager::setLocationMode(WeatherLocationMode mode)
     Q_EMIT locationModeChanged();
     m_defaults.setValue(locationModeKey(), rawValue(mode));
     setLastLocation(std::nullopt);
+    setLocationUnavailable(false);
     if (isEnabled()) {
         setWeatherData(std::nullopt);
         saveCache(std::nullopt);
@@ -252,6 +253,14 @@ void WeatherManager::setLastFetchFailed(bool failed)
     Q_EMIT lastFetchFailedChanged();
 }
 
+void WeatherManager::setLocationUnavailable(bool unavailable)
+{
+    if (m_locationUnavailable == unavailable)
+        return;
+    m_locationUnavailable = unavailable;
+    Q_EMIT isLocationUnavailableChanged();
+}
+
 void WeatherManager::reloadForDebugMode()
 {
     setMenuBarOnly(m_defaults.boolValue(menuBarOnlyKey()).value_or(false));
@@ -273,10 +282,22 @@ void WeatherManager::startMonitoring()
     case WeatherLocationMode::Automatic:
         if (!m_location)
             break;
-        if (m_location->authorizationStatus() == Location::Authorization::NotDetermined)
+        switch (m_location->authorizationStatus()) {
+        case Location::Authorization::NotDetermined:
             m_location->requestWhenInUseAuthorization();
-        else if (m_location->authorizationStatus() == Location::Authorization::AuthorizedAlways)
+            break;
+        case Location::Authorization::AuthorizedAlways:
             m_location->requestLocation();
+            break;
+        case Location::Authorization::AuthorizedWhenInUse:
+            // Asked on the authorisation change, not by the timed refreshes.
+            break;
+        case Location::Authorization::Restricted:
+        case Location::Authorization::Denied:
+            // Said at once: no location will come by waiting.
+            setLocationUnavailable(true);
+            break;
+        }
         break;
     case WeatherLocationMode::Manual:
         geocodeAndFetch();
@@ -357,6 +378,7 @@ void WeatherManager::handleLocationsUpdated(const QList<Coordinate>& locations)
     if (m_locationMode != WeatherLocationMode::Automatic || locations.isEmpty())
         return;
     const Coordinate location = locations.last();
+    setLocationUnavailable(false);
     setLastLocation(location);
     fetchWeather(location.latitude, location.longitude, std::nullopt);
 }
@@ -364,6 +386,8 @@ void WeatherManager::handleLocationsUpdated(const QList<Coordinate>& locations)
 void WeatherManager::handleLocationFailed(const QString& error)
 {
     weatherManagerLog.error("Location error: %s", error);
+    if (m_locationMode == WeatherLocationMode::Automatic)
+        setLocationUnavailable(true);
 }
 
 void WeatherManager::handleAuthorizationChanged()
@@ -374,6 +398,8 @@ void WeatherManager::handleAuthorizationChanged()
     case Location::Authorization::Restricted:
     case Location::Authorization::Denied:
         weatherManagerLog.error("Location access denied");
+        if (m_locationMode == WeatherLocationMode::Automatic)
+            setLocationUnavailable(true);
         break;
     case Location::Authorization::AuthorizedAlways:
     case Location::Authorization::AuthorizedWhenInUse:

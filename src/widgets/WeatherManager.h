@@ -32,6 +32,7 @@ class WeatherManager final : public QObject
     Q_PROPERTY(bool isGeocodingCity READ isGeocodingCity NOTIFY isGeocodingCityChanged)
     Q_PROPERTY(bool lastFetchFailed READ lastFetchFailed NOTIFY lastFetchFailedChanged)
     Q_PROPERTY(bool isEnabled READ isEnabled NOTIFY locationModeChanged)
+    Q_PROPERTY(bool isLocationUnavailable READ isLocationUnavailable NOTIFY isLocationUnavailableChanged)
 
 public:
     static constexpr const char* baseCacheKey = "WeatherCache";
@@ -87,6 +88,9 @@ public:
     bool isGeocodingCity() const { return m_isGeocodingCity; }
     const std::optional<Coordinate>& lastLocation() const { return m_lastLocation; }
     bool lastFetchFailed() const { return m_lastFetchFailed; }
+    /// In automatic mode: the desktop has no location service, refused us the location or
+    /// could not make a fix. Cleared by a fix and by a change of mode.
+    bool isLocationUnavailable() const { return m_locationUnavailable; }
     const std::optional<CachedPlace>& cachedReverseGeocode() const { return m_cachedReverseGeocode; }
 
     // ---- Life cycle -------------------------------------------------------------------------
@@ -111,6 +115,7 @@ Q_SIGNALS:
     void isGeocodingCityChanged();
     void lastLocationChanged();
     void lastFetchFailedChanged();
+    void isLocationUnavailableChanged();
 
 private:
     QString cacheKey() const;
@@ -138,6 +143,7 @@ private:
     void setIsGeocodingCity(bool geocoding);
     void setLastLocation(std::optional<Coordinate> location);
     void setLastFetchFailed(bool failed);
+    void setLocationUnavailable(bool unavailable);
 
     Defaults& m_defaults;
     std::unique_ptr<Location> m_location;
@@ -154,6 +160,7 @@ private:
     std::optional<Coordinate> m_lastLocation;
     std::optional<CachedPlace> m_cachedReverseGeocode;
     bool m_lastFetchFailed = false;
+    bool m_locationUnavailable = false;
 
     // Which request is current: bumped by every change of mode or city, so that answers to
     // older requests are recognised and dropped.

@@ -7,6 +7,7 @@
 #include "support/TempEnvironment.h"
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -153,6 +154,35 @@ TEST_F(AppDelegateTest, TheAlertQuitsOrClosesTheLinksEditor)
     EXPECT_EQ(delegate.applicationShouldTerminate(), AppDelegate::TerminateReply::TerminateCancel);
     EXPECT_FALSE(editor.isVisible());
     EXPECT_TRUE(preferences.isVisible());
+}
+
+TEST_F(AppDelegateTest, CtrlQInOurWindowsAsksBeforeQuitting)
+{
+    AppDelegate delegate(Defaults::instance(), workspace, nullptr, nullptr);
+    delegate.applicationDidFinishLaunching();
+    Defaults::instance().setValue(confirmKey, true);
+    QWidget editor;
+    editor.setObjectName(QStringLiteral("SettingsWindow"));
+    auto* field = new QLineEdit(&editor);
+    editor.show();
+    field->setFocus();
+
+    // The alert comes up; a second Ctrl+Q while it is up asks nothing more.
+    QString asked;
+    int alerts = 0;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_TRUE(box);
+        asked = box->objectName();
+        ++alerts;
+        QTest::keyClick(box, Qt::Key_Q, Qt::ControlModifier);
+        box->findChild<QPushButton*>(QStringLiteral("closeWindowPushButton"))->click();
+    });
+    QTest::keyClick(field, Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_EQ(asked, QStringLiteral("quitMessageBox"));
+    EXPECT_EQ(alerts, 1);
+    EXPECT_FALSE(editor.isVisible()) << "\"Close window\" closes the links editor and keeps running";
+    EXPECT_FALSE(Defaults::instance().contains(skipKey));
 }
 
 TEST_F(AppDelegateTest, PowerOffQuitsWithoutAsking)

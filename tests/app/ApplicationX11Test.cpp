@@ -59,6 +59,8 @@ protected:
         test::seedTree(defaults,
                        {test::webLink(QStringLiteral("Example")),
                         test::group(QStringLiteral("Group"), {test::webLink(QStringLiteral("Inner"))})});
+        // No tray host here: its notice has its own test.
+        defaults.setValue(QStringLiteral("NoTrayHostNoticeHidden"), true);
         ASSERT_TRUE(defaults.flush());
 
         m_env = QProcessEnvironment::systemEnvironment();

@@ -315,6 +315,21 @@ TEST_F(ExportFileOpenerTest, SyncAppliesTheReviewedChangesOnlyWhenConfirmed)
         }
     }
 
+    // A file that changes nothing: no Apply to press, only the news.
+    {
+        shown.clear();
+        const std::optional<QByteArray> storedBefore = Defaults::instance().dataValue(store.linksKey());
+        auto same = opener(ImportAlertPresenter::Choice::Sync, true);
+        QSignalSpy done(same.get(), &ExportFileOpener::finished);
+        same->open(
+            {QUrl::fromLocalFile(env.writeFile(QStringLiteral("same.mtexport"), exportOf(store.links())))},
+            &store);
+        ASSERT_TRUE(done.wait(waitMs));
+        EXPECT_EQ(shown, (QStringList{QStringLiteral("choice:same.mtexport"),
+                                      QStringLiteral("synced:No changes to apply.")}));
+        EXPECT_EQ(Defaults::instance().dataValue(store.linksKey()), storedBefore);
+    }
+
     // A file the analysis cannot read: the choice, then the error; nothing changes.
     shown.clear();
     auto o = opener(ImportAlertPresenter::Choice::Sync, true);

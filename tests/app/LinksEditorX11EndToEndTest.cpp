@@ -271,6 +271,8 @@ protected:
             // The welcome sheet of a first run has its own test; it stays out of this one.
             Defaults defaults(m_settings);
             defaults.setValue(QStringLiteral("HasLaunchedBefore"), true);
+            // No tray host here either: its notice has its own test.
+            defaults.setValue(QStringLiteral("NoTrayHostNoticeHidden"), true);
             ASSERT_TRUE(defaults.flush());
         }
 

@@ -7,13 +7,17 @@
 #include "platform/HotKey.h"
 #include "platform/Log.h"
 #include "platform/Strings.h"
+#include "platform/Timings.h"
 #include "platform/Tray.h"
 #include "platform/Workspace.h"
+#include "support/FakeHotKey.h"
 #include "support/LinkTrees.h"
 #include "support/TempEnvironment.h"
+#include "support/Waits.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
@@ -355,6 +359,106 @@ TEST_F(MenuBarManagerTest, TheRightClickMenuHoldsSettingsAndQuit)
     EXPECT_EQ(Defaults::instance().boolValue(QStringLiteral("SkipQuitConfirmation")), true);
 }
 
+TEST_F(MenuBarManagerTest, AKeyAnotherProgramHeldIsTakenWhenAMenuOrASettingsWindowOpens)
+{
+    test::FakeHotKey held;
+    held.held = true;
+    MenuBarManager manager(workspace, &held);
+    manager.setLinkStore(store.get());
+    store->addLink(webLink(QStringLiteral("Site")));
+    QList<QMenu*> shown;
+    manager.menuShownHookForTesting = [&](QMenu* menu) {
+        shown << menu;
+        QTimer::singleShot(0, menu, &QMenu::close);
+    };
+    manager.setupMenuBar();
+    EXPECT_FALSE(held.isRegistered());
+    EXPECT_EQ(held.failure(), HotKey::Failure::Taken);
+    const int attempts = held.attempts;
+
+    // Still held: a menu tries again, in vain; nothing runs in between (no polling).
+    Tray* tray = manager.findChild<Tray*>();
+    ASSERT_TRUE(tray);
+    Q_EMIT tray->leftClicked();
+    EXPECT_EQ(held.attempts, attempts + 1);
+    QTest::qWait(50);
+    EXPECT_EQ(held.attempts, attempts + 1);
+
+    // The other program let go: the next menu takes the key, and it works.
+    held.held = false;
+    Q_EMIT tray->leftClicked();
+    EXPECT_TRUE(held.isRegistered());
+    ASSERT_EQ(shown.size(), 2);
+    Q_EMIT held.fired();
+    ASSERT_EQ(shown.size(), 3);
+    EXPECT_EQ(shown.last()->objectName(), QStringLiteral("popupLinksMenu"));
+    QTest::qWait(10);
+
+    // Held again after a layout change, then freed: the settings window's focus takes it.
+    held.held = true;
+    held.loseKey();
+    manager.setupGlobalShortcut();
+    EXPECT_EQ(held.failure(), HotKey::Failure::Taken);
+    held.held = false;
+    manager.openSettings();
+    QWidget* window = manager.settingsWindow();
+    ASSERT_TRUE(window);
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return held.isRegistered(); }, test::waitMs));
+
+    // While the recorder listens, nothing is grabbed behind its back.
+    held.held = true;
+    Q_EMIT AppEvents::instance().shortcutRecordingChanged(true);
+    held.held = false;
+    Q_EMIT tray->leftClicked();
+    EXPECT_FALSE(held.isRegistered());
+    Q_EMIT AppEvents::instance().shortcutRecordingChanged(false);
+    EXPECT_TRUE(held.isRegistered());
+    window->close();
+}
+
+TEST_F(MenuBarManagerTest, WithoutATrayHostItSaysSoOnceAndOpensTheSettingsWindow)
+{
+    const Timings saved = Timings::current();
+    Timings::current().trayHostWaitMs = 20;
+    store->addLink(webLink(QStringLiteral("Site")));
+    controller->setupMenuBar();
+    Tray* tray = controller->findChild<Tray*>();
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return controller->noTrayHostNotice() || tray->isVisible(); }, test::waitMs));
+    if (tray->isVisible()) {
+        Timings::current() = saved;
+        GTEST_SKIP() << "a tray host runs on this session bus";
+    }
+    auto* notice = qobject_cast<QMessageBox*>(controller->noTrayHostNotice());
+    ASSERT_TRUE(notice);
+    EXPECT_TRUE(notice->isVisible());
+    EXPECT_TRUE(notice->informativeText().contains(QStringLiteral("marbletray --popup")));
+    EXPECT_TRUE(notice->informativeText().contains(QStringLiteral("AppIndicator")));
+    ASSERT_TRUE(controller->settingsWindow());
+    EXPECT_TRUE(controller->settingsWindow()->isVisible());
+
+    // Once: a second look says nothing more.
+    notice->findChild<QCheckBox*>(QStringLiteral("dontShowAgainCheckBox"))->setChecked(true);
+    notice->button(QMessageBox::Ok)->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(controller->noTrayHostNotice());
+    controller->checkTrayHost();
+    EXPECT_FALSE(controller->noTrayHostNotice());
+    EXPECT_EQ(Defaults::instance().boolValue(MenuBarManager::noTrayHostNoticeHiddenKey), true);
+    controller->settingsWindow()->close();
+
+    // Asked not to be told again: the next start says nothing and opens nothing.
+    MenuBarManager later(workspace, &hotKey);
+    later.setLinkStore(store.get());
+    later.setupMenuBar();
+    QTest::qWait(100);
+    EXPECT_FALSE(later.noTrayHostNotice());
+    EXPECT_FALSE(later.settingsWindow());
+    Timings::current() = saved;
+}
+
 TEST_F(MenuBarManagerTest, MenuletIconKeysMapToSymbols)
 {
     const std::pair<const char*, const char*> cases[] = {
@@ -363,7 +467,7 @@ TEST_F(MenuBarManagerTest, MenuletIconKeysMapToSymbols)
         {"star", "star.fill"},
         {"bolt", "bolt.fill"},
         {"bookmark", "bookmark.fill"},
-        {"command", "command"},
+        {"command", "keyboard"},
         {"globe", "globe"},
         {"sparkle", "sparkle"},
         {"unknown", "link"},

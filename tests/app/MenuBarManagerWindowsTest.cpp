@@ -13,6 +13,7 @@
 #include "platform/AppEvents.h"
 #include "platform/Defaults.h"
 #include "platform/Strings.h"
+#include "platform/WindowFit.h"
 #include "support/FakeWorkspace.h"
 #include "support/TempEnvironment.h"
 #include "views/TimerRulerView.h"
@@ -146,8 +147,20 @@ TEST_F(MenuBarManagerWindowsTest, SettingsWindowsHaveTheirShapesAndAreReused)
     EXPECT_TRUE(editor->isVisible());
     EXPECT_EQ(editor->objectName(), QStringLiteral("SettingsWindow"));
     EXPECT_EQ(editor->windowTitle(), Strings::text(QStringLiteral("settings.windowTitle")));
-    EXPECT_EQ(editor->size(), QSize(800, 600));
-    EXPECT_EQ(editor->minimumSize(), QSize(700, 500));
+    // Their sizes where the screen has room for them; on a smaller test screen, as much as
+    // fits beside the window manager's frame.
+    const auto fitted = [](QWidget* window, QSize size) {
+        const QRect area = MenuBarManager::screenForMouseLocation(QCursor::pos())->availableGeometry();
+        if (area.width() >= size.width() + 100 && area.height() >= size.height() + 100) {
+            return size;
+        }
+        const QSize room = WindowFit::room(area, WindowFit::frameOf(*window));
+        EXPECT_LE(window->width(), room.width());
+        EXPECT_LE(window->height(), room.height());
+        return window->size().boundedTo(size);
+    };
+    EXPECT_EQ(editor->size(), fitted(editor, QSize(800, 600)));
+    EXPECT_EQ(editor->minimumSize(), fitted(editor, QSize(700, 500)));
     EXPECT_EQ(editor->maximumSize(), QSize(1200, 800));
     EXPECT_TRUE(editor->findChild<QLabel*>(QStringLiteral("contentLabel")));
 
@@ -155,8 +168,8 @@ TEST_F(MenuBarManagerWindowsTest, SettingsWindowsHaveTheirShapesAndAreReused)
     QPointer<QWidget> preferences = controller->appSettingsWindow();
     ASSERT_TRUE(preferences);
     EXPECT_EQ(preferences->windowTitle(), Strings::text(QStringLiteral("settings.showSettings")));
-    EXPECT_EQ(preferences->size(), QSize(580, 520));
-    EXPECT_EQ(preferences->minimumSize(), QSize(560, 480));
+    EXPECT_EQ(preferences->size(), fitted(preferences, QSize(580, 520)));
+    EXPECT_EQ(preferences->minimumSize(), fitted(preferences, QSize(560, 480)));
     EXPECT_FALSE(preferences->windowFlags() & Qt::WindowMinimizeButtonHint);
     EXPECT_FALSE(preferences->windowFlags() & Qt::WindowMaximizeButtonHint);
     EXPECT_TRUE(preferences->windowFlags() & Qt::WindowCloseButtonHint);

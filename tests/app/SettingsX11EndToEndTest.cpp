@@ -73,6 +73,8 @@ protected:
             // The welcome sheet of a first run has its own test; it stays out of these.
             Defaults defaults(m_settings);
             defaults.setValue(QStringLiteral("HasLaunchedBefore"), true);
+            // No tray host here either: its notice has its own test.
+            defaults.setValue(QStringLiteral("NoTrayHostNoticeHidden"), true);
             ASSERT_TRUE(defaults.flush());
         }
 
@@ -328,11 +330,10 @@ TEST_F(SettingsX11EndToEndTest, TheTreeIsBuiltByKeysAloneAndSaved)
     const QString enter = QStringLiteral("Return");
 
     // Tab: tree, widget list (one stop), inspector (none yet), bottom bar. New Link by Space:
-    // the brisk-add panel (the panel itself has the focus), its name field, then the address.
+    // the brisk-add panel, its address field ready for typing.
     keys({tab, tab, space});
     QString panel = waitForOtherWindow();
     ASSERT_FALSE(panel.isEmpty()) << log();
-    keys({tab, tab});
     type(webAddress);
     keys({enter});
     ASSERT_TRUE(waitUntilGone(panel)) << log();
@@ -344,7 +345,6 @@ TEST_F(SettingsX11EndToEndTest, TheTreeIsBuiltByKeysAloneAndSaved)
     keys({enter});
     panel = waitForOtherWindow();
     ASSERT_FALSE(panel.isEmpty()) << log();
-    keys({tab, tab});
     type(m_folder);
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {

@@ -218,6 +218,8 @@ protected:
             Defaults defaults(m_settings);
             // The welcome sheet of a first run has its own test.
             defaults.setValue(QStringLiteral("HasLaunchedBefore"), true);
+            // No tray host here either: its notice has its own test.
+            defaults.setValue(QStringLiteral("NoTrayHostNoticeHidden"), true);
             // Brisk launch starts off, so that the user switches it on; the system meter
             // starts on, so that the user switches it off.
             defaults.setValue(QString::fromLatin1(BriskLaunchManager::baseIsEnabledKey), false);

@@ -169,6 +169,11 @@ TEST(FaviconSearchServiceTest, AddressOfTheService)
     qputenv("MARBLETRAY_FAVICON_SERVICE", "http://127.0.0.1:9/");
     EXPECT_EQ(Access::serviceURL(QStringLiteral("a&b.example")),
               QUrl(QStringLiteral("http://127.0.0.1:9/s2/favicons?domain=a%26b.example&sz=64")));
+    // "off" turns the service off: no address at all.
+    for (const char* off : {"off", "OFF", " off "}) {
+        qputenv("MARBLETRAY_FAVICON_SERVICE", off);
+        EXPECT_EQ(Access::serviceURL(QStringLiteral("example.com")), std::nullopt) << off;
+    }
     qunsetenv("MARBLETRAY_FAVICON_SERVICE");
 }
 
@@ -314,6 +319,13 @@ TEST_F(FaviconSearchTest, ServiceAnswerThatIsNoImageEndsWithNothing)
     server.route(serviceTarget("example.com"), HttpRoute::ok("<html>no icon</html>", "text/html"));
     EXPECT_FALSE(search(QStringLiteral("/")));
     EXPECT_EQ(server.requestedTargets().last(), serviceTarget("example.com"));
+}
+
+TEST_F(FaviconSearchTest, WithTheServiceOffOnlyTheSiteIsAsked)
+{
+    qputenv("MARBLETRAY_FAVICON_SERVICE", "off");
+    EXPECT_FALSE(search(QStringLiteral("/")));
+    EXPECT_EQ(server.requestedTargets(), (QStringList{"/", "/apple-touch-icon.png"}));
 }
 
 TEST_F(FaviconSearchTest, LocalHostsAreNeverSentToTheService)

@@ -1,9 +1,11 @@
 #include "menu/CustomTimerView.h"
 
+#include "platform/Motion.h"
 #include "views/TimerRulerView.h"
 
 #include <QLabel>
 #include <QPushButton>
+#include <QSet>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -50,7 +52,9 @@ TEST_F(CustomTimerViewTest, displayFollowsTheRuler)
         // What the ruler writes reaches the sheet's minutes.
         ruler->setMinutes(minutes);
         Q_EMIT ruler->minutesChanged(minutes);
-        EXPECT_EQ(display()->text(), QLatin1String(text));
+        EXPECT_EQ(view.minutes(), minutes);
+        // The digits count there.
+        QTRY_COMPARE(display()->text(), QLatin1String(text));
     }
     view.findChild<QPushButton*>(QStringLiteral("startPushButton"))->click();
     EXPECT_EQ(started, 60);
@@ -58,6 +62,28 @@ TEST_F(CustomTimerViewTest, displayFollowsTheRuler)
     Q_EMIT ruler->minutesChanged(1440);
     QTest::keyClick(&view, Qt::Key_Enter);
     EXPECT_EQ(started, 86400);
+}
+
+TEST_F(CustomTimerViewTest, theDigitsCountToANewDurationUnlessMotionIsReduced)
+{
+    Motion::setReducedForTesting(false);
+    Q_EMIT view.ruler()->minutesChanged(45);
+    // Not there at once: on the way from 5 to 45, easing out over 0.2 s.
+    EXPECT_EQ(view.shownMinutes(), 5);
+    QSet<int> seen;
+    QTRY_VERIFY((seen.insert(view.shownMinutes()), view.shownMinutes() == 45));
+    EXPECT_GT(seen.size(), 2) << "values between the two were shown";
+    // The display keeps its width as the digits change.
+    const int width = display()->minimumWidth();
+    Q_EMIT view.ruler()->minutesChanged(12);
+    QTRY_COMPARE(view.shownMinutes(), 12);
+    EXPECT_EQ(display()->minimumWidth(), width);
+
+    Motion::setReducedForTesting(true);
+    Q_EMIT view.ruler()->minutesChanged(30);
+    EXPECT_EQ(view.shownMinutes(), 30);
+    EXPECT_EQ(display()->text(), QStringLiteral("30:00"));
+    Motion::setReducedForTesting(std::nullopt);
 }
 
 TEST_F(CustomTimerViewTest, startIsDisabledForNoDuration)

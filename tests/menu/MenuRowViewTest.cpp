@@ -177,6 +177,41 @@ TEST(MenuRowViewTest, TitleStartsAtX39OnOneLineAndNotesAreItalic)
     EXPECT_NE(a, b);
 }
 
+TEST(MenuRowViewTest, ALeadIsDrawnLargerThanTheSecondaryRestOfTheTitle)
+{
+    // A calendar event: "09:30 " in the label colour, medium; "Standup" smaller and secondary.
+    const QFont font = QApplication::font("QMenu");
+    const QPalette palette = QApplication::palette();
+    auto paint = [&](const QString& lead) {
+        MenuRowView::Look look;
+        look.title = QStringLiteral("09:30 Standup");
+        look.lead = lead;
+        QImage image(rowWidth, MenuRowView::rowHeight, QImage::Format_ARGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        MenuRowView::paintLook(painter, image.rect(), look, palette, font, false);
+        return image;
+    };
+    const QImage one = paint(QString());
+    const QImage two = paint(QStringLiteral("09:30 "));
+    EXPECT_NE(one, two);
+    // The darkest ink of the title's rest is lighter than that of the lead.
+    auto darkest = [](const QImage& image, const QRect& area) {
+        int best = 255;
+        for (int y = area.top(); y <= area.bottom(); ++y) {
+            for (int x = area.left(); x <= area.right(); ++x) {
+                best = std::min(best, qGray(image.pixel(x, y)));
+            }
+        }
+        return best;
+    };
+    const int leadEnd = 39 + QFontMetrics(font).horizontalAdvance(QStringLiteral("09:30 "));
+    const QRect leadArea(39, 0, leadEnd - 39 - 4, MenuRowView::rowHeight);
+    const QRect restArea(leadEnd, 0, 40, MenuRowView::rowHeight);
+    EXPECT_LT(darkest(two, leadArea), darkest(two, restArea) - 40);
+    EXPECT_LT(std::abs(darkest(one, leadArea) - darkest(one, restArea)), 40) << "one style without a lead";
+}
+
 TEST(MenuRowViewTest, LongTitleIsNeitherElidedNorWrapped)
 {
     const QString title = QStringLiteral("A very long title that goes well past the default width of a row");

@@ -17,6 +17,8 @@
 #include <QToolButton>
 #include <QWidgetAction>
 
+#include <QSet>
+
 #include <gtest/gtest.h>
 
 using namespace marbletray;
@@ -113,6 +115,29 @@ TEST_F(TimerRowViewTest, theTickRefreshesAndEndsTheCountdown)
     clock->advanceMs(60000);
     QTRY_COMPARE(finished.count(), 1);
     EXPECT_FALSE(row->showsRunningContent());
+}
+
+TEST_F(TimerRowViewTest, theCounterKeepsItsWidthAsTheSecondsPass)
+{
+    row->resize(TimerRowView::initialWidth, TimerRowView::rowHeight);
+    row->show();
+    manager.start(20 * 60);
+    auto* label = row->findChild<QLabel*>(QStringLiteral("countdownLabel"));
+    auto* ticks = row->findChild<TimerTicksProgress*>(QStringLiteral("timerTicksProgress"));
+    QSet<int> widths;
+    QSet<int> barStarts;
+    // 20:00 down to 18:51: every digit from 0 to 9 passes in the seconds.
+    for (int second = 0; second < 70; ++second) {
+        row->refresh();
+        QCoreApplication::sendPostedEvents();
+        widths.insert(label->width());
+        barStarts.insert(ticks->x());
+        EXPECT_GE(label->width(), label->fontMetrics().horizontalAdvance(label->text()))
+            << label->text().toStdString();
+        clock->advanceMs(1000);
+    }
+    EXPECT_EQ(widths.size(), 1);
+    EXPECT_EQ(barStarts.size(), 1);
 }
 
 TEST_F(TimerRowViewTest, menuActionHostsARowOfTheSharedTimer)

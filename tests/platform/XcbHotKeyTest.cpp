@@ -14,7 +14,10 @@
 #include <xcb/xcb.h>
 #include <xcb/xcb_keysyms.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <optional>
+#include <vector>
 
 namespace marbletray {
 namespace {
@@ -153,6 +156,7 @@ TEST_F(XcbHotKeyTest, KeyHeldByAnotherProgramIsRefused)
     QSignalSpy fired(&hotKey, &HotKey::fired);
     EXPECT_FALSE(hotKey.registerShortcut(ctrlAltX));
     EXPECT_FALSE(hotKey.isRegistered());
+    EXPECT_EQ(hotKey.failure(), HotKey::Failure::Taken);
     EXPECT_EQ(capture.messages(QStringLiteral("MenuBarManager")),
               QStringList{QStringLiteral("Failed to register hot key: 10")});
 
@@ -163,8 +167,127 @@ TEST_F(XcbHotKeyTest, KeyHeldByAnotherProgramIsRefused)
     std::free(xcb_get_input_focus_reply(other, xcb_get_input_focus(other), nullptr));
     xcb_disconnect(other);
     EXPECT_TRUE(hotKey.registerShortcut(ctrlAltX));
+    EXPECT_EQ(hotKey.failure(), HotKey::Failure::None);
     ASSERT_TRUE(press(QStringLiteral("ctrl+alt+x")));
     EXPECT_TRUE(fired.wait(waitMs));
+}
+
+/// The keyboard map as another program (setxkbmap, xmodmap) rewrites it, put back at the end.
+class KeyboardMap
+{
+public:
+    KeyboardMap()
+        : m_c(xcb_connect(nullptr, nullptr))
+    {
+        const xcb_setup_t* setup = xcb_get_setup(m_c);
+        m_min = setup->min_keycode;
+        m_count = uint8_t(setup->max_keycode - setup->min_keycode + 1);
+        xcb_get_keyboard_mapping_reply_t* reply =
+            xcb_get_keyboard_mapping_reply(m_c, xcb_get_keyboard_mapping(m_c, m_min, m_count), nullptr);
+        if (reply) {
+            m_perCode = reply->keysyms_per_keycode;
+            const xcb_keysym_t* syms = xcb_get_keyboard_mapping_keysyms(reply);
+            m_saved.assign(syms, syms + xcb_get_keyboard_mapping_keysyms_length(reply));
+        }
+        std::free(reply);
+    }
+    ~KeyboardMap()
+    {
+        apply(m_saved);
+        xcb_disconnect(m_c);
+    }
+    bool valid() const { return !m_saved.empty() && m_perCode > 0; }
+
+    /// The X key: none, on its own key, or on a key that had nothing.
+    void removeX() { apply(withX(std::nullopt)); }
+    void moveX() { apply(withX(spareRow())); }
+    void restore() { apply(m_saved); }
+
+private:
+    std::optional<size_t> rowOf(xcb_keysym_t sym) const
+    {
+        for (size_t row = 0; row * m_perCode < m_saved.size(); ++row) {
+            if (m_saved[row * m_perCode] == sym)
+                return row;
+        }
+        return std::nullopt;
+    }
+    std::optional<size_t> spareRow() const
+    {
+        for (size_t row = m_saved.size() / m_perCode; row-- > 0;) {
+            bool empty = true;
+            for (size_t i = 0; i < m_perCode; ++i)
+                empty = empty && m_saved[row * m_perCode + i] == XCB_NO_SYMBOL;
+            if (empty)
+                return row;
+        }
+        return std::nullopt;
+    }
+    std::vector<xcb_keysym_t> withX(std::optional<size_t> to) const
+    {
+        std::vector<xcb_keysym_t> map = m_saved;
+        const std::optional<size_t> from = rowOf(XK_x);
+        std::vector<xcb_keysym_t> x(m_perCode, XCB_NO_SYMBOL);
+        if (from) {
+            std::copy_n(m_saved.begin() + std::ptrdiff_t(*from * m_perCode), m_perCode, x.begin());
+            std::fill_n(map.begin() + std::ptrdiff_t(*from * m_perCode), m_perCode,
+                        xcb_keysym_t(XCB_NO_SYMBOL));
+        }
+        if (to)
+            std::copy(x.begin(), x.end(), map.begin() + std::ptrdiff_t(*to * m_perCode));
+        return map;
+    }
+    void apply(const std::vector<xcb_keysym_t>& map)
+    {
+        if (map.empty())
+            return;
+        xcb_change_keyboard_mapping(m_c, m_count, m_min, m_perCode, map.data());
+        std::free(xcb_get_input_focus_reply(m_c, xcb_get_input_focus(m_c), nullptr));
+    }
+
+    xcb_connection_t* m_c;
+    xcb_keycode_t m_min = 0;
+    uint8_t m_count = 0;
+    uint8_t m_perCode = 0;
+    std::vector<xcb_keysym_t> m_saved;
+};
+
+TEST_F(XcbHotKeyTest, ALayoutChangeGrabsTheCombinationOnItsNewKey)
+{
+    KeyboardMap keyboard;
+    ASSERT_TRUE(keyboard.valid());
+    XcbHotKey hotKey;
+    QSignalSpy fired(&hotKey, &HotKey::fired);
+    QSignalSpy changed(&hotKey, &HotKey::statusChanged);
+    ASSERT_TRUE(hotKey.registerShortcut(ctrlAltX));
+    changed.clear();
+
+    // X moves to another key: the grab follows it.
+    keyboard.moveX();
+    ASSERT_TRUE(changed.wait(waitMs));
+    EXPECT_TRUE(hotKey.isRegistered());
+    pressSentinel(fired);
+
+    // A layout without X: nothing to grab, and it says why; X comes back: grabbed again.
+    changed.clear();
+    keyboard.removeX();
+    ASSERT_TRUE(changed.wait(waitMs));
+    EXPECT_FALSE(hotKey.isRegistered());
+    EXPECT_EQ(hotKey.failure(), HotKey::Failure::NoSuchKey);
+    changed.clear();
+    keyboard.restore();
+    ASSERT_TRUE(changed.wait(waitMs));
+    EXPECT_TRUE(hotKey.isRegistered());
+    EXPECT_EQ(hotKey.failure(), HotKey::Failure::None);
+    pressSentinel(fired);
+
+    // Unregistered, a layout change grabs nothing.
+    hotKey.unregisterShortcut();
+    EXPECT_EQ(hotKey.failure(), HotKey::Failure::None);
+    changed.clear();
+    keyboard.moveX();
+    EXPECT_FALSE(changed.wait(300));
+    EXPECT_FALSE(hotKey.isRegistered());
 }
 
 TEST_F(XcbHotKeyTest, RegisteringReplacesTheEarlierCombination)

@@ -87,8 +87,10 @@ TEST_F(InfoViewTest, FixedWindowModalSheetWithTheEightFeatures)
 {
     QWidget parent;
     InfoView view(m_workspace, {}, {QUrl(), QUrl(), QStringLiteral("1.2")}, &parent);
-    EXPECT_EQ(view.size(), QSize(360, 520));
-    EXPECT_EQ(view.minimumSize(), view.maximumSize());
+    // 360 wide, or what the footer needs; 520 high, less only where the screen is smaller.
+    EXPECT_EQ(view.size(), QSize(std::max(360, view.minimumWidth()), 520));
+    EXPECT_EQ(view.minimumWidth(), view.maximumWidth());
+    EXPECT_EQ(view.maximumHeight(), 520);
     EXPECT_EQ(view.windowModality(), Qt::WindowModal);
     EXPECT_EQ(view.findChild<QLabel*>(QStringLiteral("appNameLabel"))->text(), QStringLiteral("marbleTray"));
 
@@ -106,6 +108,28 @@ TEST_F(InfoViewTest, FixedWindowModalSheetWithTheEightFeatures)
         // Looked up before they are handed on: no raw key shows.
         EXPECT_NE(rows.at(i)->titleLabel()->text(), key);
         EXPECT_NE(rows.at(i)->subtitleLabel()->text(), key + QStringLiteral("Desc"));
+    }
+}
+
+TEST_F(InfoViewTest, NoFooterTextIsCut)
+{
+    // Each label and button of the footer gets the width its text needs in its own font,
+    // in both states of the debug button.
+    QWidget parent;
+    for (const bool debug : {false, true}) {
+        SCOPED_TRACE(debug ? "debug mode" : "normal");
+        if (debug != DebugModeManager::shared().isDebugMode())
+            DebugModeManager::shared().toggle();
+        InfoView view(m_workspace, {}, {QUrl(), webSite, QStringLiteral("1.2.3")}, &parent);
+        view.show();
+        QCoreApplication::processEvents();
+        for (const char* name :
+             {"versionLabel", "copyrightLabel", "debugModePushButton", "closePushButton"}) {
+            auto* widget = view.findChild<QWidget*>(QString::fromLatin1(name));
+            ASSERT_TRUE(widget) << name;
+            EXPECT_GE(widget->width(), widget->sizeHint().width()) << name;
+        }
+        EXPECT_GE(view.width(), InfoView::fixedWidth);
     }
 }
 

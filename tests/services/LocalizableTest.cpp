@@ -149,6 +149,66 @@ TEST(LocalizableTest, EveryCatalogueKeyIsTranslatedInBothTables)
     }
 }
 
+TEST(LocalizableTest, EachKeyIsTranslatedOnceInEachTable)
+{
+    // lrelease keeps the first of two messages of one id and warns: the second text is dead.
+    for (const QString& language : {QStringLiteral("en"), QStringLiteral("fr")}) {
+        const QString path =
+            sourceRoot() + QStringLiteral("/resources/translations/marbletray_%1.ts").arg(language);
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+        QXmlStreamReader xml(&file);
+        QSet<QString> seen;
+        QStringList repeated;
+        while (!xml.atEnd()) {
+            if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == QLatin1String("message")) {
+                const QString id = xml.attributes().value(QLatin1String("id")).toString();
+                if (seen.contains(id))
+                    repeated << id;
+                seen.insert(id);
+            }
+        }
+        ASSERT_FALSE(xml.hasError()) << xml.errorString().toStdString();
+        EXPECT_GT(seen.size(), 100);
+        EXPECT_TRUE(repeated.isEmpty())
+            << language.toStdString()
+            << " table repeats: " << repeated.join(QStringLiteral(", ")).toStdString();
+    }
+}
+
+TEST(LocalizableTest, NoTextSpeaksOfAnotherPlatform)
+{
+    // Keys are Ctrl, Alt and Super here; the menu lives in the tray.
+    static const QRegularExpression foreign(
+        QStringLiteral("[⌘⌥⌃]|\\bmenu bar\\b|\\bmenu-bar\\b|\\bFinder\\b|\\bDock\\b|\\biCloud\\b|\\bmacOS\\b|"
+                       "barre des menus"),
+        QRegularExpression::CaseInsensitiveOption);
+    for (const QString& language : {QStringLiteral("en"), QStringLiteral("fr")}) {
+        const QMap<QString, QString> table = readTs(language);
+        QStringList found;
+        for (auto it = table.cbegin(); it != table.cend(); ++it) {
+            if (foreign.match(it.value()).hasMatch())
+                found << it.key() + QStringLiteral(": ") + it.value();
+        }
+        EXPECT_TRUE(found.isEmpty()) << language.toStdString() << ": "
+                                     << found.join(QStringLiteral("; ")).toStdString();
+    }
+    // Texts written in the sources (tool tips of the style buttons).
+    static const QRegularExpression shownLiteral(
+        QStringLiteral(R"re(QStringLiteral\("([^"]*[⌘⌥⌃][^"]*)"\))re"));
+    QStringList literals;
+    QDirIterator it(sourceRoot() + QStringLiteral("/src"), {QStringLiteral("*.cpp"), QStringLiteral("*.h")},
+                    QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        QFile file(it.next());
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        for (const QRegularExpressionMatch& match :
+             shownLiteral.globalMatch(QString::fromUtf8(file.readAll())))
+            literals << QFileInfo(file.fileName()).fileName() + QStringLiteral(": ") + match.captured(1);
+    }
+    EXPECT_TRUE(literals.isEmpty()) << literals.join(QStringLiteral("; ")).toStdString();
+}
+
 TEST(LocalizableTest, EveryLiteralKeyInTheSourcesIsInBothTables)
 {
     const QMap<QString, QStringList> used = literalKeysInSources();

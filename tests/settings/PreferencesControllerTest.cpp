@@ -318,6 +318,9 @@ TEST(PreferencesSyncRowsTest, RowsFollowFolderAvailabilityFileAndBusy)
         r.mergeSyncFile = autoSync;
         r.actionsEnabled = !busy;
         r.spinner = busy;
+        // Writing needs a folder we can write into; loading a file in it.
+        r.syncNow = (setUp || autoSync) && !busy;
+        r.loadSyncFile = autoSync && !busy;
         return r;
     };
     const std::vector<RowsCase> cases{

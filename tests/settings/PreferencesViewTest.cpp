@@ -1,5 +1,8 @@
 #include "settings/PreferencesView.h"
 
+#include "platform/KeyCodes.h"
+#include "support/FakeHotKey.h"
+
 #include "app/MenuBarManager.h"
 #include "model/DebugModeManager.h"
 #include "model/LinkStore.h"
@@ -330,6 +333,35 @@ TEST_F(PreferencesViewTest, WithoutAKeyGrabTheTabNamesThePopupCommand)
     EXPECT_FALSE(view->findChild<QLabel*>(QStringLiteral("keyGrabUnavailableLabel")));
 }
 
+TEST_F(PreferencesViewTest, AShortcutThatCouldNotBeRegisteredSaysWhy)
+{
+    test::FakeHotKey hotKey;
+    PreferencesView::Services services;
+    services.chooser = &chooser;
+    services.presenter = &presenter;
+    services.keyGrabAvailable = true;
+    services.hotKey = &hotKey;
+    view = std::make_unique<PreferencesView>(*store, workspace, services);
+    view->show();
+    auto* status = find<QLabel>(QStringLiteral("hotKeyStatusLabel"));
+    const Shortcut shortcut{view->controller().state().shortcutKeyCode,
+                            view->controller().state().shortcutModifiers};
+    ASSERT_TRUE(hotKey.registerShortcut(shortcut));
+    EXPECT_FALSE(status->isVisible());
+
+    // Held by another program: the line says so and names the keys; let go, it goes.
+    hotKey.held = true;
+    EXPECT_FALSE(hotKey.registerShortcut(shortcut));
+    ASSERT_TRUE(status->isVisible());
+    EXPECT_TRUE(status->text().contains(QStringLiteral("another program"))) << status->text().toStdString();
+    EXPECT_TRUE(status->text().contains(KeyCodes::displayText(shortcut)));
+    hotKey.loseKey();
+    EXPECT_TRUE(status->text().contains(QStringLiteral("keyboard layout")));
+    hotKey.held = false;
+    EXPECT_TRUE(hotKey.registerShortcut(shortcut));
+    EXPECT_FALSE(status->isVisible());
+}
+
 TEST_F(PreferencesViewTest, AnAutostartFailureRestoresTheSwitchAndTells)
 {
     // The autostart folder cannot be made: a file stands in its place.
@@ -357,6 +389,12 @@ TEST_F(PreferencesViewTest, TheSyncTabFollowsTheChosenFolderAndItsFile)
     waitForStatus();
     EXPECT_TRUE(find<QPushButton>(QStringLiteral("chooseFolderPushButton"))->isVisible());
     EXPECT_FALSE(find<QWidget>(QStringLiteral("setUpRow"))->isVisible());
+    // Sync Now and Load need a folder (and a file to load).
+    auto* syncNow = find<QPushButton>(QStringLiteral("syncNowPushButton"));
+    auto* load = find<QPushButton>(QStringLiteral("loadSyncFilePushButton"));
+    EXPECT_FALSE(syncNow->isEnabled());
+    EXPECT_FALSE(load->isEnabled());
+    EXPECT_TRUE(find<QPushButton>(QStringLiteral("exportFilePushButton"))->isEnabled());
 
     // A folder that cannot be reached, then a good one.
     chooser.answers = {env.filesDir() + QStringLiteral("/missing"), folder};
@@ -364,11 +402,15 @@ TEST_F(PreferencesViewTest, TheSyncTabFollowsTheChosenFolderAndItsFile)
     waitForStatus();
     EXPECT_TRUE(find<QWidget>(QStringLiteral("folderUnavailableRow"))->isVisible());
     EXPECT_FALSE(find<QWidget>(QStringLiteral("setUpRow"))->isVisible());
+    EXPECT_FALSE(syncNow->isEnabled());
+    EXPECT_FALSE(load->isEnabled());
     runAction([this] { sync().chooseFolder(); });
     EXPECT_EQ(store->syncFolderPath(), folder);
     waitForStatus();
     EXPECT_TRUE(find<QWidget>(QStringLiteral("setUpRow"))->isVisible());
     EXPECT_FALSE(find<QPushButton>(QStringLiteral("mergeSyncFilePushButton"))->isVisible());
+    EXPECT_TRUE(syncNow->isEnabled());
+    EXPECT_FALSE(load->isEnabled());
     EXPECT_TRUE(
         find<QLabel>(QStringLiteral("syncFolderPathLabel"))->toolTip().contains(QStringLiteral("share")));
 
@@ -381,6 +423,8 @@ TEST_F(PreferencesViewTest, TheSyncTabFollowsTheChosenFolderAndItsFile)
     EXPECT_TRUE(find<QWidget>(QStringLiteral("autoSyncRow"))->isVisible());
     EXPECT_TRUE(find<QPushButton>(QStringLiteral("mergeSyncFilePushButton"))->isVisible());
     EXPECT_FALSE(find<QLabel>(QStringLiteral("lastDeviceLabel"))->isVisible());
+    EXPECT_TRUE(syncNow->isEnabled());
+    EXPECT_TRUE(load->isEnabled());
 
     // The store's values show in place; the switch is the user's only.
     store->setLastSyncedFromDevice(QStringLiteral("Laptop <b>"));

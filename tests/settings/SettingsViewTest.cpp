@@ -233,6 +233,48 @@ TEST_F(SettingsViewTest, TheSelectionFollowsARenameWithOneSaveAndNoPost)
     EXPECT_TRUE(test::storedTree(Defaults::instance(), *store)->front().name == QStringLiteral("Renamed"));
 }
 
+TEST_F(SettingsViewTest, ADoubleClickOnARowRenamesItsLink)
+{
+    const QModelIndex index = view->tree()->linksModel().indexOf(node(QStringLiteral("Site")).id);
+    ASSERT_TRUE(index.isValid());
+    QTest::mouseDClick(view->tree()->viewport(), Qt::LeftButton, {},
+                       view->tree()->visualRect(index).center());
+    ASSERT_TRUE(selected());
+    EXPECT_EQ(selected()->name, QStringLiteral("Site"));
+    ASSERT_TRUE(view->inspector());
+    NameEditButton* name = view->inspector()->nameButton();
+    ASSERT_TRUE(name->isPopoverShown());
+    ASSERT_TRUE(name->nameField());
+    EXPECT_EQ(name->nameField()->text(), QStringLiteral("Site"));
+    name->nameField()->selectAll();
+    QTest::keyClicks(name->nameField(), QStringLiteral("Renamed"));
+    QTest::keyClick(name->nameField(), Qt::Key_Return);
+    EXPECT_TRUE(byName(store->links(), QStringLiteral("Renamed")));
+    EXPECT_FALSE(byName(store->links(), QStringLiteral("Site")));
+}
+
+TEST(SettingsViewDeleteMessageTest, OnlyTheLinkGoesNeverTheFileOnDisk)
+{
+    Strings::install(*qApp, QLocale(QLocale::English));
+    LinkItem file = webLink(QStringLiteral("Report"));
+    file.type = LinkType::File;
+    LinkItem folder = file;
+    folder.type = LinkType::Folder;
+    const std::pair<LinkItem, const char*> cases[] = {
+        {file, "Only the link “Report” will be removed: the file itself stays where it is."},
+        {folder, "Only the link “Report” will be removed: the folder and its files stay where they are."},
+        {group(QStringLiteral("Work")),
+         "The group “Work” and the links in it will be removed from your links. No file on disk is touched."},
+        {LinkItem::makeNote(QStringLiteral("Memo")), "The note “Memo” and its text will be deleted."},
+        {webLink(QStringLiteral("Site")), "The link “Site” will be removed from your links."},
+    };
+    for (const auto& [link, text] : cases) {
+        const QString message = SettingsView::deleteMessage(link);
+        EXPECT_EQ(message, QString::fromUtf8(text));
+        EXPECT_FALSE(message.contains(QStringLiteral("everything"))) << message.toStdString();
+    }
+}
+
 TEST_F(SettingsViewTest, AMergeBetweenSelectingAndRenamingKeepsTheMergedChildren)
 {
     clickRow(QStringLiteral("Plain"));

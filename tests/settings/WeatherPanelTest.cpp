@@ -11,6 +11,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -26,11 +27,13 @@ namespace {
 class FakeLocation final : public Location
 {
 public:
-    Authorization authorizationStatus() const override { return Authorization::AuthorizedAlways; }
+    Authorization authorizationStatus() const override { return status; }
     void requestWhenInUseAuthorization() override {}
     void requestLocation() override { ++requests; }
     void deliver(const Coordinate& fix) { Q_EMIT locationsUpdated({fix}); }
+    void fail() { Q_EMIT failed(QStringLiteral("location service unavailable")); }
 
+    Authorization status = Authorization::AuthorizedAlways;
     int requests = 0;
 };
 
@@ -162,6 +165,47 @@ TEST_F(WeatherPanelTest, StatusLineTellsWhyThereIsNoWeather)
             EXPECT_EQ(m_panel->findChild<QLabel*>(QStringLiteral("statusLabel"))->text(), qtTrId(*c.text));
             EXPECT_EQ(part("statusIconLabel")->property("symbol").toString(), QLatin1String(c.symbol));
         }
+        m_panel.reset();
+        m_weather.reset();
+    }
+}
+
+TEST_F(WeatherPanelTest, WithoutALocationTheLineSaysSoAndOffersACity)
+{
+    const std::pair<const char*, std::function<void(FakeLocation&)>> cases[] = {
+        {"refused", [](FakeLocation& l) { l.status = Location::Authorization::Denied; }},
+        {"no service", [](FakeLocation& l) { l.status = Location::Authorization::Restricted; }},
+        {"no fix", [](FakeLocation&) {}},
+    };
+    for (const auto& [name, prepare] : cases) {
+        SCOPED_TRACE(name);
+        Defaults::instance().remove(QLatin1String(WeatherManager::baseLocationModeKey));
+        make();
+        prepare(*m_location);
+        m_weather->setLocationMode(WeatherLocationMode::Automatic);
+        if (m_location->status == Location::Authorization::AuthorizedAlways) {
+            // Asked, still waiting: nothing to offer yet; then the fix fails.
+            EXPECT_EQ(m_panel->findChild<QLabel*>(QStringLiteral("statusLabel"))->text(),
+                      qtTrId("weather.locationPending"));
+            EXPECT_FALSE(shown("chooseCityPushButton"));
+            m_location->fail();
+        }
+        EXPECT_TRUE(m_weather->isLocationUnavailable());
+        ASSERT_TRUE(shown("statusWidget"));
+        EXPECT_EQ(m_panel->findChild<QLabel*>(QStringLiteral("statusLabel"))->text(),
+                  qtTrId("weather.locationUnavailable"));
+        ASSERT_TRUE(shown("chooseCityPushButton"));
+
+        m_panel->show();
+        m_panel->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(m_panel.get()));
+        QLineEdit* city = cityField();
+        m_panel->findChild<QPushButton*>(QStringLiteral("chooseCityPushButton"))->click();
+        EXPECT_EQ(m_weather->locationMode(), WeatherLocationMode::Manual);
+        EXPECT_FALSE(m_weather->isLocationUnavailable());
+        EXPECT_TRUE(shown("cityLineEdit"));
+        EXPECT_TRUE(city->hasFocus());
+        EXPECT_FALSE(shown("statusWidget"));
         m_panel.reset();
         m_weather.reset();
     }

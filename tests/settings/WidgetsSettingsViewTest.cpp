@@ -1,5 +1,7 @@
 #include "settings/WidgetsSettingsView.h"
 
+#include "platform/Motion.h"
+
 #include "launch/BriskLaunchManager.h"
 #include "menu/SystemInfoRowView.h"
 #include "menu/WeatherRowView.h"
@@ -407,6 +409,63 @@ TEST_F(WidgetsSettingsViewTest, WithoutPanelsTheDetailLogsOnce)
 
 // ---- Cards and rows --------------------------------------------------------------------------
 
+TEST_F(WidgetsSettingsViewTest, AReorderSlidesTheRowsToTheirPlacesUnlessMotionIsReduced)
+{
+    WidgetsSettingsView& view = make(WidgetsSettingsView::Form::Sidebar);
+    view.resize(300, 600);
+    view.show();
+    QCoreApplication::processEvents();
+    Motion::setReducedForTesting(false);
+    WidgetSidebarRow* moved = view.row(W::timer);
+    const QPoint from = moved->pos();
+    WidgetOrderManager::shared().move(W::timer, W::clipboard);
+    EXPECT_TRUE(view.isSliding());
+    EXPECT_EQ(moved->pos(), from) << "it starts where it was";
+    QTRY_VERIFY(!view.isSliding());
+    EXPECT_LT(moved->pos().y(), from.y());
+
+    Motion::setReducedForTesting(true);
+    const QPoint before = moved->pos();
+    WidgetOrderManager::shared().move(W::timer, W::wifi);
+    EXPECT_FALSE(view.isSliding());
+    // Straight to its place at the next layout pass.
+    QTRY_VERIFY(moved->pos() != before);
+    EXPECT_FALSE(view.isSliding());
+    Motion::setReducedForTesting(std::nullopt);
+}
+
+TEST_F(WidgetsSettingsViewTest, ACardOpensAndClosesEasedUnlessMotionIsReduced)
+{
+    WidgetsSettingsView& view = make(WidgetsSettingsView::Form::Cards);
+    view.setPanelFactory([](WidgetType, QWidget* parent) {
+        auto* panel = new QLineEdit(parent);
+        panel->setMinimumHeight(80);
+        return panel;
+    });
+    Motion::setReducedForTesting(false);
+    WidgetCard* card = view.card(W::calendar);
+    QTest::mouseClick(card->titleButton(), Qt::LeftButton);
+    ASSERT_TRUE(card->panel());
+    EXPECT_TRUE(card->isRevealing());
+    EXPECT_LT(card->panel()->maximumHeight(), card->panel()->sizeHint().height()) << "it grows from nothing";
+    QTRY_VERIFY(!card->isRevealing());
+    EXPECT_EQ(card->panel()->maximumHeight(), QWIDGETSIZE_MAX);
+    EXPECT_TRUE(card->panel()->isVisibleTo(&view));
+
+    QTest::mouseClick(card->chevronButton(), Qt::LeftButton);
+    EXPECT_TRUE(card->isRevealing());
+    EXPECT_TRUE(card->panel()->isVisibleTo(&view)) << "still closing";
+    QTRY_VERIFY(!card->panel()->isVisibleTo(&view));
+
+    // The desktop asks for less motion: open at once.
+    Motion::setReducedForTesting(true);
+    QTest::mouseClick(card->titleButton(), Qt::LeftButton);
+    EXPECT_FALSE(card->isRevealing());
+    EXPECT_TRUE(card->panel()->isVisibleTo(&view));
+    EXPECT_EQ(card->panel()->maximumHeight(), QWIDGETSIZE_MAX);
+    Motion::setReducedForTesting(std::nullopt);
+}
+
 TEST_F(WidgetsSettingsViewTest, AtMostOneCardIsOpenAndASwitchOpensNone)
 {
     WidgetsSettingsView& view = make(WidgetsSettingsView::Form::Cards);
@@ -422,7 +481,8 @@ TEST_F(WidgetsSettingsViewTest, AtMostOneCardIsOpenAndASwitchOpensNone)
     QTest::mouseClick(view.card(W::timer)->chevronButton(), Qt::LeftButton);
     EXPECT_EQ(view.expandedWidget(), W::timer);
     EXPECT_FALSE(view.card(W::calendar)->isExpanded());
-    EXPECT_FALSE(view.card(W::calendar)->panel()->isVisibleTo(&view));
+    // The panel closes over 0.2 s.
+    QTRY_VERIFY(!view.card(W::calendar)->panel()->isVisibleTo(&view));
 
     QSignalSpy activated(&view, &WidgetsSettingsView::widgetActivated);
     QTest::mouseClick(view.card(W::wifi)->enableSwitch(), Qt::LeftButton);

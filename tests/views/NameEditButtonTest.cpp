@@ -1,5 +1,9 @@
 #include "views/NameEditButton.h"
 
+#include "platform/Motion.h"
+#include "views/HoverFade.h"
+
+#include <QEnterEvent>
 #include <QFrame>
 #include <QLineEdit>
 #include <QTest>
@@ -40,6 +44,52 @@ protected:
     int opens = 0;
     QStringList saved;
 };
+
+TEST_F(NameEditButtonTest, HoverFadesInAndOutUnlessMotionIsReduced)
+{
+    Motion::setReducedForTesting(false);
+    const QImage rest = button->grab().toImage();
+    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+    QCoreApplication::sendEvent(button, &enter);
+    EXPECT_TRUE(button->hoverFade().isRunning()) << "eased in over 0.12 s";
+    EXPECT_LT(button->hoverFade().progress(), 1.0);
+    QTRY_COMPARE(button->hoverFade().progress(), 1.0);
+    EXPECT_NE(button->grab().toImage(), rest) << "the highlight and the full pencil show";
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(button, &leave);
+    EXPECT_TRUE(button->hoverFade().isRunning());
+    QTRY_COMPARE(button->hoverFade().progress(), 0.0);
+    EXPECT_EQ(button->grab().toImage(), rest);
+
+    Motion::setReducedForTesting(true);
+    QCoreApplication::sendEvent(button, &enter);
+    EXPECT_FALSE(button->hoverFade().isRunning());
+    EXPECT_EQ(button->hoverFade().progress(), 1.0);
+    Motion::setReducedForTesting(std::nullopt);
+}
+
+TEST(NameEditButtonTitleTest, ANameThatFitsIsNeverShortened)
+{
+    // Fonts of odd sizes (the title style scales the desktop's font) measure in fractions
+    // of a pixel: the name is measured as it is drawn.
+    QWidget window;
+    auto* button = new NameEditButton(QString(), {}, {}, &window);
+    window.show();
+    for (const qreal points : {8.0, 9.0, 9.5, 10.0, 10.5, 11.0, 11.77, 12.3, 13.0, 14.4}) {
+        QFont font = button->font();
+        font.setPointSizeF(points);
+        button->setFont(font);
+        for (const char* name : {"New note", "Local path", "Quarterly report", "Enter Debug Mode",
+                                 "© 2026 Fernak", "Wi-Fi", "iiiiiiil", "WWWWWWW"}) {
+            button->setDisplayName(QString::fromUtf8(name));
+            button->resize(button->sizeHint());
+            EXPECT_EQ(button->shownName(), QString::fromUtf8(name)) << points << " pt";
+            // One pixel less and it no longer fits.
+            button->resize(button->sizeHint().width() - 1, button->height());
+            EXPECT_TRUE(button->shownName().endsWith(QChar(0x2026))) << points << " pt, " << name;
+        }
+    }
+}
 
 TEST_F(NameEditButtonTest, OpenPreparesTheTextAndReturnSavesOnce)
 {

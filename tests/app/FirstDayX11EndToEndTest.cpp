@@ -1,0 +1,418 @@
+// A new user's first day, end to end: the real program on a private X server of 1600 × 1000
+// with a window manager (openbox), a private session bus and temporary HOME and XDG folders.
+// What is typed right after a window opens must arrive; the settings window must fit the
+// screen at scale 2; a desktop without a tray host must say so; a hot key another program
+// held must work once that program lets go. xdotool types as a user would; what counts is
+// what the program saves and shows.
+
+#include "model/LinkCoding.h"
+#include "model/LinkItem.h"
+#include "model/LinkStore.h"
+#include "platform/Defaults.h"
+#include "support/LinkTrees.h"
+#include "support/PrivateBus.h"
+#include "support/X11Server.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <X11/keysym.h>
+#include <gtest/gtest.h>
+#include <xcb/xcb.h>
+#include <xcb/xcb_keysyms.h>
+
+#include <cstdlib>
+#include <functional>
+#include <memory>
+
+namespace marbletray {
+namespace {
+
+const QString editorTitle = QStringLiteral("marbleTray Settings");
+constexpr int screenWidth = 1600;
+constexpr int screenHeight = 1000;
+
+/// Runs a program to its end and returns what it printed.
+QString runProgram(const QString& program, const QStringList& arguments, int* exitCode = nullptr)
+{
+    QProcess p;
+    p.start(program, arguments);
+    if (!p.waitForFinished(10000)) {
+        p.kill();
+        p.waitForFinished();
+    }
+    if (exitCode) {
+        *exitCode = p.exitCode();
+    }
+    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+}
+
+/// Holds Ctrl+Alt+X on a connection of its own, as another program with that shortcut does.
+class OtherKeyHolder
+{
+public:
+    OtherKeyHolder()
+        : m_c(xcb_connect(nullptr, nullptr))
+    {
+        m_root = xcb_setup_roots_iterator(xcb_get_setup(m_c)).data->root;
+        xcb_key_symbols_t* symbols = xcb_key_symbols_alloc(m_c);
+        xcb_keycode_t* codes = xcb_key_symbols_get_keycode(symbols, XK_x);
+        m_keycode = codes ? codes[0] : 0;
+        std::free(codes);
+        xcb_key_symbols_free(symbols);
+        xcb_generic_error_t* error =
+            xcb_request_check(m_c, xcb_grab_key_checked(m_c, 0, m_root, mods, m_keycode, XCB_GRAB_MODE_ASYNC,
+                                                        XCB_GRAB_MODE_ASYNC));
+        m_held = error == nullptr && m_keycode != 0;
+        std::free(error);
+    }
+    ~OtherKeyHolder() { xcb_disconnect(m_c); }
+    OtherKeyHolder(const OtherKeyHolder&) = delete;
+    OtherKeyHolder& operator=(const OtherKeyHolder&) = delete;
+
+    bool held() const { return m_held; }
+    void letGo()
+    {
+        xcb_ungrab_key(m_c, m_keycode, m_root, mods);
+        std::free(xcb_get_input_focus_reply(m_c, xcb_get_input_focus(m_c), nullptr));
+        m_held = false;
+    }
+
+private:
+    static constexpr quint16 mods = XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1;
+    xcb_connection_t* m_c;
+    xcb_window_t m_root = 0;
+    xcb_keycode_t m_keycode = 0;
+    bool m_held = false;
+};
+
+class FirstDayX11EndToEndTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (const QString why = test::x11Unavailable(); !why.isEmpty()) {
+            GTEST_SKIP() << "no X server: " << why.toStdString();
+        }
+        m_xdotool = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
+        m_xprop = QStandardPaths::findExecutable(QStringLiteral("xprop"));
+        const QString openbox = QStandardPaths::findExecutable(QStringLiteral("openbox"));
+        if (m_xdotool.isEmpty() || m_xprop.isEmpty() || openbox.isEmpty()) {
+            GTEST_SKIP() << "xdotool, xprop or openbox is not installed (Debian packages xdotool, x11-utils, "
+                            "openbox)";
+        }
+        m_bus = std::make_unique<test::PrivateBus>();
+        if (m_bus->address().isEmpty()) {
+            GTEST_SKIP() << "dbus-daemon could not be started (Debian package dbus-daemon)";
+        }
+        // The window manager: it places, decorates and activates windows, as on a desktop.
+        m_wm.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_wm.start(openbox, {QStringLiteral("--sm-disable")});
+        ASSERT_TRUE(m_wm.waitForStarted(10000));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                return runProgram(m_xprop,
+                                  {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")})
+                    .contains(QStringLiteral("window id"));
+            },
+            10000))
+            << "openbox did not start";
+
+        for (const char* sub : {"home", "config/marbletray", "data", "cache", "runtime"}) {
+            QDir(m_dir.path()).mkpath(QString::fromLatin1(sub));
+        }
+        QFile::setPermissions(m_dir.filePath(QStringLiteral("runtime")),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        m_settings = m_dir.filePath(QStringLiteral("config/marbletray/defaults.json"));
+        m_env = test::appEnvironment(QDir(m_dir.path()), m_bus->address());
+        m_env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+        m_env.insert(QStringLiteral("LANGUAGE"), QStringLiteral("en"));
+        m_env.insert(QStringLiteral("MARBLETRAY_FAVICON_SERVICE"), QStringLiteral("off"));
+    }
+
+    void TearDown() override
+    {
+        if (m_app.state() != QProcess::NotRunning) {
+            m_app.kill();
+            m_app.waitForFinished(10000);
+        }
+        if (m_wm.state() != QProcess::NotRunning) {
+            m_wm.terminate();
+            if (!m_wm.waitForFinished(5000)) {
+                m_wm.kill();
+                m_wm.waitForFinished(5000);
+            }
+        }
+    }
+
+    /// Starts the program on `links`, with the first run over; `noticeHidden`: no word about
+    /// a missing tray host (that has its own test).
+    void start(const std::vector<LinkItem>& links, bool noticeHidden = true)
+    {
+        {
+            Defaults defaults(m_settings);
+            defaults.setValue(QStringLiteral("HasLaunchedBefore"), true);
+            if (noticeHidden) {
+                defaults.setValue(QStringLiteral("NoTrayHostNoticeHidden"), true);
+            }
+            test::seedTree(defaults, links);
+            ASSERT_TRUE(defaults.flush());
+        }
+        m_app.setProcessEnvironment(m_env);
+        m_app.setProcessChannelMode(QProcess::SeparateChannels);
+        m_app.start(QStringLiteral(MARBLETRAY_BINARY), {});
+        ASSERT_TRUE(m_app.waitForStarted(10000));
+    }
+
+    bool waitForLog(const char* text, int ms = 20000)
+    {
+        return QTest::qWaitFor(
+            [&] {
+                m_log += m_app.readAllStandardError();
+                return m_log.contains(text);
+            },
+            ms);
+    }
+
+    std::string log()
+    {
+        m_log += m_app.readAllStandardError();
+        return m_log.toStdString();
+    }
+
+    void xdotool(const QStringList& arguments)
+    {
+        int code = -1;
+        runProgram(m_xdotool, arguments, &code);
+        ASSERT_EQ(code, 0) << arguments.join(QLatin1Char(' ')).toStdString();
+    }
+
+    void keys(const QStringList& names)
+    {
+        xdotool(QStringList{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("40")} + names);
+    }
+
+    void type(const QString& text)
+    {
+        xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("15"), text});
+    }
+
+    /// Our mapped top-level windows.
+    QStringList ourWindows()
+    {
+        return runProgram(m_xdotool,
+                          {QStringLiteral("search"), QStringLiteral("--all"), QStringLiteral("--onlyvisible"),
+                           QStringLiteral("--pid"), QString::number(m_app.processId()),
+                           QStringLiteral("--class"), QStringLiteral(".")})
+            .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    }
+
+    QString windowName(const QString& id)
+    {
+        return runProgram(m_xdotool, {QStringLiteral("getwindowname"), id});
+    }
+
+    /// Waits for a window of ours whose title starts with `title`.
+    QString waitForWindowNamed(const QString& title, int ms = 20000)
+    {
+        QString found;
+        (void)QTest::qWaitFor(
+            [&] {
+                for (const QString& id : ourWindows()) {
+                    if (windowName(id).startsWith(title)) {
+                        found = id;
+                    }
+                }
+                return !found.isEmpty();
+            },
+            ms);
+        return found;
+    }
+
+    /// Waits for a window of ours that is not in `known`; does not wait for its focus.
+    QString waitForNewWindow(const QStringList& known)
+    {
+        QString found;
+        (void)QTest::qWaitFor(
+            [&] {
+                for (const QString& id : ourWindows()) {
+                    if (!known.contains(id)) {
+                        found = id;
+                    }
+                }
+                return !found.isEmpty();
+            },
+            10000);
+        return found;
+    }
+
+    QString focusedWindow() { return runProgram(m_xdotool, {QStringLiteral("getwindowfocus")}); }
+
+    /// The saved tree, read from a copy of the settings file.
+    std::optional<std::vector<LinkItem>> savedLinks()
+    {
+        const QString copy = m_dir.filePath(QStringLiteral("read.json"));
+        QFile::remove(copy);
+        if (!QFile::copy(m_settings, copy)) {
+            return std::nullopt;
+        }
+        Defaults defaults(copy);
+        const std::optional<QByteArray> bytes =
+            defaults.dataValue(QString::fromLatin1(LinkStore::baseLinksKey));
+        if (!bytes) {
+            return std::nullopt;
+        }
+        return LinkCoding::decodeLinks(*bytes, LinkCoding::userDefaultsDecoder()).links;
+    }
+
+    bool waitForSaved(const std::function<bool(const std::vector<LinkItem>&)>& check)
+    {
+        return QTest::qWaitFor(
+            [&] {
+                const std::optional<std::vector<LinkItem>> links = savedLinks();
+                return links && check(*links);
+            },
+            10000);
+    }
+
+    /// A window's place on the screen, frame included (`xdotool getwindowgeometry`).
+    test::X11Window geometry(const QString& id)
+    {
+        test::X11Window result;
+        const QString text =
+            runProgram(m_xdotool, {QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), id});
+        for (const QString& line : text.split(QLatin1Char('\n'))) {
+            const QString key = line.section(QLatin1Char('='), 0, 0);
+            const int value = line.section(QLatin1Char('='), 1).toInt();
+            if (key == QLatin1String("X"))
+                result.x = value;
+            else if (key == QLatin1String("Y"))
+                result.y = value;
+            else if (key == QLatin1String("WIDTH"))
+                result.width = value;
+            else if (key == QLatin1String("HEIGHT"))
+                result.height = value;
+        }
+        return result;
+    }
+
+    QTemporaryDir m_dir;
+    QString m_xdotool;
+    QString m_xprop;
+    std::unique_ptr<test::PrivateBus> m_bus;
+    QProcess m_wm;
+    QProcessEnvironment m_env;
+    QProcess m_app;
+    QByteArray m_log;
+    QString m_settings;
+};
+
+TEST_F(FirstDayX11EndToEndTest, TypingRightAfterANoteOpensFromTheMenuReachesTheNote)
+{
+    LinkItem note = LinkItem::makeNote(QStringLiteral("Groceries"));
+    note.noteContent = QString();
+    start({note});
+    ASSERT_TRUE(waitForLog("Hot key Ctrl+Alt+X registered")) << log();
+    const QStringList before = ourWindows();
+
+    // The links menu at the pointer; Down and Return open the note; the user types at once.
+    xdotool({QStringLiteral("mousemove"), QStringLiteral("400"), QStringLiteral("300")});
+    keys({QStringLiteral("ctrl+alt+x")});
+    ASSERT_TRUE(QTest::qWaitFor([] { return !test::mappedTopLevelWindows(true, 20).empty(); }, 10000))
+        << log();
+    keys({QStringLiteral("Down"), QStringLiteral("Return")});
+    const QString window = waitForNewWindow(before);
+    ASSERT_FALSE(window.isEmpty()) << log();
+    type(QStringLiteral("milk"));
+
+    ASSERT_TRUE(waitForSaved([](const std::vector<LinkItem>& links) {
+        return links.size() == 1 && links[0].noteContent.value_or(QString()).contains(QStringLiteral("milk"));
+    })) << "what was typed went nowhere\n"
+        << log();
+}
+
+TEST_F(FirstDayX11EndToEndTest, TypingRightAfterNewLinkOpensReachesTheAddress)
+{
+    start({});
+    // The tree is empty: the links editor opens by itself.
+    const QString editor = waitForWindowNamed(editorTitle);
+    ASSERT_FALSE(editor.isEmpty()) << log();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return focusedWindow() == editor; }, 10000)) << log();
+
+    // Tab: tree, widget list, then New Link; Space opens it, and the address is typed at once.
+    keys({QStringLiteral("Tab"), QStringLiteral("Tab"), QStringLiteral("space")});
+    const QString panel = waitForNewWindow({editor});
+    ASSERT_FALSE(panel.isEmpty()) << log();
+    type(QStringLiteral("https://example.org"));
+    keys({QStringLiteral("Return")});
+    ASSERT_TRUE(waitForSaved([](const std::vector<LinkItem>& links) {
+        return links.size() == 1 && links[0].path == QStringLiteral("https://example.org");
+    })) << "what was typed went nowhere\n"
+        << log();
+}
+
+TEST_F(FirstDayX11EndToEndTest, AtScaleTwoTheSettingsWindowFitsTheScreen)
+{
+    m_env.insert(QStringLiteral("QT_SCALE_FACTOR"), QStringLiteral("2"));
+    start({});
+    const QString editor = waitForWindowNamed(editorTitle);
+    ASSERT_FALSE(editor.isEmpty()) << log();
+    // Placed and decorated by the window manager by now.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return focusedWindow() == editor; }, 10000)) << log();
+    const test::X11Window window = geometry(editor);
+    const test::X11Window screen{0, 0, screenWidth, screenHeight};
+    EXPECT_TRUE(window.inside(screen)) << "the window at " << window.x << "," << window.y << " is "
+                                       << window.width << " × " << window.height << " pixels";
+    // Each frame the window manager draws lies on the screen too.
+    for (const test::X11Window& frame : test::mappedTopLevelWindows(false, 100)) {
+        EXPECT_TRUE(frame.inside(screen))
+            << frame.x << "," << frame.y << " " << frame.width << " × " << frame.height;
+    }
+}
+
+TEST_F(FirstDayX11EndToEndTest, WithoutATrayHostTheUserIsToldOnceAndTheEditorOpens)
+{
+    start({test::webLink(QStringLiteral("Example"))}, false);
+    const QString notice = waitForWindowNamed(QStringLiteral("No tray found"));
+    ASSERT_FALSE(notice.isEmpty()) << log();
+    const QString editor = waitForWindowNamed(editorTitle, 5000);
+    EXPECT_FALSE(editor.isEmpty()) << "the settings window opens with it";
+    // Closed, it does not come back.
+    xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), notice});
+    keys({QStringLiteral("Return")});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !ourWindows().contains(notice); }, 10000)) << log();
+    QTest::qWait(1000);
+    EXPECT_TRUE(waitForWindowNamed(QStringLiteral("No tray found"), 100).isEmpty());
+}
+
+TEST_F(FirstDayX11EndToEndTest, AHotKeyAnotherProgramHeldWorksOnceItIsLetGo)
+{
+    OtherKeyHolder other;
+    ASSERT_TRUE(other.held());
+    start({test::webLink(QStringLiteral("Example"))});
+    ASSERT_TRUE(waitForLog("Failed to register hot key: 10")) << log();
+    other.letGo();
+
+    // The next menu (here the one `marbletray --popup` opens) takes the key again.
+    xdotool({QStringLiteral("mousemove"), QStringLiteral("400"), QStringLiteral("300")});
+    QProcess popup;
+    popup.setProcessEnvironment(m_env);
+    popup.start(QStringLiteral(MARBLETRAY_BINARY), {QStringLiteral("--popup")});
+    ASSERT_TRUE(popup.waitForFinished(15000));
+    ASSERT_TRUE(waitForLog("Hot key Ctrl+Alt+X registered")) << log();
+    ASSERT_TRUE(QTest::qWaitFor([] { return !test::mappedTopLevelWindows(true, 20).empty(); }, 10000));
+    keys({QStringLiteral("Escape")});
+    ASSERT_TRUE(QTest::qWaitFor([] { return test::mappedTopLevelWindows(true, 20).empty(); }, 10000));
+
+    // And the key itself works.
+    keys({QStringLiteral("ctrl+alt+x")});
+    EXPECT_TRUE(QTest::qWaitFor([] { return !test::mappedTopLevelWindows(true, 20).empty(); }, 10000))
+        << log();
+}
+
+} // namespace
+} // namespace marbletray
