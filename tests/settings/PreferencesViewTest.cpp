@@ -503,13 +503,13 @@ TEST_F(PreferencesViewTest, TheAboutTabShowsVersionAndOpensTheSiteThroughTheWork
 {
     AboutSettingsTab::Options options;
     options.version = QStringLiteral("1.4");
-    options.build = QStringLiteral("57");
     options.webSite = QUrl(QStringLiteral("https://marbletray.example/"));
     AboutSettingsTab about(workspace, {}, options);
     auto* version = about.findChild<QLabel*>(QStringLiteral("versionLabel"));
     ASSERT_TRUE(version);
     EXPECT_EQ(version->text(), Strings::text(QStringLiteral("about.version %@")).arg(QStringLiteral("1.4")));
-    ASSERT_TRUE(about.findChild<QLabel*>(QStringLiteral("buildLabel")));
+    EXPECT_FALSE(about.findChild<QLabel*>(QStringLiteral("buildLabel")))
+        << "the version alone, no build line";
     auto* site = about.findChild<QToolButton*>(QStringLiteral("webSiteToolButton"));
     ASSERT_TRUE(site);
     EXPECT_EQ(site->text(), QStringLiteral("marbletray.example"));
