@@ -175,7 +175,8 @@ public:
     /// Writes the whole tree under `linksKey()` and, when asked and not merging the sync
     /// file, schedules the automatic sync. Writes nothing during a batch of sync changes.
     void saveLinks(bool triggerSync = true);
-    /// Whether the last load of the saved tree failed to decode (its bytes were backed up).
+    /// Whether the last load could not read the whole saved tree: it failed to decode, or
+    /// branches deeper than `LinkItem::maxTreeDepth` were left out (its bytes were backed up).
     bool lastLoadFailed() const { return m_lastLoadFailed; }
 
     // ---- Bookmarks and root folders ----------------------------------------------------
@@ -284,9 +285,11 @@ public:
     /// A sync file decoded off the main thread, for `mergeRemoteSyncFile`.
     struct RemoteSyncFile
     {
-        /// None when the bytes are no sync document, or nest links deeper than an import
-        /// accepts: such a file is ignored whole.
+        /// None when the bytes are no sync document: such a file is ignored whole.
         std::shared_ptr<const ExportData> document;
+        /// Branches of the file deeper than `LinkItem::maxTreeDepth`, left out of `document`;
+        /// kept beside the import backups when the file is merged.
+        std::vector<LinkItem> tooDeep;
         QString fileHash;    ///< SHA-256 of the whole file: "already merged" compares it
         QString contentHash; ///< the document's content hash (as its export computed it)
         FileStamp stamp;     ///< of exactly the bytes decoded
@@ -406,7 +409,8 @@ public:
 
     /// Imports an export document, or a bare array of links, in `mode`, with the document's
     /// settings; none when the data is neither or the backup of a replace failed (`error`
-    /// says why; nothing changed then).
+    /// says why; nothing changed then). Branches deeper than `LinkItem::maxTreeDepth` are
+    /// kept by `keepTooDeepLinks` (none when that fails) and their links counted as skipped.
     std::optional<ImportResult> importJSON(const QByteArray& data, ImportMode mode, QString* error = nullptr);
 
     /// When this machine's synced settings last changed; none when never recorded.
@@ -530,6 +534,10 @@ private:
     qint64 applyImportedSettings(const ExportData& document, ImportMode mode);
     /// Writes the backup of a replace import; false (and `error`) when it could not.
     bool writeBackup(QString* error) const;
+    /// Keeps branches that a read left out for lying deeper than `LinkItem::maxTreeDepth`:
+    /// an export document holding them as top-level links, beside the import backups. Its
+    /// path, or none (and `error`) when it could not be written.
+    static std::optional<QString> keepTooDeepLinks(const std::vector<LinkItem>& branches, QString* error);
 
     // Tree helpers
     enum class MoveVerdict
