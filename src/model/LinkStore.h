@@ -400,8 +400,9 @@ public:
     static QSet<QString> collectAllStableIds(const std::vector<LinkItem>& links);
 
     /// Merges another machine's tree into `local` by `stableId` under the folded tombstones
-    /// and returns the merged tree (one copy per `stableId`); updates and saves the
-    /// tombstones, does not assign `links`.
+    /// and returns the merged tree (one copy per `stableId`, members that would lie deeper
+    /// than `LinkItem::maxTreeDepth` moved up to it); updates and saves the tombstones, does
+    /// not assign `links`.
     std::vector<LinkItem> autoMergeLinks(const std::vector<LinkItem>& local,
                                          const std::vector<LinkItem>& remote,
                                          const Tombstones& remoteTombstones = {},
