@@ -383,12 +383,18 @@ public:
     /// path and kind. Changes nothing. None when the data is neither form, is too large or
     /// nests links deeper than an import accepts (`error` says why).
     std::optional<SyncAnalysis> analyzeSyncChanges(const QByteArray& data, QString* error = nullptr) const;
+    /// The same comparison for what an import of `data` brings: top-level links that the
+    /// import leaves out (invalid, or nesting deeper than it accepts) are left out here too,
+    /// so one deep branch does not refuse the whole file. None when the data is neither form.
+    std::optional<SyncAnalysis> analyzeImport(const QByteArray& data, QString* error = nullptr) const;
     /// Carries out the selected changes of `analysis` and its duplicate removals as one batch:
     /// the tree is stored and the automatic sync asked for once, at the end. `data` is the
     /// file the analysis was made from.
     SyncResult applySyncChanges(const SyncAnalysis& analysis, const QByteArray& data);
 
 private:
+    /// The comparison of `fileLinks` (as read from a file) with the tree.
+    SyncAnalysis analyzeLinks(const std::vector<LinkItem>& fileLinks) const;
     SyncChange compareSyncedLinks(const LinkItem& local, const LinkItem& imported) const;
     /// Writes the file's version of one link's own fields over the local node.
     void applyRemoteUpdate(const LinkItem& local, const LinkItem& imported);

@@ -463,6 +463,28 @@ TEST_F(PreferencesViewTest, ARefusedMergeKeepsTheBytesAndOffersReplaceAndCancel)
     EXPECT_EQ(presenter.messages.size(), 1u);
 }
 
+TEST_F(PreferencesViewTest, AMergeOfAFileWithOneDeepBranchSkipsOnlyThatLink)
+{
+    store->setSyncFolderPath(folder);
+    // The peer's second link holds a branch below the deepest level a tree holds.
+    writeFile(syncFile(),
+              peerFile({webLink(QStringLiteral("Peer")),
+                        test::chainTo(LinkItem::maxTreeDepth + 1, webLink(QStringLiteral("Leaf")))}));
+    makeView();
+    presenter.importAnswers = {PreferencesAlertPresenter::ImportChoice::Merge};
+    runAction([this] { sync().mergeSyncFile(); });
+
+    ASSERT_EQ(presenter.importQuestions.size(), 1u);
+    EXPECT_EQ(names(store->links()), (QStringList{QStringLiteral("Local"), QStringLiteral("Peer")}));
+    ASSERT_EQ(presenter.messages.size(), 1u);
+    EXPECT_EQ(presenter.messages.back().text,
+              Strings::text(QStringLiteral("import.added %lld")).arg(1) + QLatin1Char('\n') +
+                  Strings::text(QStringLiteral("import.versionWarning %lld")).arg(1));
+    EXPECT_EQ(
+        QDir(LinkStore::backupFolder()).entryList({QStringLiteral("marbletray-too-deep-*.mtexport")}).size(),
+        1);
+}
+
 TEST_F(PreferencesViewTest, ExportAndImportThroughTheChooserWithOneFailingPath)
 {
     makeView();
