@@ -1799,10 +1799,6 @@
         <source>Version %1</source>
         <translation>Version %1</translation>
     </message>
-    <message id="about.build %@">
-        <source>Build %1</source>
-        <translation>Build %1</translation>
-    </message>
     <message id="about.copyright">
         <source>© 2026 Fernak</source>
         <translation>© 2026 Fernak</translation>

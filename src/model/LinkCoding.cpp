@@ -5,6 +5,7 @@
 #include "platform/JsonReader.h"
 #include "platform/Log.h"
 
+#include <iterator>
 #include <string_view>
 
 namespace marbletray::LinkCoding {
@@ -216,6 +217,7 @@ static LinkItem readRecord(const ojson& value, DateStyle dates, ReadReport* repo
         throw DecodeError("expected a record (a JSON object)");
     }
     LinkItem item;
+    std::vector<LinkItem> tooDeep;
     bool hasId = false;
     bool hasName = false;
     bool hasPath = false;
@@ -288,10 +290,6 @@ static LinkItem readRecord(const ojson& value, DateStyle dates, ReadReport* repo
                 fail(key, "expected an array of records");
             }
             const auto& elements = v.get_ref<const ojson::array_t&>();
-            // The store creates nothing deeper, so a deeper tree is none of ours.
-            if (!elements.empty() && depth + 1 > LinkItem::maxTreeDepth) {
-                fail(key, "nested deeper than the tree allows");
-            }
             std::vector<LinkItem> children;
             children.reserve(elements.size());
             for (size_t i = 0; i < elements.size(); ++i) {
@@ -300,6 +298,12 @@ static LinkItem readRecord(const ojson& value, DateStyle dates, ReadReport* repo
                 } catch (const DecodeError& e) {
                     throw DecodeError("children[" + std::to_string(i) + "]: " + e.what());
                 }
+            }
+            if (depth == LinkItem::maxTreeDepth && !children.empty()) {
+                // Members below the deepest level a tree may hold: the record keeps its place
+                // and the branch goes to the report, so one deep branch never costs the rest.
+                tooDeep = std::move(children);
+                children.clear();
             }
             item.children = std::move(children);
             break;
@@ -360,6 +364,11 @@ static LinkItem readRecord(const ojson& value, DateStyle dates, ReadReport* repo
     // moved or removed, so they are not read at all.
     if (!item.isGroup()) {
         item.children.reset();
+        tooDeep.clear();
+    }
+    if (report && !tooDeep.empty()) {
+        report->tooDeep.insert(report->tooDeep.end(), std::make_move_iterator(tooDeep.begin()),
+                               std::make_move_iterator(tooDeep.end()));
     }
     if (!hasId || !hasStableId) {
         if (!hasId) {
@@ -458,7 +467,13 @@ std::optional<LinkItem> decodeTransfer(const QByteArray& bytes)
         return std::nullopt;
     }
     try {
-        return fromJson(*document, transfer.dates, nullptr, transfer.source);
+        ReadReport report;
+        LinkItem item = fromJson(*document, transfer.dates, &report, transfer.source);
+        // A record of our own windows: one that does not fit the tree is none of ours.
+        if (!report.tooDeep.empty()) {
+            return std::nullopt;
+        }
+        return item;
     } catch (const std::exception&) {
         return std::nullopt;
     }

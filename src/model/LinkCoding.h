@@ -48,14 +48,19 @@ nlohmann::ordered_json toJson(const LinkItem& item, DateStyle dates);
 /// A list of records.
 nlohmann::ordered_json toJson(const std::vector<LinkItem>& items, DateStyle dates);
 
-/// What reading made up because the stored form lacked it.
+/// What reading made up because the stored form lacked it, and what it left out.
 struct ReadReport
 {
     /// An `id` or `stableId` was missing (or null) somewhere and a new one was made.
     bool generatedIdentity = false;
+    /// The members of groups at `LinkItem::maxTreeDepth`, each with its own members, in the
+    /// order read: the read tree holds those groups empty. A tree never goes deeper, and a
+    /// deep branch costs only itself.
+    std::vector<LinkItem> tooDeep;
 };
 
-/// Reads one record. Throws `DecodeError` when the value is not a readable record.
+/// Reads one record. Throws `DecodeError` when the value is not a readable record. Members
+/// below `LinkItem::maxTreeDepth` are left out of the record and listed in `report`.
 LinkItem fromJson(const nlohmann::ordered_json& value, DateStyle dates, ReadReport* report = nullptr,
                   DateSource source = DateSource::Own);
 

@@ -27,8 +27,9 @@ struct LinkItem
     /// The prefix of every note's path.
     static constexpr const char* notePathPrefix = "brisknote://";
     /// The deepest a node may lie in the tree (top level = 0). The store refuses to create
-    /// anything deeper and the decoders refuse a deeper tree, so the store never writes a
-    /// tree it cannot read back; well above what import allows.
+    /// anything deeper, the merge moves deeper members up to it and the decoders leave deeper
+    /// branches out (reporting them), so no machine writes a tree another cuts; well above
+    /// what import allows.
     static constexpr qint64 maxTreeDepth = 20;
 
     QUuid id; ///< identity on this machine (stored)

@@ -181,7 +181,8 @@ public:
     /// Writes the whole tree under `linksKey()` and, when asked and not merging the sync
     /// file, schedules the automatic sync. Writes nothing during a batch of sync changes.
     void saveLinks(bool triggerSync = true);
-    /// Whether the last load of the saved tree failed to decode (its bytes were backed up).
+    /// Whether the last load could not read the whole saved tree: it failed to decode, or
+    /// branches deeper than `LinkItem::maxTreeDepth` were left out (its bytes were backed up).
     bool lastLoadFailed() const { return m_lastLoadFailed; }
 
     // ---- Bookmarks and root folders ----------------------------------------------------
@@ -301,10 +302,13 @@ public:
 
     struct RemoteSyncFile
     {
-        /// None when the bytes are no sync document, or nest links deeper than an import
-        /// accepts: such a file is ignored whole, and never written over unasked.
+        /// None when the bytes are no sync document: such a file is ignored whole, and never
+        /// written over unasked.
         std::shared_ptr<const ExportData> document;
         SyncFileProblem problem = SyncFileProblem::None; ///< why there is no document
+        /// Branches of the file deeper than `LinkItem::maxTreeDepth`, left out of `document`;
+        /// kept beside the import backups when the file is merged.
+        std::vector<LinkItem> tooDeep;
         QString fileHash;    ///< SHA-256 of the whole file: "already merged" compares it
         QString contentHash; ///< the document's content hash (as its export computed it)
         FileStamp stamp;     ///< of exactly the bytes decoded
@@ -409,12 +413,18 @@ public:
     /// path and kind. Changes nothing. None when the data is neither form, is too large or
     /// nests links deeper than an import accepts (`error` says why).
     std::optional<SyncAnalysis> analyzeSyncChanges(const QByteArray& data, QString* error = nullptr) const;
+    /// The same comparison for what an import of `data` brings: top-level links that the
+    /// import leaves out (invalid, or nesting deeper than it accepts) are left out here too,
+    /// so one deep branch does not refuse the whole file. None when the data is neither form.
+    std::optional<SyncAnalysis> analyzeImport(const QByteArray& data, QString* error = nullptr) const;
     /// Carries out the selected changes of `analysis` and its duplicate removals as one batch:
     /// the tree is stored and the automatic sync asked for once, at the end. `data` is the
     /// file the analysis was made from.
     SyncResult applySyncChanges(const SyncAnalysis& analysis, const QByteArray& data);
 
 private:
+    /// The comparison of `fileLinks` (as read from a file) with the tree.
+    SyncAnalysis analyzeLinks(const std::vector<LinkItem>& fileLinks) const;
     SyncChange compareSyncedLinks(const LinkItem& local, const LinkItem& imported) const;
     /// Writes the file's version of one link's own fields over the local node.
     void applyRemoteUpdate(const LinkItem& local, const LinkItem& imported);
@@ -426,8 +436,9 @@ public:
     static QSet<QString> collectAllStableIds(const std::vector<LinkItem>& links);
 
     /// Merges another machine's tree into `local` by `stableId` under the folded tombstones
-    /// and returns the merged tree (one copy per `stableId`); updates and saves the
-    /// tombstones, does not assign `links`.
+    /// and returns the merged tree (one copy per `stableId`, members that would lie deeper
+    /// than `LinkItem::maxTreeDepth` moved up to it); updates and saves the tombstones, does
+    /// not assign `links`.
     std::vector<LinkItem> autoMergeLinks(const std::vector<LinkItem>& local,
                                          const std::vector<LinkItem>& remote,
                                          const Tombstones& remoteTombstones = {},
@@ -435,7 +446,8 @@ public:
 
     /// Imports an export document, or a bare array of links, in `mode`, with the document's
     /// settings; none when the data is neither or the backup of a replace failed (`error`
-    /// says why; nothing changed then).
+    /// says why; nothing changed then). Branches deeper than `LinkItem::maxTreeDepth` are
+    /// kept by `keepTooDeepLinks` (none when that fails) and their links counted as skipped.
     std::optional<ImportResult> importJSON(const QByteArray& data, ImportMode mode, QString* error = nullptr);
 
     /// When this machine's synced settings last changed; none when never recorded.
@@ -578,6 +590,10 @@ private:
     qint64 applyImportedSettings(const ExportData& document, ImportMode mode);
     /// Writes the backup of a replace import; false (and `error`) when it could not.
     bool writeBackup(QString* error) const;
+    /// Keeps branches that a read left out for lying deeper than `LinkItem::maxTreeDepth`:
+    /// an export document holding them as top-level links, beside the import backups. Its
+    /// path, or none (and `error`) when it could not be written.
+    static std::optional<QString> keepTooDeepLinks(const std::vector<LinkItem>& branches, QString* error);
 
     // Tree helpers
     enum class MoveVerdict

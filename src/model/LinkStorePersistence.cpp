@@ -77,6 +77,16 @@ void LinkStore::loadLinks()
         setLinks({});
         return;
     }
+    if (!decoded.report.tooDeep.empty()) {
+        // The rest of the tree loads; the stored bytes, deep branches included, stay aside,
+        // and the icons of the branches left out are not cleaned up.
+        const QString backupKey = linksKey() + QLatin1String(corruptedBackupSuffix);
+        m_defaults.setValue(backupKey, *stored);
+        linkStorePersistenceLog.error(
+            "Liens trop profonds écartés (%{public}lld branche(s)) — blob sauvegardé sous %s",
+            static_cast<long long>(decoded.report.tooDeep.size()), backupKey);
+        m_lastLoadFailed = true;
+    }
     setLinks(migrateLinksIfNeeded(std::move(*decoded.links), decoded.report.generatedIdentity));
 }
 

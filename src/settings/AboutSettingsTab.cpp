@@ -40,7 +40,7 @@ QLabel* plainLabel(const QString& text, QWidget* parent, TextStyles::Style style
 AboutSettingsTab::Options AboutSettingsTab::configured()
 {
     const UpdateManager& updates = UpdateManager::shared();
-    return {updates.currentVersion(), updates.currentBuild(), InfoView::Options::configured().webSite,
+    return {updates.currentVersion(), InfoView::Options::configured().webSite,
             TipManager::shared().hasTipURL()};
 }
 
@@ -84,12 +84,6 @@ AboutSettingsTab::AboutSettingsTab(Workspace& workspace, std::function<void()> o
         content, TextStyles::Style::Caption, true);
     version->setObjectName(QStringLiteral("versionLabel"));
     identity->addWidget(version, 0, Qt::AlignHCenter);
-    if (!m_options.build.isEmpty() && m_options.build != m_options.version) {
-        auto* build = plainLabel(Strings::text(QStringLiteral("about.build %@")).arg(m_options.build),
-                                 content, TextStyles::Style::Caption, true);
-        build->setObjectName(QStringLiteral("buildLabel"));
-        identity->addWidget(build, 0, Qt::AlignHCenter);
-    }
     stack->addLayout(identity);
 
     // Tip.

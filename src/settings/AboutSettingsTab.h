@@ -12,7 +12,7 @@ namespace marbletray {
 
 class Workspace;
 
-/// The About tab: the program's icon, name, version and build, the tip row, the copyright
+/// The About tab: the program's icon, name and version, the tip row, the copyright
 /// line with a link to the author's site, and the debug-mode switch. It keeps nothing.
 class AboutSettingsTab final : public QWidget
 {
@@ -23,7 +23,6 @@ public:
     struct Options
     {
         QString version;     ///< "1.0" is shown when empty
-        QString build;       ///< not shown when empty or equal to the version
         QUrl webSite;        ///< without a usable https address there is no link
         bool hasTip = false; ///< whether there is a donation page
     };
@@ -33,8 +32,8 @@ public:
     AboutSettingsTab(Workspace& workspace, std::function<void()> openTip, const Options& options,
                      QWidget* parent = nullptr);
 
-    /// What the build configures (the update checker's version and build, the site, the
-    /// tip manager's page).
+    /// What the build configures (the update checker's version, the site, the tip
+    /// manager's page).
     static Options configured();
 
 private:

@@ -364,6 +364,10 @@ bool SettingsController::saveEditingURL()
     std::optional<LinkItem> node = selectedNode();
     m_state.isEditingURL = false;
     if (!node || node->path == address) {
+        // Nothing to store, but the search runs: saving again is how a missing icon is retried.
+        if (node) {
+            m_store.fetchFavicon(*node);
+        }
         Q_EMIT stateChanged();
         return true;
     }

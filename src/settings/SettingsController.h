@@ -103,7 +103,8 @@ public:
     /// Closes the address editor without saving.
     void cancelEditingURL();
     /// Saves the trimmed address of the editor; a new host drops the old favicon before the
-    /// new one is searched. False (editor left open) for an empty address.
+    /// new one is searched. Every save searches a favicon, an unchanged address too (which
+    /// stores nothing). False (editor left open) for an empty address.
     bool saveEditingURL();
     /// Asks the store's chooser for the new place of a broken file or folder link.
     void locateFile(const LinkItem& link);

@@ -154,7 +154,7 @@ SettingsView::SettingsView(Mode mode, LinkStore& store, Workspace& workspace, QW
     layout->addWidget(divider(QFrame::HLine, this));
     layout->addWidget(buildBottomBar());
 
-    installTreeShortcuts();
+    installShortcuts();
     connect(m_tree, &LinksTreeView::renameRequested, this, &SettingsView::renameLink);
     // The tree, the name and the appearance button draw no focus of their own.
     m_focusWatch = connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
@@ -304,20 +304,31 @@ QWidget* SettingsView::buildBottomBar()
     return bar;
 }
 
-void SettingsView::installTreeShortcuts()
+void SettingsView::installShortcuts()
 {
-    // On the tree only: in a text field Alt+arrows keep their editing meaning.
+    // Alt+arrows act on the selected link wherever the focus is in the window. Without a
+    // selected link they do nothing, so they stand aside: a widget's panel keeps its keys
+    // (a combo box opens its list on Alt+Down).
+    auto addMove = [this](QKeyCombination keys, std::function<void()> action) {
+        auto* shortcut = new QShortcut(QKeySequence(keys), this);
+        shortcut->setContext(Qt::WindowShortcut);
+        shortcut->setEnabled(false);
+        connect(shortcut, &QShortcut::activated, this, std::move(action));
+        m_moveShortcuts.push_back(shortcut);
+    };
+    addMove(Qt::ALT | Qt::Key_Up,
+            [this] { m_controller->moveSelectedLink(SettingsController::MoveDirection::Up); });
+    addMove(Qt::ALT | Qt::Key_Down,
+            [this] { m_controller->moveSelectedLink(SettingsController::MoveDirection::Down); });
+    addMove(Qt::ALT | Qt::Key_Left, [this] { m_controller->outdentSelectedLink(); });
+    addMove(Qt::ALT | Qt::Key_Right, [this] { m_controller->indentSelectedLink(); });
+
+    // The keys of the tree's rows: elsewhere Space, Return and Delete keep their own meaning.
     auto add = [this](QKeyCombination keys, std::function<void()> action) {
         auto* shortcut = new QShortcut(QKeySequence(keys), m_tree);
         shortcut->setContext(Qt::WidgetShortcut);
         connect(shortcut, &QShortcut::activated, this, std::move(action));
     };
-    add(Qt::ALT | Qt::Key_Up,
-        [this] { m_controller->moveSelectedLink(SettingsController::MoveDirection::Up); });
-    add(Qt::ALT | Qt::Key_Down,
-        [this] { m_controller->moveSelectedLink(SettingsController::MoveDirection::Down); });
-    add(Qt::ALT | Qt::Key_Left, [this] { m_controller->outdentSelectedLink(); });
-    add(Qt::ALT | Qt::Key_Right, [this] { m_controller->indentSelectedLink(); });
     // The rows have no selection of their own: Space or Return selects the current row, as
     // a click does.
     const auto selectCurrentRow = [this] {
@@ -371,6 +382,9 @@ void SettingsView::render()
     m_treeState->setLinkToDelete(state.linkToDelete);
     m_treeState->setShowingDeleteConfirmation(state.showingDeleteConfirmation);
     m_newGroupButton->setEnabled(m_controller->canAddGroup());
+    for (QShortcut* shortcut : m_moveShortcuts) {
+        shortcut->setEnabled(state.selectedLink.has_value());
+    }
     m_widgetList->setSelection(state.selectedWidget);
     renderDetail();
     m_rendering = false;

@@ -8,9 +8,12 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <vector>
+
 class QFocusFrame;
 class QLabel;
 class QScrollArea;
+class QShortcut;
 class QStackedWidget;
 class QToolButton;
 
@@ -29,7 +32,7 @@ class Workspace;
 /// The content of a settings window. In mode `content` it is the links editor: the tree
 /// of links in a sidebar, the inspector of the selected link (or a hint), and a bottom bar
 /// that creates links, groups and notes. Alt with the arrow keys moves, indents and
-/// outdents the selected link while the tree has the focus. Deleting asks first, with
+/// outdents the selected link from anywhere in the window. Deleting asks first, with
 /// Cancel as the default. Main thread only.
 class SettingsView final : public QWidget
 {
@@ -87,7 +90,7 @@ protected:
 private:
     QWidget* buildSidebar();
     QWidget* buildBottomBar();
-    void installTreeShortcuts();
+    void installShortcuts();
     /// Brings the widgets in step with the controller's state; acts on nothing.
     void render();
     /// Takes what a tree row wrote into the tree's state.
@@ -115,6 +118,8 @@ private:
     QPointer<LinkInspectorView> m_inspector;
     CapsuleButton* m_newGroupButton = nullptr;
     QWidget* m_bottomBar = nullptr;
+    /// Alt+Up, Alt+Down, Alt+Left, Alt+Right: enabled while a link is selected.
+    std::vector<QShortcut*> m_moveShortcuts;
     QPointer<QFocusFrame> m_focusFrame;
     QMetaObject::Connection m_focusWatch;
     QPointer<QMessageBox> m_deleteBox;

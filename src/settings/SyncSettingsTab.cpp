@@ -573,7 +573,7 @@ void SyncSettingsTab::offerImport(const QByteArray& data)
                                                : LinkStore::ImportMode::Replace;
         if (mode == LinkStore::ImportMode::Merge) {
             QString error;
-            const std::optional<SyncAnalysis> analysis = m_store.analyzeSyncChanges(data, &error);
+            const std::optional<SyncAnalysis> analysis = m_store.analyzeImport(data, &error);
             if (!analysis) {
                 m_presenter.showMessage(window(), resultTitleKey,
                                         Strings::text(QStringLiteral("error.import %@")).arg(error), true);

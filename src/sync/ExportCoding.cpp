@@ -204,7 +204,7 @@ ExportGeneralSettings readGeneral(const ojson& value, const std::string& where)
     return block;
 }
 
-std::vector<LinkItem> readLinks(const ojson& value, DateSource source)
+std::vector<LinkItem> readLinks(const ojson& value, DateSource source, LinkCoding::ReadReport* report)
 {
     if (!value.is_array()) {
         fail("links", "expected an array of links");
@@ -214,7 +214,7 @@ std::vector<LinkItem> readLinks(const ojson& value, DateSource source)
     links.reserve(elements.size());
     for (size_t i = 0; i < elements.size(); ++i) {
         try {
-            links.push_back(LinkCoding::fromJson(elements[i], DateStyle::Iso8601, nullptr, source));
+            links.push_back(LinkCoding::fromJson(elements[i], DateStyle::Iso8601, report, source));
         } catch (const LinkCoding::DecodeError& e) {
             throw ReadError("links[" + std::to_string(i) + "]: " + e.what());
         }
@@ -244,7 +244,7 @@ std::vector<std::optional<BriskLaunchApp>> readSlots(const ojson& value)
     return slots;
 }
 
-ExportData readDocument(const ojson& o, DateSource source)
+ExportData readDocument(const ojson& o, DateSource source, LinkCoding::ReadReport* report)
 {
     if (!o.is_object()) {
         throw ReadError("expected an export document (a JSON object)");
@@ -254,7 +254,7 @@ ExportData readDocument(const ojson& o, DateSource source)
     document.appVersion = asString(required(o, "appVersion", ""), "appVersion");
     document.appBuild = asString(required(o, "appBuild", ""), "appBuild");
     document.exportDate = asDate(required(o, "exportDate", ""), "exportDate", source);
-    document.links = readLinks(required(o, "links", ""), source);
+    document.links = readLinks(required(o, "links", ""), source, report);
     document.briskLaunchEnabled = optBool(o, "briskLaunchEnabled", "");
     if (const ojson* slots = member(o, "briskLaunchApps")) {
         document.briskLaunchApps = readSlots(*slots);
@@ -566,7 +566,8 @@ QByteArray settingsEncoding(const ExportData& d)
     return out;
 }
 
-std::optional<ExportData> decode(const QByteArray& bytes, QString* error, LinkCoding::DateSource dates)
+std::optional<ExportData> decode(const QByteArray& bytes, QString* error, LinkCoding::DateSource dates,
+                                 LinkCoding::ReadReport* report)
 {
     auto failWith = [error](const QString& why) -> std::optional<ExportData> {
         if (error) {
@@ -582,13 +583,19 @@ std::optional<ExportData> decode(const QByteArray& bytes, QString* error, LinkCo
     if (!document) {
         return failWith(parseError);
     }
-    return fromJson(*document, error, dates);
+    return fromJson(*document, error, dates, report);
 }
 
-std::optional<ExportData> fromJson(const ojson& value, QString* error, LinkCoding::DateSource dates)
+std::optional<ExportData> fromJson(const ojson& value, QString* error, LinkCoding::DateSource dates,
+                                   LinkCoding::ReadReport* report)
 {
     try {
-        return readDocument(value, dates);
+        LinkCoding::ReadReport read;
+        ExportData document = readDocument(value, dates, &read);
+        if (report) {
+            *report = std::move(read);
+        }
+        return document;
     } catch (const ReadError& e) {
         if (error) {
             *error = QString::fromUtf8(e.what());

@@ -47,13 +47,16 @@ FileRead readFile(const QString& path);
 /// Reads a document with `LinkCoding::importDecoder()`; none when it is not one (`error`
 /// says why). Refuses more than `maxDocumentBytes` and nesting deeper than
 /// `LinkCoding::maxJsonDepth`. `dates`: the sync file's dates are taken as written (`Own`),
-/// those of other outside documents are clamped (`Outside`).
+/// those of other outside documents are clamped (`Outside`). Branches of `links` deeper
+/// than `LinkItem::maxTreeDepth` are left out and listed in `report`.
 std::optional<ExportData> decode(const QByteArray& bytes, QString* error = nullptr,
-                                 LinkCoding::DateSource dates = LinkCoding::DateSource::Outside);
+                                 LinkCoding::DateSource dates = LinkCoding::DateSource::Outside,
+                                 LinkCoding::ReadReport* report = nullptr);
 
 /// Reads a document from parsed JSON; none when it is not one (`error` says why).
 std::optional<ExportData> fromJson(const nlohmann::ordered_json& value, QString* error = nullptr,
-                                   LinkCoding::DateSource dates = LinkCoding::DateSource::Outside);
+                                   LinkCoding::DateSource dates = LinkCoding::DateSource::Outside,
+                                   LinkCoding::ReadReport* report = nullptr);
 
 /// The settings of a document in the checksum encoding, one complete JSON text per value
 /// with nothing between them: the weather, system-info, network, Wi-Fi, clipboard, calendar

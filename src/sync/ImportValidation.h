@@ -11,8 +11,8 @@ inline constexpr qint64 maxImportDepth = 10;
 /// addresses, members that pass too, and no deeper than `maxImportDepth` levels.
 bool isValidLink(const LinkItem& link, qint64 depth = 0);
 
-/// Whether some link lies at depth `maxImportDepth` or deeper (top level = 0). Sync files are
-/// refused whole on this alone: their names and paths are a peer's store, not judged here.
+/// Whether some link lies at depth `maxImportDepth` or deeper (top level = 0). The review of
+/// a file's changes refuses the file whole on this alone.
 bool nestsTooDeep(const std::vector<LinkItem>& links, qint64 depth = 0);
 
 } // namespace marbletray::ImportValidation

@@ -188,32 +188,53 @@ QString LinkStore::backupFolder()
            QStringLiteral("/marbleTray/Backups");
 }
 
-bool LinkStore::writeBackup(QString* error) const
+namespace {
+
+// One file in the backup folder, written whole or not at all; its path.
+std::optional<QString> writeBackupFile(const QString& prefix, const QByteArray& data, QString* error)
 {
-    const QString folder = backupFolder();
+    const QString folder = LinkStore::backupFolder();
     if (!QDir().mkpath(folder)) {
         *error = QStringLiteral("cannot create the backup folder %1").arg(folder);
-        return false;
+        return std::nullopt;
     }
-    const QString path = folder + QStringLiteral("/marbletray-backup-") +
+    const QString path = folder + QLatin1Char('/') + prefix +
                          now().toString(QStringLiteral("yyyyMMdd-HHmmss-zzz")) + QStringLiteral(".mtexport");
     QSaveFile file(path);
     file.setDirectWriteFallback(false);
     if (!file.open(QIODevice::WriteOnly)) {
         *error = QStringLiteral("cannot write the backup %1: %2").arg(path, file.errorString());
-        return false;
+        return std::nullopt;
     }
-    const QByteArray data = encodeExport(unencodedExport(), false).data;
     if (file.write(data) != data.size()) {
         *error = QStringLiteral("cannot write the backup %1: %2").arg(path, file.errorString());
         file.cancelWriting();
-        return false;
+        return std::nullopt;
     }
     if (!file.commit()) {
         *error = QStringLiteral("cannot write the backup %1: %2").arg(path, file.errorString());
-        return false;
+        return std::nullopt;
     }
-    return true;
+    return path;
+}
+
+} // namespace
+
+bool LinkStore::writeBackup(QString* error) const
+{
+    return writeBackupFile(QStringLiteral("marbletray-backup-"), encodeExport(unencodedExport(), false).data, error).has_value();
+}
+
+std::optional<QString> LinkStore::keepTooDeepLinks(const std::vector<LinkItem>& branches, QString* error)
+{
+    // A document of the links alone: importing it brings them back and changes no setting.
+    ExportData document;
+    document.appVersion = versionText(MARBLETRAY_VERSION);
+    document.appBuild = versionText(MARBLETRAY_BUILD_NUMBER);
+    document.exportDate = now();
+    document.links = makePortable(branches);
+    return writeBackupFile(QStringLiteral("marbletray-too-deep-"),
+                           ExportCoding::encode(document, LinkCoding::exportEncoder()), error);
 }
 
 } // namespace marbletray

@@ -56,6 +56,10 @@ template <typename Visit> void forEachNode(const std::vector<LinkItem>& links, c
 
 } // namespace
 
+// A link that lost a branch for depth lies too deep for import as well: it is skipped and
+// counted, as every link the validator refuses.
+static_assert(ImportValidation::maxImportDepth <= LinkItem::maxTreeDepth);
+
 bool LinkStore::isValidLink(const LinkItem& link, qint64 depth)
 {
     return ImportValidation::isValidLink(link, depth);
@@ -82,12 +86,13 @@ std::optional<LinkStore::ImportResult> LinkStore::importJSON(const QByteArray& d
 
     std::optional<ExportData> document;
     std::vector<LinkItem> decoded;
+    LinkCoding::ReadReport report;
     if (json->is_array()) {
         const auto& elements = json->get_ref<const nlohmann::ordered_json::array_t&>();
         decoded.reserve(elements.size());
         for (size_t i = 0; i < elements.size(); ++i) {
             try {
-                decoded.push_back(LinkCoding::fromJson(elements[i], LinkCoding::DateStyle::Iso8601, nullptr,
+                decoded.push_back(LinkCoding::fromJson(elements[i], LinkCoding::DateStyle::Iso8601, &report,
                                                        LinkCoding::DateSource::Outside));
             } catch (const LinkCoding::DecodeError& e) {
                 return failWith(QStringLiteral("[%1]: %2").arg(i).arg(QString::fromUtf8(e.what())));
@@ -96,11 +101,24 @@ std::optional<LinkStore::ImportResult> LinkStore::importJSON(const QByteArray& d
     } else {
         // An object that fails as a document says why it fails as one.
         QString documentError;
-        document = ExportCoding::fromJson(*json, &documentError);
+        document = ExportCoding::fromJson(*json, &documentError, LinkCoding::DateSource::Outside, &report);
         if (!document) {
             return failWith(documentError);
         }
         decoded = std::move(document->links);
+    }
+    if (!report.tooDeep.empty()) {
+        // What lay too deep is kept before anything changes; without that copy nothing does.
+        QString keepError;
+        const std::optional<QString> kept = keepTooDeepLinks(report.tooDeep, &keepError);
+        if (!kept) {
+            linkStoreImportLog.error("Import annulé : liens trop profonds non sauvegardés — %{public}s",
+                                     keepError);
+            return failWith(keepError);
+        }
+        linkStoreImportLog.info(
+            "Import : %{public}lld branche(s) trop profonde(s) écartée(s), gardée(s) dans %s",
+            static_cast<long long>(report.tooDeep.size()), *kept);
     }
 
     ImportResult result;

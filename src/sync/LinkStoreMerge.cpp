@@ -129,6 +129,39 @@ std::optional<LinkItem> pruned(const LinkItem& item, const LinkStore::Tombstones
     return copy;
 }
 
+// Members below the deepest level a tree may hold move up to that level, in walk order,
+// each group's right after it (keeping an empty member list): the members a losing group
+// copy gives its winner may land deeper than any machine reads, and none may be lost for
+// that. `depth` is the list's own (top level = 0); returns how many moved.
+qint64 liftTooDeep(std::vector<LinkItem>& list, qint64 depth)
+{
+    qint64 lifted = 0;
+    if (depth < LinkItem::maxTreeDepth) {
+        for (LinkItem& item : list) {
+            if (item.children) {
+                lifted += liftTooDeep(*item.children, depth + 1);
+            }
+        }
+        return lifted;
+    }
+    std::vector<LinkItem> level;
+    level.reserve(list.size());
+    auto take = [&level, &lifted](std::vector<LinkItem>& members, bool moved, auto& self) -> void {
+        for (LinkItem& member : members) {
+            std::vector<LinkItem> below;
+            if (member.children) {
+                below.swap(*member.children);
+            }
+            level.push_back(std::move(member));
+            lifted += moved ? 1 : 0;
+            self(below, true, self);
+        }
+    };
+    take(list, false, take);
+    list = std::move(level);
+    return lifted;
+}
+
 } // namespace
 
 std::vector<LinkItem> LinkStore::flattenLinks(const std::vector<LinkItem>& links)
@@ -175,6 +208,11 @@ std::vector<LinkItem> LinkStore::autoMergeLinks(const std::vector<LinkItem>& loc
     }
     std::vector<LinkItem> merged =
         deduplicateByStableId(mergeLevel(local, remote, m_deletedTombstones, preferRemoteOrder));
+    if (const qint64 lifted = liftTooDeep(merged, 0); lifted > 0) {
+        linkStoreMergeLog.info(
+            "Auto-merge: %{public}lld lien(s) remonté(s) au niveau %{public}lld (profondeur maximale)",
+            static_cast<long long>(lifted), static_cast<long long>(LinkItem::maxTreeDepth));
+    }
     for (const QString& stableId : collectAllStableIds(merged)) {
         m_deletedTombstones.erase(stableId);
     }

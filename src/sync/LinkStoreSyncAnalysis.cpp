@@ -83,9 +83,29 @@ std::optional<SyncAnalysis> LinkStore::analyzeSyncChanges(const QByteArray& data
         }
         return std::nullopt;
     }
+    return analyzeLinks(*decoded);
+}
 
+std::optional<SyncAnalysis> LinkStore::analyzeImport(const QByteArray& data, QString* error) const
+{
+    QString why;
+    std::optional<std::vector<LinkItem>> decoded = decodeFileLinks(data, &why);
+    if (!decoded) {
+        linkStoreSyncAnalysisLog.error("Analyse d'import impossible : %{public}s", why);
+        if (error) {
+            *error = why;
+        }
+        return std::nullopt;
+    }
+    // What the import itself leaves out brings nothing to compare.
+    std::erase_if(*decoded, [](const LinkItem& link) { return !ImportValidation::isValidLink(link); });
+    return analyzeLinks(*decoded);
+}
+
+SyncAnalysis LinkStore::analyzeLinks(const std::vector<LinkItem>& fileLinks) const
+{
     const std::vector<LinkItem> localFlat = flattenLinks(m_links);
-    const std::vector<LinkItem> fileFlat = flattenLinks(resolveHomePaths(*decoded));
+    const std::vector<LinkItem> fileFlat = flattenLinks(resolveHomePaths(fileLinks));
 
     // The later of two local links sharing an identity or a key is the one indexed.
     QHash<QString, const LinkItem*> localById;

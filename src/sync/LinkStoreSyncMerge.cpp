@@ -4,7 +4,6 @@
 #include "platform/Log.h"
 #include "sync/ExportCoding.h"
 #include "sync/ExportData.h"
-#include "sync/ImportValidation.h"
 
 namespace marbletray {
 namespace {
@@ -38,15 +37,16 @@ LinkStore::RemoteSyncFile LinkStore::decodeRemoteSyncFile(const QByteArray& data
     }
     // Dates as the file holds them: clamping a peer's future dates would make the two
     // machines disagree on every cycle and rewrite the file forever.
-    std::optional<ExportData> document = ExportCoding::fromJson(*json, nullptr, LinkCoding::DateSource::Own);
+    // Names and paths are not judged: a peer's store may hold what an import refuses. A
+    // branch deeper than any store holds is left out (and kept when the file is merged),
+    // never the whole file: a file no machine reads would stop sync everywhere.
+    LinkCoding::ReadReport report;
+    std::optional<ExportData> document =
+        ExportCoding::fromJson(*json, nullptr, LinkCoding::DateSource::Own, &report);
     if (!document) {
         return file;
     }
-    // Deeper than any import accepts: taking part of it would drop links, so none is taken.
-    // Names and paths are not judged: a peer's store may hold what an import refuses.
-    if (ImportValidation::nestsTooDeep(document->links)) {
-        return file;
-    }
+    file.tooDeep = std::move(report.tooDeep);
     file.problem = SyncFileProblem::None;
     file.contentHash = contentHash(*document);
     file.document = std::make_shared<const ExportData>(std::move(*document));
@@ -93,6 +93,21 @@ void LinkStore::mergeRemoteSyncFile(const RemoteSyncFile& file, const QString& s
         return;
     }
 
+    if (!file.tooDeep.empty()) {
+        // Kept before the merge leaves them out. Were the copy refused, the merge still goes
+        // ahead: the file is written over next, and then all of it would be gone, not one branch.
+        QString keepError;
+        const auto count = static_cast<long long>(file.tooDeep.size());
+        if (const std::optional<QString> kept = keepTooDeepLinks(file.tooDeep, &keepError)) {
+            linkStoreSyncMergeLog.error("Fichier de synchro : %{public}lld branche(s) trop profonde(s) "
+                                        "écartée(s), gardée(s) dans %s [%s]",
+                                        count, *kept, source);
+        } else {
+            linkStoreSyncMergeLog.error("Fichier de synchro : %{public}lld branche(s) trop profonde(s) "
+                                        "écartée(s), non sauvegardée(s) — %s [%s]",
+                                        count, keepError, source);
+        }
+    }
     linkStoreSyncMergeLog.info("Merge fichier distant [%s]…", source);
     std::vector<LinkItem> remote = recreateBookmarks(resolveHomePaths(document.links));
     m_isAutoSyncingFromFile = true;

@@ -1,5 +1,6 @@
-// The export document reader and the import validator: no crash, and a decoded document
-// re-encodes, in both forms, to text that decodes to the same document.
+// The export document reader and the import validator: no crash, no tree deeper than the
+// limit, and a decoded document re-encodes, in both forms, to text that decodes to the same
+// document.
 #include "sync/ExportCoding.h"
 #include "sync/ImportValidation.h"
 
@@ -35,6 +36,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     for (const LinkItem& link : document->links) {
         (void)ImportValidation::isValidLink(link);
+        // Deeper branches are left out: no machine reads a deeper tree.
+        if (link.subtreeHeight() > LinkItem::maxTreeDepth) {
+            fault("a tree deeper than the limit", bytes);
+        }
     }
     for (const LinkCoding::Coder* coder : {&LinkCoding::exportEncoder(), &LinkCoding::checksumEncoder()}) {
         const QByteArray written = ExportCoding::encode(*document, *coder);

@@ -1,5 +1,6 @@
 #include "model/LinkCoding.h"
 
+#include "support/LinkTrees.h"
 #include "support/LogCapture.h"
 #include "support/TempEnvironment.h"
 
@@ -341,33 +342,43 @@ TEST(LinkCodingTest, onlyGroupsKeepTheirMembers)
     }
 }
 
-TEST(LinkCodingTest, readsTreesDownToTheDepthLimitAndNoDeeper)
+TEST(LinkCodingTest, aBranchBelowTheDepthLimitIsLeftOutAndReported)
 {
-    // A chain of groups whose deepest node lies at `depth`.
-    const auto chain = [](qint64 depth) {
-        LinkItem node = LinkItem::make(QStringLiteral("leaf"), QStringLiteral("https://x"), LinkType::Url);
-        for (qint64 level = depth - 1; level >= 0; --level) {
-            LinkItem group = LinkItem::makeGroup(QStringLiteral("level %1").arg(level));
-            group.children = std::vector<LinkItem>{node};
-            node = group;
-        }
-        return std::vector<LinkItem>{node};
+    const auto leafAt = [](qint64 depth) {
+        return test::chainTo(
+            depth, LinkItem::make(QStringLiteral("leaf"), QStringLiteral("https://x"), LinkType::Url));
     };
     for (const Coder* coders : {&userDefaultsEncoder(), &exportEncoder()}) {
         const Coder& decoder = coders == &userDefaultsEncoder() ? userDefaultsDecoder() : importDecoder();
-        const std::vector<LinkItem> atLimit = chain(LinkItem::maxTreeDepth);
-        const DecodedLinks read = decodeLinks(encodeLinks(atLimit, *coders), decoder);
-        ASSERT_TRUE(read.links) << read.error.toStdString();
-        EXPECT_EQ(read.links->front().subtreeHeight(), LinkItem::maxTreeDepth);
+        const DecodedLinks atLimit =
+            decodeLinks(encodeLinks({leafAt(LinkItem::maxTreeDepth)}, *coders), decoder);
+        ASSERT_TRUE(atLimit.links) << atLimit.error.toStdString();
+        EXPECT_EQ(test::deepestDepth(*atLimit.links), LinkItem::maxTreeDepth);
+        EXPECT_TRUE(atLimit.report.tooDeep.empty());
 
-        const DecodedLinks deeper =
-            decodeLinks(encodeLinks(chain(LinkItem::maxTreeDepth + 1), *coders), decoder);
-        EXPECT_FALSE(deeper.links);
-        EXPECT_TRUE(deeper.error.contains(QLatin1String("deeper"))) << deeper.error.toStdString();
+        // One deep branch beside a shallow link: the rest is read, the branch is reported.
+        const LinkItem deep = test::chainTo(
+            LinkItem::maxTreeDepth,
+            test::group(QStringLiteral("bottom"),
+                        {test::group(QStringLiteral("below"), {test::webLink(QStringLiteral("under"))}),
+                         test::webLink(QStringLiteral("beside"))}));
+        const DecodedLinks read =
+            decodeLinks(encodeLinks({test::webLink(QStringLiteral("shallow")), deep}, *coders), decoder);
+        ASSERT_TRUE(read.links) << read.error.toStdString();
+        EXPECT_EQ(test::names(*read.links),
+                  (QStringList{QStringLiteral("shallow"), QStringLiteral("level 0")}));
+        EXPECT_EQ(test::deepestDepth(*read.links), LinkItem::maxTreeDepth);
+        const LinkItem* bottom = test::byName(*read.links, QStringLiteral("bottom"));
+        ASSERT_TRUE(bottom);
+        ASSERT_TRUE(bottom->children);
+        EXPECT_TRUE(bottom->children->empty());
+        EXPECT_EQ(test::names(read.report.tooDeep),
+                  (QStringList{QStringLiteral("below"), QStringLiteral("beside")}));
+        EXPECT_EQ(test::names(*read.report.tooDeep.front().children), QStringList{QStringLiteral("under")});
     }
-    // The drag and drop form of one record alike.
-    EXPECT_TRUE(decodeTransfer(encodeTransfer(chain(LinkItem::maxTreeDepth).front())));
-    EXPECT_FALSE(decodeTransfer(encodeTransfer(chain(LinkItem::maxTreeDepth + 1).front())));
+    // A dragged record of our own windows that does not fit is refused.
+    EXPECT_TRUE(decodeTransfer(encodeTransfer(leafAt(LinkItem::maxTreeDepth))));
+    EXPECT_FALSE(decodeTransfer(encodeTransfer(leafAt(LinkItem::maxTreeDepth + 1))));
 }
 
 TEST(LinkCodingTest, parseJsonCapsDepthButIgnoresBracketsInStrings)

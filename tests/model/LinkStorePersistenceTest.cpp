@@ -64,6 +64,23 @@ TEST_F(LinkStorePersistenceTest, AnUndecodableTreeIsBackedUpByteForByte)
     EXPECT_EQ(defaults().dataValue(backupKey), bad);
 }
 
+TEST_F(LinkStorePersistenceTest, ATreeWithOneDeepBranchLoadsAllButThatBranch)
+{
+    const LinkItem deep = test::chainTo(
+        LinkItem::maxTreeDepth, test::group(QStringLiteral("bottom"), {webLink(QStringLiteral("too deep"))}));
+    const QByteArray stored =
+        LinkCoding::encodeLinks({webLink(QStringLiteral("kept")), deep}, LinkCoding::userDefaultsEncoder());
+    seedRaw(stored);
+    auto store = open();
+    EXPECT_TRUE(byName(store->links(), QStringLiteral("kept")));
+    EXPECT_TRUE(byName(store->links(), QStringLiteral("bottom")));
+    EXPECT_FALSE(byName(store->links(), QStringLiteral("too deep")));
+    // The stored bytes stay aside whole, and the icon clean-up waits.
+    EXPECT_TRUE(store->lastLoadFailed());
+    EXPECT_EQ(defaults().dataValue(backupKey), stored);
+    EXPECT_EQ(logs.count(QStringLiteral("Liens trop profonds écartés (1 branche(s))")), 1);
+}
+
 TEST_F(LinkStorePersistenceTest, DebugModeUsesItsOwnKeys)
 {
     test::seedTree(defaults(), {webLink(QStringLiteral("plain"))});

@@ -541,6 +541,28 @@ TEST_F(PreferencesViewTest, ARefusedMergeKeepsTheBytesAndOffersReplaceAndCancel)
     EXPECT_EQ(presenter.messages.size(), 1u);
 }
 
+TEST_F(PreferencesViewTest, AMergeOfAFileWithOneDeepBranchSkipsOnlyThatLink)
+{
+    store->setSyncFolderPath(folder);
+    // The peer's second link holds a branch below the deepest level a tree holds.
+    writeFile(syncFile(),
+              peerFile({webLink(QStringLiteral("Peer")),
+                        test::chainTo(LinkItem::maxTreeDepth + 1, webLink(QStringLiteral("Leaf")))}));
+    makeView();
+    presenter.importAnswers = {PreferencesAlertPresenter::ImportChoice::Merge};
+    runAction([this] { sync().mergeSyncFile(); });
+
+    ASSERT_EQ(presenter.importQuestions.size(), 1u);
+    EXPECT_EQ(names(store->links()), (QStringList{QStringLiteral("Local"), QStringLiteral("Peer")}));
+    ASSERT_EQ(presenter.messages.size(), 1u);
+    EXPECT_EQ(presenter.messages.back().text,
+              Strings::text(QStringLiteral("import.added %lld")).arg(1) + QLatin1Char('\n') +
+                  Strings::text(QStringLiteral("import.versionWarning %lld")).arg(1));
+    EXPECT_EQ(
+        QDir(LinkStore::backupFolder()).entryList({QStringLiteral("marbletray-too-deep-*.mtexport")}).size(),
+        1);
+}
+
 TEST_F(PreferencesViewTest, ExportAndImportThroughTheChooserWithOneFailingPath)
 {
     makeView();
@@ -581,13 +603,13 @@ TEST_F(PreferencesViewTest, TheAboutTabShowsVersionAndOpensTheSiteThroughTheWork
 {
     AboutSettingsTab::Options options;
     options.version = QStringLiteral("1.4");
-    options.build = QStringLiteral("57");
     options.webSite = QUrl(QStringLiteral("https://marbletray.example/"));
     AboutSettingsTab about(workspace, {}, options);
     auto* version = about.findChild<QLabel*>(QStringLiteral("versionLabel"));
     ASSERT_TRUE(version);
     EXPECT_EQ(version->text(), Strings::text(QStringLiteral("about.version %@")).arg(QStringLiteral("1.4")));
-    ASSERT_TRUE(about.findChild<QLabel*>(QStringLiteral("buildLabel")));
+    EXPECT_FALSE(about.findChild<QLabel*>(QStringLiteral("buildLabel")))
+        << "the version alone, no build line";
     auto* site = about.findChild<QToolButton*>(QStringLiteral("webSiteToolButton"));
     ASSERT_TRUE(site);
     EXPECT_EQ(site->text(), QStringLiteral("marbletray.example"));

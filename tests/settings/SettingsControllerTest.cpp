@@ -8,6 +8,7 @@
 #include "support/Images.h"
 #include "support/LinkTrees.h"
 #include "support/TempEnvironment.h"
+#include "support/TestHttpServer.h"
 
 #include <QRandomGenerator>
 #include <QStandardPaths>
@@ -513,6 +514,26 @@ TEST_F(SettingsControllerTest, ANewHostDropsTheOldFaviconBeforeTheSearch)
     EXPECT_FALSE(node(QStringLiteral("site")).faviconData);
     EXPECT_FALSE(QFileInfo::exists(file));
     EXPECT_EQ(node(QStringLiteral("site")).path, QStringLiteral("http://127.0.0.1:1/"));
+}
+
+TEST_F(SettingsControllerTest, SavingAnUnchangedAddressStoresNothingAndSearchesAFavicon)
+{
+    test::TestHttpServer server;
+    ASSERT_TRUE(server.isListening());
+    const QString address = server.base() + QStringLiteral("/page");
+    store->addLink(webLink(QStringLiteral("site"), address));
+    select(QStringLiteral("site"));
+    const LinkItem before = node(QStringLiteral("site"));
+    QSignalSpy changed(store.get(), &LinkStore::linksChanged);
+
+    controller->startEditingURL(before);
+    controller->setEditingURL(QLatin1Char(' ') + address);
+    EXPECT_TRUE(controller->saveEditingURL());
+
+    EXPECT_TRUE(QTest::qWaitFor([&server] { return server.count(QStringLiteral("/page")) > 0; }, 5000))
+        << "the search asks the page for its icons";
+    EXPECT_EQ(changed.count(), 0);
+    EXPECT_EQ(node(QStringLiteral("site")).modifiedAt, before.modifiedAt);
 }
 
 // ---- Deletion --------------------------------------------------------------------------------

@@ -29,13 +29,13 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDialog>
 #include <QFocusFrame>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QShortcut>
 #include <QStackedWidget>
 #include <QTest>
 #include <QTimer>
@@ -398,40 +398,60 @@ TEST_F(SettingsViewTest, AReloadShowsTheStoredStateAndPostsNothing)
     EXPECT_EQ(node(QStringLiteral("Memo 2")).noteColoredInMenu, true);
 }
 
-TEST_F(SettingsViewTest, AltArrowsAreShortcutsOfTheTreeOnly)
+TEST_F(SettingsViewTest, AltArrowsMoveTheSelectedLinkFromAnywhereInTheWindow)
 {
-    clickRow(QStringLiteral("Plain"));
-    auto shortcutFor = [this](QKeyCombination keys) -> QShortcut* {
-        for (QShortcut* shortcut : view->tree()->findChildren<QShortcut*>()) {
-            if (shortcut->key() == QKeySequence(keys)) {
-                return shortcut;
-            }
-        }
-        return nullptr;
+    // A widget's panel with a control of its own for Alt+Down.
+    view->setWidgetPanelFactory([](WidgetType, QWidget* parent) -> QWidget* {
+        auto* combo = new QComboBox(parent);
+        combo->setObjectName(QStringLiteral("panelComboBox"));
+        combo->addItems({QStringLiteral("one"), QStringLiteral("two")});
+        return combo;
+    });
+    view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    const auto press = [](Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::AltModifier) {
+        QWidget* focused = QApplication::focusWidget();
+        ASSERT_TRUE(focused);
+        QTest::keyClick(focused, key, modifiers);
     };
-    for (QKeyCombination keys : {Qt::ALT | Qt::Key_Up, Qt::ALT | Qt::Key_Down, Qt::ALT | Qt::Key_Left,
-                                 Qt::ALT | Qt::Key_Right, QKeyCombination(Qt::Key_Delete)}) {
-        QShortcut* shortcut = shortcutFor(keys);
-        ASSERT_TRUE(shortcut);
-        // Inside a text field the keys keep their editing meaning.
-        EXPECT_EQ(shortcut->context(), Qt::WidgetShortcut);
-    }
-    Q_EMIT shortcutFor(Qt::ALT | Qt::Key_Up)->activated();
+
+    clickRow(QStringLiteral("Plain"));
+    // The focus in the inspector, away from the tree.
+    ASSERT_TRUE(view->inspector());
+    view->inspector()->nameButton()->setFocus(Qt::MouseFocusReason);
+    press(Qt::Key_Up);
     EXPECT_EQ(names(store->links()),
               (QStringList{QStringLiteral("Web"), QStringLiteral("Plain"), QStringLiteral("Notes")}));
     // Plain follows Web, which is no group: nothing to indent into.
     QSignalSpy changed(store.get(), &LinkStore::linksChanged);
-    Q_EMIT shortcutFor(Qt::ALT | Qt::Key_Right)->activated();
-    Q_EMIT shortcutFor(Qt::ALT | Qt::Key_Left)->activated();
+    press(Qt::Key_Right);
+    press(Qt::Key_Left);
     EXPECT_EQ(changed.count(), 0);
-    Q_EMIT shortcutFor(Qt::ALT | Qt::Key_Down)->activated();
-    Q_EMIT shortcutFor(QKeyCombination(Qt::Key_Delete))->activated();
+    view->findChild<QAbstractButton*>(QStringLiteral("newNoteButton"))->setFocus(Qt::TabFocusReason);
+    press(Qt::Key_Down);
     EXPECT_EQ(names(store->links()),
               (QStringList{QStringLiteral("Web"), QStringLiteral("Notes"), QStringLiteral("Plain")}));
+
+    // Delete stays a key of the tree: in the inspector it asks nothing.
+    press(Qt::Key_Delete, Qt::NoModifier);
+    EXPECT_FALSE(view->deleteConfirmation());
+    view->tree()->setFocus(Qt::MouseFocusReason);
+    press(Qt::Key_Delete, Qt::NoModifier);
     ASSERT_TRUE(view->deleteConfirmation()) << "Delete asks";
     view->deleteConfirmation()->findChild<QPushButton*>(QStringLiteral("cancelPushButton"))->click();
     flushDeletes();
     EXPECT_EQ(store->links().size(), 3u);
+
+    // With a widget chosen no link is selected: its panel's combo box keeps Alt+Down.
+    view->controller().selectWidget(WidgetType::weather);
+    auto* combo = view->widgetDetail()->findChild<QComboBox*>(QStringLiteral("panelComboBox"));
+    ASSERT_TRUE(combo);
+    combo->setFocus(Qt::TabFocusReason);
+    changed.clear();
+    press(Qt::Key_Down);
+    EXPECT_TRUE(combo->view()->isVisible()) << "Alt+Down opened the list";
+    combo->hidePopup();
+    EXPECT_EQ(changed.count(), 0);
 }
 
 TEST_F(SettingsViewTest, TheAddGroupSheetCreatesOnceOnReturnAndEscapeEmptiesIt)

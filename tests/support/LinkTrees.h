@@ -7,6 +7,7 @@
 
 #include <QUuid>
 
+#include <algorithm>
 #include <initializer_list>
 #include <optional>
 #include <vector>
@@ -25,6 +26,25 @@ inline LinkItem group(const QString& name, std::vector<LinkItem> members = {})
     LinkItem g = LinkItem::makeGroup(name);
     g.children = std::move(members);
     return g;
+}
+
+/// `leaf` at the bottom of a chain of groups "level 0", "level 1"…: it lies at `depth`.
+inline LinkItem chainTo(qint64 depth, LinkItem leaf)
+{
+    for (qint64 level = depth - 1; level >= 0; --level) {
+        leaf = group(QStringLiteral("level %1").arg(level), {leaf});
+    }
+    return leaf;
+}
+
+/// The depth of the deepest node of `items` (top level = 0); -1 for no node.
+inline qint64 deepestDepth(const std::vector<LinkItem>& items)
+{
+    qint64 deepest = -1;
+    for (const LinkItem& item : items) {
+        deepest = std::max(deepest, item.subtreeHeight());
+    }
+    return deepest;
 }
 
 /// Names of a list, in order.

@@ -111,6 +111,50 @@ TEST_F(LinkStoreImportTest, EveryOutsideTreeIsValidatedABareArrayToo)
     }
 }
 
+TEST_F(LinkStoreImportTest, ABranchDeeperThanATreeHoldsCostsOnlyItsLinkAndIsKept)
+{
+    store.addLink(link(QStringLiteral("mine")));
+    // One branch below the deepest level a tree holds, beside two links that pass.
+    LinkItem bottom = link(QStringLiteral("bottom"), LinkType::Group, QString());
+    bottom.children = std::vector<LinkItem>{link(QStringLiteral("too deep"))};
+    const LinkItem deep = test::chainTo(LinkItem::maxTreeDepth, bottom);
+    const std::vector<LinkItem> links{link(QStringLiteral("ok")), deep, link(QStringLiteral("ok too"))};
+    for (const QByteArray& data :
+         {document(links), LinkCoding::encodeLinks(links, LinkCoding::exportEncoder())}) {
+        QDir(LinkStore::backupFolder()).removeRecursively();
+        QString error;
+        const auto result = store.importJSON(data, LinkStore::ImportMode::Merge, &error);
+        ASSERT_TRUE(result) << error.toStdString();
+        // The link that held it lies too deep for an import: skipped and reported as such.
+        EXPECT_EQ(result->importedCount, 2);
+        EXPECT_EQ(result->skippedCount, 1);
+        EXPECT_TRUE(test::byName(store.links(), QStringLiteral("ok")));
+        EXPECT_FALSE(test::byName(store.links(), QStringLiteral("too deep")));
+
+        // The branch is kept beside the backups, as a document that imports it back.
+        const QStringList kept =
+            QDir(LinkStore::backupFolder()).entryList({QStringLiteral("marbletray-too-deep-*.mtexport")});
+        ASSERT_EQ(kept.size(), 1);
+        QFile file(LinkStore::backupFolder() + QLatin1Char('/') + kept.first());
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const auto back = store.importJSON(file.readAll(), LinkStore::ImportMode::Merge);
+        ASSERT_TRUE(back);
+        EXPECT_EQ(back->importedCount, 1);
+        EXPECT_TRUE(test::byName(store.links(), QStringLiteral("too deep")));
+        store.setLinks({link(QStringLiteral("mine"))});
+    }
+
+    // Where the branch cannot be kept, nothing is imported.
+    QDir(LinkStore::backupFolder()).removeRecursively();
+    QFile blocker(LinkStore::backupFolder());
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    QString error;
+    EXPECT_FALSE(store.importJSON(document(links), LinkStore::ImportMode::Merge, &error));
+    EXPECT_TRUE(error.contains(QLatin1String("backup"))) << error.toStdString();
+    EXPECT_EQ(names(store.links()), QStringList{QStringLiteral("mine")});
+}
+
 TEST_F(LinkStoreImportTest, ErrorsChangeNothingAndNameTheirForm)
 {
     store.addLink(test::webLink(QStringLiteral("kept")));

@@ -3,6 +3,7 @@
 #include "platform/Defaults.h"
 #include "support/Dates.h"
 #include "support/LinkTrees.h"
+#include "support/LogCapture.h"
 #include "support/TempEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -241,6 +242,39 @@ TEST_F(LinkStoreMergeTest, ANoteMovedOnOneMachineKeepsTheTextTypedOnTheOther)
         EXPECT_EQ(note.contentModifiedAt, typed.contentModifiedAt);
         EXPECT_EQ(note.modifiedAt, moved.modifiedAt);
     }
+}
+
+TEST_F(LinkStoreMergeTest, MembersGivenBelowTheDepthLimitMoveUpToIt)
+{
+    // "M" was moved into the deepest group on one machine and edited there; the other holds
+    // the older copy at the top level, with members two levels deep: given to the winner,
+    // they would lie below the deepest level a tree holds.
+    const qint64 limit = LinkItem::maxTreeDepth;
+    LinkItem bottom = groupOf("bottom", {groupOf("M", {}, 5)});
+    for (qint64 level = limit - 2; level >= 0; --level) {
+        bottom = groupOf(QStringLiteral("level %1").arg(level), {bottom});
+    }
+    const std::vector<LinkItem> local{bottom};
+    const std::vector<LinkItem> remote{groupOf("M", {groupOf("sub", {item("leaf")}), item("m1")}, 1)};
+    test::LogCapture logs;
+
+    const auto merged = store.autoMergeLinks(local, remote);
+
+    EXPECT_EQ(test::deepestDepth(merged), limit);
+    const LinkItem* holder = test::byName(merged, QStringLiteral("bottom"));
+    ASSERT_TRUE(holder);
+    // Walk order, right after the group they lay in, each keeping an empty member list.
+    EXPECT_EQ(names(*holder->children), (QStringList{"M", "sub", "leaf", "m1"}));
+    for (const LinkItem& member : *holder->children) {
+        EXPECT_TRUE(!member.isGroup() || (member.children && member.children->empty()))
+            << member.name.toStdString();
+    }
+    EXPECT_EQ(logs.count(QStringLiteral("Auto-merge: 3 lien(s) remonté(s)")), 1);
+
+    // Both machines settle on the same tree.
+    const auto other = store.autoMergeLinks(remote, local);
+    EXPECT_EQ(LinkCoding::encodeLinks(LinkStore::makePortable(merged), LinkCoding::checksumEncoder()),
+              LinkCoding::encodeLinks(LinkStore::makePortable(other), LinkCoding::checksumEncoder()));
 }
 
 TEST_F(LinkStoreMergeTest, ALinkMovedApartInOneSecondSettlesAlikeOnBothMachines)

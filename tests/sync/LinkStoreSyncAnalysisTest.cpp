@@ -205,6 +205,40 @@ TEST_F(LinkStoreSyncAnalysisTest, UnreadableFilesAreRefusedWithTheirReason)
     EXPECT_EQ(analysis->changes.size(), size_t(ImportValidation::maxImportDepth) + 1);
 }
 
+TEST_F(LinkStoreSyncAnalysisTest, TheAnalysisOfAnImportLeavesOutWhatTheImportSkips)
+{
+    // Beside a link that the import takes, one it skips for depth (its branch reaching below
+    // the deepest level a tree holds) and one it skips for having no name; both would be
+    // duplicates of a local link.
+    const QString path = QStringLiteral("https://example.org/dup");
+    LinkItem deep = syncLink("deep-leaf", 0, LinkType::Url, path);
+    for (qint64 level = 0; level <= LinkItem::maxTreeDepth; ++level) {
+        deep = syncGroup(QStringLiteral("g%1").arg(level), {deep});
+    }
+    LinkItem unnamed = syncLink("unnamed", 0, LinkType::Url, path);
+    unnamed.name.clear();
+    const QByteArray file = documentOf({syncLink("new"), deep, unnamed});
+    store.setLinks({syncLink("local", 0, LinkType::Url, path)});
+
+    // The review of a sync still takes the file whole or not at all.
+    QString error;
+    EXPECT_FALSE(store.analyzeSyncChanges(file, &error));
+    EXPECT_TRUE(error.contains(QStringLiteral("10 levels"))) << error.toStdString();
+
+    const std::optional<SyncAnalysis> analysis = store.analyzeImport(file, &error);
+    ASSERT_TRUE(analysis) << error.toStdString();
+    EXPECT_EQ(describe(*analysis), (QStringList{"added* -/new", "removed* local/-"}));
+    EXPECT_TRUE(analysis->duplicateGroups.empty());
+
+    // What the import takes is compared as the review compares it.
+    const std::optional<SyncAnalysis> twin =
+        store.analyzeImport(documentOf({syncLink("twin", 0, LinkType::Url, path)}), &error);
+    ASSERT_TRUE(twin) << error.toStdString();
+    ASSERT_EQ(twin->duplicateGroups.size(), 1u);
+    EXPECT_EQ(twin->duplicateGroups[0].path, path);
+    EXPECT_FALSE(store.analyzeImport("{\"links\":", &error));
+}
+
 TEST_F(LinkStoreSyncAnalysisTest, HomePathsOfTheFileAreThisMachines)
 {
     const QString home =

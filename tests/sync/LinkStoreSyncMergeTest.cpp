@@ -64,6 +64,16 @@ TEST_P(LinkStoreSyncMergeRuleTest, DecidesWhetherTheFileIsMerged)
               GetParam().recordsStamp ? std::optional<FileStamp>(stamp) : lastKnownBefore);
 }
 
+/// A case's file: the peer document with a link at the bottom of a chain of groups, at `depth`.
+std::function<QByteArray(LinkStore&, ExportData&)> linkAt(qint64 depth)
+{
+    return [depth](LinkStore&, ExportData& d) {
+        d.links.push_back(
+            LinkStore::makePortable({test::chainTo(depth, webLink(QStringLiteral("Deepest")))}).front());
+        return test::encodeDocument(d);
+    };
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, LinkStoreSyncMergeRuleTest,
     ::testing::Values(MergeCase{"PeerFile", [](LinkStore&, ExportData& d) { return test::encodeDocument(d); },
@@ -100,27 +110,52 @@ INSTANTIATE_TEST_SUITE_P(
                                     return test::encodeDocument(d);
                                 },
                                 true, true, nullptr},
-                      MergeCase{"NestedPastTenLevels",
-                                [](LinkStore&, ExportData& d) {
-                                    LinkItem deep = webLink(QStringLiteral("Deepest"));
-                                    for (int level = 0; level < 10; ++level) {
-                                        deep = test::group(QStringLiteral("Level %1").arg(level), {deep});
-                                    }
-                                    d.links.push_back(LinkStore::makePortable({deep}).front());
-                                    return test::encodeDocument(d);
-                                },
-                                false, false, nullptr},
-                      MergeCase{"NestedTenLevels",
-                                [](LinkStore&, ExportData& d) {
-                                    LinkItem deep = webLink(QStringLiteral("Deepest"));
-                                    for (int level = 0; level < 9; ++level) {
-                                        deep = test::group(QStringLiteral("Level %1").arg(level), {deep});
-                                    }
-                                    d.links.push_back(LinkStore::makePortable({deep}).front());
-                                    return test::encodeDocument(d);
-                                },
-                                true, true, nullptr}),
+                      // A peer's store may hold more levels than an import takes.
+                      MergeCase{"NestedPastTenLevels", linkAt(10), true, true, nullptr},
+                      // A branch deeper than any tree holds costs only itself.
+                      MergeCase{"NestedPastTheDepthLimit", linkAt(LinkItem::maxTreeDepth + 1), true, true,
+                                "trop profonde(s) écartée(s), gardée(s)"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(LinkStoreSyncMergeTest, APeerFileWithOneDeepBranchLosesOnlyThatBranch)
+{
+    auto store = makeStore(false);
+    store->addLink(webLink(QStringLiteral("Mine")));
+    LinkItem bottom = test::group(QStringLiteral("bottom"),
+                                  {test::group(QStringLiteral("below"), {webLink(QStringLiteral("under"))})});
+    const QByteArray bytes = encode(
+        peerDocument({webLink(QStringLiteral("Theirs")), test::chainTo(LinkItem::maxTreeDepth, bottom)}));
+    store->mergeRemoteFileData(bytes, {}, QStringLiteral("test"));
+
+    // Everything else of the file is merged, the deep branch's group kept empty.
+    EXPECT_TRUE(byName(store->links(), QStringLiteral("Theirs")));
+    EXPECT_TRUE(byName(store->links(), QStringLiteral("Mine")));
+    const LinkItem* kept = byName(store->links(), QStringLiteral("bottom"));
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(store->getDepth(kept->id), LinkItem::maxTreeDepth);
+    EXPECT_TRUE(kept->children && kept->children->empty());
+    EXPECT_FALSE(byName(store->links(), QStringLiteral("below")));
+    EXPECT_EQ(test::deepestDepth(store->links()), LinkItem::maxTreeDepth);
+    EXPECT_EQ(store->lastImportedSyncHash(), LinkStore::sha256Hex(bytes));
+
+    // The branch waits beside the import backups, with its members.
+    const QStringList files =
+        QDir(LinkStore::backupFolder()).entryList({QStringLiteral("marbletray-too-deep-*.mtexport")});
+    ASSERT_EQ(files.size(), 1);
+    QFile file(LinkStore::backupFolder() + QLatin1Char('/') + files.first());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const std::optional<ExportData> backup = ExportCoding::decode(file.readAll());
+    ASSERT_TRUE(backup);
+    EXPECT_EQ(test::names(backup->links), QStringList{QStringLiteral("below")});
+    EXPECT_TRUE(byName(backup->links, QStringLiteral("under")));
+    EXPECT_EQ(logs.count(QStringLiteral("1 branche(s) trop profonde(s) écartée(s), gardée(s)")), 1);
+
+    // What this machine writes back is read whole by every machine.
+    LinkCoding::ReadReport report;
+    ASSERT_TRUE(
+        ExportCoding::decode(store->exportJSON().data, nullptr, LinkCoding::DateSource::Own, &report));
+    EXPECT_TRUE(report.tooDeep.empty());
+}
 
 TEST_F(LinkStoreSyncMergeTest, SettingsOnlyChangeIsMerged)
 {
