@@ -332,7 +332,8 @@ TEST_P(LinkStoreUnusableFileTest, IsWrittenOverOnlyAfterTheUserAgreedAndABackup)
 
 QByteArray newerVersionOf(const QByteArray& valid)
 {
-    const QRegularExpression current(QStringLiteral("\"version\"\\s*:\\s*%1\\b").arg(ExportData::currentVersion));
+    const QRegularExpression current(
+        QStringLiteral("\"version\"\\s*:\\s*%1\\b").arg(ExportData::currentVersion));
     QString text = QString::fromUtf8(valid);
     EXPECT_TRUE(text.contains(current));
     text.replace(current, QStringLiteral("\"version\": %1").arg(ExportData::currentVersion + 1));
@@ -343,7 +344,11 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, LinkStoreUnusableFileTest,
     ::testing::Values(
         UnusableFileCase{"Garbage",
-                         [](const QByteArray&) { return QByteArray("\x00\xff not a document", 20); }, false},
+                         [](const QByteArray&) {
+                             return QByteArray("\x00\xff not a document",
+                                               sizeof("\x00\xff not a document") - 1);
+                         },
+                         false},
         UnusableFileCase{"Empty", [](const QByteArray&) { return QByteArray(); }, false},
         UnusableFileCase{"HalfAFile", [](const QByteArray& valid) { return valid.left(valid.size() / 2); },
                          false},
