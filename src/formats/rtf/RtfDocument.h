@@ -1,6 +1,6 @@
 #pragma once
 
-#include "capture/rtf/RtfCharFormat.h"
+#include "formats/rtf/RtfCharFormat.h"
 
 #include <QList>
 #include <QString>

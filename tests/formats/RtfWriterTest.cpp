@@ -1,5 +1,5 @@
-#include "capture/rtf/RtfWriter.h"
-#include "capture/rtf/RtfReader.h"
+#include "formats/rtf/RtfWriter.h"
+#include "formats/rtf/RtfReader.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "capture/rtf/RtfDocument.h"
+#include "formats/rtf/RtfDocument.h"
 
 #include <QByteArray>
 

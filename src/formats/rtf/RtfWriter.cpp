@@ -1,4 +1,4 @@
-#include "capture/rtf/RtfWriter.h"
+#include "formats/rtf/RtfWriter.h"
 
 #include <QHash>
 

@@ -1,4 +1,4 @@
-#include "capture/rtf/RtfReader.h"
+#include "formats/rtf/RtfReader.h"
 
 #include <gtest/gtest.h>
 

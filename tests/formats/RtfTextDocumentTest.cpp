@@ -1,4 +1,4 @@
-#include "capture/rtf/RtfTextDocument.h"
+#include "formats/rtf/RtfTextDocument.h"
 
 #include <QFile>
 #include <QTextBlock>

@@ -1,4 +1,4 @@
-#include "capture/rtf/RtfCodePages.h"
+#include "formats/rtf/RtfCodePages.h"
 
 namespace marbletray::RtfCodePages {
 

@@ -1,6 +1,6 @@
-#include "capture/rtf/RtfReader.h"
+#include "formats/rtf/RtfReader.h"
 
-#include "capture/rtf/RtfCodePages.h"
+#include "formats/rtf/RtfCodePages.h"
 
 #include <QHash>
 #include <QStringDecoder>

@@ -1,7 +1,7 @@
-#include "capture/rtf/RtfTextDocument.h"
+#include "formats/rtf/RtfTextDocument.h"
 
-#include "capture/rtf/RtfReader.h"
-#include "capture/rtf/RtfWriter.h"
+#include "formats/rtf/RtfReader.h"
+#include "formats/rtf/RtfWriter.h"
 
 #include <QHash>
 #include <QTextBlock>

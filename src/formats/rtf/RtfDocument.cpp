@@ -1,4 +1,4 @@
-#include "capture/rtf/RtfDocument.h"
+#include "formats/rtf/RtfDocument.h"
 
 namespace marbletray {
 
