@@ -6,9 +6,9 @@
 
 #include "capture/BriskNoteEditorView.h"
 #include "capture/NoteTextView.h"
-#include "capture/rtf/RtfReader.h"
-#include "capture/rtf/RtfTextDocument.h"
-#include "capture/rtf/RtfWriter.h"
+#include "formats/rtf/RtfReader.h"
+#include "formats/rtf/RtfTextDocument.h"
+#include "formats/rtf/RtfWriter.h"
 
 #include "model/LinkStore.h"
 #include "platform/Defaults.h"

@@ -17,9 +17,9 @@
 #include "platform/Strings.h"
 #include "platform/Workspace.h"
 #include "services/WelcomeSheet.h"
-#include "settings/LinkInspectorView.h"
 #include "settings/SettingsController.h"
 #include "settings/SettingsView.h"
+#include "settings/links/LinkInspectorView.h"
 #include "views/NameEditButton.h"
 
 #include <QApplication>

@@ -3,8 +3,8 @@
 // shown), and one keystroke of search to the list repainted. Baseline in the same run: a
 // plain QListWidget of the same 500 names with the same icons. Temporary folders only.
 
-#include "settings/DesktopAppChooser.h"
-#include "settings/DesktopAppListModel.h"
+#include "settings/brisklaunch/DesktopAppChooser.h"
+#include "settings/brisklaunch/DesktopAppListModel.h"
 #include "support/FakeDesktopApps.h"
 
 #include <QApplication>

@@ -6,9 +6,9 @@
 
 #include "model/LinkStore.h"
 #include "platform/Defaults.h"
-#include "settings/WidgetReorderController.h"
-#include "settings/WidgetSidebarRow.h"
-#include "settings/WidgetsSettingsView.h"
+#include "settings/widgets/WidgetReorderController.h"
+#include "settings/widgets/WidgetSidebarRow.h"
+#include "settings/widgets/WidgetsSettingsView.h"
 #include "views/DragRunner.h"
 #include "widgets/WidgetOrderManager.h"
 

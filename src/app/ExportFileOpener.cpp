@@ -3,7 +3,7 @@
 #include "platform/Dispatch.h"
 #include "platform/Log.h"
 #include "platform/Strings.h"
-#include "settings/PreferencesController.h"
+#include "settings/preferences/PreferencesController.h"
 #include "sync/ExportCoding.h"
 #include "sync/SyncChanges.h"
 

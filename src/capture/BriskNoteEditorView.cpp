@@ -1,7 +1,7 @@
 #include "capture/BriskNoteEditorView.h"
 
 #include "capture/NoteTextView.h"
-#include "capture/rtf/RtfTextDocument.h"
+#include "formats/rtf/RtfTextDocument.h"
 #include "model/LinkItem.h"
 #include "model/LinkStore.h"
 #include "platform/AppEvents.h"

@@ -1,7 +1,7 @@
 #include "capture/RichTextEditor.h"
 
 #include "capture/NoteTextView.h"
-#include "capture/rtf/RtfTextDocument.h"
+#include "formats/rtf/RtfTextDocument.h"
 
 #include <QTextCursor>
 #include <QTextDocument>

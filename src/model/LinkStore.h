@@ -1,11 +1,11 @@
 #pragma once
 
+#include "model/CloudSyncError.h"
 #include "model/LinkItem.h"
 #include "model/LinkLocation.h"
 #include "platform/FileStamp.h"
 #include "platform/SyncFolder.h"
 #include "platform/SyncFolderWatcher.h"
-#include "sync/CloudSyncError.h"
 
 #include <QDateTime>
 #include <QObject>

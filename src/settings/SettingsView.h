@@ -1,7 +1,7 @@
 #pragma once
 
-#include "settings/LinkInspectorView.h"
-#include "settings/WidgetsSettingsView.h"
+#include "settings/links/LinkInspectorView.h"
+#include "settings/widgets/WidgetsSettingsView.h"
 
 #include <QDialog>
 #include <QMessageBox>

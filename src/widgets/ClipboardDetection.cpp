@@ -1,6 +1,6 @@
 #include "widgets/ClipboardDetection.h"
 
-#include "capture/rtf/RtfReader.h"
+#include "formats/rtf/RtfReader.h"
 #include "platform/Log.h"
 #include "platform/Sha256.h"
 #include "platform/Strings.h"

@@ -2,7 +2,7 @@
 
 #include "capture/NoteTextView.h"
 #include "capture/RichTextEditor.h"
-#include "capture/rtf/RtfTextDocument.h"
+#include "formats/rtf/RtfTextDocument.h"
 #include "platform/AppEvents.h"
 #include "platform/Palette.h"
 #include "platform/Strings.h"

@@ -1,8 +1,8 @@
 // libFuzzer target: the RTF codec on arbitrary bytes. What reads as RTF writes RTF that
 // reads back with the same text and writes the same bytes again, and reading the text alone
 // (the clipboard's preview) agrees with reading the document.
-#include "capture/rtf/RtfReader.h"
-#include "capture/rtf/RtfWriter.h"
+#include "formats/rtf/RtfReader.h"
+#include "formats/rtf/RtfWriter.h"
 
 #include <cstddef>
 #include <cstdint>

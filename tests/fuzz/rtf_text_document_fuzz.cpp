@@ -1,8 +1,8 @@
 // libFuzzer target: the RTF codec through the QTextDocument adapter. What reads into a
 // document keeps the codec's text, writes RTF that reads back into the same text, and
 // writes the same bytes again.
-#include "capture/rtf/RtfReader.h"
-#include "capture/rtf/RtfTextDocument.h"
+#include "formats/rtf/RtfReader.h"
+#include "formats/rtf/RtfTextDocument.h"
 
 #include <QGuiApplication>
 #include <QTextDocument>

@@ -1,0 +1,109 @@
+#include "settings/preferences/PreferencesAlertPresenter.h"
+
+#include "platform/Strings.h"
+#include "platform/Symbols.h"
+
+#include <QMessageBox>
+#include <QPixmap>
+#include <QPushButton>
+
+namespace marbletray {
+namespace {
+
+// Window-modal over the preferences; texts from files and peers stay plain text.
+void run(QMessageBox& box, QWidget* parent)
+{
+    box.setTextFormat(Qt::PlainText);
+    if (parent) {
+        box.setWindowModality(Qt::WindowModal);
+    }
+    box.exec();
+}
+
+} // namespace
+
+bool PreferencesAlertPresenter::confirmLoadReplace(QWidget* parent)
+{
+    QMessageBox box(QMessageBox::Warning, Strings::text(QStringLiteral("cloudSync.loadConfirmTitle")),
+                    Strings::text(QStringLiteral("cloudSync.loadConfirmTitle")), QMessageBox::NoButton,
+                    parent);
+    box.setObjectName(QStringLiteral("loadConfirmMessageBox"));
+    box.setInformativeText(Strings::text(QStringLiteral("cloudSync.loadConfirmMessage")));
+    QPushButton* load = box.addButton(Strings::text(QStringLiteral("cloudSync.loadConfirmAction")),
+                                      QMessageBox::DestructiveRole);
+    QPushButton* cancel =
+        box.addButton(Strings::text(QStringLiteral("sheet.cancel")), QMessageBox::RejectRole);
+    load->setObjectName(QStringLiteral("loadPushButton"));
+    cancel->setObjectName(QStringLiteral("cancelPushButton"));
+    // Loading replaces every local link: Return and Escape both cancel.
+    box.setDefaultButton(cancel);
+    box.setEscapeButton(cancel);
+    run(box, parent);
+    return box.clickedButton() == load;
+}
+
+bool PreferencesAlertPresenter::confirmReplaceUnusableSyncFile(QWidget* parent, bool newerFormat)
+{
+    const QString title = Strings::text(QStringLiteral("cloudSync.replaceUnusable.title"));
+    QMessageBox box(QMessageBox::Warning, title, title, QMessageBox::NoButton, parent);
+    box.setObjectName(QStringLiteral("replaceSyncFileMessageBox"));
+    box.setInformativeText(Strings::text(newerFormat ? QStringLiteral("cloudSync.replaceNewer.message")
+                                                     : QStringLiteral("cloudSync.replaceUnusable.message")));
+    QPushButton* replace = box.addButton(Strings::text(QStringLiteral("cloudSync.replaceUnusable.action")),
+                                         QMessageBox::DestructiveRole);
+    QPushButton* cancel =
+        box.addButton(Strings::text(QStringLiteral("sheet.cancel")), QMessageBox::RejectRole);
+    replace->setObjectName(QStringLiteral("replacePushButton"));
+    cancel->setObjectName(QStringLiteral("cancelPushButton"));
+    // What every machine holds is written over: Return and Escape both cancel.
+    box.setDefaultButton(cancel);
+    box.setEscapeButton(cancel);
+    run(box, parent);
+    return box.clickedButton() == replace;
+}
+
+PreferencesAlertPresenter::ImportChoice
+PreferencesAlertPresenter::askImportMode(QWidget* parent, const QString& refusal, bool offerMerge)
+{
+    QMessageBox box(QMessageBox::NoIcon, Strings::text(QStringLiteral("import.howTo")),
+                    Strings::text(QStringLiteral("import.howTo")), QMessageBox::NoButton, parent);
+    box.setObjectName(QStringLiteral("importModeMessageBox"));
+    box.setIconPixmap(QPixmap::fromImage(Symbols::image(QStringLiteral("square.and.arrow.down"), 28,
+                                                        box.palette().color(QPalette::Highlight))));
+    const QString description = Strings::text(QStringLiteral("import.modeDescription"));
+    box.setInformativeText(refusal.isEmpty() ? description : refusal + QLatin1Char('\n') + description);
+    QPushButton* cancel =
+        box.addButton(Strings::text(QStringLiteral("sheet.cancel")), QMessageBox::RejectRole);
+    QPushButton* merge = nullptr;
+    if (offerMerge) {
+        merge = box.addButton(Strings::text(QStringLiteral("import.merge")), QMessageBox::AcceptRole);
+        merge->setObjectName(QStringLiteral("mergePushButton"));
+    }
+    QPushButton* replace =
+        box.addButton(Strings::text(QStringLiteral("import.replaceAll")), QMessageBox::DestructiveRole);
+    cancel->setObjectName(QStringLiteral("cancelPushButton"));
+    replace->setObjectName(QStringLiteral("replacePushButton"));
+    // Replacing every link is never what Return does.
+    box.setDefaultButton(cancel);
+    box.setEscapeButton(cancel);
+    run(box, parent);
+    if (box.clickedButton() == replace) {
+        return ImportChoice::Replace;
+    }
+    if (merge && box.clickedButton() == merge) {
+        return ImportChoice::Merge;
+    }
+    return ImportChoice::Cancel;
+}
+
+void PreferencesAlertPresenter::showMessage(QWidget* parent, const QString& titleKey, const QString& message,
+                                            bool warning)
+{
+    QMessageBox box(warning ? QMessageBox::Warning : QMessageBox::Information, Strings::text(titleKey),
+                    Strings::text(titleKey), QMessageBox::Ok, parent);
+    box.setObjectName(QStringLiteral("preferencesResultMessageBox"));
+    box.setInformativeText(message);
+    run(box, parent);
+}
+
+} // namespace marbletray

@@ -1,0 +1,615 @@
+#include "settings/preferences/SyncSettingsTab.h"
+#include "settings/preferences/PreferencesForm.h"
+
+#include "platform/Dispatch.h"
+#include "platform/FileChooser.h"
+#include "platform/Log.h"
+#include "platform/Palette.h"
+#include "platform/Strings.h"
+#include "platform/Symbols.h"
+#include "services/ActivitySpinner.h"
+#include "settings/preferences/PreferencesAlertPresenter.h"
+#include "sync/ExportCoding.h"
+#include "sync/SyncChanges.h"
+#include "sync/SyncFolderStatus.h"
+#include "views/SymbolLabel.h"
+#include "views/TextStyles.h"
+
+#include <QCheckBox>
+#include <QDate>
+#include <QDir>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QSaveFile>
+#include <QScrollArea>
+#include <QSignalBlocker>
+#include <QTextDocument>
+#include <QVBoxLayout>
+
+namespace marbletray {
+namespace {
+
+const Log syncSettingsTabLog("Settings");
+
+constexpr int syncSpinnerSize = 14;
+const QString resultTitleKey = QStringLiteral("cloudSync.resultTitle");
+
+QPushButton* actionButton(const QString& textKey, const QString& symbol, const QString& objectName,
+                          QWidget* parent)
+{
+    auto* button = new QPushButton(Strings::text(textKey), parent);
+    button->setObjectName(objectName);
+    button->setAutoDefault(false);
+    button->setIcon(QIcon(QPixmap::fromImage(Symbols::image(
+        symbol, 16, parent->palette().color(QPalette::ButtonText), parent->devicePixelRatioF()))));
+    return button;
+}
+
+// Replaces the file at `path` whole, or leaves it as it was; the error names the path.
+QString writeExportFile(const QString& path, const QByteArray& data)
+{
+    QSaveFile file(path);
+    file.setDirectWriteFallback(false);
+    if (!file.open(QIODevice::WriteOnly)) {
+        return QStringLiteral("%1: %2").arg(path, file.errorString());
+    }
+    if (file.write(data) != data.size()) {
+        const QString error = QStringLiteral("%1: %2").arg(path, file.errorString());
+        file.cancelWriting();
+        return error;
+    }
+    if (!file.commit()) {
+        return QStringLiteral("%1: %2").arg(path, file.errorString());
+    }
+    return QString();
+}
+
+} // namespace
+
+SyncSettingsTab::SyncSettingsTab(LinkStore& store, PreferencesController& controller, FileChooser& chooser,
+                                 PreferencesAlertPresenter& presenter, QWidget* parent)
+    : QWidget(parent)
+    , m_store(store)
+    , m_controller(controller)
+    , m_chooser(chooser)
+    , m_presenter(presenter)
+    , m_status(new SyncFolderStatus(store, this))
+{
+    setObjectName(QStringLiteral("syncSettingsTab"));
+    QVBoxLayout* column = PreferencesForm::scrollingColumn(this, QMargins(20, 12, 20, 20), 16);
+    column->addWidget(buildFolderSection());
+    column->addWidget(buildBackupSection());
+    column->addStretch(1);
+
+    m_refreshTimer.setInterval(statusRefreshMs);
+    connect(&m_refreshTimer, &QTimer::timeout, m_status, &SyncFolderStatus::refresh);
+    connect(m_status, &SyncFolderStatus::changed, this, &SyncSettingsTab::render);
+    connect(&m_controller, &PreferencesController::stateChanged, this, &SyncSettingsTab::render);
+    connect(&m_store, &LinkStore::autoSyncEnabledChanged, this, &SyncSettingsTab::render);
+    connect(&m_store, &LinkStore::lastSyncedFromDeviceChanged, this, &SyncSettingsTab::render);
+    connect(&m_store, &LinkStore::lastSyncErrorChanged, this, &SyncSettingsTab::render);
+    connect(&m_store, &LinkStore::syncFileProblemChanged, this, &SyncSettingsTab::render);
+    render();
+}
+
+SyncSettingsTab::~SyncSettingsTab() = default;
+
+QWidget* SyncSettingsTab::buildFolderSection()
+{
+    QVBoxLayout* content = nullptr;
+    QWidget* box = PreferencesForm::section(this, QStringLiteral("icloud"),
+                                            QStringLiteral("cloudSync.sectionTitle"), &content);
+    const QColor secondary = Palette::secondaryLabel();
+
+    m_chooseRow = new QWidget(box);
+    auto* choose = new QVBoxLayout(m_chooseRow);
+    choose->setContentsMargins(0, 0, 0, 0);
+    choose->addWidget(PreferencesForm::captionLabel(
+        Strings::text(QStringLiteral("cloudSync.chooseFolderHint")), m_chooseRow, secondary));
+    auto* chooseButton = actionButton(QStringLiteral("cloudSync.chooseFolder"), QStringLiteral("folder"),
+                                      QStringLiteral("chooseFolderPushButton"), m_chooseRow);
+    connect(chooseButton, &QPushButton::clicked, this, &SyncSettingsTab::chooseFolder);
+    m_actionButtons << chooseButton;
+    choose->addWidget(chooseButton, 0, Qt::AlignLeft);
+    content->addWidget(m_chooseRow);
+
+    m_pathRow = new QWidget(box);
+    auto* pathRow = new QHBoxLayout(m_pathRow);
+    pathRow->setContentsMargins(0, 0, 0, 0);
+    pathRow->setSpacing(6);
+    pathRow->addWidget(symbolLabel(QStringLiteral("folder"), 16, secondary, m_pathRow));
+    m_pathLabel = new QLabel(m_pathRow);
+    m_pathLabel->setObjectName(QStringLiteral("syncFolderPathLabel"));
+    m_pathLabel->setTextFormat(Qt::PlainText);
+    m_pathLabel->setMinimumWidth(80);
+    m_pathLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    pathRow->addWidget(m_pathLabel, 1);
+    auto* changeButton = actionButton(QStringLiteral("cloudSync.changeFolder"), QStringLiteral("folder"),
+                                      QStringLiteral("changeFolderPushButton"), m_pathRow);
+    connect(changeButton, &QPushButton::clicked, this, &SyncSettingsTab::chooseFolder);
+    m_actionButtons << changeButton;
+    pathRow->addWidget(changeButton);
+    content->addWidget(m_pathRow);
+
+    m_checkingRow = PreferencesForm::captionLabel(Strings::text(QStringLiteral("cloudSync.checkingFolder")),
+                                                  box, secondary);
+    m_checkingRow->setObjectName(QStringLiteral("checkingFolderLabel"));
+    content->addWidget(m_checkingRow);
+
+    m_unavailableRow = new QWidget(box);
+    m_unavailableRow->setObjectName(QStringLiteral("folderUnavailableRow"));
+    auto* unavailable = new QHBoxLayout(m_unavailableRow);
+    unavailable->setContentsMargins(0, 0, 0, 0);
+    unavailable->setSpacing(6);
+    unavailable->addWidget(symbolLabel(QStringLiteral("icloud.slash"), 16, secondary, m_unavailableRow));
+    unavailable->addWidget(
+        PreferencesForm::captionLabel(Strings::text(QStringLiteral("cloudSync.icloudUnavailable")),
+                                      m_unavailableRow, secondary),
+        1);
+    content->addWidget(m_unavailableRow);
+
+    m_setUpRow = new QWidget(box);
+    m_setUpRow->setObjectName(QStringLiteral("setUpRow"));
+    auto* setUp = new QVBoxLayout(m_setUpRow);
+    setUp->setContentsMargins(0, 0, 0, 0);
+    setUp->addWidget(PreferencesForm::captionLabel(Strings::text(QStringLiteral("cloudSync.sectionSubtitle")),
+                                                   m_setUpRow, secondary));
+    auto* setUpButtons = new QHBoxLayout;
+    setUpButtons->setSpacing(8);
+    m_configureButton = actionButton(QStringLiteral("cloudSync.configure"), QStringLiteral("icloud"),
+                                     QStringLiteral("configurePushButton"), m_setUpRow);
+    connect(m_configureButton, &QPushButton::clicked, this, &SyncSettingsTab::configureCloudSync);
+    m_actionButtons << m_configureButton;
+    setUpButtons->addWidget(m_configureButton);
+    m_setUpSpinner = new ActivitySpinner(syncSpinnerSize, m_setUpRow);
+    setUpButtons->addWidget(m_setUpSpinner);
+    setUpButtons->addStretch(1);
+    setUp->addLayout(setUpButtons);
+    content->addWidget(m_setUpRow);
+
+    m_autoSyncRow = new QWidget(box);
+    m_autoSyncRow->setObjectName(QStringLiteral("autoSyncRow"));
+    auto* autoSync = new QVBoxLayout(m_autoSyncRow);
+    autoSync->setContentsMargins(0, 0, 0, 0);
+    auto* switchRow = new QHBoxLayout;
+    auto* autoSyncText = new QLabel(Strings::text(QStringLiteral("cloudSync.autoSync")), m_autoSyncRow);
+    autoSyncText->setTextFormat(Qt::PlainText);
+    switchRow->addWidget(autoSyncText);
+    switchRow->addStretch(1);
+    m_autoSyncSwitch = new QCheckBox(m_autoSyncRow);
+    m_autoSyncSwitch->setObjectName(QStringLiteral("autoSyncCheckBox"));
+    m_autoSyncSwitch->setAccessibleName(autoSyncText->text());
+    // The user's flips only; the store's own changes are shown, not sent back.
+    connect(m_autoSyncSwitch, &QCheckBox::clicked, this,
+            [this](bool enabled) { m_store.setAutoSyncEnabled(enabled); });
+    switchRow->addWidget(m_autoSyncSwitch);
+    autoSync->addLayout(switchRow);
+    m_deviceLabel = PreferencesForm::captionLabel(QString(), m_autoSyncRow, secondary);
+    m_deviceLabel->setObjectName(QStringLiteral("lastDeviceLabel"));
+    autoSync->addWidget(m_deviceLabel);
+    m_errorRow = new QWidget(m_autoSyncRow);
+    auto* errorRow = new QHBoxLayout(m_errorRow);
+    errorRow->setContentsMargins(0, 0, 0, 0);
+    errorRow->setSpacing(6);
+    const QColor red = Palette::system(Palette::SystemColor::Red);
+    const QFont caption = TextStyles::font(TextStyles::Style::Caption, font());
+    errorRow->addWidget(symbolLabel(QStringLiteral("exclamationmark.triangle.fill"),
+                                    QFontMetrics(caption).height(), red, m_errorRow),
+                        0, Qt::AlignTop);
+    m_errorLabel = PreferencesForm::captionLabel(QString(), m_errorRow, red, TextStyles::Style::Caption2);
+    m_errorLabel->setObjectName(QStringLiteral("lastSyncErrorLabel"));
+    // At most three lines: the rest is cut.
+    m_errorLabel->setMaximumHeight(QFontMetrics(m_errorLabel->font()).lineSpacing() * errorLines);
+    m_errorLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    errorRow->addWidget(m_errorLabel, 1);
+    autoSync->addWidget(m_errorRow);
+    content->addWidget(m_autoSyncRow);
+    return box;
+}
+
+QWidget* SyncSettingsTab::buildBackupSection()
+{
+    QVBoxLayout* content = nullptr;
+    QWidget* box = PreferencesForm::section(this, QStringLiteral("archivebox"),
+                                            QStringLiteral("backup.sectionTitle"), &content);
+    auto* syncRow = new QHBoxLayout;
+    syncRow->setSpacing(12);
+    auto* save = actionButton(QStringLiteral("backup.export"), QStringLiteral("arrow.up.circle"),
+                              QStringLiteral("syncNowPushButton"), box);
+    connect(save, &QPushButton::clicked, this, &SyncSettingsTab::saveToCloud);
+    auto* load = actionButton(QStringLiteral("backup.import"), QStringLiteral("arrow.down.circle"),
+                              QStringLiteral("loadSyncFilePushButton"), box);
+    connect(load, &QPushButton::clicked, this, &SyncSettingsTab::loadAndReplaceFromCloud);
+    m_mergeButton = actionButton(QStringLiteral("backup.merge"), QStringLiteral("arrow.triangle.merge"),
+                                 QStringLiteral("mergeSyncFilePushButton"), box);
+    connect(m_mergeButton, &QPushButton::clicked, this, &SyncSettingsTab::mergeSyncFile);
+    m_actionButtons << save << load << m_mergeButton;
+    m_syncNowButton = save;
+    m_loadButton = load;
+    syncRow->addWidget(save);
+    syncRow->addWidget(load);
+    syncRow->addWidget(m_mergeButton);
+    m_backupSpinner = new ActivitySpinner(syncSpinnerSize, box);
+    syncRow->addWidget(m_backupSpinner);
+    syncRow->addStretch(1);
+    content->addLayout(syncRow);
+
+    auto* fileRow = new QHBoxLayout;
+    fileRow->setSpacing(12);
+    auto* exportButton =
+        actionButton(QStringLiteral("backup.exportFile"), QStringLiteral("square.and.arrow.up"),
+                     QStringLiteral("exportFilePushButton"), box);
+    connect(exportButton, &QPushButton::clicked, this, &SyncSettingsTab::exportFile);
+    auto* importButton =
+        actionButton(QStringLiteral("backup.importFile"), QStringLiteral("square.and.arrow.down"),
+                     QStringLiteral("importFilePushButton"), box);
+    connect(importButton, &QPushButton::clicked, this, &SyncSettingsTab::importFile);
+    m_actionButtons << exportButton << importButton;
+    fileRow->addWidget(exportButton);
+    fileRow->addWidget(importButton);
+    fileRow->addStretch(1);
+    content->addLayout(fileRow);
+    return box;
+}
+
+void SyncSettingsTab::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    m_status->refresh();
+    m_refreshTimer.start();
+}
+
+void SyncSettingsTab::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    m_refreshTimer.stop();
+}
+
+void SyncSettingsTab::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    updatePathLabel();
+}
+
+void SyncSettingsTab::updatePathLabel()
+{
+    const QString path = m_status->snapshot().folder.value_or(QString());
+    const int width = std::max(m_pathLabel->width(), m_pathLabel->minimumWidth());
+    m_pathLabel->setText(m_pathLabel->fontMetrics().elidedText(path, Qt::ElideMiddle, width));
+    m_pathLabel->setToolTip(Qt::convertFromPlainText(path));
+}
+
+void SyncSettingsTab::render()
+{
+    const SettingsState& state = m_controller.state();
+    const PreferencesController::SyncRows rows =
+        PreferencesController::syncRows(m_status->snapshot(), state.isSyncing);
+    m_chooseRow->setVisible(rows.chooseFolder);
+    m_pathRow->setVisible(rows.folderPath);
+    m_checkingRow->setVisible(rows.checking);
+    m_unavailableRow->setVisible(rows.unavailable);
+    m_setUpRow->setVisible(rows.setUp);
+    m_autoSyncRow->setVisible(rows.autoSync);
+    m_mergeButton->setVisible(rows.mergeSyncFile);
+    for (QPushButton* button : std::as_const(m_actionButtons)) {
+        button->setEnabled(rows.actionsEnabled);
+    }
+    // Without a folder to write into (or a file to read) these would only fail.
+    m_syncNowButton->setEnabled(rows.syncNow);
+    m_loadButton->setEnabled(rows.loadSyncFile);
+    m_setUpSpinner->setVisible(rows.spinner);
+    m_backupSpinner->setVisible(rows.spinner);
+    updatePathLabel();
+    {
+        const QSignalBlocker blocker(m_autoSyncSwitch);
+        m_autoSyncSwitch->setChecked(m_store.autoSyncEnabled());
+    }
+    const std::optional<QString> device = m_store.lastSyncedFromDevice();
+    m_deviceLabel->setVisible(device.has_value());
+    m_deviceLabel->setText(device ? Strings::text(QStringLiteral("cloudSync.lastModifiedBy %@")).arg(*device)
+                                  : QString());
+    // Why automatic writes wait comes first; then the last write's failure.
+    QStringList problems;
+    if (const std::optional<QString> problem = m_store.syncFileProblem()) {
+        problems << *problem;
+    }
+    if (const std::optional<QString> error = m_store.lastSyncError()) {
+        problems << *error;
+    }
+    m_errorRow->setVisible(!problems.isEmpty());
+    m_errorLabel->setText(problems.join(QLatin1Char('\n')));
+}
+
+void SyncSettingsTab::finishAction()
+{
+    m_controller.setSyncing(false);
+    m_status->refresh();
+}
+
+// ---- Actions -----------------------------------------------------------------------------
+
+void SyncSettingsTab::chooseFolder()
+{
+    const QString start = m_store.syncFolderPath().value_or(QDir::homePath());
+    const std::optional<QString> folder =
+        m_chooser.chooseSyncFolder(start, Strings::text(QStringLiteral("cloudSync.chooseFolderMessage")));
+    if (folder) {
+        m_store.setSyncFolderPath(*folder);
+        m_status->refresh();
+    }
+    Q_EMIT actionFinished();
+}
+
+void SyncSettingsTab::configureCloudSync()
+{
+    m_controller.setSyncing(true);
+    const QPointer<SyncSettingsTab> guard(this);
+    m_store.configureCloudSync(
+        [guard](std::variant<LinkStore::ConfigureCloudSyncResult, CloudSyncError> outcome) {
+            if (!guard) {
+                return;
+            }
+            guard->finishAction();
+            if (const auto* error = std::get_if<CloudSyncError>(&outcome)) {
+                guard->m_presenter.showMessage(
+                    guard->window(), resultTitleKey,
+                    Strings::text(QStringLiteral("error.cloudSyncSave %@")).arg(error->errorDescription()),
+                    true);
+            } else {
+                const auto& result = std::get<LinkStore::ConfigureCloudSyncResult>(outcome);
+                switch (result.kind) {
+                case LinkStore::ConfigureCloudSyncResult::Kind::CreatedNew:
+                    guard->m_presenter.showMessage(guard->window(), resultTitleKey,
+                                                   Strings::text(QStringLiteral("cloudSync.saveSuccess")),
+                                                   false);
+                    break;
+                case LinkStore::ConfigureCloudSyncResult::Kind::ImportedExisting:
+                    guard->offerImport(result.data);
+                    return;
+                case LinkStore::ConfigureCloudSyncResult::Kind::Cancelled:
+                    break;
+                }
+            }
+            if (guard) {
+                Q_EMIT guard->actionFinished();
+            }
+        });
+}
+
+void SyncSettingsTab::saveToCloud()
+{
+    m_controller.setSyncing(true);
+    const QPointer<SyncSettingsTab> guard(this);
+    m_store.saveToCloud([guard](std::optional<CloudSyncError> error) {
+        if (guard) {
+            guard->saveFinished(error, true);
+        }
+    });
+}
+
+void SyncSettingsTab::saveFinished(const std::optional<CloudSyncError>& error, bool mayOfferReplace)
+{
+    finishAction();
+    const QPointer<SyncSettingsTab> guard(this);
+    const bool unusable = error && (error->kind == CloudSyncError::Kind::FileUnusable ||
+                                    error->kind == CloudSyncError::Kind::FileNewer);
+    if (unusable && mayOfferReplace) {
+        // The file is written over only once the user has read what that loses.
+        const bool replace = m_presenter.confirmReplaceUnusableSyncFile(
+            window(), error->kind == CloudSyncError::Kind::FileNewer);
+        if (!guard) {
+            return;
+        }
+        if (!replace) {
+            Q_EMIT actionFinished();
+            return;
+        }
+        m_controller.setSyncing(true);
+        m_store.replaceUnusableSyncFile([guard](std::optional<CloudSyncError> again) {
+            if (guard) {
+                guard->saveFinished(again, false);
+            }
+        });
+        return;
+    }
+    if (error) {
+        m_presenter.showMessage(
+            window(), resultTitleKey,
+            Strings::text(QStringLiteral("error.cloudSyncSave %@")).arg(error->errorDescription()), true);
+    } else {
+        m_presenter.showMessage(window(), resultTitleKey,
+                                Strings::text(QStringLiteral("cloudSync.saveSuccess")), false);
+    }
+    if (guard) {
+        Q_EMIT actionFinished();
+    }
+}
+
+void SyncSettingsTab::loadAndReplaceFromCloud()
+{
+    if (!m_presenter.confirmLoadReplace(window())) {
+        Q_EMIT actionFinished();
+        return;
+    }
+    m_controller.setSyncing(true);
+    const QPointer<SyncSettingsTab> guard(this);
+    const QPointer<LinkStore> store(&m_store);
+    m_store.loadFromCloud([guard, store](std::variant<QByteArray, CloudSyncError> read) {
+        if (!guard || !store) {
+            return;
+        }
+        QString message;
+        bool failed = false;
+        if (const auto* error = std::get_if<CloudSyncError>(&read)) {
+            failed = true;
+            message = Strings::text(QStringLiteral("error.cloudSyncLoad %@")).arg(error->errorDescription());
+        } else {
+            QString importError;
+            // A replace writes its backup first; without one nothing is replaced.
+            const std::optional<LinkStore::ImportResult> result =
+                store->importJSON(std::get<QByteArray>(read), LinkStore::ImportMode::Replace, &importError);
+            if (!result) {
+                failed = true;
+                message = Strings::text(QStringLiteral("error.cloudSyncLoad %@")).arg(importError);
+            } else {
+                store->refreshSyncFileModDate();
+                message =
+                    Strings::text(QStringLiteral("cloudSync.loadSuccess %lld")).arg(result->importedCount);
+                store->fetchAllFavicons();
+            }
+        }
+        guard->finishAction();
+        guard->m_presenter.showMessage(guard->window(), resultTitleKey, message, failed);
+        if (guard) {
+            Q_EMIT guard->actionFinished();
+        }
+    });
+}
+
+void SyncSettingsTab::mergeSyncFile()
+{
+    m_controller.setSyncing(true);
+    const QPointer<SyncSettingsTab> guard(this);
+    m_store.loadFromCloud([guard](std::variant<QByteArray, CloudSyncError> read) {
+        if (!guard) {
+            return;
+        }
+        guard->finishAction();
+        if (const auto* error = std::get_if<CloudSyncError>(&read)) {
+            guard->m_presenter.showMessage(
+                guard->window(), resultTitleKey,
+                Strings::text(QStringLiteral("error.cloudSyncLoad %@")).arg(error->errorDescription()), true);
+            if (guard) {
+                Q_EMIT guard->actionFinished();
+            }
+            return;
+        }
+        guard->offerImport(std::get<QByteArray>(read));
+    });
+}
+
+void SyncSettingsTab::exportFile()
+{
+    const QString suggested =
+        QDir(QDir::homePath())
+            .filePath(
+                QStringLiteral("marbletray-%1.mtexport").arg(QDate::currentDate().toString(Qt::ISODate)));
+    std::optional<QString> path =
+        m_chooser.chooseExportDestination(suggested, Strings::text(QStringLiteral("backup.exportFile")));
+    if (!path) {
+        Q_EMIT actionFinished();
+        return;
+    }
+    if (QFileInfo(*path).suffix() != QLatin1String("mtexport")) {
+        *path += QStringLiteral(".mtexport");
+    }
+    // The state as it is now; its encoding, like the write, is background work.
+    LinkStore::ExportData document = m_store.unencodedExport();
+    m_controller.setSyncing(true);
+    Dispatch::background(
+        this,
+        [target = *path, document = std::move(document)]() mutable {
+            return writeExportFile(target, LinkStore::encodeExport(std::move(document), false).data);
+        },
+        [this, target = *path](const QString& error) {
+            m_controller.setSyncing(false);
+            if (error.isEmpty()) {
+                m_presenter.showMessage(window(), QStringLiteral("backup.exportFile"),
+                                        Strings::text(QStringLiteral("backup.exportSuccess %@")).arg(target),
+                                        false);
+            } else {
+                syncSettingsTabLog.error("Export impossible : %{public}s", error);
+                m_presenter.showMessage(window(), QStringLiteral("backup.exportFile"),
+                                        Strings::text(QStringLiteral("error.export %@")).arg(error), true);
+            }
+            Q_EMIT actionFinished();
+        });
+}
+
+void SyncSettingsTab::importFile()
+{
+    const std::optional<QString> path =
+        m_chooser.chooseImportFile(QDir::homePath(), Strings::text(QStringLiteral("backup.importFile")));
+    if (!path) {
+        Q_EMIT actionFinished();
+        return;
+    }
+    m_controller.setSyncing(true);
+    Dispatch::background(
+        this, [target = *path] { return ExportCoding::readFile(target); },
+        [this](ExportCoding::FileRead read) {
+            m_controller.setSyncing(false);
+            if (!read.error.isEmpty()) {
+                m_presenter.showMessage(window(), resultTitleKey,
+                                        Strings::text(QStringLiteral("error.import %@")).arg(read.error),
+                                        true);
+                Q_EMIT actionFinished();
+                return;
+            }
+            offerImport(read.data);
+        });
+}
+
+// ---- Import ------------------------------------------------------------------------------
+
+void SyncSettingsTab::offerImport(const QByteArray& data)
+{
+    const QPointer<SyncSettingsTab> guard(this);
+    QString refusal;
+    bool offerMerge = true;
+    for (;;) {
+        const PreferencesAlertPresenter::ImportChoice choice =
+            m_presenter.askImportMode(window(), refusal, offerMerge);
+        if (!guard) {
+            return;
+        }
+        if (choice == PreferencesAlertPresenter::ImportChoice::Cancel) {
+            break;
+        }
+        const LinkStore::ImportMode mode = choice == PreferencesAlertPresenter::ImportChoice::Merge
+                                               ? LinkStore::ImportMode::Merge
+                                               : LinkStore::ImportMode::Replace;
+        if (mode == LinkStore::ImportMode::Merge) {
+            QString error;
+            const std::optional<SyncAnalysis> analysis = m_store.analyzeImport(data, &error);
+            if (!analysis) {
+                m_presenter.showMessage(window(), resultTitleKey,
+                                        Strings::text(QStringLiteral("error.import %@")).arg(error), true);
+                break;
+            }
+            const std::vector<DuplicateGroup> brought =
+                PreferencesController::duplicatesBroughtByFile(*analysis, m_store.links());
+            if (!brought.empty()) {
+                // The bytes stay: the user may still replace, or cancel.
+                refusal = PreferencesController::duplicatesRefusal(brought);
+                offerMerge = false;
+                continue;
+            }
+        }
+        performImport(data, mode);
+        break;
+    }
+    if (guard) {
+        Q_EMIT actionFinished();
+    }
+}
+
+void SyncSettingsTab::performImport(const QByteArray& data, LinkStore::ImportMode mode)
+{
+    QString error;
+    const std::optional<LinkStore::ImportResult> result = m_store.importJSON(data, mode, &error);
+    if (!result) {
+        // Undecodable bytes, or a replace whose backup could not be written: nothing changed.
+        syncSettingsTabLog.error("Import impossible : %{public}s", error);
+        m_presenter.showMessage(window(), resultTitleKey,
+                                Strings::text(QStringLiteral("error.import %@")).arg(error), true);
+        return;
+    }
+    m_store.fetchAllFavicons();
+    m_presenter.showMessage(window(), resultTitleKey,
+                            PreferencesController::importResultMessage(*result, mode), false);
+}
+
+} // namespace marbletray

@@ -1,0 +1,104 @@
+#pragma once
+
+#include "model/LinkStore.h"
+#include "settings/preferences/PreferencesController.h"
+
+#include <QByteArray>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+
+class QCheckBox;
+class QLabel;
+class QPushButton;
+
+namespace marbletray {
+
+class ActivitySpinner;
+class FileChooser;
+class PreferencesAlertPresenter;
+class SyncFolderStatus;
+
+/// The Sync tab: the sync folder (chosen with a folder dialog), its set-up, the automatic
+/// sync switch with the last machine and error, "Sync now", loading or merging the sync
+/// file, and export and import of export files. While an action runs its buttons are off
+/// and a spinner turns; the switch stays usable. What it shows of the folder comes from a
+/// look made on the IO worker.
+class SyncSettingsTab final : public QWidget
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(SyncSettingsTab)
+
+public:
+    SyncSettingsTab(LinkStore& store, PreferencesController& controller, FileChooser& chooser,
+                    PreferencesAlertPresenter& presenter, QWidget* parent = nullptr);
+    ~SyncSettingsTab() override;
+
+    SyncFolderStatus& status() const { return *m_status; }
+
+    /// The actions behind the buttons.
+    void chooseFolder();
+    void configureCloudSync();
+    void saveToCloud();
+    void loadAndReplaceFromCloud();
+    void mergeSyncFile();
+    void exportFile();
+    void importFile();
+
+    /// The most lines an error message takes.
+    static constexpr int errorLines = 3;
+    /// How often the folder is looked at again while the tab is shown.
+    static constexpr int statusRefreshMs = 5000;
+
+Q_SIGNALS:
+    /// An action ended (after its last message), for tests.
+    void actionFinished();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    QWidget* buildFolderSection();
+    QWidget* buildBackupSection();
+    /// Asks how to bring `data` in (replace, merge or cancel), checks a merge for duplicates
+    /// the file brings (a refused merge keeps the bytes and asks again without Merge),
+    /// imports and reports.
+    void offerImport(const QByteArray& data);
+    void performImport(const QByteArray& data, LinkStore::ImportMode mode);
+    void finishAction();
+    /// The end of "Sync now": over a sync file that cannot be used, offers (when
+    /// `mayOfferReplace`) to replace it; otherwise says how it went.
+    void saveFinished(const std::optional<CloudSyncError>& error, bool mayOfferReplace);
+    void render();
+    void updatePathLabel();
+
+    LinkStore& m_store;
+    PreferencesController& m_controller;
+    FileChooser& m_chooser;
+    PreferencesAlertPresenter& m_presenter;
+    SyncFolderStatus* m_status;
+    QTimer m_refreshTimer;
+
+    QWidget* m_chooseRow = nullptr;
+    QWidget* m_pathRow = nullptr;
+    QLabel* m_pathLabel = nullptr;
+    QWidget* m_checkingRow = nullptr;
+    QWidget* m_unavailableRow = nullptr;
+    QWidget* m_setUpRow = nullptr;
+    QPushButton* m_configureButton = nullptr;
+    ActivitySpinner* m_setUpSpinner = nullptr;
+    QWidget* m_autoSyncRow = nullptr;
+    QCheckBox* m_autoSyncSwitch = nullptr;
+    QLabel* m_deviceLabel = nullptr;
+    QWidget* m_errorRow = nullptr;
+    QLabel* m_errorLabel = nullptr;
+    QPushButton* m_mergeButton = nullptr;
+    QPushButton* m_syncNowButton = nullptr;
+    QPushButton* m_loadButton = nullptr;
+    ActivitySpinner* m_backupSpinner = nullptr;
+    QList<QPushButton*> m_actionButtons;
+};
+
+} // namespace marbletray

@@ -1,0 +1,416 @@
+#include "settings/preferences/PreferencesController.h"
+
+#include "model/LinkStore.h"
+#include "platform/AppEvents.h"
+#include "platform/Defaults.h"
+#include "platform/Strings.h"
+#include "support/LinkTrees.h"
+#include "support/TempEnvironment.h"
+#include "sync/SyncChanges.h"
+
+#include <QCoreApplication>
+#include <QRegularExpression>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace marbletray {
+namespace {
+
+using test::webLink;
+
+/// Records the general-settings notifications with what the settings held when each came.
+struct PostLog
+{
+    struct Post
+    {
+        QString name;
+        QVariant stored; ///< the value of `watchedKey` at the time of the post
+    };
+
+    explicit PostLog(QString watched = {})
+        : watchedKey(std::move(watched))
+    {
+        AppEvents& events = AppEvents::instance();
+        QObject::connect(&events, &AppEvents::menuletIconChanged, &context,
+                         [this](const QString& key) { record(QStringLiteral("menuletIconChanged:") + key); });
+        QObject::connect(&events, &AppEvents::globalShortcutChanged, &context,
+                         [this] { record(QStringLiteral("globalShortcutChanged")); });
+        QObject::connect(&events, &AppEvents::generalSettingsChanged, &context,
+                         [this] { record(QStringLiteral("generalSettingsChanged")); });
+        QObject::connect(&events, &AppEvents::syncableSettingsChanged, &context,
+                         [this] { record(QStringLiteral("syncableSettingsChanged")); });
+    }
+    void record(const QString& name) { posts.push_back({name, Defaults::instance().value(watchedKey)}); }
+    QStringList names() const
+    {
+        QStringList out;
+        for (const Post& post : posts) {
+            out << post.name;
+        }
+        return out;
+    }
+
+    QString watchedKey;
+    QObject context;
+    std::vector<Post> posts;
+};
+
+class PreferencesControllerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { Strings::install(*QCoreApplication::instance(), QLocale(QLocale::English)); }
+
+    std::unique_ptr<PreferencesController> makeController(bool launchState = false)
+    {
+        m_launchState = launchState;
+        return std::make_unique<PreferencesController>(
+            Defaults::instance(), nullptr, [this] { return m_launchState; },
+            [this](bool enabled) {
+                if (!m_launchFails) {
+                    m_launchState = enabled;
+                }
+                return m_launchState;
+            });
+    }
+
+    test::TempEnvironment env;
+    bool m_launchState = false;
+    bool m_launchFails = false;
+};
+
+struct FallbackCase
+{
+    const char* name;
+    std::function<void(Defaults&)> store;
+    bool confirm;
+    QString icon;
+    bool shortcutEnabled;
+    qint64 keyCode;
+    qint64 modifiers;
+};
+
+void PrintTo(const FallbackCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class PreferenceFallbackTest : public PreferencesControllerTest,
+                               public ::testing::WithParamInterface<FallbackCase>
+{};
+
+TEST_P(PreferenceFallbackTest, StoredValuesAndTheirFallbacks)
+{
+    const FallbackCase& c = GetParam();
+    c.store(Defaults::instance());
+    const auto controller = makeController();
+    const SettingsState& state = controller->state();
+    EXPECT_EQ(state.confirmBeforeQuit, c.confirm);
+    EXPECT_EQ(state.selectedMenuletIcon, c.icon);
+    EXPECT_EQ(state.globalShortcutEnabled, c.shortcutEnabled);
+    EXPECT_EQ(state.shortcutKeyCode, c.keyCode);
+    EXPECT_EQ(state.shortcutModifiers, c.modifiers);
+    EXPECT_EQ(state.selectedSettingsTab, PreferencesController::generalTab);
+    EXPECT_FALSE(state.isSyncing);
+}
+
+constexpr qint64 ctrlAlt = Shortcut::commandFlag | Shortcut::optionFlag;
+
+INSTANTIATE_TEST_SUITE_P(
+    Preferences, PreferenceFallbackTest,
+    ::testing::Values(
+        FallbackCase{"nothing stored", [](Defaults&) {}, true, QStringLiteral("link"), true, 7, ctrlAlt},
+        FallbackCase{"values of another type",
+                     [](Defaults& d) {
+                         d.setValue(QStringLiteral("ConfirmBeforeQuit"), QStringLiteral("no"));
+                         d.setValue(QStringLiteral("GlobalShortcutEnabled"), 0);
+                         d.setValue(QStringLiteral("MenuletIcon"), 3);
+                         d.setValue(QStringLiteral("GlobalShortcutKeyCode"), QStringLiteral("12"));
+                     },
+                     true, QStringLiteral("link"), true, 7, ctrlAlt},
+        FallbackCase{"stored values",
+                     [](Defaults& d) {
+                         d.setValue(QStringLiteral("ConfirmBeforeQuit"), false);
+                         d.setValue(QStringLiteral("GlobalShortcutEnabled"), false);
+                         d.setValue(QStringLiteral("MenuletIcon"), QStringLiteral("bolt"));
+                         d.setValue(QStringLiteral("GlobalShortcutKeyCode"), 40);
+                         d.setValue(QStringLiteral("GlobalShortcutModifiers"), qint64(Shortcut::controlFlag));
+                     },
+                     false, QStringLiteral("bolt"), false, 40, qint64(Shortcut::controlFlag)},
+        FallbackCase{"a stored 0 is the A key, an unknown icon stays",
+                     [](Defaults& d) {
+                         d.setValue(QStringLiteral("GlobalShortcutKeyCode"), 0);
+                         d.setValue(QStringLiteral("MenuletIcon"), QStringLiteral("rocket"));
+                     },
+                     true, QStringLiteral("rocket"), true, 0, ctrlAlt}),
+    [](const auto& info) {
+        QString name = QString::fromLatin1(info.param.name);
+        name.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9]")), QStringLiteral("_"));
+        return name.toStdString();
+    });
+
+struct PostCase
+{
+    const char* name;
+    const char* watchedKey;
+    std::function<void(PreferencesController&)> act;
+    QStringList posts;
+    QVariant storedAtEveryPost;
+};
+
+void PrintTo(const PostCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class PreferencePostTest : public PreferencesControllerTest, public ::testing::WithParamInterface<PostCase>
+{};
+
+TEST_P(PreferencePostTest, WritesComeFirstThenEachNotificationOnceInOrder)
+{
+    const PostCase& c = GetParam();
+    const auto controller = makeController();
+    PostLog log(QString::fromLatin1(c.watchedKey));
+    c.act(*controller);
+    EXPECT_EQ(log.names(), c.posts);
+    for (const PostLog::Post& post : log.posts) {
+        EXPECT_EQ(post.stored, c.storedAtEveryPost) << post.name.toStdString();
+    }
+    // The same change again is no change: nothing written, nothing posted.
+    log.posts.clear();
+    c.act(*controller);
+    EXPECT_TRUE(log.posts.empty()) << log.names().join(QLatin1Char(' ')).toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Preferences, PreferencePostTest,
+    ::testing::Values(
+        PostCase{"menuletIcon",
+                 "MenuletIcon",
+                 [](PreferencesController& p) { p.chooseMenuletIcon(QStringLiteral("star")); },
+                 {QStringLiteral("menuletIconChanged:star"), QStringLiteral("generalSettingsChanged"),
+                  QStringLiteral("syncableSettingsChanged")},
+                 QStringLiteral("star")},
+        PostCase{"shortcutSwitch",
+                 "GlobalShortcutEnabled",
+                 [](PreferencesController& p) { p.setGlobalShortcutEnabled(false); },
+                 {QStringLiteral("globalShortcutChanged"), QStringLiteral("generalSettingsChanged")},
+                 false},
+        PostCase{
+            "recording",
+            "GlobalShortcutModifiers",
+            [](PreferencesController& p) {
+                p.setRecordingShortcut(true);
+                EXPECT_TRUE(p.completeRecording(Shortcut{40, Shortcut::controlFlag | Shortcut::shiftFlag}));
+                EXPECT_EQ(Defaults::instance().intValue(QStringLiteral("GlobalShortcutKeyCode")), 40);
+            },
+            {QStringLiteral("globalShortcutChanged"), QStringLiteral("generalSettingsChanged")},
+            qint64(Shortcut::controlFlag | Shortcut::shiftFlag)},
+        PostCase{"quitConfirmation",
+                 "ConfirmBeforeQuit",
+                 [](PreferencesController& p) { p.setConfirmBeforeQuit(false); },
+                 {QStringLiteral("generalSettingsChanged"), QStringLiteral("syncableSettingsChanged")},
+                 false},
+        PostCase{"launchAtLogin",
+                 "LaunchAtLogin",
+                 [](PreferencesController& p) { EXPECT_TRUE(p.setLaunchAtLogin(true)); },
+                 {},
+                 QVariant()}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PreferencesControllerTest, TheDefaultIconIsNoChangeAndAnUnknownStoredIconIsReplaced)
+{
+    auto controller = makeController();
+    PostLog log;
+    controller->chooseMenuletIcon(QStringLiteral("link"));
+    EXPECT_TRUE(log.posts.empty()) << "absent reads as the default icon";
+    EXPECT_FALSE(Defaults::instance().contains(QStringLiteral("MenuletIcon")));
+
+    Defaults::instance().setValue(QStringLiteral("MenuletIcon"), QStringLiteral("rocket"));
+    controller = makeController();
+    controller->chooseMenuletIcon(QStringLiteral("link"));
+    EXPECT_EQ(log.posts.size(), 3u);
+    EXPECT_EQ(Defaults::instance().stringValue(QStringLiteral("MenuletIcon")), QStringLiteral("link"));
+}
+
+TEST_F(PreferencesControllerTest, AReloadReadsAndPostsNothingAndLeavesARecordingAlone)
+{
+    const auto controller = makeController();
+    int stateChanges = 0;
+    QObject::connect(controller.get(), &PreferencesController::stateChanged, controller.get(),
+                     [&stateChanges] { ++stateChanges; });
+    Defaults& defaults = Defaults::instance();
+    defaults.setValue(QStringLiteral("ConfirmBeforeQuit"), false);
+    defaults.setValue(QStringLiteral("MenuletIcon"), QStringLiteral("globe"));
+    defaults.setValue(QStringLiteral("GlobalShortcutEnabled"), false);
+    defaults.setValue(QStringLiteral("GlobalShortcutKeyCode"), 11);
+
+    PostLog log;
+    Q_EMIT AppEvents::instance().generalSettingsChanged(); // as an import posts it
+    EXPECT_EQ(log.names(), QStringList{QStringLiteral("generalSettingsChanged")})
+        << "the reload posts nothing";
+    EXPECT_EQ(stateChanges, 1);
+    const SettingsState& state = controller->state();
+    EXPECT_FALSE(state.confirmBeforeQuit);
+    EXPECT_EQ(state.selectedMenuletIcon, QStringLiteral("globe"));
+    EXPECT_FALSE(state.globalShortcutEnabled);
+    EXPECT_EQ(state.shortcutKeyCode, 11);
+
+    controller->setRecordingShortcut(true);
+    defaults.setValue(QStringLiteral("GlobalShortcutKeyCode"), 12);
+    Q_EMIT AppEvents::instance().generalSettingsChanged();
+    EXPECT_EQ(controller->state().shortcutKeyCode, 11) << "not while the user records";
+    controller->setRecordingShortcut(false);
+    Q_EMIT AppEvents::instance().generalSettingsChanged();
+    EXPECT_EQ(controller->state().shortcutKeyCode, 12);
+}
+
+TEST_F(PreferencesControllerTest, AShortcutWithoutCtrlAltOrSuperIsRefused)
+{
+    const auto controller = makeController();
+    PostLog log;
+    controller->setRecordingShortcut(true);
+    EXPECT_FALSE(controller->completeRecording(Shortcut{40, Shortcut::shiftFlag}));
+    EXPECT_FALSE(controller->state().isRecordingShortcut);
+    EXPECT_EQ(controller->state().shortcutKeyCode, 7);
+    EXPECT_FALSE(Defaults::instance().contains(QStringLiteral("GlobalShortcutKeyCode")));
+    EXPECT_TRUE(log.posts.empty());
+}
+
+TEST_F(PreferencesControllerTest, AFailedLaunchAtLoginChangeShowsTheStateReadBack)
+{
+    const auto controller = makeController(false);
+    m_launchFails = true;
+    EXPECT_FALSE(controller->setLaunchAtLogin(true));
+    EXPECT_FALSE(controller->state().launchAtLogin);
+    EXPECT_EQ(Defaults::instance().boolValue(QStringLiteral("LaunchAtLogin")), false);
+
+    // Registered meanwhile by another tool: the window shows it when it comes on screen.
+    m_launchState = true;
+    controller->refreshLaunchAtLogin();
+    EXPECT_TRUE(controller->state().launchAtLogin);
+    EXPECT_EQ(Defaults::instance().boolValue(QStringLiteral("LaunchAtLogin")), true);
+}
+
+struct RowsCase
+{
+    bool folder;
+    bool known;
+    bool available;
+    bool file;
+    bool busy;
+    PreferencesController::SyncRows rows;
+};
+
+TEST(PreferencesSyncRowsTest, RowsFollowFolderAvailabilityFileAndBusy)
+{
+    using Rows = PreferencesController::SyncRows;
+    auto rows = [](bool chooseFolder, bool folderPath, bool checking, bool unavailable, bool setUp,
+                   bool autoSync, bool busy) {
+        Rows r;
+        r.chooseFolder = chooseFolder;
+        r.folderPath = folderPath;
+        r.checking = checking;
+        r.unavailable = unavailable;
+        r.setUp = setUp;
+        r.autoSync = autoSync;
+        r.mergeSyncFile = autoSync;
+        r.actionsEnabled = !busy;
+        r.spinner = busy;
+        // Writing needs a folder we can write into; loading a file in it.
+        r.syncNow = (setUp || autoSync) && !busy;
+        r.loadSyncFile = autoSync && !busy;
+        return r;
+    };
+    const std::vector<RowsCase> cases{
+        // folder known available file busy → choose path checking unavailable setUp autoSync
+        {false, true, false, false, false, rows(true, false, false, false, false, false, false)},
+        {false, true, false, false, true, rows(true, false, false, false, false, false, true)},
+        {true, false, false, false, false, rows(false, true, true, false, false, false, false)},
+        {true, true, false, false, false, rows(false, true, false, true, false, false, false)},
+        {true, true, false, true, true, rows(false, true, false, true, false, false, true)},
+        {true, true, true, false, false, rows(false, true, false, false, true, false, false)},
+        {true, true, true, false, true, rows(false, true, false, false, true, false, true)},
+        {true, true, true, true, false, rows(false, true, false, false, false, true, false)},
+        {true, true, true, true, true, rows(false, true, false, false, false, true, true)},
+    };
+    for (const RowsCase& c : cases) {
+        SyncFolderStatus::Snapshot status;
+        if (c.folder) {
+            status.folder = QStringLiteral("/srv/share");
+        }
+        status.known = c.known;
+        status.available = c.available;
+        status.fileExists = c.file;
+        EXPECT_EQ(PreferencesController::syncRows(status, c.busy), c.rows)
+            << c.folder << c.known << c.available << c.file << c.busy;
+    }
+}
+
+TEST(PreferencesMessagesTest, ImportResultsInOneMessage)
+{
+    Strings::install(*QCoreApplication::instance(), QLocale(QLocale::English));
+    struct Case
+    {
+        LinkStore::ImportResult result;
+        LinkStore::ImportMode mode;
+        QString expected;
+    };
+    using Mode = LinkStore::ImportMode;
+    const std::vector<Case> cases{
+        {{0, 0, 0, false}, Mode::Merge, Strings::text(QStringLiteral("import.added %lld")).arg(0)},
+        {{5, 0, 0, false}, Mode::Replace, Strings::text(QStringLiteral("import.imported %lld")).arg(5)},
+        {{2, 0, 3, false},
+         Mode::Merge,
+         Strings::text(QStringLiteral("import.added %lld")).arg(2) + QLatin1Char('\n') +
+             Strings::text(QStringLiteral("import.briskLaunchImported %lld")).arg(3)},
+        {{4, 0, 0, true},
+         Mode::Replace,
+         Strings::text(QStringLiteral("import.imported %lld")).arg(4) + QLatin1Char('\n') +
+             Strings::text(QStringLiteral("import.versionWarning %lld")).arg(0)},
+        {{1, 2, 0, false},
+         Mode::Replace,
+         Strings::text(QStringLiteral("import.imported %lld")).arg(1) + QLatin1Char('\n') +
+             Strings::text(QStringLiteral("import.versionWarning %lld")).arg(2)},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(PreferencesController::importResultMessage(c.result, c.mode), c.expected);
+    }
+    EXPECT_NE(Strings::text(QStringLiteral("import.added %lld")), QStringLiteral("import.added %lld"));
+}
+
+TEST(PreferencesMessagesTest, ARefusedMergeListsThreePathsAndThenDots)
+{
+    Strings::install(*QCoreApplication::instance(), QLocale(QLocale::English));
+    std::vector<DuplicateGroup> groups;
+    for (int i = 1; i <= 4; ++i) {
+        groups.emplace_back(QStringLiteral("/p%1").arg(i), LinkType::File, std::vector<LinkItem>{});
+    }
+    const QString head = Strings::text(QStringLiteral("import.duplicatesDetected %lld"));
+    const std::vector<DuplicateGroup> three(groups.begin(), groups.begin() + 3);
+    EXPECT_EQ(PreferencesController::duplicatesRefusal(three),
+              head.arg(3) + QStringLiteral("\n\n1. /p1\n2. /p2\n3. /p3\n"));
+    EXPECT_EQ(PreferencesController::duplicatesRefusal(groups),
+              head.arg(4) + QStringLiteral("\n\n1. /p1\n2. /p2\n3. /p3\n..."));
+}
+
+TEST(PreferencesMessagesTest, OnlyDuplicatesTheFileBringsStopAMerge)
+{
+    test::TempEnvironment env;
+    LinkItem first = webLink(QStringLiteral("One"), QStringLiteral("https://example.org/a"));
+    LinkItem second = webLink(QStringLiteral("Two"), QStringLiteral("https://example.org/a"));
+    LinkItem third = webLink(QStringLiteral("Three"), QStringLiteral("https://example.org/b"));
+    LinkItem fromFile = webLink(QStringLiteral("Four"), QStringLiteral("https://example.org/b"));
+    const std::vector<LinkItem> local{first, second, third};
+    SyncAnalysis analysis;
+    analysis.duplicateGroups.emplace_back(first.path, LinkType::Url, std::vector<LinkItem>{first, second});
+    analysis.duplicateGroups.emplace_back(third.path, LinkType::Url, std::vector<LinkItem>{third, fromFile});
+    const std::vector<DuplicateGroup> brought =
+        PreferencesController::duplicatesBroughtByFile(analysis, local);
+    ASSERT_EQ(brought.size(), 1u);
+    EXPECT_EQ(brought.front().path, third.path);
+}
+
+} // namespace
+} // namespace marbletray

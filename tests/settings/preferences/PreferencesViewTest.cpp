@@ -1,0 +1,694 @@
+#include "settings/preferences/PreferencesView.h"
+
+#include "platform/KeyCodes.h"
+#include "support/FakeHotKey.h"
+
+#include "app/MenuBarManager.h"
+#include "model/DebugModeManager.h"
+#include "model/LinkStore.h"
+#include "platform/AppEvents.h"
+#include "platform/Defaults.h"
+#include "platform/FileChooser.h"
+#include "platform/FileCoordinator.h"
+#include "platform/Strings.h"
+#include "platform/Timings.h"
+#include "settings/SettingsView.h"
+#include "settings/preferences/AboutSettingsTab.h"
+#include "settings/preferences/GeneralSettingsTab.h"
+#include "settings/preferences/PreferencesAlertPresenter.h"
+#include "settings/preferences/PreferencesController.h"
+#include "settings/preferences/SyncSettingsTab.h"
+#include "support/FakeWorkspace.h"
+#include "support/LinkTrees.h"
+#include "support/TempEnvironment.h"
+#include "support/Waits.h"
+#include "sync/ExportCoding.h"
+#include "sync/SyncFolderStatus.h"
+#include "views/ShortcutRecorderView.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTest>
+#include <QToolButton>
+
+#include <deque>
+#include <memory>
+
+namespace marbletray {
+namespace {
+
+using test::byName;
+using test::names;
+using test::webLink;
+
+using marbletray::test::waitMs;
+
+/// File and folder choices answered from a script; records what it was asked.
+class ScriptedChooser final : public FileChooser
+{
+public:
+    std::optional<QString> chooseRelocation(bool, const QString&, const QString&) override
+    {
+        return std::nullopt;
+    }
+    std::optional<QString> chooseRootFolder(const QString&, const QString&, const QString&) override
+    {
+        return std::nullopt;
+    }
+    std::optional<QString> chooseSyncFolder(const QString&, const QString&) override { return next(); }
+    std::optional<QString> chooseExportDestination(const QString& suggested, const QString&) override
+    {
+        suggestions << suggested;
+        return next();
+    }
+    std::optional<QString> chooseImportFile(const QString&, const QString&) override { return next(); }
+
+    std::optional<QString> next()
+    {
+        if (answers.empty()) {
+            return std::nullopt;
+        }
+        std::optional<QString> answer = answers.front();
+        answers.pop_front();
+        return answer;
+    }
+
+    std::deque<std::optional<QString>> answers;
+    QStringList suggestions;
+};
+
+/// Questions answered by the test; messages recorded.
+class ScriptedPresenter final : public PreferencesAlertPresenter
+{
+public:
+    struct Message
+    {
+        QString titleKey;
+        QString text;
+        bool warning;
+    };
+    struct ImportQuestion
+    {
+        QString refusal;
+        bool offerMerge;
+    };
+
+    bool confirmLoadReplace(QWidget*) override
+    {
+        ++loadQuestions;
+        return confirmLoad;
+    }
+    bool confirmReplaceUnusableSyncFile(QWidget*, bool newerFormat) override
+    {
+        replaceQuestions.push_back(newerFormat);
+        return confirmReplace;
+    }
+    ImportChoice askImportMode(QWidget*, const QString& refusal, bool offerMerge) override
+    {
+        importQuestions.push_back({refusal, offerMerge});
+        if (importAnswers.empty()) {
+            return ImportChoice::Cancel;
+        }
+        const ImportChoice answer = importAnswers.front();
+        importAnswers.pop_front();
+        return answer;
+    }
+    void showMessage(QWidget*, const QString& titleKey, const QString& text, bool warning) override
+    {
+        messages.push_back({titleKey, text, warning});
+    }
+
+    bool confirmLoad = false;
+    int loadQuestions = 0;
+    bool confirmReplace = false;
+    std::vector<bool> replaceQuestions;
+    std::deque<ImportChoice> importAnswers;
+    std::vector<ImportQuestion> importQuestions;
+    std::vector<Message> messages;
+};
+
+/// Counts the notifications the preferences post.
+struct PreferencesPostCounter
+{
+    PreferencesPostCounter()
+    {
+        AppEvents& events = AppEvents::instance();
+        QObject::connect(&events, &AppEvents::menuletIconChanged, &context,
+                         [this](const QString&) { ++total; });
+        QObject::connect(&events, &AppEvents::globalShortcutChanged, &context, [this] { ++total; });
+        QObject::connect(&events, &AppEvents::generalSettingsChanged, &context, [this] { ++total; });
+        QObject::connect(&events, &AppEvents::syncableSettingsChanged, &context, [this] { ++total; });
+    }
+    QObject context;
+    int total = 0;
+};
+
+class PreferencesViewTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        Strings::install(*qApp, QLocale(QLocale::English));
+        DebugModeManager::shared().disableDebugMode();
+        m_savedTimings = Timings::current();
+        Timings::current().syncDownloadPollMs = 10;
+        folder = env.filesDir() + QStringLiteral("/share");
+        ASSERT_TRUE(QDir().mkpath(folder));
+        // No automatic sync: only the test's actions touch the sync file.
+        Defaults::instance().setValue(QStringLiteral("marbleTray_autoSyncEnabled"), false);
+        store = std::make_unique<LinkStore>(Defaults::instance());
+        store->setLinks({webLink(QStringLiteral("Local"), QStringLiteral("https://local.example/"))});
+        store->saveLinks(false);
+    }
+    void TearDown() override
+    {
+        view.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        store.reset();
+        Timings::current() = m_savedTimings;
+    }
+
+    void makeView(bool keyGrab = true)
+    {
+        PreferencesView::Services services;
+        services.chooser = &chooser;
+        services.presenter = &presenter;
+        services.keyGrabAvailable = keyGrab;
+        view = std::make_unique<PreferencesView>(*store, workspace, services);
+        view->resize(580, 520);
+        view->show();
+    }
+    SyncSettingsTab& sync() const { return *view->syncTab(); }
+    void showSyncTab() const { view->controller().selectTab(PreferencesController::syncTab); }
+    /// Waits until the folder's look has answered.
+    void waitForStatus() const
+    {
+        sync().status().refresh();
+        ASSERT_TRUE(QTest::qWaitFor([this] { return sync().status().snapshot().known; }, waitMs));
+        QSignalSpy spy(&sync().status(), &SyncFolderStatus::changed);
+        sync().status().refresh();
+        spy.wait(50); // lets a queued answer arrive; nothing is asserted about time
+    }
+    template <typename T> T* find(const QString& name) const
+    {
+        T* widget = view->findChild<T*>(name);
+        EXPECT_TRUE(widget) << name.toStdString();
+        return widget;
+    }
+    /// Runs `action` and waits for the tab's end of action.
+    void runAction(const std::function<void()>& action)
+    {
+        QSignalSpy finished(&sync(), &SyncSettingsTab::actionFinished);
+        action();
+        if (finished.isEmpty()) {
+            ASSERT_TRUE(finished.wait(waitMs));
+        }
+        EXPECT_FALSE(view->controller().state().isSyncing);
+    }
+    /// A peer's sync file with `links`.
+    QByteArray peerFile(const std::vector<LinkItem>& links) const
+    {
+        LinkStore peer(Defaults::instance());
+        peer.setLinks(links);
+        return peer.exportJSON().data;
+    }
+    QString syncFile() const { return folder + QStringLiteral("/marbletray-sync.mtexport"); }
+    void writeFile(const QString& path, const QByteArray& bytes) const
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+
+    test::TempEnvironment env;
+    Timings m_savedTimings;
+    QString folder;
+    test::FakeWorkspace workspace;
+    ScriptedChooser chooser;
+    ScriptedPresenter presenter;
+    std::unique_ptr<LinkStore> store;
+    std::unique_ptr<PreferencesView> view;
+};
+
+TEST_F(PreferencesViewTest, OpeningTwiceGivesOneWindowOnTheGeneralTab)
+{
+    MenuBarManager manager(workspace, nullptr);
+    manager.setLinkStore(store.get());
+    manager.setSettingsContentFactory([this](MenuBarManager::SettingsMode mode,
+                                             LinkStore& linkStore) -> QWidget* {
+        return new SettingsView(mode == MenuBarManager::SettingsMode::Content ? SettingsView::Mode::Content
+                                                                              : SettingsView::Mode::Settings,
+                                linkStore, workspace);
+    });
+    manager.openAppSettings();
+    QWidget* window = manager.appSettingsWindow();
+    ASSERT_TRUE(window);
+    auto* preferences = window->findChild<PreferencesView*>();
+    ASSERT_TRUE(preferences);
+    preferences->controller().selectTab(PreferencesController::aboutTab);
+    manager.openAppSettings();
+    EXPECT_EQ(manager.appSettingsWindow(), window);
+    EXPECT_EQ(window->findChildren<PreferencesView*>().size(), 1);
+    EXPECT_TRUE(window->isVisible());
+
+    window->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(manager.appSettingsWindow());
+    manager.openAppSettings();
+    ASSERT_TRUE(manager.appSettingsWindow());
+    auto* reopened = manager.appSettingsWindow()->findChild<PreferencesView*>();
+    ASSERT_TRUE(reopened);
+    EXPECT_EQ(reopened->controller().state().selectedSettingsTab, PreferencesController::generalTab);
+    EXPECT_EQ(reopened->tabBar()->tabData(reopened->tabBar()->currentIndex()).toInt(),
+              PreferencesController::generalTab);
+    manager.appSettingsWindow()->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+TEST_F(PreferencesViewTest, ClicksWriteAndPostAndAReloadPostsNothing)
+{
+    makeView();
+    PreferencesPostCounter posts;
+    QTest::mouseClick(find<QToolButton>(QStringLiteral("menuletIconButton_bolt")), Qt::LeftButton);
+    EXPECT_EQ(Defaults::instance().stringValue(QStringLiteral("MenuletIcon")), QStringLiteral("bolt"));
+    EXPECT_EQ(posts.total, 3);
+    auto* quit = find<QCheckBox>(QStringLiteral("confirmBeforeQuitCheckBox"));
+    ASSERT_TRUE(quit->isChecked());
+    quit->click();
+    EXPECT_EQ(Defaults::instance().boolValue(QStringLiteral("ConfirmBeforeQuit")), false);
+    EXPECT_EQ(posts.total, 5);
+    auto* shortcut = find<QCheckBox>(QStringLiteral("globalShortcutCheckBox"));
+    shortcut->click();
+    EXPECT_EQ(Defaults::instance().boolValue(QStringLiteral("GlobalShortcutEnabled")), false);
+    EXPECT_FALSE(find<QWidget>(QStringLiteral("shortcutRecorderRow"))->isVisible());
+    EXPECT_EQ(posts.total, 7);
+
+    // An import or a sync brings other values: the window shows them and acts on nothing.
+    Defaults& defaults = Defaults::instance();
+    defaults.setValue(QStringLiteral("ConfirmBeforeQuit"), true);
+    defaults.setValue(QStringLiteral("GlobalShortcutEnabled"), true);
+    defaults.setValue(QStringLiteral("MenuletIcon"), QStringLiteral("globe"));
+    defaults.setValue(QStringLiteral("GlobalShortcutKeyCode"), 40);
+    posts.total = 0;
+    Q_EMIT AppEvents::instance().generalSettingsChanged();
+    EXPECT_EQ(posts.total, 1) << "only the test's own post";
+    EXPECT_TRUE(quit->isChecked());
+    EXPECT_TRUE(shortcut->isChecked());
+    EXPECT_TRUE(find<QWidget>(QStringLiteral("shortcutRecorderRow"))->isVisible());
+    EXPECT_EQ(view->generalTab()->recorder()->shortcut().keyCode, 40);
+    EXPECT_EQ(view->controller().state().selectedMenuletIcon, QStringLiteral("globe"));
+    EXPECT_EQ(defaults.boolValue(QStringLiteral("ConfirmBeforeQuit")), true);
+}
+
+TEST_F(PreferencesViewTest, ARecordedShortcutIsStoredOnce)
+{
+    makeView();
+    PreferencesPostCounter posts;
+    ShortcutRecorderView* recorder = view->generalTab()->recorder();
+    QTest::mouseClick(recorder, Qt::LeftButton);
+    ASSERT_TRUE(recorder->isRecording());
+    EXPECT_TRUE(view->controller().state().isRecordingShortcut);
+    QTest::keyClick(recorder, Qt::Key_K, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_FALSE(recorder->isRecording());
+    const Shortcut stored =
+        KeyCodes::fromSettings(Defaults::instance().intValue(QStringLiteral("GlobalShortcutKeyCode")),
+                               Defaults::instance().intValue(QStringLiteral("GlobalShortcutModifiers")));
+    EXPECT_EQ(stored, recorder->shortcut());
+    EXPECT_EQ(KeyCodes::qtKey(stored.keyCode), Qt::Key_K);
+    EXPECT_EQ(posts.total, 2);
+}
+
+TEST_F(PreferencesViewTest, WithoutAKeyGrabTheTabNamesThePopupCommand)
+{
+    makeView(false);
+    auto* note = find<QLabel>(QStringLiteral("keyGrabUnavailableLabel"));
+    EXPECT_TRUE(note->text().contains(QStringLiteral("marbletray --popup")));
+    view.reset();
+    makeView(true);
+    EXPECT_FALSE(view->findChild<QLabel*>(QStringLiteral("keyGrabUnavailableLabel")));
+}
+
+TEST_F(PreferencesViewTest, AShortcutThatCouldNotBeRegisteredSaysWhy)
+{
+    test::FakeHotKey hotKey;
+    PreferencesView::Services services;
+    services.chooser = &chooser;
+    services.presenter = &presenter;
+    services.keyGrabAvailable = true;
+    services.hotKey = &hotKey;
+    view = std::make_unique<PreferencesView>(*store, workspace, services);
+    view->show();
+    auto* status = find<QLabel>(QStringLiteral("hotKeyStatusLabel"));
+    const Shortcut shortcut{view->controller().state().shortcutKeyCode,
+                            view->controller().state().shortcutModifiers};
+    ASSERT_TRUE(hotKey.registerShortcut(shortcut));
+    EXPECT_FALSE(status->isVisible());
+
+    // Held by another program: the line says so and names the keys; let go, it goes.
+    hotKey.held = true;
+    EXPECT_FALSE(hotKey.registerShortcut(shortcut));
+    ASSERT_TRUE(status->isVisible());
+    EXPECT_TRUE(status->text().contains(QStringLiteral("another program"))) << status->text().toStdString();
+    EXPECT_TRUE(status->text().contains(KeyCodes::displayText(shortcut)));
+    hotKey.loseKey();
+    EXPECT_TRUE(status->text().contains(QStringLiteral("keyboard layout")));
+    hotKey.held = false;
+    EXPECT_TRUE(hotKey.registerShortcut(shortcut));
+    EXPECT_FALSE(status->isVisible());
+}
+
+TEST_F(PreferencesViewTest, AnAutostartFailureRestoresTheSwitchAndTells)
+{
+    // The autostart folder cannot be made: a file stands in its place.
+    writeFile(env.configHome() + QStringLiteral("/autostart"), "not a folder");
+    makeView();
+    auto* launch = find<QCheckBox>(QStringLiteral("launchAtLoginCheckBox"));
+    ASSERT_FALSE(launch->isChecked());
+    launch->click();
+    EXPECT_FALSE(launch->isChecked()) << "the switch shows the real state";
+    EXPECT_FALSE(view->controller().state().launchAtLogin);
+    ASSERT_EQ(presenter.messages.size(), 1u);
+    EXPECT_TRUE(presenter.messages.front().warning);
+    EXPECT_EQ(Defaults::instance().boolValue(QStringLiteral("LaunchAtLogin")), false);
+
+    QFile::remove(env.configHome() + QStringLiteral("/autostart"));
+    launch->click();
+    EXPECT_TRUE(launch->isChecked());
+    EXPECT_EQ(presenter.messages.size(), 1u);
+}
+
+TEST_F(PreferencesViewTest, TheSyncTabFollowsTheChosenFolderAndItsFile)
+{
+    makeView();
+    showSyncTab();
+    waitForStatus();
+    EXPECT_TRUE(find<QPushButton>(QStringLiteral("chooseFolderPushButton"))->isVisible());
+    EXPECT_FALSE(find<QWidget>(QStringLiteral("setUpRow"))->isVisible());
+    // Sync Now and Load need a folder (and a file to load).
+    auto* syncNow = find<QPushButton>(QStringLiteral("syncNowPushButton"));
+    auto* load = find<QPushButton>(QStringLiteral("loadSyncFilePushButton"));
+    EXPECT_FALSE(syncNow->isEnabled());
+    EXPECT_FALSE(load->isEnabled());
+    EXPECT_TRUE(find<QPushButton>(QStringLiteral("exportFilePushButton"))->isEnabled());
+
+    // A folder that cannot be reached, then a good one.
+    chooser.answers = {env.filesDir() + QStringLiteral("/missing"), folder};
+    runAction([this] { sync().chooseFolder(); });
+    waitForStatus();
+    EXPECT_TRUE(find<QWidget>(QStringLiteral("folderUnavailableRow"))->isVisible());
+    EXPECT_FALSE(find<QWidget>(QStringLiteral("setUpRow"))->isVisible());
+    EXPECT_FALSE(syncNow->isEnabled());
+    EXPECT_FALSE(load->isEnabled());
+    runAction([this] { sync().chooseFolder(); });
+    EXPECT_EQ(store->syncFolderPath(), folder);
+    waitForStatus();
+    EXPECT_TRUE(find<QWidget>(QStringLiteral("setUpRow"))->isVisible());
+    EXPECT_FALSE(find<QPushButton>(QStringLiteral("mergeSyncFilePushButton"))->isVisible());
+    EXPECT_TRUE(syncNow->isEnabled());
+    EXPECT_FALSE(load->isEnabled());
+    EXPECT_TRUE(
+        find<QLabel>(QStringLiteral("syncFolderPathLabel"))->toolTip().contains(QStringLiteral("share")));
+
+    // Set-up writes the file: the switch shows; Merge Sync File too.
+    runAction([this] { sync().configureCloudSync(); });
+    ASSERT_EQ(presenter.messages.size(), 1u);
+    EXPECT_EQ(presenter.messages.back().text, Strings::text(QStringLiteral("cloudSync.saveSuccess")));
+    EXPECT_TRUE(QFileInfo::exists(syncFile()));
+    waitForStatus();
+    EXPECT_TRUE(find<QWidget>(QStringLiteral("autoSyncRow"))->isVisible());
+    EXPECT_TRUE(find<QPushButton>(QStringLiteral("mergeSyncFilePushButton"))->isVisible());
+    EXPECT_FALSE(find<QLabel>(QStringLiteral("lastDeviceLabel"))->isVisible());
+    EXPECT_TRUE(syncNow->isEnabled());
+    EXPECT_TRUE(load->isEnabled());
+
+    // The store's values show in place; the switch is the user's only.
+    store->setLastSyncedFromDevice(QStringLiteral("Laptop <b>"));
+    store->setLastSyncError(QStringLiteral("disk full"));
+    EXPECT_TRUE(
+        find<QLabel>(QStringLiteral("lastDeviceLabel"))->text().contains(QStringLiteral("Laptop <b>")));
+    EXPECT_EQ(find<QLabel>(QStringLiteral("lastDeviceLabel"))->textFormat(), Qt::PlainText);
+    EXPECT_EQ(find<QLabel>(QStringLiteral("lastSyncErrorLabel"))->text(), QStringLiteral("disk full"));
+    auto* autoSync = find<QCheckBox>(QStringLiteral("autoSyncCheckBox"));
+    EXPECT_FALSE(autoSync->isChecked());
+    autoSync->click();
+    EXPECT_TRUE(store->autoSyncEnabled());
+    store->setAutoSyncEnabled(false);
+    EXPECT_FALSE(autoSync->isChecked());
+}
+
+TEST_F(PreferencesViewTest, WhileBusyTheButtonsAreOffAndTheSwitchIsNot)
+{
+    store->setSyncFolderPath(folder);
+    writeFile(syncFile(), peerFile({webLink(QStringLiteral("Peer"))}));
+    makeView();
+    showSyncTab();
+    waitForStatus();
+    view->controller().setSyncing(true);
+    for (const char* name : {"syncNowPushButton", "loadSyncFilePushButton", "mergeSyncFilePushButton",
+                             "exportFilePushButton", "importFilePushButton", "changeFolderPushButton"}) {
+        EXPECT_FALSE(find<QPushButton>(QString::fromLatin1(name))->isEnabled()) << name;
+    }
+    EXPECT_TRUE(find<QCheckBox>(QStringLiteral("autoSyncCheckBox"))->isEnabled());
+    view->controller().setSyncing(false);
+    EXPECT_TRUE(find<QPushButton>(QStringLiteral("syncNowPushButton"))->isEnabled());
+}
+
+TEST_F(PreferencesViewTest, LoadingAsksFirstAndReplacesOnlyAfterABackup)
+{
+    store->setSyncFolderPath(folder);
+    writeFile(syncFile(), peerFile({webLink(QStringLiteral("Peer"))}));
+    makeView();
+
+    presenter.confirmLoad = false;
+    runAction([this] { sync().loadAndReplaceFromCloud(); });
+    EXPECT_EQ(presenter.loadQuestions, 1);
+    EXPECT_EQ(names(store->links()), QStringList{QStringLiteral("Local")});
+    EXPECT_TRUE(presenter.messages.empty());
+
+    // The backup cannot be written: nothing is replaced.
+    const QString backups = LinkStore::backupFolder();
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(backups).absolutePath()));
+    writeFile(backups, "not a folder");
+    presenter.confirmLoad = true;
+    runAction([this] { sync().loadAndReplaceFromCloud(); });
+    EXPECT_EQ(names(store->links()), QStringList{QStringLiteral("Local")});
+    ASSERT_EQ(presenter.messages.size(), 1u);
+    EXPECT_TRUE(presenter.messages.back().warning);
+
+    QFile::remove(backups);
+    runAction([this] { sync().loadAndReplaceFromCloud(); });
+    EXPECT_EQ(names(store->links()), QStringList{QStringLiteral("Peer")});
+    ASSERT_EQ(presenter.messages.size(), 2u);
+    EXPECT_EQ(presenter.messages.back().text,
+              Strings::text(QStringLiteral("cloudSync.loadSuccess %lld")).arg(1));
+    EXPECT_FALSE(QDir(backups).isEmpty());
+}
+
+TEST_F(PreferencesViewTest, SyncNowOverAnUnreadableFileSaysWhyAndReplacesItOnlyWhenAgreed)
+{
+    store->setSyncFolderPath(folder);
+    writeFile(syncFile(), "half of a docu");
+    makeView();
+    showSyncTab();
+
+    presenter.confirmReplace = false;
+    runAction([this] { sync().saveToCloud(); });
+    EXPECT_EQ(presenter.replaceQuestions, std::vector<bool>{false});
+    EXPECT_TRUE(presenter.messages.empty());
+    EXPECT_EQ(FileCoordinator::read(syncFile()).bytes, QByteArray("half of a docu"));
+    const QString why = Strings::text(QStringLiteral("cloudSync.problem.unreadable"));
+    EXPECT_EQ(store->syncFileProblem(), why);
+    EXPECT_TRUE(find<QLabel>(QStringLiteral("lastSyncErrorLabel"))->text().contains(why));
+
+    presenter.confirmReplace = true;
+    runAction([this] { sync().saveToCloud(); });
+    EXPECT_EQ(presenter.replaceQuestions.size(), 2u);
+    ASSERT_EQ(presenter.messages.size(), 1u);
+    EXPECT_EQ(presenter.messages.back().text, Strings::text(QStringLiteral("cloudSync.saveSuccess")));
+    EXPECT_TRUE(ExportCoding::decode(FileCoordinator::read(syncFile()).bytes));
+    EXPECT_FALSE(store->syncFileProblem());
+}
+
+TEST_F(PreferencesViewTest, ARefusedMergeKeepsTheBytesAndOffersReplaceAndCancel)
+{
+    store->setSyncFolderPath(folder);
+    // The file brings a second link to the local link's address.
+    writeFile(syncFile(),
+              peerFile({webLink(QStringLiteral("Twin"), QStringLiteral("https://local.example/"))}));
+    makeView();
+    presenter.importAnswers = {PreferencesAlertPresenter::ImportChoice::Merge,
+                               PreferencesAlertPresenter::ImportChoice::Replace};
+    runAction([this] { sync().mergeSyncFile(); });
+    ASSERT_EQ(presenter.importQuestions.size(), 2u);
+    EXPECT_TRUE(presenter.importQuestions[0].offerMerge);
+    EXPECT_TRUE(presenter.importQuestions[0].refusal.isEmpty());
+    EXPECT_FALSE(presenter.importQuestions[1].offerMerge);
+    EXPECT_TRUE(presenter.importQuestions[1].refusal.contains(QStringLiteral("1. https://local.example/")));
+    EXPECT_EQ(names(store->links()), QStringList{QStringLiteral("Twin")}) << "the same bytes replaced";
+    ASSERT_EQ(presenter.messages.size(), 1u);
+    EXPECT_EQ(presenter.messages.back().text, Strings::text(QStringLiteral("import.imported %lld")).arg(1));
+
+    // Cancel imports nothing and says nothing.
+    presenter.importQuestions.clear();
+    presenter.importAnswers = {PreferencesAlertPresenter::ImportChoice::Cancel};
+    runAction([this] { sync().mergeSyncFile(); });
+    EXPECT_EQ(presenter.importQuestions.size(), 1u);
+    EXPECT_EQ(presenter.messages.size(), 1u);
+}
+
+TEST_F(PreferencesViewTest, AMergeOfAFileWithOneDeepBranchSkipsOnlyThatLink)
+{
+    store->setSyncFolderPath(folder);
+    // The peer's second link holds a branch below the deepest level a tree holds.
+    writeFile(syncFile(),
+              peerFile({webLink(QStringLiteral("Peer")),
+                        test::chainTo(LinkItem::maxTreeDepth + 1, webLink(QStringLiteral("Leaf")))}));
+    makeView();
+    presenter.importAnswers = {PreferencesAlertPresenter::ImportChoice::Merge};
+    runAction([this] { sync().mergeSyncFile(); });
+
+    ASSERT_EQ(presenter.importQuestions.size(), 1u);
+    EXPECT_EQ(names(store->links()), (QStringList{QStringLiteral("Local"), QStringLiteral("Peer")}));
+    ASSERT_EQ(presenter.messages.size(), 1u);
+    EXPECT_EQ(presenter.messages.back().text,
+              Strings::text(QStringLiteral("import.added %lld")).arg(1) + QLatin1Char('\n') +
+                  Strings::text(QStringLiteral("import.versionWarning %lld")).arg(1));
+    EXPECT_EQ(
+        QDir(LinkStore::backupFolder()).entryList({QStringLiteral("marbletray-too-deep-*.mtexport")}).size(),
+        1);
+}
+
+TEST_F(PreferencesViewTest, ExportAndImportThroughTheChooserWithOneFailingPath)
+{
+    makeView();
+    const QString good = env.filesDir() + QStringLiteral("/backup");
+    const QString bad = env.filesDir() + QStringLiteral("/no/such/folder/backup.mtexport");
+    chooser.answers = {bad, good};
+    runAction([this] { sync().exportFile(); });
+    ASSERT_EQ(presenter.messages.size(), 1u);
+    EXPECT_TRUE(presenter.messages.back().warning);
+    EXPECT_FALSE(QFileInfo::exists(bad));
+    EXPECT_TRUE(chooser.suggestions.first().endsWith(QStringLiteral(".mtexport")));
+
+    runAction([this] { sync().exportFile(); });
+    ASSERT_EQ(presenter.messages.size(), 2u);
+    EXPECT_FALSE(presenter.messages.back().warning);
+    ASSERT_TRUE(QFileInfo::exists(good + QStringLiteral(".mtexport"))) << "the extension is added";
+
+    // The exported file merged back: its links are all here already.
+    chooser.answers = {good + QStringLiteral(".mtexport")};
+    presenter.importAnswers = {PreferencesAlertPresenter::ImportChoice::Merge};
+    runAction([this] { sync().importFile(); });
+    ASSERT_EQ(presenter.messages.size(), 3u);
+    EXPECT_EQ(presenter.messages.back().text, Strings::text(QStringLiteral("import.added %lld")).arg(0));
+
+    // A file that is no document is refused before any question.
+    const QString junk = env.filesDir() + QStringLiteral("/junk.mtexport");
+    writeFile(junk, "{ not json");
+    chooser.answers = {junk};
+    presenter.importQuestions.clear();
+    runAction([this] { sync().importFile(); });
+    EXPECT_TRUE(presenter.importQuestions.empty());
+    ASSERT_EQ(presenter.messages.size(), 4u);
+    EXPECT_TRUE(presenter.messages.back().warning);
+    EXPECT_EQ(names(store->links()), QStringList{QStringLiteral("Local")});
+}
+
+TEST_F(PreferencesViewTest, TheAboutTabShowsVersionAndOpensTheSiteThroughTheWorkspace)
+{
+    AboutSettingsTab::Options options;
+    options.version = QStringLiteral("1.4");
+    options.webSite = QUrl(QStringLiteral("https://marbletray.example/"));
+    AboutSettingsTab about(workspace, {}, options);
+    auto* version = about.findChild<QLabel*>(QStringLiteral("versionLabel"));
+    ASSERT_TRUE(version);
+    EXPECT_EQ(version->text(), Strings::text(QStringLiteral("about.version %@")).arg(QStringLiteral("1.4")));
+    EXPECT_FALSE(about.findChild<QLabel*>(QStringLiteral("buildLabel")))
+        << "the version alone, no build line";
+    auto* site = about.findChild<QToolButton*>(QStringLiteral("webSiteToolButton"));
+    ASSERT_TRUE(site);
+    EXPECT_EQ(site->text(), QStringLiteral("marbletray.example"));
+    site->click();
+    ASSERT_EQ(workspace.opened.size(), 1u);
+    EXPECT_EQ(workspace.opened.front(), options.webSite);
+    EXPECT_FALSE(about.findChild<QPushButton*>(QStringLiteral("tipPushButton"))) << "no donation page";
+
+    auto* debug = about.findChild<QPushButton*>(QStringLiteral("debugModePushButton"));
+    ASSERT_TRUE(debug);
+    debug->click();
+    EXPECT_TRUE(DebugModeManager::shared().isDebugMode());
+    EXPECT_EQ(debug->text(), Strings::text(QStringLiteral("debug.exitMode")));
+    debug->click();
+    EXPECT_EQ(debug->text(), Strings::text(QStringLiteral("debug.enterMode")));
+
+    options.webSite = QUrl(QStringLiteral("http://plain.example/"));
+    AboutSettingsTab insecure(workspace, {}, options);
+    EXPECT_FALSE(insecure.findChild<QToolButton*>(QStringLiteral("webSiteToolButton")));
+}
+
+struct SheetCase
+{
+    const char* name;
+    std::function<bool(PreferencesAlertPresenter&)> ask; ///< true when the answer was Cancel
+};
+
+void PrintTo(const SheetCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class PresenterDefaultsTest : public ::testing::TestWithParam<SheetCase>
+{};
+
+// Return answers every destructive question with Cancel; Escape too.
+TEST_P(PresenterDefaultsTest, ReturnAndEscapeCancel)
+{
+    Strings::install(*qApp, QLocale(QLocale::English));
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Escape}) {
+        QString defaultName;
+        QString escapeName;
+        QTimer::singleShot(0, qApp, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_TRUE(box);
+            defaultName = box->defaultButton() ? box->defaultButton()->objectName() : QString();
+            escapeName = box->escapeButton() ? box->escapeButton()->objectName() : QString();
+            QTest::keyClick(box, key);
+        });
+        PreferencesAlertPresenter presenter;
+        EXPECT_TRUE(GetParam().ask(presenter));
+        EXPECT_EQ(defaultName, QStringLiteral("cancelPushButton"));
+        EXPECT_EQ(escapeName, QStringLiteral("cancelPushButton"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sheets, PresenterDefaultsTest,
+    ::testing::Values(SheetCase{"loadConfirmation",
+                                [](PreferencesAlertPresenter& p) { return !p.confirmLoadReplace(nullptr); }},
+                      SheetCase{"replaceUnusableSyncFile",
+                                [](PreferencesAlertPresenter& p) {
+                                    return !p.confirmReplaceUnusableSyncFile(nullptr, false);
+                                }},
+                      SheetCase{"replaceNewerSyncFile",
+                                [](PreferencesAlertPresenter& p) {
+                                    return !p.confirmReplaceUnusableSyncFile(nullptr, true);
+                                }},
+                      SheetCase{"importMode",
+                                [](PreferencesAlertPresenter& p) {
+                                    return p.askImportMode(nullptr, {}, true) ==
+                                           PreferencesAlertPresenter::ImportChoice::Cancel;
+                                }},
+                      SheetCase{"importModeAfterARefusal",
+                                [](PreferencesAlertPresenter& p) {
+                                    return p.askImportMode(nullptr, QStringLiteral("refused"), false) ==
+                                           PreferencesAlertPresenter::ImportChoice::Cancel;
+                                }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
+} // namespace marbletray
