@@ -7,6 +7,7 @@
 #include "platform/Bookmarks.h"
 #include "platform/Dispatch.h"
 #include "platform/Log.h"
+#include "platform/PlainMessageBox.h"
 #include "platform/Strings.h"
 #include "platform/Workspace.h"
 
@@ -154,10 +155,9 @@ void MenuBarManager::checkAndRepairBookmarks()
         if (!unreachable || !guard || !guard->m_linkStore) {
             return;
         }
-        QMessageBox alert(QMessageBox::Warning, Strings::text(QStringLiteral("repair.alertTitle")),
-                          Strings::text(QStringLiteral("repair.alertMessage")));
+        PlainMessageBox alert(QMessageBox::Warning, Strings::text(QStringLiteral("repair.alertTitle")),
+                              Strings::text(QStringLiteral("repair.alertMessage")));
         alert.setObjectName(QStringLiteral("repairMessageBox"));
-        alert.setTextFormat(Qt::PlainText);
         QPushButton* fix =
             alert.addButton(Strings::text(QStringLiteral("repair.fix")), QMessageBox::AcceptRole);
         QPushButton* later =
