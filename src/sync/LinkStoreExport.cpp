@@ -5,6 +5,7 @@
 #include "platform/Clock.h"
 #include "platform/Defaults.h"
 #include "platform/HostName.h"
+#include "platform/PrivateFolder.h"
 #include "platform/Sha256.h"
 #include "sync/ExportCoding.h"
 #include "sync/ExportData.h"
@@ -161,9 +162,11 @@ QString LinkStore::backupFolder()
 
 bool LinkStore::writeBackup(QString* error) const
 {
+    // A backup holds the whole tree, notes included: for this user's eyes only.
     const QString folder = backupFolder();
-    if (!QDir().mkpath(folder)) {
-        *error = QStringLiteral("cannot create the backup folder %1").arg(folder);
+    QString folderError;
+    if (!PrivateFolder::ensure(folder, PrivateFolder::Links::Follow, &folderError)) {
+        *error = QStringLiteral("cannot create the backup folder %1: %2").arg(folder, folderError);
         return false;
     }
     const QString path = folder + QStringLiteral("/marbletray-backup-") +
@@ -172,6 +175,11 @@ bool LinkStore::writeBackup(QString* error) const
     file.setDirectWriteFallback(false);
     if (!file.open(QIODevice::WriteOnly)) {
         *error = QStringLiteral("cannot write the backup %1: %2").arg(path, file.errorString());
+        return false;
+    }
+    if (!file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+        *error = QStringLiteral("cannot restrict the backup %1: %2").arg(path, file.errorString());
+        file.cancelWriting();
         return false;
     }
     const QByteArray data = exportJSON().data;
