@@ -8,7 +8,9 @@
 #include <QThreadPool>
 #include <QTimer>
 
+#include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace marbletray {
@@ -23,7 +25,8 @@ struct PasteboardSnapshot;
 ///
 /// While the widget is enabled and the screens are awake, a poll (and the menu's
 /// `checkNow()`) looks at the clipboard's change counter; a new change is read once into a
-/// snapshot and detected (large contents on one worker thread). While the widget is disabled
+/// snapshot, never past the detection's cap, and detected (large contents on one worker
+/// thread; on X11 the reading too). While the widget is disabled
 /// nothing is recorded: only the counter is followed. Content that a password manager marks
 /// secret or transient is never recorded. Main thread only.
 class ClipboardManager final : public QObject
@@ -96,6 +99,8 @@ private:
     QString iconColorKey() const;
     void reloadForDebugMode();
     void checkClipboard();
+    /// Reads (`read`, on the worker) and detects the content of change `count` there.
+    void detectOnWorker(std::function<std::optional<PasteboardSnapshot>()> read, qint64 count);
     void insert(ClipboardEntry entry);
     void clearHistory();
     void acceptDetected(std::optional<ClipboardEntry> entry, qint64 changeCount, quint64 generation);
