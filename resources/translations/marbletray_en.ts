@@ -1931,5 +1931,17 @@
         <source>Do not tell me again</source>
         <translation>Do not tell me again</translation>
     </message>
+    <message id="open.programTitle">
+        <source>Run this program?</source>
+        <translation>Run this program?</translation>
+    </message>
+    <message id="open.programMessage %@">
+        <source>“%1” is a program: opening it runs it on this computer. Run it only if you trust where it comes from.</source>
+        <translation>“%1” is a program: opening it runs it on this computer. Run it only if you trust where it comes from.</translation>
+    </message>
+    <message id="open.run">
+        <source>Run</source>
+        <translation>Run</translation>
+    </message>
 </context>
 </TS>

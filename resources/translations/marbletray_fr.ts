@@ -1931,5 +1931,17 @@
         <source>Do not tell me again</source>
         <translation>Ne plus me le dire</translation>
     </message>
+    <message id="open.programTitle">
+        <source>Run this program?</source>
+        <translation>Lancer ce programme ?</translation>
+    </message>
+    <message id="open.programMessage %@">
+        <source>“%1” is a program: opening it runs it on this computer. Run it only if you trust where it comes from.</source>
+        <translation>« %1 » est un programme : l’ouvrir le lance sur cet ordinateur. Ne le lancez que si vous avez confiance en sa provenance.</translation>
+    </message>
+    <message id="open.run">
+        <source>Run</source>
+        <translation>Lancer</translation>
+    </message>
 </context>
 </TS>

@@ -12,6 +12,7 @@
 #include "platform/Defaults.h"
 #include "platform/HostName.h"
 #include "platform/Log.h"
+#include "platform/PlainMessageBox.h"
 #include "platform/Session.h"
 #include "platform/Strings.h"
 #include "services/TipManager.h"
@@ -147,8 +148,9 @@ void AppDelegate::startApplicationServices(QObject* context, UpdateManager& upda
 void AppDelegate::askCalendarConsent(std::function<void(std::optional<bool>)> reply)
 {
     // This desktop has no calendar permission of its own: the user's answer is ours to keep.
-    auto* box = new QMessageBox(QMessageBox::Question, Strings::text(QStringLiteral("calendar.consentTitle")),
-                                Strings::text(QStringLiteral("calendar.consentMessage")));
+    auto* box =
+        new PlainMessageBox(QMessageBox::Question, Strings::text(QStringLiteral("calendar.consentTitle")),
+                            Strings::text(QStringLiteral("calendar.consentMessage")));
     box->setObjectName(QStringLiteral("calendarConsentMessageBox"));
     box->setAttribute(Qt::WA_DeleteOnClose);
     QPushButton* allow =
@@ -208,8 +210,8 @@ AppDelegate::TerminateReply AppDelegate::applicationShouldTerminate()
     if (quitDecision(m_isSystemShutdown, m_defaults) == QuitDecision::QuitNow) {
         return TerminateReply::TerminateNow;
     }
-    QMessageBox alert(QMessageBox::Warning, Strings::text(QStringLiteral("quit.confirmTitle")),
-                      Strings::text(QStringLiteral("quit.confirmMessage")));
+    PlainMessageBox alert(QMessageBox::Warning, Strings::text(QStringLiteral("quit.confirmTitle")),
+                          Strings::text(QStringLiteral("quit.confirmMessage")));
     alert.setObjectName(QStringLiteral("quitMessageBox"));
     QPushButton* confirm =
         alert.addButton(Strings::text(QStringLiteral("quit.confirm")), QMessageBox::AcceptRole);

@@ -50,19 +50,59 @@ void ExportFileOpener::open(const QList<QUrl>& urls, LinkStore* store)
     if (!url.isLocalFile() || QFileInfo(url.path()).suffix() != QLatin1String("mtexport")) {
         return;
     }
-    const QString path = url.toLocalFile();
+    Request request{url.toLocalFile(), store};
+    if (m_current.isEmpty() && m_waiting.isEmpty()) {
+        start(std::move(request));
+        return;
+    }
+    // One choice at a time: every request would otherwise stack a modal alert of its own.
+    const bool known = request.path == m_current ||
+                       std::any_of(m_waiting.begin(), m_waiting.end(), [&request](const Request& waiting) {
+                           return waiting.path == request.path;
+                       });
+    if (known) {
+        exportFileOpenerLog.info("Export file already offered: %s", QFileInfo(request.path).fileName());
+        return;
+    }
+    if (m_waiting.size() >= maxWaiting) {
+        exportFileOpenerLog.error("Export file not offered, %{public}d files are already waiting: %s",
+                                  qint64(m_waiting.size()), QFileInfo(request.path).fileName());
+        return;
+    }
+    m_waiting.append(std::move(request));
+}
+
+void ExportFileOpener::start(Request request)
+{
+    m_current = request.path;
+    const QString path = request.path;
     const QString fileName = QFileInfo(path).fileName();
-    QPointer<LinkStore> guard(store);
+    QPointer<LinkStore> guard = request.store;
     Dispatch::background(
         this, [path] { return ExportCoding::readFile(path); },
         [this, fileName, guard](ExportCoding::FileRead result) {
             if (!result.error.isEmpty()) {
                 m_presenter->showImportError(result.error);
-                Q_EMIT finished();
-                return;
+            } else {
+                choose(result.data, fileName, guard);
             }
-            choose(result.data, fileName, guard);
+            endRun();
         });
+}
+
+void ExportFileOpener::endRun()
+{
+    m_current.clear();
+    Q_EMIT finished();
+    // The next file is offered from the event loop, once this run has unwound.
+    Dispatch::later(this, [this] {
+        while (m_current.isEmpty() && !m_waiting.isEmpty()) {
+            Request next = m_waiting.takeFirst();
+            if (next.store) {
+                start(std::move(next));
+            }
+        }
+    });
 }
 
 void ExportFileOpener::choose(const QByteArray& data, const QString& fileName, QPointer<LinkStore> store)
@@ -83,7 +123,6 @@ void ExportFileOpener::choose(const QByteArray& data, const QString& fileName, Q
             break;
         }
     }
-    Q_EMIT finished();
 }
 
 void ExportFileOpener::performFileImport(const QByteArray& data, LinkStore::ImportMode mode, LinkStore& store)

@@ -31,8 +31,13 @@ public:
                               QObject* parent = nullptr);
     ~ExportFileOpener() override;
 
+    /// Files that may wait for their turn while one is being offered; later ones are refused.
+    static constexpr int maxWaiting = 3;
+
     /// Takes the first URL; one that is no local "*.mtexport" file (exact case) is ignored,
-    /// and so is everything while `store` is null.
+    /// and so is everything while `store` is null. One file is offered at a time: a file
+    /// that comes while one is open waits its turn (up to `maxWaiting` files; beyond, and
+    /// for a file already waiting or open, the request is dropped with a log line).
     void open(const QList<QUrl>& urls, LinkStore* store);
 
     /// The summary of an import: the imported or added count, then the brisk-launch line
@@ -59,12 +64,23 @@ Q_SIGNALS:
     void finished();
 
 private:
+    struct Request
+    {
+        QString path;
+        QPointer<LinkStore> store;
+    };
+
+    void start(Request request);
+    void endRun();
     void choose(const QByteArray& data, const QString& fileName, QPointer<LinkStore> store);
     void performFileImport(const QByteArray& data, LinkStore::ImportMode mode, LinkStore& store);
     void performFileSync(const QByteArray& data, LinkStore& store);
     void showSyncResult(const SyncResult& result);
 
     std::unique_ptr<ImportAlertPresenter> m_presenter;
+    /// The file being read or offered, empty between runs.
+    QString m_current;
+    QList<Request> m_waiting;
 };
 
 } // namespace marbletray

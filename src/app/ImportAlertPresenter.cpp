@@ -1,6 +1,7 @@
 #include "app/ImportAlertPresenter.h"
 
 #include "app/MenuBarManager.h"
+#include "platform/PlainMessageBox.h"
 #include "platform/Strings.h"
 #include "platform/Symbols.h"
 
@@ -12,10 +13,8 @@
 namespace marbletray {
 namespace {
 
-// Text from files is never read as rich text.
 void runForward(QMessageBox& box)
 {
-    box.setTextFormat(Qt::PlainText);
     box.show();
     MenuBarManager::activateApp(&box);
     box.exec();
@@ -25,8 +24,8 @@ void runForward(QMessageBox& box)
 
 ImportAlertPresenter::Choice ImportAlertPresenter::askImportChoice(const QString& fileName)
 {
-    QMessageBox box(QMessageBox::Information, Strings::text(QStringLiteral("import.fileOpenTitle")),
-                    Strings::text(QStringLiteral("import.fileOpenTitle")));
+    PlainMessageBox box(QMessageBox::Information, Strings::text(QStringLiteral("import.fileOpenTitle")),
+                        Strings::text(QStringLiteral("import.fileOpenTitle")));
     box.setObjectName(QStringLiteral("importChoiceMessageBox"));
     box.setInformativeText(Strings::text(QStringLiteral("import.fileOpenMessage %@")).arg(fileName));
     QPushButton* replace =
@@ -58,8 +57,8 @@ ImportAlertPresenter::Choice ImportAlertPresenter::askImportChoice(const QString
 
 bool ImportAlertPresenter::confirmSync(const QString& summary, bool removesLinks)
 {
-    QMessageBox box(QMessageBox::Information, Strings::text(QStringLiteral("sync.confirmTitle")),
-                    Strings::text(QStringLiteral("sync.confirmTitle")));
+    PlainMessageBox box(QMessageBox::Information, Strings::text(QStringLiteral("sync.confirmTitle")),
+                        Strings::text(QStringLiteral("sync.confirmTitle")));
     box.setObjectName(QStringLiteral("syncConfirmMessageBox"));
     box.setInformativeText(summary);
     QPushButton* apply = box.addButton(Strings::text(QStringLiteral("sync.apply")), QMessageBox::AcceptRole);
@@ -76,8 +75,8 @@ bool ImportAlertPresenter::confirmSync(const QString& summary, bool removesLinks
 
 void ImportAlertPresenter::showSyncResult(const QString& text)
 {
-    QMessageBox box(QMessageBox::Information, Strings::text(QStringLiteral("sync.complete")),
-                    Strings::text(QStringLiteral("sync.complete")));
+    PlainMessageBox box(QMessageBox::Information, Strings::text(QStringLiteral("sync.complete")),
+                        Strings::text(QStringLiteral("sync.complete")));
     box.setObjectName(QStringLiteral("syncResultMessageBox"));
     box.setInformativeText(text);
     runForward(box);
@@ -85,8 +84,8 @@ void ImportAlertPresenter::showSyncResult(const QString& text)
 
 void ImportAlertPresenter::showImportResult(const QString& summary)
 {
-    QMessageBox box(QMessageBox::Information, Strings::text(QStringLiteral("import.title")),
-                    Strings::text(QStringLiteral("import.title")));
+    PlainMessageBox box(QMessageBox::Information, Strings::text(QStringLiteral("import.title")),
+                        Strings::text(QStringLiteral("import.title")));
     box.setObjectName(QStringLiteral("importResultMessageBox"));
     box.setInformativeText(summary);
     runForward(box);
@@ -94,8 +93,8 @@ void ImportAlertPresenter::showImportResult(const QString& summary)
 
 void ImportAlertPresenter::showImportError(const QString& description)
 {
-    QMessageBox box(QMessageBox::Warning, Strings::text(QStringLiteral("import.title")),
-                    Strings::text(QStringLiteral("import.title")));
+    PlainMessageBox box(QMessageBox::Warning, Strings::text(QStringLiteral("import.title")),
+                        Strings::text(QStringLiteral("import.title")));
     box.setObjectName(QStringLiteral("importErrorMessageBox"));
     box.setInformativeText(Strings::text(QStringLiteral("error.import %@")).arg(description));
     runForward(box);
@@ -103,8 +102,8 @@ void ImportAlertPresenter::showImportError(const QString& description)
 
 SyncSetupPrompt::ConfigureChoice ImportAlertPresenter::askConfigureChoice()
 {
-    QMessageBox box(QMessageBox::NoIcon, Strings::text(QStringLiteral("cloudSync.configureChoice.title")),
-                    Strings::text(QStringLiteral("cloudSync.configureChoice.title")));
+    PlainMessageBox box(QMessageBox::NoIcon, Strings::text(QStringLiteral("cloudSync.configureChoice.title")),
+                        Strings::text(QStringLiteral("cloudSync.configureChoice.title")));
     box.setObjectName(QStringLiteral("configureChoiceMessageBox"));
     box.setInformativeText(Strings::text(QStringLiteral("cloudSync.configureChoice.message")));
     box.setIconPixmap(QPixmap::fromImage(

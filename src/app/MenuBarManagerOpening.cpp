@@ -7,7 +7,9 @@
 #include "model/LinkStore.h"
 #include "platform/Bookmarks.h"
 #include "platform/Dispatch.h"
+#include "platform/LinkOpener.h"
 #include "platform/Log.h"
+#include "platform/PlainMessageBox.h"
 #include "platform/Strings.h"
 #include "platform/WindowFit.h"
 #include "platform/Workspace.h"
@@ -34,6 +36,8 @@ struct FileCheck
     std::optional<QUrl> url;
     bool exists = false;
     bool accessStarted = false;
+    /// What opening it does (a program is not run unasked).
+    LinkTarget target;
 };
 } // namespace
 
@@ -51,14 +55,9 @@ void MenuBarManager::openLink(const LinkItem& link)
     case LinkType::Folder:
         openFileLink(link);
         break;
-    case LinkType::Url: {
-        const QUrl url(link.path, QUrl::StrictMode);
-        if (!url.isValid() || link.path.isEmpty()) {
-            return;
-        }
-        m_workspace.openAsync(url);
+    case LinkType::Url:
+        LinkOpener(m_workspace).openAddress(link.path, this);
         break;
-    }
     case LinkType::Group:
         break;
     case LinkType::Note:
@@ -80,6 +79,9 @@ void MenuBarManager::openFileLink(const LinkItem& link)
                 const QString path = check.url->toLocalFile();
                 check.accessStarted = Bookmarks::startAccess(path);
                 check.exists = QFileInfo::exists(path);
+                if (check.exists) {
+                    check.target = LinkTarget::ofFile(path);
+                }
             }
             return check;
         },
@@ -90,10 +92,10 @@ void MenuBarManager::openFileLink(const LinkItem& link)
             }
             const QString path = check.url->toLocalFile();
             if (check.exists) {
-                m_workspace.openViaFinder(*check.url);
                 if (check.accessStarted) {
                     QTimer::singleShot(fileAccessHoldMs, this, [path] { Bookmarks::stopAccess(path); });
                 }
+                LinkOpener(m_workspace).openFile(check.target);
                 return;
             }
             if (check.accessStarted) {
@@ -156,10 +158,9 @@ void MenuBarManager::checkAndRepairBookmarks()
         if (!unreachable || !guard || !guard->m_linkStore) {
             return;
         }
-        QMessageBox alert(QMessageBox::Warning, Strings::text(QStringLiteral("repair.alertTitle")),
-                          Strings::text(QStringLiteral("repair.alertMessage")));
+        PlainMessageBox alert(QMessageBox::Warning, Strings::text(QStringLiteral("repair.alertTitle")),
+                              Strings::text(QStringLiteral("repair.alertMessage")));
         alert.setObjectName(QStringLiteral("repairMessageBox"));
-        alert.setTextFormat(Qt::PlainText);
         QPushButton* fix =
             alert.addButton(Strings::text(QStringLiteral("repair.fix")), QMessageBox::AcceptRole);
         QPushButton* later =

@@ -1,6 +1,7 @@
 #include "app/TipAlertPresenter.h"
 
 #include "app/MenuBarManager.h"
+#include "platform/PlainMessageBox.h"
 #include "platform/Strings.h"
 
 #include <QMessageBox>
@@ -10,8 +11,8 @@ namespace marbletray {
 
 void TipAlertPresenter::askForTip(std::function<void(Answer)> answer)
 {
-    auto* box = new QMessageBox(QMessageBox::Information, Strings::text(QStringLiteral("tip.title")),
-                                Strings::text(QStringLiteral("tip.message")));
+    auto* box = new PlainMessageBox(QMessageBox::Information, Strings::text(QStringLiteral("tip.title")),
+                                    Strings::text(QStringLiteral("tip.message")));
     box->setObjectName(QStringLiteral("tipMessageBox"));
     box->setAttribute(Qt::WA_DeleteOnClose);
     QPushButton* buy = box->addButton(Strings::text(QStringLiteral("tip.buy")), QMessageBox::AcceptRole);

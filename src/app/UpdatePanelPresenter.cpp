@@ -2,6 +2,7 @@
 
 #include "app/MenuBarManager.h"
 #include "menu/AuxiliaryWindow.h"
+#include "platform/PlainMessageBox.h"
 #include "services/UpdateAvailableView.h"
 
 #include <QMessageBox>
@@ -34,11 +35,9 @@ void UpdatePanelPresenter::closeUpdatePanel()
 void UpdatePanelPresenter::showAlert(AlertStyle style, const QString& title, const QString& message,
                                      std::function<void()> dismissed)
 {
-    auto* box = new QMessageBox(
+    auto* box = new PlainMessageBox(
         style == AlertStyle::Warning ? QMessageBox::Warning : QMessageBox::Information, title, message);
     box->setObjectName(QStringLiteral("updateMessageBox"));
-    // Error texts and versions come from outside: never rich text.
-    box->setTextFormat(Qt::PlainText);
     box->setAttribute(Qt::WA_DeleteOnClose);
     QObject::connect(box, &QMessageBox::finished, box, [dismissed = std::move(dismissed)] {
         if (dismissed) {

@@ -1,9 +1,9 @@
 #include "menu/BriskLaunchIconButton.h"
 
 #include "menu/MenuRowHost.h"
+#include "platform/PlainText.h"
 
 #include <QPainter>
-#include <QTextDocument>
 #include <QVariantAnimation>
 
 namespace marbletray {
@@ -19,7 +19,7 @@ BriskLaunchIconButton::BriskLaunchIconButton(const QUuid& slotId, const QString&
     setFixedHeight(buttonHeight);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     // The name is the user's: shown as plain text, never as markup.
-    setToolTip(Qt::convertFromPlainText(name, Qt::WhiteSpaceNormal));
+    setToolTip(PlainText::toolTip(name));
     setAccessibleName(name);
     m_fade = new QVariantAnimation(this);
     m_fade->setDuration(150);

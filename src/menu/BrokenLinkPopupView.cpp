@@ -2,6 +2,7 @@
 
 #include "menu/SymbolBadge.h"
 #include "platform/Palette.h"
+#include "platform/PlainText.h"
 #include "platform/Strings.h"
 #include "views/CapsuleButton.h"
 
@@ -81,7 +82,7 @@ BrokenLinkPopupView::BrokenLinkPopupView(const QString& linkName, const QString&
     pathLabel->setFont(mono);
     pathLabel->setForegroundRole(QPalette::PlaceholderText);
     pathLabel->setText(elideOnTwoLines(path, QFontMetrics(mono), contentWidth));
-    pathLabel->setToolTip(path);
+    pathLabel->setToolTip(PlainText::toolTip(path));
 
     auto* deleteButton =
         new CapsuleButton(QStringLiteral("edit.deleteLink"), QStringLiteral("trash"),

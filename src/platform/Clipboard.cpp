@@ -1,5 +1,7 @@
 #include "platform/Clipboard.h"
 
+#include "platform/X11ClipboardReader.h"
+
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
@@ -7,12 +9,6 @@
 #include <optional>
 
 namespace marbletray {
-
-QStringList Clipboard::concealedFormats()
-{
-    return {QStringLiteral("org.nspasteboard.ConcealedType"),
-            QStringLiteral("org.nspasteboard.TransientType")};
-}
 
 Clipboard& Clipboard::system()
 {
@@ -27,7 +23,8 @@ Clipboard::Clipboard(QObject* parent)
     QClipboard* clipboard = QGuiApplication::clipboard();
     // The clipboard only: a change of the selection (text merely highlighted) is no copy.
     connect(clipboard, &QClipboard::dataChanged, this, &Clipboard::bump);
-    m_lastFormats = formats();
+    if (!X11ClipboardReader::available())
+        m_lastFormats = formats();
     const QString platform = QGuiApplication::platformName();
     m_reportsChanges = platform == QLatin1String("xcb") || platform == QLatin1String("offscreen") ||
                        platform == QLatin1String("minimal");
@@ -59,19 +56,29 @@ std::optional<QString> Clipboard::text() const
     return data->text();
 }
 
-bool Clipboard::isConcealed() const
+std::optional<QByteArray> Clipboard::data(const QString& format, qint64 maxBytes, qint64* oversized) const
 {
-    const QStringList offered = formats();
-    for (const QString& format : offered) {
-        if (concealedFormats().contains(format, Qt::CaseInsensitive))
-            return true;
+    if (!hasFormat(format))
+        return std::nullopt;
+    QByteArray bytes = data(format);
+    if (bytes.size() > maxBytes) {
+        if (oversized)
+            *oversized = bytes.size();
+        return std::nullopt;
     }
-    if (offered.contains(QLatin1String(passwordManagerHintFormat))) {
-        const QByteArray hint = data(QLatin1String(passwordManagerHintFormat)).trimmed();
-        if (hint == "secret")
-            return true;
+    return bytes;
+}
+
+std::optional<QString> Clipboard::text(qint64 maxBytes, qint64* oversized) const
+{
+    std::optional<QString> plain = text();
+    // Each UTF-16 unit is at least one UTF-8 byte.
+    if (plain && plain->size() > maxBytes) {
+        if (oversized)
+            *oversized = plain->size();
+        return std::nullopt;
     }
-    return false;
+    return plain;
 }
 
 void Clipboard::setMimeData(QMimeData* data)
@@ -81,6 +88,10 @@ void Clipboard::setMimeData(QMimeData* data)
 
 void Clipboard::poll()
 {
+    // X11 reports every change; asking the owner for its formats would only wait on it on
+    // the main thread.
+    if (X11ClipboardReader::available())
+        return;
     const QStringList now = formats();
     if (now != m_lastFormats)
         bump();
@@ -89,7 +100,8 @@ void Clipboard::poll()
 void Clipboard::bump()
 {
     ++m_changeCount;
-    m_lastFormats = formats();
+    if (!X11ClipboardReader::available())
+        m_lastFormats = formats();
     Q_EMIT changed();
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/ClipboardSource.h"
+
 #include <QByteArray>
 #include <QObject>
 #include <QString>
@@ -13,18 +15,15 @@ namespace marbletray {
 
 /// The desktop clipboard (the general pasteboard): its formats and data, replacing its
 /// content, and a change counter of our own, bumped whenever the platform reports a change
-/// and when `poll()` notices one the platform did not report. Main thread only.
-class Clipboard final : public QObject
+/// and when `poll()` notices one the platform did not report. Main thread only. Qt reads a
+/// format in full before the cap can apply: where the clipboard is X11's, large contents are
+/// read by `X11ClipboardReader` instead.
+class Clipboard final : public QObject, public ClipboardSource
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(Clipboard)
 
 public:
-    /// Marks of password managers: content carrying one of these formats is never recorded.
-    static QStringList concealedFormats();
-    /// The KDE hint format; its value "secret" marks a password.
-    static constexpr const char* passwordManagerHintFormat = "x-kde-passwordManagerHint";
-
     /// The clipboard of the running GUI application.
     static Clipboard& system();
     explicit Clipboard(QObject* parent = nullptr);
@@ -32,14 +31,15 @@ public:
     /// Our own counter: it moves on every change of the clipboard's content.
     qint64 changeCount() const { return m_changeCount; }
     /// The formats (MIME types) of the current content, in the owner's order.
-    QStringList formats() const;
+    QStringList formats() const override;
     bool hasFormat(const QString& format) const;
     /// The bytes of one format (read in full; empty when absent).
     QByteArray data(const QString& format) const;
+    std::optional<QByteArray> data(const QString& format, qint64 maxBytes,
+                                   qint64* oversized = nullptr) const override;
     /// The plain text of the content, or none when it has none.
     std::optional<QString> text() const;
-    /// Whether a password manager marked the current content as secret or transient.
-    bool isConcealed() const;
+    std::optional<QString> text(qint64 maxBytes, qint64* oversized = nullptr) const override;
     /// Replaces the content (takes ownership of `data`).
     void setMimeData(QMimeData* data);
     /// Looks for a change the platform did not report (some compositors tell background

@@ -1,6 +1,7 @@
 #include "platform/SingleInstance.h"
 
 #include "platform/Log.h"
+#include "platform/RuntimeFolder.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -8,18 +9,22 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonParseError>
-#include <QLocalServer>
 #include <QLocalSocket>
 #include <QPointer>
+#include <QSocketNotifier>
 #include <QThread>
 #include <QtEndian>
 
 #include <cerrno>
 #include <cstring>
+#include <functional>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace marbletray {
@@ -33,25 +38,29 @@ constexpr qint64 maxMessageSize = 64 * 1024;
 constexpr char ack = '\x06';
 constexpr int connectTimeoutMs = 500;
 constexpr int replyTimeoutMs = 5000;
-constexpr int clientTimeoutMs = 5000;
 constexpr int connectRetryMs = 100;
+// Pause of the listener after an error that accepting cannot clear.
+constexpr int acceptPauseMs = 100;
+constexpr int listenBacklog = 64;
 
-/// The private folder for the socket when there is no runtime folder; null when it cannot
-/// be made ours alone.
-QString privateTempFolder()
+bool isPowerOfTen(qint64 n)
 {
-    const QString path = QDir(QDir::tempPath()).filePath(QStringLiteral("marbletray-%1").arg(::getuid()));
-    const QByteArray native = QFile::encodeName(path);
-    if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST)
-        return {};
-    struct stat info
+    qint64 mark = 1;
+    while (mark < n)
+        mark *= 10;
+    return mark == n;
+}
+
+/// The user id of the process at the other end of a connected local socket; -1 if unknown.
+qint64 peerUid(qintptr fd)
+{
+    struct ucred credentials
     {};
-    // Someone else's folder (or a symlink) in the shared temporary directory is not ours to use.
-    if (::lstat(native.constData(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::getuid())
-        return {};
-    if ((info.st_mode & 0077) != 0 && ::chmod(native.constData(), 0700) != 0)
-        return {};
-    return path;
+    socklen_t size = sizeof(credentials);
+    if (fd < 0 || ::getsockopt(int(fd), SOL_SOCKET, SO_PEERCRED, &credentials, &size) != 0 ||
+        size != sizeof(credentials))
+        return -1;
+    return credentials.uid;
 }
 
 QByteArray encode(const QStringList& arguments)
@@ -67,19 +76,26 @@ QByteArray encode(const QStringList& arguments)
 class ClientReader final : public QObject
 {
 public:
-    ClientReader(QLocalSocket* socket, SingleInstance* owner)
+    /// `timedOut` runs when the client said nothing in time (counted, not logged one by one).
+    ClientReader(QLocalSocket* socket, SingleInstance* owner, std::function<void()> timedOut)
         : QObject(socket)
         , m_socket(socket)
         , m_owner(owner)
+        , m_timedOut(std::move(timedOut))
     {
         connect(socket, &QLocalSocket::readyRead, this, &ClientReader::read);
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-        // A client that connects and says nothing does not stay forever.
-        m_timer = startTimer(clientTimeoutMs);
+        // A client that connects and says nothing does not stay long.
+        m_timer = startTimer(SingleInstance::clientTimeoutMs);
     }
 
 protected:
-    void timerEvent(QTimerEvent*) override { drop("timed out"); }
+    void timerEvent(QTimerEvent*) override
+    {
+        if (m_owner && m_timedOut)
+            m_timedOut();
+        drop(nullptr);
+    }
 
 private:
     void read()
@@ -126,7 +142,8 @@ private:
 
     void drop(const char* why)
     {
-        singleInstanceLog.error("Ignoring a message from another instance: %{public}s", why);
+        if (why)
+            singleInstanceLog.error("Ignoring a message from another instance: %{public}s", why);
         killTimer(m_timer);
         m_buffer.clear();
         disconnect(m_socket, &QLocalSocket::readyRead, this, &ClientReader::read);
@@ -136,6 +153,7 @@ private:
 
     QLocalSocket* m_socket;
     QPointer<SingleInstance> m_owner;
+    std::function<void()> m_timedOut;
     QByteArray m_buffer;
     int m_timer = 0;
 };
@@ -148,8 +166,18 @@ SingleInstance::SingleInstance(QObject* parent)
 
 SingleInstance::~SingleInstance()
 {
-    delete m_server;
-    m_server = nullptr;
+    for (const QPointer<QLocalSocket>& client : std::as_const(m_clients)) {
+        if (client)
+            client->abort();
+    }
+    delete m_notifier;
+    m_notifier = nullptr;
+    if (m_listenFd >= 0) {
+        ::close(m_listenFd);
+        ::unlink(QFile::encodeName(m_listenPath).constData());
+    }
+    if (m_spareFd >= 0)
+        ::close(m_spareFd);
     // Kept open on purpose when asked: the system releases the lock as the process ends.
     if (m_lockFd >= 0 && !m_keepLockUntilExit)
         ::close(m_lockFd);
@@ -157,10 +185,7 @@ SingleInstance::~SingleInstance()
 
 QString SingleInstance::socketPath()
 {
-    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (!runtime.isEmpty())
-        return QDir(runtime).filePath(QStringLiteral("marbletray.socket"));
-    const QString folder = privateTempFolder();
+    const QString folder = RuntimeFolder::path();
     if (folder.isEmpty())
         return {};
     return QDir(folder).filePath(QStringLiteral("marbletray.socket"));
@@ -224,6 +249,11 @@ SingleInstance::Role SingleInstance::forward(const QString& path, const QStringL
                             .arg(socket.errorString()));
         QThread::msleep(connectRetryMs);
     }
+    // The folder is private, yet the arguments name the user's files: they go to no one else.
+    const qint64 listener = peerUid(socket.socketDescriptor());
+    if (listener != qint64(::getuid()))
+        return fail(
+            QStringLiteral("the instance socket %1 is held by another user (%2)").arg(path).arg(listener));
     socket.write(message);
     bool acknowledged = false;
     if (socket.waitForBytesWritten(replyTimeoutMs)) {
@@ -240,22 +270,130 @@ SingleInstance::Role SingleInstance::forward(const QString& path, const QStringL
 
 void SingleInstance::listen(const QString& path)
 {
-    // Holding the lock, any socket there is a leftover of a process that died.
-    QLocalServer::removeServer(path);
-    auto* server = new QLocalServer(this);
-    server->setSocketOptions(QLocalServer::UserAccessOption);
-    if (!server->listen(path)) {
-        // Still the one instance; later starts cannot hand over and say so.
-        singleInstanceLog.error("Cannot listen on %{public}s: %{public}s", path, server->errorString());
-        delete server;
+    const QByteArray native = QFile::encodeName(path);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (size_t(native.size()) >= sizeof(address.sun_path)) {
+        singleInstanceLog.error("Cannot listen on %{public}s: the path is too long", path);
         return;
     }
-    delete m_server;
-    m_server = server;
-    connect(m_server, &QLocalServer::newConnection, this, [this] {
-        while (QLocalSocket* client = m_server->nextPendingConnection())
-            new ClientReader(client, this);
+    std::memcpy(address.sun_path, native.constData(), size_t(native.size()));
+    // Holding the lock, any socket there is a leftover of a process that died.
+    ::unlink(native.constData());
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0 || ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0 ||
+        ::chmod(native.constData(), 0600) != 0 || ::listen(fd, listenBacklog) != 0) {
+        // Still the one instance; later starts cannot hand over and say so.
+        const int error = errno;
+        singleInstanceLog.error("Cannot listen on %{public}s: %{public}s", path,
+                                QString::fromLocal8Bit(std::strerror(error)));
+        if (fd >= 0)
+            ::close(fd);
+        return;
+    }
+    m_listenFd = fd;
+    m_listenPath = path;
+    m_spareFd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    m_notifier = new QSocketNotifier(fd, QSocketNotifier::Read, this);
+    connect(m_notifier, &QSocketNotifier::activated, this, &SingleInstance::acceptClients);
+    m_resume.setSingleShot(true);
+    m_resume.setInterval(acceptPauseMs);
+    connect(&m_resume, &QTimer::timeout, this, [this] {
+        m_notifier->setEnabled(true);
+        acceptClients();
     });
+}
+
+void SingleInstance::acceptClients()
+{
+    // Whatever accepting meets, the socket stays open and listened to.
+    for (;;) {
+        const int fd = ::accept4(m_listenFd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        if (fd >= 0) {
+            takeClient(fd);
+            continue;
+        }
+        const int error = errno;
+        if (error == EAGAIN || error == EWOULDBLOCK)
+            return;
+        if (error == EINTR || error == ECONNABORTED || error == EPROTO)
+            continue;
+        if (error == EMFILE || error == ENFILE) {
+            // Out of descriptors: the oldest clients go first, then the waiting one is turned
+            // away with the reserve, so the queue drains.
+            m_clients.removeAll(nullptr);
+            if (!m_clients.isEmpty()) {
+                dropClient(m_clients.takeFirst());
+                continue;
+            }
+            turnAwayOne();
+        }
+        // A lasting failure writes a few lines, not ten a second.
+        ++m_acceptFailures;
+        if (isPowerOfTen(m_acceptFailures)) {
+            singleInstanceLog.error("Accepting on the instance socket failed %{public}d times (%{public}s): "
+                                    "listening on",
+                                    m_acceptFailures, QString::fromLocal8Bit(std::strerror(error)));
+        }
+        // Not in a busy loop: the notifier is level-triggered.
+        m_notifier->setEnabled(false);
+        m_resume.start();
+        return;
+    }
+}
+
+void SingleInstance::turnAwayOne()
+{
+    if (m_spareFd < 0)
+        return;
+    ::close(m_spareFd);
+    const int fd = ::accept4(m_listenFd, nullptr, nullptr, SOCK_CLOEXEC);
+    if (fd >= 0) {
+        ::close(fd);
+        noteDropped();
+    }
+    m_spareFd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+}
+
+void SingleInstance::takeClient(int fd)
+{
+    const qint64 uid = peerUid(fd);
+    if (uid != qint64(::getuid())) {
+        singleInstanceLog.error("Refusing a connection to the instance socket from user %{public}d", uid);
+        ::close(fd);
+        return;
+    }
+    m_clients.removeAll(nullptr);
+    while (m_clients.size() >= maxClients)
+        dropClient(m_clients.takeFirst());
+    auto* client = new QLocalSocket(this);
+    if (!client->setSocketDescriptor(fd, QLocalSocket::ConnectedState, QIODevice::ReadWrite)) {
+        ::close(fd);
+        delete client;
+        return;
+    }
+    m_clients.append(client);
+    new ClientReader(client, this, [this] { noteDropped(); });
+}
+
+void SingleInstance::dropClient(QLocalSocket* client)
+{
+    if (!client)
+        return;
+    client->abort();
+    client->deleteLater();
+    noteDropped();
+}
+
+void SingleInstance::noteDropped()
+{
+    ++m_dropped;
+    // A flood writes a few lines, not one per connection.
+    if (isPowerOfTen(m_dropped)) {
+        singleInstanceLog.error("Connections to the instance socket turned away (too many, or silent): "
+                                "%{public}d so far",
+                                m_dropped);
+    }
 }
 
 } // namespace marbletray

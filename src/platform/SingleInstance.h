@@ -1,16 +1,23 @@
 #pragma once
 
+#include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QStringList>
+#include <QTimer>
 
-class QLocalServer;
+class QLocalSocket;
+class QSocketNotifier;
 
 namespace marbletray {
 
 /// One instance per user session: the first process takes a lock beside the socket, holds
-/// it for its whole life and listens on a local socket in `$XDG_RUNTIME_DIR`; a later one
-/// hands its command line to it and exits. A later one that cannot reach the holder of the
-/// lock does not run either: two copies would overwrite each other's settings.
+/// it for its whole life and listens on a local socket in the user's private runtime folder
+/// (`RuntimeFolder`); a later one hands its command line to it and exits. A later one that
+/// cannot reach the holder of the lock does not run either: two copies would overwrite each
+/// other's settings. Each side makes sure the other is the same user (`SO_PEERCRED`), and
+/// the listener holds a bounded number of clients, each for a short time, so that a flood
+/// of connections neither exhausts the process nor stops it from listening.
 class SingleInstance final : public QObject
 {
     Q_OBJECT
@@ -28,8 +35,13 @@ public:
     explicit SingleInstance(QObject* parent = nullptr);
     ~SingleInstance() override;
 
-    /// The socket's path: `$XDG_RUNTIME_DIR/marbletray.socket` (a private folder of the
-    /// temporary directory when the runtime folder is not set).
+    /// Clients held at once; a new one beyond turns the oldest away.
+    static constexpr int maxClients = 16;
+    /// How long a client may take to send its message.
+    static constexpr int clientTimeoutMs = 2000;
+
+    /// The socket's path: `marbletray.socket` in the user's private runtime folder; empty
+    /// when there is none.
     static QString socketPath();
 
     /// Becomes the primary instance, or forwards `arguments` (the command line without the
@@ -51,8 +63,25 @@ private:
     Role fail(const QString& reason);
     Role forward(const QString& path, const QStringList& arguments);
     void listen(const QString& path);
+    void acceptClients();
+    void takeClient(int fd);
+    void turnAwayOne();
+    void dropClient(QLocalSocket* client);
+    void noteDropped();
 
-    QLocalServer* m_server = nullptr;
+    /// The listening socket, its notifier and the path it is bound to.
+    int m_listenFd = -1;
+    QSocketNotifier* m_notifier = nullptr;
+    QString m_listenPath;
+    /// A descriptor held in reserve: when the process runs out of them, it is given up for
+    /// a moment to turn the waiting connection away instead of leaving it in the queue.
+    int m_spareFd = -1;
+    /// Listening pauses briefly after an error it cannot clear, then goes on.
+    QTimer m_resume;
+    /// Clients being read, oldest first.
+    QList<QPointer<QLocalSocket>> m_clients;
+    qint64 m_dropped = 0;
+    qint64 m_acceptFailures = 0;
     /// The instance lock (an flock on an open file), held until this object goes.
     int m_lockFd = -1;
     bool m_keepLockUntilExit = false;

@@ -11,8 +11,10 @@
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QFileInfo>
+#include <QProcess>
 #include <QThread>
 
+#include <gio/gdesktopappinfo.h>
 #include <gio/gio.h>
 
 #include <memory>
@@ -162,6 +164,11 @@ void openUrl(Launcher launcher, const QUrl& url, std::function<void()> completio
 
 } // namespace
 
+void Workspace::runProgram(const QString& path)
+{
+    workspaceLog.error("runProgram %{public}s : no way to run programs here", QFileInfo(path).fileName());
+}
+
 DesktopWorkspace::DesktopWorkspace(Launcher launcher)
     : m_launcher(launcher)
 {}
@@ -188,6 +195,38 @@ void DesktopWorkspace::openViaFinder(const QUrl& url)
     }
     workspaceLog.error("openViaFinder %{public}s : %{public}s — fallback openAsync", name, error.message());
     openAsync(url);
+}
+
+void DesktopWorkspace::runProgram(const QString& path)
+{
+    const QFileInfo info(path);
+    const QString name = info.fileName();
+    if (!info.isAbsolute()) {
+        workspaceLog.error("runProgram %{public}s : not an absolute path", name);
+        return;
+    }
+    if (path.endsWith(QLatin1String(".desktop"), Qt::CaseInsensitive)) {
+        // The entry's own Exec line, as an argument list (GIO never uses a shell for it).
+        GObjectPtr<GDesktopAppInfo> entry(
+            g_desktop_app_info_new_from_filename(QFile::encodeName(path).constData()));
+        if (!entry) {
+            workspaceLog.error("runProgram %{public}s : not an application entry", name);
+            return;
+        }
+        GErrorPtr error;
+        if (!g_app_info_launch(G_APP_INFO(entry.p), nullptr, nullptr, &error.p)) {
+            workspaceLog.error("runProgram %{public}s : %{public}s", name, error.message());
+            return;
+        }
+        workspaceLog.info("runProgram %{public}s OK", name);
+        return;
+    }
+    // The program itself, by its absolute path: its name never reads as an option.
+    if (!QProcess::startDetached(path, {}, info.absolutePath())) {
+        workspaceLog.error("runProgram %{public}s : could not be started", name);
+        return;
+    }
+    workspaceLog.info("runProgram %{public}s OK", name);
 }
 
 void DesktopWorkspace::reveal(const QString& path)

@@ -22,6 +22,10 @@ public:
     virtual void openViaFinder(const QUrl& url) = 0;
     /// Shows `path` selected in the file manager (else opens its folder).
     virtual void reveal(const QString& path) = 0;
+    /// Runs the program at `path` (absolute) once the user agreed: an executable file is
+    /// started itself, in its folder, with no argument and no shell; a desktop entry starts
+    /// its application. Logs the outcome. Here: runs nothing.
+    virtual void runProgram(const QString& path);
 };
 
 /// The desktop implementation on GIO (default handlers from the XDG MIME associations).
@@ -43,6 +47,7 @@ public:
     void openAsync(const QUrl& url, std::function<void()> completion = {}) override;
     void openViaFinder(const QUrl& url) override;
     void reveal(const QString& path) override;
+    void runProgram(const QString& path) override;
 
 private:
     Launcher m_launcher;

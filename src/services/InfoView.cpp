@@ -1,6 +1,7 @@
 #include "services/InfoView.h"
 
 #include "platform/Palette.h"
+#include "platform/PlainText.h"
 #include "platform/Symbols.h"
 #include "platform/Workspace.h"
 #include "services/AboutButtons.h"
@@ -260,7 +261,7 @@ QWidget* InfoView::makeFooter()
         globe->setObjectName(QStringLiteral("webSiteToolButton"));
         globe->setAutoRaise(true);
         globe->setCursor(Qt::PointingHandCursor);
-        globe->setToolTip(m_options.webSite.toDisplayString());
+        globe->setToolTip(PlainText::toolTip(m_options.webSite.toDisplayString()));
         const int size = QFontMetrics(caption).height();
         globe->setIconSize(QSize(size, size));
         globe->setIcon(

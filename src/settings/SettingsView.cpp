@@ -3,6 +3,7 @@
 #include "model/LinkStore.h"
 #include "platform/Defaults.h"
 #include "platform/Palette.h"
+#include "platform/PlainMessageBox.h"
 #include "platform/Strings.h"
 #include "platform/Symbols.h"
 #include "platform/WindowFit.h"
@@ -564,11 +565,9 @@ QString SettingsView::deleteMessage(const LinkItem& link)
 void SettingsView::presentDeleteConfirmation()
 {
     const std::optional<LinkItem>& doomed = m_controller->state().linkToDelete;
-    auto* box = new QMessageBox(QMessageBox::Warning, Strings::text(QStringLiteral("delete.confirmTitle")),
-                                doomed ? deleteMessage(*doomed) : QString(), QMessageBox::NoButton, this);
+    auto* box = new PlainMessageBox(QMessageBox::Warning, Strings::text(QStringLiteral("delete.confirmTitle")),
+                                    doomed ? deleteMessage(*doomed) : QString(), QMessageBox::NoButton, this);
     box->setObjectName(QStringLiteral("deleteConfirmationMessageBox"));
-    // The link's name is the user's text.
-    box->setTextFormat(Qt::PlainText);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::WindowModal);
     QPushButton* remove =

@@ -5,6 +5,7 @@
 #include "platform/Clock.h"
 #include "platform/Defaults.h"
 #include "platform/HostName.h"
+#include "platform/PrivateFolder.h"
 #include "platform/Sha256.h"
 #include "sync/ExportCoding.h"
 #include "sync/ExportData.h"
@@ -193,9 +194,11 @@ namespace {
 // One file in the backup folder, written whole or not at all; its path.
 std::optional<QString> writeBackupFile(const QString& prefix, const QByteArray& data, QString* error)
 {
+    // A backup holds the whole tree, notes included: for this user's eyes only.
     const QString folder = LinkStore::backupFolder();
-    if (!QDir().mkpath(folder)) {
-        *error = QStringLiteral("cannot create the backup folder %1").arg(folder);
+    QString folderError;
+    if (!PrivateFolder::ensure(folder, PrivateFolder::Links::Follow, &folderError)) {
+        *error = QStringLiteral("cannot create the backup folder %1: %2").arg(folder, folderError);
         return std::nullopt;
     }
     const QString path = folder + QLatin1Char('/') + prefix +
@@ -204,6 +207,11 @@ std::optional<QString> writeBackupFile(const QString& prefix, const QByteArray& 
     file.setDirectWriteFallback(false);
     if (!file.open(QIODevice::WriteOnly)) {
         *error = QStringLiteral("cannot write the backup %1: %2").arg(path, file.errorString());
+        return std::nullopt;
+    }
+    if (!file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+        *error = QStringLiteral("cannot restrict the backup %1: %2").arg(path, file.errorString());
+        file.cancelWriting();
         return std::nullopt;
     }
     if (file.write(data) != data.size()) {

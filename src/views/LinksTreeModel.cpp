@@ -2,6 +2,7 @@
 
 #include "model/LinkStore.h"
 #include "platform/ExistenceChecker.h"
+#include "platform/PlainText.h"
 
 #include <QBuffer>
 #include <QImageReader>
@@ -396,7 +397,7 @@ QVariant LinksTreeModel::data(const QModelIndex& index, int role) const
     case Qt::DisplayRole:
         return n->link->name;
     case Qt::ToolTipRole:
-        return n->link->path;
+        return PlainText::toolTip(n->link->path);
     case IdRole:
         return QVariant::fromValue(n->link->id);
     case LevelRole:

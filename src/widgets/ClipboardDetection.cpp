@@ -79,6 +79,14 @@ std::optional<ClipboardEntry> detectImage(const PasteboardSnapshot& snapshot,
         data = &*snapshot.tiff;
         extension = QStringLiteral("tiff");
     } else {
+        // Passed over while reading, for its size.
+        for (const char* format : {"image/png", "image/tiff"}) {
+            if (const auto it = snapshot.oversized.constFind(QLatin1String(format));
+                it != snapshot.oversized.cend()) {
+                clipboardDetectionLog.info("Skipping clipboard image: %ld bytes exceeds limit", it.value());
+                break;
+            }
+        }
         return std::nullopt;
     }
     if (data->size() > maxClipboardPayloadBytes) {

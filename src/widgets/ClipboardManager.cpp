@@ -6,6 +6,7 @@
 #include "platform/Defaults.h"
 #include "platform/Log.h"
 #include "platform/Session.h"
+#include "platform/X11ClipboardReader.h"
 #include "widgets/ClipboardDetection.h"
 #include "widgets/PasteboardSnapshot.h"
 
@@ -205,38 +206,64 @@ void ClipboardManager::checkClipboard()
     // Disabled, or the screens are locked: the change is consumed and nothing is read.
     if (!m_isEnabled || m_isScreenAsleep)
         return;
+
+    if (X11ClipboardReader::available()) {
+        // X11: the content is read on the worker, over a connection of its own and never past
+        // the cap, so that a huge copy neither blocks the menu nor fills the memory.
+        detectOnWorker(
+            [] {
+                std::optional<PasteboardSnapshot> snapshot;
+                X11ClipboardReader reader;
+                if (reader.isOpen() && !reader.isConcealed())
+                    snapshot =
+                        PasteboardSnapshot::read(reader, 0, ClipboardDetection::maxClipboardPayloadBytes);
+                return snapshot;
+            },
+            count);
+        return;
+    }
     if (m_clipboard.isConcealed())
         return;
-
-    PasteboardSnapshot snapshot = PasteboardSnapshot::read(m_clipboard);
+    PasteboardSnapshot snapshot =
+        PasteboardSnapshot::read(m_clipboard, count, ClipboardDetection::maxClipboardPayloadBytes);
     if (!snapshot.isAtLeast(asyncDetectionThresholdBytes)) {
         acceptDetected(ClipboardDetection::detectClipboardContent(snapshot, m_history, m_cache), count,
                        m_generation);
         return;
     }
-    // Large content: detected on the worker. The result is tagged with the change it answers
-    // and the history generation, so that a stale one can be dropped when it comes back.
+    // Large content: detected on the worker.
+    detectOnWorker([snapshot = std::move(snapshot)]() mutable { return std::optional(std::move(snapshot)); },
+                   count);
+}
+
+void ClipboardManager::detectOnWorker(std::function<std::optional<PasteboardSnapshot>()> read, qint64 count)
+{
+    // The result is tagged with the change it answers and the history generation, so that a
+    // stale one can be dropped when it comes back.
     const quint64 generation = m_generation;
     QPointer<ClipboardManager> guard(this);
     ++m_pendingDetections;
-    m_worker.start([guard, snapshot = std::move(snapshot), history = m_history, cache = m_cache, count,
-                    generation]() mutable {
-        std::optional<ClipboardEntry> detected =
-            ClipboardDetection::detectClipboardContent(snapshot, history, cache);
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [guard, cache, detected = std::move(detected), count, generation]() mutable {
-                if (!guard) {
-                    // The manager is gone: nothing will ever refer to the file.
-                    if (detected)
-                        detected->payload.cleanup(cache);
-                    return;
-                }
-                --guard->m_pendingDetections;
-                guard->acceptDetected(std::move(detected), count, generation);
-            },
-            Qt::QueuedConnection);
-    });
+    m_worker.start(
+        [guard, read = std::move(read), history = m_history, cache = m_cache, count, generation]() mutable {
+            std::optional<ClipboardEntry> detected;
+            if (std::optional<PasteboardSnapshot> snapshot = read()) {
+                snapshot->changeCount = count;
+                detected = ClipboardDetection::detectClipboardContent(*snapshot, history, cache);
+            }
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [guard, cache, detected = std::move(detected), count, generation]() mutable {
+                    if (!guard) {
+                        // The manager is gone: nothing will ever refer to the file.
+                        if (detected)
+                            detected->payload.cleanup(cache);
+                        return;
+                    }
+                    --guard->m_pendingDetections;
+                    guard->acceptDetected(std::move(detected), count, generation);
+                },
+                Qt::QueuedConnection);
+        });
 }
 
 void ClipboardManager::acceptDetected(std::optional<ClipboardEntry> entry, qint64 changeCount,

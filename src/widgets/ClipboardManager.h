@@ -8,7 +8,9 @@
 #include <QThreadPool>
 #include <QTimer>
 
+#include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace marbletray {
@@ -24,10 +26,11 @@ struct PasteboardSnapshot;
 /// While the widget is enabled and the screens are awake, every change the clipboard
 /// reports is looked at as it happens (and the menu's `checkNow()` looks too); where the
 /// platform reports no change, a poll looks, and only while a menu is open, so an idle
-/// program never wakes. A new change is read once into a snapshot and detected (large
-/// contents on one worker thread). While the widget is disabled nothing is recorded: only
-/// the counter is followed. Content that a password manager marks secret or transient is
-/// never recorded. Main thread only.
+/// program never wakes. A new change is read once into a snapshot, never past the
+/// detection's cap, and detected (large contents on one worker thread; on X11 the reading
+/// too). While the widget is disabled nothing is recorded: only the counter is followed.
+/// Content that a password manager marks secret or transient is never recorded. Main
+/// thread only.
 class ClipboardManager final : public QObject
 {
     Q_OBJECT
@@ -104,6 +107,8 @@ private:
     QString iconColorKey() const;
     void reloadForDebugMode();
     void checkClipboard();
+    /// Reads (`read`, on the worker) and detects the content of change `count` there.
+    void detectOnWorker(std::function<std::optional<PasteboardSnapshot>()> read, qint64 count);
     void insert(ClipboardEntry entry);
     void clearHistory();
     void acceptDetected(std::optional<ClipboardEntry> entry, qint64 changeCount, quint64 generation);

@@ -1,6 +1,7 @@
 #include "widgets/PasteboardSnapshot.h"
 
 #include "platform/Clipboard.h"
+#include "widgets/ClipboardDetection.h"
 
 #include <algorithm>
 
@@ -58,28 +59,46 @@ bool PasteboardSnapshot::isAtLeast(qint64 threshold) const
 
 PasteboardSnapshot PasteboardSnapshot::read(const Clipboard& clipboard)
 {
+    return read(clipboard, clipboard.changeCount(), ClipboardDetection::maxClipboardPayloadBytes);
+}
+
+PasteboardSnapshot PasteboardSnapshot::read(const ClipboardSource& source, qint64 changeCount,
+                                            qint64 maxBytes)
+{
     PasteboardSnapshot snapshot;
-    snapshot.changeCount = clipboard.changeCount();
-    snapshot.types = clipboard.formats();
+    snapshot.changeCount = changeCount;
+    snapshot.types = source.formats();
     const QStringList& types = snapshot.types;
+    auto take = [&](const QString& format) {
+        qint64 size = -1;
+        std::optional<QByteArray> bytes = source.data(format, maxBytes, &size);
+        if (!bytes && size >= 0)
+            snapshot.oversized.insert(format, size);
+        return bytes;
+    };
     for (const QString& format : rtfFormats) {
         if (types.contains(format)) {
-            snapshot.rtf = clipboard.data(format);
+            snapshot.rtf = take(format);
             break;
         }
     }
     if (types.contains(QLatin1String("image/png")))
-        snapshot.png = clipboard.data(QStringLiteral("image/png"));
+        snapshot.png = take(QStringLiteral("image/png"));
     else if (types.contains(QLatin1String("image/tiff")))
-        snapshot.tiff = clipboard.data(QStringLiteral("image/tiff"));
+        snapshot.tiff = take(QStringLiteral("image/tiff"));
     // Text only where text is offered: Qt would otherwise make text of a URL list.
     if (std::any_of(types.begin(), types.end(),
-                    [](const QString& type) { return type.startsWith(QLatin1String("text/plain")); }))
-        snapshot.string = clipboard.text();
+                    [](const QString& type) { return type.startsWith(QLatin1String("text/plain")); })) {
+        qint64 size = -1;
+        snapshot.string = source.text(maxBytes, &size);
+        if (!snapshot.string && size >= 0)
+            snapshot.oversized.insert(QStringLiteral("text/plain"), size);
+    }
 
     if (types.contains(QLatin1String("text/uri-list"))) {
         QList<QUrl> files;
-        const QList<QByteArray> lines = clipboard.data(QStringLiteral("text/uri-list")).split('\n');
+        const QList<QByteArray> lines =
+            take(QStringLiteral("text/uri-list")).value_or(QByteArray()).split('\n');
         for (QByteArray line : lines) {
             line = line.trimmed();
             if (line.isEmpty() || line.startsWith('#'))
@@ -97,7 +116,7 @@ PasteboardSnapshot PasteboardSnapshot::read(const Clipboard& clipboard)
     }
     if (!snapshot.urlString && types.contains(QLatin1String("text/x-moz-url"))) {
         // UTF-16: the address, a newline and the title.
-        const QByteArray raw = clipboard.data(QStringLiteral("text/x-moz-url"));
+        const QByteArray raw = take(QStringLiteral("text/x-moz-url")).value_or(QByteArray());
         const QString text =
             QString::fromUtf16(reinterpret_cast<const char16_t*>(raw.constData()), raw.size() / 2);
         snapshot.urlString = text.section(QLatin1Char('\n'), 0, 0);
@@ -105,7 +124,7 @@ PasteboardSnapshot PasteboardSnapshot::read(const Clipboard& clipboard)
     if (types.contains(QLatin1String("x-special/gnome-copied-files")))
         snapshot.fileUrlsListed = true;
     if (types.contains(QLatin1String("application/pdf")))
-        snapshot.pdf = clipboard.data(QStringLiteral("application/pdf"));
+        snapshot.pdf = take(QStringLiteral("application/pdf"));
     return snapshot;
 }
 

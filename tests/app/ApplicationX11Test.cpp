@@ -6,10 +6,16 @@
 #include "platform/Defaults.h"
 #include "support/LinkTrees.h"
 #include "support/X11Server.h"
+#include "sync/ExportCoding.h"
+#include "sync/ExportData.h"
 
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPixmap>
 #include <QProcess>
+#include <QScreen>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -73,6 +79,8 @@ protected:
         m_env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
 
         m_app.setProcessEnvironment(m_env);
+        // Relative names (of images in markup, say) would be looked for here.
+        m_app.setWorkingDirectory(m_dir.path());
         m_app.setProcessChannelMode(QProcess::SeparateChannels);
         m_app.start(QStringLiteral(MARBLETRAY_BINARY), {});
         ASSERT_TRUE(m_app.waitForStarted(10000));
@@ -136,6 +144,72 @@ TEST_F(ApplicationX11Test, ASecondStartWithPopupHandsOverAndExits)
     EXPECT_TRUE(QTest::qWaitFor([] { return popupAt(120, 90); }, 10000))
         << m_log.toStdString() << m_app.readAllStandardError().toStdString();
     EXPECT_EQ(m_app.state(), QProcess::Running);
+}
+
+// The file's name is the user's (or anyone's) text: the alert shows it as it is, with no
+// image, heading or link drawn from it.
+TEST_F(ApplicationX11Test, AnExportFileNamedLikeMarkupShowsItsNameAsText)
+{
+    QImage red(96, 96, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    ASSERT_TRUE(red.save(m_dir.filePath(QStringLiteral("red.png"))));
+    ExportData document;
+    document.appVersion = QStringLiteral("1.0");
+    document.appBuild = QStringLiteral("1");
+    document.exportDate = QDateTime::currentDateTimeUtc();
+    document.links = {test::webLink(QStringLiteral("Imported"))};
+    const QString path = m_dir.filePath(QStringLiteral(
+        "<a href=x-probe:clicked><img src=red.png><h1>Press Replace to keep your links.mtexport"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(ExportCoding::encode(document, LinkCoding::exportEncoder()));
+    file.close();
+
+    ASSERT_TRUE(test::mappedTopLevelWindows(false, 60).empty());
+    QProcess second;
+    second.setProcessEnvironment(m_env);
+    second.start(QStringLiteral(MARBLETRAY_BINARY), {path});
+    ASSERT_TRUE(second.waitForFinished(15000));
+    EXPECT_EQ(second.exitCode(), 0);
+
+    std::optional<test::X11Window> alert;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const std::vector<test::X11Window> windows = test::mappedTopLevelWindows(false, 60);
+            if (!windows.empty()) {
+                alert = windows.front();
+            }
+            return alert.has_value();
+        },
+        15000))
+        << m_app.readAllStandardError().toStdString();
+    // Once the alert shows its text, no pixel of it is the image's red.
+    QImage shot;
+    int ink = 0;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            shot = QGuiApplication::primaryScreen()->grabWindow(0).toImage().convertToFormat(
+                QImage::Format_RGB32);
+            ink = 0;
+            for (int y = alert->y; y < alert->bottom() && y < shot.height(); ++y) {
+                for (int x = alert->x; x < alert->right() && x < shot.width(); ++x) {
+                    ink += qGray(shot.pixel(x, y)) < 80 ? 1 : 0;
+                }
+            }
+            return ink > 100;
+        },
+        10000));
+    int redPixels = 0;
+    for (int y = alert->y; y < alert->bottom() && y < shot.height(); ++y) {
+        for (int x = alert->x; x < alert->right() && x < shot.width(); ++x) {
+            const QRgb pixel = shot.pixel(x, y);
+            redPixels += qRed(pixel) > 200 && qGreen(pixel) < 60 && qBlue(pixel) < 60 ? 1 : 0;
+        }
+    }
+    EXPECT_EQ(redPixels, 0);
+
+    xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
+    EXPECT_TRUE(QTest::qWaitFor([] { return test::mappedTopLevelWindows(false, 60).empty(); }, 10000));
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "platform/SingleInstance.h"
 #include "platform/Strings.h"
 #include "support/LinkTrees.h"
+#include "support/LogCapture.h"
 #include "support/TempEnvironment.h"
 #include "support/Waits.h"
 #include "sync/ExportCoding.h"
@@ -18,6 +19,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStandardPaths>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -167,6 +169,75 @@ TEST_F(ExportFileOpenerTest, BrokenFilesShowTheErrorWithoutTheChoice)
     ASSERT_TRUE(finished.wait(waitMs));
     ASSERT_EQ(shown.size(), 2);
     EXPECT_TRUE(shown[1].contains(QLatin1String("version")));
+}
+
+/// Stands for the modal choice: while it is up, more files arrive and the event loop turns,
+/// as it does inside a dialog.
+class FloodedPresenter final : public ImportAlertPresenter
+{
+public:
+    Choice askImportChoice(const QString& fileName) override
+    {
+        ++m_open;
+        m_deepest = std::max(m_deepest, m_open);
+        m_choices << fileName;
+        if (whileOpen) {
+            auto arriving = std::move(whileOpen);
+            arriving();
+        }
+        QTest::qWait(50);
+        --m_open;
+        return Choice::Cancel;
+    }
+    void showImportError(const QString& description) override
+    {
+        m_choices << QStringLiteral("error:") + description;
+    }
+
+    std::function<void()> whileOpen;
+    QStringList m_choices;
+    int m_open = 0;
+    int m_deepest = 0;
+};
+
+TEST_F(ExportFileOpenerTest, OneChoiceAtATimeWithAShortQueue)
+{
+    test::LogCapture capture;
+    QStringList paths;
+    for (int i = 0; i < 30; ++i) {
+        paths << env.writeFile(QStringLiteral("f%1.mtexport").arg(i),
+                               exportOf({test::webLink(QStringLiteral("A"))}));
+    }
+    auto presenter = std::make_unique<FloodedPresenter>();
+    FloodedPresenter* seen = presenter.get();
+    ExportFileOpener o(std::move(presenter));
+    QSignalSpy finished(&o, &ExportFileOpener::finished);
+    seen->whileOpen = [&] {
+        for (int i = 1; i < paths.size(); ++i) {
+            o.open({QUrl::fromLocalFile(paths[i])}, &store);
+        }
+        // The same file again, while it is waiting: not a second time.
+        o.open({QUrl::fromLocalFile(paths[1])}, &store);
+    };
+    o.open({QUrl::fromLocalFile(paths[0])}, &store);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return finished.count() == 1 + ExportFileOpener::maxWaiting; }, waitMs));
+    EXPECT_FALSE(finished.wait(300));
+
+    // Never two alerts at once; the first files in line were offered, in order.
+    EXPECT_EQ(seen->m_deepest, 1);
+    QStringList expected;
+    for (int i = 0; i <= ExportFileOpener::maxWaiting; ++i) {
+        expected << QStringLiteral("f%1.mtexport").arg(i);
+    }
+    EXPECT_EQ(seen->m_choices, expected);
+    EXPECT_EQ(capture.count(QStringLiteral("Export file not offered")),
+              int(paths.size()) - 1 - ExportFileOpener::maxWaiting);
+
+    // Once the line is empty, the next file is offered again.
+    o.open({QUrl::fromLocalFile(paths.last())}, &store);
+    ASSERT_TRUE(finished.wait(waitMs));
+    EXPECT_EQ(seen->m_choices.last(), QStringLiteral("f29.mtexport"));
 }
 
 TEST_F(ExportFileOpenerTest, TheChoiceDefaultsToCancel)

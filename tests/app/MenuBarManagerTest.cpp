@@ -18,6 +18,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
+#include <QFile>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
@@ -30,6 +32,7 @@
 
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include <unistd.h>
@@ -55,6 +58,41 @@ public:
     }
     void openViaFinder(const QUrl& url) override { openedViaFinder << url; }
     void reveal(const QString&) override {}
+    void runProgram(const QString& path) override { ran << path; }
+
+    QStringList ran;
+};
+
+/// Answers every program confirmation with the button named `answer`, counting them.
+class RunQuestionAnswerer final : public QObject
+{
+public:
+    explicit RunQuestionAnswerer(QString answer)
+        : m_answer(std::move(answer))
+    {
+        m_timer.setInterval(10);
+        connect(&m_timer, &QTimer::timeout, this, [this] {
+            for (QWidget* widget : QApplication::topLevelWidgets()) {
+                auto* box = qobject_cast<QMessageBox*>(widget);
+                if (!box || !box->isVisible() ||
+                    box->objectName() != QStringLiteral("runProgramMessageBox")) {
+                    continue;
+                }
+                ++asked;
+                EXPECT_EQ(box->defaultButton()->objectName(), QStringLiteral("cancelPushButton"));
+                if (auto* button = box->findChild<QPushButton*>(m_answer)) {
+                    button->click();
+                }
+            }
+        });
+        m_timer.start();
+    }
+
+    int asked = 0;
+
+private:
+    QString m_answer;
+    QTimer m_timer;
 };
 
 class RecordingHotKey final : public HotKey
@@ -200,6 +238,112 @@ TEST_F(MenuBarManagerTest, OpeningDispatchesOnTheKind)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !workspace.openedViaFinder.isEmpty(); }, 5000));
     EXPECT_EQ(workspace.openedViaFinder[0], QUrl::fromLocalFile(file));
     EXPECT_FALSE(controller->brokenLinkWindow());
+}
+
+TEST_F(MenuBarManagerTest, OpeningRunsNothingTheUserDidNotAskToRun)
+{
+    auto file = [&](const QString& name, const QByteArray& content, QFile::Permissions extra = {}) {
+        const QString path = env.writeFile(name, content);
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | extra);
+        return path;
+    };
+    const QFile::Permissions exec = QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther;
+    QFile elf(QStringLiteral("/bin/true"));
+    ASSERT_TRUE(elf.open(QIODevice::ReadOnly));
+    const QString script = file(QStringLiteral("backup.sh"), "#!/bin/sh\necho hi\n", exec);
+    const QString tool = file(QStringLiteral("tool"), elf.readAll(), exec);
+    const QString launcher = file(QStringLiteral("launcher.desktop"),
+                                  "[Desktop Entry]\nType=Application\nName=L\nExec=/bin/true\n");
+    const QString windows = file(QStringLiteral("setup.exe"), QByteArray("MZ") + QByteArray(200, '\0'));
+    const QString help = file(QStringLiteral("--help"), "just text\n");
+    const QString option = file(QStringLiteral("-e"), "just text\n");
+    const QString newline = file(QStringLiteral("two\nlines.txt"), "just text\n");
+    // A document on a disk that marks every file executable is still a document.
+    const QString document = file(QStringLiteral("report.pdf"), "%PDF-1.4\n%\xe2\xe3\n", exec);
+    const QString folder = env.filesDir() + QStringLiteral("/a folder");
+    ASSERT_TRUE(QDir().mkpath(folder));
+
+    struct Case
+    {
+        const char* what;
+        LinkType type;
+        QString path;
+        bool asks;
+        std::optional<QUrl> openedViaFinder;
+        std::optional<QUrl> opened;
+    };
+    const Case cases[] = {
+        {"shell script", LinkType::File, script, true, {}, {}},
+        {"executable", LinkType::File, tool, true, {}, {}},
+        {"desktop entry", LinkType::File, launcher, true, {}, {}},
+        {"Windows executable", LinkType::File, windows, true, {}, {}},
+        {"file named --help", LinkType::File, help, false, QUrl::fromLocalFile(help), {}},
+        {"file named -e", LinkType::File, option, false, QUrl::fromLocalFile(option), {}},
+        {"path with a newline", LinkType::File, newline, false, QUrl::fromLocalFile(newline), {}},
+        {"executable document", LinkType::File, document, false, QUrl::fromLocalFile(document), {}},
+        {"folder", LinkType::Folder, folder, false, QUrl::fromLocalFile(folder), {}},
+        {"javascript: address", LinkType::Url, QStringLiteral("javascript:alert(1)"), false, {}, {}},
+        {"data: address", LinkType::Url, QStringLiteral("data:text/html,<script>x</script>"), false, {}, {}},
+        {"option-like address", LinkType::Url, QStringLiteral("--help"), false, {}, {}},
+        {"short option address", LinkType::Url, QStringLiteral("-e"), false, {}, {}},
+        {"file: address of a script", LinkType::Url, QUrl::fromLocalFile(script).toString(), true, {}, {}},
+        {"file: address of a document",
+         LinkType::Url,
+         QUrl::fromLocalFile(help).toString(),
+         false,
+         QUrl::fromLocalFile(help),
+         {}},
+        {"smb: address",
+         LinkType::Url,
+         QStringLiteral("smb://server/share"),
+         false,
+         {},
+         QUrl(QStringLiteral("smb://server/share"))},
+        {"unknown scheme",
+         LinkType::Url,
+         QStringLiteral("x-unknown-thing:item"),
+         false,
+         {},
+         QUrl(QStringLiteral("x-unknown-thing:item"))},
+    };
+    {
+        RunQuestionAnswerer cancel(QStringLiteral("cancelPushButton"));
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what);
+            workspace.opened.clear();
+            workspace.openedViaFinder.clear();
+            cancel.asked = 0;
+            controller->openLink(LinkItem::make(QStringLiteral("Link"), c.path, c.type));
+            // Whatever comes of it comes from the background check and the event loop.
+            const bool acted = QTest::qWaitFor(
+                [&] {
+                    return cancel.asked > 0 || !workspace.openedViaFinder.isEmpty() ||
+                           !workspace.opened.isEmpty();
+                },
+                c.asks || c.openedViaFinder || c.opened ? 5000 : 300);
+            EXPECT_EQ(acted, c.asks || c.openedViaFinder || c.opened);
+            QTest::qWait(50);
+            EXPECT_EQ(cancel.asked, c.asks ? 1 : 0);
+            EXPECT_EQ(workspace.openedViaFinder,
+                      c.openedViaFinder ? QList<QUrl>{*c.openedViaFinder} : QList<QUrl>{});
+            EXPECT_EQ(workspace.opened, c.opened ? QList<QUrl>{*c.opened} : QList<QUrl>{});
+            EXPECT_TRUE(workspace.ran.isEmpty());
+        }
+    }
+
+    // Agreed to, a program runs: by itself, or by its loader.
+    RunQuestionAnswerer run(QStringLiteral("runPushButton"));
+    workspace.openedViaFinder.clear();
+    for (const QString& path : {script, launcher, windows}) {
+        controller->openLink(LinkItem::make(QStringLiteral("Program"), path, LinkType::File));
+    }
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return workspace.ran.size() + workspace.openedViaFinder.size() == 3; }, 5000));
+    workspace.ran.sort();
+    QStringList expected{script, launcher};
+    expected.sort();
+    EXPECT_EQ(workspace.ran, expected);
+    EXPECT_EQ(workspace.openedViaFinder, QList<QUrl>{QUrl::fromLocalFile(windows)});
 }
 
 TEST_F(MenuBarManagerTest, AMissingFileOffersTheBrokenLinkPanel)

@@ -516,17 +516,10 @@ TEST_F(BriskLaunchManagerTest, launchRunsTheEntryThroughTheDesktop)
     manager.setApp(0, folders->entry("data/applications/marbletray-editor.desktop"));
     manager.launchApp(0);
 
-    QByteArray record;
-    const bool started = QTest::qWaitFor(
-        [&] {
-            QFile file(recorder.file());
-            if (file.open(QIODevice::ReadOnly))
-                record = file.readAll();
-            return record.endsWith('\n');
-        },
-        waitMs);
+    const bool started = QTest::qWaitFor([&] { return !recorder.invocations().isEmpty(); }, waitMs);
     ASSERT_TRUE(started);
-    EXPECT_EQ(record, QByteArray("--new-window\0a b\0\n", 18));
+    EXPECT_EQ(recorder.invocations(),
+              QList<QStringList>{(QStringList{QStringLiteral("--new-window"), QStringLiteral("a b")})});
 }
 
 TEST_F(BriskLaunchManagerTest, appIconComesFromTheEntry)

@@ -3,6 +3,7 @@
 #include "app/MenuBarManager.h"
 #include "menu/AuxiliaryWindow.h"
 #include "platform/Strings.h"
+#include "support/ShownText.h"
 #include "support/TempEnvironment.h"
 
 #include <QApplication>
@@ -48,6 +49,21 @@ TEST_P(BrokenLinkPopupViewTest, TheHeadingWrapsInsteadOfBeingCut)
         EXPECT_LE(metrics.horizontalAdvance(word), title->contentsRect().width()) << word.toStdString();
     }
     delete panel;
+}
+
+// The link's name and path come from outside: shown as they are, never as markup.
+TEST(BrokenLinkPopupViewTexts, NameAndPathShowMarkupAsText)
+{
+    const QString name = test::markup();
+    const QString path = QStringLiteral("/files/") + test::markup() + QStringLiteral(".txt");
+    BrokenLinkPopupView view(
+        name, path, [] {}, [] {}, [] {});
+    auto* nameLabel = view.findChild<QLabel*>(QStringLiteral("nameLabel"));
+    auto* pathLabel = view.findChild<QLabel*>(QStringLiteral("pathLabel"));
+    ASSERT_TRUE(nameLabel && pathLabel);
+    EXPECT_EQ(nameLabel->textFormat(), Qt::PlainText);
+    EXPECT_EQ(pathLabel->textFormat(), Qt::PlainText);
+    EXPECT_EQ(test::shownToolTip(pathLabel->toolTip()), path);
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, BrokenLinkPopupViewTest,

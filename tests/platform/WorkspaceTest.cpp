@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 
@@ -334,6 +335,70 @@ TEST_F(WorkspaceFinderTest, OpenViaFinderWithoutHandlerFallsBackToOpenAsync)
     // The fallback open fails the same way, and says so.
     EXPECT_TRUE(waitForLog(capture, QStringLiteral("openAsync orphan.unknownext : ")));
     EXPECT_TRUE(invocations().isEmpty());
+}
+
+TEST_F(WorkspaceFinderTest, NamesLikeOptionsReachTheApplicationAsOnePath)
+{
+    if (!desktop->hasMimeTypes())
+        GTEST_SKIP() << "update-mime-database (shared-mime-info) is not available";
+    DesktopWorkspace workspace;
+    const QStringList names = {QStringLiteral("--help.mttestdoc"), QStringLiteral("-e.mttestdoc"),
+                               QStringLiteral("two\nlines.mttestdoc")};
+    QList<QStringList> expected;
+    for (const QString& name : names) {
+        const QString path = makeFile(name);
+        workspace.openViaFinder(QUrl::fromLocalFile(path));
+        expected << QStringList{path};
+    }
+    ASSERT_TRUE(waitForInvocations(int(names.size())));
+    QList<QStringList> seen = invocations();
+    std::sort(seen.begin(), seen.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(seen, expected);
+}
+
+TEST_F(WorkspaceFinderTest, RunProgramStartsTheProgramItselfWithNoArgument)
+{
+    test::LogCapture capture;
+    DesktopWorkspace workspace;
+    // Named like an option: started by its absolute path, it is none.
+    const QString folder = desktop->path(QStringLiteral("files"));
+    const QString path = QDir(folder).filePath(QStringLiteral("--help"));
+    QFile script(path);
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write("#!/bin/sh\nexec \"" MARBLETRAY_RECORD_ARGS "\" \"$0\" \"$#\" \"$PWD\"\n");
+    script.close();
+    ASSERT_TRUE(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    workspace.runProgram(path);
+    ASSERT_TRUE(waitForInvocations(1)) << capture.messages(category).join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(invocations().first(), (QStringList{path, QStringLiteral("0"), folder}));
+    EXPECT_EQ(capture.messages(category), QStringList{QStringLiteral("runProgram --help OK")});
+}
+
+TEST_F(WorkspaceFinderTest, RunProgramStartsTheApplicationOfADesktopEntry)
+{
+    test::LogCapture capture;
+    DesktopWorkspace workspace;
+    const QString entry = desktop->path(QStringLiteral("files/tool.desktop"));
+    QFile file(entry);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("[Desktop Entry]\nType=Application\nName=Tool\nExec=\"" MARBLETRAY_RECORD_ARGS
+               "\" from-entry\n");
+    file.close();
+    workspace.runProgram(entry);
+    ASSERT_TRUE(waitForInvocations(1));
+    EXPECT_EQ(invocations().first(), QStringList{QStringLiteral("from-entry")});
+
+    // A link entry names no application: nothing runs.
+    const QString link = desktop->path(QStringLiteral("files/link.desktop"));
+    QFile linkFile(link);
+    ASSERT_TRUE(linkFile.open(QIODevice::WriteOnly));
+    linkFile.write("[Desktop Entry]\nType=Link\nName=Site\nURL=file:///bin/sh\n");
+    linkFile.close();
+    workspace.runProgram(link);
+    EXPECT_EQ(capture.count(QStringLiteral("runProgram link.desktop : not an application entry")), 1);
+    QTest::qWait(200);
+    EXPECT_EQ(invocations().size(), 1);
 }
 
 TEST_F(WorkspaceFinderTest, RevealAsksTheFileManagerToShowTheItem)

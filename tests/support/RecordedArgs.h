@@ -10,7 +10,8 @@
 namespace marbletray::test {
 
 /// The argument lists that the RecordArgs stand-in program was started with, one per start,
-/// read from the file it appends to (each argument NUL-terminated, one start per line).
+/// read from the file it appends to (per start: the count, then the arguments, each field
+/// NUL-terminated).
 inline QList<QStringList> recordedInvocations(const QString& recordFile)
 {
     QFile file(recordFile);
@@ -18,15 +19,18 @@ inline QList<QStringList> recordedInvocations(const QString& recordFile)
     if (!file.open(QIODevice::ReadOnly)) {
         return result;
     }
-    for (const QByteArray& line : file.readAll().split('\n')) {
-        if (line.isEmpty()) {
-            continue;
+    QList<QByteArray> fields = file.readAll().split('\0');
+    fields.removeLast(); // after the last terminator
+    for (qsizetype i = 0; i < fields.size();) {
+        bool ok = false;
+        const qsizetype count = fields.at(i++).toLongLong(&ok);
+        if (!ok || count < 0 || i + count > fields.size()) {
+            break; // a record still being written
         }
         QStringList args;
-        for (const QByteArray& arg : line.split('\0')) {
-            args << QString::fromUtf8(arg);
+        for (qsizetype k = 0; k < count; ++k) {
+            args << QString::fromUtf8(fields.at(i++));
         }
-        args.removeLast(); // after the last terminator
         result << args;
     }
     return result;

@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 namespace marbletray {
 namespace {
 
@@ -216,6 +218,29 @@ TEST_F(LinkStoreImportTest, ReplaceBacksUpTombstonesAndRestores)
     EXPECT_EQ(names(merged), QStringList{QStringLiteral("back")});
     QCoreApplication::processEvents();
     EXPECT_EQ(store.lastSyncedFromDevice(), QStringLiteral("Other machine"));
+}
+
+TEST_F(LinkStoreImportTest, TheBackupIsForTheUserAlone)
+{
+    store.addLink(link(QStringLiteral("secret note")));
+    // A folder left open by an earlier version is closed again.
+    ASSERT_TRUE(QDir().mkpath(LinkStore::backupFolder()));
+    ASSERT_TRUE(QFile::setPermissions(
+        LinkStore::backupFolder(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup |
+                                       QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther));
+    ASSERT_TRUE(store.importJSON(document({link(QStringLiteral("theirs"))}), LinkStore::ImportMode::Replace));
+
+    const QStringList backups = QDir(LinkStore::backupFolder()).entryList({QStringLiteral("*.mtexport")});
+    ASSERT_EQ(backups.size(), 1);
+    struct stat folder
+    {};
+    ASSERT_EQ(::stat(QFile::encodeName(LinkStore::backupFolder()).constData(), &folder), 0);
+    EXPECT_EQ(folder.st_mode & 07777, 0700u);
+    struct stat file
+    {};
+    const QString path = LinkStore::backupFolder() + QLatin1Char('/') + backups.first();
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &file), 0);
+    EXPECT_EQ(file.st_mode & 07777, 0600u);
 }
 
 TEST_F(LinkStoreImportTest, AFailedBackupReplacesNothing)

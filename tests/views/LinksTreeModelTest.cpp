@@ -1,5 +1,6 @@
 #include "views/LinksTreeModel.h"
 
+#include "support/ShownText.h"
 #include "views/LinksTreeFixture.h"
 
 #include <QAbstractItemModelTester>
@@ -337,6 +338,23 @@ TEST_F(LinksTreeModelTest, FlagsMissingFilesOnlyForTheirCurrentPath)
     checker.answer(2, false);
     EXPECT_TRUE(model.indexOf(file.id).data(LinksTreeModel::BrokenRole).toBool());
     EXPECT_EQ(changed().size(), 1);
+}
+
+TEST_F(LinksTreeModelTest, PathToolTipsShowMarkupAsText)
+{
+    const QString paths[] = {
+        QStringLiteral("/home/u/") + test::markup() + QStringLiteral(".pdf"),
+        QStringLiteral("https://a.org/?q=<b>bold</b>&x=1"),
+        QStringLiteral("/two  spaces/and\na line"),
+    };
+    for (const QString& path : paths) {
+        SCOPED_TRACE(path.toStdString());
+        LinkItem link = webLink("odd");
+        link.path = path;
+        store->setLinks({link});
+        LinksTreeModel model(*store, &checker);
+        EXPECT_EQ(test::shownToolTip(model.index(0, 0).data(Qt::ToolTipRole).toString()), path);
+    }
 }
 
 } // namespace

@@ -41,7 +41,7 @@ protected:
     ::testing::AssertionResult copyInAnotherApplication(const QString& text)
     {
         auto owner = std::make_unique<QProcess>();
-        owner->start(QStringLiteral(MARBLETRAY_CLIPBOARD_OWNER), {text});
+        owner->start(QStringLiteral(MARBLETRAY_CLIPBOARD_OWNER), {text, QStringLiteral("0")});
         if (!owner->waitForReadyRead(waitMs) || owner->readLine().trimmed() != "ready")
             return ::testing::AssertionFailure() << owner->readAllStandardError().toStdString();
         m_owners.push_back(std::move(owner));

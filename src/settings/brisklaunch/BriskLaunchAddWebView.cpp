@@ -4,6 +4,7 @@
 #include "menu/BriskLaunchGlyphChip.h"
 #include "model/LinkItemTables.h"
 #include "platform/Palette.h"
+#include "platform/PlainText.h"
 #include "platform/Strings.h"
 #include "platform/Symbols.h"
 #include "views/CapsuleButton.h"
@@ -334,7 +335,7 @@ void BriskLaunchAddWebView::fillExistingLinks()
             row->setIcon(favicon.isNull() ? globe
                                           : QIcon(QPixmap::fromImage(favicon.scaled(
                                                 16, 16, Qt::IgnoreAspectRatio, Qt::SmoothTransformation))));
-            row->setToolTip(Qt::convertFromPlainText(link.path, Qt::WhiteSpaceNormal));
+            row->setToolTip(PlainText::toolTip(link.path));
             row->setData(Qt::UserRole, int(m_rowLinks.size()));
             m_rowLinks.push_back(link);
         }

@@ -3,6 +3,7 @@
 #include "launch/BriskLaunchManager.h"
 #include "menu/BriskLaunchIconImage.h"
 #include "platform/Palette.h"
+#include "platform/PlainText.h"
 #include "platform/Strings.h"
 #include "platform/Symbols.h"
 #include "views/DragRunner.h"
@@ -15,7 +16,6 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QPainterPath>
-#include <QTextDocument>
 #include <QTimer>
 #include <QToolButton>
 
@@ -102,7 +102,7 @@ void BriskLaunchSlotView::updateLook()
         setAccessibleName(m_app->name);
     } else {
         // Names come from desktop entries: plain text.
-        setToolTip(Qt::convertFromPlainText(m_app->name, Qt::WhiteSpaceNormal));
+        setToolTip(PlainText::toolTip(m_app->name));
         setAccessibleName(m_app->name);
     }
     update();

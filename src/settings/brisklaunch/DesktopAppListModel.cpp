@@ -1,5 +1,6 @@
 #include "settings/brisklaunch/DesktopAppListModel.h"
 
+#include "platform/PlainText.h"
 #include "platform/Symbols.h"
 
 #include <QCollator>
@@ -97,6 +98,7 @@ QVariant DesktopAppListModel::data(const QModelIndex& index, int role) const
     case Qt::DisplayRole:
         return entry.name;
     case Qt::ToolTipRole:
+        return PlainText::toolTip(entry.id);
     case IdRole:
         return entry.id;
     case Qt::DecorationRole: {

@@ -8,6 +8,7 @@
 #include "platform/Bookmarks.h"
 #include "platform/Clipboard.h"
 #include "platform/Dispatch.h"
+#include "platform/LinkOpener.h"
 #include "platform/Palette.h"
 #include "platform/Strings.h"
 #include "platform/Symbols.h"
@@ -194,17 +195,14 @@ void LinkInspectorView::openSelected()
 {
     const LinkItem link = m_link;
     if (link.type == LinkType::Url) {
-        const QUrl url(link.path, QUrl::StrictMode);
-        if (!url.isValid() || link.path.isEmpty()) {
-            return;
-        }
-        m_workspace.openAsync(url);
+        LinkOpener(m_workspace).openAddress(link.path, this, window());
         return;
     }
     struct Access
     {
         std::optional<QUrl> url;
         bool started = false;
+        LinkTarget target;
     };
     // Resolving the bookmark touches the file system: off the main thread, as the menu does.
     Workspace* workspace = &m_workspace;
@@ -215,6 +213,7 @@ void LinkInspectorView::openSelected()
             access.url = link.getSecureURL();
             if (access.url) {
                 access.started = Bookmarks::startAccess(access.url->toLocalFile());
+                access.target = LinkTarget::ofFile(access.url->toLocalFile());
             }
             return access;
         },
@@ -222,11 +221,12 @@ void LinkInspectorView::openSelected()
             if (!access.url) {
                 return;
             }
-            workspace->openViaFinder(*access.url);
             if (access.started) {
                 const QString path = access.url->toLocalFile();
                 QTimer::singleShot(openAccessHoldMs, this, [path] { Bookmarks::stopAccess(path); });
             }
+            // Last: a program's confirmation turns the event loop, and this view may go meanwhile.
+            LinkOpener(*workspace).openFile(access.target, window());
         });
 }
 

@@ -1,5 +1,6 @@
 #include "settings/preferences/PreferencesAlertPresenter.h"
 
+#include "platform/PlainMessageBox.h"
 #include "platform/Strings.h"
 #include "platform/Symbols.h"
 
@@ -10,10 +11,9 @@
 namespace marbletray {
 namespace {
 
-// Window-modal over the preferences; texts from files and peers stay plain text.
+// Window-modal over the preferences.
 void run(QMessageBox& box, QWidget* parent)
 {
-    box.setTextFormat(Qt::PlainText);
     if (parent) {
         box.setWindowModality(Qt::WindowModal);
     }
@@ -24,9 +24,9 @@ void run(QMessageBox& box, QWidget* parent)
 
 bool PreferencesAlertPresenter::confirmLoadReplace(QWidget* parent)
 {
-    QMessageBox box(QMessageBox::Warning, Strings::text(QStringLiteral("cloudSync.loadConfirmTitle")),
-                    Strings::text(QStringLiteral("cloudSync.loadConfirmTitle")), QMessageBox::NoButton,
-                    parent);
+    PlainMessageBox box(QMessageBox::Warning, Strings::text(QStringLiteral("cloudSync.loadConfirmTitle")),
+                        Strings::text(QStringLiteral("cloudSync.loadConfirmTitle")), QMessageBox::NoButton,
+                        parent);
     box.setObjectName(QStringLiteral("loadConfirmMessageBox"));
     box.setInformativeText(Strings::text(QStringLiteral("cloudSync.loadConfirmMessage")));
     QPushButton* load = box.addButton(Strings::text(QStringLiteral("cloudSync.loadConfirmAction")),
@@ -65,8 +65,8 @@ bool PreferencesAlertPresenter::confirmReplaceUnusableSyncFile(QWidget* parent, 
 PreferencesAlertPresenter::ImportChoice
 PreferencesAlertPresenter::askImportMode(QWidget* parent, const QString& refusal, bool offerMerge)
 {
-    QMessageBox box(QMessageBox::NoIcon, Strings::text(QStringLiteral("import.howTo")),
-                    Strings::text(QStringLiteral("import.howTo")), QMessageBox::NoButton, parent);
+    PlainMessageBox box(QMessageBox::NoIcon, Strings::text(QStringLiteral("import.howTo")),
+                        Strings::text(QStringLiteral("import.howTo")), QMessageBox::NoButton, parent);
     box.setObjectName(QStringLiteral("importModeMessageBox"));
     box.setIconPixmap(QPixmap::fromImage(Symbols::image(QStringLiteral("square.and.arrow.down"), 28,
                                                         box.palette().color(QPalette::Highlight))));
@@ -99,8 +99,8 @@ PreferencesAlertPresenter::askImportMode(QWidget* parent, const QString& refusal
 void PreferencesAlertPresenter::showMessage(QWidget* parent, const QString& titleKey, const QString& message,
                                             bool warning)
 {
-    QMessageBox box(warning ? QMessageBox::Warning : QMessageBox::Information, Strings::text(titleKey),
-                    Strings::text(titleKey), QMessageBox::Ok, parent);
+    PlainMessageBox box(warning ? QMessageBox::Warning : QMessageBox::Information, Strings::text(titleKey),
+                        Strings::text(titleKey), QMessageBox::Ok, parent);
     box.setObjectName(QStringLiteral("preferencesResultMessageBox"));
     box.setInformativeText(message);
     run(box, parent);

@@ -5,6 +5,7 @@
 #include "platform/FileChooser.h"
 #include "platform/Log.h"
 #include "platform/Palette.h"
+#include "platform/PlainText.h"
 #include "platform/Strings.h"
 #include "platform/Symbols.h"
 #include "services/ActivitySpinner.h"
@@ -25,7 +26,6 @@
 #include <QSaveFile>
 #include <QScrollArea>
 #include <QSignalBlocker>
-#include <QTextDocument>
 #include <QVBoxLayout>
 
 namespace marbletray {
@@ -278,7 +278,7 @@ void SyncSettingsTab::updatePathLabel()
     const QString path = m_status->snapshot().folder.value_or(QString());
     const int width = std::max(m_pathLabel->width(), m_pathLabel->minimumWidth());
     m_pathLabel->setText(m_pathLabel->fontMetrics().elidedText(path, Qt::ElideMiddle, width));
-    m_pathLabel->setToolTip(Qt::convertFromPlainText(path));
+    m_pathLabel->setToolTip(PlainText::toolTip(path));
 }
 
 void SyncSettingsTab::render()

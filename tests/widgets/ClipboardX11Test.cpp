@@ -1,0 +1,160 @@
+// The clipboard history on a real X server, with another program owning the clipboard: a
+// huge copy is read only up to the cap, and never on the main thread.
+
+#include "platform/Clipboard.h"
+#include "platform/Defaults.h"
+#include "platform/X11ClipboardReader.h"
+#include "support/TempEnvironment.h"
+#include "support/X11Server.h"
+#include "widgets/ClipboardDetection.h"
+#include "widgets/ClipboardManager.h"
+
+#include <QProcess>
+#include <QTest>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+#include <optional>
+
+namespace marbletray {
+namespace {
+
+constexpr int clipboardWaitMs = 20000;
+
+/// Another application owning the clipboard (the ClipboardOwner stand-in).
+class Owner
+{
+public:
+    Owner(const QString& text, qint64 imageBytes, const QStringList& options = {})
+    {
+        const QStringList arguments = QStringList{text, QString::number(imageBytes)} + options;
+        m_process.start(QStringLiteral(MARBLETRAY_CLIPBOARD_OWNER), arguments);
+        m_ready = m_process.waitForStarted(clipboardWaitMs) &&
+                  QTest::qWaitFor([&] { return m_process.canReadLine(); }, clipboardWaitMs) &&
+                  m_process.readLine().trimmed() == "ready";
+    }
+    ~Owner()
+    {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.kill();
+            m_process.waitForFinished(clipboardWaitMs);
+        }
+    }
+
+    bool isReady() const { return m_ready; }
+    void go() { m_process.write("go\n"); }
+    /// Ends the owner; the image bytes it handed over, or -1.
+    qint64 quit()
+    {
+        m_process.write("quit\n");
+        m_process.closeWriteChannel();
+        if (!QTest::qWaitFor([&] { return m_process.state() == QProcess::NotRunning; }, clipboardWaitMs))
+            return -1;
+        const QByteArray line = m_process.readAll().trimmed();
+        return line.startsWith("sent ") ? line.mid(5).toLongLong() : -1;
+    }
+
+private:
+    QProcess m_process;
+    bool m_ready = false;
+};
+
+class ClipboardX11Test : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (const QString why = test::x11Unavailable(); !why.isEmpty())
+            GTEST_SKIP() << "no X server: " << why.toStdString();
+        ASSERT_TRUE(X11ClipboardReader::available());
+        manager = std::make_unique<ClipboardManager>(
+            Defaults::instance(), Clipboard::system(),
+            ClipboardImageCache(env.root() + QStringLiteral("/runtime/marbletray/clipboard")));
+        manager->setIsEnabled(true);
+    }
+
+    /// Waits until the clipboard has changed hands (the X server tells every client).
+    bool waitForChange(qint64 before) const
+    {
+        return QTest::qWaitFor([&] { return Clipboard::system().changeCount() != before; }, clipboardWaitMs);
+    }
+
+    bool waitForEntry(const QString& id) const
+    {
+        return QTest::qWaitFor(
+            [&] {
+                const std::vector<ClipboardEntry>& history = manager->clipboardHistory();
+                return !history.empty() && history.front().id == id;
+            },
+            clipboardWaitMs);
+    }
+
+    test::TempEnvironment env;
+    std::unique_ptr<ClipboardManager> manager;
+};
+
+TEST_F(ClipboardX11Test, AHugeImageIsReadNoFurtherThanTheCap)
+{
+    const qint64 before = Clipboard::system().changeCount();
+    Owner owner(QStringLiteral("beside the image"),
+                ClipboardDetection::maxClipboardPayloadBytes + 10 * 1024 * 1024);
+    ASSERT_TRUE(owner.isReady());
+    ASSERT_TRUE(waitForChange(before));
+    manager->checkNow();
+    ASSERT_TRUE(waitForEntry(QStringLiteral("plain:beside the image")));
+    EXPECT_EQ(owner.quit(), 0) << "image bytes were fetched past the cap";
+}
+
+TEST_F(ClipboardX11Test, ASlowOwnerDoesNotHoldTheMainThread)
+{
+    const qint64 before = Clipboard::system().changeCount();
+    Owner owner(QStringLiteral("slow words"), 0, {QStringLiteral("--stall")});
+    ASSERT_TRUE(owner.isReady());
+    ASSERT_TRUE(waitForChange(before));
+    // The owner answers nothing until told: a check that read here would wait for it (and
+    // give up empty-handed), so the owner is let go only once the check has returned. No
+    // later poll makes up for a read that gave up.
+    manager->setPollInterval(60 * 60 * 1000);
+    manager->checkNow();
+    owner.go();
+    EXPECT_TRUE(waitForEntry(QStringLiteral("plain:slow words")));
+    EXPECT_EQ(owner.quit(), 0);
+}
+
+TEST_F(ClipboardX11Test, TheReaderStopsAnIncrementalTransferAtTheCap)
+{
+    const qint64 before = Clipboard::system().changeCount();
+    // Announced as small: the size shows only as the data comes.
+    Owner owner(QStringLiteral("x"), 3 * 1024 * 1024, {QStringLiteral("--low-bound")});
+    ASSERT_TRUE(owner.isReady());
+    ASSERT_TRUE(waitForChange(before));
+    // On a worker, as the history reads; this thread serves nothing the reader needs.
+    qint64 oversized = -1;
+    std::optional<QByteArray> within;
+    std::optional<QByteArray> past;
+    std::atomic<bool> done = false;
+    std::unique_ptr<QThread> worker(QThread::create([&] {
+        X11ClipboardReader reader;
+        within = reader.data(QStringLiteral("image/png"), 4 * 1024 * 1024);
+        X11ClipboardReader again;
+        past = again.data(QStringLiteral("image/png"), 1024 * 1024 + 100, &oversized);
+        done = true;
+    }));
+    worker->start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return done.load(); }, clipboardWaitMs));
+    worker->wait();
+    ASSERT_TRUE(within.has_value());
+    EXPECT_EQ(within->size(), 3 * 1024 * 1024);
+    EXPECT_FALSE(past.has_value());
+    EXPECT_GT(oversized, 1024 * 1024 + 100);
+    // The whole image once, and the second transfer given up within a chunk of the cap.
+    const qint64 sent = owner.quit();
+    EXPECT_GE(sent, 3 * 1024 * 1024 + 1024 * 1024);
+    EXPECT_LE(sent, 3 * 1024 * 1024 + 1024 * 1024 + 100 + 64 * 1024);
+}
+
+} // namespace
+} // namespace marbletray
