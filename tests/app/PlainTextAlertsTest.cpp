@@ -4,7 +4,7 @@
 #include "app/ImportAlertPresenter.h"
 #include "app/UpdatePanelPresenter.h"
 #include "platform/Strings.h"
-#include "settings/PreferencesAlertPresenter.h"
+#include "settings/preferences/PreferencesAlertPresenter.h"
 #include "support/ShownText.h"
 #include "support/TempEnvironment.h"
 

@@ -126,6 +126,8 @@ TEST_F(ClipboardX11Test, ASlowOwnerDoesNotHoldTheMainThread)
 
 TEST_F(ClipboardX11Test, TheReaderStopsAnIncrementalTransferAtTheCap)
 {
+    // The reader alone: a history would read the new image too, as the clipboard reports it.
+    manager.reset();
     const qint64 before = Clipboard::system().changeCount();
     // Announced as small: the size shows only as the data comes.
     Owner owner(QStringLiteral("x"), 3 * 1024 * 1024, {QStringLiteral("--low-bound")});
