@@ -1,6 +1,7 @@
 #include "platform/FileCoordinator.h"
 
 #include "platform/FileLock.h"
+#include "platform/RuntimeFolder.h"
 #include "platform/Timings.h"
 
 #include <QCryptographicHash>
@@ -29,13 +30,10 @@ QString errnoText(int code)
     return QString::fromLocal8Bit(std::strerror(code));
 }
 
+// Private to this user: in a folder others may enter, another user could hold our lock.
 QString runtimeFolder()
 {
-    QString base = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (base.isEmpty()) {
-        base = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    }
-    return base + QStringLiteral("/marbletray");
+    return RuntimeFolder::path() + QStringLiteral("/marbletray");
 }
 
 struct Snapshot

@@ -238,6 +238,19 @@ TEST(FileCoordinatorTest, LockIsNamedByTheCanonicalFolderInTheRuntimeFolder)
     EXPECT_NE(lock, FileCoordinator::lockFilePath(env.filesDir()));
 }
 
+TEST(FileCoordinatorTest, LockIsNeverInARuntimeFolderOthersMayEnter)
+{
+    test::TempEnvironment env;
+    const QString shared = env.filesDir() + QStringLiteral("/shared");
+    ASSERT_TRUE(QDir().mkpath(shared));
+    ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), 01777), 0);
+    const QByteArray saved = qgetenv("XDG_RUNTIME_DIR");
+    qputenv("XDG_RUNTIME_DIR", shared.toUtf8());
+    const QString lock = FileCoordinator::lockFilePath(env.filesDir());
+    qputenv("XDG_RUNTIME_DIR", saved);
+    EXPECT_FALSE(lock.startsWith(shared)) << lock.toStdString();
+}
+
 /// Something other than a regular file in the sync file's place.
 struct EntryCase
 {
