@@ -23,6 +23,7 @@
 #include "support/FakeWorkspace.h"
 #include "support/PrivateBus.h"
 #include "support/TempEnvironment.h"
+#include "support/X11AppTest.h"
 #include "support/X11Server.h"
 #include "views/CapsuleButton.h"
 #include "views/LinksTreeModel.h"
@@ -243,53 +244,21 @@ private:
     std::unique_ptr<QWidget> m_briskAdd;
 };
 
-class LinksEditorX11EndToEndTest : public ::testing::Test
+class LinksEditorX11EndToEndTest : public test::X11AppTest
 {
 protected:
     void SetUp() override
     {
-        if (const QString why = test::x11Unavailable(); !why.isEmpty()) {
-            GTEST_SKIP() << "no X server: " << why.toStdString();
+        prepare();
+        if (IsSkipped() || HasFatalFailure()) {
+            return;
         }
-        m_xdotool = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
-        m_xprop = QStandardPaths::findExecutable(QStringLiteral("xprop"));
-        if (m_xdotool.isEmpty() || m_xprop.isEmpty()) {
-            GTEST_SKIP() << "xdotool or xprop is not installed (Debian packages xdotool, x11-utils)";
-        }
-        m_bus = std::make_unique<test::PrivateBus>();
-        if (m_bus->address().isEmpty()) {
-            GTEST_SKIP() << "dbus-daemon could not be started (Debian package dbus-daemon)";
-        }
-        for (const char* sub : {"home/Projects", "config/marbletray", "data", "cache", "runtime"}) {
-            QDir(m_dir.path()).mkpath(QString::fromLatin1(sub));
-        }
-        QFile::setPermissions(m_dir.filePath(QStringLiteral("runtime")),
-                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        m_folder = m_dir.filePath(QStringLiteral("home/Projects"));
-        m_settings = m_dir.filePath(QStringLiteral("config/marbletray/defaults.json"));
-        {
-            // The welcome sheet of a first run has its own test; it stays out of this one.
-            Defaults defaults(m_settings);
-            defaults.setValue(QStringLiteral("HasLaunchedBefore"), true);
-            // No tray host here either: its notice has its own test.
-            defaults.setValue(QStringLiteral("NoTrayHostNoticeHidden"), true);
-            ASSERT_TRUE(defaults.flush());
-        }
-
         // The environment is read before the replica's temporary folders change this
         // process's own.
-        QProcessEnvironment env = test::appEnvironment(QDir(m_dir.path()), m_bus->address());
-        // Nothing listens there: a favicon search for the new address fails at once, here.
-        env.insert(QStringLiteral("MARBLETRAY_FAVICON_SERVICE"), QStringLiteral("http://127.0.0.1:9"));
-        m_app.setProcessEnvironment(env);
-        m_app.setProcessChannelMode(QProcess::SeparateChannels);
-        m_app.start(QStringLiteral(MARBLETRAY_BINARY), {});
-        ASSERT_TRUE(m_app.waitForStarted(10000));
-
-        // The tree is empty: the editor opens by itself.
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !(m_editor = windowNamed(editorTitle)).isEmpty(); }, 20000))
-            << log();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return focusedWindow() == m_editor; }, 10000)) << log();
+        startWithEditor(environment(), editorTitle);
+        if (HasFatalFailure()) {
+            return;
+        }
         const QRect frame = windowGeometry(m_editor);
         ASSERT_FALSE(frame.isEmpty()) << log();
         m_origin = frame.topLeft();
@@ -302,44 +271,8 @@ protected:
             keepScreen();
         }
         m_replica.reset();
-        if (m_app.state() != QProcess::NotRunning) {
-            m_app.kill();
-            m_app.waitForFinished(10000);
-        }
+        X11AppTest::TearDown();
     }
-
-    QString run(const QString& program, const QStringList& arguments, int* exitCode = nullptr)
-    {
-        QProcess p;
-        p.start(program, arguments);
-        if (!p.waitForFinished(10000)) {
-            p.kill();
-            p.waitForFinished();
-        }
-        if (exitCode) {
-            *exitCode = p.exitCode();
-        }
-        return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
-    }
-
-    void xdotool(const QStringList& arguments)
-    {
-        int code = -1;
-        run(m_xdotool, arguments, &code);
-        ASSERT_EQ(code, 0) << arguments.join(QLatin1Char(' ')).toStdString();
-    }
-
-    void keys(const QStringList& names)
-    {
-        xdotool(QStringList{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("40")} + names);
-    }
-
-    void type(const QString& text)
-    {
-        xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("15"), text});
-    }
-
-    static QStringList xy(QPoint p) { return {QString::number(p.x()), QString::number(p.y())}; }
 
     /// A click at `inWindow`, a point of the window whose top-left corner is at `origin`.
     void clickAt(QPoint origin, QPoint inWindow)
@@ -374,46 +307,6 @@ protected:
                << QStringLiteral("sleep") << pause << QStringLiteral("mouseup") << QStringLiteral("1");
         xdotool(script);
     }
-
-    /// Our mapped top-level windows.
-    QStringList ourWindows()
-    {
-        return run(m_xdotool,
-                   {QStringLiteral("search"), QStringLiteral("--all"), QStringLiteral("--onlyvisible"),
-                    QStringLiteral("--pid"), QString::number(m_app.processId()), QStringLiteral("--class"),
-                    QStringLiteral(".")})
-            .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    }
-
-    QString windowNamed(const QString& name)
-    {
-        for (const QString& id : ourWindows()) {
-            // Qt adds " — marbleTray" to titles.
-            if (run(m_xdotool, {QStringLiteral("getwindowname"), id}).startsWith(name)) {
-                return id;
-            }
-        }
-        return {};
-    }
-
-    QRect windowGeometry(const QString& window)
-    {
-        const QStringList lines =
-            run(m_xdotool, {QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), window})
-                .split(QLatin1Char('\n'));
-        auto value = [&lines](const QString& name) {
-            for (const QString& line : lines) {
-                if (line.startsWith(name + QLatin1Char('='))) {
-                    return line.mid(name.size() + 1).toInt();
-                }
-            }
-            return 0;
-        };
-        return {value(QStringLiteral("X")), value(QStringLiteral("Y")), value(QStringLiteral("WIDTH")),
-                value(QStringLiteral("HEIGHT"))};
-    }
-
-    QString focusedWindow() { return run(m_xdotool, {QStringLiteral("getwindowfocus")}); }
 
     /// Waits for a window of ours other than the editor, and for it to have the focus (a
     /// popup grabs the keyboard instead).
@@ -451,25 +344,15 @@ protected:
     }
 
     /// The screen, kept in the build folder for the failure at hand.
-    void keepScreen()
-    {
-        if (QScreen* screen = QGuiApplication::primaryScreen()) {
-            const QString dir = QStringLiteral(MARBLETRAY_ARTEFACT_DIR);
-            QDir().mkpath(dir);
-            const QString path = QDir(dir).filePath(QStringLiteral("links-editor-pointer.png"));
-            screen->grabWindow(0).save(path);
-            std::printf("screenshot: %s\n", qPrintable(path));
-        }
-    }
+    void keepScreen() { X11AppTest::keepScreen(QStringLiteral("links-editor-pointer.png")); }
 
     std::optional<Saved> saved()
     {
-        const QString copy = m_dir.filePath(QStringLiteral("read.json"));
-        QFile::remove(copy);
-        if (!QFile::copy(m_settings, copy)) {
+        const std::optional<QString> copy = settingsCopy();
+        if (!copy) {
             return std::nullopt;
         }
-        Defaults defaults(copy);
+        Defaults defaults(*copy);
         Saved result;
         if (const std::optional<QByteArray> bytes =
                 defaults.dataValue(QString::fromLatin1(LinkStore::baseLinksKey))) {
@@ -499,22 +382,6 @@ protected:
         return passed;
     }
 
-    std::string log()
-    {
-        m_log += m_app.readAllStandardError();
-        return "\n" + m_log.toStdString();
-    }
-
-    /// The window's type and state as a window manager or taskbar reads them.
-    void expectNormalTaskbarWindow(const QString& window)
-    {
-        const QString type =
-            run(m_xprop, {QStringLiteral("-id"), window, QStringLiteral("_NET_WM_WINDOW_TYPE")});
-        EXPECT_TRUE(type.endsWith(QStringLiteral("= _NET_WM_WINDOW_TYPE_NORMAL"))) << type.toStdString();
-        const QString state = run(m_xprop, {QStringLiteral("-id"), window, QStringLiteral("_NET_WM_STATE")});
-        EXPECT_FALSE(state.contains(QStringLiteral("SKIP_TASKBAR"))) << state.toStdString();
-    }
-
     /// New Link by its button; in the brisk-add panel, the address typed into its field and
     /// the Add button clicked (a path is added once the panel has looked at it, so the button
     /// is clicked until the panel goes).
@@ -537,15 +404,6 @@ protected:
         ASSERT_TRUE(waitForSaved([&](const Saved& s) { return withPath(s, address) != nullptr; })) << log();
     }
 
-    QTemporaryDir m_dir;
-    QString m_xdotool;
-    QString m_xprop;
-    std::unique_ptr<test::PrivateBus> m_bus;
-    QProcess m_app;
-    QByteArray m_log;
-    QString m_folder;
-    QString m_settings;
-    QString m_editor;
     QPoint m_origin;
     std::unique_ptr<Replica> m_replica;
 };

@@ -9,6 +9,7 @@
 #include "model/LinkStore.h"
 #include "platform/Defaults.h"
 #include "support/PrivateBus.h"
+#include "support/X11AppTest.h"
 #include "support/X11Server.h"
 
 #include <QDir>
@@ -45,118 +46,20 @@ struct Saved
     int tombstones = 0;
 };
 
-class SettingsX11EndToEndTest : public ::testing::Test
+class SettingsX11EndToEndTest : public test::X11AppTest
 {
 protected:
     void SetUp() override
     {
-        if (const QString why = test::x11Unavailable(); !why.isEmpty()) {
-            GTEST_SKIP() << "no X server: " << why.toStdString();
+        prepare();
+        if (IsSkipped() || HasFatalFailure()) {
+            return;
         }
-        m_xdotool = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
-        m_xprop = QStandardPaths::findExecutable(QStringLiteral("xprop"));
-        if (m_xdotool.isEmpty() || m_xprop.isEmpty()) {
-            GTEST_SKIP() << "xdotool or xprop is not installed (Debian packages xdotool, x11-utils)";
-        }
-        m_bus = std::make_unique<test::PrivateBus>();
-        if (m_bus->address().isEmpty()) {
-            GTEST_SKIP() << "dbus-daemon could not be started (Debian package dbus-daemon)";
-        }
-        for (const char* sub : {"home/Projects", "config/marbletray", "data", "cache", "runtime"}) {
-            QDir(m_dir.path()).mkpath(QString::fromLatin1(sub));
-        }
-        QFile::setPermissions(m_dir.filePath(QStringLiteral("runtime")),
-                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        m_folder = m_dir.filePath(QStringLiteral("home/Projects"));
-        m_settings = m_dir.filePath(QStringLiteral("config/marbletray/defaults.json"));
-        {
-            // The welcome sheet of a first run has its own test; it stays out of these.
-            Defaults defaults(m_settings);
-            defaults.setValue(QStringLiteral("HasLaunchedBefore"), true);
-            // No tray host here either: its notice has its own test.
-            defaults.setValue(QStringLiteral("NoTrayHostNoticeHidden"), true);
-            ASSERT_TRUE(defaults.flush());
-        }
-
-        QProcessEnvironment env = test::appEnvironment(QDir(m_dir.path()), m_bus->address());
+        QProcessEnvironment env = environment();
         env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
         env.insert(QStringLiteral("LANGUAGE"), QStringLiteral("en"));
-        // Nothing listens there: a favicon search for the new address fails at once, here.
-        env.insert(QStringLiteral("MARBLETRAY_FAVICON_SERVICE"), QStringLiteral("http://127.0.0.1:9"));
-        m_app.setProcessEnvironment(env);
-        m_app.setProcessChannelMode(QProcess::SeparateChannels);
-        m_app.start(QStringLiteral(MARBLETRAY_BINARY), {});
-        ASSERT_TRUE(m_app.waitForStarted(10000));
-
-        // The tree is empty: the editor opens by itself, and has the focus.
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !(m_editor = windowNamed(editorTitle)).isEmpty(); }, 20000))
-            << log();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return focusedWindow() == m_editor; }, 10000)) << log();
+        startWithEditor(env, editorTitle);
     }
-
-    void TearDown() override
-    {
-        if (m_app.state() != QProcess::NotRunning) {
-            m_app.kill();
-            m_app.waitForFinished(10000);
-        }
-    }
-
-    QString run(const QString& program, const QStringList& arguments, int* exitCode = nullptr)
-    {
-        QProcess p;
-        p.start(program, arguments);
-        if (!p.waitForFinished(10000)) {
-            p.kill();
-            p.waitForFinished();
-        }
-        if (exitCode) {
-            *exitCode = p.exitCode();
-        }
-        return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
-    }
-
-    void xdotool(const QStringList& arguments)
-    {
-        int code = -1;
-        run(m_xdotool, arguments, &code);
-        ASSERT_EQ(code, 0) << arguments.join(QLatin1Char(' ')).toStdString();
-    }
-
-    /// Presses the keys one after the other (xdotool names: Tab, shift+Tab, space, Return…).
-    void keys(const QStringList& names)
-    {
-        QStringList arguments{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("40")};
-        xdotool(arguments + names);
-    }
-
-    void type(const QString& text)
-    {
-        xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("15"), text});
-    }
-
-    /// Our mapped top-level windows.
-    QStringList ourWindows()
-    {
-        return run(m_xdotool,
-                   {QStringLiteral("search"), QStringLiteral("--all"), QStringLiteral("--onlyvisible"),
-                    QStringLiteral("--pid"), QString::number(m_app.processId()), QStringLiteral("--class"),
-                    QStringLiteral(".")})
-            .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    }
-
-    QString windowNamed(const QString& name)
-    {
-        for (const QString& id : ourWindows()) {
-            // Qt adds " — marbleTray" to titles.
-            if (run(m_xdotool, {QStringLiteral("getwindowname"), id}).startsWith(name)) {
-                return id;
-            }
-        }
-        return {};
-    }
-
-    QString focusedWindow() { return run(m_xdotool, {QStringLiteral("getwindowfocus")}); }
 
     /// Waits for a window of ours other than the editor, and for it to have the focus (a
     /// popup grabs the keyboard instead).
@@ -186,16 +89,7 @@ protected:
     }
 
     /// The screen, kept in the build folder for the failure at hand.
-    void keepScreen()
-    {
-        if (QScreen* screen = QGuiApplication::primaryScreen()) {
-            const QString dir = QStringLiteral(MARBLETRAY_ARTEFACT_DIR);
-            QDir().mkpath(dir);
-            const QString path = QDir(dir).filePath(QStringLiteral("links-editor.png"));
-            screen->grabWindow(0).save(path);
-            std::printf("screenshot: %s\n", qPrintable(path));
-        }
-    }
+    void keepScreen() { X11AppTest::keepScreen(QStringLiteral("links-editor.png")); }
 
     /// The editor has the focus again, as after a click in it (no window manager here
     /// hands it back when a panel closes).
@@ -207,12 +101,11 @@ protected:
 
     std::optional<Saved> saved()
     {
-        const QString copy = m_dir.filePath(QStringLiteral("read.json"));
-        QFile::remove(copy);
-        if (!QFile::copy(m_settings, copy)) {
+        const std::optional<QString> copy = settingsCopy();
+        if (!copy) {
             return std::nullopt;
         }
-        Defaults defaults(copy);
+        Defaults defaults(*copy);
         Saved result;
         if (const std::optional<QByteArray> bytes =
                 defaults.dataValue(QString::fromLatin1(LinkStore::baseLinksKey))) {
@@ -258,22 +151,6 @@ protected:
         return find(s.links, [&](const LinkItem& l) { return l.path == path; }) != nullptr;
     }
 
-    std::string log()
-    {
-        m_log += m_app.readAllStandardError();
-        return m_log.toStdString();
-    }
-
-    /// The window's type and state as a window manager or taskbar reads them.
-    void expectNormalTaskbarWindow(const QString& window)
-    {
-        const QString type =
-            run(m_xprop, {QStringLiteral("-id"), window, QStringLiteral("_NET_WM_WINDOW_TYPE")});
-        EXPECT_TRUE(type.endsWith(QStringLiteral("= _NET_WM_WINDOW_TYPE_NORMAL"))) << type.toStdString();
-        const QString state = run(m_xprop, {QStringLiteral("-id"), window, QStringLiteral("_NET_WM_STATE")});
-        EXPECT_FALSE(state.contains(QStringLiteral("SKIP_TASKBAR"))) << state.toStdString();
-    }
-
     /// Closes the editor as a window manager would, checks that nothing of ours stays on
     /// screen, ends the program with SIGTERM and checks what it saved.
     void closeTerminateAndCheck()
@@ -309,16 +186,6 @@ protected:
         EXPECT_EQ(note.noteContent.value_or(QString()).trimmed(), noteText);
         EXPECT_EQ(s->tombstones, 1) << "the folder link";
     }
-
-    QTemporaryDir m_dir;
-    QString m_xdotool;
-    QString m_xprop;
-    std::unique_ptr<test::PrivateBus> m_bus;
-    QProcess m_app;
-    QByteArray m_log;
-    QString m_folder;
-    QString m_settings;
-    QString m_editor;
 };
 
 TEST_F(SettingsX11EndToEndTest, TheTreeIsBuiltByKeysAloneAndSaved)

@@ -25,6 +25,7 @@
 #include "support/FakeWorkspace.h"
 #include "support/PrivateBus.h"
 #include "support/TempEnvironment.h"
+#include "support/X11AppTest.h"
 #include "support/X11Server.h"
 #include "widgets/SystemInfoManager.h"
 #include "widgets/WidgetOrderManager.h"
@@ -192,58 +193,31 @@ private:
     SettingsView* m_view = nullptr;
 };
 
-class WidgetsX11EndToEndTest : public ::testing::Test
+class WidgetsX11EndToEndTest : public test::X11AppTest
 {
 protected:
     void SetUp() override
     {
-        if (const QString why = test::x11Unavailable(); !why.isEmpty()) {
-            GTEST_SKIP() << "no X server: " << why.toStdString();
-        }
-        m_xdotool = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
-        if (m_xdotool.isEmpty()) {
-            GTEST_SKIP() << "xdotool is not installed (Debian package xdotool)";
-        }
-        m_bus = std::make_unique<test::PrivateBus>();
-        if (m_bus->address().isEmpty()) {
-            GTEST_SKIP() << "dbus-daemon could not be started (Debian package dbus-daemon)";
-        }
-        for (const char* sub : {"home", "config/marbletray", "cache", "runtime"}) {
-            QDir(m_dir.path()).mkpath(QString::fromLatin1(sub));
-        }
-        QFile::setPermissions(m_dir.filePath(QStringLiteral("runtime")),
-                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        m_settings = m_dir.filePath(QStringLiteral("config/marbletray/defaults.json"));
-        {
-            Defaults defaults(m_settings);
-            // The welcome sheet of a first run has its own test.
-            defaults.setValue(QStringLiteral("HasLaunchedBefore"), true);
-            // No tray host here either: its notice has its own test.
-            defaults.setValue(QStringLiteral("NoTrayHostNoticeHidden"), true);
+        prepare([](Defaults& defaults) {
             // Brisk launch starts off, so that the user switches it on; the system meter
             // starts on, so that the user switches it off.
             defaults.setValue(QString::fromLatin1(BriskLaunchManager::baseIsEnabledKey), false);
             defaults.setValue(QString::fromLatin1(SystemInfoManager::baseDisplayModeKey),
                               QStringLiteral("discreet"));
-            ASSERT_TRUE(defaults.flush());
+        });
+        if (IsSkipped() || HasFatalFailure()) {
+            return;
         }
 
         // The environment is read before the replica's temporary folders change this
         // process's own.
-        QProcessEnvironment env = test::appEnvironment(QDir(m_dir.path()), m_bus->address());
+        QProcessEnvironment env = environment();
         env.insert(QStringLiteral("XDG_DATA_HOME"), folders->path("data"));
         env.insert(QStringLiteral("XDG_DATA_DIRS"), folders->path("sysdata"));
-        // Nothing listens there: the favicon service fails at once, here.
-        env.insert(QStringLiteral("MARBLETRAY_FAVICON_SERVICE"), QStringLiteral("http://127.0.0.1:9"));
-        m_app.setProcessEnvironment(env);
-        m_app.setProcessChannelMode(QProcess::SeparateChannels);
-        m_app.start(QStringLiteral(MARBLETRAY_BINARY), {});
-        ASSERT_TRUE(m_app.waitForStarted(10000));
-
-        // The tree is empty: the editor opens by itself.
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !(m_editor = windowNamed(editorTitle)).isEmpty(); }, 20000))
-            << log();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return focusedWindow() == m_editor; }, 10000)) << log();
+        startWithEditor(env, editorTitle);
+        if (HasFatalFailure()) {
+            return;
+        }
         const QRect frame = windowGeometry(m_editor);
         ASSERT_FALSE(frame.isEmpty()) << log();
         m_origin = frame.topLeft();
@@ -256,45 +230,8 @@ protected:
             keepScreen();
         }
         m_replica.reset();
-        if (m_app.state() != QProcess::NotRunning) {
-            m_app.kill();
-            m_app.waitForFinished(10000);
-        }
+        X11AppTest::TearDown();
     }
-
-    QString run(const QString& program, const QStringList& arguments, int* exitCode = nullptr)
-    {
-        QProcess p;
-        p.start(program, arguments);
-        if (!p.waitForFinished(10000)) {
-            p.kill();
-            p.waitForFinished();
-        }
-        if (exitCode) {
-            *exitCode = p.exitCode();
-        }
-        return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
-    }
-
-    void xdotool(const QStringList& arguments)
-    {
-        int code = -1;
-        run(m_xdotool, arguments, &code);
-        ASSERT_EQ(code, 0) << arguments.join(QLatin1Char(' ')).toStdString();
-    }
-
-    /// Presses the keys one after the other (xdotool names: Down, Return, Escape…).
-    void keys(const QStringList& names)
-    {
-        xdotool(QStringList{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("40")} + names);
-    }
-
-    void type(const QString& text)
-    {
-        xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("15"), text});
-    }
-
-    static QStringList xy(QPoint p) { return {QString::number(p.x()), QString::number(p.y())}; }
 
     /// The screen point of a point of the replica's window.
     QPoint onScreen(QPoint inWindow) const { return m_origin + inWindow; }
@@ -332,46 +269,6 @@ protected:
         xdotool({QStringLiteral("sleep"), pause, QStringLiteral("mouseup"), QStringLiteral("1")});
     }
 
-    /// Our mapped top-level windows.
-    QStringList ourWindows()
-    {
-        return run(m_xdotool,
-                   {QStringLiteral("search"), QStringLiteral("--all"), QStringLiteral("--onlyvisible"),
-                    QStringLiteral("--pid"), QString::number(m_app.processId()), QStringLiteral("--class"),
-                    QStringLiteral(".")})
-            .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    }
-
-    QString windowNamed(const QString& name)
-    {
-        for (const QString& id : ourWindows()) {
-            // Qt adds " — marbleTray" to titles.
-            if (run(m_xdotool, {QStringLiteral("getwindowname"), id}).startsWith(name)) {
-                return id;
-            }
-        }
-        return {};
-    }
-
-    QRect windowGeometry(const QString& window)
-    {
-        const QStringList lines =
-            run(m_xdotool, {QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), window})
-                .split(QLatin1Char('\n'));
-        auto value = [&lines](const QString& name) {
-            for (const QString& line : lines) {
-                if (line.startsWith(name + QLatin1Char('='))) {
-                    return line.mid(name.size() + 1).toInt();
-                }
-            }
-            return 0;
-        };
-        return {value(QStringLiteral("X")), value(QStringLiteral("Y")), value(QStringLiteral("WIDTH")),
-                value(QStringLiteral("HEIGHT"))};
-    }
-
-    QString focusedWindow() { return run(m_xdotool, {QStringLiteral("getwindowfocus")}); }
-
     /// Waits for a popup menu of ours (it grabs the keyboard rather than take the focus).
     bool waitForMenu()
     {
@@ -404,25 +301,15 @@ protected:
     }
 
     /// The screen, kept in the build folder for the failure at hand.
-    void keepScreen()
-    {
-        if (QScreen* screen = QGuiApplication::primaryScreen()) {
-            const QString dir = QStringLiteral(MARBLETRAY_ARTEFACT_DIR);
-            QDir().mkpath(dir);
-            const QString path = QDir(dir).filePath(QStringLiteral("widgets-pane.png"));
-            screen->grabWindow(0).save(path);
-            std::printf("screenshot: %s\n", qPrintable(path));
-        }
-    }
+    void keepScreen() { X11AppTest::keepScreen(QStringLiteral("widgets-pane.png")); }
 
     std::optional<Saved> saved()
     {
-        const QString copy = m_dir.filePath(QStringLiteral("read.json"));
-        QFile::remove(copy);
-        if (!QFile::copy(m_settings, copy)) {
+        const std::optional<QString> copy = settingsCopy();
+        if (!copy) {
             return std::nullopt;
         }
-        Defaults defaults(copy);
+        Defaults defaults(*copy);
         Saved result;
         const std::optional<QByteArray> bytes =
             defaults.dataValue(QString::fromLatin1(BriskLaunchManager::baseUserDefaultsKey));
@@ -449,12 +336,6 @@ protected:
             10000);
     }
 
-    std::string log()
-    {
-        m_log += m_app.readAllStandardError();
-        return "\n" + m_log.toStdString();
-    }
-
     /// Clicks an empty tile and takes the n-th entry of its menu by keys.
     void chooseFromTileMenu(int tile, int entry)
     {
@@ -470,13 +351,6 @@ protected:
         ASSERT_TRUE(waitForNoMenu()) << log();
     }
 
-    QTemporaryDir m_dir;
-    QString m_xdotool;
-    std::unique_ptr<test::PrivateBus> m_bus;
-    QProcess m_app;
-    QByteArray m_log;
-    QString m_settings;
-    QString m_editor;
     QPoint m_origin;
     std::unique_ptr<Replica> m_replica;
 };
