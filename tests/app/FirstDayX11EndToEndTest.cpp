@@ -11,6 +11,7 @@
 #include "platform/Defaults.h"
 #include "support/LinkTrees.h"
 #include "support/PrivateBus.h"
+#include "support/X11AppTest.h"
 #include "support/X11Server.h"
 
 #include <QDir>
@@ -90,7 +91,7 @@ private:
     bool m_held = false;
 };
 
-class FirstDayX11EndToEndTest : public ::testing::Test
+class FirstDayX11EndToEndTest : public test::X11AppTest
 {
 protected:
     void SetUp() override
@@ -178,39 +179,6 @@ protected:
             ms);
     }
 
-    std::string log()
-    {
-        m_log += m_app.readAllStandardError();
-        return m_log.toStdString();
-    }
-
-    void xdotool(const QStringList& arguments)
-    {
-        int code = -1;
-        runProgram(m_xdotool, arguments, &code);
-        ASSERT_EQ(code, 0) << arguments.join(QLatin1Char(' ')).toStdString();
-    }
-
-    void keys(const QStringList& names)
-    {
-        xdotool(QStringList{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("40")} + names);
-    }
-
-    void type(const QString& text)
-    {
-        xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("15"), text});
-    }
-
-    /// Our mapped top-level windows.
-    QStringList ourWindows()
-    {
-        return runProgram(m_xdotool,
-                          {QStringLiteral("search"), QStringLiteral("--all"), QStringLiteral("--onlyvisible"),
-                           QStringLiteral("--pid"), QString::number(m_app.processId()),
-                           QStringLiteral("--class"), QStringLiteral(".")})
-            .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    }
-
     QString windowName(const QString& id)
     {
         return runProgram(m_xdotool, {QStringLiteral("getwindowname"), id});
@@ -249,8 +217,6 @@ protected:
             10000);
         return found;
     }
-
-    QString focusedWindow() { return runProgram(m_xdotool, {QStringLiteral("getwindowfocus")}); }
 
     /// The saved tree, read from a copy of the settings file.
     std::optional<std::vector<LinkItem>> savedLinks()
@@ -300,15 +266,8 @@ protected:
         return result;
     }
 
-    QTemporaryDir m_dir;
-    QString m_xdotool;
-    QString m_xprop;
-    std::unique_ptr<test::PrivateBus> m_bus;
     QProcess m_wm;
     QProcessEnvironment m_env;
-    QProcess m_app;
-    QByteArray m_log;
-    QString m_settings;
 };
 
 TEST_F(FirstDayX11EndToEndTest, TypingRightAfterANoteOpensFromTheMenuReachesTheNote)
