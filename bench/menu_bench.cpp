@@ -19,6 +19,8 @@
 #include "platform/Workspace.h"
 #include "widgets/CalendarManager.h"
 #include "widgets/ClipboardManager.h"
+
+#include "StoreBenchTree.h"
 #include "widgets/NetworkManager.h"
 #include "widgets/SystemInfoManager.h"
 #include "widgets/WeatherManager.h"
@@ -72,19 +74,6 @@ public:
     void reveal(const QString& /*path*/) override {}
 };
 
-// A 32-px favicon of its own colour: every link has its own bytes to decode.
-QByteArray faviconBytes(int n)
-{
-    QImage image(32, 32, QImage::Format_ARGB32);
-    image.fill(QColor::fromHsv((n * 37) % 360, 160 + n % 90, 200));
-    image.setPixelColor(n % 32, (n / 32) % 32, Qt::white);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
-
 LinkItem makeLink(int n)
 {
     LinkItem link;
@@ -105,7 +94,7 @@ LinkItem makeLink(int n)
     } else {
         link.type = LinkType::Url;
         link.path = QStringLiteral("https://example%1.org/page?id=%2").arg(n % 97).arg(n);
-        link.faviconData = faviconBytes(n);
+        link.faviconData = bench::faviconOf(n);
         if (n % 6 == 1) {
             link.noteColoredInMenu = true;
             link.customIconColor = QStringLiteral("green");
@@ -488,7 +477,7 @@ void enableAllWidgets()
         BriskLaunchApp web;
         web.name = QStringLiteral("Site %1").arg(i);
         web.urlString = QStringLiteral("https://example%1.org/").arg(i);
-        web.faviconData = faviconBytes(i + 1);
+        web.faviconData = bench::faviconOf(i + 1);
         slots.push_back(web);
     }
     BriskLaunchApp chip;
