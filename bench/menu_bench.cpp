@@ -14,6 +14,7 @@
 #include "menu/LinkMenu.h"
 #include "model/LinkItem.h"
 #include "model/LinkStore.h"
+#include "platform/CalendarFileReader.h"
 #include "platform/Defaults.h"
 #include "platform/Symbols.h"
 #include "platform/Workspace.h"
@@ -770,6 +771,7 @@ void countMessage(QtMsgType type, const QMessageLogContext& /*context*/, const Q
 
 int main(int argc, char** argv)
 {
+    CalendarFileReader::serveIfChild(argc, argv);
     // Never the user's folders: configuration, data, cache and runtime all in a temporary place.
     QTemporaryDir home;
     if (!home.isValid())

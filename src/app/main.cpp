@@ -1,5 +1,6 @@
 #include "app/AppDelegate.h"
 #include "app/ExportFileOpener.h"
+#include "platform/CalendarFileReader.h"
 #include "platform/Defaults.h"
 #include "platform/Dispatch.h"
 #include "platform/FileCoordinator.h"
@@ -110,5 +111,7 @@ int run(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
+    // Before anything else: this program is also the calendar files' reading child.
+    marbletray::CalendarFileReader::serveIfChild(argc, argv);
     return marbletray::run(argc, argv);
 }

@@ -1,13 +1,19 @@
 #include "platform/CalendarFileReader.h"
 
 #include <QDataStream>
+#include <QHash>
 #include <QIODevice>
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
-#include <fcntl.h>
+#include <string>
+
 #include <poll.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -19,17 +25,28 @@ using ReaderClock = std::chrono::steady_clock;
 using Outcome = CalendarFileReader::Outcome;
 
 bool g_isReaderChild = false;
+// Set once main handed its arguments over: only then can this program be its own child.
+std::atomic<bool> g_canServe{false};
 
 // A frame: its length (4 bytes, big-endian) then the payload.
 constexpr qsizetype lengthBytes = 4;
 // Far above what one capped file can give; anything larger is not our child's.
 constexpr quint32 maxFrameBytes = 256u * 1024u * 1024u;
+// A fresh child loads its libraries before it reads; under load that is not free.
+constexpr std::chrono::milliseconds startAllowance{2000};
+
+QHash<QByteArray, CalendarFileReader::ReadOne>& readings()
+{
+    static QHash<QByteArray, CalendarFileReader::ReadOne> table;
+    return table;
+}
 
 bool writeAll(int fd, const QByteArray& bytes)
 {
     qsizetype done = 0;
     while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        // A socket, so that a child gone early is an error here, never a SIGPIPE.
+        const ssize_t n = ::send(fd, bytes.constData() + done, size_t(bytes.size() - done), MSG_NOSIGNAL);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
@@ -46,29 +63,95 @@ void reap(pid_t pid)
     }
 }
 
-std::vector<Outcome> readHere(const QStringList& files, const CalendarFileReader::ReadOne& readOne)
+std::vector<Outcome> readHere(const CalendarFileReader::ReadOne& readOne, const QByteArray& request,
+                              const QStringList& files)
 {
     std::vector<Outcome> outcomes;
     outcomes.reserve(size_t(files.size()));
     for (const QString& path : files)
-        outcomes.push_back(readOne(path));
+        outcomes.push_back(readOne ? readOne(request, path) : Outcome{});
     return outcomes;
 }
 
-// The child: each file's outcome in turn, then out without running any exit handler of
-// the parent's (its threads are not here).
-[[noreturn]] void runChild(int fd, const QStringList& files, qsizetype first,
-                           const CalendarFileReader::ReadOne& readOne)
+// Starts this program as a reading child with `socket` as its standard input and output.
+pid_t startChild(int socket)
 {
-    g_isReaderChild = true;
+    posix_spawn_file_actions_t actions;
+    if (::posix_spawn_file_actions_init(&actions) != 0)
+        return -1;
+    ::posix_spawn_file_actions_adddup2(&actions, socket, STDIN_FILENO);
+    ::posix_spawn_file_actions_adddup2(&actions, socket, STDOUT_FILENO);
+    char program[] = "/proc/self/exe";
+    std::string argument(CalendarFileReader::childArgument);
+    char* const arguments[] = {program, argument.data(), nullptr};
+    pid_t pid = -1;
+    const int error = ::posix_spawn(&pid, program, &actions, nullptr, arguments, environ);
+    ::posix_spawn_file_actions_destroy(&actions);
+    return error == 0 ? pid : -1;
+}
+
+// What the parent sends: the reading's name, its request, the files and the first to read.
+QByteArray encodeJob(const QByteArray& name, const QByteArray& request, const QStringList& files,
+                     qint64 first)
+{
+    QByteArray job;
+    QDataStream out(&job, QIODevice::WriteOnly);
+    out.setVersion(QDataStream::Qt_6_0);
+    out << name << request << files << first;
+    return job;
+}
+
+// The child: each file's outcome in turn, then out without running any exit handler.
+[[noreturn]] void runChild()
+{
+    QByteArray job;
+    char chunk[65536];
+    while (true) {
+        const ssize_t n = ::read(STDIN_FILENO, chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            ::_exit(1);
+        if (n == 0)
+            break;
+        job.append(chunk, n);
+    }
+    QDataStream in(job);
+    in.setVersion(QDataStream::Qt_6_0);
+    QByteArray name;
+    QByteArray request;
+    QStringList files;
+    qint64 first = 0;
+    in >> name >> request >> files >> first;
+    const CalendarFileReader::ReadOne readOne = readings().value(name);
+    if (in.status() != QDataStream::Ok || !readOne || first < 0)
+        ::_exit(2);
     for (qsizetype i = first; i < files.size(); ++i) {
-        if (!writeAll(fd, CalendarFileReader::encode(i, readOne(files[i]))))
+        if (!writeAll(STDOUT_FILENO, CalendarFileReader::encode(i, readOne(request, files[i]))))
             ::_exit(1);
     }
     ::_exit(0);
 }
 
 } // namespace
+
+bool CalendarFileReader::addReading(const QByteArray& name, ReadOne readOne)
+{
+    readings().insert(name, std::move(readOne));
+    return true;
+}
+
+void CalendarFileReader::serveIfChild(int argc, char** argv)
+{
+    struct stat input;
+    // Only as our own child: its input is the socket the parent hands it.
+    if (argc == 2 && std::strcmp(argv[1], childArgument) == 0 && ::fstat(STDIN_FILENO, &input) == 0 &&
+        S_ISSOCK(input.st_mode)) {
+        g_isReaderChild = true;
+        runChild();
+    }
+    g_canServe = true;
+}
 
 bool CalendarFileReader::isChild()
 {
@@ -127,35 +210,36 @@ bool CalendarFileReader::decode(const QByteArray& frame, qint64* index, Outcome*
     return in.status() == QDataStream::Ok && in.atEnd();
 }
 
-std::vector<Outcome> CalendarFileReader::readIsolated(const QStringList& files, const ReadOne& readOne,
-                                                      std::chrono::milliseconds limit)
+std::vector<Outcome> CalendarFileReader::readIsolated(const QByteArray& name, const QByteArray& request,
+                                                      const QStringList& files, std::chrono::milliseconds limit)
 {
+    const ReadOne readOne = readings().value(name);
+    if (!g_canServe)
+        return readHere(readOne, request, files);
     std::vector<Outcome> outcomes(size_t(files.size()));
     qsizetype next = 0;
     while (next < files.size()) {
         int fds[2];
-        if (::pipe2(fds, O_CLOEXEC) != 0)
+        if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0)
             break;
-        const pid_t pid = ::fork();
+        const pid_t pid = startChild(fds[1]);
+        ::close(fds[1]);
         if (pid < 0) {
             ::close(fds[0]);
-            ::close(fds[1]);
             break;
         }
-        if (pid == 0) {
-            ::close(fds[0]);
-            runChild(fds[1], files, next, readOne);
-        }
-        ::close(fds[1]);
+        // The job, then the end of it: the child reads everything before it answers.
+        const bool sent = writeAll(fds[0], encodeJob(name, request, files, next));
+        ::shutdown(fds[0], SHUT_WR);
 
         // The file the child works on, and when it must be done with it.
         qsizetype current = next;
-        ReaderClock::time_point deadline = ReaderClock::now() + limit;
+        ReaderClock::time_point deadline = ReaderClock::now() + startAllowance + limit;
         QByteArray buffer;
         bool killed = false;
         bool garbled = false;
         char chunk[65536];
-        while (true) {
+        while (sent) {
             const auto left =
                 std::chrono::duration_cast<std::chrono::milliseconds>(deadline - ReaderClock::now());
             if (left.count() <= 0) {
@@ -195,11 +279,11 @@ std::vector<Outcome> CalendarFileReader::readIsolated(const QStringList& files, 
                 ++current;
                 deadline = ReaderClock::now() + limit;
             }
-            if (garbled) {
-                ::kill(pid, SIGKILL);
+            if (garbled)
                 break;
-            }
         }
+        if (!sent || garbled)
+            ::kill(pid, SIGKILL);
         ::close(fds[0]);
         reap(pid);
         if (current >= files.size())
@@ -210,7 +294,7 @@ std::vector<Outcome> CalendarFileReader::readIsolated(const QStringList& files, 
         next = current + 1;
     }
     // No child could be started: the rest is read here.
-    std::vector<Outcome> rest = readHere(files.mid(next), readOne);
+    std::vector<Outcome> rest = readHere(readOne, request, files.mid(next));
     std::move(rest.begin(), rest.end(), outcomes.begin() + next);
     return outcomes;
 }

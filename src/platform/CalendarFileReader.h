@@ -2,6 +2,7 @@
 
 #include "platform/CalendarSource.h"
 
+#include <QByteArray>
 #include <QStringList>
 
 #include <chrono>
@@ -15,6 +16,12 @@ namespace marbletray {
 /// interrupted. The child reads the files one after the other and hands each result back;
 /// when one file takes longer than the limit the child is killed, that file is reported as
 /// timed out and a new child goes on with the files after it. Called on a worker thread.
+///
+/// The child is this program started afresh, never a bare fork: a fork of a program with
+/// threads holds copies of every lock another thread held at that moment (the allocator's,
+/// Qt's time-zone cache), and a reading that needs one of them never ends. So every program
+/// that reads calendars hands its arguments to `serveIfChild` first thing in `main`; one
+/// that does not reads its files in-process, with only the reading's own budget.
 class CalendarFileReader final
 {
 public:
@@ -31,18 +38,28 @@ public:
         Kind kind = Kind::Unreadable;
         std::vector<CalendarEvent> events;
     };
-    /// Reads one file (in the child): must not log, nor wait on anything the parent's other
-    /// threads may hold.
-    using ReadOne = std::function<Outcome(const QString& path)>;
+    /// Reads one file, given the request the parent sent with the files (the range, the
+    /// zone, the budget); in the child, and here when no child can be started.
+    using ReadOne = std::function<Outcome(const QByteArray& request, const QString& path)>;
 
-    /// One outcome per file of `files`, in order. `limit` is the time one file may take in
-    /// the child before it is killed. Without a child (fork refused) the files are read
-    /// here, with only the reading's own budget.
-    static std::vector<Outcome> readIsolated(const QStringList& files, const ReadOne& readOne,
-                                             std::chrono::milliseconds limit);
+    /// Makes `readOne` known under `name` to this program's children. Called during static
+    /// initialisation, so that a child knows every reading its parent may ask for.
+    static bool addReading(const QByteArray& name, ReadOne readOne);
 
-    /// True in the reading child: it must not log (the log's locks may have been held by
-    /// another thread of the parent when it forked).
+    /// One outcome per file of `files`, in order, as the reading `name` gives them for
+    /// `request`. `limit` is the time one file may take in the child before it is killed
+    /// (the first file of each child also gets the child's start).
+    static std::vector<Outcome> readIsolated(const QByteArray& name, const QByteArray& request,
+                                             const QStringList& files, std::chrono::milliseconds limit);
+
+    /// In a reading child (started by `readIsolated` with `childArgument`), reads the files
+    /// it was sent and ends the process; otherwise notes that this program can serve as
+    /// one, and returns.
+    static void serveIfChild(int argc, char** argv);
+    static constexpr const char* childArgument = "--calendar-reader-child";
+
+    /// True in the reading child: it writes its results to its standard output, so it does
+    /// not log.
     static bool isChild();
 
     /// The frame of one outcome as the child writes it, and its reading back (for tests

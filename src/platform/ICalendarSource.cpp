@@ -4,6 +4,7 @@
 #include "platform/Log.h"
 #include "platform/RecurrenceRule.h"
 
+#include <QDataStream>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -332,6 +333,45 @@ private:
 
 } // namespace
 
+namespace {
+
+const QByteArray readingName = QByteArrayLiteral("icalendar");
+
+// One file, as the reading child reads it.
+CalendarFileReader::Outcome readFile(const QByteArray& request, const QString& path)
+{
+    CalendarFileReader::Outcome outcome;
+    QDataStream in(request);
+    in.setVersion(QDataStream::Qt_6_0);
+    QDateTime from;
+    QDateTime to;
+    QTimeZone local;
+    qint64 budgetMs = 0;
+    in >> from >> to >> local >> budgetMs;
+    if (in.status() != QDataStream::Ok)
+        return outcome;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return outcome;
+    bool exhausted = false;
+    std::optional<std::vector<CalendarEvent>> events = ICalendarSource::eventsFromText(
+        file.read(ICalendarSource::maxFileBytes), from, to, local.isValid() ? local : QTimeZone::systemTimeZone(),
+        std::chrono::milliseconds(budgetMs), &exhausted);
+    if (!events)
+        return outcome;
+    if (exhausted) {
+        outcome.kind = CalendarFileReader::Outcome::Kind::TooCostly;
+        return outcome;
+    }
+    outcome.kind = CalendarFileReader::Outcome::Kind::Events;
+    outcome.events = std::move(*events);
+    return outcome;
+}
+
+[[maybe_unused]] const bool readingKnown = CalendarFileReader::addReading(readingName, readFile);
+
+} // namespace
+
 ICalendarSource::ICalendarSource(std::chrono::milliseconds fileBudget, QObject* parent)
     : CalendarSource(parent)
     , m_fileBudget(fileBudget)
@@ -461,28 +501,16 @@ std::vector<CalendarEvent> ICalendarSource::events(const QDateTime& from, const 
         files << path;
         versions << version;
     }
-    const std::chrono::milliseconds budget = m_fileBudget;
-    const auto readOne = [&from, &to, &local, budget](const QString& path) {
-        CalendarFileReader::Outcome outcome;
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
-            return outcome;
-        bool exhausted = false;
-        std::optional<std::vector<CalendarEvent>> events =
-            eventsFromText(file.read(maxFileBytes), from, to, local, budget, &exhausted);
-        if (!events)
-            return outcome;
-        if (exhausted) {
-            outcome.kind = CalendarFileReader::Outcome::Kind::TooCostly;
-            return outcome;
-        }
-        outcome.kind = CalendarFileReader::Outcome::Kind::Events;
-        outcome.events = std::move(*events);
-        return outcome;
-    };
+    // The child process reads with what it is sent: the range, the zone and the budget.
+    QByteArray request;
+    {
+        QDataStream out(&request, QIODevice::WriteOnly);
+        out.setVersion(QDataStream::Qt_6_0);
+        out << from << to << local << qint64(m_fileBudget.count());
+    }
     // The child gets a little more than the reading's own budget before it is killed.
     std::vector<CalendarFileReader::Outcome> outcomes =
-        CalendarFileReader::readIsolated(files, readOne, budget + killGrace);
+        CalendarFileReader::readIsolated(readingName, request, files, m_fileBudget + killGrace);
 
     std::vector<CalendarEvent> all;
     for (qsizetype i = 0; i < files.size(); ++i) {

@@ -531,6 +531,8 @@ TEST_F(MenuX11EndToEndTest, ANoteWindowAndAPanelOpenOnThePointersScreen)
     std::optional<Rect> menu = openMenu([this] { openHotKeyMenu(); }, hotKeyMenuBands(),
                                         QStringLiteral("hot-key-menu-for-note"), &problems);
     ASSERT_TRUE(menu.has_value()) << log();
+    // The note's row is found from the rows below it: they must all be there.
+    ASSERT_TRUE(problems.isEmpty()) << problems.join(QStringLiteral("; ")).toStdString() << log();
     const int top = (menu->height - totalHeight(hotKeyMenuBands())) / 2;
     std::vector<Rect> before = mappedWindows(false);
     const QPoint notePointer(menu->x + 60, menu->y + top + linkRow / 2);

@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <future>
+#include <mutex>
+#include <thread>
 #include <unistd.h>
 
 using namespace marbletray;
@@ -24,11 +27,20 @@ CalendarEvent readerEvent(const QString& title)
     return event;
 }
 
+// Stands for a lock inside the libraries the reading uses (the allocator's, a time-zone
+// cache's) that another thread of the program may hold at any moment.
+std::mutex g_libraryLock;
+
 // Stands for libical: "spins" never returns (a rule it walks for hours), "dies" ends the
-// reading process, "bad" is not iCalendar, "slow" gives up on its own budget.
-ReaderOutcome readFixture(const QString& path)
+// reading process, "bad" is not iCalendar, "slow" gives up on its own budget, "locks" takes
+// the library's lock.
+ReaderOutcome readFixture(const QByteArray& request, const QString& path)
 {
     ReaderOutcome outcome;
+    if (request != "fixture request")
+        return outcome;
+    if (path == QLatin1String("locks"))
+        std::lock_guard lock(g_libraryLock);
     if (path == QLatin1String("spins")) {
         std::atomic<bool> forever{true};
         while (forever.load()) {
@@ -47,13 +59,15 @@ ReaderOutcome readFixture(const QString& path)
     return outcome;
 }
 
+[[maybe_unused]] const bool fixtureKnown = CalendarFileReader::addReading("fixture", readFixture);
+
 TEST(CalendarFileReaderTest, aReadingThatNeverEndsIsKilledAndTheOtherFilesAreRead)
 {
     const QStringList files{QStringLiteral("a"),    QStringLiteral("spins"), QStringLiteral("b"),
                             QStringLiteral("dies"), QStringLiteral("bad"),   QStringLiteral("slow"),
                             QStringLiteral("c")};
     const std::vector<ReaderOutcome> outcomes =
-        CalendarFileReader::readIsolated(files, readFixture, std::chrono::milliseconds(300));
+        CalendarFileReader::readIsolated("fixture", "fixture request", files, std::chrono::milliseconds(300));
     ASSERT_EQ(outcomes.size(), size_t(files.size()));
     const ReaderOutcome::Kind expected[] = {ReaderOutcome::Kind::Events,     ReaderOutcome::Kind::TimedOut,
                                             ReaderOutcome::Kind::Events,     ReaderOutcome::Kind::Unreadable,
@@ -76,6 +90,26 @@ TEST(CalendarFileReaderTest, aReadingThatNeverEndsIsKilledAndTheOtherFilesAreRea
             EXPECT_EQ(event.externalIdentifier, sent.externalIdentifier);
         }
     }
+}
+
+TEST(CalendarFileReaderTest, ALockHeldByAnotherThreadDoesNotStopTheReading)
+{
+    // Another thread of the program holds the lock while the files are read.
+    std::promise<void> held;
+    std::promise<void> done;
+    std::thread holder([&] {
+        std::lock_guard lock(g_libraryLock);
+        held.set_value();
+        done.get_future().wait();
+    });
+    held.get_future().wait();
+    const std::vector<ReaderOutcome> outcomes = CalendarFileReader::readIsolated(
+        "fixture", "fixture request", {QStringLiteral("locks"), QStringLiteral("a")}, std::chrono::milliseconds(300));
+    done.set_value();
+    holder.join();
+    ASSERT_EQ(outcomes.size(), 2u);
+    EXPECT_EQ(outcomes[0].kind, ReaderOutcome::Kind::Events);
+    EXPECT_EQ(outcomes[1].kind, ReaderOutcome::Kind::Events);
 }
 
 TEST(CalendarFileReaderTest, FramesRoundTripAndABrokenOneIsRefused)

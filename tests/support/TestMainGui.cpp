@@ -1,5 +1,6 @@
 #include <QGuiApplication>
 
+#include "platform/CalendarFileReader.h"
 #include "platform/Dispatch.h"
 #include "platform/FileCoordinator.h"
 
@@ -7,6 +8,7 @@
 
 int main(int argc, char** argv)
 {
+    marbletray::CalendarFileReader::serveIfChild(argc, argv);
     qputenv("QT_QPA_PLATFORM", qEnvironmentVariable("QT_QPA_PLATFORM", QStringLiteral("offscreen")).toUtf8());
     QGuiApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);

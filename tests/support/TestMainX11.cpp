@@ -1,6 +1,7 @@
 // Main of the tests that need a real X server: starts a private Xvfb and points DISPLAY
 // and the xcb platform at it before the application object exists.
 
+#include "platform/CalendarFileReader.h"
 #include "support/X11Server.h"
 
 #include <QByteArray>
@@ -201,6 +202,7 @@ bool askToClose(unsigned window)
 
 int main(int argc, char** argv)
 {
+    marbletray::CalendarFileReader::serveIfChild(argc, argv);
     bool listing = false;
     for (int i = 1; i < argc; ++i)
         listing = listing || std::strncmp(argv[i], "--gtest_list_tests", 18) == 0;
