@@ -4,6 +4,8 @@
 
 #include "model/LinkItem.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QImage>
 #include <QStandardItem>
 #include <QWidget>
@@ -20,6 +22,15 @@ inline void paintOnce(QWidget& widget)
     QImage image(widget.size(), QImage::Format_ARGB32_Premultiplied);
     widget.render(&image);
     benchmark::DoNotOptimize(image.bits());
+}
+
+/// Paints what the next frame of the shown window `widget` paints: the parts its changes
+/// marked, into its backing store, now (instead of at the next screen refresh).
+inline void paintNextFrame(QWidget& widget)
+{
+    QCoreApplication::sendPostedEvents();
+    QEvent request(QEvent::UpdateRequest);
+    QCoreApplication::sendEvent(widget.window(), &request);
 }
 
 /// The rows of the baselines: the tree's names in plain standard items.

@@ -1,7 +1,7 @@
 // Speed of the links editor on the store benchmark's tree of 10,000 links (favicons on the
 // web links): opening the window through the menu-bar controller to its first painted
-// frame; a rename from the Return that confirms it to the window repainted; a note's
-// auto-save with the tree shown. Each edit twice: what the main thread does (the save handed
+// frame; a rename from the Return that confirms it to the window's next frame painted; a
+// note's auto-save with the tree shown (a frame paints what the edit changed, as on screen). Each edit twice: what the main thread does (the save handed
 // to the settings writer: "disk:0"), and the whole way to the settings file written
 // ("disk:1", the writer's work included). Baselines in the same run: the same rows in a
 // QStandardItemModel shown by a plain QTreeView, and a raw write of the saved bytes.
@@ -174,8 +174,8 @@ void BM_RenameConfirmToSavedAndRepainted(benchmark::State& state)
     b.manager->openSettings();
     QWidget* window = b.manager->settingsWindow();
     auto* view = window ? window->findChild<SettingsView*>() : nullptr;
-    if (!view) {
-        state.SkipWithError("no links editor");
+    if (!view || !window->isVisible()) {
+        state.SkipWithError("no links editor on screen");
         return;
     }
     const QUuid id = firstLeafLinks(*b.store).at(1).id;
@@ -201,12 +201,14 @@ void BM_RenameConfirmToSavedAndRepainted(benchmark::State& state)
         field->insert(name);
         QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
         QKeyEvent release(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier);
+        // The typing's own frames are drawn before the Return.
+        bench::paintNextFrame(*window);
         state.ResumeTiming();
 
         QApplication::sendEvent(field, &press);
         QApplication::sendEvent(field, &release);
         finishTurn(state.range(0) != 0);
-        bench::paintOnce(*window);
+        bench::paintNextFrame(*window);
 
         state.PauseTiming();
         Defaults::instance().flush();
@@ -232,8 +234,8 @@ void BM_NoteAutoSaveWithTreeShown(benchmark::State& state)
     b.manager->openSettings();
     QWidget* window = b.manager->settingsWindow();
     auto* view = window ? window->findChild<SettingsView*>() : nullptr;
-    if (!view) {
-        state.SkipWithError("no links editor");
+    if (!view || !window->isVisible()) {
+        state.SkipWithError("no links editor on screen");
         return;
     }
     const QUuid id = firstLeafLinks(*b.store).at(0).id;
@@ -250,11 +252,12 @@ void BM_NoteAutoSaveWithTreeShown(benchmark::State& state)
         text->moveCursor(QTextCursor::End);
         text->insertPlainText(QStringLiteral("x"));
         const QString typed = text->toPlainText();
+        bench::paintNextFrame(*window);
         state.ResumeTiming();
 
         editor->saveNote();
         finishTurn(state.range(0) != 0);
-        bench::paintOnce(*window);
+        bench::paintNextFrame(*window);
 
         state.PauseTiming();
         Defaults::instance().flush();
