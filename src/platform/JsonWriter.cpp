@@ -77,14 +77,42 @@ void JsonWriter::newline(int depth)
 
 QByteArray JsonWriter::indented(QByteArrayView compact, int depth)
 {
+    QByteArray out;
+    appendIndented(out, compact, depth);
+    return out;
+}
+
+void JsonWriter::appendIndented(QByteArray& out, QByteArrayView compact, int depth)
+{
     const char* p = compact.data();
     const char* const end = p + compact.size();
-    QByteArray out;
-    // Indentation adds about a third to link records; one growth at most.
-    out.reserve(compact.size() + compact.size() / 2);
-    auto newline = [&out](int level) {
-        out.append('\n');
-        out.append(2 * static_cast<qsizetype>(level), ' ');
+    // Written through a pointer into room made ahead: an append call per character and per
+    // line costs several times the copy itself. Indentation adds about a third to link
+    // records, so one growth at most.
+    const qsizetype start = out.size();
+    out.resize(start + compact.size() + compact.size() / 2 + 64);
+    char* o = out.data() + start;
+    char* limit = out.data() + out.size();
+    auto room = [&](qsizetype n) {
+        if (limit - o >= n) {
+            return;
+        }
+        const qsizetype at = o - out.data();
+        out.resize(std::max(2 * out.size(), at + n));
+        o = out.data() + at;
+        limit = out.data() + out.size();
+    };
+    auto put = [&](const char* from, qsizetype n) {
+        room(n);
+        std::memcpy(o, from, static_cast<size_t>(n));
+        o += n;
+    };
+    auto newline = [&](int level) {
+        const qsizetype n = 1 + 2 * static_cast<qsizetype>(std::max(level, 0));
+        room(n);
+        *o = '\n';
+        std::memset(o + 1, ' ', static_cast<size_t>(n - 1));
+        o += n;
     };
     while (p < end) {
         const char c = *p;
@@ -106,7 +134,7 @@ QByteArray JsonWriter::indented(QByteArrayView compact, int depth)
                 }
                 ++q;
             }
-            out.append(p, q + 1 - p);
+            put(p, q + 1 - p);
             p = q + 1;
             continue;
         }
@@ -115,32 +143,32 @@ QByteArray JsonWriter::indented(QByteArrayView compact, int depth)
         case '[':
             if (p + 1 < end && (p[1] == '}' || p[1] == ']')) {
                 // An empty object or array stays on its line.
-                out.append(p, 2);
+                put(p, 2);
                 p += 2;
                 continue;
             }
-            out.append(c);
+            put(p, 1);
             newline(++depth);
             break;
         case '}':
         case ']':
             newline(--depth);
-            out.append(c);
+            put(p, 1);
             break;
         case ',':
-            out.append(c);
+            put(p, 1);
             newline(depth);
             break;
         case ':':
-            out.append(": ");
+            put(": ", 2);
             break;
         default:
-            out.append(c);
+            put(p, 1);
             break;
         }
         ++p;
     }
-    return out;
+    out.resize(o - out.data());
 }
 
 void JsonWriter::string(std::string_view utf8)

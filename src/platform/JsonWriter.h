@@ -47,6 +47,8 @@ public:
     /// byte for byte what `dump(2)` writes for the same value nested `depth` levels deep.
     /// One pass over the text, which is not checked: it must be compact JSON.
     static QByteArray indented(QByteArrayView compact, int depth);
+    /// The same, appended to `out` (no copy of its own for large documents).
+    static void appendIndented(QByteArray& out, QByteArrayView compact, int depth);
 
     /// Room for `extra` bytes at the end, for writers of fixed-size forms; `finish` gives
     /// back what was not used.

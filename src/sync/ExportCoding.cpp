@@ -493,6 +493,10 @@ QByteArray encode(const ExportData& d, const LinkCoding::Coder& coder,
     }
 
     QByteArray out;
+    // The links are nearly all of the document: room for them (indented) at once.
+    if (compactLinks) {
+        out.reserve(compactLinks->size() + compactLinks->size() / 2 + 64 * 1024);
+    }
     out.append('{');
     bool first = true;
     for (const auto& [key, value] : members) {
@@ -508,7 +512,11 @@ QByteArray encode(const ExportData& d, const LinkCoding::Coder& coder,
             .append(key.data(), static_cast<qsizetype>(key.size()))
             .append(coder.pretty ? "\": " : "\":");
         if (key == "links" && compactLinks && coder.sortedKeys && coder.dates == DateStyle::Iso8601) {
-            out.append(coder.pretty ? JsonWriter::indented(*compactLinks, 1) : compactLinks->toByteArray());
+            if (coder.pretty) {
+                JsonWriter::appendIndented(out, *compactLinks, 1);
+            } else {
+                out.append(*compactLinks);
+            }
         } else if (key == "links") {
             LinkCoding::LinkRecordWriter writer(coder);
             writer.list(d.links, 1);
