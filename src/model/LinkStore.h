@@ -583,7 +583,7 @@ private:
                                      const Tombstones& tombstones, bool preferRemoteOrder) const;
     LinkItem mergeItem(const LinkItem& local, const LinkItem& remote, const Tombstones& tombstones,
                        bool preferRemoteOrder) const;
-    static std::vector<LinkItem> deduplicateByStableId(const std::vector<LinkItem>& links);
+    static std::vector<LinkItem> deduplicateByStableId(std::vector<LinkItem> links);
     static bool isValidLink(const LinkItem& link, qint64 depth = 0);
     qint64 applyImport(std::vector<LinkItem> links, ImportMode mode);
     /// The settings half of an import: slots, widget blocks, order, general settings.

@@ -337,7 +337,7 @@ LinkItem LinkStore::mergeItem(const LinkItem& local, const LinkItem& remote, con
     return result;
 }
 
-std::vector<LinkItem> LinkStore::deduplicateByStableId(const std::vector<LinkItem>& links)
+std::vector<LinkItem> LinkStore::deduplicateByStableId(std::vector<LinkItem> links)
 {
     // Every copy in pre-order, with the end of its subtree in that order.
     struct Copy
@@ -369,6 +369,11 @@ std::vector<LinkItem> LinkStore::deduplicateByStableId(const std::vector<LinkIte
         }
     };
     scan(links, -1, scan);
+    // Nearly always every stableId stands once, and the walk below would give the tree back
+    // as it is.
+    if (newest.size() == qsizetype(copies.size())) {
+        return links;
+    }
 
     // The stableIds above a copy, from the top level down.
     auto place = [&copies](qint64 index) {
