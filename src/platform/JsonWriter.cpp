@@ -12,6 +12,22 @@ namespace {
 
 constexpr char hexDigits[] = "0123456789abcdef";
 
+// Eight bytes at a time: whether any of them is a control character, a quote, a backslash
+// or (when slashes are escaped) a slash. Exact, whatever the byte order; bytes of UTF-8
+// sequences (0x80 and above) never match.
+constexpr quint64 everyByte = 0x0101010101010101ull;
+constexpr quint64 highBits = 0x8080808080808080ull;
+inline bool anyToEscape(quint64 word, bool slashes)
+{
+    const auto zeroIn = [](quint64 v) { return (v - everyByte) & ~v & highBits; };
+    quint64 found = ((word - 0x20 * everyByte) & ~word & highBits) | zeroIn(word ^ ('"' * everyByte)) |
+                    zeroIn(word ^ ('\\' * everyByte));
+    if (slashes) {
+        found |= zeroIn(word ^ ('/' * everyByte));
+    }
+    return found != 0;
+}
+
 // The escape of one ASCII character that JSON text cannot hold as it is, or nullptr.
 const char* shortEscape(char16_t c)
 {
@@ -177,10 +193,23 @@ void JsonWriter::string(std::string_view utf8)
     // is given back.
     char* o = tail(utf8.size() * 6 + 2);
     *o++ = '"';
-    for (const char byte : utf8) {
-        const auto c = static_cast<unsigned char>(byte);
+    const char* p = utf8.data();
+    const char* const end = p + utf8.size();
+    while (p < end) {
+        // Most text needs no escape: it is copied a word at a time.
+        if (end - p >= 8) {
+            quint64 word;
+            std::memcpy(&word, p, sizeof word);
+            if (!anyToEscape(word, m_escapeSlashes)) {
+                std::memcpy(o, p, sizeof word);
+                o += sizeof word;
+                p += sizeof word;
+                continue;
+            }
+        }
+        const auto c = static_cast<unsigned char>(*p++);
         if (c >= 0x20 && c != '"' && c != '\\' && (c != '/' || !m_escapeSlashes)) {
-            *o++ = byte;
+            *o++ = static_cast<char>(c);
         } else {
             o = putEscaped(o, c);
         }
@@ -196,6 +225,18 @@ void JsonWriter::string(QStringView text)
     char* o = tail(static_cast<std::size_t>(n) * 6 + 2);
     *o++ = '"';
     for (qsizetype i = 0; i < n; ++i) {
+        // Four plain ASCII characters at a time, the common case.
+        if (n - i >= 4 && (p[i] | p[i + 1] | p[i + 2] | p[i + 3]) < 0x80) {
+            const char bytes[8] = {char(p[i]), char(p[i + 1]), char(p[i + 2]), char(p[i + 3]), 'a', 'a', 'a', 'a'};
+            quint64 word;
+            std::memcpy(&word, bytes, sizeof word);
+            if (!anyToEscape(word, m_escapeSlashes)) {
+                std::memcpy(o, bytes, 4);
+                o += 4;
+                i += 3;
+                continue;
+            }
+        }
         const char16_t c = p[i];
         if (c < 0x80) {
             if (c < 0x20 || c == u'"' || c == u'\\' || (c == u'/' && m_escapeSlashes)) {

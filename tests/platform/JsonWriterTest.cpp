@@ -1,6 +1,7 @@
 #include "platform/JsonWriter.h"
 
 #include <QByteArray>
+#include <QString>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -57,6 +58,33 @@ TEST(JsonWriterTest, IndentedIsWhatDumpWritesAndIsAppended)
             EXPECT_EQ(JsonWriter::indented(QByteArrayView(compact.data(), qsizetype(compact.size())), depth)
                           .toStdString(),
                       inner);
+        }
+    }
+}
+
+// Each character that must be escaped, at every place of a text long enough to be copied a
+// word at a time, in both string forms: what nlohmann writes (and "\/" for slashes when asked).
+TEST(JsonWriterTest, StringsAreEscapedAsNlohmannEscapesThemAtEveryPlace)
+{
+    const std::string specials[] = {"\"", "\\", "/", std::string(1, '\0'), "\n", "\x1f", "\x7f", "\xc3\xa9", "\xe2\x82\xac"};
+    for (const std::string& special : specials) {
+        for (size_t at = 0; at <= 19; ++at) {
+            std::string text(19, 'x');
+            text.insert(at, special);
+            SCOPED_TRACE(Json(text).dump() + " at " + std::to_string(at));
+            const std::string expected = Json(text).dump();
+            std::string slashed;
+            for (const char c : expected) {
+                slashed += c == '/' ? std::string("\\/") : std::string(1, c);
+            }
+            for (const bool slashes : {false, true}) {
+                JsonWriter bytes(slashes);
+                bytes.string(std::string_view(text));
+                EXPECT_EQ(bytes.take().toStdString(), slashes ? slashed : expected);
+                JsonWriter utf16(slashes);
+                utf16.string(QString::fromStdString(text));
+                EXPECT_EQ(utf16.take().toStdString(), slashes ? slashed : expected);
+            }
         }
     }
 }
