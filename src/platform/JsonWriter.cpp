@@ -75,20 +75,26 @@ QByteArray JsonWriter::take()
     return std::exchange(m_out, QByteArray());
 }
 
+// Through `tail`: QByteArray's append takes its general insert path, a large share of a
+// record's cost when called for every bracket, comma and key.
 void JsonWriter::raw(std::string_view text)
 {
-    m_out.append(text.data(), static_cast<qsizetype>(text.size()));
+    if (!text.empty()) {
+        std::memcpy(tail(text.size()), text.data(), text.size());
+    }
 }
 
 void JsonWriter::raw(char c)
 {
-    m_out.append(c);
+    *tail(1) = c;
 }
 
 void JsonWriter::newline(int depth)
 {
-    m_out.append('\n');
-    m_out.append(2 * static_cast<qsizetype>(depth), ' ');
+    const std::size_t spaces = 2 * static_cast<std::size_t>(std::max(depth, 0));
+    char* o = tail(1 + spaces);
+    *o = '\n';
+    std::memset(o + 1, ' ', spaces);
 }
 
 QByteArray JsonWriter::indented(QByteArrayView compact, int depth)
