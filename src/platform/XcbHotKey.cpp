@@ -183,9 +183,12 @@ struct XcbHotKey::Private final : public QAbstractNativeEventFilter
                 if (!self.wanted)
                     return;
                 const Shortcut shortcut = *self.wanted;
-                xcbHotKeyLog.info("Keyboard layout changed: hot key %{public}s grabbed again",
-                                  KeyCodes::displayText(shortcut));
+                const std::vector<xcb_keycode_t> before = self.keycodes;
                 target->registerShortcut(shortcut);
+                if (!self.keycodes.empty() && self.keycodes != before) {
+                    xcbHotKeyLog.info("Keyboard layout changed: hot key %{public}s grabbed again",
+                                      KeyCodes::displayText(shortcut));
+                }
             },
             Qt::QueuedConnection);
     }
@@ -280,20 +283,18 @@ XcbHotKey::~XcbHotKey()
 
 bool XcbHotKey::registerShortcut(const Shortcut& shortcut)
 {
-    unregisterShortcut();
     if (!KeyCodes::isAcceptable(shortcut)) {
+        unregisterShortcut();
         xcbHotKeyLog.info("Hot key %{public}s not registered: it needs Ctrl, Alt or Super and a known key",
                           KeyCodes::displayText(shortcut));
         setFailure(Failure::Refused);
         return false;
     }
     if (!d->connect()) {
+        unregisterShortcut();
         setFailure(Failure::NoDisplay);
         return false;
     }
-    d->wanted = shortcut;
-    // Layout changes are watched from the first request on, granted or not.
-    d->installFilter();
 
     const xcb_keysym_t keysym = keysymOf(*KeyCodes::qtKey(shortcut.keyCode));
     xcb_key_symbols_t* symbols = xcb_key_symbols_alloc(d->connection);
@@ -304,6 +305,17 @@ bool XcbHotKey::registerShortcut(const Shortcut& shortcut)
     std::free(found);
     if (symbols)
         xcb_key_symbols_free(symbols);
+    const quint16 mask = xModifiers(KeyCodes::qtModifiers(shortcut.modifiers));
+    // The combination already grabbed on these very keys (a layout event that moved nothing,
+    // a retry): the grab stands. Grabbing again would leave a moment in which a press of the
+    // key goes to another window.
+    if (d->wanted == shortcut && !d->keycodes.empty() && d->keycodes == keycodes && d->modifiers == mask) {
+        return true;
+    }
+    unregisterShortcut();
+    d->wanted = shortcut;
+    // Layout changes are watched from the first request on, granted or not.
+    d->installFilter();
     if (keycodes.empty()) {
         xcbHotKeyLog.error("Hot key %{public}s not registered: the keyboard map has no such key",
                            KeyCodes::displayText(shortcut));
@@ -311,7 +323,6 @@ bool XcbHotKey::registerShortcut(const Shortcut& shortcut)
         return false;
     }
 
-    const quint16 mask = xModifiers(KeyCodes::qtModifiers(shortcut.modifiers));
     std::vector<xcb_void_cookie_t> cookies;
     for (xcb_keycode_t keycode : keycodes) {
         for (quint16 variant : lockVariants) {

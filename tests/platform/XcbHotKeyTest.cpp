@@ -290,6 +290,30 @@ TEST_F(XcbHotKeyTest, ALayoutChangeGrabsTheCombinationOnItsNewKey)
     EXPECT_FALSE(hotKey.isRegistered());
 }
 
+// A layout event that leaves the key where it was (one comes at start, for instance): the
+// grab stands, with no moment in which a press would go to another window.
+TEST_F(XcbHotKeyTest, ALayoutEventThatMovesNothingKeepsTheGrab)
+{
+    KeyboardMap keyboard;
+    ASSERT_TRUE(keyboard.valid());
+    XcbHotKey hotKey;
+    QSignalSpy fired(&hotKey, &HotKey::fired);
+    QSignalSpy changed(&hotKey, &HotKey::statusChanged);
+    ASSERT_TRUE(hotKey.registerShortcut(ctrlAltX));
+    test::LogCapture capture;
+    changed.clear();
+
+    keyboard.restore(); // the same map again
+    EXPECT_FALSE(changed.wait(500));
+    EXPECT_EQ(capture.count(QStringLiteral("grabbed again")), 0);
+    EXPECT_TRUE(hotKey.isRegistered());
+    pressSentinel(fired);
+
+    // The same shortcut asked for again (a retry) is no new grab either.
+    EXPECT_TRUE(hotKey.registerShortcut(ctrlAltX));
+    EXPECT_TRUE(changed.isEmpty());
+}
+
 TEST_F(XcbHotKeyTest, RegisteringReplacesTheEarlierCombination)
 {
     XcbHotKey hotKey;
