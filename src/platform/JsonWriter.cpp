@@ -108,34 +108,16 @@ void JsonWriter::appendIndented(QByteArray& out, QByteArrayView compact, int dep
 {
     const char* p = compact.data();
     const char* const end = p + compact.size();
-    // Written through a pointer into room made ahead: an append call per character and per
-    // line costs several times the copy itself. Indentation adds about a third to link
-    // records, so one growth at most.
-    const qsizetype start = out.size();
-    out.resize(start + compact.size() + compact.size() / 2 + 64);
-    char* o = out.data() + start;
-    char* limit = out.data() + out.size();
-    auto room = [&](qsizetype n) {
-        if (limit - o >= n) {
-            return;
-        }
-        const qsizetype at = o - out.data();
-        out.resize(std::max(2 * out.size(), at + n));
-        o = out.data() + at;
-        limit = out.data() + out.size();
+    // Written through the writer's tail, an append call per character and per line costing
+    // several times the copy itself. Indentation adds about a third to link records, so one
+    // growth at most.
+    JsonWriter writer;
+    writer.m_out = std::move(out);
+    writer.m_out.reserve(writer.m_out.size() + compact.size() + compact.size() / 2 + 64);
+    auto put = [&writer](const char* from, qsizetype n) {
+        writer.raw(std::string_view(from, static_cast<size_t>(n)));
     };
-    auto put = [&](const char* from, qsizetype n) {
-        room(n);
-        std::memcpy(o, from, static_cast<size_t>(n));
-        o += n;
-    };
-    auto newline = [&](int level) {
-        const qsizetype n = 1 + 2 * static_cast<qsizetype>(std::max(level, 0));
-        room(n);
-        *o = '\n';
-        std::memset(o + 1, ' ', static_cast<size_t>(n - 1));
-        o += n;
-    };
+    auto newline = [&writer](int level) { writer.newline(level); };
     while (p < end) {
         const char c = *p;
         if (c == '"') {
@@ -190,7 +172,7 @@ void JsonWriter::appendIndented(QByteArray& out, QByteArrayView compact, int dep
         }
         ++p;
     }
-    out.resize(o - out.data());
+    out = writer.take();
 }
 
 void JsonWriter::string(std::string_view utf8)
