@@ -402,7 +402,7 @@ TEST(LinkCodingTest, membersOfARecordThatIsNotAGroupAreHandedBackNotDropped)
         EXPECT_FALSE(test::byName(*read.links, QStringLiteral("web"))->children);
         EXPECT_FALSE(test::byName(*read.links, QStringLiteral("note"))->children);
         EXPECT_FALSE(test::byName(*read.links, QStringLiteral("empty members"))->children);
-        EXPECT_EQ(test::names(read.report.strayMembers),
+        ASSERT_EQ(test::names(read.report.strayMembers),
                   (QStringList{QStringLiteral("inner"), QStringLiteral("under note")}));
         EXPECT_EQ(test::names(*read.report.strayMembers.front().children),
                   QStringList{QStringLiteral("innermost")});

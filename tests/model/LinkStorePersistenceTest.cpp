@@ -96,8 +96,9 @@ TEST_F(LinkStorePersistenceTest, OneUnreadableRecordCostsOnlyItselfAndTheCopyWai
     seedRaw(stored);
     auto store = open();
     EXPECT_EQ(test::names(store->links()), (QStringList{QStringLiteral("kept"), QStringLiteral("G")}));
-    EXPECT_EQ(test::names(*byName(store->links(), QStringLiteral("G"))->children),
-              QStringList{QStringLiteral("inside")});
+    const LinkItem* group = byName(store->links(), QStringLiteral("G"));
+    ASSERT_TRUE(group && group->children);
+    EXPECT_EQ(test::names(*group->children), QStringList{QStringLiteral("inside")});
     EXPECT_TRUE(store->lastLoadFailed()) << "the icons of the links left out stay";
     EXPECT_EQ(defaults().dataValue(backupKey), stored);
     EXPECT_EQ(store->pendingUnreadableCopy(), (LinkStore::UnreadableCopy{backupKey, 3}));
