@@ -1943,5 +1943,33 @@
         <source>Run</source>
         <translation>Run</translation>
     </message>
+    <message id="links.unreadable.count %lld">
+        <source>Some of your saved links could not be read (%1). They are left out of the list; a copy of the saved links is kept.</source>
+        <translation>Some of your saved links could not be read (%1). They are left out of the list; a copy of the saved links is kept.</translation>
+    </message>
+    <message id="links.unreadable.all">
+        <source>Your saved links could not be read. The list starts empty; a copy of the saved links is kept.</source>
+        <translation>Your saved links could not be read. The list starts empty; a copy of the saved links is kept.</translation>
+    </message>
+    <message id="links.unreadable.save">
+        <source>Save Copy…</source>
+        <translation>Save Copy…</translation>
+    </message>
+    <message id="links.unreadable.dismiss">
+        <source>Dismiss</source>
+        <translation>Dismiss</translation>
+    </message>
+    <message id="links.unreadable.saveTitle">
+        <source>Save the Copy of the Saved Links</source>
+        <translation>Save the Copy of the Saved Links</translation>
+    </message>
+    <message id="links.unreadable.saveFailed %@">
+        <source>The copy could not be saved: %1</source>
+        <translation>The copy could not be saved: %1</translation>
+    </message>
+    <message id="cloudSync.keptAside">
+        <source>Links that your list cannot hold (nested too deep, or inside a link that is not a group) were kept aside, in files you can import:</source>
+        <translation>Links that your list cannot hold (nested too deep, or inside a link that is not a group) were kept aside, in files you can import:</translation>
+    </message>
 </context>
 </TS>

@@ -1943,5 +1943,33 @@
         <source>Run</source>
         <translation>Lancer</translation>
     </message>
+    <message id="links.unreadable.count %lld">
+        <source>Some of your saved links could not be read (%1). They are left out of the list; a copy of the saved links is kept.</source>
+        <translation>Certains de vos liens enregistrés n’ont pas pu être lus (%1). Ils sont absents de la liste ; une copie des liens enregistrés est conservée.</translation>
+    </message>
+    <message id="links.unreadable.all">
+        <source>Your saved links could not be read. The list starts empty; a copy of the saved links is kept.</source>
+        <translation>Vos liens enregistrés n’ont pas pu être lus. La liste repart vide ; une copie des liens enregistrés est conservée.</translation>
+    </message>
+    <message id="links.unreadable.save">
+        <source>Save Copy…</source>
+        <translation>Enregistrer la copie…</translation>
+    </message>
+    <message id="links.unreadable.dismiss">
+        <source>Dismiss</source>
+        <translation>Masquer</translation>
+    </message>
+    <message id="links.unreadable.saveTitle">
+        <source>Save the Copy of the Saved Links</source>
+        <translation>Enregistrer la copie des liens</translation>
+    </message>
+    <message id="links.unreadable.saveFailed %@">
+        <source>The copy could not be saved: %1</source>
+        <translation>La copie n’a pas pu être enregistrée : %1</translation>
+    </message>
+    <message id="cloudSync.keptAside">
+        <source>Links that your list cannot hold (nested too deep, or inside a link that is not a group) were kept aside, in files you can import:</source>
+        <translation>Des liens que votre liste ne peut pas contenir (trop imbriqués, ou placés dans un lien qui n’est pas un groupe) ont été mis de côté, dans des fichiers à importer :</translation>
+    </message>
 </context>
 </TS>

@@ -209,15 +209,63 @@ ojson toJson(const std::vector<LinkItem>& items, DateStyle dates)
 static_assert(2 * (LinkItem::maxTreeDepth + 1) + 1 + 4 < maxJsonDepth,
               "a tree at the depth limit must stay within the JSON nesting cap");
 
+// How many links a stored record holds: itself and every element nested in its members,
+// whether or not they would read.
+static qint64 countStoredRecords(const ojson& value)
+{
+    qint64 count = 1;
+    if (value.is_object()) {
+        const auto children = value.find("children");
+        if (children != value.end() && children->is_array()) {
+            for (const ojson& child : children->get_ref<const ojson::array_t&>()) {
+                count += countStoredRecords(child);
+            }
+        }
+    }
+    return count;
+}
+
+static LinkItem readRecord(const ojson& value, DateStyle dates, ReadReport* report, DateSource source,
+                           qint64 depth, UnreadableRecords unreadable);
+
+// One record of a list at `depth`. With `SkipEach`, a record that does not read adds its
+// links to the report's count and gives none; what it reported before failing is dropped
+// with it, so that nothing is counted twice.
+static std::optional<LinkItem> readListedRecord(const ojson& value, DateStyle dates, ReadReport* report,
+                                                DateSource source, qint64 depth, UnreadableRecords unreadable)
+{
+    if (unreadable == UnreadableRecords::FailAll || !report) {
+        return readRecord(value, dates, report, source, depth, unreadable);
+    }
+    ReadReport own;
+    try {
+        LinkItem item = readRecord(value, dates, &own, source, depth, unreadable);
+        report->generatedIdentity |= own.generatedIdentity;
+        std::move(own.tooDeep.begin(), own.tooDeep.end(), std::back_inserter(report->tooDeep));
+        std::move(own.strayMembers.begin(), own.strayMembers.end(), std::back_inserter(report->strayMembers));
+        report->unreadableLinks += own.unreadableLinks;
+        if (report->firstUnreadableError.isEmpty()) {
+            report->firstUnreadableError = own.firstUnreadableError;
+        }
+        return item;
+    } catch (const DecodeError& e) {
+        report->unreadableLinks += countStoredRecords(value);
+        if (report->firstUnreadableError.isEmpty()) {
+            report->firstUnreadableError = QString::fromUtf8(e.what());
+        }
+        return std::nullopt;
+    }
+}
+
 // `depth`: where the record lies in the tree (top level = 0).
 static LinkItem readRecord(const ojson& value, DateStyle dates, ReadReport* report, DateSource source,
-                           qint64 depth)
+                           qint64 depth, UnreadableRecords unreadable)
 {
     if (!value.is_object()) {
         throw DecodeError("expected a record (a JSON object)");
     }
     LinkItem item;
-    std::vector<LinkItem> tooDeep;
+    std::optional<std::vector<LinkItem>> members;
     bool hasId = false;
     bool hasName = false;
     bool hasPath = false;
@@ -294,18 +342,16 @@ static LinkItem readRecord(const ojson& value, DateStyle dates, ReadReport* repo
             children.reserve(elements.size());
             for (size_t i = 0; i < elements.size(); ++i) {
                 try {
-                    children.push_back(readRecord(elements[i], dates, report, source, depth + 1));
+                    if (std::optional<LinkItem> child =
+                            readListedRecord(elements[i], dates, report, source, depth + 1, unreadable)) {
+                        children.push_back(std::move(*child));
+                    }
                 } catch (const DecodeError& e) {
                     throw DecodeError("children[" + std::to_string(i) + "]: " + e.what());
                 }
             }
-            if (depth == LinkItem::maxTreeDepth && !children.empty()) {
-                // Members below the deepest level a tree may hold: the record keeps its place
-                // and the branch goes to the report, so one deep branch never costs the rest.
-                tooDeep = std::move(children);
-                children.clear();
-            }
-            item.children = std::move(children);
+            // Where they go depends on the kind, which may come later in the record.
+            members = std::move(children);
             break;
         }
         case Key::BookmarkData:
@@ -360,15 +406,24 @@ static LinkItem readRecord(const ojson& value, DateStyle dates, ReadReport* repo
     if (!hasType) {
         fail("type", "missing");
     }
-    // Only groups hold members: those of any other record could be read but never found,
-    // moved or removed, so they are not read at all.
-    if (!item.isGroup()) {
-        item.children.reset();
-        tooDeep.clear();
-    }
-    if (report && !tooDeep.empty()) {
-        report->tooDeep.insert(report->tooDeep.end(), std::make_move_iterator(tooDeep.begin()),
-                               std::make_move_iterator(tooDeep.end()));
+    if (members) {
+        if (!item.isGroup()) {
+            // Only groups hold members: those of any other record could never be found, moved
+            // or removed in the tree, and peers drop them. They are left out of the record and
+            // handed to the caller, who keeps them aside; nothing goes silently.
+            if (report && !members->empty()) {
+                std::move(members->begin(), members->end(), std::back_inserter(report->strayMembers));
+            }
+        } else if (depth == LinkItem::maxTreeDepth && !members->empty()) {
+            // Members below the deepest level a tree may hold: the record keeps its place and
+            // the branch goes to the report, so one deep branch never costs the rest.
+            if (report) {
+                std::move(members->begin(), members->end(), std::back_inserter(report->tooDeep));
+            }
+            item.children.emplace();
+        } else {
+            item.children = std::move(*members);
+        }
     }
     if (!hasId || !hasStableId) {
         if (!hasId) {
@@ -384,9 +439,10 @@ static LinkItem readRecord(const ojson& value, DateStyle dates, ReadReport* repo
     return item;
 }
 
-LinkItem fromJson(const ojson& value, DateStyle dates, ReadReport* report, DateSource source)
+LinkItem fromJson(const ojson& value, DateStyle dates, ReadReport* report, DateSource source,
+                  UnreadableRecords unreadable)
 {
-    return readRecord(value, dates, report, source, 0);
+    return readRecord(value, dates, report, source, 0, unreadable);
 }
 
 std::optional<ojson> parseJson(const QByteArray& bytes, QString* error, int maxDepth)
@@ -421,7 +477,7 @@ QByteArray encodeLinks(const std::vector<LinkItem>& items, const Coder& coder)
     return writer.take();
 }
 
-DecodedLinks decodeLinks(const QByteArray& bytes, const Coder& coder)
+DecodedLinks decodeLinks(const QByteArray& bytes, const Coder& coder, UnreadableRecords unreadable)
 {
     DecodedLinks result;
     QString parseError;
@@ -439,7 +495,10 @@ DecodedLinks decodeLinks(const QByteArray& bytes, const Coder& coder)
     links.reserve(elements.size());
     for (size_t i = 0; i < elements.size(); ++i) {
         try {
-            links.push_back(fromJson(elements[i], coder.dates, &result.report, coder.source));
+            if (std::optional<LinkItem> link =
+                    readListedRecord(elements[i], coder.dates, &result.report, coder.source, 0, unreadable)) {
+                links.push_back(std::move(*link));
+            }
         } catch (const std::exception& e) {
             result.error = QStringLiteral("[%1]: %2").arg(i).arg(QString::fromUtf8(e.what()));
             result.report = {};
@@ -470,7 +529,7 @@ std::optional<LinkItem> decodeTransfer(const QByteArray& bytes)
         ReadReport report;
         LinkItem item = fromJson(*document, transfer.dates, &report, transfer.source);
         // A record of our own windows: one that does not fit the tree is none of ours.
-        if (!report.tooDeep.empty()) {
+        if (!report.tooDeep.empty() || !report.strayMembers.empty()) {
             return std::nullopt;
         }
         return item;

@@ -57,12 +57,30 @@ struct ReadReport
     /// order read: the read tree holds those groups empty. A tree never goes deeper, and a
     /// deep branch costs only itself.
     std::vector<LinkItem> tooDeep;
+    /// The members that records other than groups carried, each with its own members, in
+    /// the order read: such a record holds none, so they are left out of it and kept here.
+    std::vector<LinkItem> strayMembers;
+    /// Links in records that did not read, their nested members included (only when
+    /// unreadable records are skipped).
+    qint64 unreadableLinks = 0;
+    /// Why the first of them did not read.
+    QString firstUnreadableError;
+};
+
+/// What a list does with a record that does not read.
+enum class UnreadableRecords
+{
+    FailAll,  ///< the list fails as a whole
+    SkipEach, ///< the record is left out (and counted), at any depth; the rest reads
 };
 
 /// Reads one record. Throws `DecodeError` when the value is not a readable record. Members
-/// below `LinkItem::maxTreeDepth` are left out of the record and listed in `report`.
+/// below `LinkItem::maxTreeDepth`, and members of a record that is not a group, are left out
+/// of the record and listed in `report`. With `SkipEach` (which needs a `report`) a member
+/// that does not read is left out and counted instead of failing the record.
 LinkItem fromJson(const nlohmann::ordered_json& value, DateStyle dates, ReadReport* report = nullptr,
-                  DateSource source = DateSource::Own);
+                  DateSource source = DateSource::Own,
+                  UnreadableRecords unreadable = UnreadableRecords::FailAll);
 
 struct DecodeError : std::runtime_error
 {
@@ -90,8 +108,10 @@ struct DecodedLinks
     QString error;                              ///< why it failed
     ReadReport report;
 };
-/// Decodes a JSON array of records with a coder.
-DecodedLinks decodeLinks(const QByteArray& bytes, const Coder& coder);
+/// Decodes a JSON array of records with a coder. With `SkipEach` only a document that is not
+/// a JSON array fails; records that do not read are left out and counted in the report.
+DecodedLinks decodeLinks(const QByteArray& bytes, const Coder& coder,
+                         UnreadableRecords unreadable = UnreadableRecords::FailAll);
 
 /// The transfer form of drag and drop: default coder settings (reference-date seconds,
 /// unsorted keys).

@@ -16,6 +16,7 @@
 #include <QTimer>
 #include <QUrl>
 #include <QUuid>
+#include <QVariantList>
 
 #include <deque>
 #include <functional>
@@ -182,8 +183,28 @@ public:
     /// file, schedules the automatic sync. Writes nothing during a batch of sync changes.
     void saveLinks(bool triggerSync = true);
     /// Whether the last load could not read the whole saved tree: it failed to decode, or
-    /// branches deeper than `LinkItem::maxTreeDepth` were left out (its bytes were backed up).
+    /// records that do not read, branches deeper than `LinkItem::maxTreeDepth` or members of
+    /// records that are not groups were left out (its bytes were backed up).
     bool lastLoadFailed() const { return m_lastLoadFailed; }
+
+    /// A copy of saved-tree bytes that did not load whole, kept under `key` until the user
+    /// has dealt with it (saved it as a file, or dismissed the notice).
+    struct UnreadableCopy
+    {
+        QString key;
+        /// Links that were left out; none when the bytes did not read at all.
+        std::optional<qint64> links;
+        bool operator==(const UnreadableCopy&) const = default;
+    };
+    /// Suffix of the list of copies that wait for the user (under the links key).
+    static constexpr const char* pendingBackupsSuffix = "_corruptedBackupPending";
+    /// The oldest copy of the current data set that waits for the user; none when none does.
+    std::optional<UnreadableCopy> pendingUnreadableCopy() const;
+    /// The bytes kept under `key` (a key of `pendingUnreadableCopy`).
+    std::optional<QByteArray> unreadableCopyData(const QString& key) const;
+    /// The user has dealt with the copy under `key`: it no longer waits, and its key may
+    /// hold the next copy. Its bytes stay until then.
+    void settleUnreadableCopy(const QString& key);
 
     // ---- Bookmarks and root folders ----------------------------------------------------
 
@@ -309,6 +330,9 @@ public:
         /// Branches of the file deeper than `LinkItem::maxTreeDepth`, left out of `document`;
         /// kept beside the import backups when the file is merged.
         std::vector<LinkItem> tooDeep;
+        /// Members of the file's records that are not groups, left out of `document`; kept
+        /// like `tooDeep`.
+        std::vector<LinkItem> strayMembers;
         QString fileHash;    ///< SHA-256 of the whole file: "already merged" compares it
         QString contentHash; ///< the document's content hash (as its export computed it)
         FileStamp stamp;     ///< of exactly the bytes decoded
@@ -458,6 +482,10 @@ public:
     bool isApplyingRemoteSettings() const { return m_isApplyingRemoteSettings; }
     /// Where a replace import keeps its backup: `$XDG_DATA_HOME/marbleTray/Backups`.
     static QString backupFolder();
+    /// The files in which links that a sync file or an import brought but the tree cannot
+    /// hold (too deep, or members of a record that is not a group) were kept during this
+    /// session, oldest first, each named once; for the Sync tab.
+    QStringList keptAsideFiles() const { return m_keptAsideFiles; }
 
 Q_SIGNALS:
     void linksChanged();
@@ -466,6 +494,9 @@ Q_SIGNALS:
     void lastSyncedFromDeviceChanged();
     void lastSyncErrorChanged();
     void syncFileProblemChanged();
+    void keptAsideFilesChanged();
+    /// `pendingUnreadableCopy` may have changed.
+    void unreadableCopyChanged();
 
 private:
     friend class LinkStoreTestAccess;
@@ -487,6 +518,14 @@ private:
 
     // Saved tree
     void loadLinks();
+    void loadTree();
+    /// Keeps `bytes` of a saved tree that did not load whole, unless the same bytes are kept
+    /// already: under the backup key while no copy waits for the user there, else under the
+    /// next free numbered key, so that a copy that waits is never written over. The key.
+    QString keepUnreadableCopy(const QByteArray& bytes, std::optional<qint64> links);
+    /// The keys that may hold a copy: the backup key, then numbered ones.
+    QString unreadableCopyKey(int slot) const;
+    QVariantList pendingUnreadableCopies() const;
     std::vector<LinkItem> migrateLinksIfNeeded(std::vector<LinkItem> decoded, bool identityGenerated);
     static LinkItem migrateLinkIfNeeded(const LinkItem& item);
 
@@ -590,10 +629,24 @@ private:
     qint64 applyImportedSettings(const ExportData& document, ImportMode mode);
     /// Writes the backup of a replace import; false (and `error`) when it could not.
     bool writeBackup(QString* error) const;
-    /// Keeps branches that a read left out for lying deeper than `LinkItem::maxTreeDepth`:
-    /// an export document holding them as top-level links, beside the import backups. Its
-    /// path, or none (and `error`) when it could not be written.
+    /// Why a read left links out of a tree.
+    enum class LeftOut
+    {
+        TooDeep,    ///< branches below `LinkItem::maxTreeDepth`
+        NotInGroup, ///< members of a record that is not a group
+    };
+    /// Keeps links that a read left out: an export document holding them as top-level links,
+    /// beside the import backups, named by a digest of the links, so that one set of links is
+    /// kept once however often it comes. Its path (also when it was kept before), or none
+    /// (and `error`) when it could not be written.
+    static std::optional<QString> keepLinksAside(const std::vector<LinkItem>& links, LeftOut why,
+                                                 QString* error);
+    /// `keepLinksAside` of branches that lay too deep.
     static std::optional<QString> keepTooDeepLinks(const std::vector<LinkItem>& branches, QString* error);
+    /// Hex digits of the digest in the name of a file of links kept aside.
+    static constexpr qsizetype keptAsideDigestLength = 16;
+    /// Adds `path` to `keptAsideFiles` (once).
+    void noteKeptAside(const QString& path);
 
     // Tree helpers
     enum class MoveVerdict
@@ -675,6 +728,7 @@ private:
     /// not searched twice at once.
     QSet<std::pair<QUuid, QString>> m_faviconInFlight;
     bool m_lastLoadFailed = false;
+    QStringList m_keptAsideFiles;
     /// Bumped on every switch of data set, so that late background results for the
     /// other set are dropped.
     quint64 m_dataSetGeneration = 0;

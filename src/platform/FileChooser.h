@@ -56,6 +56,14 @@ public:
         Q_UNUSED(message)
         return std::nullopt;
     }
+    /// Asks where to write a copy of data kept aside (a JSON file), proposing
+    /// `suggestedPath`. The chosen absolute path, or none.
+    virtual std::optional<QString> chooseCopyDestination(const QString& suggestedPath, const QString& message)
+    {
+        Q_UNUSED(suggestedPath)
+        Q_UNUSED(message)
+        return std::nullopt;
+    }
     /// Asks for an existing export file ("*.mtexport") to import, starting at `startFolder`.
     /// The chosen absolute path, or none.
     virtual std::optional<QString> chooseImportFile(const QString& startFolder, const QString& message)

@@ -100,6 +100,21 @@ std::optional<QString> FileDialogChooser::chooseExportDestination(const QString&
     return runDialog(dialog);
 }
 
+std::optional<QString> FileDialogChooser::chooseCopyDestination(const QString& suggestedPath,
+                                                                const QString& message)
+{
+    QFileDialog dialog;
+    dialog.setWindowModality(Qt::ApplicationModal);
+    dialog.setWindowTitle(message);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setNameFilter(QStringLiteral("JSON (*.json)"));
+    dialog.setDefaultSuffix(QStringLiteral("json"));
+    dialog.setDirectory(QFileInfo(suggestedPath).absolutePath());
+    dialog.selectFile(QFileInfo(suggestedPath).fileName());
+    return runDialog(dialog);
+}
+
 std::optional<QString> FileDialogChooser::chooseImportFile(const QString& startFolder, const QString& message)
 {
     QFileDialog dialog;

@@ -13,6 +13,7 @@
 #include "settings/SettingsController.h"
 #include "settings/brisklaunch/BriskLaunchPanelView.h"
 #include "settings/links/LinkInspectorView.h"
+#include "settings/links/UnreadableLinksNotice.h"
 #include "settings/preferences/PreferencesView.h"
 #include "settings/widgets/WidgetPanels.h"
 #include "settings/widgets/WidgetSidebarRow.h"
@@ -103,6 +104,9 @@ SettingsView::SettingsView(Mode mode, LinkStore& store, Workspace& workspace, QW
     // The window holds the editor's minimum size; its height gives way on a small screen,
     // down to what the panes need (the sidebar and the inspector scroll).
     setMinimumWidth(700);
+
+    // Saved links that did not load are named above everything, until the user deals with them.
+    layout->addWidget(new UnreadableLinksNotice(store, this));
 
     auto* panes = new QHBoxLayout;
     panes->setSpacing(0);

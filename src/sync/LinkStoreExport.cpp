@@ -19,6 +19,7 @@
 #include "widgets/WidgetType.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <QStandardPaths>
 
@@ -191,8 +192,8 @@ QString LinkStore::backupFolder()
 
 namespace {
 
-// One file in the backup folder, written whole or not at all; its path.
-std::optional<QString> writeBackupFile(const QString& prefix, const QByteArray& data, QString* error)
+// One file of `name` in the backup folder, written whole or not at all; its path.
+std::optional<QString> writeBackupFileNamed(const QString& name, const QByteArray& data, QString* error)
 {
     // A backup holds the whole tree, notes included: for this user's eyes only.
     const QString folder = LinkStore::backupFolder();
@@ -201,8 +202,7 @@ std::optional<QString> writeBackupFile(const QString& prefix, const QByteArray& 
         *error = QStringLiteral("cannot create the backup folder %1: %2").arg(folder, folderError);
         return std::nullopt;
     }
-    const QString path = folder + QLatin1Char('/') + prefix +
-                         now().toString(QStringLiteral("yyyyMMdd-HHmmss-zzz")) + QStringLiteral(".mtexport");
+    const QString path = folder + QLatin1Char('/') + name;
     QSaveFile file(path);
     file.setDirectWriteFallback(false);
     if (!file.open(QIODevice::WriteOnly)) {
@@ -226,6 +226,13 @@ std::optional<QString> writeBackupFile(const QString& prefix, const QByteArray& 
     return path;
 }
 
+// A backup named by the time of writing: every one is kept.
+std::optional<QString> writeBackupFile(const QString& prefix, const QByteArray& data, QString* error)
+{
+    return writeBackupFileNamed(
+        prefix + now().toString(QStringLiteral("yyyyMMdd-HHmmss-zzz")) + QStringLiteral(".mtexport"), data, error);
+}
+
 } // namespace
 
 bool LinkStore::writeBackup(QString* error) const
@@ -233,16 +240,44 @@ bool LinkStore::writeBackup(QString* error) const
     return writeBackupFile(QStringLiteral("marbletray-backup-"), encodeExport(unencodedExport(), false).data, error).has_value();
 }
 
-std::optional<QString> LinkStore::keepTooDeepLinks(const std::vector<LinkItem>& branches, QString* error)
+std::optional<QString> LinkStore::keepLinksAside(const std::vector<LinkItem>& links, LeftOut why,
+                                                 QString* error)
 {
+    const std::vector<LinkItem> portable = makePortable(links);
+    // Named by the links themselves: a file that brings the same branch again (every start,
+    // every change of a peer's file) finds it kept already, and distinct branches each get
+    // their own file. The document's dates would differ at every write, so they are left out.
+    const QString digest =
+        sha256Hex(LinkCoding::encodeLinks(portable, LinkCoding::checksumEncoder())).left(keptAsideDigestLength);
+    const QString prefix = why == LeftOut::TooDeep ? QStringLiteral("marbletray-too-deep-")
+                                                   : QStringLiteral("marbletray-outside-groups-");
+    const QString name = prefix + digest + QStringLiteral(".mtexport");
+    const QString path = backupFolder() + QLatin1Char('/') + name;
+    const QFileInfo existing(path);
+    if (existing.isFile() && !existing.isSymLink() && existing.size() > 0) {
+        return path;
+    }
     // A document of the links alone: importing it brings them back and changes no setting.
     ExportData document;
     document.appVersion = versionText(MARBLETRAY_VERSION);
     document.appBuild = versionText(MARBLETRAY_BUILD_NUMBER);
     document.exportDate = now();
-    document.links = makePortable(branches);
-    return writeBackupFile(QStringLiteral("marbletray-too-deep-"),
-                           ExportCoding::encode(document, LinkCoding::exportEncoder()), error);
+    document.links = portable;
+    return writeBackupFileNamed(name, ExportCoding::encode(document, LinkCoding::exportEncoder()), error);
+}
+
+std::optional<QString> LinkStore::keepTooDeepLinks(const std::vector<LinkItem>& branches, QString* error)
+{
+    return keepLinksAside(branches, LeftOut::TooDeep, error);
+}
+
+void LinkStore::noteKeptAside(const QString& path)
+{
+    if (m_keptAsideFiles.contains(path)) {
+        return;
+    }
+    m_keptAsideFiles.append(path);
+    Q_EMIT keptAsideFilesChanged();
 }
 
 } // namespace marbletray

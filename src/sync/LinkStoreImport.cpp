@@ -107,18 +107,29 @@ std::optional<LinkStore::ImportResult> LinkStore::importJSON(const QByteArray& d
         }
         decoded = std::move(document->links);
     }
-    if (!report.tooDeep.empty()) {
-        // What lay too deep is kept before anything changes; without that copy nothing does.
+    // What the tree cannot hold (too deep, or members of a record that is not a group) is
+    // kept before anything changes; without that copy nothing does.
+    for (const auto& [leftOut, why] : {std::pair{&report.tooDeep, LeftOut::TooDeep},
+                                       std::pair{&report.strayMembers, LeftOut::NotInGroup}}) {
+        if (leftOut->empty()) {
+            continue;
+        }
         QString keepError;
-        const std::optional<QString> kept = keepTooDeepLinks(report.tooDeep, &keepError);
+        const std::optional<QString> kept = keepLinksAside(*leftOut, why, &keepError);
         if (!kept) {
-            linkStoreImportLog.error("Import annulé : liens trop profonds non sauvegardés — %{public}s",
-                                     keepError);
+            linkStoreImportLog.error("Import annulé : liens écartés non sauvegardés — %{public}s", keepError);
             return failWith(keepError);
         }
-        linkStoreImportLog.info(
-            "Import : %{public}lld branche(s) trop profonde(s) écartée(s), gardée(s) dans %s",
-            static_cast<long long>(report.tooDeep.size()), *kept);
+        if (why == LeftOut::TooDeep) {
+            linkStoreImportLog.info(
+                "Import : %{public}lld branche(s) trop profonde(s) écartée(s), gardée(s) dans %s",
+                static_cast<long long>(leftOut->size()), *kept);
+        } else {
+            linkStoreImportLog.info(
+                "Import : %{public}lld membre(s) d'un lien qui n'est pas un groupe écarté(s), gardé(s) dans %s",
+                static_cast<long long>(leftOut->size()), *kept);
+        }
+        noteKeptAside(*kept);
     }
 
     ImportResult result;

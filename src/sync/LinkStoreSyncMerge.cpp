@@ -47,6 +47,7 @@ LinkStore::RemoteSyncFile LinkStore::decodeRemoteSyncFile(const QByteArray& data
         return file;
     }
     file.tooDeep = std::move(report.tooDeep);
+    file.strayMembers = std::move(report.strayMembers);
     file.problem = SyncFileProblem::None;
     file.contentHash = contentHash(*document);
     file.document = std::make_shared<const ExportData>(std::move(*document));
@@ -93,18 +94,34 @@ void LinkStore::mergeRemoteSyncFile(const RemoteSyncFile& file, const QString& s
         return;
     }
 
+    // Kept before the merge leaves them out. Were the copy refused, the merge still goes
+    // ahead: the file is written over next, and then all of it would be gone, not one branch.
     if (!file.tooDeep.empty()) {
-        // Kept before the merge leaves them out. Were the copy refused, the merge still goes
-        // ahead: the file is written over next, and then all of it would be gone, not one branch.
         QString keepError;
         const auto count = static_cast<long long>(file.tooDeep.size());
-        if (const std::optional<QString> kept = keepTooDeepLinks(file.tooDeep, &keepError)) {
+        if (const std::optional<QString> kept = keepLinksAside(file.tooDeep, LeftOut::TooDeep, &keepError)) {
             linkStoreSyncMergeLog.error("Fichier de synchro : %{public}lld branche(s) trop profonde(s) "
                                         "écartée(s), gardée(s) dans %s [%s]",
                                         count, *kept, source);
+            noteKeptAside(*kept);
         } else {
             linkStoreSyncMergeLog.error("Fichier de synchro : %{public}lld branche(s) trop profonde(s) "
                                         "écartée(s), non sauvegardée(s) — %s [%s]",
+                                        count, keepError, source);
+        }
+    }
+    if (!file.strayMembers.empty()) {
+        QString keepError;
+        const auto count = static_cast<long long>(file.strayMembers.size());
+        if (const std::optional<QString> kept =
+                keepLinksAside(file.strayMembers, LeftOut::NotInGroup, &keepError)) {
+            linkStoreSyncMergeLog.error("Fichier de synchro : %{public}lld membre(s) d'un lien qui n'est pas un "
+                                        "groupe écarté(s), gardé(s) dans %s [%s]",
+                                        count, *kept, source);
+            noteKeptAside(*kept);
+        } else {
+            linkStoreSyncMergeLog.error("Fichier de synchro : %{public}lld membre(s) d'un lien qui n'est pas un "
+                                        "groupe écarté(s), non sauvegardé(s) — %s [%s]",
                                         count, keepError, source);
         }
     }

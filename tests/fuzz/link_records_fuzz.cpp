@@ -54,6 +54,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     } else if (saved.error.isEmpty()) {
         fault("refused without a reason", bytes);
     }
+    // The saved tree skips what does not read: it changes nothing of a list that reads whole,
+    // and a list that does not read whole has something counted as skipped.
+    const DecodedLinks forgiving = decodeLinks(bytes, userDefaultsDecoder(), UnreadableRecords::SkipEach);
+    if (saved.links) {
+        if (!forgiving.links || forgiving.report.unreadableLinks != 0) {
+            fault("skipping refused a list that reads whole", bytes);
+        }
+        if (!saved.report.generatedIdentity &&
+            encodeLinks(*forgiving.links, userDefaultsEncoder()) != encodeLinks(*saved.links, userDefaultsEncoder())) {
+            fault("skipping read a list that reads whole otherwise", bytes);
+        }
+    } else if (forgiving.links) {
+        if (forgiving.report.unreadableLinks <= 0 || forgiving.report.firstUnreadableError.isEmpty()) {
+            fault("the list did not read, yet nothing was skipped", bytes);
+        }
+        roundTrip(*forgiving.links, userDefaultsEncoder(), userDefaultsDecoder());
+    }
     const DecodedLinks imported = decodeLinks(bytes, importDecoder());
     if (imported.links) {
         roundTrip(*imported.links, exportEncoder(), importDecoder());

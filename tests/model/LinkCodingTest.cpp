@@ -381,6 +381,96 @@ TEST(LinkCodingTest, aBranchBelowTheDepthLimitIsLeftOutAndReported)
     EXPECT_FALSE(decodeTransfer(encodeTransfer(leafAt(LinkItem::maxTreeDepth + 1))));
 }
 
+TEST(LinkCodingTest, membersOfARecordThatIsNotAGroupAreHandedBackNotDropped)
+{
+    // A web link and a note that carry members (a hand edit, another program): the records
+    // read without them, and the members come back in the report, each with its own.
+    LinkItem web = test::webLink(QStringLiteral("web"));
+    web.children = std::vector<LinkItem>{
+        test::group(QStringLiteral("inner"), {test::webLink(QStringLiteral("innermost"))})};
+    LinkItem note = LinkItem::makeNote(QStringLiteral("note"));
+    note.children = std::vector<LinkItem>{test::webLink(QStringLiteral("under note"))};
+    LinkItem empty = test::webLink(QStringLiteral("empty members"));
+    empty.children = std::vector<LinkItem>{};
+    for (const Coder* coders : {&userDefaultsEncoder(), &exportEncoder()}) {
+        const Coder& decoder = coders == &userDefaultsEncoder() ? userDefaultsDecoder() : importDecoder();
+        const DecodedLinks read = decodeLinks(
+            encodeLinks({test::group(QStringLiteral("G"), {web}), note, empty}, *coders), decoder);
+        ASSERT_TRUE(read.links) << read.error.toStdString();
+        EXPECT_EQ(test::names(*read.links),
+                  (QStringList{QStringLiteral("G"), QStringLiteral("note"), QStringLiteral("empty members")}));
+        EXPECT_FALSE(test::byName(*read.links, QStringLiteral("web"))->children);
+        EXPECT_FALSE(test::byName(*read.links, QStringLiteral("note"))->children);
+        EXPECT_FALSE(test::byName(*read.links, QStringLiteral("empty members"))->children);
+        ASSERT_EQ(test::names(read.report.strayMembers),
+                  (QStringList{QStringLiteral("inner"), QStringLiteral("under note")}));
+        EXPECT_EQ(test::names(*read.report.strayMembers.front().children),
+                  QStringList{QStringLiteral("innermost")});
+        EXPECT_TRUE(read.report.tooDeep.empty());
+    }
+    // A dragged record of our own windows never carries any.
+    EXPECT_FALSE(decodeTransfer(encodeTransfer(web)));
+}
+
+struct SkippedRecordCase
+{
+    const char* name;
+    const char* json;
+    QStringList loaded; ///< names of the links read, in pre-order
+    qint64 unreadable;  ///< links left out, nested ones included
+};
+
+class LinkCodingSkipTest : public ::testing::TestWithParam<SkippedRecordCase>
+{};
+
+QStringList preorderNames(const std::vector<LinkItem>& links)
+{
+    QStringList names;
+    for (const LinkItem& link : links) {
+        names << link.name;
+        if (link.children) {
+            names << preorderNames(*link.children);
+        }
+    }
+    return names;
+}
+
+TEST_P(LinkCodingSkipTest, aRecordThatDoesNotReadCostsOnlyItself)
+{
+    const QByteArray bytes(GetParam().json);
+    const DecodedLinks strict = decodeLinks(bytes, userDefaultsDecoder());
+    EXPECT_FALSE(strict.links) << "a list fails as a whole unless asked to skip";
+
+    const DecodedLinks read = decodeLinks(bytes, userDefaultsDecoder(), UnreadableRecords::SkipEach);
+    ASSERT_TRUE(read.links) << read.error.toStdString();
+    EXPECT_EQ(preorderNames(*read.links), GetParam().loaded);
+    EXPECT_EQ(read.report.unreadableLinks, GetParam().unreadable);
+    EXPECT_FALSE(read.report.firstUnreadableError.isEmpty());
+}
+
+#define MT_OK(name) R"({"name":")" name R"(","path":"https:\/\/x","type":"url"})"
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LinkCodingSkipTest,
+    ::testing::Values(
+        SkippedRecordCase{"UnknownKind",
+                          "[" MT_OK("a") R"(,{"name":"b","path":"","type":"widget"},)" MT_OK("c") "]",
+                          {QStringLiteral("a"), QStringLiteral("c")}, 1},
+        SkippedRecordCase{"NotAnObject", "[" MT_OK("a") ",42]", {QStringLiteral("a")}, 1},
+        // A group that does not read takes its members with it, and they are counted.
+        SkippedRecordCase{"GroupWithBadDate",
+                          "[" R"({"name":"g","path":"","type":"group","createdAt":"yesterday","children":[)" MT_OK(
+                              "in") "," MT_OK("in2") "]}," MT_OK("after") "]",
+                          {QStringLiteral("after")}, 3},
+        // A member that does not read leaves its group and its siblings in place.
+        SkippedRecordCase{"MemberWithoutName",
+                          "[" R"({"name":"g","path":"","type":"group","children":[)" MT_OK(
+                              "kept") R"(,{"path":"","type":"url"}]}])",
+                          {QStringLiteral("g"), QStringLiteral("kept")}, 1}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+#undef MT_OK
+
 TEST(LinkCodingTest, parseJsonCapsDepthButIgnoresBracketsInStrings)
 {
     QByteArray atCap;

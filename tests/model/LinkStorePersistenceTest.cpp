@@ -7,6 +7,7 @@
 #include "support/TempEnvironment.h"
 
 #include <QCoreApplication>
+#include <QSignalSpy>
 
 #include <gtest/gtest.h>
 
@@ -79,6 +80,89 @@ TEST_F(LinkStorePersistenceTest, ATreeWithOneDeepBranchLoadsAllButThatBranch)
     EXPECT_TRUE(store->lastLoadFailed());
     EXPECT_EQ(defaults().dataValue(backupKey), stored);
     EXPECT_EQ(logs.count(QStringLiteral("Liens trop profonds écartés (1 branche(s))")), 1);
+}
+
+TEST_F(LinkStorePersistenceTest, OneUnreadableRecordCostsOnlyItselfAndTheCopyWaitsForTheUser)
+{
+    // A top-level record of an unknown kind, and a group whose second member has a date in a
+    // form this version does not read, with a member of its own.
+    const QByteArray stored =
+        R"([{"name":"kept","path":"https:\/\/k.example\/","type":"url","stableId":"K","createdAt":1,"modifiedAt":1},)"
+        R"({"name":"newer","path":"","type":"board","stableId":"B"},)"
+        R"({"name":"G","path":"","type":"group","stableId":"G","createdAt":1,"modifiedAt":1,"children":[)"
+        R"({"name":"inside","path":"https:\/\/i.example\/","type":"url","stableId":"I","createdAt":1,"modifiedAt":1},)"
+        R"({"name":"odd","path":"","type":"group","stableId":"O","createdAt":"2024-01-01","children":[)"
+        R"({"name":"below odd","path":"https:\/\/b.example\/","type":"url","stableId":"U"}]}]}])";
+    seedRaw(stored);
+    auto store = open();
+    EXPECT_EQ(test::names(store->links()), (QStringList{QStringLiteral("kept"), QStringLiteral("G")}));
+    const LinkItem* group = byName(store->links(), QStringLiteral("G"));
+    ASSERT_TRUE(group && group->children);
+    EXPECT_EQ(test::names(*group->children), QStringList{QStringLiteral("inside")});
+    EXPECT_TRUE(store->lastLoadFailed()) << "the icons of the links left out stay";
+    EXPECT_EQ(defaults().dataValue(backupKey), stored);
+    EXPECT_EQ(store->pendingUnreadableCopy(), (LinkStore::UnreadableCopy{backupKey, 3}));
+    EXPECT_EQ(logs.count(QStringLiteral("Liens illisibles écartés (3 lien(s)")), 1);
+
+    // Until the user deals with it, the copy waits, across starts too.
+    store->addLink(webLink(QStringLiteral("new")));
+    store.reset();
+    store = open();
+    EXPECT_TRUE(byName(store->links(), QStringLiteral("new")));
+    EXPECT_EQ(store->pendingUnreadableCopy(), (LinkStore::UnreadableCopy{backupKey, 3}));
+    store->settleUnreadableCopy(backupKey);
+    EXPECT_FALSE(store->pendingUnreadableCopy());
+    EXPECT_EQ(defaults().dataValue(backupKey), stored) << "the bytes stay until a later copy needs the key";
+}
+
+TEST_F(LinkStorePersistenceTest, AWaitingCopyIsNeverWrittenOverByALaterOne)
+{
+    const QByteArray first = R"([{"name":"a","path":"","type":"board"}])";
+    const QByteArray second = R"([{"name":"b","path":"","type":"board"},{"name":"c","path":"","type":"board"}])";
+    const QString secondKey = backupKey + QStringLiteral("2");
+    seedRaw(first);
+    auto store = open();
+    EXPECT_EQ(store->pendingUnreadableCopy(), (LinkStore::UnreadableCopy{backupKey, 1}));
+
+    // The same bytes failing again (no save in between) are kept once.
+    store = open();
+    EXPECT_EQ(store->pendingUnreadableCopy(), (LinkStore::UnreadableCopy{backupKey, 1}));
+    EXPECT_FALSE(defaults().contains(secondKey));
+
+    // Other bytes fail before the user dealt with the first copy: both are kept.
+    seedRaw(second);
+    store = open();
+    EXPECT_EQ(defaults().dataValue(backupKey), first);
+    EXPECT_EQ(defaults().dataValue(secondKey), second);
+    EXPECT_EQ(store->pendingUnreadableCopy(), (LinkStore::UnreadableCopy{backupKey, 1}));
+    QSignalSpy changed(store.get(), &LinkStore::unreadableCopyChanged);
+    store->settleUnreadableCopy(backupKey);
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_EQ(store->pendingUnreadableCopy(), (LinkStore::UnreadableCopy{secondKey, 2}));
+
+    // A copy dealt with frees its key for the next one; the one still waiting keeps its own.
+    const QByteArray third = "not json";
+    seedRaw(third);
+    store = open();
+    EXPECT_EQ(defaults().dataValue(backupKey), third);
+    EXPECT_EQ(defaults().dataValue(secondKey), second);
+    EXPECT_EQ(store->pendingUnreadableCopy(), (LinkStore::UnreadableCopy{secondKey, 2}));
+    store->settleUnreadableCopy(secondKey);
+    EXPECT_EQ(store->pendingUnreadableCopy(), (LinkStore::UnreadableCopy{backupKey, std::nullopt}));
+}
+
+TEST_F(LinkStorePersistenceTest, MembersOfALinkThatIsNotAGroupAreKeptAsideWithTheStoredBytes)
+{
+    LinkItem web = webLink(QStringLiteral("web"));
+    web.children = std::vector<LinkItem>{test::group(QStringLiteral("inner"), {webLink(QStringLiteral("leaf"))})};
+    const QByteArray stored = LinkCoding::encodeLinks({web}, LinkCoding::userDefaultsEncoder());
+    seedRaw(stored);
+    auto store = open();
+    ASSERT_EQ(test::names(store->links()), QStringList{QStringLiteral("web")});
+    EXPECT_FALSE(store->links().front().children);
+    EXPECT_EQ(defaults().dataValue(backupKey), stored);
+    EXPECT_EQ(store->pendingUnreadableCopy(), (LinkStore::UnreadableCopy{backupKey, 2}));
+    EXPECT_EQ(logs.count(QStringLiteral("Membres de liens qui ne sont pas des groupes écartés (1)")), 1);
 }
 
 TEST_F(LinkStorePersistenceTest, DebugModeUsesItsOwnKeys)

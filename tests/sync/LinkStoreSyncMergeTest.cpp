@@ -157,6 +157,62 @@ TEST_F(LinkStoreSyncMergeTest, APeerFileWithOneDeepBranchLosesOnlyThatBranch)
     EXPECT_TRUE(report.tooDeep.empty());
 }
 
+TEST_F(LinkStoreSyncMergeTest, TheSameDeepBranchIsKeptOnceHoweverOftenItComes)
+{
+    auto clock = test::FakeClock::install(QDateTime::currentDateTimeUtc());
+    const LinkItem deep = test::chainTo(
+        LinkItem::maxTreeDepth,
+        test::group(QStringLiteral("bottom"),
+                    {test::group(QStringLiteral("below"), {webLink(QStringLiteral("under"))})}));
+    const LinkItem theirs = webLink(QStringLiteral("Theirs"));
+    const QStringList pattern{QStringLiteral("marbletray-too-deep-*.mtexport")};
+    // Three deliveries of the peer's file, each merged afresh by a new start.
+    for (int delivery = 0; delivery < 3; ++delivery) {
+        auto store = makeStore(false);
+        store->mergeRemoteFileData(encode(peerDocument({theirs, deep})), {}, QStringLiteral("test"));
+        ASSERT_EQ(store->keptAsideFiles().size(), 1);
+        EXPECT_TRUE(QFileInfo(store->keptAsideFiles().front()).fileName().startsWith(
+            QStringLiteral("marbletray-too-deep-")));
+        clock->advanceMs(1500);
+    }
+    const QStringList files = QDir(LinkStore::backupFolder()).entryList(pattern);
+    ASSERT_EQ(files.size(), 1);
+    const QFileInfo kept(LinkStore::backupFolder() + QLatin1Char('/') + files.first());
+    EXPECT_EQ(kept.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther), 0);
+
+    // Another branch is another file.
+    auto store = makeStore(false);
+    const LinkItem other = test::chainTo(
+        LinkItem::maxTreeDepth,
+        test::group(QStringLiteral("other"), {test::group(QStringLiteral("x"), {webLink(QStringLiteral("y"))})}));
+    store->mergeRemoteFileData(encode(peerDocument({theirs, deep, other})), {}, QStringLiteral("test"));
+    EXPECT_EQ(QDir(LinkStore::backupFolder()).entryList(pattern).size(), 2);
+}
+
+TEST_F(LinkStoreSyncMergeTest, MembersOfAPeersLinkThatIsNotAGroupAreKeptAside)
+{
+    auto store = makeStore(false);
+    LinkItem note = LinkItem::makeNote(QStringLiteral("Peer note"));
+    note.children = std::vector<LinkItem>{webLink(QStringLiteral("under note"))};
+    QSignalSpy keptAside(store.get(), &LinkStore::keptAsideFilesChanged);
+    store->mergeRemoteFileData(encode(peerDocument({note})), {}, QStringLiteral("test"));
+
+    const LinkItem* merged = byName(store->links(), QStringLiteral("Peer note"));
+    ASSERT_TRUE(merged);
+    EXPECT_FALSE(merged->children);
+    const QStringList files =
+        QDir(LinkStore::backupFolder()).entryList({QStringLiteral("marbletray-outside-groups-*.mtexport")});
+    ASSERT_EQ(files.size(), 1);
+    EXPECT_EQ(keptAside.count(), 1);
+    EXPECT_EQ(store->keptAsideFiles(), QStringList{LinkStore::backupFolder() + QLatin1Char('/') + files.first()});
+    QFile file(store->keptAsideFiles().front());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const std::optional<ExportData> backup = ExportCoding::decode(file.readAll());
+    ASSERT_TRUE(backup);
+    EXPECT_EQ(test::names(backup->links), QStringList{QStringLiteral("under note")});
+    EXPECT_EQ(logs.count(QStringLiteral("1 membre(s) d'un lien qui n'est pas un groupe écarté(s), gardé(s)")), 1);
+}
+
 TEST_F(LinkStoreSyncMergeTest, SettingsOnlyChangeIsMerged)
 {
     auto store = makeStore(false);

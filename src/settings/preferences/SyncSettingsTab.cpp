@@ -91,6 +91,7 @@ SyncSettingsTab::SyncSettingsTab(LinkStore& store, PreferencesController& contro
     connect(&m_store, &LinkStore::lastSyncedFromDeviceChanged, this, &SyncSettingsTab::render);
     connect(&m_store, &LinkStore::lastSyncErrorChanged, this, &SyncSettingsTab::render);
     connect(&m_store, &LinkStore::syncFileProblemChanged, this, &SyncSettingsTab::render);
+    connect(&m_store, &LinkStore::keptAsideFilesChanged, this, &SyncSettingsTab::render);
     render();
 }
 
@@ -206,6 +207,23 @@ QWidget* SyncSettingsTab::buildFolderSection()
     errorRow->addWidget(m_errorLabel, 1);
     autoSync->addWidget(m_errorRow);
     content->addWidget(m_autoSyncRow);
+
+    // Links a sync file or an import brought that the tree cannot hold, and where they wait.
+    m_keptAsideRow = new QWidget(box);
+    m_keptAsideRow->setObjectName(QStringLiteral("keptAsideRow"));
+    auto* keptAside = new QVBoxLayout(m_keptAsideRow);
+    keptAside->setContentsMargins(0, 0, 0, 0);
+    keptAside->setSpacing(2);
+    keptAside->addWidget(PreferencesForm::captionLabel(Strings::text(QStringLiteral("cloudSync.keptAside")),
+                                                       m_keptAsideRow, secondary));
+    // The paths are outside text: plain, selectable to copy, never elided away.
+    m_keptAsideLabel = PreferencesForm::captionLabel(QString(), m_keptAsideRow, secondary);
+    m_keptAsideLabel->setObjectName(QStringLiteral("keptAsidePathLabel"));
+    m_keptAsideLabel->setTextFormat(Qt::PlainText);
+    m_keptAsideLabel->setWordWrap(true);
+    m_keptAsideLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    keptAside->addWidget(m_keptAsideLabel);
+    content->addWidget(m_keptAsideRow);
     return box;
 }
 
@@ -320,6 +338,9 @@ void SyncSettingsTab::render()
     }
     m_errorRow->setVisible(!problems.isEmpty());
     m_errorLabel->setText(problems.join(QLatin1Char('\n')));
+    const QStringList keptAside = m_store.keptAsideFiles();
+    m_keptAsideRow->setVisible(!keptAside.isEmpty());
+    m_keptAsideLabel->setText(keptAside.join(QLatin1Char('\n')));
 }
 
 void SyncSettingsTab::finishAction()

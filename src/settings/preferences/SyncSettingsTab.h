@@ -94,6 +94,8 @@ private:
     QLabel* m_deviceLabel = nullptr;
     QWidget* m_errorRow = nullptr;
     QLabel* m_errorLabel = nullptr;
+    QWidget* m_keptAsideRow = nullptr;
+    QLabel* m_keptAsideLabel = nullptr;
     QPushButton* m_mergeButton = nullptr;
     QPushButton* m_syncNowButton = nullptr;
     QPushButton* m_loadButton = nullptr;

@@ -563,6 +563,28 @@ TEST_F(PreferencesViewTest, AMergeOfAFileWithOneDeepBranchSkipsOnlyThatLink)
         1);
 }
 
+TEST_F(PreferencesViewTest, TheSyncTabSaysWhereLinksWereKeptAside)
+{
+    makeView();
+    showSyncTab();
+    auto* row = find<QWidget>(QStringLiteral("keptAsideRow"));
+    auto* label = find<QLabel>(QStringLiteral("keptAsidePathLabel"));
+    ASSERT_TRUE(row && label);
+    EXPECT_FALSE(row->isVisible());
+
+    // A peer's file, merged in the background, carries a branch deeper than a tree holds.
+    store->mergeRemoteFileData(
+        peerFile({webLink(QStringLiteral("Peer")),
+                  test::chainTo(LinkItem::maxTreeDepth + 1, webLink(QStringLiteral("Leaf")))}),
+        {}, QStringLiteral("background check"));
+    const QStringList files =
+        QDir(LinkStore::backupFolder()).entryList({QStringLiteral("marbletray-too-deep-*.mtexport")});
+    ASSERT_EQ(files.size(), 1);
+    EXPECT_TRUE(row->isVisible());
+    EXPECT_EQ(label->textFormat(), Qt::PlainText);
+    EXPECT_EQ(label->text(), LinkStore::backupFolder() + QLatin1Char('/') + files.first());
+}
+
 TEST_F(PreferencesViewTest, ExportAndImportThroughTheChooserWithOneFailingPath)
 {
     makeView();

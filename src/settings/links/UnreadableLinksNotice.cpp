@@ -1,0 +1,137 @@
+#include "settings/links/UnreadableLinksNotice.h"
+
+#include "model/LinkStore.h"
+#include "platform/Dispatch.h"
+#include "platform/FileChooser.h"
+#include "platform/Log.h"
+#include "platform/Palette.h"
+#include "platform/PrivateFile.h"
+#include "platform/Strings.h"
+#include "views/SymbolLabel.h"
+
+#include <QDate>
+#include <QDir>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace marbletray {
+namespace {
+const Log unreadableLinksNoticeLog("Settings");
+} // namespace
+
+UnreadableLinksNotice::UnreadableLinksNotice(LinkStore& store, QWidget* parent)
+    : QFrame(parent)
+    , m_store(store)
+    , m_messageLabel(new QLabel(this))
+    , m_errorLabel(new QLabel(this))
+    , m_saveButton(new QPushButton(Strings::text(QStringLiteral("links.unreadable.save")), this))
+    , m_dismissButton(new QPushButton(Strings::text(QStringLiteral("links.unreadable.dismiss")), this))
+{
+    setObjectName(QStringLiteral("unreadableLinksNoticeFrame"));
+    setFrameShape(QFrame::StyledPanel);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(12, 8, 12, 8);
+    row->setSpacing(10);
+    const QColor orange = Palette::system(Palette::SystemColor::Orange);
+    row->addWidget(symbolLabel(QStringLiteral("exclamationmark.triangle.fill"), 18, orange, this), 0,
+                   Qt::AlignTop);
+
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(4);
+    m_messageLabel->setObjectName(QStringLiteral("unreadableLinksLabel"));
+    m_messageLabel->setTextFormat(Qt::PlainText);
+    m_messageLabel->setWordWrap(true);
+    texts->addWidget(m_messageLabel);
+    m_errorLabel->setObjectName(QStringLiteral("unreadableCopyErrorLabel"));
+    // What failed names a path: outside text.
+    m_errorLabel->setTextFormat(Qt::PlainText);
+    m_errorLabel->setWordWrap(true);
+    QPalette errorPalette = m_errorLabel->palette();
+    errorPalette.setColor(QPalette::WindowText, Palette::system(Palette::SystemColor::Red));
+    m_errorLabel->setPalette(errorPalette);
+    m_errorLabel->hide();
+    texts->addWidget(m_errorLabel);
+    row->addLayout(texts, 1);
+
+    m_saveButton->setObjectName(QStringLiteral("saveUnreadableCopyPushButton"));
+    m_saveButton->setAutoDefault(false);
+    connect(m_saveButton, &QPushButton::clicked, this, &UnreadableLinksNotice::saveCopy);
+    row->addWidget(m_saveButton, 0, Qt::AlignVCenter);
+    m_dismissButton->setObjectName(QStringLiteral("dismissUnreadableCopyPushButton"));
+    m_dismissButton->setAutoDefault(false);
+    connect(m_dismissButton, &QPushButton::clicked, this, &UnreadableLinksNotice::dismiss);
+    row->addWidget(m_dismissButton, 0, Qt::AlignVCenter);
+
+    connect(&m_store, &LinkStore::unreadableCopyChanged, this, [this] {
+        m_errorLabel->hide();
+        render();
+    });
+    render();
+}
+
+QString UnreadableLinksNotice::suggestedFileName()
+{
+    return QStringLiteral("marbletray-unreadable-links-%1.json").arg(QDate::currentDate().toString(Qt::ISODate));
+}
+
+void UnreadableLinksNotice::render()
+{
+    const std::optional<LinkStore::UnreadableCopy> copy = m_store.pendingUnreadableCopy();
+    setVisible(copy.has_value());
+    if (!copy) {
+        return;
+    }
+    m_messageLabel->setText(copy->links ? Strings::text(QStringLiteral("links.unreadable.count %lld"))
+                                              .arg(*copy->links)
+                                        : Strings::text(QStringLiteral("links.unreadable.all")));
+    // Without a chooser there is nowhere to ask; the copy stays kept all the same.
+    m_saveButton->setVisible(m_store.fileChooser() != nullptr);
+    m_saveButton->setEnabled(!m_saving);
+    m_dismissButton->setEnabled(!m_saving);
+}
+
+void UnreadableLinksNotice::saveCopy()
+{
+    const std::optional<LinkStore::UnreadableCopy> copy = m_store.pendingUnreadableCopy();
+    FileChooser* chooser = m_store.fileChooser();
+    const std::optional<QByteArray> data = copy ? m_store.unreadableCopyData(copy->key) : std::nullopt;
+    if (!copy || !chooser || !data || m_saving) {
+        Q_EMIT saveFinished();
+        return;
+    }
+    const std::optional<QString> path =
+        chooser->chooseCopyDestination(QDir(QDir::homePath()).filePath(suggestedFileName()),
+                                       Strings::text(QStringLiteral("links.unreadable.saveTitle")));
+    if (!path) {
+        Q_EMIT saveFinished();
+        return;
+    }
+    m_saving = true;
+    render();
+    Dispatch::background(
+        this, [target = *path, bytes = *data] { return PrivateFile::write(target, bytes); },
+        [this, key = copy->key](const QString& error) {
+            m_saving = false;
+            if (error.isEmpty()) {
+                m_errorLabel->hide();
+                m_store.settleUnreadableCopy(key);
+            } else {
+                unreadableLinksNoticeLog.error("Copie des liens illisibles non enregistrée : %{public}s", error);
+                m_errorLabel->setText(Strings::text(QStringLiteral("links.unreadable.saveFailed %@")).arg(error));
+                m_errorLabel->show();
+            }
+            render();
+            Q_EMIT saveFinished();
+        });
+}
+
+void UnreadableLinksNotice::dismiss()
+{
+    if (const std::optional<LinkStore::UnreadableCopy> copy = m_store.pendingUnreadableCopy()) {
+        m_store.settleUnreadableCopy(copy->key);
+    }
+}
+
+} // namespace marbletray
