@@ -1,5 +1,7 @@
 #include "launch/BriskLaunchApp.h"
 
+#include "platform/Utf8Text.h"
+
 #include <QTextBoundaryFinder>
 
 namespace marbletray {
@@ -23,7 +25,7 @@ std::string utf8(const QString& text)
 
 QString fromUtf8(const std::string& text)
 {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+    return Utf8Text::decode(text);
 }
 
 /// The one 36-character UUID text, either case, no braces.

@@ -4,6 +4,7 @@
 #include "model/LinkRecordWriter.h"
 #include "platform/JsonReader.h"
 #include "platform/Log.h"
+#include "platform/Utf8Text.h"
 
 #include <iterator>
 #include <string_view>
@@ -29,7 +30,7 @@ std::string base64(const QByteArray& data)
 
 QString qstring(const std::string& text)
 {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+    return Utf8Text::decode(text);
 }
 
 // A UUID text in its one 36-character form (either case, no braces).

@@ -3,6 +3,7 @@
 #include "platform/Dispatch.h"
 #include "platform/GLibPointers.h"
 #include "platform/Log.h"
+#include "platform/Utf8Text.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -44,7 +45,7 @@ GDesktopAppInfo* lookUp(const QString& id)
 
 QString utf8(const char* text)
 {
-    return text ? QString::fromUtf8(text) : QString();
+    return text ? Utf8Text::decode(text) : QString();
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "platform/CalendarFileReader.h"
 #include "platform/Log.h"
 #include "platform/RecurrenceRule.h"
+#include "platform/Utf8Text.h"
 
 #include <QDataStream>
 #include <QDir>
@@ -68,7 +69,7 @@ void initialiseLibical()
 
 QString text(const char* value)
 {
-    return value ? QString::fromUtf8(value) : QString();
+    return value ? Utf8Text::decode(value) : QString();
 }
 
 /// An iCalendar time as an instant: dates at the start of that day and floating times in
@@ -178,9 +179,9 @@ private:
         CalendarEvent record;
         record.status = statusOf(event);
         if (const char* summary = icalcomponent_get_summary(event))
-            record.title = QString::fromUtf8(summary);
+            record.title = Utf8Text::decode(summary);
         if (const char* uid = icalcomponent_get_uid(event))
-            record.externalIdentifier = QString::fromUtf8(uid);
+            record.externalIdentifier = Utf8Text::decode(uid);
         return record;
     }
 

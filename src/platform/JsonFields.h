@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Utf8Text.h"
+
 #include <QString>
 
 #include <nlohmann/json.hpp>
@@ -73,7 +75,7 @@ template <typename Json> std::optional<QString> stringAt(const Json& object, con
     const Json* v = memberAt(object, key);
     if (!v || !v->is_string())
         return std::nullopt;
-    return QString::fromStdString(v->template get_ref<const std::string&>());
+    return Utf8Text::decode(v->template get_ref<const std::string&>());
 }
 
 } // namespace JsonFields

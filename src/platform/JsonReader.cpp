@@ -10,12 +10,117 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace marbletray {
 namespace {
+
+// Where each key of a large object stands among its members, so that placing a member costs
+// the same however many came before it (a search through the members would make reading
+// an object of n members cost n squared). Slots hold positions, not keys: a lookup compares
+// with the member's own key.
+class MemberIndex
+{
+public:
+    template <typename Members> void rebuild(const Members& members)
+    {
+        m_slots.assign(slotsFor(members.size()), Slot{});
+        m_count = 0;
+        for (size_t i = 0; i < members.size(); ++i) {
+            insert(i, hashOf(members[i].first));
+        }
+    }
+
+    // The position of `key` among `members`, or `npos`.
+    template <typename Members>
+    size_t find(const Members& members, std::string_view key, std::uint32_t hash) const
+    {
+        const size_t mask = m_slots.size() - 1;
+        for (size_t i = hash & mask;; i = (i + 1) & mask) {
+            const Slot& slot = m_slots[i];
+            if (slot.position == 0) {
+                return npos;
+            }
+            if (slot.hash == hash && members[slot.position - 1].first == key) {
+                return slot.position - 1;
+            }
+        }
+    }
+
+    // Records the member just added at `position`.
+    void add(size_t position, std::uint32_t hash)
+    {
+        if (m_count + 1 > maxLoad(m_slots.size())) {
+            grow(m_slots.size() * 2);
+        }
+        insert(position, hash);
+    }
+
+    // Makes room for `count` members at once.
+    void reserve(size_t count)
+    {
+        if (count > maxLoad(m_slots.size())) {
+            grow(slotsFor(count));
+        }
+    }
+
+    static std::uint32_t hashOf(std::string_view key)
+    {
+        const size_t hash = std::hash<std::string_view>{}(key);
+        return static_cast<std::uint32_t>(hash ^ (hash >> 32));
+    }
+
+    static constexpr size_t npos = static_cast<size_t>(-1);
+
+private:
+    struct Slot
+    {
+        std::uint32_t position = 0; // one past the member's position; 0 for an empty slot
+        std::uint32_t hash = 0;
+    };
+
+    // Slots filled to three quarters at most keep the probes short.
+    static size_t maxLoad(size_t slotCount) { return slotCount / 4 * 3; }
+
+    static size_t slotsFor(size_t count)
+    {
+        size_t slotCount = 64;
+        while (maxLoad(slotCount) < count) {
+            slotCount *= 2;
+        }
+        return slotCount;
+    }
+
+    // More slots, filled from the old ones: the hashes they keep spare hashing the keys again.
+    void grow(size_t slotCount)
+    {
+        std::vector<Slot> old(slotCount);
+        old.swap(m_slots);
+        m_count = 0;
+        for (const Slot& slot : old) {
+            if (slot.position != 0) {
+                insert(slot.position - 1, slot.hash);
+            }
+        }
+    }
+
+    void insert(size_t position, std::uint32_t hash)
+    {
+        const size_t mask = m_slots.size() - 1;
+        size_t i = hash & mask;
+        while (m_slots[i].position != 0) {
+            i = (i + 1) & mask;
+        }
+        m_slots[i] = Slot{static_cast<std::uint32_t>(position + 1), hash};
+        ++m_count;
+    }
+
+    std::vector<Slot> m_slots;
+    size_t m_count = 0;
+};
 
 template <typename JsonValue> class Reader
 {
@@ -47,7 +152,7 @@ private:
         }
         // Open containers, innermost last; a value goes to `target`. Elements of a container
         // never move while one of its children is being filled.
-        std::vector<JsonValue*>& open = m_open;
+        std::vector<Open>& open = m_open;
         JsonValue* target = &root;
         for (;;) {
             bool opened = false;
@@ -56,7 +161,7 @@ private:
             }
             if (opened) {
                 // A container that is not empty: read its first member or element.
-                open.push_back(target);
+                open.push_back(Open{target});
                 if (!nextSlot(*target, target)) {
                     return false;
                 }
@@ -69,7 +174,7 @@ private:
                     // nlohmann's lexer takes a NUL byte for the end of the input.
                     return m_p == m_end || *m_p == '\0' || fail("unexpected text after the value");
                 }
-                JsonValue& container = *open.back();
+                JsonValue& container = *open.back().container;
                 const char close = container.is_object() ? '}' : ']';
                 if (m_p != m_end && *m_p == ',') {
                     ++m_p;
@@ -80,6 +185,9 @@ private:
                 }
                 if (m_p != m_end && *m_p == close) {
                     ++m_p;
+                    if (open.back().index != noIndex) {
+                        --m_indexesInUse;
+                    }
                     open.pop_back();
                     continue;
                 }
@@ -166,28 +274,112 @@ private:
             return fail("expected ':' after a key");
         }
         ++m_p;
-        growMembers(container.template get_ref<typename JsonValue::object_t&>());
-        // A repeated key keeps its first place and takes the last value, as nlohmann's parser does.
-        target = &container[std::move(key)];
+        auto& members = container.template get_ref<typename JsonValue::object_t&>();
+        if constexpr (requires { members.capacity(); }) {
+            target = &placeMember(members, std::move(key));
+        } else {
+            // A sorted map finds its place for a key in logarithmic time, as nlohmann's parser does.
+            // A repeated key takes the last value.
+            target = &members[std::move(key)];
+        }
         return true;
+    }
+
+    // The value of `key` in the members of the innermost open object, an ordered one: a
+    // repeated key keeps its first place and takes the last value, as nlohmann's parser does.
+    template <typename Members> JsonValue& placeMember(Members& members, std::string&& key)
+    {
+        using Pairs = typename Members::Container;
+        Pairs& pairs = members;
+        Open& open = m_open.back();
+        std::uint32_t hash = 0;
+        if (open.index == noIndex && pairs.size() < linearSearchMembers) {
+            // Small objects, the records of every document, are searched faster than hashed.
+            for (auto& member : pairs) {
+                if (member.first == key) {
+                    return member.second;
+                }
+            }
+        } else {
+            if (open.index == noIndex) {
+                if (m_indexesInUse == m_indexes.size()) {
+                    m_indexes.emplace_back();
+                }
+                open.index = m_indexesInUse++;
+                m_indexes[open.index].rebuild(pairs);
+            }
+            hash = MemberIndex::hashOf(key);
+            const size_t found = m_indexes[open.index].find(pairs, key, hash);
+            if (found != MemberIndex::npos) {
+                return pairs[found].second;
+            }
+        }
+        size_t wanted = pairs.size() + 1;
+        if (wanted > pairs.capacity() && pairs.size() >= lookAheadMembers && m_p >= m_scannedUntil) {
+            // A large object: room for all its members at once, rather than a copy of them all
+            // at each growth, each time into memory fresh from the system.
+            wanted = pairs.size() + membersAhead();
+            if (open.index != noIndex) {
+                m_indexes[open.index].reserve(wanted);
+            }
+        }
+        growMembers(pairs, wanted);
+        pairs.emplace_back(std::move(key), JsonValue());
+        if (open.index != noIndex) {
+            m_indexes[open.index].add(pairs.size() - 1, hash);
+        }
+        return pairs.back().second;
     }
 
     // An ordered object keeps its members in a vector of pairs whose keys are const, so the
     // vector's own growth copies every member, and a member holding the rest of a tree is
     // copied whole once per growth at every level above it. Grow it here by moving values.
-    template <typename Members> static void growMembers(Members& members)
+    template <typename Pairs> static void growMembers(Pairs& members, size_t wanted)
     {
-        if constexpr (requires { members.capacity(); }) {
-            if (members.size() < members.capacity()) {
-                return;
-            }
-            Members grown;
-            grown.reserve(std::max<size_t>(4, 2 * members.size()));
-            for (auto& member : members) {
-                grown.emplace_back(member.first, std::move(member.second));
-            }
-            members = std::move(grown);
+        if (wanted <= members.capacity()) {
+            return;
         }
+        Pairs grown;
+        grown.reserve(std::max({size_t{4}, 2 * members.size(), wanted}));
+        for (auto& member : members) {
+            grown.emplace_back(member.first, std::move(member.second));
+        }
+        members = std::move(grown);
+    }
+
+    // How many members the object being read has from the one whose value comes next to its
+    // end: one more than the commas at its own level before its closing brace. A hint only
+    // (repeated keys take one place, text that does not parse counts anyhow), and never more
+    // than the text holds: a member takes five bytes at least. The text scanned is not
+    // scanned again for an object inside it, so reading stays linear.
+    size_t membersAhead()
+    {
+        size_t commas = 0;
+        size_t depth = 0;
+        const unsigned char* p = m_p;
+        while (p != m_end) {
+            const unsigned char c = *p++;
+            if (c == '"') {
+                while (p != m_end && *p != '"') {
+                    p += (*p == '\\' && m_end - p > 1) ? 2 : 1;
+                }
+                if (p != m_end) {
+                    ++p;
+                }
+            } else if (c == '{' || c == '[') {
+                ++depth;
+            } else if (c == '}' || c == ']') {
+                if (depth == 0) {
+                    break;
+                }
+                --depth;
+            } else if (c == ',' && depth == 0) {
+                ++commas;
+            }
+        }
+        const size_t scanned = static_cast<size_t>(p - m_p);
+        m_scannedUntil = p;
+        return std::min(commas + 1, scanned / 5 + 1);
     }
 
     void skipWhitespace()
@@ -486,7 +678,24 @@ private:
     const int m_maxDepth;
     const QByteArray m_depthError = QByteArrayLiteral("nested deeper than ") +
                                     QByteArray::number(m_maxDepth) + QByteArrayLiteral(" levels");
-    std::vector<JsonValue*> m_open;
+    static constexpr size_t noIndex = static_cast<size_t>(-1);
+    // Objects with fewer members than this are searched for a repeated key; larger ones are indexed.
+    static constexpr size_t linearSearchMembers = 16;
+    // Objects that grow past this many members are measured ahead (membersAhead).
+    static constexpr size_t lookAheadMembers = 1024;
+
+    struct Open
+    {
+        JsonValue* container;
+        // The container's entry in m_indexes once it is a large object.
+        size_t index = noIndex;
+    };
+    std::vector<Open> m_open;
+    // The end of the text membersAhead has scanned.
+    const unsigned char* m_scannedUntil = m_begin;
+    // Indexes of the large objects still open, outermost first; kept for reuse when they close.
+    std::vector<MemberIndex> m_indexes;
+    size_t m_indexesInUse = 0;
     const char* m_error = "";
     const unsigned char* m_errorAt = nullptr;
 };

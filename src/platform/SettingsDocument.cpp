@@ -3,6 +3,7 @@
 #include "platform/JsonReader.h"
 #include "platform/JsonWriter.h"
 #include "platform/Log.h"
+#include "platform/Utf8Text.h"
 
 #include <nlohmann/json.hpp>
 
@@ -22,7 +23,7 @@ using Json = nlohmann::json; // sorted keys, so the file diffs stay stable
 
 QString fromStd(const std::string& s)
 {
-    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+    return Utf8Text::decode(s);
 }
 
 QString dateText(const QDateTime& date)

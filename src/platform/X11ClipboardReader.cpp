@@ -1,6 +1,7 @@
 #include "platform/X11ClipboardReader.h"
 
 #include "platform/Log.h"
+#include "platform/Utf8Text.h"
 
 #include <QDeadlineTimer>
 #include <QGuiApplication>
@@ -322,7 +323,7 @@ std::optional<QString> X11ClipboardReader::text(qint64 maxBytes, qint64* oversiz
         qint64 size = 0;
         switch (m_connection->convert(it.value(), maxBytes, &bytes, &size)) {
         case ConversionOutcome::Data:
-            return utf8 ? QString::fromUtf8(bytes) : QString::fromLatin1(bytes);
+            return utf8 ? Utf8Text::decode(bytes) : QString::fromLatin1(bytes);
         case ConversionOutcome::Oversized:
             if (oversized)
                 *oversized = size;

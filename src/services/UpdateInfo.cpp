@@ -1,6 +1,7 @@
 #include "services/UpdateInfo.h"
 
 #include "platform/JsonReader.h"
+#include "platform/Utf8Text.h"
 
 #include <nlohmann/json.hpp>
 
@@ -21,7 +22,7 @@ std::optional<QString> requiredString(const nlohmann::json& object, const char* 
         error = QStringLiteral("\"%1\" is not a string").arg(QLatin1String(key));
         return std::nullopt;
     }
-    return QString::fromStdString(it->get<std::string>());
+    return Utf8Text::decode(it->get_ref<const std::string&>());
 }
 
 } // namespace
@@ -68,7 +69,7 @@ std::optional<UpdateInfo> UpdateInfo::decode(const QByteArray& body, QString& er
             error = QStringLiteral("\"releaseDate\" is not a string");
             return std::nullopt;
         }
-        info.releaseDate = QString::fromStdString(it->get<std::string>());
+        info.releaseDate = Utf8Text::decode(it->get_ref<const std::string&>());
     }
     return info;
 }

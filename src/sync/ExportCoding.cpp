@@ -3,6 +3,7 @@
 #include "model/LinkDates.h"
 #include "model/LinkRecordWriter.h"
 #include "platform/JsonWriter.h"
+#include "platform/Utf8Text.h"
 
 #include <QFile>
 
@@ -25,7 +26,7 @@ std::string utf8(const QString& text)
 
 QString qstring(const std::string& text)
 {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+    return Utf8Text::decode(text);
 }
 
 struct ReadError : std::runtime_error

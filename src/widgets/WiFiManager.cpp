@@ -5,6 +5,7 @@
 #include "platform/Defaults.h"
 #include "platform/NmWiFiReader.h"
 #include "platform/Timings.h"
+#include "platform/Utf8Text.h"
 
 #include <QPointer>
 #include <QStringList>
@@ -308,7 +309,7 @@ std::optional<WiFiInfo> WiFiManager::wifiInfoFrom(const std::optional<WirelessRe
         return std::nullopt;
     WiFiInfo info;
     if (wireless->ssid)
-        info.ssid = QString::fromUtf8(*wireless->ssid);
+        info.ssid = Utf8Text::decode(*wireless->ssid);
     info.bssid = wireless->bssid;
     info.rssi = wireless->signalDbm ? *wireless->signalDbm : estimatedDbm(wireless->strengthPercent);
     info.channelNumber = channelOf(wireless->frequencyMHz);

@@ -802,3 +802,56 @@ TEST(LinkCodingTest, directWriterMatchesTheDocumentPath)
     }
     EXPECT_EQ(encodeTransfer(odd), dump(toJson(odd, DateStyle::ReferenceSeconds), userDefaultsEncoder()));
 }
+
+namespace {
+
+const QString feff(QChar(0xFEFF));
+
+// The saved tree and the records dragged between windows keep a U+FEFF wherever it stands in
+// a text, the start included, and are written back byte for byte.
+class LinkCodingTextAsWrittenTest : public ::testing::TestWithParam<QString>
+{};
+
+TEST_P(LinkCodingTextAsWrittenTest, EveryTextFieldReadsAsWritten)
+{
+    const QString& text = GetParam();
+    LinkItem item = fullRecord();
+    item.name = text + QStringLiteral("name");
+    item.path = QStringLiteral("path") + text;
+    item.stableId = text;
+    item.noteContent = text + QStringLiteral("note") + text;
+    item.customIconName = text + QStringLiteral("star");
+    item.customIconColor = text;
+    (*item.children)[0].name = text;
+    (*item.children)[0].path = text + QStringLiteral("https://example.org");
+    (*item.children)[0].stableId = text + QStringLiteral("CHILD");
+
+    for (const Coder* coder : {&userDefaultsEncoder(), &exportEncoder(), &checksumEncoder()}) {
+        const QByteArray written = encodeLinks({item}, *coder);
+        const Coder& decoder = coder->dates == DateStyle::Iso8601 ? importDecoder() : userDefaultsDecoder();
+        const DecodedLinks read = decodeLinks(written, decoder);
+        ASSERT_TRUE(read.links) << read.error.toStdString();
+        ASSERT_EQ(read.links->size(), 1u);
+        const LinkItem& back = read.links->front();
+        EXPECT_EQ(back.name, item.name);
+        EXPECT_EQ(back.path, item.path);
+        EXPECT_EQ(back.stableId, item.stableId);
+        EXPECT_EQ(back.noteContent, item.noteContent);
+        EXPECT_EQ(back.customIconName, item.customIconName);
+        EXPECT_EQ(back.customIconColor, item.customIconColor);
+        EXPECT_EQ(back.children->front().name, item.children->front().name);
+        EXPECT_EQ(back.children->front().path, item.children->front().path);
+        EXPECT_EQ(back.children->front().stableId, item.children->front().stableId);
+        EXPECT_EQ(encodeLinks(*read.links, *coder), written);
+    }
+
+    const std::optional<LinkItem> dropped = decodeTransfer(encodeTransfer(item));
+    ASSERT_TRUE(dropped);
+    EXPECT_EQ(encodeTransfer(*dropped), encodeTransfer(item));
+}
+
+INSTANTIATE_TEST_SUITE_P(FeffPlacements, LinkCodingTextAsWrittenTest,
+                         ::testing::Values(feff + QStringLiteral("A"), QStringLiteral("A") + feff + QStringLiteral("B"),
+                                           QStringLiteral("AB") + feff, feff, feff + feff));
+
+} // namespace

@@ -104,6 +104,19 @@ TEST(ICalendarSourceTest, aRuleThatNeverReachesTheRangeStops)
     EXPECT_EQ(events->size(), 0u);
 }
 
+// An event's title and identifier are read as the calendar wrote them.
+TEST(ICalendarSourceTest, textsReadAsWritten)
+{
+    const QByteArray ics = "BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nUID:\xEF\xBB\xBFid-1\r\n"
+                           "SUMMARY:\xEF\xBB\xBFStand-up\r\nDTSTART:20261215T090000Z\r\n"
+                           "DTEND:20261215T093000Z\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
+    const auto events = ICalendarSource::eventsFromText(ics, at(14, 0), at(21, 0), paris);
+    ASSERT_TRUE(events.has_value());
+    ASSERT_EQ(events->size(), 1u);
+    EXPECT_EQ(events->front().title, QStringLiteral("\ufeffStand-up"));
+    EXPECT_EQ(events->front().externalIdentifier, QStringLiteral("\ufeffid-1"));
+}
+
 TEST(ICalendarSourceTest, aLongRunningRuleJumpsToTheRange)
 {
     const QByteArray ics =

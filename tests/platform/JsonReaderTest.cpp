@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cstring>
+#include <iterator>
 #include <optional>
 #include <vector>
 
@@ -252,6 +253,61 @@ TEST(JsonReaderTest, AgreesWithNlohmannOnDamagedDocuments)
         if (::testing::Test::HasFailure()) {
             break; // one damaged document is enough to show
         }
+    }
+}
+
+// An object of `count` members "k0", "k1"…, each key given again every `repeatEvery` members
+// with a new value, so a key's first place and last value are far apart.
+QByteArray wideObject(int count, int repeatEvery, const QByteArray& extra = {})
+{
+    QByteArray text = "{";
+    for (int i = 0; i < count; ++i) {
+        text += "\"k" + QByteArray::number(i) + "\":" + QByteArray::number(i) + ",";
+        if (i % repeatEvery == 0) {
+            text += "\"k" + QByteArray::number(i / 2) + "\":\"again " + QByteArray::number(i) + "\",";
+        }
+    }
+    return text + extra + "\"last\":true}";
+}
+
+// Objects far larger than records take another path through the reader: the same rules hold
+// there, with every member's first place kept and the last value of a repeated key taken.
+TEST(JsonReaderTest, LargeObjectsKeepFirstPlacesAndLastValues)
+{
+    // Keys and strings that hold what the reader's look-ahead must not take for structure.
+    const QByteArray tricky = R"("a,}\"{[": "\\", "b\\": "}],{\"", "k5": {"inner": [1, {"x": "y,}"}]},)";
+    const std::vector<QByteArray> texts = {
+        wideObject(3000, 7),
+        wideObject(3000, 7, tricky),
+        // A large object inside a large one, and a repeated key whose first value was large.
+        "{\"outer\":" + wideObject(2000, 3) + ",\"mid\":" + wideObject(1500, 11, tricky) +
+            ",\"outer\":" + wideObject(1200, 5) + "," + wideObject(2500, 13).mid(1),
+        // Every member the same key: one member, the last value.
+        "{" + QByteArray("\"same\":0,").repeated(3000) + "\"same\":1}",
+    };
+    for (const QByteArray& text : texts) {
+        expectReadAsNlohmannReadsIt<Json>(text);
+        expectReadAsNlohmannReadsIt<nlohmann::ordered_json>(text);
+    }
+
+    nlohmann::ordered_json read;
+    QString error;
+    ASSERT_TRUE(JsonReader::read(texts[0], read, error)) << error.toStdString();
+    ASSERT_EQ(read.size(), 3001u);
+    EXPECT_EQ(read.begin().key(), "k0");
+    EXPECT_EQ(read["k0"], "again 0");
+    EXPECT_EQ(read["k7"], "again 14");
+    EXPECT_EQ(read["k8"], 8);
+    EXPECT_EQ(std::next(read.begin(), 1500).key(), "k1500");
+    EXPECT_EQ(std::prev(read.end()).key(), "last");
+
+    // Damage past the point where the reader measures the object ahead is found as before.
+    const QByteArray whole = texts[1];
+    for (const qsizetype at : {whole.size() - 1, whole.size() - 40, whole.size() / 2}) {
+        expectReadAsNlohmannReadsIt<nlohmann::ordered_json>(whole.left(at));
+        QByteArray broken = whole;
+        broken[at] = ',';
+        expectReadAsNlohmannReadsIt<nlohmann::ordered_json>(broken);
     }
 }
 

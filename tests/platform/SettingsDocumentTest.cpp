@@ -185,6 +185,14 @@ std::vector<DocumentCase> documentCases()
           {loneHigh, 10},
           {loneLow, 11},
           {QStringLiteral("quote\"key"), 12}}},
+        // A U+FEFF is text wherever it stands, at the start of a key or a string too.
+        {"byteOrderMarks",
+         {{QStringLiteral("\ufeffkey"), QStringLiteral("\ufeffvalue")},
+          {QStringLiteral("mid\ufeffkey"), QStringLiteral("mid\ufeffvalue")},
+          {QStringLiteral("key\ufeff"), QStringLiteral("value\ufeff")},
+          {QStringLiteral("\ufeff"), QStringLiteral("\ufeff\ufeff")},
+          {QStringLiteral("list"), QVariantList{QStringLiteral("\ufeffa"), QStringLiteral("\ufeff")}},
+          {QStringLiteral("dict"), QVariantMap{{QStringLiteral("\ufeffinner"), QStringLiteral("\ufeffx")}}}}},
     };
 }
 

@@ -217,5 +217,18 @@ TEST(UpdateInfoDecodeTest, KeepsTheFields)
                                  QStringLiteral("2026-12-01")}));
 }
 
+TEST(UpdateInfoDecodeTest, TextsReadAsWritten)
+{
+    QString error;
+    const std::optional<UpdateInfo> info = UpdateInfo::decode(
+        "{\"version\":\"\xEF\xBB\xBF" "1.4.2\",\"build\":\"\\ufeff57\",\"url\":\"https://example.org/release\","
+        "\"releaseDate\":\"\xEF\xBB\xBF" "2026-12-01\"}",
+        error);
+    ASSERT_TRUE(info) << error.toStdString();
+    EXPECT_EQ(info->version, QStringLiteral("\ufeff1.4.2"));
+    EXPECT_EQ(info->build, QStringLiteral("\ufeff57"));
+    EXPECT_EQ(info->releaseDate, QStringLiteral("\ufeff2026-12-01"));
+}
+
 } // namespace
 } // namespace marbletray

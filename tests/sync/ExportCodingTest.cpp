@@ -250,6 +250,148 @@ TEST(ExportCodingTest, LinksEncodedOnceGiveTheSameFileAndHashes)
     EXPECT_TRUE(plain.contentHash.isEmpty());
 }
 
+// A U+FEFF is a character of the text wherever it stands, the start of a string included:
+// every text field of a document reads as written, and the document is written back byte
+// for byte.
+struct TextField
+{
+    const char* name;
+    std::function<void(ExportData&, const QString&)> put;
+    std::function<QString(const ExportData&)> take;
+};
+
+LinkItem& firstLink(ExportData& d)
+{
+    return d.links.front();
+}
+
+const LinkItem& firstLink(const ExportData& d)
+{
+    return d.links.front();
+}
+
+BriskLaunchApp& firstSlot(ExportData& d)
+{
+    return *d.briskLaunchApps->front();
+}
+
+const BriskLaunchApp& firstSlot(const ExportData& d)
+{
+    return *d.briskLaunchApps->front();
+}
+
+const TextField textFields[] = {
+    {"appVersion", [](ExportData& d, const QString& t) { d.appVersion = t; },
+     [](const ExportData& d) { return d.appVersion; }},
+    {"appBuild", [](ExportData& d, const QString& t) { d.appBuild = t; },
+     [](const ExportData& d) { return d.appBuild; }},
+    {"linkName", [](ExportData& d, const QString& t) { firstLink(d).name = t; },
+     [](const ExportData& d) { return firstLink(d).name; }},
+    {"linkPath", [](ExportData& d, const QString& t) { firstLink(d).path = t; },
+     [](const ExportData& d) { return firstLink(d).path; }},
+    {"stableId", [](ExportData& d, const QString& t) { firstLink(d).stableId = t; },
+     [](const ExportData& d) { return firstLink(d).stableId; }},
+    {"noteContent", [](ExportData& d, const QString& t) { firstLink(d).noteContent = t; },
+     [](const ExportData& d) { return firstLink(d).noteContent.value_or(QString()); }},
+    {"customIconName", [](ExportData& d, const QString& t) { firstLink(d).customIconName = t; },
+     [](const ExportData& d) { return firstLink(d).customIconName.value_or(QString()); }},
+    {"customIconColor", [](ExportData& d, const QString& t) { firstLink(d).customIconColor = t; },
+     [](const ExportData& d) { return firstLink(d).customIconColor.value_or(QString()); }},
+    {"childName",
+     [](ExportData& d, const QString& t) { firstLink(d).children->front().name = t; },
+     [](const ExportData& d) { return firstLink(d).children->front().name; }},
+    {"tombstoneKey",
+     [](ExportData& d, const QString& t) {
+         d.deletedTombstones = std::map<QString, QDateTime>{{t, utc(2025, 2, 1)}};
+     },
+     [](const ExportData& d) { return d.deletedTombstones->begin()->first; }},
+    {"accessPointName",
+     [](ExportData& d, const QString& t) {
+         d.wifiSettings = ExportWiFiSettings{true, QMap<QString, QString>{{QStringLiteral("a4:2b:b0:0c:11:9f"), t}}};
+     },
+     [](const ExportData& d) { return d.wifiSettings->apNames->first(); }},
+    {"accessPointKey",
+     [](ExportData& d, const QString& t) {
+         d.wifiSettings = ExportWiFiSettings{true, QMap<QString, QString>{{t, QStringLiteral("Office")}}};
+     },
+     [](const ExportData& d) { return d.wifiSettings->apNames->firstKey(); }},
+    {"manualCity",
+     [](ExportData& d, const QString& t) { d.weatherSettings =
+             ExportWeatherSettings{QStringLiteral("manual"), t, std::nullopt, std::nullopt, std::nullopt};
+     },
+     [](const ExportData& d) { return d.weatherSettings->manualCity; }},
+    {"slotName", [](ExportData& d, const QString& t) { firstSlot(d).name = t; },
+     [](const ExportData& d) { return firstSlot(d).name; }},
+    {"slotPath", [](ExportData& d, const QString& t) { firstSlot(d).path = t; },
+     [](const ExportData& d) { return firstSlot(d).path; }},
+    {"slotBundleIdentifier", [](ExportData& d, const QString& t) { firstSlot(d).bundleIdentifier = t; },
+     [](const ExportData& d) { return firstSlot(d).bundleIdentifier.value_or(QString()); }},
+    {"widgetOrder", [](ExportData& d, const QString& t) { d.widgetOrder = QStringList{t}; },
+     [](const ExportData& d) { return d.widgetOrder->front(); }},
+    {"menuletIcon",
+     [](ExportData& d, const QString& t) { d.generalSettings =
+             ExportGeneralSettings{std::nullopt, t, std::nullopt, std::nullopt, std::nullopt};
+     },
+     [](const ExportData& d) { return d.generalSettings->menuletIcon.value_or(QString()); }},
+    {"lastModifiedBy", [](ExportData& d, const QString& t) { d.lastModifiedBy = t; },
+     [](const ExportData& d) { return d.lastModifiedBy.value_or(QString()); }},
+    {"lastModifiedByMachineId", [](ExportData& d, const QString& t) { d.lastModifiedByMachineId = t; },
+     [](const ExportData& d) { return d.lastModifiedByMachineId.value_or(QString()); }},
+};
+
+const QString feff(QChar(0xFEFF));
+const QString feffPlacements[] = {
+    feff + QStringLiteral("A1"), QStringLiteral("A") + feff + QStringLiteral("1"),
+    QStringLiteral("A1") + feff, feff, feff + feff + QStringLiteral("Ä"),
+};
+
+class ExportTextAsWrittenTest : public ::testing::TestWithParam<std::tuple<TextField, QString>>
+{
+protected:
+    FakeClock::Guard clock = FakeClock::install();
+};
+
+TEST_P(ExportTextAsWrittenTest, ReadsAndWritesBackByteForByte)
+{
+    const auto& [field, text] = GetParam();
+    ExportData d;
+    d.appVersion = QStringLiteral("1.0");
+    d.appBuild = QStringLiteral("1");
+    d.exportDate = utc(2025, 3, 14, 9, 26, 53);
+    LinkItem group = LinkItem::makeGroup(QStringLiteral("group"));
+    group.createdAt = group.modifiedAt = utc(2025, 1, 2);
+    LinkItem child = LinkItem::make(QStringLiteral("child"), QStringLiteral("https://a.org"), LinkType::Url);
+    child.createdAt = child.modifiedAt = utc(2025, 1, 2);
+    group.children = std::vector<LinkItem>{child};
+    d.links = {group};
+    BriskLaunchApp slot;
+    slot.id = QUuid(QStringLiteral("{0f9b3e0a-6c39-4d8b-9c7e-1d2a3b4c5d6e}"));
+    slot.name = QStringLiteral("Files");
+    slot.path = QStringLiteral("/usr/share/applications/files.desktop");
+    d.briskLaunchApps = std::vector<std::optional<BriskLaunchApp>>{slot};
+    field.put(d, text);
+
+    for (const LinkCoding::Coder* coder : {&LinkCoding::exportEncoder(), &LinkCoding::checksumEncoder()}) {
+        const QByteArray written = ExportCoding::encode(d, *coder);
+        ASSERT_TRUE(written.contains(text.toUtf8())) << field.name;
+        QString error;
+        // As import reads it, and as the sync reads a peer's file.
+        for (const auto dates : {LinkCoding::DateSource::Outside, LinkCoding::DateSource::Own}) {
+            const std::optional<ExportData> read = ExportCoding::decode(written, &error, dates);
+            ASSERT_TRUE(read) << error.toStdString();
+            EXPECT_EQ(field.take(*read), text) << field.name;
+            EXPECT_EQ(ExportCoding::encode(*read, *coder), written) << field.name;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryField, ExportTextAsWrittenTest,
+                         ::testing::Combine(::testing::ValuesIn(textFields), ::testing::ValuesIn(feffPlacements)),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).name) + "_" +
+                                    std::to_string(info.index % std::size(feffPlacements));
+                         });
+
 TEST(ExportCodingTest, AnEmptyTreesChecksumIsTheDigestOfTwoBrackets)
 {
     EXPECT_EQ(LinkCoding::encodeLinks({}, LinkCoding::checksumEncoder()), QByteArray("[]"));

@@ -108,6 +108,18 @@ TEST_F(ClipboardX11Test, AHugeImageIsReadNoFurtherThanTheCap)
     EXPECT_EQ(owner.quit(), 0) << "image bytes were fetched past the cap";
 }
 
+// Copied text is kept as it was copied: a U+FEFF at its start is part of it.
+TEST_F(ClipboardX11Test, TextIsReadAsCopied)
+{
+    const qint64 before = Clipboard::system().changeCount();
+    Owner owner(QStringLiteral("\ufeffmarked words"), 0);
+    ASSERT_TRUE(owner.isReady());
+    ASSERT_TRUE(waitForChange(before));
+    manager->checkNow();
+    EXPECT_TRUE(waitForEntry(QStringLiteral("plain:\ufeffmarked words")));
+    EXPECT_EQ(owner.quit(), 0);
+}
+
 TEST_F(ClipboardX11Test, ASlowOwnerDoesNotHoldTheMainThread)
 {
     const qint64 before = Clipboard::system().changeCount();

@@ -158,5 +158,19 @@ TEST(WeatherDataTest, RawValuesMatchExactly)
     EXPECT_EQ(rawValue(WeatherLocationMode::Manual), QStringLiteral("manual"));
 }
 
+TEST(WeatherDataTest, CityNameReadsAsWritten)
+{
+    for (const QString& city : {QStringLiteral("\ufeffLyon"), QStringLiteral("Ly\ufeffon"), QStringLiteral("Lyon\ufeff")}) {
+        WeatherData data = sample();
+        data.cityName = city;
+        const std::optional<QByteArray> bytes = data.encode();
+        ASSERT_TRUE(bytes);
+        const std::optional<WeatherData> back = WeatherData::decode(*bytes);
+        ASSERT_TRUE(back);
+        EXPECT_EQ(back->cityName, city);
+        EXPECT_EQ(back->encode(), bytes);
+    }
+}
+
 } // namespace
 } // namespace marbletray

@@ -159,5 +159,24 @@ TEST_F(WebGeocoderTest, ReverseReplies)
     }
 }
 
+// Place names are read as the service wrote them: a U+FEFF at the start of one is kept.
+TEST(WebGeocoderRepliesTest, PlaceNamesReadAsWritten)
+{
+    const std::optional<std::vector<Placemark>> found = WebGeocoder::parseSearchReply(
+        "{\"results\":[{\"name\":\"\xEF\xBB\xBFLyon\",\"admin1\":\"Auvergne\xEF\xBB\xBF\","
+        "\"latitude\":45.75,\"longitude\":4.85}]}");
+    ASSERT_TRUE(found);
+    ASSERT_EQ(found->size(), 1u);
+    EXPECT_EQ(found->front().locality, QStringLiteral("\ufeffLyon"));
+    EXPECT_EQ(found->front().administrativeArea, QStringLiteral("Auvergne\ufeff"));
+
+    const std::optional<std::vector<Placemark>> reverse = WebGeocoder::parseReverseReply(
+        "{\"lat\":\"45.75\",\"lon\":\"4.85\",\"address\":{\"city\":\"\\ufeffLyon\",\"state\":\"\xEF\xBB\xBF\"}}");
+    ASSERT_TRUE(reverse);
+    ASSERT_EQ(reverse->size(), 1u);
+    EXPECT_EQ(reverse->front().locality, QStringLiteral("\ufeffLyon"));
+    EXPECT_EQ(reverse->front().administrativeArea, QStringLiteral("\ufeff"));
+}
+
 } // namespace
 } // namespace marbletray

@@ -139,6 +139,14 @@ TEST(WiFiLabelsTest, BandsChannelsAndPhyModes)
     EXPECT_EQ(WiFiManager::estimatedDbm(0), -100);
 }
 
+// A network's name is bytes: a U+FEFF at their start is part of the name.
+TEST(WiFiLabelsTest, NetworkNameReadsAsWritten)
+{
+    WirelessReading reading = wireless();
+    reading.ssid = QByteArray("\xEF\xBB\xBF" "Office");
+    EXPECT_EQ(WiFiManager::wifiInfoFrom(reading)->ssid, QStringLiteral("\ufeffOffice"));
+}
+
 TEST(WiFiLabelsTest, ReadingsBecomeRecords)
 {
     const std::optional<WiFiInfo> full = WiFiManager::wifiInfoFrom(wireless());
