@@ -16,7 +16,7 @@ QString PlainText::toolTip(const QString& text)
     if (text.isEmpty())
         return {};
     // Escaped inside a paragraph of our own: always rich text, never the caller's markup.
-    return QStringLiteral("<p style=\"white-space:pre-wrap\">") + name(text).toHtmlEscaped() +
+    return QStringLiteral("<p style=\"white-space:pre-wrap\">") + oneLine(text).toHtmlEscaped() +
            QStringLiteral("</p>");
 }
 

@@ -10,9 +10,9 @@ namespace marbletray {
 class PlainText final
 {
 public:
-    /// A tool tip that shows `text` exactly as it is, on one line (`name`): Qt reads any
-    /// tool tip that looks like markup as rich text, so the text is escaped into rich text
-    /// of its own. Empty for an empty text (no tool tip at all).
+    /// A tool tip that shows `text` as it is, on one line (`oneLine`): Qt reads any tool tip
+    /// that looks like markup as rich text, so the text is escaped into rich text of its
+    /// own. Empty for an empty text (no tool tip at all).
     static QString toolTip(const QString& text);
 
     /// `text` on one line, every control and direction character shown, none acting: line

@@ -132,6 +132,22 @@ bool breaksOrTurns(char16_t c)
            (c >= 0x2066 && c <= 0x2069);
 }
 
+/// `shown` without the isolates (U+2068 … U+2069) that hold `name`; `shown` itself when
+/// none holds it whole.
+QString withoutIsolatedName(const QString& shown, const QString& name)
+{
+    QString rest = shown;
+    for (qsizetype at = rest.indexOf(name); at >= 0; at = rest.indexOf(name)) {
+        const qsizetype open = rest.lastIndexOf(QChar(firstStrongIsolate), at);
+        const qsizetype close = rest.indexOf(QChar(popDirectionalIsolate), at + name.size());
+        if (open < 0 || close < 0 || rest.indexOf(QChar(popDirectionalIsolate), open) < at) {
+            return shown;
+        }
+        rest = rest.left(open) + QStringLiteral("NAME") + rest.mid(close + 1);
+    }
+    return rest;
+}
+
 struct HostileName
 {
     const char* what;
@@ -252,15 +268,10 @@ TEST_P(OutsideNamesTest, ShowOnOneLineSetApartFromOurSentence)
         const QString shown = place.shown(hostile);
         // The name adds no line, and is isolated whole: nothing in it turns our words.
         EXPECT_EQ(shown.count(QLatin1Char('\n')), benign.count(QLatin1Char('\n'))) << shown.toStdString();
-        const QString isolated =
-            QChar(firstStrongIsolate) + PlainText::oneLine(hostile) + QChar(popDirectionalIsolate);
-        EXPECT_TRUE(shown.contains(isolated)) << shown.toStdString();
-        QString outside = shown;
-        outside.replace(isolated, QStringLiteral("NAME"));
-        outside.replace(QChar(firstStrongIsolate) + plain + QChar(popDirectionalIsolate),
-                        QStringLiteral("NAME"));
-        outside.remove(QLatin1Char('\n'));
-        for (const QChar c : outside) {
+        const QString outside = withoutIsolatedName(shown, PlainText::oneLine(hostile));
+        EXPECT_NE(outside, shown) << "not isolated: " << shown.toStdString();
+        const QString outsideLines = QString(outside).remove(QLatin1Char('\n'));
+        for (const QChar c : outsideLines) {
             EXPECT_FALSE(breaksOrTurns(c.unicode()))
                 << "U+" << QString::number(c.unicode(), 16).toStdString() << " in " << shown.toStdString();
         }
