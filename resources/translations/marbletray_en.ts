@@ -1931,6 +1931,14 @@
         <source>Do not tell me again</source>
         <translation>Do not tell me again</translation>
     </message>
+    <message id="start.noPrivateFolderTitle">
+        <source>marbleTray cannot start</source>
+        <translation>marbleTray cannot start</translation>
+    </message>
+    <message id="start.noPrivateFolderMessage %@">
+        <source>There is no private folder for marbleTray’s lock and socket (%1), so it cannot start safely. Set XDG_RUNTIME_DIR to a folder only you can enter, or make sure your cache folder (~/.cache) can be written.</source>
+        <translation>There is no private folder for marbleTray’s lock and socket (%1), so it cannot start safely. Set XDG_RUNTIME_DIR to a folder only you can enter, or make sure your cache folder (~/.cache) can be written.</translation>
+    </message>
     <message id="open.programTitle">
         <source>Run this program?</source>
         <translation>Run this program?</translation>

@@ -1931,6 +1931,14 @@
         <source>Do not tell me again</source>
         <translation>Ne plus me le dire</translation>
     </message>
+    <message id="start.noPrivateFolderTitle">
+        <source>marbleTray cannot start</source>
+        <translation>marbleTray ne peut pas démarrer</translation>
+    </message>
+    <message id="start.noPrivateFolderMessage %@">
+        <source>There is no private folder for marbleTray’s lock and socket (%1), so it cannot start safely. Set XDG_RUNTIME_DIR to a folder only you can enter, or make sure your cache folder (~/.cache) can be written.</source>
+        <translation>Aucun dossier privé n’est disponible pour le verrou et le socket de marbleTray (%1) ; il ne peut pas démarrer en sécurité. Définissez XDG_RUNTIME_DIR vers un dossier où vous seul pouvez entrer, ou vérifiez que votre dossier de cache (~/.cache) est accessible en écriture.</translation>
+    </message>
     <message id="open.programTitle">
         <source>Run this program?</source>
         <translation>Lancer ce programme ?</translation>

@@ -2,6 +2,7 @@
 
 #include "app/MenuBarManager.h"
 #include "platform/PlainMessageBox.h"
+#include "platform/PlainText.h"
 #include "platform/Strings.h"
 #include "platform/Symbols.h"
 
@@ -27,7 +28,8 @@ ImportAlertPresenter::Choice ImportAlertPresenter::askImportChoice(const QString
     PlainMessageBox box(QMessageBox::Information, Strings::text(QStringLiteral("import.fileOpenTitle")),
                         Strings::text(QStringLiteral("import.fileOpenTitle")));
     box.setObjectName(QStringLiteral("importChoiceMessageBox"));
-    box.setInformativeText(Strings::text(QStringLiteral("import.fileOpenMessage %@")).arg(fileName));
+    box.setInformativeText(
+        Strings::text(QStringLiteral("import.fileOpenMessage %@")).arg(PlainText::name(fileName)));
     QPushButton* replace =
         box.addButton(Strings::text(QStringLiteral("import.replaceAll")), QMessageBox::DestructiveRole);
     QPushButton* merge =
@@ -96,7 +98,8 @@ void ImportAlertPresenter::showImportError(const QString& description)
     PlainMessageBox box(QMessageBox::Warning, Strings::text(QStringLiteral("import.title")),
                         Strings::text(QStringLiteral("import.title")));
     box.setObjectName(QStringLiteral("importErrorMessageBox"));
-    box.setInformativeText(Strings::text(QStringLiteral("error.import %@")).arg(description));
+    box.setInformativeText(
+        Strings::text(QStringLiteral("error.import %@")).arg(PlainText::name(description)));
     runForward(box);
 }
 

@@ -4,6 +4,7 @@
 #include "menu/MenuRowHost.h"
 #include "menu/MenuRowView.h"
 #include "model/LinkStore.h"
+#include "platform/PlainText.h"
 #include "widgets/ClipboardManager.h"
 
 #include <QAction>
@@ -23,12 +24,12 @@ namespace {
 
 constexpr int menuIconSize = 16;
 
-// User text as a row title: one line, no tab stops.
+// User text as a row title: one line, no tab stops, control and direction characters shown.
 QString plainTitle(const QString& name)
 {
     QString title = name;
     title.remove(QLatin1Char('\t'));
-    return title;
+    return PlainText::oneLine(title);
 }
 
 // User text as a menu item title: `&` would mark a mnemonic and a tab would start a

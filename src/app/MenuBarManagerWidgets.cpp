@@ -319,8 +319,10 @@ QList<QAction*> MenuBarManager::createCalendarMenuItems(QMenu* parent)
     for (const CalendarEventInfo& event : calendar.nextEvents()) {
         const QString time = calendar.formattedEventTime(event);
         const QString title = MenuRowHost::cutToCharacters(event.title, calendarTitleCharacters);
-        auto* item = new QAction(
-            MenuRowHost::menuTitle(time.isEmpty() ? title : time + QLatin1Char(' ') + title), parent);
+        auto* item = new QAction(time.isEmpty() ? MenuRowHost::menuTitle(title)
+                                                : MenuRowHost::menuTitle(time + QLatin1Char(' ')) +
+                                                      MenuRowHost::menuName(title),
+                                 parent);
         // The time in its own style, the title secondary.
         if (!time.isEmpty()) {
             item->setProperty(MenuRowView::leadProperty, MenuRowHost::menuTitle(time + QLatin1Char(' ')));

@@ -1,5 +1,6 @@
 #include "app/AppDelegate.h"
 #include "app/ExportFileOpener.h"
+#include "app/StartFailureAlert.h"
 #include "platform/CalendarFileReader.h"
 #include "platform/Defaults.h"
 #include "platform/Dispatch.h"
@@ -75,6 +76,11 @@ int run(int argc, char** argv)
     case SingleInstance::Role::Failed:
         // A second copy would write its own settings over the running one's: never run.
         std::fprintf(stderr, "marbletray: not started: %s\n", qUtf8Printable(instance.failureReason()));
+        if (instance.lacksAPrivateFolder()) {
+            // Nothing the user did can be at fault here, and no later start would do better.
+            Strings::install(app);
+            StartFailureAlert::noPrivateFolder(instance.failureReason());
+        }
         return EXIT_FAILURE;
     case SingleInstance::Role::Primary:
         // The settings document writes once more as the process ends.

@@ -9,6 +9,7 @@
 #include "platform/Defaults.h"
 #include "platform/Log.h"
 #include "platform/Palette.h"
+#include "platform/PlainText.h"
 #include "platform/Timings.h"
 
 #include <QCoreApplication>
@@ -300,7 +301,7 @@ bool BriskNoteEditorView::keepUnsavedText()
     m_dirty = false;
     m_saveTimer->stop();
     if (!m_destroying) {
-        m_notice->setText(qtTrId("note.keptAfterRemoval %@").arg(kept.name));
+        m_notice->setText(qtTrId("note.keptAfterRemoval %@").arg(PlainText::name(kept.name)));
         m_notice->show();
         Q_EMIT noteReplaced(removed, kept.id, kept.name);
     }

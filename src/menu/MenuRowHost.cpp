@@ -1,5 +1,7 @@
 #include "menu/MenuRowHost.h"
 
+#include "platform/PlainText.h"
+
 #include <QApplication>
 #include <QMenu>
 #include <QPainter>
@@ -14,8 +16,14 @@ QString menuTitle(const QString& text)
 {
     QString title = text;
     title.remove(QLatin1Char('\t'));
+    title = PlainText::oneLine(title);
     title.replace(QLatin1Char('&'), QStringLiteral("&&"));
     return title;
+}
+
+QString menuName(const QString& text)
+{
+    return QChar(char16_t(0x2068)) + menuTitle(text) + QChar(char16_t(0x2069));
 }
 
 QString cutToCharacters(const QString& text, int count)

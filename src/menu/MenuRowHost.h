@@ -20,8 +20,11 @@ namespace MenuRowHost {
 constexpr int rowWidth = 225;
 
 /// Outside text as a menu item title: `&` doubled (no mnemonic), tabs removed (no
-/// shortcut column).
+/// shortcut column), on one line with control and direction characters shown
+/// (`PlainText::oneLine`).
 QString menuTitle(const QString& text);
+/// `menuTitle(text)` isolated (U+2068 … U+2069), for outside text set after text of ours.
+QString menuName(const QString& text);
 /// The first `count` user-perceived characters of `text`, and "…" when it had more.
 QString cutToCharacters(const QString& text, int count);
 /// A menu item holding `row`, sized `width` × `height`; the menu stretches the row to

@@ -2,6 +2,7 @@
 
 #include "menu/MenuRowHost.h"
 #include "platform/Palette.h"
+#include "platform/PlainText.h"
 #include "platform/Symbols.h"
 #include "platform/Workspace.h"
 #include "widgets/WeatherTemperature.h"
@@ -155,7 +156,7 @@ QString WeatherRowView::text(Item item) const
     case Item::Current:
         return WeatherTemperature::formatTemp(m_weather.temperatureCurrent, m_unit);
     case Item::Place:
-        return m_weather.cityName;
+        return PlainText::oneLine(m_weather.cityName);
     case Item::MinMax:
         return qtTrId("weather.minMax %@ %@")
             .arg(WeatherTemperature::formatTemp(m_weather.temperatureMin, m_unit),

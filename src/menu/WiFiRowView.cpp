@@ -4,6 +4,7 @@
 #include "menu/SignalBarsView.h"
 #include "platform/AppEvents.h"
 #include "platform/Palette.h"
+#include "platform/PlainText.h"
 #include "platform/Symbols.h"
 #include "widgets/MenuRowValues.h"
 #include "widgets/WiFiManager.h"
@@ -53,8 +54,10 @@ QString WiFiRowView::wifiText() const
 {
     if (content() != Content::WiFi)
         return {};
-    return MenuRowValues::wifiLabel(*m_manager.currentInfo(), m_manager.defaultDisplay(),
-                                    [this](const QString& bssid) { return m_manager.apName(bssid); });
+    // A network's name is anyone's choice: one line, nothing that turns the row around.
+    return PlainText::oneLine(
+        MenuRowValues::wifiLabel(*m_manager.currentInfo(), m_manager.defaultDisplay(),
+                                 [this](const QString& bssid) { return m_manager.apName(bssid); }));
 }
 
 QRect WiFiRowView::wifiTextRect() const

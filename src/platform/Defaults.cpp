@@ -2,6 +2,7 @@
 
 #include "platform/Clock.h"
 #include "platform/Log.h"
+#include "platform/OwnTemporaryFile.h"
 #include "platform/SettingsDocument.h"
 #include "platform/Timings.h"
 
@@ -23,21 +24,6 @@ std::unique_ptr<Defaults>& sharedDefaults()
 {
     static std::unique_ptr<Defaults> instance;
     return instance;
-}
-
-// The name QSaveFile gives its temporary file: the file name, a dot and six letters or digits.
-bool isTemporaryName(const QString& name, const QString& fileName)
-{
-    if (name.size() != fileName.size() + 7 || !name.startsWith(fileName) || name[fileName.size()] != u'.') {
-        return false;
-    }
-    for (qsizetype i = fileName.size() + 1; i < name.size(); ++i) {
-        const char16_t c = name[i].unicode();
-        if (!((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9'))) {
-            return false;
-        }
-    }
-    return true;
 }
 
 // Brings a value to its stored form (qint64, double, UTC date, QVariantList, QVariantMap…).
@@ -467,22 +453,13 @@ void Defaults::load()
 
 void Defaults::removeInterruptedWrites()
 {
-    const QFileInfo info(m_filePath);
-    const QString fileName = info.fileName();
-    const QDir folder = info.absoluteDir();
-    const QStringList candidates =
-        folder.entryList({fileName + QStringLiteral(".??????")}, QDir::Files | QDir::Hidden | QDir::System);
-    for (const QString& name : candidates) {
-        if (!isTemporaryName(name, fileName)) {
-            continue;
-        }
-        // Left by a write that was killed before it could replace the file.
-        QFile leftover(folder.filePath(name));
-        if (!leftover.remove()) {
-            defaultsLog.error("Could not remove %{public}s, left by an interrupted write: %{public}s",
-                              leftover.fileName(), leftover.errorString());
-        }
-    }
+    // Only the running instance writes the settings: a temporary file of ours found now
+    // was left by a write killed before its rename. Files named like it by others stay
+    // (the names QSaveFile once gave are no proof of being ours: "defaults.json.backup").
+    const QFileInfo entry(m_filePath);
+    const QFileInfo info(entry.isSymLink() && !entry.canonicalFilePath().isEmpty() ? entry.canonicalFilePath()
+                                                                                   : m_filePath);
+    OwnTemporaryFile::removeLeftovers(info.absolutePath(), info.fileName(), 0);
 }
 
 void Defaults::keepUnreadableValuesAside(const std::vector<SettingsDocument::LeftOut>& leftOut)

@@ -1,6 +1,7 @@
 #include "platform/FileCoordinator.h"
 
 #include "platform/FileLock.h"
+#include "platform/OwnTemporaryFile.h"
 #include "platform/RuntimeFolder.h"
 #include "platform/Timings.h"
 
@@ -8,16 +9,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
 #include <QStandardPaths>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <time.h>
 #include <unistd.h>
 
 namespace marbletray {
@@ -31,9 +29,11 @@ QString errnoText(int code)
 }
 
 // Private to this user: in a folder others may enter, another user could hold our lock.
-QString runtimeFolder()
+// Empty when no private folder can be had (never a folder at the root of the file system).
+QString runtimeFolder(QString* why = nullptr)
 {
-    return RuntimeFolder::path() + QStringLiteral("/marbletray");
+    const QString folder = RuntimeFolder::path(why);
+    return folder.isEmpty() ? QString() : folder + QStringLiteral("/marbletray");
 }
 
 struct Snapshot
@@ -119,58 +119,14 @@ Snapshot readOnce(const QString& path)
     return snap;
 }
 
-/// Writes all of `data` to `fd`; false (errno set) on failure.
-bool writeAll(int fd, const QByteArray& data)
-{
-    const char* at = data.constData();
-    qint64 left = data.size();
-    while (left > 0) {
-        const ssize_t n = ::write(fd, at, static_cast<size_t>(left));
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return false;
-        }
-        at += n;
-        left -= n;
-    }
-    return true;
-}
-
-/// A new temporary file beside `path`, named by `isTemporaryName`; -1 (errno set) when
-/// none could be made.
-int createTemporary(const QString& path, QString* temporaryPath)
-{
-    static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        QString name = path + QLatin1Char('.');
-        for (int i = 0; i < 6; ++i) {
-            name += QLatin1Char(letters[QRandomGenerator::global()->bounded(int(sizeof letters) - 1)]);
-        }
-        const QByteArray encoded = QFile::encodeName(name);
-        // The mode is narrowed by the umask, as for any new file.
-        const int fd = ::open(encoded.constData(),
-                              O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, 0666);
-        if (fd >= 0) {
-            *temporaryPath = name;
-            return fd;
-        }
-        if (errno != EEXIST) {
-            return -1;
-        }
-    }
-    errno = EEXIST;
-    return -1;
-}
-
 /// Replaces the entry at `path` with a regular file holding `data`: written to a temporary
 /// file, flushed to the disk, renamed over the entry. Empty on success, else the error.
 QString replaceEntry(const QString& path, const QByteArray& data, const FileStamp& current,
                      FileStamp* written)
 {
     QString temporary;
-    const int fd = createTemporary(path, &temporary);
+    // Made for the user alone: the file holds the text of notes.
+    const int fd = OwnTemporaryFile::create(path, &temporary);
     if (fd < 0) {
         return QStringLiteral("Cannot write %1: %2").arg(path, errnoText(errno));
     }
@@ -181,13 +137,13 @@ QString replaceEntry(const QString& path, const QByteArray& data, const FileStam
         return QStringLiteral("Cannot write %1: %2").arg(path, errnoText(code));
     };
     if (current.exists) {
-        // The new version keeps the permissions of the one it replaces.
+        // The new version keeps the permissions of the one it replaces (the user's choice).
         struct stat st = {};
         if (::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode)) {
             ::fchmod(fd, st.st_mode & 07777);
         }
     }
-    if (!writeAll(fd, data) || ::fsync(fd) != 0) {
+    if (!OwnTemporaryFile::writeAll(fd, data) || ::fsync(fd) != 0) {
         return fail(errno);
     }
     // Renaming keeps the inode and the times: this is the new version's stamp.
@@ -246,13 +202,17 @@ FileCoordinator::ReadResult FileCoordinator::read(const QString& path)
 
 QString FileCoordinator::lockFilePath(const QString& folder)
 {
+    const QString locks = runtimeFolder();
+    if (locks.isEmpty()) {
+        return {};
+    }
     QString canonical = QFileInfo(folder).canonicalFilePath();
     if (canonical.isEmpty()) {
         canonical = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
     }
     const QByteArray digest =
         QCryptographicHash::hash(QFile::encodeName(canonical), QCryptographicHash::Sha256);
-    return runtimeFolder() + QLatin1Char('/') + QString::fromLatin1(digest.toHex()) + QStringLiteral(".lock");
+    return locks + QLatin1Char('/') + QString::fromLatin1(digest.toHex()) + QStringLiteral(".lock");
 }
 
 FileCoordinator::WriteResult FileCoordinator::write(const QString& path, const QByteArray& data,
@@ -271,6 +231,13 @@ FileCoordinator::WriteResult FileCoordinator::write(const QString& path, const Q
         return result;
     }
     const QString lockPath = lockFilePath(folder);
+    if (lockPath.isEmpty()) {
+        QString why;
+        runtimeFolder(&why);
+        result.error = QStringLiteral("Cannot write %1: there is no private folder for the sync lock (%2)")
+                           .arg(path, why);
+        return result;
+    }
     const QString lockFolder = QFileInfo(lockPath).absolutePath();
     if (!QDir().mkpath(lockFolder)) {
         result.error = QStringLiteral("Cannot create the lock folder %1").arg(lockFolder);
@@ -294,7 +261,7 @@ FileCoordinator::WriteResult FileCoordinator::write(const QString& path, const Q
 
     // Under the lock no write of this machine is under way: what our pattern names and has
     // not changed for long is a killed write's, which the sync tool would copy everywhere.
-    removeStaleTemporaries(folder, info.fileName(), Timings::current().syncTemporaryMaxAgeMs);
+    OwnTemporaryFile::removeLeftovers(folder, info.fileName(), Timings::current().syncTemporaryMaxAgeMs);
 
     const FileStamp current = FileStamp::ofPath(path);
     if (current.exists && !current.isRegular()) {
@@ -318,52 +285,6 @@ FileCoordinator::WriteResult FileCoordinator::write(const QString& path, const Q
     result.outcome = WriteOutcome::Written;
     result.stamp = written;
     return result;
-}
-
-bool FileCoordinator::isTemporaryName(const QString& fileName, const QString& targetName)
-{
-    if (fileName.size() != targetName.size() + 7 || !fileName.startsWith(targetName) ||
-        fileName.at(targetName.size()) != QLatin1Char('.')) {
-        return false;
-    }
-    for (qsizetype i = targetName.size() + 1; i < fileName.size(); ++i) {
-        const char16_t c = fileName.at(i).unicode();
-        const bool alnum = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9');
-        if (!alnum) {
-            return false;
-        }
-    }
-    return true;
-}
-
-QStringList FileCoordinator::removeStaleTemporaries(const QString& folder, const QString& targetName,
-                                                    qint64 maxAgeMs)
-{
-    QStringList removed;
-    const QStringList names =
-        QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    struct timespec now = {};
-    ::clock_gettime(CLOCK_REALTIME, &now);
-    const qint64 nowMs = qint64(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
-    for (const QString& name : names) {
-        if (!isTemporaryName(name, targetName)) {
-            continue;
-        }
-        const QByteArray encoded = QFile::encodeName(folder + QLatin1Char('/') + name);
-        struct stat st = {};
-        if (::lstat(encoded.constData(), &st) != 0 || !S_ISREG(st.st_mode)) {
-            continue;
-        }
-        const qint64 changedMs = std::max(qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000,
-                                          qint64(st.st_ctim.tv_sec) * 1000 + st.st_ctim.tv_nsec / 1000000);
-        if (nowMs - changedMs < maxAgeMs) {
-            continue;
-        }
-        if (::unlink(encoded.constData()) == 0) {
-            removed << name;
-        }
-    }
-    return removed;
 }
 
 QThreadPool& FileCoordinator::worker()

@@ -6,7 +6,6 @@
 #include <QByteArray>
 #include <QObject>
 #include <QString>
-#include <QStringList>
 #include <QThreadPool>
 
 #include <optional>
@@ -70,25 +69,16 @@ public:
     /// The compare and the replace run under a lock on a file in the runtime folder, named
     /// by the SHA-256 of the canonical folder path; the kernel releases it with its holder,
     /// so a killed writer never leaves a lock behind. The data goes to a temporary file beside
-    /// the target (`isTemporaryName`), which is then renamed over it: the directory entry
-    /// is replaced, never what a link in its place points to. The file's folder is never
+    /// the target (`OwnTemporaryFile`), which is then renamed over it: the directory entry
+    /// is replaced, never what a link in its place points to. A new file is for the user
+    /// alone (0600); a replaced one keeps its permissions. The file's folder is never
     /// created.
     static WriteResult write(const QString& path, const QByteArray& data,
                              const std::optional<FileStamp>& expected);
 
-    /// The lock file guarding writes into `folder` (which must exist).
+    /// The lock file guarding writes into `folder` (which must exist); empty when there is
+    /// no private folder to hold it (`RuntimeFolder`), and then every write fails saying so.
     static QString lockFilePath(const QString& folder);
-    /// Whether `fileName` is a temporary name of a write of `targetName`: the target's
-    /// name, a dot and six letters or digits.
-    static bool isTemporaryName(const QString& fileName, const QString& targetName);
-    /// Removes from `folder` the leftovers of writes of `targetName` killed before their
-    /// rename: regular files named by `isTemporaryName` that have not changed for
-    /// `maxAgeMs` (neither written nor made: a sync tool's fresh copy of another machine's
-    /// write under way is kept, whatever that machine's clock says). Links are never
-    /// followed nor removed. Returns the names removed.
-    static QStringList removeStaleTemporaries(const QString& folder, const QString& targetName,
-                                              qint64 maxAgeMs);
-
     /// The process's one serial IO worker.
     static QThreadPool& worker();
 

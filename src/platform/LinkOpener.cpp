@@ -3,6 +3,7 @@
 #include "platform/Dispatch.h"
 #include "platform/Log.h"
 #include "platform/PlainMessageBox.h"
+#include "platform/PlainText.h"
 #include "platform/Strings.h"
 #include "platform/Workspace.h"
 
@@ -77,8 +78,9 @@ bool LinkOpener::confirmRun(const LinkTarget& target, QWidget* parent)
     PlainMessageBox box(QMessageBox::Warning, Strings::text(QStringLiteral("open.programTitle")),
                         Strings::text(QStringLiteral("open.programTitle")), QMessageBox::NoButton, parent);
     box.setObjectName(QStringLiteral("runProgramMessageBox"));
-    box.setInformativeText(Strings::text(QStringLiteral("open.programMessage %@")).arg(name) +
-                           QStringLiteral("\n\n") + target.path);
+    box.setInformativeText(
+        Strings::text(QStringLiteral("open.programMessage %@")).arg(PlainText::name(name)) +
+        QStringLiteral("\n\n") + PlainText::name(target.path));
     QPushButton* run = box.addButton(Strings::text(QStringLiteral("open.run")), QMessageBox::DestructiveRole);
     QPushButton* cancel =
         box.addButton(Strings::text(QStringLiteral("sheet.cancel")), QMessageBox::RejectRole);

@@ -4,9 +4,16 @@
 #include "platform/Log.h"
 #include "platform/SettingsDocument.h"
 
+#include "platform/OwnTemporaryFile.h"
+
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+
+#include <cerrno>
+#include <cstring>
+
+#include <unistd.h>
 
 namespace marbletray {
 namespace {
@@ -22,6 +29,11 @@ void makeDeferredValues(QVariantMap& values)
             *it = QVariant(it->value<DeferredBytes>().bytes());
         }
     }
+}
+
+QString settingsSystemReason(int code)
+{
+    return QString::fromLocal8Bit(std::strerror(code));
 }
 
 } // namespace
@@ -117,39 +129,42 @@ bool SettingsWriter::writeText(const QByteArray& text)
         settingsWriterLog.error("Could not create the folder %{public}s for the settings", folder);
         return false;
     }
-    QSaveFile file(m_filePath);
-    // A direct write could leave a half-written settings file behind.
-    file.setDirectWriteFallback(false);
-    if (!file.open(QIODevice::WriteOnly)) {
+    // A settings file the user links to elsewhere (a dotfiles folder) stays a link: its
+    // target is what gets replaced.
+    QString target = m_filePath;
+    const QFileInfo entry(m_filePath);
+    if (entry.isSymLink()) {
+        const QString canonical = entry.canonicalFilePath();
+        target = canonical.isEmpty() ? entry.symLinkTarget() : canonical;
+    }
+    // Our own temporary name, so that clearing up after a killed write never meets a file
+    // of the user's; made for the user alone before a byte is written.
+    QString temporary;
+    const int fd = OwnTemporaryFile::create(target, &temporary);
+    if (fd < 0) {
+        const int code = errno;
         settingsWriterLog.error("Could not open %{public}s for writing: %{public}s", m_filePath,
-                                file.errorString());
+                                settingsSystemReason(code));
         return false;
     }
-    if (!file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
-        settingsWriterLog.error("Could not restrict the permissions of %{public}s: %{public}s", m_filePath,
-                                file.errorString());
-        file.cancelWriting();
-        return false;
-    }
+    const QByteArray encodedTemporary = QFile::encodeName(temporary);
     // A short write sets no error (a full disk takes part of the text first); writing the
-    // rest fails with the system's reason.
-    qint64 written = 0;
-    while (written < text.size()) {
-        const qint64 n = file.write(text.constData() + written, text.size() - written);
-        if (n <= 0) {
-            break;
-        }
-        written += n;
-    }
-    if (written != text.size()) {
-        settingsWriterLog.error("Could not write %{public}s: %{public}s", m_filePath, file.errorString());
-        file.cancelWriting();
+    // rest fails with the system's reason. Syncing before the rename means a crash at any
+    // moment leaves the old file or the new one, whole.
+    if (!OwnTemporaryFile::writeAll(fd, text) || ::fsync(fd) != 0) {
+        const int code = errno;
+        ::close(fd);
+        ::unlink(encodedTemporary.constData());
+        settingsWriterLog.error("Could not write %{public}s: %{public}s", m_filePath,
+                                settingsSystemReason(code));
         return false;
     }
-    // The commit syncs the data to the disk before it replaces the file: a crash at any
-    // moment leaves the old file or the new one, whole.
-    if (!file.commit()) {
-        settingsWriterLog.error("Could not save %{public}s: %{public}s", m_filePath, file.errorString());
+    if (::close(fd) != 0 ||
+        ::rename(encodedTemporary.constData(), QFile::encodeName(target).constData()) != 0) {
+        const int code = errno;
+        ::unlink(encodedTemporary.constData());
+        settingsWriterLog.error("Could not save %{public}s: %{public}s", m_filePath,
+                                settingsSystemReason(code));
         return false;
     }
     return true;

@@ -200,9 +200,14 @@ SingleInstance::Role SingleInstance::fail(const QString& reason)
 
 SingleInstance::Role SingleInstance::start(const QStringList& arguments)
 {
-    const QString path = socketPath();
-    if (path.isEmpty())
-        return fail(QStringLiteral("no private folder for the instance socket"));
+    QString why;
+    const QString folder = RuntimeFolder::path(&why);
+    if (folder.isEmpty()) {
+        m_lacksAPrivateFolder = true;
+        return fail(
+            QStringLiteral("no private folder for the instance socket and the sync lock: %1").arg(why));
+    }
+    const QString path = QDir(folder).filePath(QStringLiteral("marbletray.socket"));
 
     // The lock, not the socket, says whether an instance runs: a socket can be missing,
     // stale or busy, the lock goes only with its process (the kernel drops it, also on a

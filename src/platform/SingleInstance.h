@@ -50,6 +50,9 @@ public:
 
     /// Why `start` failed, in words for the user; empty otherwise.
     QString failureReason() const { return m_failureReason; }
+    /// Whether `start` failed because no private folder could be had for the socket and
+    /// the locks (`RuntimeFolder`): something the user must hear of, not only the log.
+    bool lacksAPrivateFolder() const { return m_lacksAPrivateFolder; }
 
     /// Leaves the instance lock to the end of the process rather than to this object's
     /// destruction: settings still written after it (at exit) are then covered too.
@@ -86,6 +89,7 @@ private:
     int m_lockFd = -1;
     bool m_keepLockUntilExit = false;
     QString m_failureReason;
+    bool m_lacksAPrivateFolder = false;
 };
 
 } // namespace marbletray

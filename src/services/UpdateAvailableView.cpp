@@ -2,6 +2,7 @@
 
 #include "menu/SymbolBadge.h"
 #include "platform/Palette.h"
+#include "platform/PlainText.h"
 #include "platform/Strings.h"
 #include "views/CapsuleButton.h"
 #include "views/TextStyles.h"
@@ -60,9 +61,9 @@ UpdateAvailableView::UpdateAvailableView(const QString& remoteVersion, const QSt
     title->setWordWrap(true);
     // One substitution pass: a version holding "%2" is not expanded again. Versions come
     // from outside and are shown as plain text.
-    auto* message = new QLabel(
-        Strings::text(QStringLiteral("update.available.message %@ %@")).arg(remoteVersion, currentVersion),
-        this);
+    auto* message = new QLabel(Strings::text(QStringLiteral("update.available.message %@ %@"))
+                                   .arg(PlainText::name(remoteVersion), PlainText::name(currentVersion)),
+                               this);
     message->setObjectName(QStringLiteral("messageLabel"));
     message->setTextFormat(Qt::PlainText);
     message->setWordWrap(true);

@@ -4,6 +4,7 @@
 #include "platform/Clock.h"
 #include "platform/Defaults.h"
 #include "platform/Log.h"
+#include "platform/PlainText.h"
 #include "platform/Strings.h"
 #include "platform/Timings.h"
 #include "platform/Workspace.h"
@@ -278,8 +279,8 @@ void UpdateManager::checkForUpdates(bool manually)
             QString decodeError;
             const std::optional<UpdateInfo> info = UpdateInfo::decode(*data, decodeError);
             if (!info) {
-                guard->fail(manually,
-                            Strings::text(QStringLiteral("update.error.invalidFeed %@")).arg(decodeError));
+                guard->fail(manually, Strings::text(QStringLiteral("update.error.invalidFeed %@"))
+                                          .arg(PlainText::name(decodeError)));
                 return;
             }
             guard->handleFeed(manually, *info);

@@ -4,6 +4,7 @@
 #include "platform/Defaults.h"
 #include "platform/Palette.h"
 #include "platform/PlainMessageBox.h"
+#include "platform/PlainText.h"
 #include "platform/Strings.h"
 #include "platform/Symbols.h"
 #include "platform/WindowFit.h"
@@ -563,14 +564,15 @@ QString SettingsView::deleteMessage(const LinkItem& link)
         key = QStringLiteral("delete.confirmMessage %@");
         break;
     }
-    return Strings::text(key).arg(link.name);
+    return Strings::text(key).arg(PlainText::name(link.name));
 }
 
 void SettingsView::presentDeleteConfirmation()
 {
     const std::optional<LinkItem>& doomed = m_controller->state().linkToDelete;
-    auto* box = new PlainMessageBox(QMessageBox::Warning, Strings::text(QStringLiteral("delete.confirmTitle")),
-                                    doomed ? deleteMessage(*doomed) : QString(), QMessageBox::NoButton, this);
+    auto* box =
+        new PlainMessageBox(QMessageBox::Warning, Strings::text(QStringLiteral("delete.confirmTitle")),
+                            doomed ? deleteMessage(*doomed) : QString(), QMessageBox::NoButton, this);
     box->setObjectName(QStringLiteral("deleteConfirmationMessageBox"));
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::WindowModal);

@@ -2,6 +2,7 @@
 #include "platform/Clock.h"
 #include "platform/FileCoordinator.h"
 #include "platform/Log.h"
+#include "platform/OwnTemporaryFile.h"
 #include "platform/TimerTypes.h"
 #include "platform/Timings.h"
 
@@ -58,7 +59,7 @@ void LinkStore::beginInitialSyncLook()
         FileCoordinator::run(
             this,
             [folder, name = syncFileName(), age = Timings::current().syncTemporaryMaxAgeMs] {
-                return FileCoordinator::removeStaleTemporaries(folder, name, age);
+                return OwnTemporaryFile::removeLeftovers(folder, name, age);
             },
             [](const QStringList& removed) {
                 if (!removed.isEmpty()) {

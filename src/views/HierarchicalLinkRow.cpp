@@ -1,6 +1,7 @@
 #include "views/HierarchicalLinkRow.h"
 
 #include "model/LinkStore.h"
+#include "platform/PlainText.h"
 #include "views/LinksEditorState.h"
 
 namespace marbletray {
@@ -129,6 +130,7 @@ QString HierarchicalLinkRow::menuSafe(const QString& name)
 {
     QString safe = name;
     safe.remove(QLatin1Char('\t'));
+    safe = PlainText::oneLine(safe);
     safe.replace(QLatin1Char('&'), QStringLiteral("&&"));
     return safe;
 }

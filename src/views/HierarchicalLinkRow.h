@@ -85,7 +85,8 @@ public:
     void moveTo(const MoveTarget& target) const;
     void requestDelete() const;
 
-    /// `name` made safe as a menu title: `&` doubled, tabs removed.
+    /// `name` made safe as a menu title: `&` doubled, tabs removed, on one line with control
+    /// and direction characters shown (`PlainText::oneLine`).
     static QString menuSafe(const QString& name);
 
 private:

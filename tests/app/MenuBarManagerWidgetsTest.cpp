@@ -365,7 +365,9 @@ TEST(MenuBarManagerWidgetsTest, ACalendarItemOpensTheDefaultCalendarApplication)
     const auto menu = f.mainMenu();
     const QList<QAction*> items = menu->actions();
     ASSERT_EQ(items.size(), 4); // link, two events, bottom row
-    EXPECT_TRUE(items[1]->text().endsWith(QStringLiteral("Event 1 && co"))) << items[1]->text().toStdString();
+    // The title, set apart from the time before it.
+    EXPECT_TRUE(items[1]->text().endsWith(QChar(0x2068) + QStringLiteral("Event 1 && co") + QChar(0x2069)))
+        << items[1]->text().toStdString();
     items[2]->trigger();
     // The desktop's handler for calendars; no event address.
     EXPECT_EQ(apps.launched, QStringList{QStringLiteral("text/calendar")});

@@ -1,4 +1,5 @@
 #include "platform/Defaults.h"
+#include "platform/OwnTemporaryFile.h"
 #include "platform/SettingsDocument.h"
 
 #include "support/Dates.h"
@@ -32,6 +33,7 @@
 
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace marbletray {
 namespace {
@@ -784,23 +786,74 @@ TEST_F(DefaultsTest, LeftoversOfAnInterruptedWriteAreRemovedAtStart)
 {
     writeAll(path(), R"({"k": 1})");
     const QString folder = QFileInfo(path()).absolutePath();
-    const QString leftover = folder + QStringLiteral("/defaults.json.aB3dE9");
-    writeAll(leftover, "{\"half");
+    QString leftover;
+    const int fd = OwnTemporaryFile::create(path(), &leftover);
+    ASSERT_GE(fd, 0);
+    ASSERT_TRUE(OwnTemporaryFile::writeAll(fd, "{\"half"));
+    ::close(fd);
     const QStringList kept = {
         folder + QStringLiteral("/defaults.json.unreadable-20261213T093005Z"),
         folder + QStringLiteral("/defaults.json.bak"),
+        folder + QStringLiteral("/defaults.json.backup"),
+        folder + QStringLiteral("/defaults.json.before"),
+        folder + QStringLiteral("/defaults.json.aB3dE9"),
         folder + QStringLiteral("/defaults.json.aB3dE9x"),
         folder + QStringLiteral("/other.json.aB3dE9"),
     };
     for (const QString& file : kept) {
         writeAll(file, "kept");
     }
+    // A link named as QSaveFile names its temporaries: the link stays, and what it leads to.
+    const QString linked = m_env.writeFile(QStringLiteral("mine.txt"), "kept");
+    const QString link = folder + QStringLiteral("/defaults.json.AAAAAA");
+    ASSERT_TRUE(QFile::link(linked, link));
 
+    LogCapture capture;
     Defaults defaults(path());
     EXPECT_EQ(defaults.intValue(QStringLiteral("k")), 1);
     EXPECT_FALSE(QFileInfo::exists(leftover));
+    EXPECT_EQ(capture.count(QStringLiteral("Removed ") + leftover +
+                            QStringLiteral(", left by an interrupted write")),
+              1);
     for (const QString& file : kept) {
         EXPECT_EQ(readAll(file), "kept") << file.toStdString();
+    }
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_EQ(readAll(linked), "kept");
+}
+
+TEST_F(DefaultsTest, TheLeftoverOfAKilledWriteGoesAtTheNextStart)
+{
+    const QString folder = QFileInfo(path()).absolutePath();
+    auto leftovers = [&] {
+        QStringList ours;
+        for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::Hidden)) {
+            if (OwnTemporaryFile::isOurs(name, QStringLiteral("defaults.json"))) {
+                ours << folder + QLatin1Char('/') + name;
+            }
+        }
+        return ours;
+    };
+    // Killed while a temporary file of its write is there; a kill that comes just after a
+    // rename leaves nothing, so the peer is started again until one leaves a leftover.
+    QStringList left;
+    for (int attempt = 0; attempt < 50 && left.isEmpty(); ++attempt) {
+        QProcess peer;
+        peer.start(QStringLiteral(MARBLETRAY_DEFAULTS_WRITER_PEER), {path()});
+        ASSERT_TRUE(peer.waitForReadyRead(60000)) << peer.readAllStandardError().toStdString();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !leftovers().isEmpty(); }, 60000));
+        peer.kill();
+        ASSERT_TRUE(peer.waitForFinished(60000));
+        left = leftovers();
+    }
+    ASSERT_FALSE(left.isEmpty()) << "no write was ever caught under way";
+
+    LogCapture capture;
+    Defaults defaults(path());
+    EXPECT_TRUE(defaults.intValue(QStringLiteral("round")).has_value());
+    EXPECT_TRUE(leftovers().isEmpty());
+    for (const QString& file : left) {
+        EXPECT_EQ(capture.count(QStringLiteral("Removed ") + file), 1) << file.toStdString();
     }
 }
 

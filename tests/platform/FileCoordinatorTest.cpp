@@ -1,8 +1,10 @@
 #include "platform/FileCoordinator.h"
 
 #include "platform/FileLock.h"
+#include "platform/OwnTemporaryFile.h"
 #include "platform/Timings.h"
 
+#include "support/LogCapture.h"
 #include "support/TempEnvironment.h"
 #include "support/Waits.h"
 
@@ -373,18 +375,30 @@ TEST(FileCoordinatorTest, ReplaceKeepsThePermissionsAndLeavesNoTemporaryFile)
               QStringList{QStringLiteral("file")});
 }
 
-TEST(FileCoordinatorTest, TemporaryNamesAreTheTargetsNameADotAndSixLettersOrDigits)
+TEST(FileCoordinatorTest, TemporaryNamesAreNamesNoPersonOrToolWouldChoose)
 {
     const QString target = QStringLiteral("marbletray-sync.mtexport");
-    EXPECT_TRUE(FileCoordinator::isTemporaryName(target + QStringLiteral(".Ab12Cd"), target));
-    EXPECT_TRUE(FileCoordinator::isTemporaryName(target + QStringLiteral(".XXXXXX"), target));
+    EXPECT_TRUE(OwnTemporaryFile::isOurs(
+        QLatin1Char('.') + target + QStringLiteral(".marbletray-temp-0123456789ab"), target));
     for (const QString& other :
-         {target, target + QStringLiteral(".Ab12C"), target + QStringLiteral(".Ab12Cde"),
-          target + QStringLiteral(".Ab-2Cd"), target + QStringLiteral(".tmp"),
-          QStringLiteral("marbletray-sync-debug.mtexport.Ab12Cd"), QStringLiteral("other.mtexport.Ab12Cd"),
-          target + QStringLiteral("xAb12Cd")}) {
-        EXPECT_FALSE(FileCoordinator::isTemporaryName(other, target)) << other.toStdString();
+         {target, target + QStringLiteral(".Ab12Cd"), target + QStringLiteral(".backup"),
+          target + QStringLiteral(".XXXXXX"), target + QStringLiteral(".tmp"),
+          QLatin1Char('.') + target + QStringLiteral(".marbletray-temp-0123456789a"),
+          QLatin1Char('.') + target + QStringLiteral(".marbletray-temp-0123456789abc"),
+          QLatin1Char('.') + target + QStringLiteral(".marbletray-temp-0123456789AB"),
+          QLatin1Char('.') + target + QStringLiteral(".marbletray-temp-0123456789a-"),
+          target + QStringLiteral(".marbletray-temp-0123456789ab"),
+          QStringLiteral(".marbletray-sync-debug.mtexport.marbletray-temp-0123456789ab"),
+          QStringLiteral(".other.mtexport.marbletray-temp-0123456789ab")}) {
+        EXPECT_FALSE(OwnTemporaryFile::isOurs(other, target)) << other.toStdString();
     }
+    // What a write makes carries the name.
+    test::TempEnvironment env;
+    QString made;
+    const int fd = OwnTemporaryFile::create(env.filesDir() + QLatin1Char('/') + target, &made);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+    EXPECT_TRUE(OwnTemporaryFile::isOurs(QFileInfo(made).fileName(), target)) << made.toStdString();
 }
 
 /// What a writer killed while it took the lock may leave in the lock file.
@@ -472,6 +486,19 @@ TEST(FileCoordinatorTest, LockIsHeldOnlyByItsHolder)
     EXPECT_FALSE(QFileInfo::exists(env.filesDir() + QStringLiteral("/target")));
 }
 
+/// What a write killed before its rename leaves: a temporary file of ours, half written.
+QString leftoverOfAKilledWrite(const QString& target)
+{
+    QString made;
+    const int fd = OwnTemporaryFile::create(target, &made);
+    if (fd < 0) {
+        return {};
+    }
+    (void)OwnTemporaryFile::writeAll(fd, "half of a docu");
+    ::close(fd);
+    return made;
+}
+
 TEST(FileCoordinatorTest, LeftoverTemporariesAreRemovedOnlyWhenOursAndUnchangedForLong)
 {
     test::TempEnvironment env;
@@ -479,11 +506,9 @@ TEST(FileCoordinatorTest, LeftoverTemporariesAreRemovedOnlyWhenOursAndUnchangedF
     const QString folder = env.filesDir() + QStringLiteral("/sync");
     const QString outside = env.writeFile(QStringLiteral("elsewhere/notes.txt"), "the user's own text");
     env.writeFile(QStringLiteral("sync/") + target, "the file");
-    env.writeFile(QStringLiteral("sync/") + target + QStringLiteral(".Ab12Cd"), "a killed write");
+    const QString leftover = leftoverOfAKilledWrite(folder + QLatin1Char('/') + target);
+    ASSERT_FALSE(leftover.isEmpty());
     env.writeFile(QStringLiteral("sync/") + target + QStringLiteral(".tmp"), "a sync tool's");
-    env.writeFile(QStringLiteral("sync/other.mtexport.Ab12Cd"), "another file's");
-    ASSERT_TRUE(QFile::link(outside, folder + QLatin1Char('/') + target + QStringLiteral(".Zz99Yy")));
-    ASSERT_TRUE(QDir().mkpath(folder + QLatin1Char('/') + target + QStringLiteral(".Dd11Ee")));
     auto entries = [&] {
         return QDir(folder).entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot,
                                       QDir::Name);
@@ -491,30 +516,144 @@ TEST(FileCoordinatorTest, LeftoverTemporariesAreRemovedOnlyWhenOursAndUnchangedF
     const QStringList before = entries();
 
     // Just made: it may be a write under way on another machine, copied here.
-    EXPECT_TRUE(FileCoordinator::removeStaleTemporaries(folder, target, 3600 * 1000).isEmpty());
+    EXPECT_TRUE(OwnTemporaryFile::removeLeftovers(folder, target, 3600 * 1000).isEmpty());
     EXPECT_EQ(entries(), before);
 
-    EXPECT_EQ(FileCoordinator::removeStaleTemporaries(folder, target, 0),
-              QStringList{target + QStringLiteral(".Ab12Cd")});
+    test::LogCapture logs;
+    EXPECT_EQ(OwnTemporaryFile::removeLeftovers(folder, target, 0),
+              QStringList{QFileInfo(leftover).fileName()});
     QStringList after = before;
-    after.removeOne(target + QStringLiteral(".Ab12Cd"));
+    after.removeOne(QFileInfo(leftover).fileName());
     EXPECT_EQ(entries(), after);
+    EXPECT_EQ(
+        logs.count(QStringLiteral("Removed ") + leftover + QStringLiteral(", left by an interrupted write")),
+        1);
     EXPECT_EQ(FileCoordinator::read(outside).bytes, QByteArray("the user's own text"));
 }
+
+/// A file of the user's in the sync folder that looks like a temporary file.
+struct LookAlikeCase
+{
+    const char* name;
+    /// Makes the look-alike in `folder`, beside `target` (the sync file's name).
+    std::function<void(const QString& folder, const QString& target)> make;
+    const char* entry; ///< its name, `%1` for the target's
+};
+
+void writeText(const QString& path, const QByteArray& text)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(text);
+}
+
+const QString ourTemporaryName = QStringLiteral(".%1.marbletray-temp-0123456789ab");
+
+class FileCoordinatorLookAlikeTest : public ::testing::TestWithParam<LookAlikeCase>
+{};
+
+TEST_P(FileCoordinatorLookAlikeTest, SurvivesAWriteThatRemovesAKilledWritesLeftover)
+{
+    test::TempEnvironment env;
+    const Timings saved = Timings::current();
+    Timings::current().syncTemporaryMaxAgeMs = 0;
+    const QString target = QStringLiteral("marbletray-sync.mtexport");
+    const QString folder = env.filesDir() + QStringLiteral("/sync");
+    const QString path = env.writeFile(QStringLiteral("sync/") + target, "the file");
+    const QString leftover = leftoverOfAKilledWrite(path);
+    GetParam().make(folder, target);
+    const QString lookAlike = folder + QLatin1Char('/') + QString::fromLatin1(GetParam().entry).arg(target);
+    ASSERT_TRUE(QFileInfo::exists(lookAlike) || QFileInfo(lookAlike).isSymLink());
+
+    const auto written = FileCoordinator::write(path, "ours", std::nullopt);
+    Timings::current() = saved;
+    ASSERT_EQ(written.outcome, Outcome::Written) << written.error.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(leftover));
+    EXPECT_TRUE(QFileInfo::exists(lookAlike) || QFileInfo(lookAlike).isSymLink());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FileCoordinatorLookAlikeTest,
+    ::testing::Values(
+        LookAlikeCase{"ABackup",
+                      [](const QString& folder, const QString& target) {
+                          writeText(folder + QLatin1Char('/') + target + QStringLiteral(".backup"), "mine");
+                      },
+                      "%1.backup"},
+        LookAlikeCase{"SixLettersOrDigits",
+                      [](const QString& folder, const QString& target) {
+                          writeText(folder + QLatin1Char('/') + target + QStringLiteral(".Ab12Cd"), "mine");
+                      },
+                      "%1.Ab12Cd"},
+        LookAlikeCase{"AHardLinkToTheSyncFile",
+                      [](const QString& folder, const QString& target) {
+                          ASSERT_EQ(::link(QFile::encodeName(folder + QLatin1Char('/') + target).constData(),
+                                           QFile::encodeName(folder + QLatin1Char('/') + target +
+                                                             QStringLiteral(".AbCdEf"))
+                                               .constData()),
+                                    0);
+                      },
+                      "%1.AbCdEf"},
+        LookAlikeCase{
+            "AHardLinkWithOurName",
+            [](const QString& folder, const QString& target) {
+                writeText(folder + QStringLiteral("/mine.txt"), "mine");
+                ASSERT_EQ(::link(QFile::encodeName(folder + QStringLiteral("/mine.txt")).constData(),
+                                 QFile::encodeName(folder + QLatin1Char('/') + ourTemporaryName.arg(target))
+                                     .constData()),
+                          0);
+            },
+            ".%1.marbletray-temp-0123456789ab"},
+        LookAlikeCase{"ASymbolicLinkWithOurName",
+                      [](const QString& folder, const QString& target) {
+                          writeText(folder + QStringLiteral("/mine.txt"), "mine");
+                          ASSERT_TRUE(QFile::link(folder + QStringLiteral("/mine.txt"),
+                                                  folder + QLatin1Char('/') + ourTemporaryName.arg(target)));
+                      },
+                      ".%1.marbletray-temp-0123456789ab"},
+        LookAlikeCase{"AFolderWithOurName",
+                      [](const QString& folder, const QString& target) {
+                          ASSERT_TRUE(
+                              QDir().mkpath(folder + QLatin1Char('/') + ourTemporaryName.arg(target)));
+                      },
+                      ".%1.marbletray-temp-0123456789ab"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(FileCoordinatorTest, WriteRemovesAKilledWritesLeftover)
 {
     test::TempEnvironment env;
     const Timings saved = Timings::current();
     Timings::current().syncTemporaryMaxAgeMs = 0;
-    const QString leftover = env.writeFile(QStringLiteral("sync/file.Ab12Cd"), "a killed write");
     const QString path = env.filesDir() + QStringLiteral("/sync/file");
+    QDir().mkpath(env.filesDir() + QStringLiteral("/sync"));
+    const QString leftover = leftoverOfAKilledWrite(path);
+    ASSERT_FALSE(leftover.isEmpty());
     const auto written = FileCoordinator::write(path, "ours", std::nullopt);
     Timings::current() = saved;
     ASSERT_EQ(written.outcome, Outcome::Written) << written.error.toStdString();
     EXPECT_FALSE(QFileInfo::exists(leftover));
     EXPECT_EQ(QDir(env.filesDir() + QStringLiteral("/sync")).entryList(QDir::Files | QDir::Hidden),
               QStringList{QStringLiteral("file")});
+}
+
+TEST(FileCoordinatorTest, ANewFileAndItsTemporaryAreForTheUserAlone)
+{
+    test::TempEnvironment env;
+    const mode_t savedMask = ::umask(022);
+    const QString path = env.filesDir() + QStringLiteral("/sync/file");
+    QDir().mkpath(env.filesDir() + QStringLiteral("/sync"));
+    QString temporary;
+    const int fd = OwnTemporaryFile::create(path, &temporary);
+    const auto written = FileCoordinator::write(path, "the notes' text", FileStamp{});
+    ::umask(savedMask);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+    struct stat st = {};
+    ASSERT_EQ(::stat(QFile::encodeName(temporary).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    ASSERT_EQ(written.outcome, Outcome::Written) << written.error.toStdString();
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
 }
 
 TEST(FileCoordinatorTest, RunKeepsOrderAndComesBackOnTheMainThread)

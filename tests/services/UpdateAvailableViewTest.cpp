@@ -1,6 +1,7 @@
 #include "services/UpdateAvailableView.h"
 
 #include "app/UpdatePanelPresenter.h"
+#include "platform/PlainText.h"
 #include "platform/Strings.h"
 
 #include <QLabel>
@@ -96,7 +97,8 @@ TEST_F(UpdateAvailableViewTest, VersionsShowAsPlainTextAndLongOnesGrowInHeightOn
     EXPECT_EQ(message->textFormat(), Qt::PlainText);
     EXPECT_EQ(
         message->text(),
-        Strings::text(QStringLiteral("update.available.message %@ %@")).arg(markup, QStringLiteral("1.4")));
+        Strings::text(QStringLiteral("update.available.message %@ %@"))
+            .arg(PlainText::name(markup), PlainText::name(QStringLiteral("1.4"))));
     EXPECT_TRUE(message->text().contains(QStringLiteral("<b>2.0</b> %2")));
     view->show();
     const int shortHeight = view->height();

@@ -270,7 +270,12 @@ TEST(SettingsViewDeleteMessageTest, OnlyTheLinkGoesNeverTheFileOnDisk)
     };
     for (const auto& [link, text] : cases) {
         const QString message = SettingsView::deleteMessage(link);
-        EXPECT_EQ(message, QString::fromUtf8(text));
+        // The name is set apart from the sentence (U+2068 … U+2069); the words are these.
+        EXPECT_TRUE(message.contains(QChar(0x2068) + link.name + QChar(0x2069))) << message.toStdString();
+        QString words = message;
+        words.remove(QChar(0x2068));
+        words.remove(QChar(0x2069));
+        EXPECT_EQ(words, QString::fromUtf8(text));
         EXPECT_FALSE(message.contains(QStringLiteral("everything"))) << message.toStdString();
     }
 }

@@ -1,6 +1,7 @@
 #include "model/DebugModeManager.h"
 #include "model/LinkStore.h"
 #include "platform/Defaults.h"
+#include "platform/OwnTemporaryFile.h"
 #include "platform/Strings.h"
 #include "platform/TimerTypes.h"
 #include "platform/Timings.h"
@@ -23,6 +24,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace marbletray {
 namespace {
@@ -115,19 +117,27 @@ TEST_F(LinkStoreMonitoringTest, StartRemovesAKilledWritesLeftoverFromTheFolder)
 {
     Timings::current().syncTemporaryMaxAgeMs = 0;
     replace("{}");
-    const QString leftover = m_file + QStringLiteral(".Ab12Cd");
-    QFile file(leftover);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("half of a document");
-    file.close();
-    const QString other = m_folder + QStringLiteral("/other.mtexport.Ab12Cd");
-    ASSERT_TRUE(QFile::copy(leftover, other));
+    QString leftover;
+    const int fd = OwnTemporaryFile::create(m_file, &leftover);
+    ASSERT_GE(fd, 0);
+    ASSERT_TRUE(OwnTemporaryFile::writeAll(fd, "half of a document"));
+    ::close(fd);
+    // The user's own files, named as the temporaries of other programs are.
+    const QStringList users = {m_file + QStringLiteral(".backup"), m_file + QStringLiteral(".Ab12Cd"),
+                               m_folder + QStringLiteral("/other.mtexport.Ab12Cd")};
+    for (const QString& file : users) {
+        ASSERT_TRUE(QFile::copy(leftover, file));
+    }
 
     auto store = makeStore();
     ASSERT_TRUE(QTest::qWaitFor([&] { return store->isInitialSyncComplete(); }, waitMs));
+    ASSERT_TRUE(test::drainSyncWorker());
     EXPECT_FALSE(QFileInfo::exists(leftover));
-    EXPECT_TRUE(QFileInfo::exists(other)) << "not a temporary file of ours";
+    for (const QString& file : users) {
+        EXPECT_TRUE(QFileInfo::exists(file)) << "not a temporary file of ours: " << file.toStdString();
+    }
     EXPECT_EQ(logs.count(QStringLiteral("Fichiers temporaires abandonnés supprimés: 1")), 1);
+    EXPECT_EQ(logs.count(QStringLiteral("Removed ") + leftover), 1);
 }
 
 /// Notes every timer of the poll's interval that fires in this thread.

@@ -353,7 +353,9 @@ TEST_F(LinksTreeModelTest, PathToolTipsShowMarkupAsText)
         link.path = path;
         store->setLinks({link});
         LinksTreeModel model(*store, &checker);
-        EXPECT_EQ(test::shownToolTip(model.index(0, 0).data(Qt::ToolTipRole).toString()), path);
+        // As written, on one line: a line break shows as its symbol.
+        EXPECT_EQ(test::shownToolTip(model.index(0, 0).data(Qt::ToolTipRole).toString()),
+                  QString(path).replace(QLatin1Char('\n'), QChar(0x240A)));
     }
 }
 

@@ -326,8 +326,9 @@ void SyncSettingsTab::render()
     }
     const std::optional<QString> device = m_store.lastSyncedFromDevice();
     m_deviceLabel->setVisible(device.has_value());
-    m_deviceLabel->setText(device ? Strings::text(QStringLiteral("cloudSync.lastModifiedBy %@")).arg(*device)
-                                  : QString());
+    m_deviceLabel->setText(
+        device ? Strings::text(QStringLiteral("cloudSync.lastModifiedBy %@")).arg(PlainText::name(*device))
+               : QString());
     // Why automatic writes wait comes first; then the last write's failure.
     QStringList problems;
     if (const std::optional<QString> problem = m_store.syncFileProblem()) {
@@ -373,11 +374,19 @@ void SyncSettingsTab::configureCloudSync()
                 return;
             }
             guard->finishAction();
+            if (const auto* error = std::get_if<CloudSyncError>(&outcome);
+                error && (error->kind == CloudSyncError::Kind::FileUnusable ||
+                          error->kind == CloudSyncError::Kind::FileNewer)) {
+                // "Create new" over a file this machine cannot use: as Sync now, say what is
+                // replaced, keep a copy in the backup folder, then write.
+                guard->saveFinished(*error, true);
+                return;
+            }
             if (const auto* error = std::get_if<CloudSyncError>(&outcome)) {
-                guard->m_presenter.showMessage(
-                    guard->window(), resultTitleKey,
-                    Strings::text(QStringLiteral("error.cloudSyncSave %@")).arg(error->errorDescription()),
-                    true);
+                guard->m_presenter.showMessage(guard->window(), resultTitleKey,
+                                               Strings::text(QStringLiteral("error.cloudSyncSave %@"))
+                                                   .arg(PlainText::name(error->errorDescription())),
+                                               true);
             } else {
                 const auto& result = std::get<LinkStore::ConfigureCloudSyncResult>(outcome);
                 switch (result.kind) {
@@ -436,9 +445,10 @@ void SyncSettingsTab::saveFinished(const std::optional<CloudSyncError>& error, b
         return;
     }
     if (error) {
-        m_presenter.showMessage(
-            window(), resultTitleKey,
-            Strings::text(QStringLiteral("error.cloudSyncSave %@")).arg(error->errorDescription()), true);
+        m_presenter.showMessage(window(), resultTitleKey,
+                                Strings::text(QStringLiteral("error.cloudSyncSave %@"))
+                                    .arg(PlainText::name(error->errorDescription())),
+                                true);
     } else {
         m_presenter.showMessage(window(), resultTitleKey,
                                 Strings::text(QStringLiteral("cloudSync.saveSuccess")), false);
@@ -465,7 +475,8 @@ void SyncSettingsTab::loadAndReplaceFromCloud()
         bool failed = false;
         if (const auto* error = std::get_if<CloudSyncError>(&read)) {
             failed = true;
-            message = Strings::text(QStringLiteral("error.cloudSyncLoad %@")).arg(error->errorDescription());
+            message = Strings::text(QStringLiteral("error.cloudSyncLoad %@"))
+                          .arg(PlainText::name(error->errorDescription()));
         } else {
             QString importError;
             // A replace writes its backup first; without one nothing is replaced.
@@ -473,7 +484,8 @@ void SyncSettingsTab::loadAndReplaceFromCloud()
                 store->importJSON(std::get<QByteArray>(read), LinkStore::ImportMode::Replace, &importError);
             if (!result) {
                 failed = true;
-                message = Strings::text(QStringLiteral("error.cloudSyncLoad %@")).arg(importError);
+                message =
+                    Strings::text(QStringLiteral("error.cloudSyncLoad %@")).arg(PlainText::name(importError));
             } else {
                 store->refreshSyncFileModDate();
                 message =
@@ -499,9 +511,10 @@ void SyncSettingsTab::mergeSyncFile()
         }
         guard->finishAction();
         if (const auto* error = std::get_if<CloudSyncError>(&read)) {
-            guard->m_presenter.showMessage(
-                guard->window(), resultTitleKey,
-                Strings::text(QStringLiteral("error.cloudSyncLoad %@")).arg(error->errorDescription()), true);
+            guard->m_presenter.showMessage(guard->window(), resultTitleKey,
+                                           Strings::text(QStringLiteral("error.cloudSyncLoad %@"))
+                                               .arg(PlainText::name(error->errorDescription())),
+                                           true);
             if (guard) {
                 Q_EMIT guard->actionFinished();
             }
@@ -537,13 +550,15 @@ void SyncSettingsTab::exportFile()
         [this, target = *path](const QString& error) {
             m_controller.setSyncing(false);
             if (error.isEmpty()) {
-                m_presenter.showMessage(window(), QStringLiteral("backup.exportFile"),
-                                        Strings::text(QStringLiteral("backup.exportSuccess %@")).arg(target),
-                                        false);
+                m_presenter.showMessage(
+                    window(), QStringLiteral("backup.exportFile"),
+                    Strings::text(QStringLiteral("backup.exportSuccess %@")).arg(PlainText::name(target)),
+                    false);
             } else {
                 syncSettingsTabLog.error("Export impossible : %{public}s", error);
-                m_presenter.showMessage(window(), QStringLiteral("backup.exportFile"),
-                                        Strings::text(QStringLiteral("error.export %@")).arg(error), true);
+                m_presenter.showMessage(
+                    window(), QStringLiteral("backup.exportFile"),
+                    Strings::text(QStringLiteral("error.export %@")).arg(PlainText::name(error)), true);
             }
             Q_EMIT actionFinished();
         });
@@ -563,9 +578,9 @@ void SyncSettingsTab::importFile()
         [this](ExportCoding::FileRead read) {
             m_controller.setSyncing(false);
             if (!read.error.isEmpty()) {
-                m_presenter.showMessage(window(), resultTitleKey,
-                                        Strings::text(QStringLiteral("error.import %@")).arg(read.error),
-                                        true);
+                m_presenter.showMessage(
+                    window(), resultTitleKey,
+                    Strings::text(QStringLiteral("error.import %@")).arg(PlainText::name(read.error)), true);
                 Q_EMIT actionFinished();
                 return;
             }
@@ -596,8 +611,9 @@ void SyncSettingsTab::offerImport(const QByteArray& data)
             QString error;
             const std::optional<SyncAnalysis> analysis = m_store.analyzeImport(data, &error);
             if (!analysis) {
-                m_presenter.showMessage(window(), resultTitleKey,
-                                        Strings::text(QStringLiteral("error.import %@")).arg(error), true);
+                m_presenter.showMessage(
+                    window(), resultTitleKey,
+                    Strings::text(QStringLiteral("error.import %@")).arg(PlainText::name(error)), true);
                 break;
             }
             const std::vector<DuplicateGroup> brought =
@@ -625,7 +641,8 @@ void SyncSettingsTab::performImport(const QByteArray& data, LinkStore::ImportMod
         // Undecodable bytes, or a replace whose backup could not be written: nothing changed.
         syncSettingsTabLog.error("Import impossible : %{public}s", error);
         m_presenter.showMessage(window(), resultTitleKey,
-                                Strings::text(QStringLiteral("error.import %@")).arg(error), true);
+                                Strings::text(QStringLiteral("error.import %@")).arg(PlainText::name(error)),
+                                true);
         return;
     }
     m_store.fetchAllFavicons();

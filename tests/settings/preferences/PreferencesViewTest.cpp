@@ -23,7 +23,9 @@
 #include "support/TempEnvironment.h"
 #include "support/Waits.h"
 #include "sync/ExportCoding.h"
+#include "sync/ExportData.h"
 #include "sync/SyncFolderStatus.h"
+#include "sync/SyncSetupPrompt.h"
 #include "views/ShortcutRecorderView.h"
 
 #include <QApplication>
@@ -32,6 +34,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTabBar>
 #include <QTest>
 #include <QToolButton>
@@ -512,6 +515,70 @@ TEST_F(PreferencesViewTest, SyncNowOverAnUnreadableFileSaysWhyAndReplacesItOnlyW
     EXPECT_EQ(presenter.messages.back().text, Strings::text(QStringLiteral("cloudSync.saveSuccess")));
     EXPECT_TRUE(ExportCoding::decode(FileCoordinator::read(syncFile()).bytes));
     EXPECT_FALSE(store->syncFileProblem());
+}
+
+/// Answers the set-up's question about a sync file already in the folder.
+class CreateNewPrompt final : public SyncSetupPrompt
+{
+public:
+    ConfigureChoice askConfigureChoice() override
+    {
+        ++asked;
+        return ConfigureChoice::CreateNew;
+    }
+    int asked = 0;
+};
+
+TEST_F(PreferencesViewTest, CreateNewOverAFileThisMachineCannotUseOffersWhatSyncNowOffers)
+{
+    CreateNewPrompt prompt;
+    store->setSyncSetupPrompt(&prompt);
+    store->setSyncFolderPath(folder);
+    QString text = QString::fromUtf8(peerFile({webLink(QStringLiteral("Peer"))}));
+    const QRegularExpression current(
+        QStringLiteral("\"version\"\\s*:\\s*%1\\b").arg(ExportData::currentVersion));
+    ASSERT_TRUE(text.contains(current));
+    text.replace(current, QStringLiteral("\"version\": %1").arg(ExportData::currentVersion + 1));
+    const QByteArray newer = text.toUtf8();
+    const struct
+    {
+        const char* what;
+        QByteArray bytes;
+        bool newer;
+    } cases[] = {{"cannot be read", "half of a docu", false}, {"written by a newer version", newer, true}};
+    makeView();
+    showSyncTab();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeFile(syncFile(), c.bytes);
+        presenter.replaceQuestions.clear();
+        presenter.messages.clear();
+        const QString backups = LinkStore::backupFolder();
+        const QStringList backupsBefore = QDir(backups).entryList(QDir::Files);
+
+        // Refused: the file stays as it is, and no error is shown for a choice the user made.
+        presenter.confirmReplace = false;
+        runAction([this] { sync().configureCloudSync(); });
+        EXPECT_EQ(presenter.replaceQuestions, std::vector<bool>{c.newer});
+        EXPECT_TRUE(presenter.messages.empty());
+        EXPECT_EQ(FileCoordinator::read(syncFile()).bytes, c.bytes);
+
+        // Agreed: a copy goes to the backup folder, then the file is written.
+        presenter.confirmReplace = true;
+        runAction([this] { sync().configureCloudSync(); });
+        EXPECT_EQ(presenter.replaceQuestions.size(), 2u);
+        ASSERT_EQ(presenter.messages.size(), 1u);
+        EXPECT_EQ(presenter.messages.back().text, Strings::text(QStringLiteral("cloudSync.saveSuccess")));
+        EXPECT_TRUE(ExportCoding::decode(FileCoordinator::read(syncFile()).bytes));
+        QStringList added = QDir(backups).entryList(QDir::Files);
+        for (const QString& name : backupsBefore) {
+            added.removeOne(name);
+        }
+        ASSERT_EQ(added.size(), 1);
+        EXPECT_EQ(FileCoordinator::read(QDir(backups).filePath(added.first())).bytes, c.bytes);
+    }
+    EXPECT_EQ(prompt.asked, 4);
+    store->setSyncSetupPrompt(nullptr);
 }
 
 TEST_F(PreferencesViewTest, ARefusedMergeKeepsTheBytesAndOffersReplaceAndCancel)

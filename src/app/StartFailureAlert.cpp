@@ -1,0 +1,19 @@
+#include "app/StartFailureAlert.h"
+
+#include "platform/PlainMessageBox.h"
+#include "platform/PlainText.h"
+#include "platform/Strings.h"
+
+namespace marbletray {
+
+void StartFailureAlert::noPrivateFolder(const QString& reason)
+{
+    PlainMessageBox box(QMessageBox::Critical, Strings::text(QStringLiteral("start.noPrivateFolderTitle")),
+                        Strings::text(QStringLiteral("start.noPrivateFolderTitle")), QMessageBox::Ok);
+    box.setObjectName(QStringLiteral("startFailureMessageBox"));
+    box.setInformativeText(
+        Strings::text(QStringLiteral("start.noPrivateFolderMessage %@")).arg(PlainText::name(reason)));
+    box.exec();
+}
+
+} // namespace marbletray

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QString>
+
+namespace marbletray {
+
+/// Tells the user, in a window rather than only on the terminal and in the log, why the
+/// program cannot start: started from a menu or at login, nobody reads its standard error.
+class StartFailureAlert final
+{
+public:
+    /// No private folder could be had for the instance socket and the sync lock; `reason`
+    /// says what was tried. Returns once the user closed the alert.
+    static void noPrivateFolder(const QString& reason);
+};
+
+} // namespace marbletray

@@ -1,0 +1,130 @@
+#include "platform/OwnTemporaryFile.h"
+
+#include "platform/Log.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRandomGenerator>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+namespace marbletray {
+namespace {
+
+const Log ownTemporaryFileLog("Files");
+
+const QString temporaryMarker = QStringLiteral(".marbletray-temp-");
+constexpr int temporaryDigits = 12;
+
+qint64 temporaryMillisecondsOf(const struct timespec& time)
+{
+    return qint64(time.tv_sec) * 1000 + time.tv_nsec / 1000000;
+}
+
+} // namespace
+
+bool OwnTemporaryFile::isOurs(const QString& fileName, const QString& targetName)
+{
+    const qsizetype digitsAt = 1 + targetName.size() + temporaryMarker.size();
+    if (targetName.isEmpty() || fileName.size() != digitsAt + temporaryDigits || fileName.at(0) != u'.' ||
+        QStringView(fileName).mid(1, targetName.size()) != targetName ||
+        QStringView(fileName).mid(1 + targetName.size(), temporaryMarker.size()) != temporaryMarker) {
+        return false;
+    }
+    for (qsizetype i = digitsAt; i < fileName.size(); ++i) {
+        const char16_t c = fileName.at(i).unicode();
+        if (!((c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f'))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+int OwnTemporaryFile::create(const QString& targetPath, QString* temporaryPath)
+{
+    const qsizetype slash = targetPath.lastIndexOf(u'/');
+    const QString folder = slash < 0 ? QString() : targetPath.left(slash + 1);
+    const QString targetName = targetPath.mid(slash + 1);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const quint64 random = QRandomGenerator::global()->generate64();
+        const QString digits =
+            QStringLiteral("%1").arg(random & 0xffffffffffffULL, temporaryDigits, 16, QLatin1Char('0'));
+        const QString name = folder + QLatin1Char('.') + targetName + temporaryMarker + digits;
+        const QByteArray encoded = QFile::encodeName(name);
+        const int fd = ::open(encoded.constData(),
+                              O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, 0600);
+        if (fd >= 0) {
+            *temporaryPath = name;
+            return fd;
+        }
+        if (errno != EEXIST) {
+            return -1;
+        }
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+bool OwnTemporaryFile::writeAll(int fd, const QByteArray& data)
+{
+    const char* at = data.constData();
+    qint64 left = data.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, at, static_cast<size_t>(left));
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return false;
+        }
+        at += n;
+        left -= n;
+    }
+    return true;
+}
+
+QStringList OwnTemporaryFile::removeLeftovers(const QString& folder, const QString& targetName,
+                                              qint64 maxAgeMs)
+{
+    QStringList removed;
+    const QStringList names =
+        QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    struct timespec now = {};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    const qint64 nowMs = temporaryMillisecondsOf(now);
+    for (const QString& name : names) {
+        if (!isOurs(name, targetName)) {
+            continue;
+        }
+        const QString path = folder + QLatin1Char('/') + name;
+        const QByteArray encoded = QFile::encodeName(path);
+        struct stat st = {};
+        // A second link would make the file someone's beyond our temporary name.
+        if (::lstat(encoded.constData(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1 ||
+            st.st_uid != ::getuid()) {
+            continue;
+        }
+        if (nowMs - std::max(temporaryMillisecondsOf(st.st_mtim), temporaryMillisecondsOf(st.st_ctim)) <
+            maxAgeMs) {
+            continue;
+        }
+        if (::unlink(encoded.constData()) == 0) {
+            ownTemporaryFileLog.notice("Removed %{public}s, left by an interrupted write", path);
+            removed << name;
+        } else {
+            const int code = errno;
+            ownTemporaryFileLog.error("Could not remove %{public}s, left by an interrupted write: %{public}s",
+                                      path, QString::fromLocal8Bit(std::strerror(code)));
+        }
+    }
+    return removed;
+}
+
+} // namespace marbletray

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+namespace marbletray {
+
+/// The temporary files our atomic replaces write beside the file they replace. Their name
+/// is one no person or tool would choose — a dot, the file's name, ".marbletray-temp-" and
+/// twelve hex digits — so that clearing up after a killed write can never take a file of
+/// the user's ("defaults.json.backup", a link, a copy a sync tool made).
+class OwnTemporaryFile final
+{
+public:
+    /// Whether `fileName` is the name of one of our temporary files of `targetName`.
+    static bool isOurs(const QString& fileName, const QString& targetName);
+
+    /// Creates a new, empty temporary file beside `targetPath`, for the user alone (0600,
+    /// whatever the umask), never through a link. Returns the open descriptor and sets
+    /// `temporaryPath`; -1 (errno set) when none could be made.
+    static int create(const QString& targetPath, QString* temporaryPath);
+
+    /// Writes all of `data` to `fd`; false (errno set) on failure.
+    static bool writeAll(int fd, const QByteArray& data);
+
+    /// Removes from `folder` what writes of `targetName` killed before their rename left:
+    /// regular files of this user with a single link that carry our name and have not
+    /// changed for `maxAgeMs` (neither written nor made: a sync tool's fresh copy of
+    /// another machine's write under way is kept, whatever that machine's clock says).
+    /// Links, folders, files with other names or other links are never touched. Each
+    /// removal is logged by name; returns the names removed.
+    static QStringList removeLeftovers(const QString& folder, const QString& targetName, qint64 maxAgeMs);
+};
+
+} // namespace marbletray
