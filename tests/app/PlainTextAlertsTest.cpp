@@ -7,6 +7,7 @@
 #include "settings/preferences/PreferencesAlertPresenter.h"
 #include "support/ShownText.h"
 #include "support/TempEnvironment.h"
+#include "support/Waits.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -89,7 +90,7 @@ TEST_F(PlainTextAlertsTest, OutsideTextShowsAsItIs)
              bool dismissed = false;
              updates.showAlert(UpdatePresenter::AlertStyle::Warning, QStringLiteral("Update"), text,
                                [&dismissed] { dismissed = true; });
-             EXPECT_TRUE(QTest::qWaitFor([&] { return dismissed; }, 5000));
+             EXPECT_TRUE(QTest::qWaitFor([&] { return dismissed; }, marbletray::test::waitMs));
          }},
     };
     for (const Case& c : cases) {
