@@ -107,6 +107,9 @@ protected:
     /// Waits for the answers of the real checker, which arrive through the event loop.
     void settle()
     {
+        // A drop or a paste is taken in from the event loop, and only then are its paths
+        // looked at.
+        QCoreApplication::sendPostedEvents();
         EXPECT_TRUE(QTest::qWaitFor([this] { return checker.pending == 0; }, test::waitMs));
     }
 
