@@ -831,6 +831,14 @@
         <source>No calendar found yet</source>
         <translation>No calendar found yet</translation>
     </message>
+    <message id="calendar.skipped">
+        <source>Not read, they took too long to read:</source>
+        <translation>Not read, they took too long to read:</translation>
+    </message>
+    <message id="calendar.readAgain">
+        <source>Read Again</source>
+        <translation>Read Again</translation>
+    </message>
     <message id="calendar.chooseFolder">
         <source>Choose a folder of calendar files (.ics)</source>
         <translation>Choose a folder of calendar files (.ics)</translation>

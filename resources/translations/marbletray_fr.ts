@@ -831,6 +831,14 @@
         <source>No calendar found yet</source>
         <translation>Aucun calendrier trouvé pour l’instant</translation>
     </message>
+    <message id="calendar.skipped">
+        <source>Not read, they took too long to read:</source>
+        <translation>Non lus, leur lecture a pris trop de temps :</translation>
+    </message>
+    <message id="calendar.readAgain">
+        <source>Read Again</source>
+        <translation>Relire</translation>
+    </message>
     <message id="calendar.chooseFolder">
         <source>Choose a folder of calendar files (.ics)</source>
         <translation>Choisissez un dossier de fichiers de calendrier (.ics)</translation>

@@ -8,10 +8,13 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <ctime>
+#include <optional>
 #include <string>
 
 #include <poll.h>
 #include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -32,8 +35,10 @@ std::atomic<bool> g_canServe{false};
 constexpr qsizetype lengthBytes = 4;
 // Far above what one capped file can give; anything larger is not our child's.
 constexpr quint32 maxFrameBytes = 256u * 1024u * 1024u;
-// A fresh child loads its libraries before it reads; under load that is not free.
+// A fresh child loads its libraries before it reads: the processor time it may take for that.
 constexpr std::chrono::milliseconds startAllowance{2000};
+// How often the parent looks at the processor time of its child.
+constexpr std::chrono::milliseconds lookInterval{50};
 
 QHash<QByteArray, CalendarFileReader::ReadOne>& readings()
 {
@@ -148,6 +153,16 @@ void CalendarFileReader::serveIfChild(int argc, char** argv)
     if (argc == 2 && std::strcmp(argv[1], childArgument) == 0 && ::fstat(STDIN_FILENO, &input) == 0 &&
         S_ISSOCK(input.st_mode)) {
         g_isReaderChild = true;
+        // The child ends with its parent: one left reading after the program quit would
+        // live on, a child of init.
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        // The parent may have gone before that line: the child then belongs to another
+        // process than the one that made its socket, and has nobody to read for.
+        ucred maker{};
+        socklen_t size = sizeof maker;
+        if (::getsockopt(STDIN_FILENO, SOL_SOCKET, SO_PEERCRED, &maker, &size) != 0 ||
+            maker.pid != ::getppid())
+            ::_exit(4);
         runChild();
     }
     g_canServe = true;
@@ -211,7 +226,9 @@ bool CalendarFileReader::decode(const QByteArray& frame, qint64* index, Outcome*
 }
 
 std::vector<Outcome> CalendarFileReader::readIsolated(const QByteArray& name, const QByteArray& request,
-                                                      const QStringList& files, std::chrono::milliseconds limit)
+                                                      const QStringList& files,
+                                                      std::chrono::milliseconds limit,
+                                                      std::chrono::milliseconds blockedLimit)
 {
     const ReadOne readOne = readings().value(name);
     if (!g_canServe)
@@ -232,23 +249,43 @@ std::vector<Outcome> CalendarFileReader::readIsolated(const QByteArray& name, co
         const bool sent = writeAll(fds[0], encodeJob(name, request, files, next));
         ::shutdown(fds[0], SHUT_WR);
 
-        // The file the child works on, and when it must be done with it.
+        // The budget is the processor time the child spends on a file, not the time that
+        // passes: on a busy machine a child waits for a processor, and one held still (a
+        // debugger, SIGSTOP) spends nothing. Only a child that stays blocked for long is
+        // ended by the clock on the wall.
+        clockid_t childClock = 0;
+        const bool hasChildClock = ::clock_getcpuclockid(pid, &childClock) == 0;
+        const auto processorTime = [&]() -> std::optional<std::chrono::nanoseconds> {
+            timespec spent{};
+            if (!hasChildClock || ::clock_gettime(childClock, &spent) != 0)
+                return std::nullopt;
+            return std::chrono::seconds(spent.tv_sec) + std::chrono::nanoseconds(spent.tv_nsec);
+        };
+
+        // The file the child works on, what it may spend on it, and from when.
         qsizetype current = next;
-        ReaderClock::time_point deadline = ReaderClock::now() + startAllowance + limit;
+        std::chrono::nanoseconds spentBefore{0};
+        std::chrono::nanoseconds allowed = startAllowance + limit;
+        ReaderClock::time_point began = ReaderClock::now();
+        ReaderClock::time_point blockedDeadline = began + startAllowance + blockedLimit;
         QByteArray buffer;
         bool killed = false;
         bool garbled = false;
         char chunk[65536];
         while (sent) {
-            const auto left =
-                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - ReaderClock::now());
-            if (left.count() <= 0) {
+            const ReaderClock::time_point now = ReaderClock::now();
+            // Without the child's clock (never on Linux), the time that passed stands for it.
+            const std::chrono::nanoseconds spent =
+                processorTime().value_or(spentBefore + (now - began)) - spentBefore;
+            if (spent > allowed || now >= blockedDeadline) {
                 ::kill(pid, SIGKILL);
                 killed = true;
                 break;
             }
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(blockedDeadline - now);
             pollfd watch{fds[0], POLLIN, 0};
-            const int ready = ::poll(&watch, 1, int(std::min<qint64>(left.count(), 1000)));
+            const int ready =
+                ::poll(&watch, 1, int(std::max<qint64>(1, std::min(left, lookInterval).count())));
             if (ready < 0 && errno != EINTR)
                 break;
             if (ready <= 0)
@@ -259,6 +296,7 @@ std::vector<Outcome> CalendarFileReader::readIsolated(const QByteArray& name, co
             if (n <= 0)
                 break; // the child is done, or died
             buffer.append(chunk, n);
+            bool answered = false;
             while (buffer.size() >= lengthBytes) {
                 quint32 length = 0;
                 QDataStream(buffer.left(lengthBytes)) >> length;
@@ -277,10 +315,17 @@ std::vector<Outcome> CalendarFileReader::readIsolated(const QByteArray& name, co
                 buffer.remove(0, lengthBytes + length);
                 outcomes[size_t(current)] = std::move(outcome);
                 ++current;
-                deadline = ReaderClock::now() + limit;
+                answered = true;
             }
             if (garbled)
                 break;
+            if (answered) {
+                // The next file starts now, with a budget of its own.
+                began = ReaderClock::now();
+                spentBefore = processorTime().value_or(spentBefore);
+                allowed = limit;
+                blockedDeadline = began + blockedLimit;
+            }
         }
         if (!sent || garbled)
             ::kill(pid, SIGKILL);

@@ -14,8 +14,9 @@ namespace marbletray {
 /// Reads calendar files in a child process, so that no file can cost more than a bounded
 /// time: libical expands some repeating rules for hours inside one call that cannot be
 /// interrupted. The child reads the files one after the other and hands each result back;
-/// when one file takes longer than the limit the child is killed, that file is reported as
-/// timed out and a new child goes on with the files after it. Called on a worker thread.
+/// when one file takes more processor time than the limit (or stays blocked for long) the
+/// child is killed, that file is reported as timed out and a new child goes on with the
+/// files after it. The child ends with the program. Called on a worker thread.
 ///
 /// The child is this program started afresh, never a bare fork: a fork of a program with
 /// threads holds copies of every lock another thread held at that moment (the allocator's,
@@ -46,11 +47,17 @@ public:
     /// initialisation, so that a child knows every reading its parent may ask for.
     static bool addReading(const QByteArray& name, ReadOne readOne);
 
+    /// How long one file may keep a child that spends no processor time (blocked, or held
+    /// still) before it is killed: far longer than any regular file takes.
+    static constexpr std::chrono::milliseconds defaultBlockedLimit{30000};
+
     /// One outcome per file of `files`, in order, as the reading `name` gives them for
-    /// `request`. `limit` is the time one file may take in the child before it is killed
-    /// (the first file of each child also gets the child's start).
+    /// `request`. `limit` is the processor time one file may take in the child before it is
+    /// killed, `blockedLimit` the time on the clock (the first file of each child also gets
+    /// the child's start).
     static std::vector<Outcome> readIsolated(const QByteArray& name, const QByteArray& request,
-                                             const QStringList& files, std::chrono::milliseconds limit);
+                                             const QStringList& files, std::chrono::milliseconds limit,
+                                             std::chrono::milliseconds blockedLimit = defaultBlockedLimit);
 
     /// In a reading child (started by `readIsolated` with `childArgument`), reads the files
     /// it was sent and ends the process; otherwise notes that this program can serve as

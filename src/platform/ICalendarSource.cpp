@@ -2,13 +2,13 @@
 
 #include "platform/CalendarFileReader.h"
 #include "platform/Log.h"
+#include "platform/OutsideFile.h"
 #include "platform/RecurrenceRule.h"
 #include "platform/Utf8Text.h"
 
 #include <QDataStream>
 #include <QDir>
 #include <QDirIterator>
-#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QSet>
@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 
 namespace marbletray {
 namespace {
@@ -123,6 +124,17 @@ struct Length
     }
 };
 
+/// The processor time this thread has spent: what a reading costs, whatever else the
+/// machine is busy with and however long the process is held still.
+std::chrono::nanoseconds threadProcessorTime()
+{
+    timespec spent{};
+    if (::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &spent) != 0)
+        return std::chrono::duration_cast<std::chrono::nanoseconds>(
+            std::chrono::steady_clock::now().time_since_epoch());
+    return std::chrono::seconds(spent.tv_sec) + std::chrono::nanoseconds(spent.tv_nsec);
+}
+
 class Collector
 {
 public:
@@ -130,7 +142,7 @@ public:
         : m_from(std::move(from))
         , m_to(std::move(to))
         , m_local(std::move(local))
-        , m_deadline(std::chrono::steady_clock::now() + budget)
+        , m_deadline(threadProcessorTime() + budget)
     {}
 
     /// Whether the time the file may take ran out: what it holds is not all read.
@@ -169,7 +181,8 @@ public:
 private:
     bool outOfTime()
     {
-        if (!m_exhausted && std::chrono::steady_clock::now() > m_deadline)
+        // The processor clock is a system call: looked at every few steps, which are short.
+        if (!m_exhausted && m_steps++ % 16 == 0 && threadProcessorTime() > m_deadline)
             m_exhausted = true;
         return m_exhausted;
     }
@@ -328,7 +341,8 @@ private:
     QTimeZone m_local;
     std::vector<CalendarEvent> m_events;
     int m_budget = maxIterationsPerFile;
-    std::chrono::steady_clock::time_point m_deadline;
+    std::chrono::nanoseconds m_deadline;
+    quint32 m_steps = 0;
     bool m_exhausted = false;
 };
 
@@ -351,12 +365,13 @@ CalendarFileReader::Outcome readFile(const QByteArray& request, const QString& p
     in >> from >> to >> local >> budgetMs;
     if (in.status() != QDataStream::Ok)
         return outcome;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    // A FIFO or device where a calendar file is expected is refused, never waited on.
+    const OutsideFile::Read file = OutsideFile::read(path, ICalendarSource::maxFileBytes);
+    if (!file.ok())
         return outcome;
     bool exhausted = false;
     std::optional<std::vector<CalendarEvent>> events = ICalendarSource::eventsFromText(
-        file.read(ICalendarSource::maxFileBytes), from, to, local.isValid() ? local : QTimeZone::systemTimeZone(),
+        file.data, from, to, local.isValid() ? local : QTimeZone::systemTimeZone(),
         std::chrono::milliseconds(budgetMs), &exhausted);
     if (!events)
         return outcome;
@@ -483,21 +498,34 @@ ICalendarSource::eventsFromText(QByteArrayView ics, const QDateTime& from, const
 std::vector<CalendarEvent> ICalendarSource::events(const QDateTime& from, const QDateTime& to) const
 {
     const QTimeZone local = QTimeZone::systemTimeZone();
-    // A file that took all its time is not read again until it changes (path, size and time
-    // of change name the version); one killed at the limit once may have met bad luck, twice
-    // it is skipped too.
+    // A file that took all its time is not read again until it changes (size and time of
+    // change name the version), or until the user asks; one killed at the limit once may
+    // have met bad luck, twice it is skipped too.
     QStringList files;
     QStringList versions;
-    for (const QString& path : calendarFiles(locations())) {
+    const QStringList found = calendarFiles(locations());
+    {
+        std::lock_guard lock(m_mutex);
+        // Files gone from the calendars read are skipped no more.
+        for (auto it = m_skipped.begin(); it != m_skipped.end();) {
+            if (found.contains(it.key()))
+                ++it;
+            else
+                it = m_skipped.erase(it);
+        }
+    }
+    for (const QString& path : found) {
         const QFileInfo info(path);
         if (info.size() > maxFileBytes)
             continue;
-        const QString version = path + QLatin1Char('|') + QString::number(info.size()) + QLatin1Char('|') +
+        const QString version = QString::number(info.size()) + QLatin1Char('|') +
                                 QString::number(info.lastModified().toMSecsSinceEpoch());
         {
             std::lock_guard lock(m_mutex);
-            if (m_tooCostly.contains(version))
+            const auto skipped = m_skipped.constFind(path);
+            if (skipped != m_skipped.constEnd() && *skipped == version)
                 continue;
+            m_skipped.remove(path); // changed since: read again
         }
         files << path;
         versions << version;
@@ -509,7 +537,7 @@ std::vector<CalendarEvent> ICalendarSource::events(const QDateTime& from, const 
         out.setVersion(QDataStream::Qt_6_0);
         out << from << to << local << qint64(m_fileBudget.count());
     }
-    // The child gets a little more than the reading's own budget before it is killed.
+    // The child may spend a little more than the reading's own budget before it is killed.
     std::vector<CalendarFileReader::Outcome> outcomes =
         CalendarFileReader::readIsolated(readingName, request, files, m_fileBudget + killGrace);
 
@@ -527,10 +555,11 @@ std::vector<CalendarEvent> ICalendarSource::events(const QDateTime& from, const 
         case CalendarFileReader::Outcome::Kind::TooCostly:
         case CalendarFileReader::Outcome::Kind::TimedOut: {
             std::lock_guard lock(m_mutex);
-            const bool skip = outcome.kind == CalendarFileReader::Outcome::Kind::TooCostly ||
-                              ++m_timeOuts[versions[i]] >= 2;
+            const QString key = files[i] + QLatin1Char('|') + versions[i];
+            const bool skip =
+                outcome.kind == CalendarFileReader::Outcome::Kind::TooCostly || ++m_timeOuts[key] >= 2;
             if (skip) {
-                m_tooCostly.insert(versions[i]);
+                m_skipped.insert(files[i], versions[i]);
                 iCalendarSourceLog.error(
                     "Calendar file %{public}s takes too long to read: skipped until it changes", name);
             } else {
@@ -541,6 +570,21 @@ std::vector<CalendarEvent> ICalendarSource::events(const QDateTime& from, const 
         }
     }
     return all;
+}
+
+QStringList ICalendarSource::skippedFiles() const
+{
+    std::lock_guard lock(m_mutex);
+    QStringList paths = m_skipped.keys();
+    paths.sort();
+    return paths;
+}
+
+void ICalendarSource::readSkippedAgain()
+{
+    std::lock_guard lock(m_mutex);
+    m_skipped.clear();
+    m_timeOuts.clear();
 }
 
 void ICalendarSource::startWatching()

@@ -32,8 +32,9 @@ public:
     static constexpr qint64 maxFileBytes = 16 * 1024 * 1024;
     /// At most this many files are read per query.
     static constexpr int maxFiles = 20000;
-    /// The time one file may take to read and expand; a file that takes longer is skipped
-    /// (and not read again until it changes).
+    /// The processor time one file may take to read and expand (not the time that passes,
+    /// which a busy machine stretches); a file that takes longer is skipped (and not read
+    /// again until it changes or the user asks).
     static constexpr std::chrono::milliseconds defaultFileBudget{3000};
     /// How much longer than its budget the reading of one file may run before it is killed
     /// (expansions inside libical cannot be interrupted, only ended with their process).
@@ -56,13 +57,16 @@ public:
     static QStringList calendarFiles(const QStringList& locations);
 
     std::vector<CalendarEvent> events(const QDateTime& from, const QDateTime& to) const override;
+    QStringList skippedFiles() const override;
+    void readSkippedAgain() override;
     void startWatching() override;
     void stopWatching() override;
 
     /// The events of one iCalendar text overlapping [from, to]; none for text that is not
     /// iCalendar. Floating and all-day times are taken in `localZone`. Rules that can never
     /// match are not expanded, no expansion walks past the range, and reading stops once
-    /// `budget` has passed (`exhausted` then says that the events are not all there).
+    /// the calling thread has spent `budget` of processor time on it (`exhausted` then says
+    /// that the events are not all there).
     static std::optional<std::vector<CalendarEvent>>
     eventsFromText(QByteArrayView ics, const QDateTime& from, const QDateTime& to, const QTimeZone& localZone,
                    std::chrono::milliseconds budget = defaultFileBudget, bool* exhausted = nullptr);
@@ -73,9 +77,9 @@ private:
     const std::chrono::milliseconds m_fileBudget;
     mutable std::mutex m_mutex;
     QStringList m_extraLocations;
-    /// Files (path, size, time of change) that took all their time.
-    mutable QSet<QString> m_tooCostly;
-    /// How often each file was killed at the limit.
+    /// Files that took all their time, by path: the version (size, time of change) skipped.
+    mutable QHash<QString, QString> m_skipped;
+    /// How often each version of a file was killed at the limit.
     mutable QHash<QString, int> m_timeOuts;
     std::unique_ptr<QFileSystemWatcher> m_watcher;
 };

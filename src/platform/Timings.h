@@ -62,6 +62,9 @@ struct Timings
     /// How long a tray host may take to appear after start before the user is told.
     int trayHostWaitMs = 5000;
 
+    /// Longest wait for each answer of the clipboard's owner (X11).
+    int clipboardOwnerTimeoutMs = 2000;
+
     static Timings& current();
 };
 

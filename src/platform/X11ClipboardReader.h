@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/ClipboardSource.h"
+#include "platform/Timings.h"
 
 #include <QHash>
 #include <QStringList>
@@ -19,7 +20,7 @@ class X11ClipboardReader final : public ClipboardSource
 public:
     /// Connects to the X server of `DISPLAY`; each answer of the clipboard's owner is waited
     /// for `timeoutMs` at most.
-    explicit X11ClipboardReader(int timeoutMs = 2000);
+    explicit X11ClipboardReader(int timeoutMs = Timings::current().clipboardOwnerTimeoutMs);
     ~X11ClipboardReader() override;
     X11ClipboardReader(const X11ClipboardReader&) = delete;
     X11ClipboardReader& operator=(const X11ClipboardReader&) = delete;

@@ -3,9 +3,9 @@
 #include "model/LinkDates.h"
 #include "model/LinkRecordWriter.h"
 #include "platform/JsonWriter.h"
+#include "platform/OutsideFile.h"
 #include "platform/Utf8Text.h"
 
-#include <QFile>
 
 #include <limits>
 #include <stdexcept>
@@ -616,28 +616,13 @@ std::optional<ExportData> fromJson(const ojson& value, QString* error, LinkCodin
 FileRead readFile(const QString& path)
 {
     FileRead result;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        result.error = QStringLiteral("%1: %2").arg(path, file.errorString());
+    // A FIFO or device named like an export file is refused, never waited on.
+    OutsideFile::Read read = OutsideFile::read(path, ExportCoding::maxDocumentBytes);
+    if (!read.ok()) {
+        result.error = read.error;
         return result;
     }
-    if (file.size() > ExportCoding::maxDocumentBytes) {
-        result.error =
-            QStringLiteral("%1: larger than %2 bytes").arg(path).arg(ExportCoding::maxDocumentBytes);
-        return result;
-    }
-    result.data = file.read(ExportCoding::maxDocumentBytes + 1);
-    if (file.error() != QFile::NoError) {
-        result.error = QStringLiteral("%1: %2").arg(path, file.errorString());
-        result.data.clear();
-        return result;
-    }
-    if (result.data.size() > ExportCoding::maxDocumentBytes) {
-        result.error =
-            QStringLiteral("%1: larger than %2 bytes").arg(path).arg(ExportCoding::maxDocumentBytes);
-        result.data.clear();
-        return result;
-    }
+    result.data = std::move(read.data);
     QString parseError;
     if (!LinkCoding::parseJson(result.data, &parseError)) {
         result.error = parseError;

@@ -366,6 +366,7 @@ void CalendarManager::fetchNextEvent()
 void CalendarManager::applyFetch(std::vector<CalendarEventInfo> events, quint64 generation)
 {
     --m_fetchesRunning;
+    updateSkippedFiles();
     // A newer fetch began (settings changed, the widget was turned off): this one is stale.
     if (generation != m_fetchGeneration)
         return;
@@ -374,6 +375,22 @@ void CalendarManager::applyFetch(std::vector<CalendarEventInfo> events, quint64 
     Q_EMIT nextEventsChanged();
     if (differs)
         Q_EMIT AppEvents::instance().calendarChanged();
+}
+
+void CalendarManager::updateSkippedFiles()
+{
+    QStringList skipped = m_source.skippedFiles();
+    if (skipped == m_skippedFiles)
+        return;
+    m_skippedFiles = std::move(skipped);
+    Q_EMIT skippedFilesChanged();
+}
+
+void CalendarManager::readSkippedAgain()
+{
+    m_source.readSkippedAgain();
+    updateSkippedFiles();
+    fetchNextEvent();
 }
 
 QString CalendarManager::formattedEventTime(const CalendarEventInfo& event) const

@@ -107,6 +107,10 @@ public:
     bool addUserLocation(const QString& path);
     /// Stops reading a folder the user added, and reads the events again.
     void removeUserLocation(const QString& path);
+    /// Calendar files left out because reading them took too long (as of the last fetch).
+    const QStringList& skippedFiles() const { return m_skippedFiles; }
+    /// Reads the skipped files again, now.
+    void readSkippedAgain();
     /// The time text of one event, now, in the user's locale and time zone.
     QString formattedEventTime(const CalendarEventInfo& event) const;
 
@@ -123,6 +127,8 @@ Q_SIGNALS:
     void accessGrantedChanged(bool accessGranted);
     /// The user's folders changed.
     void locationsChanged();
+    /// The files left out for taking too long changed.
+    void skippedFilesChanged();
 
 private:
     QString key(const char* base) const;
@@ -133,6 +139,7 @@ private:
     void debouncedFetch();
     void applyFetch(std::vector<CalendarEventInfo> events, quint64 generation);
     void storeUserLocations();
+    void updateSkippedFiles();
 
     Defaults& m_defaults;
     CalendarSource& m_source;
@@ -142,6 +149,7 @@ private:
     int m_maxEvents = 1;
     int m_displayScope = 0;
     QStringList m_userLocations;
+    QStringList m_skippedFiles;
     std::vector<CalendarEventInfo> m_nextEvents;
     bool m_accessGranted = false;
     bool m_watching = false;

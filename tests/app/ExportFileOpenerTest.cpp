@@ -13,6 +13,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QFile>
 #include <QMessageBox>
 #include <QMimeDatabase>
 #include <QProcess>
@@ -23,6 +24,10 @@
 #include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace marbletray {
 namespace {
@@ -169,6 +174,43 @@ TEST_F(ExportFileOpenerTest, BrokenFilesShowTheErrorWithoutTheChoice)
     ASSERT_TRUE(finished.wait(waitMs));
     ASSERT_EQ(shown.size(), 2);
     EXPECT_TRUE(shown[1].contains(QLatin1String("version")));
+}
+
+TEST_F(ExportFileOpenerTest, ASpecialFileNamedAsAnExportFileIsRefusedWithoutBlocking)
+{
+    // A FIFO, and a link to one, handed over as export files (by a second start, say):
+    // refused at once, and the next file is offered as usual.
+    const QString fifo = env.filesDir() + QStringLiteral("/pipe.mtexport");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString link = env.filesDir() + QStringLiteral("/link.mtexport");
+    ASSERT_TRUE(QFile::link(fifo, link));
+    const QString good =
+        env.writeFile(QStringLiteral("good.mtexport"), exportOf({test::webLink(QStringLiteral("B"))}));
+    auto o = opener(ImportAlertPresenter::Choice::Merge);
+    QSignalSpy finished(o.get(), &ExportFileOpener::finished);
+    for (const QString& path : {fifo, link}) {
+        SCOPED_TRACE(path.toStdString());
+        shown.clear();
+        o->open({QUrl::fromLocalFile(path)}, &store);
+        const bool answered = finished.wait(waitMs);
+        if (!answered) {
+            // The reading waits for a writer: give it one, so that the test ends.
+            const int fd = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0)
+                ::close(fd);
+            finished.wait(waitMs);
+        }
+        EXPECT_TRUE(answered) << "the opener waits on a FIFO";
+        ASSERT_EQ(shown.size(), 1);
+        EXPECT_TRUE(shown.first().startsWith(QLatin1String("error:")));
+        EXPECT_TRUE(shown.first().contains(QLatin1String("not a regular file")))
+            << shown.first().toStdString();
+    }
+    shown.clear();
+    o->open({QUrl::fromLocalFile(good)}, &store);
+    ASSERT_TRUE(finished.wait(waitMs));
+    EXPECT_EQ(shown,
+              (QStringList{QStringLiteral("choice:good.mtexport"), QStringLiteral("result:1 links added.")}));
 }
 
 /// Stands for the modal choice: while it is up, more files arrive and the event loop turns,

@@ -235,7 +235,8 @@ TEST_F(MenuBarManagerTest, OpeningDispatchesOnTheKind)
     EXPECT_EQ(workspace.opened[0].host(), QStringLiteral("example.org"));
 
     controller->openLink(LinkItem::make(QStringLiteral("Doc"), file, LinkType::File));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !workspace.openedViaFinder.isEmpty(); }, 5000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return !workspace.openedViaFinder.isEmpty(); }, marbletray::test::waitMs));
     EXPECT_EQ(workspace.openedViaFinder[0], QUrl::fromLocalFile(file));
     EXPECT_FALSE(controller->brokenLinkWindow());
 }
@@ -337,8 +338,8 @@ TEST_F(MenuBarManagerTest, OpeningRunsNothingTheUserDidNotAskToRun)
     for (const QString& path : {script, launcher, windows}) {
         controller->openLink(LinkItem::make(QStringLiteral("Program"), path, LinkType::File));
     }
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return workspace.ran.size() + workspace.openedViaFinder.size() == 3; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return workspace.ran.size() + workspace.openedViaFinder.size() == 3; },
+                                marbletray::test::waitMs));
     workspace.ran.sort();
     QStringList expected{script, launcher};
     expected.sort();
@@ -353,13 +354,14 @@ TEST_F(MenuBarManagerTest, AMissingFileOffersTheBrokenLinkPanel)
     LinkItem second =
         LinkItem::make(QStringLiteral("Second"), env.filesDir() + QStringLiteral("/gone2"), LinkType::Folder);
     controller->openLink(first);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return panelView() != nullptr; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panelView() != nullptr; }, marbletray::test::waitMs));
     EXPECT_EQ(panelView()->linkName(), QStringLiteral("First"));
     QPointer<QWidget> firstPanel = controller->brokenLinkWindow();
 
     controller->openLink(second);
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return panelView() && panelView()->linkName() == QStringLiteral("Second"); }, 5000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return panelView() && panelView()->linkName() == QStringLiteral("Second"); },
+                        marbletray::test::waitMs));
     QTest::qWait(10);
     EXPECT_FALSE(firstPanel); // closed and gone
     EXPECT_EQ(panelView()->path(), second.path);
@@ -390,7 +392,8 @@ TEST_F(MenuBarManagerTest, OpeningResolvesTheBookmarkOffTheMainThread)
     const QString renamed = env.filesDir() + QStringLiteral("/new.txt");
     ASSERT_TRUE(QFile::rename(moved.path, renamed));
     controller->openLink(moved);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !workspace.openedViaFinder.isEmpty(); }, 5000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return !workspace.openedViaFinder.isEmpty(); }, marbletray::test::waitMs));
     EXPECT_EQ(workspace.openedViaFinder[0], QUrl::fromLocalFile(renamed));
 
     // An unreadable bookmark is tried, and given up, by a background thread.
@@ -400,7 +403,8 @@ TEST_F(MenuBarManagerTest, OpeningResolvesTheBookmarkOffTheMainThread)
                                       LinkType::File);
     garbled.bookmarkData = QByteArray("not a bookmark");
     controller->openLink(garbled);
-    const bool opened = QTest::qWaitFor([&] { return workspace.openedViaFinder.size() == 2; }, 5000);
+    const bool opened =
+        QTest::qWaitFor([&] { return workspace.openedViaFinder.size() == 2; }, marbletray::test::waitMs);
     Log::setTestSink(nullptr);
     ASSERT_TRUE(opened);
     EXPECT_EQ(workspace.openedViaFinder[1], QUrl::fromLocalFile(garbled.path));
@@ -428,7 +432,7 @@ TEST_F(MenuBarManagerTest, BrokenLinkPanelOutcomes)
     controller->presentBrokenLink(broken);
     QTest::keyClick(panelView(), Qt::Key_Return);
     EXPECT_FALSE(controller->brokenLinkWindow());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return chooser.asked == 1; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return chooser.asked == 1; }, marbletray::test::waitMs));
     EXPECT_EQ(chooser.missingPath, broken.path); // the dialog starts near the missing file
     ASSERT_TRUE(byName(store->links(), QStringLiteral("found.txt")));
     EXPECT_EQ(byName(store->links(), QStringLiteral("found.txt"))->path, found);
@@ -439,7 +443,8 @@ TEST_F(MenuBarManagerTest, BrokenLinkPanelOutcomes)
     auto* deleteButton = panelView()->findChild<QAbstractButton*>(QStringLiteral("deleteCapsuleButton"));
     ASSERT_TRUE(deleteButton);
     deleteButton->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !byName(store->links(), QStringLiteral("found.txt")); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !byName(store->links(), QStringLiteral("found.txt")); },
+                                marbletray::test::waitMs));
     EXPECT_TRUE(store->deletedTombstones().contains(relocated.stableId));
     EXPECT_TRUE(byName(store->links(), QStringLiteral("G")));
 }
@@ -471,12 +476,12 @@ TEST_F(MenuBarManagerTest, StartUpRepairIsOfferedWhenALinkCannotBeReached)
 
     answer(QStringLiteral("laterPushButton"));
     controller->checkAndRepairBookmarks();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return asked; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return asked; }, marbletray::test::waitMs));
     EXPECT_EQ(chooser.asked, 0);
 
     answer(QStringLiteral("fixPushButton"));
     controller->checkAndRepairBookmarks();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return asked; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return asked; }, marbletray::test::waitMs));
     QTest::qWait(10);
     EXPECT_EQ(chooser.asked, 1);
 }

@@ -11,6 +11,7 @@
 #include "support/Images.h"
 #include "support/LinkTrees.h"
 #include "support/TempEnvironment.h"
+#include "support/Waits.h"
 #include "widgets/CalendarManager.h"
 #include "widgets/ClipboardManager.h"
 #include "widgets/WeatherManager.h"
@@ -358,7 +359,7 @@ TEST(MenuBarManagerWidgetsTest, ACalendarItemOpensTheDefaultCalendarApplication)
     f.start();
     CalendarManager& calendar = CalendarManager::shared();
     calendar.startMonitoring();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return calendar.nextEvents().size() == 2; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return calendar.nextEvents().size() == 2; }, marbletray::test::waitMs));
     RecordingApps apps;
     f.controller->setDesktopApps(&apps);
 

@@ -19,6 +19,7 @@
 #include "support/ShownText.h"
 #include "support/TempEnvironment.h"
 #include "views/HierarchicalLinkRow.h"
+#include "support/Waits.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -105,7 +106,7 @@ TEST_F(PlainTextAlertsTest, OutsideTextShowsAsItIs)
              bool dismissed = false;
              updates.showAlert(UpdatePresenter::AlertStyle::Warning, QStringLiteral("Update"), text,
                                [&dismissed] { dismissed = true; });
-             EXPECT_TRUE(QTest::qWaitFor([&] { return dismissed; }, 5000));
+             EXPECT_TRUE(QTest::qWaitFor([&] { return dismissed; }, marbletray::test::waitMs));
          }},
     };
     for (const Case& c : cases) {

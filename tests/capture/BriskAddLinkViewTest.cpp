@@ -3,6 +3,7 @@
 #include "capture/BriskAddDropZone.h"
 #include "support/LinkTrees.h"
 #include "support/TempEnvironment.h"
+#include "support/Waits.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -47,6 +48,24 @@ public:
     std::vector<Request> requests;
 };
 
+/// The real checker, counting the answers still to come, so that a test can wait for them.
+class CountingChecker final : public ExistenceChecker
+{
+public:
+    void inspect(const QString& path, QObject* context, std::function<void(PathKind)> done) override
+    {
+        ++pending;
+        ExistenceChecker::inspect(
+            path, this, [this, context = QPointer<QObject>(context), done = std::move(done)](PathKind kind) {
+                --pending;
+                if (context) {
+                    done(kind);
+                }
+            });
+    }
+    int pending = 0;
+};
+
 class BriskAddLinkViewTest : public ::testing::Test
 {
 protected:
@@ -67,13 +86,14 @@ protected:
 
     std::unique_ptr<BriskAddLinkView> makeView(std::optional<QUuid> group = std::nullopt)
     {
-        auto view = std::make_unique<BriskAddLinkView>(store, group, [this] { ++dismissals; });
+        auto view = std::make_unique<BriskAddLinkView>(
+            store, group, [this] { ++dismissals; }, checker);
         view->show();
         return view;
     }
 
     /// Types into the address field and waits for the path (if any) to be looked at.
-    static void type(BriskAddLinkView& view, const QString& text)
+    void type(BriskAddLinkView& view, const QString& text)
     {
         view.urlField()->clear();
         if (text.contains(QLatin1Char('\n'))) {
@@ -84,18 +104,20 @@ protected:
         settle();
     }
 
-    static void settle()
+    /// Waits for the answers of the real checker, which arrive through the event loop.
+    void settle()
     {
-        // Answers of the real checker arrive through the event loop.
-        for (int i = 0; i < 20; ++i) {
-            QTest::qWait(10);
-        }
+        // A drop or a paste is taken in from the event loop, and only then are its paths
+        // looked at.
+        QCoreApplication::sendPostedEvents();
+        EXPECT_TRUE(QTest::qWaitFor([this] { return checker.pending == 0; }, test::waitMs));
     }
 
     QString home() const { return env.root() + QStringLiteral("/home"); }
 
     test::TempEnvironment env;
     LinkStore store{Defaults::instance()};
+    CountingChecker checker;
     int dismissals = 0;
 };
 
@@ -383,7 +405,7 @@ class BriskAddDropTest : public BriskAddLinkViewTest
 {
 protected:
     /// Drags `data` over the drop zone and drops it there; returns whether it was accepted.
-    static bool drop(BriskAddLinkView& view, QMimeData* data)
+    bool drop(BriskAddLinkView& view, QMimeData* data)
     {
         QWidget* zone = view.dropZone();
         const QPoint at = zone->rect().center();

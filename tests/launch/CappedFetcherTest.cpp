@@ -2,6 +2,7 @@
 #include "platform/Timings.h"
 #include "support/EndlessHttpServer.h"
 #include "support/TestHttpServer.h"
+#include "support/Waits.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -40,8 +41,10 @@ protected:
     {
         ASSERT_TRUE(server.isListening());
         saved = Timings::current();
-        Timings::current().fetchIdleTimeoutMs = 300;
-        Timings::current().fetchTotalTimeoutMs = 800;
+        // Far beyond what a loaded machine needs for these small answers: only the tests of
+        // the time-outs themselves shorten them, with servers that never finish.
+        Timings::current().fetchIdleTimeoutMs = 20000;
+        Timings::current().fetchTotalTimeoutMs = 30000;
     }
     void TearDown() override { Timings::current() = saved; }
 
@@ -61,7 +64,7 @@ protected:
                 outcome->response = std::move(response);
             });
         returned = true;
-        EXPECT_TRUE(QTest::qWaitFor([&] { return outcome->calls > 0; }, 5000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return outcome->calls > 0; }, 2 * test::waitMs));
         QTest::qWait(20);
         EXPECT_EQ(outcome->calls, 1);
         EXPECT_FALSE(outcome->calledInsideFetch);
@@ -91,9 +94,6 @@ class CappedFetcherCapTest : public CappedFetcherTest, public ::testing::WithPar
 TEST_P(CappedFetcherCapTest, DeliversOnlyBodiesWithinTheCap)
 {
     const CapCase& c = GetParam();
-    // Every body here ends; the fixture's short limits only cut it off on a loaded machine.
-    Timings::current().fetchIdleTimeoutMs = 10000;
-    Timings::current().fetchTotalTimeoutMs = 20000;
     HttpRoute route = HttpRoute::ok(QByteArray(c.bodySize, 'x'));
     route.chunked = c.chunked;
     route.closeDelimited = c.closeDelimited;
@@ -164,11 +164,11 @@ TEST_F(CappedFetcherTest, AFastEndlessBodyIsCutNearTheCapWhileTheMainThreadIsBus
             QCoreApplication::processEvents();
             return endless.bytesSent() > 0;
         },
-        10000));
+        2 * test::waitMs));
     std::this_thread::sleep_for(std::chrono::milliseconds(800));
     const qint64 busy = residentBytes();
 
-    ASSERT_TRUE(QTest::qWaitFor([&] { return outcome.calls > 0 && endless.finished(); }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return outcome.calls > 0 && endless.finished(); }, 2 * test::waitMs));
     QTest::qWait(20);
     EXPECT_EQ(outcome.calls, 1);
     EXPECT_FALSE(outcome.data);
@@ -228,6 +228,8 @@ TEST_F(CappedFetcherTest, OtherSchemesAreNeverRequested)
 
 TEST_F(CappedFetcherTest, IdleTimeOutEndsAStalledBody)
 {
+    // The body never comes whole: only the idle limit ends the fetch.
+    Timings::current().fetchIdleTimeoutMs = 300;
     HttpRoute route = HttpRoute::ok(QByteArray(100, 'x'));
     route.stallAfterBodyBytes = 10;
     server.route(QStringLiteral("/stall"), route);
@@ -237,6 +239,7 @@ TEST_F(CappedFetcherTest, IdleTimeOutEndsAStalledBody)
 
 TEST_F(CappedFetcherTest, IdleTimeOutEndsASilentServer)
 {
+    Timings::current().fetchIdleTimeoutMs = 300;
     HttpRoute route;
     route.stall = true;
     server.route(QStringLiteral("/silent"), route);
@@ -247,10 +250,11 @@ TEST_F(CappedFetcherTest, IdleTimeOutEndsASilentServer)
 
 TEST_F(CappedFetcherTest, TotalTimeOutEndsATrickle)
 {
-    // Each piece comes well within the idle limit; the whole never comes within the total.
-    Timings::current().fetchIdleTimeoutMs = 2000;
+    // Each piece comes well within the idle limit; the whole takes over a minute, so that
+    // however late a busy machine lets the total limit fire, it fires first.
+    Timings::current().fetchIdleTimeoutMs = 20000;
     Timings::current().fetchTotalTimeoutMs = 300;
-    HttpRoute route = HttpRoute::ok(QByteArray(200, 'x'));
+    HttpRoute route = HttpRoute::ok(QByteArray(4000, 'x'));
     route.pieceSize = 1;
     route.pieceDelayMs = 20;
     server.route(QStringLiteral("/trickle"), route);
@@ -330,7 +334,7 @@ TEST_F(CappedFetcherTest, SameAddressTwiceMakesTwoRequests)
                       });
     }
     EXPECT_EQ(fetcher.inflightCount(), 0); // nothing starts inside `fetch`
-    ASSERT_TRUE(QTest::qWaitFor([&] { return calls == 2; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return calls == 2; }, 2 * test::waitMs));
     EXPECT_EQ(server.count(QStringLiteral("/same")), 2);
 }
 

@@ -1,13 +1,30 @@
 #include "platform/CalendarFileReader.h"
 
+#include "support/Waits.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
 #include <QTimeZone>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <csignal>
 #include <future>
 #include <mutex>
+#include <string>
 #include <thread>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace marbletray;
@@ -31,14 +48,35 @@ CalendarEvent readerEvent(const QString& title)
 // cache's) that another thread of the program may hold at any moment.
 std::mutex g_libraryLock;
 
-// Stands for libical: "spins" never returns (a rule it walks for hours), "dies" ends the
-// reading process, "bad" is not iCalendar, "slow" gives up on its own budget, "locks" takes
-// the library's lock.
+/// Writes this process's id to `path` (whole, or not at all).
+void tellPid(const QString& path)
+{
+    const QByteArray temporary = QFile::encodeName(path + QStringLiteral(".part"));
+    const int fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return;
+    const std::string pid = std::to_string(::getpid());
+    const bool written = ::write(fd, pid.data(), pid.size()) == ssize_t(pid.size());
+    ::close(fd);
+    if (written)
+        ::rename(temporary.constData(), QFile::encodeName(path).constData());
+}
+
+// Stands for libical: "spins" never returns (a rule it walks for hours), "blocks" waits
+// for good without spending anything (a file that never answers), "tell:<file>" writes the
+// reading process's id to the file and blocks, "dies" ends the reading process, "bad" is
+// not iCalendar, "slow" gives up on its own budget, "locks" takes the library's lock.
 ReaderOutcome readFixture(const QByteArray& request, const QString& path)
 {
     ReaderOutcome outcome;
     if (request != "fixture request")
         return outcome;
+    if (path.startsWith(QLatin1String("tell:")))
+        tellPid(path.mid(5));
+    if (path == QLatin1String("blocks") || path.startsWith(QLatin1String("tell:"))) {
+        while (true)
+            ::pause();
+    }
     if (path == QLatin1String("locks"))
         std::lock_guard lock(g_libraryLock);
     if (path == QLatin1String("spins")) {
@@ -129,6 +167,106 @@ TEST(CalendarFileReaderTest, FramesRoundTripAndABrokenOneIsRefused)
     EXPECT_FALSE(got.events[1].externalIdentifier);
     EXPECT_FALSE(CalendarFileReader::decode(payload.left(payload.size() - 3), &index, &got));
     EXPECT_FALSE(CalendarFileReader::decode(payload + "x", &index, &got));
+}
+
+TEST(CalendarFileReaderTest, aBlockedChildIsKilledOnTheClockAndTheOtherFilesAreRead)
+{
+    // It spends no processor time: only the clock on the wall ends it.
+    const QStringList files{QStringLiteral("a"), QStringLiteral("blocks"), QStringLiteral("b")};
+    const std::vector<ReaderOutcome> outcomes = CalendarFileReader::readIsolated(
+        "fixture", "fixture request", files, std::chrono::milliseconds(300), std::chrono::milliseconds(1000));
+    ASSERT_EQ(outcomes.size(), 3u);
+    EXPECT_EQ(outcomes[0].kind, ReaderOutcome::Kind::Events);
+    EXPECT_EQ(outcomes[1].kind, ReaderOutcome::Kind::TimedOut);
+    EXPECT_EQ(outcomes[2].kind, ReaderOutcome::Kind::Events);
+}
+
+// Set in the process that plays the parent in `aChildEndsWithItsParent`: where its child
+// writes its id.
+constexpr const char* parentRoleVariable = "MARBLETRAY_TEST_READER_PARENT";
+
+TEST(CalendarFileReaderTest, aChildEndsWithItsParent)
+{
+    if (const QString told = qEnvironmentVariable(parentRoleVariable); !told.isEmpty()) {
+        // The parent, in a process of its own that the test kills while its child blocks.
+        CalendarFileReader::readIsolated("fixture", "fixture request", {QStringLiteral("tell:") + told},
+                                         std::chrono::minutes(10), std::chrono::minutes(10));
+        ::_exit(1);
+    }
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString pidFile = dir.filePath(QStringLiteral("child"));
+    // Orphans come to this process, which can then see the child end.
+    ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+    QProcess parent;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QLatin1String(parentRoleVariable), pidFile);
+    parent.setProcessEnvironment(environment);
+    parent.start(QCoreApplication::applicationFilePath(),
+                 {QStringLiteral("--gtest_filter=CalendarFileReaderTest.aChildEndsWithItsParent")});
+    ASSERT_TRUE(parent.waitForStarted(test::waitMs));
+    pid_t child = 0;
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            QFile file(pidFile);
+            child = file.open(QIODevice::ReadOnly) ? pid_t(file.readAll().toInt()) : 0;
+            return child > 0;
+        },
+        test::waitMs));
+    parent.kill(); // as the program ends when the session does, with its child blocked
+    parent.waitForFinished(test::waitMs);
+    int status = 0;
+    pid_t ended = 0;
+    const QDeadlineTimer patience(test::waitMs);
+    while (child > 0 && (ended = ::waitpid(child, &status, WNOHANG)) == 0 && !patience.hasExpired())
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (child > 0 && ended == 0) {
+        ::kill(child, SIGKILL);
+        ::waitpid(child, nullptr, 0);
+    }
+    ::prctl(PR_SET_CHILD_SUBREAPER, 0);
+    ASSERT_GT(child, 0) << "the child never started";
+    EXPECT_EQ(ended, child) << "the child outlived its parent";
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+}
+
+TEST(CalendarFileReaderTest, aChildWhoseParentIsGoneBeforeItStartsReadsNothing)
+{
+    // A shell starts the child with our socket and is gone at once: the child's parent is
+    // not the process that made its socket, as when the program quits before a child it
+    // started has begun. Nothing is ever sent: a child that served would wait for good.
+    int fds[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds), 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawnattr_t attributes;
+    ::posix_spawn_file_actions_init(&actions);
+    ::posix_spawn_file_actions_adddup2(&actions, fds[1], STDIN_FILENO);
+    ::posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+    ::posix_spawnattr_init(&attributes);
+    ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    ::posix_spawnattr_setpgroup(&attributes, 0);
+    std::string shell = "/bin/sh";
+    std::string option = "-c";
+    // A job in the background reads /dev/null unless told otherwise.
+    std::string script = "\"$0\" " + std::string(CalendarFileReader::childArgument) + " <&1 & exit 0";
+    std::string program = QFile::encodeName(QCoreApplication::applicationFilePath()).toStdString();
+    char* const arguments[] = {shell.data(), option.data(), script.data(), program.data(), nullptr};
+    pid_t shellPid = -1;
+    const int spawned = ::posix_spawn(&shellPid, shell.c_str(), &actions, &attributes, arguments, environ);
+    ::posix_spawn_file_actions_destroy(&actions);
+    ::posix_spawnattr_destroy(&attributes);
+    ::close(fds[1]);
+    ASSERT_EQ(spawned, 0);
+    ::waitpid(shellPid, nullptr, 0);
+
+    // The child's end of the socket closes once the child is gone.
+    pollfd watch{fds[0], POLLIN, 0};
+    char byte = 0;
+    const bool closed = ::poll(&watch, 1, test::waitMs) == 1 && ::recv(fds[0], &byte, 1, MSG_DONTWAIT) == 0;
+    if (!closed)
+        ::kill(-shellPid, SIGKILL);
+    ::close(fds[0]);
+    EXPECT_TRUE(closed) << "the child waits for a parent that is gone";
 }
 
 } // namespace

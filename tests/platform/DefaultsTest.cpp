@@ -6,6 +6,7 @@
 #include "support/LogCapture.h"
 #include "support/StoredValues.h"
 #include "support/TempEnvironment.h"
+#include "support/Waits.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -437,7 +438,7 @@ TEST_F(DefaultsTest, ChangesInOneTurnReachTheFileInOneWrite)
     EXPECT_TRUE(defaults.hasPendingWrite());
     EXPECT_FALSE(QFileInfo::exists(path()));
 
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !defaults.hasPendingWrite(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !defaults.hasPendingWrite(); }, marbletray::test::waitMs));
     const Json file = parseFile(path());
     EXPECT_EQ(file.size(), 100u);
     EXPECT_EQ(file.at("key99"), 99);
@@ -486,7 +487,7 @@ TEST_F(DefaultsTest, TheWriterWorksOffTheMainThreadAndTheNewestDocumentWins)
         return QByteArray("1");
     });
     // The write starts at the next turn of the event loop, and holds only the writer.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return entered.tryAcquire(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return entered.tryAcquire(); }, marbletray::test::waitMs));
     EXPECT_TRUE(madeOffTheMainThread);
 
     // Two more documents while the first is being written: the second waits, and the
@@ -505,7 +506,7 @@ TEST_F(DefaultsTest, TheWriterWorksOffTheMainThreadAndTheNewestDocumentWins)
     EXPECT_EQ(defaults.intValue(QStringLiteral("missing")), std::nullopt); // the main thread answers
 
     go.release();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !defaults.hasPendingWrite(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !defaults.hasPendingWrite(); }, marbletray::test::waitMs));
     EXPECT_EQ(secondMade, 0);
     EXPECT_EQ(thirdMade, 1);
     Defaults reread(path());
@@ -525,7 +526,7 @@ TEST_F(DefaultsTest, FlushWaitsForTheWriteUnderWay)
         QThread::msleep(200);
         return QByteArray("done");
     });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return entered.tryAcquire(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return entered.tryAcquire(); }, marbletray::test::waitMs));
     // What quitting and the end of the session do: nothing is lost.
     EXPECT_TRUE(defaults.flush());
     EXPECT_FALSE(defaults.hasPendingWrite());

@@ -1,6 +1,7 @@
 #include "platform/ExistenceChecker.h"
 
 #include "support/TempEnvironment.h"
+#include "support/Waits.h"
 
 #include <QTest>
 #include <QThread>
@@ -32,7 +33,7 @@ TEST(ExistenceCheckerTest, AnswersOnTheMainThreadForEveryCaller)
     checker.check(file, &context, [&](bool exists) { second = exists; });
     checker.check(missing, &context, [&](bool exists) { other = exists; });
     checker.check(QString(), &context, [&](bool exists) { empty = exists; });
-    EXPECT_TRUE(QTest::qWaitFor([&] { return first && second && other && empty; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return first && second && other && empty; }, marbletray::test::waitMs));
     EXPECT_EQ(first, true);
     EXPECT_EQ(second, true);
     EXPECT_EQ(other, false);
@@ -51,7 +52,7 @@ TEST(ExistenceCheckerTest, AnswersForAGoneCallerAreDropped)
     checker.check(path, gone.get(), [&](bool) { goneCalled = true; });
     checker.check(path, &staying, [&](bool) { stayingCalled = true; });
     gone.reset();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return stayingCalled; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return stayingCalled; }, marbletray::test::waitMs));
     EXPECT_FALSE(goneCalled);
 }
 

@@ -1,8 +1,12 @@
 #include "platform/ICalendarSource.h"
 
+#include "platform/CalendarFileReader.h"
+
 #include "support/LogCapture.h"
 #include "support/TempEnvironment.h"
+#include "support/Waits.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
@@ -10,6 +14,15 @@
 #include <QTimeZone>
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <csignal>
+#include <future>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace marbletray;
 
@@ -286,6 +299,180 @@ TEST(ICalendarSourceTest, aChangeOnDiskIsReported)
     file.write(fixture("vdir/work/review.ics"));
     file.close();
     EXPECT_TRUE(changed.wait(10000));
+}
+
+/// The calendar reading children of this process (found by their parent and command line).
+std::vector<pid_t> readingChildren()
+{
+    std::vector<pid_t> found;
+    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString& entry : entries) {
+        bool numeric = false;
+        const int pid = entry.toInt(&numeric);
+        if (!numeric)
+            continue;
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
+        QFile command(QStringLiteral("/proc/%1/cmdline").arg(entry));
+        if (!stat.open(QIODevice::ReadOnly) || !command.open(QIODevice::ReadOnly))
+            continue;
+        // "pid (name) state ppid …": the name may hold anything, so it is skipped from its end.
+        const QByteArray line = stat.readAll();
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 1 && fields[1].toInt() == ::getpid() &&
+            command.readAll().contains(CalendarFileReader::childArgument))
+            found.push_back(pid);
+    }
+    return found;
+}
+
+/// Runs `work` on a thread of its own; should a FIFO of `fifos` block it, each is opened
+/// for writing once, so that the test fails instead of hanging.
+template <typename Work> auto readWithoutHanging(const QStringList& fifos, Work work)
+{
+    std::packaged_task<decltype(work())()> task(std::move(work));
+    auto result = task.get_future();
+    std::thread thread(std::move(task));
+    const bool finished =
+        result.wait_for(std::chrono::milliseconds(test::waitMs)) == std::future_status::ready;
+    for (int round = 0; !finished && round < 100 &&
+                        result.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready;
+         ++round) {
+        for (const QString& fifo : fifos) {
+            const int fd = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0)
+                ::close(fd);
+        }
+    }
+    thread.join();
+    EXPECT_TRUE(finished) << "blocked on a FIFO";
+    return result.get();
+}
+
+TEST(ICalendarSourceTest, aSpecialFileIsNeitherWaitedOnNorTakenForASlowOne)
+{
+    test::TempEnvironment env;
+    const QString folder = env.dataHome() + QStringLiteral("/calendars/home");
+    QDir().mkpath(folder);
+    QFile good(folder + QStringLiteral("/good.ics"));
+    ASSERT_TRUE(good.open(QIODevice::WriteOnly));
+    good.write(fixture("vdir/work/review.ics"));
+    good.close();
+    // A FIFO in the folder, and links to FIFOs kept elsewhere (a folder's listing leaves out
+    // a FIFO itself, not a link to one).
+    const QString fifo = folder + QStringLiteral("/pipe.ics");
+    const QString elsewhere = env.filesDir() + QStringLiteral("/elsewhere.ics");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(elsewhere).constData(), 0600), 0);
+    ASSERT_TRUE(QFile::link(fifo, folder + QStringLiteral("/link.ics")));
+    ASSERT_TRUE(QFile::link(elsewhere, folder + QStringLiteral("/outside.ics")));
+    // A calendar file the user named that is a link to a FIFO.
+    const QString named = env.filesDir() + QStringLiteral("/named.ics");
+    ASSERT_TRUE(QFile::link(elsewhere, named));
+
+    ICalendarSource source;
+    source.setExtraLocations({named});
+    test::LogCapture capture;
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        const std::vector<CalendarEvent> events =
+            readWithoutHanging({fifo, elsewhere}, [&source] { return source.events(at(14, 0), at(21, 0)); });
+        EXPECT_EQ(countTitled(events, QStringLiteral("Review")), 1);
+    }
+    EXPECT_EQ(capture.count(QStringLiteral("too long")), 0);
+    EXPECT_GE(capture.count(QStringLiteral("Skipping unreadable calendar file")), 4);
+    EXPECT_TRUE(source.skippedFiles().isEmpty());
+}
+
+/// A valid calendar whose reading takes a little processor time: events every quarter of
+/// an hour, expanded over the week read.
+QByteArray busyCalendar(int events)
+{
+    QByteArray text = "BEGIN:VCALENDAR\r\n";
+    for (int i = 0; i < events; ++i) {
+        text += "BEGIN:VEVENT\r\nUID:busy-" + QByteArray::number(i) +
+                "\r\nSUMMARY:Busy\r\nDTSTART:20261201T000000Z\r\nDURATION:PT5M\r\n"
+                "RRULE:FREQ=MINUTELY;INTERVAL=15\r\nEND:VEVENT\r\n";
+    }
+    return text + "END:VCALENDAR\r\n";
+}
+
+TEST(ICalendarSourceTest, aReadingHeldStillIsReadNotSkipped)
+{
+    test::TempEnvironment env;
+    const QString folder = env.dataHome() + QStringLiteral("/calendars/home");
+    QDir().mkpath(folder);
+    const QByteArray text = busyCalendar(5);
+    QFile file(folder + QStringLiteral("/busy.ics"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(text);
+    file.close();
+    const auto expected =
+        ICalendarSource::eventsFromText(text, at(14, 0), at(21, 0), QTimeZone::systemTimeZone());
+    ASSERT_TRUE(expected.has_value());
+    ASSERT_GT(expected->size(), 500u);
+
+    // Half a second of processor time for the file: far more than it needs.
+    ICalendarSource source(std::chrono::milliseconds(500));
+    test::LogCapture capture;
+    std::atomic<bool> done{false};
+    std::vector<CalendarEvent> events;
+    std::thread reader([&] {
+        events = source.events(at(14, 0), at(21, 0));
+        done = true;
+    });
+    // The child is held still as soon as it shows, for longer than the whole reading may
+    // cost, then again and again while it reads, as a machine too busy to run it (or a
+    // debugger) holds it: the time that passes is not time it spent.
+    pid_t child = 0;
+    const QDeadlineTimer patience(test::waitMs);
+    while (!done && child == 0 && !patience.hasExpired()) {
+        const std::vector<pid_t> children = readingChildren();
+        if (!children.empty())
+            child = children.front();
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    for (bool first = true; child != 0 && !done; first = false) {
+        ::kill(child, SIGSTOP);
+        std::this_thread::sleep_for(std::chrono::milliseconds(first ? 4000 : 250));
+        ::kill(child, SIGCONT);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    reader.join();
+    EXPECT_NE(child, 0) << "the reading child was never seen";
+    EXPECT_EQ(events.size(), expected->size());
+    EXPECT_EQ(capture.count(QStringLiteral("too long")), 0);
+    EXPECT_TRUE(source.skippedFiles().isEmpty());
+}
+
+TEST(ICalendarSourceTest, aSkippedFileIsListedAndReadAgainWhenAsked)
+{
+    test::TempEnvironment env;
+    const QString folder = env.dataHome() + QStringLiteral("/calendars/home");
+    QDir().mkpath(folder);
+    const QString path = folder + QStringLiteral("/slow.ics");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(calendarWith("FREQ=DAILY"));
+    file.close();
+
+    ICalendarSource source(std::chrono::milliseconds(0));
+    test::LogCapture capture;
+    EXPECT_TRUE(source.skippedFiles().isEmpty());
+    source.events(at(14, 0), at(21, 0));
+    EXPECT_EQ(source.skippedFiles(), QStringList{path});
+    source.events(at(14, 0), at(21, 0));
+    EXPECT_EQ(capture.count(QStringLiteral("takes too long")), 1);
+
+    source.readSkippedAgain();
+    EXPECT_TRUE(source.skippedFiles().isEmpty());
+    source.events(at(14, 0), at(21, 0));
+    EXPECT_EQ(capture.count(QStringLiteral("takes too long")), 2);
+    EXPECT_EQ(source.skippedFiles(), QStringList{path});
+    // A file no longer among the calendars is no longer listed.
+    ASSERT_TRUE(QFile::remove(path));
+    source.events(at(14, 0), at(21, 0));
+    EXPECT_TRUE(source.skippedFiles().isEmpty());
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "services/UpdateManager.h"
 #include "support/LogCapture.h"
 #include "support/TempEnvironment.h"
+#include "support/Waits.h"
 
 #include <QTest>
 
@@ -27,8 +28,9 @@ TEST(ApplicationServicesStartTest, CountsTheDayAtOnceAndRunsTheLaunchCheckWithou
     AppDelegate::startApplicationServices(&context, updates, tips, 20, 40);
     EXPECT_EQ(tips.distinctUsageDays(), 1);
     EXPECT_EQ(logs.count(QStringLiteral("No update feed address configured")), 0);
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return logs.count(QStringLiteral("No update feed address configured")) == 1; }));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return logs.count(QStringLiteral("No update feed address configured")) == 1; },
+                        marbletray::test::waitMs));
     EXPECT_EQ(fetcher.inflightCount(), 0);
     QTest::qWait(60);
     // The prompt needs 30 days: nothing asked, nothing changed.

@@ -9,6 +9,7 @@
 #include "support/LogCapture.h"
 #include "support/TempEnvironment.h"
 #include "support/TestHttpServer.h"
+#include "support/Waits.h"
 
 #include <QTest>
 
@@ -67,10 +68,12 @@ protected:
     {
         const qsizetype before = presenter.offers.size() + presenter.alerts.size();
         manager->checkForUpdates(manually);
-        ASSERT_TRUE(QTest::qWaitFor([&] {
-            return !manager->isChecking() ||
-                   presenter.offers.size() + presenter.alerts.size() > size_t(before);
-        }));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                return !manager->isChecking() ||
+                       presenter.offers.size() + presenter.alerts.size() > size_t(before);
+            },
+            marbletray::test::waitMs));
     }
 
     test::TempEnvironment env;
@@ -147,7 +150,7 @@ TEST_P(UpdateSkipTest, OnlyAutomaticChecksHonourTheSkippedVersionExactly)
     Defaults::instance().setValue(QLatin1String(UpdateManager::skippedVersionKey), QStringLiteral("1.5"));
     server.route(feedPath, HttpRoute::ok(feed(c.feedVersion)));
     check(c.manually);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !manager->isChecking(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !manager->isChecking(); }, marbletray::test::waitMs));
     ASSERT_TRUE(manager->availableUpdate()) << c.name;
     ASSERT_EQ(presenter.offers.size(), c.panel ? 1u : 0u) << c.name;
     if (c.panel) {
@@ -305,7 +308,7 @@ TEST_F(UpdateManagerTest, ACheckWhileOneRunsDoesNothing)
     server.route(feedPath, slow);
     manager->checkForUpdates(true);
     manager->checkForUpdates(true);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !manager->isChecking(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !manager->isChecking(); }, marbletray::test::waitMs));
     QTest::qWait(150);
     EXPECT_EQ(server.count(feedPath), 1);
     EXPECT_EQ(presenter.offers.size(), 1u);
@@ -321,7 +324,7 @@ TEST_F(UpdateManagerTest, LaunchCheckRunsOnlyWhenDue)
     manager->setAutoCheckEnabled(true);
     manager->checkForUpdatesIfNeeded();
     EXPECT_TRUE(manager->isChecking());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !manager->isChecking(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !manager->isChecking(); }, marbletray::test::waitMs));
     EXPECT_EQ(server.count(feedPath), 1);
 
     // Checked just now: not due again.

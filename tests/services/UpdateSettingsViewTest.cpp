@@ -6,6 +6,7 @@
 #include "services/UpdateManager.h"
 #include "support/TempEnvironment.h"
 #include "support/TestHttpServer.h"
+#include "support/Waits.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -57,7 +58,7 @@ TEST_F(UpdateSettingsViewTest, TheButtonFollowsTheCheck)
     EXPECT_EQ(button->text(), Strings::text(QStringLiteral("update.checking")));
 
     // No presenter: the up-to-date result ends the check at once.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !manager.isChecking(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !manager.isChecking(); }, marbletray::test::waitMs));
     EXPECT_TRUE(button->isEnabled());
     EXPECT_FALSE(spinner->isVisible());
     EXPECT_EQ(button->text(), Strings::text(QStringLiteral("update.checkNow")));

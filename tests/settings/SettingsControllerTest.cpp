@@ -9,6 +9,7 @@
 #include "support/LinkTrees.h"
 #include "support/TempEnvironment.h"
 #include "support/TestHttpServer.h"
+#include "support/Waits.h"
 
 #include <QRandomGenerator>
 #include <QStandardPaths>
@@ -530,7 +531,8 @@ TEST_F(SettingsControllerTest, SavingAnUnchangedAddressStoresNothingAndSearchesA
     controller->setEditingURL(QLatin1Char(' ') + address);
     EXPECT_TRUE(controller->saveEditingURL());
 
-    EXPECT_TRUE(QTest::qWaitFor([&server] { return server.count(QStringLiteral("/page")) > 0; }, 5000))
+    EXPECT_TRUE(QTest::qWaitFor([&server] { return server.count(QStringLiteral("/page")) > 0; },
+                                marbletray::test::waitMs))
         << "the search asks the page for its icons";
     EXPECT_EQ(changed.count(), 0);
     EXPECT_EQ(node(QStringLiteral("site")).modifiedAt, before.modifiedAt);

@@ -20,6 +20,7 @@
 #include "support/FakeWorkspace.h"
 #include "support/LinkTrees.h"
 #include "support/TempEnvironment.h"
+#include "support/Waits.h"
 #include "views/CapsuleButton.h"
 #include "views/ColorGridView.h"
 #include "views/IconPopoverButton.h"
@@ -186,7 +187,7 @@ TEST_F(SettingsViewTest, TheFirstSettingsWindowGreetsOnceALittleAfterItShows)
     // Started after the second window showed: whatever it scheduled has run by then.
     bool later = false;
     QTimer::singleShot(WelcomeSheet::presentationDelayMs, &first, [&later] { later = true; });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return later; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return later; }, marbletray::test::waitMs));
 
     InfoView* sheet = first.infoView();
     ASSERT_TRUE(sheet);
@@ -205,7 +206,7 @@ TEST_F(SettingsViewTest, TheFirstSettingsWindowGreetsOnceALittleAfterItShows)
     first.show();
     later = false;
     QTimer::singleShot(WelcomeSheet::presentationDelayMs, &first, [&later] { later = true; });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return later; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return later; }, marbletray::test::waitMs));
     EXPECT_FALSE(first.infoView());
 }
 

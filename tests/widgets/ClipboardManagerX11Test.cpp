@@ -2,6 +2,7 @@
 
 #include "platform/Clipboard.h"
 #include "platform/Defaults.h"
+#include "platform/Timings.h"
 #include "support/TempEnvironment.h"
 #include "support/Waits.h"
 #include "support/X11Server.h"
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace marbletray {
@@ -27,10 +29,15 @@ protected:
     {
         if (const QString why = test::x11Unavailable(); !why.isEmpty())
             GTEST_SKIP() << "No X server for this test: " << why.toStdString();
+        // The owner is another process: on a busy machine its answers come late.
+        m_savedTimings = Timings::current();
+        Timings::current().clipboardOwnerTimeoutMs = waitMs;
     }
 
     void TearDown() override
     {
+        if (m_savedTimings)
+            Timings::current() = *m_savedTimings;
         for (const auto& owner : m_owners) {
             owner->terminate();
             owner->waitForFinished(waitMs);
@@ -60,6 +67,7 @@ protected:
 
 private:
     std::vector<std::unique_ptr<QProcess>> m_owners;
+    std::optional<Timings> m_savedTimings;
 };
 
 TEST_F(ClipboardManagerX11Test, TwoTextsCopiedThreeSecondsApartAreBothRecorded)

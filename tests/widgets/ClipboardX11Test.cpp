@@ -3,6 +3,7 @@
 
 #include "platform/Clipboard.h"
 #include "platform/Defaults.h"
+#include "platform/Timings.h"
 #include "platform/X11ClipboardReader.h"
 #include "support/TempEnvironment.h"
 #include "support/X11Server.h"
@@ -70,10 +71,21 @@ protected:
         if (const QString why = test::x11Unavailable(); !why.isEmpty())
             GTEST_SKIP() << "no X server: " << why.toStdString();
         ASSERT_TRUE(X11ClipboardReader::available());
+        // The owner is another process: on a busy machine its answers come late, and a
+        // reader that gave up would miss what these tests look for.
+        m_savedTimings = Timings::current();
+        Timings::current().clipboardOwnerTimeoutMs = clipboardWaitMs;
         manager = std::make_unique<ClipboardManager>(
             Defaults::instance(), Clipboard::system(),
             ClipboardImageCache(env.root() + QStringLiteral("/runtime/marbletray/clipboard")));
         manager->setIsEnabled(true);
+    }
+
+    void TearDown() override
+    {
+        manager.reset();
+        if (m_savedTimings)
+            Timings::current() = *m_savedTimings;
     }
 
     /// Waits until the clipboard has changed hands (the X server tells every client).
@@ -94,6 +106,7 @@ protected:
 
     test::TempEnvironment env;
     std::unique_ptr<ClipboardManager> manager;
+    std::optional<Timings> m_savedTimings;
 };
 
 TEST_F(ClipboardX11Test, AHugeImageIsReadNoFurtherThanTheCap)

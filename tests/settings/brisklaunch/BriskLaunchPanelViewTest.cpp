@@ -10,6 +10,7 @@
 #include "support/FakeDesktopApps.h"
 #include "support/LinkTrees.h"
 #include "support/TempEnvironment.h"
+#include "support/Waits.h"
 
 #include <QDragEnterEvent>
 #include <QLabel>
@@ -261,7 +262,7 @@ TEST_F(BriskLaunchPanelViewTest, chooserSearchAndReturnFillTheSlotWithTheId)
     DesktopAppChooser* chooser = m_panel->appChooser();
     ASSERT_NE(chooser, nullptr);
     EXPECT_EQ(chooser->windowModality(), Qt::WindowModal);
-    ASSERT_TRUE(QTest::qWaitFor([chooser] { return chooser->isListed(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([chooser] { return chooser->isListed(); }, marbletray::test::waitMs));
     EXPECT_EQ(chooser->model().rowCount(), 2);
     EXPECT_EQ(chooser->model().entryAt(0)->name, QStringLiteral("Editor"));
 
@@ -278,7 +279,7 @@ TEST_F(BriskLaunchPanelViewTest, arrowsMoveAndEscapeCancels)
 {
     m_panel->openAppChooser(2);
     DesktopAppChooser* chooser = m_panel->appChooser();
-    ASSERT_TRUE(QTest::qWaitFor([chooser] { return chooser->isListed(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([chooser] { return chooser->isListed(); }, marbletray::test::waitMs));
     EXPECT_EQ(chooser->listView().currentIndex().row(), 0);
     QTest::keyClick(&chooser->searchField(), Qt::Key_Down);
     EXPECT_EQ(chooser->listView().currentIndex().row(), 1);

@@ -23,6 +23,7 @@
 #include "support/FakeWorkspace.h"
 #include "support/LogCapture.h"
 #include "support/TempEnvironment.h"
+#include "support/Waits.h"
 #include "views/DragRunner.h"
 #include "widgets/CalendarManager.h"
 #include "widgets/ClipboardManager.h"
@@ -819,7 +820,7 @@ TEST_F(WidgetsInLinksEditorTest, TheListHasItsBoundedHeightAndScrollsDuringADrag
         QDragMoveEvent move(local, Qt::MoveAction, drag.mimeData(), Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(under, &move);
         EXPECT_TRUE(move.isAccepted());
-        scrolled = QTest::qWaitFor([&] { return bar->value() > 0; }, 2000);
+        scrolled = QTest::qWaitFor([&] { return bar->value() > 0; }, marbletray::test::waitMs);
         return Qt::IgnoreAction;
     }));
     pressAndPull(list->row(first));

@@ -1,6 +1,7 @@
 #include "settings/widgets/panels/CalendarLocationsView.h"
 
 #include "platform/FileChooser.h"
+#include "platform/PlainText.h"
 #include "widgets/CalendarManager.h"
 
 #include <QDir>
@@ -15,6 +16,7 @@ namespace marbletray {
 namespace {
 
 constexpr int listHeight = 96;
+constexpr int skippedListHeight = 60;
 // Item data: the path of a place the user added (none for the standard places).
 constexpr int userPathRole = Qt::UserRole;
 
@@ -49,11 +51,47 @@ CalendarLocationsView::CalendarLocationsView(CalendarManager& manager, FileChoos
     buttons->addStretch(1);
     layout->addLayout(buttons);
 
+    // Files left out for taking too long: said here, since the menu only loses their events.
+    m_skipped = new QWidget(this);
+    m_skipped->setObjectName(QStringLiteral("skippedCalendarsWidget"));
+    auto* skippedLayout = new QVBoxLayout(m_skipped);
+    skippedLayout->setContentsMargins(0, 0, 0, 0);
+    auto* skippedTitle = new QLabel(qtTrId("calendar.skipped"), m_skipped);
+    skippedTitle->setTextFormat(Qt::PlainText);
+    skippedTitle->setWordWrap(true);
+    skippedLayout->addWidget(skippedTitle);
+    m_skippedList = new QListWidget(m_skipped);
+    m_skippedList->setObjectName(QStringLiteral("skippedCalendarsListWidget"));
+    m_skippedList->setFixedHeight(skippedListHeight);
+    m_skippedList->setTextElideMode(Qt::ElideMiddle);
+    m_skippedList->setSelectionMode(QAbstractItemView::NoSelection);
+    skippedLayout->addWidget(m_skippedList);
+    auto* readAgainRow = new QHBoxLayout;
+    m_readAgainButton = new QPushButton(qtTrId("calendar.readAgain"), m_skipped);
+    m_readAgainButton->setObjectName(QStringLiteral("readAgainPushButton"));
+    readAgainRow->addWidget(m_readAgainButton);
+    readAgainRow->addStretch(1);
+    skippedLayout->addLayout(readAgainRow);
+    layout->addWidget(m_skipped);
+
     connect(m_addButton, &QPushButton::clicked, this, &CalendarLocationsView::addFolder);
+    connect(m_readAgainButton, &QPushButton::clicked, this, [this] { m_manager.readSkippedAgain(); });
+    connect(&m_manager, &CalendarManager::skippedFilesChanged, this, &CalendarLocationsView::refreshSkipped);
     connect(m_removeButton, &QPushButton::clicked, this, &CalendarLocationsView::removeSelected);
     connect(m_list, &QListWidget::itemSelectionChanged, this, &CalendarLocationsView::updateButtons);
     connect(&m_manager, &CalendarManager::locationsChanged, this, &CalendarLocationsView::refresh);
     refresh();
+    refreshSkipped();
+}
+
+void CalendarLocationsView::refreshSkipped()
+{
+    m_skippedList->clear();
+    for (const QString& path : m_manager.skippedFiles()) {
+        auto* item = new QListWidgetItem(QDir::toNativeSeparators(path), m_skippedList);
+        item->setToolTip(PlainText::toolTip(QDir::toNativeSeparators(path)));
+    }
+    m_skipped->setVisible(!m_manager.skippedFiles().isEmpty());
 }
 
 void CalendarLocationsView::showEvent(QShowEvent* event)

@@ -12,7 +12,9 @@ class FileChooser;
 
 /// The calendars the calendar widget reads: the standard places found on this machine and
 /// the folders the user added, which "Add Folder…" (through the folder chooser) and
-/// "Remove" change. Paths are shown as plain text. Follows the service in place.
+/// "Remove" change; below, while there are any, the calendar files left out for taking too
+/// long to read, with "Read Again". Paths are shown as plain text. Follows the service in
+/// place.
 class CalendarLocationsView final : public QWidget
 {
     Q_OBJECT
@@ -25,6 +27,9 @@ public:
     QListWidget* list() const { return m_list; }
     QPushButton* addButton() const { return m_addButton; }
     QPushButton* removeButton() const { return m_removeButton; }
+    QWidget* skippedPart() const { return m_skipped; }
+    QListWidget* skippedList() const { return m_skippedList; }
+    QPushButton* readAgainButton() const { return m_readAgainButton; }
 
     /// Lists the places again (the standard ones may have appeared or gone).
     void refresh();
@@ -36,12 +41,16 @@ private:
     void addFolder();
     void removeSelected();
     void updateButtons();
+    void refreshSkipped();
 
     CalendarManager& m_manager;
     FileChooser* m_chooser;
     QListWidget* m_list = nullptr;
     QPushButton* m_addButton = nullptr;
     QPushButton* m_removeButton = nullptr;
+    QWidget* m_skipped = nullptr;
+    QListWidget* m_skippedList = nullptr;
+    QPushButton* m_readAgainButton = nullptr;
 };
 
 } // namespace marbletray

@@ -1,11 +1,13 @@
 #include "settings/widgets/panels/CalendarPanel.h"
 
 #include "platform/AppEvents.h"
+#include "platform/CalendarSource.h"
 #include "platform/Defaults.h"
 #include "platform/FileChooser.h"
 #include "settings/widgets/WidgetColorPicker.h"
 #include "settings/widgets/panels/CalendarLocationsView.h"
 #include "support/TempEnvironment.h"
+#include "support/Waits.h"
 #include "views/ColorGridView.h"
 #include "widgets/CalendarManager.h"
 
@@ -18,6 +20,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <mutex>
 #include <utility>
 
 namespace marbletray {
@@ -186,6 +190,64 @@ TEST_F(CalendarPanelTest, ChangesFromElsewhereMoveTheMarks)
     m_calendar.setIsEnabled(false);
     EXPECT_FALSE(part("optionsWidget")->isVisibleTo(&m_panel));
     EXPECT_FALSE(part("accessNoteWidget")->isVisibleTo(&m_panel));
+}
+
+/// Calendars of which some took too long to read, until they are read again.
+class SkippingSource final : public CalendarSource
+{
+public:
+    std::vector<CalendarEvent> events(const QDateTime&, const QDateTime&) const override
+    {
+        ++reads;
+        return {};
+    }
+    void startWatching() override {}
+    void stopWatching() override {}
+    QStringList skippedFiles() const override
+    {
+        std::lock_guard lock(m_mutex);
+        return skipped;
+    }
+    void readSkippedAgain() override
+    {
+        std::lock_guard lock(m_mutex);
+        skipped.clear();
+        ++askedAgain;
+    }
+
+    QStringList skipped;
+    mutable std::atomic<int> reads{0};
+    int askedAgain = 0;
+
+private:
+    mutable std::mutex m_mutex;
+};
+
+TEST(CalendarPanelSkippedTest, ACalendarLeftOutForTakingTooLongIsShownAndReadAgainHere)
+{
+    test::TempEnvironment env;
+    SkippingSource source;
+    const QString slow = env.filesDir() + QStringLiteral("/<b>Team</b>/slow.ics");
+    source.skipped = {slow};
+    Defaults::instance().setValue(QLatin1String(CalendarManager::accessConsentKey), true);
+    CalendarManager manager(Defaults::instance(), source);
+    CalendarPanel panel(manager);
+    panel.show();
+    CalendarLocationsView* view = panel.locations();
+    EXPECT_FALSE(view->skippedPart()->isVisibleTo(&panel)); // nothing read yet
+
+    manager.setIsEnabled(true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->skippedPart()->isVisible(); }, test::waitMs));
+    EXPECT_EQ(manager.skippedFiles(), QStringList{slow});
+    ASSERT_EQ(view->skippedList()->count(), 1);
+    EXPECT_EQ(view->skippedList()->item(0)->text(), QDir::toNativeSeparators(slow)); // as written
+
+    const int reads = source.reads;
+    QTest::mouseClick(view->readAgainButton(), Qt::LeftButton);
+    EXPECT_EQ(source.askedAgain, 1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !manager.isFetching() && source.reads > reads; }, test::waitMs));
+    EXPECT_FALSE(view->skippedPart()->isVisible());
+    EXPECT_TRUE(manager.skippedFiles().isEmpty());
 }
 
 } // namespace
