@@ -47,9 +47,15 @@ inline QByteArray rtfOf(int n)
     return rtf;
 }
 
-// 10 top-level groups of 4 subgroups of 5 groups each: 250 groups, 40 links in each.
-inline std::vector<LinkItem> makeTree()
+// 10 top-level groups of 4 subgroups of 5 groups each: 250 groups, 40 links in each. Larger
+// trees keep the shape with more top-level groups (50,000 links: 50 of them, 1,250 groups) and
+// one note in every hundred links, as far as `noteCount` per 10,000.
+inline std::vector<LinkItem> makeTree(int links = linkCount)
 {
+    const int linkCount = links;
+    const int noteCount = bench::noteCount * std::max(1, links / bench::linkCount);
+    const int topGroups = std::max(1, links / 1000);
+    const int groupCount = topGroups * 20;
     int made = 0;
     int notes = 0;
     auto fill = [&](LinkItem& group, int count) {
@@ -80,7 +86,7 @@ inline std::vector<LinkItem> makeTree()
         }
     };
     std::vector<LinkItem> tree;
-    for (int a = 0; a < 10; ++a) {
+    for (int a = 0; a < topGroups; ++a) {
         LinkItem top = LinkItem::makeGroup(QStringLiteral("Group %1").arg(a));
         for (int b = 0; b < 4; ++b) {
             LinkItem mid = LinkItem::makeGroup(QStringLiteral("Group %1.%2").arg(a).arg(b));
@@ -105,7 +111,7 @@ inline std::vector<LinkItem> editedCopy(const std::vector<LinkItem>& tree, unsig
     auto edit = [&random](std::vector<LinkItem>& list, auto& self) -> void {
         for (LinkItem& link : list) {
             if (link.children) {
-                self(*link.children, self);
+                self(link.children->edit(), self);
             } else if (random() % 10 == 0) {
                 link.name += QStringLiteral(" (edited)");
                 link.modifiedAt = link.modifiedAt->addSecs(60);

@@ -187,14 +187,17 @@ void BM_ReorderingDrop(benchmark::State& state)
 }
 BENCHMARK(BM_ReorderingDrop)->Unit(benchmark::kMillisecond);
 
-// The view's share of a store change that changed nothing it shows: taking in the store's
-// tree and repainting (what follows every store change, beyond the changed rows).
+// The view's share of a replacement of the whole tree that changed nothing it shows (a merge
+// that brought nothing new): comparing the store's tree with the rows and repainting. An edit
+// no longer costs this: the store says what it changed.
 void BM_RebuildAfterChange(benchmark::State& state)
 {
     Bench& b = bench();
     LinksTreeView view(*b.store, b.state, nullptr, &b.checker);
     showView(view);
     for (auto _ : state) {
+        // What a replacement of the whole tree (a merge, an import) announces.
+        Q_EMIT b.store->linkTreeChanged(LinkTreeChange::replaced());
         Q_EMIT b.store->linksChanged();
         paintOnce(view);
     }

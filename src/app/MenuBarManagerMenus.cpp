@@ -176,7 +176,7 @@ void MenuBarManager::addMenuItems(const LinkItem& link, QMenu* menu)
     const LinkItem& held = holder->front();
     LinkMenu::Links children;
     if (held.isGroup())
-        children = held.children ? LinkMenu::Links(holder, &*held.children) : nullptr;
+        children = held.children ? LinkMenu::Links(holder, &held.children->items()) : nullptr;
     menu->addAction(makeMenuItem(held, std::move(children), menu, menuContext()));
 }
 

@@ -97,21 +97,6 @@ void deleteFaviconFromDisk(const QUuid& id)
     QFile::remove(faviconFilePath(faviconCacheDir(), id));
 }
 
-/// Gives the node `id` (first in pre-order) the bytes; true when it was found.
-bool setFaviconData(const std::optional<QByteArray>& bytes, const QUuid& id, std::vector<LinkItem>& items)
-{
-    for (LinkItem& item : items) {
-        if (item.id == id) {
-            item.faviconData = bytes;
-            return true;
-        }
-        if (item.children && setFaviconData(bytes, id, *item.children)) {
-            return true;
-        }
-    }
-    return false;
-}
-
 const LinkItem* findById(const std::vector<LinkItem>& items, const QUuid& id)
 {
     for (const LinkItem& item : items) {
@@ -191,12 +176,12 @@ void LinkStore::hydrateFaviconsFromDisk()
                         }
                     }
                     if (item.children) {
-                        apply(*item.children);
+                        apply(item.children->edit());
                     }
                 }
             };
-            apply(m_links);
-            Q_EMIT linksChanged();
+            apply(m_links.edit());
+            announce(LinkTreeChange::replaced());
         });
 }
 
@@ -293,8 +278,10 @@ void LinkStore::finishFaviconSearch(const PendingFavicon& pending, const std::op
         return;
     }
     writeFaviconToDisk(*bytes, pending.id);
-    setFaviconData(bytes, pending.id, m_links);
-    Q_EMIT linksChanged();
+    if (const Slot slot = findSlot(pending.id); slot.list) {
+        (*slot.list)[static_cast<size_t>(slot.index)].faviconData = bytes;
+        announce(changeAt(LinkTreeChange::Kind::Changed, slot));
+    }
 }
 
 void LinkStore::fetchAllFavicons()
@@ -320,8 +307,10 @@ void LinkStore::fetchAllFavicons()
 void LinkStore::removeFavicon(const LinkItem& link)
 {
     deleteFaviconFromDisk(link.id);
-    setFaviconData(std::nullopt, link.id, m_links);
-    Q_EMIT linksChanged();
+    if (const Slot slot = findSlot(link.id); slot.list) {
+        (*slot.list)[static_cast<size_t>(slot.index)].faviconData.reset();
+        announce(changeAt(LinkTreeChange::Kind::Changed, slot));
+    }
 }
 
 } // namespace marbletray

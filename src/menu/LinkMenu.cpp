@@ -68,7 +68,7 @@ bool LinkMenu::populate()
 LinkMenu::Links LinkMenu::childrenOf(qsizetype index) const
 {
     const LinkItem& link = linkAt(index);
-    return Links(m_links, link.children ? &*link.children : &noLinks());
+    return Links(m_links, link.children ? &link.children->items() : &noLinks());
 }
 
 qsizetype LinkMenu::shownCount() const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/LinkType.h"
+#include "model/SharedList.h"
 
 #include <QByteArray>
 #include <QColor>
@@ -19,9 +20,14 @@ namespace marbletray {
 
 struct ColorEntry;
 struct IconEntry;
+struct LinkItem;
+
+/// The members of a group: copies share them until one is changed.
+using LinkList = SharedList<LinkItem>;
 
 /// One node of the link tree: a file, a folder, a web or network address, a rich-text
-/// note or a group. A value record of sixteen fields; equality covers all of them.
+/// note or a group. A value record of sixteen fields; equality covers all of them. A copy
+/// shares the members of a group (see `LinkList`), so copying a node costs its own fields.
 struct LinkItem
 {
     /// The prefix of every note's path.
@@ -36,7 +42,7 @@ struct LinkItem
     QString name;
     QString path; ///< absolute path, address, "" for groups, note path
     LinkType type = LinkType::File;
-    std::optional<std::vector<LinkItem>> children;
+    std::optional<LinkList> children;
     std::optional<QByteArray> bookmarkData;
     std::optional<QString> customIconName;
     std::optional<QString> customIconColor;

@@ -74,7 +74,7 @@ LinkStore::~LinkStore()
 void LinkStore::setLinks(std::vector<LinkItem> links)
 {
     m_links = std::move(links);
-    Q_EMIT linksChanged();
+    announce(LinkTreeChange::replaced());
 }
 
 void LinkStore::setCloudSyncLastSyncDate(std::optional<QDateTime> date)

@@ -3,6 +3,7 @@
 #include "model/CloudSyncError.h"
 #include "model/LinkItem.h"
 #include "model/LinkLocation.h"
+#include "model/LinkTreeChange.h"
 #include "platform/FileStamp.h"
 #include "platform/SyncFolder.h"
 #include "platform/SyncFolderWatcher.h"
@@ -65,7 +66,11 @@ public:
 
     // ---- Published state ----------------------------------------------------------
 
-    const std::vector<LinkItem>& links() const { return m_links; }
+    const std::vector<LinkItem>& links() const { return m_links.items(); }
+    /// The tree as a shared list: a copy costs nothing until the store changes it.
+    const LinkList& sharedLinks() const { return m_links; }
+    /// The store's node of `id` at any depth; null when none. Valid until the next edit.
+    const LinkItem* link(const QUuid& id) const;
     /// Replaces the tree in memory and announces it; does not save.
     void setLinks(std::vector<LinkItem> links);
 
@@ -488,6 +493,9 @@ public:
     QStringList keptAsideFiles() const { return m_keptAsideFiles; }
 
 Q_SIGNALS:
+    /// One change of the tree, as it happened (several may come before one `linksChanged`).
+    void linkTreeChanged(const marbletray::LinkTreeChange& change);
+    /// The tree changed (after its `linkTreeChanged`).
     void linksChanged();
     void cloudSyncLastSyncDateChanged();
     void autoSyncEnabledChanged(bool enabled);
@@ -665,13 +673,32 @@ private:
         LinkItem* parent = nullptr;
         qint64 depth = -1;
     };
+    struct ConstSlot
+    {
+        const std::vector<LinkItem>* list = nullptr;
+        qint64 index = -1;
+        const LinkItem* parent = nullptr;
+        qint64 depth = -1;
+    };
+    /// Positions of the node `id` and of the groups above it, top level first; empty when
+    /// none. Reads only.
+    std::vector<size_t> pathTo(const QUuid& id) const;
+    /// The place of node `id`, its list and those above it made the store's own to change.
     Slot findSlot(const QUuid& id);
+    ConstSlot findSlot(const QUuid& id) const;
     LinkItem* findNode(const QUuid& id);
     const LinkItem* findNode(const QUuid& id) const;
     bool isDescendant(const QUuid& parentId, const QUuid& childId) const;
     void performMove(const QUuid& id, const std::optional<QUuid>& toGroupId, qint64 at);
     /// `insertLinkAtDestination` without the depth check: a move has checked already.
     void placeLink(const LinkItem& link, const std::optional<QUuid>& toGroupId, qint64 at);
+    /// Puts `link` at the clamped position of `toGroupId` (the end of the top level when
+    /// no group has that id); where it now lies. Announces nothing.
+    Slot putLink(LinkItem link, const std::optional<QUuid>& toGroupId, qint64 at);
+    /// A change of `kind` for the node at `slot`.
+    static LinkTreeChange changeAt(LinkTreeChange::Kind kind, const Slot& slot);
+    /// `linkTreeChanged(change)`, then `linksChanged`.
+    void announce(const LinkTreeChange& change);
     /// Whether `link` put at `depth` keeps its whole subtree within the tree's depth
     /// limit; logs the refusal when not.
     static bool fitsTreeDepth(const LinkItem& link, qint64 depth);
@@ -680,7 +707,7 @@ private:
     Defaults& m_defaults;
     FileChooser* m_fileChooser = nullptr;
 
-    std::vector<LinkItem> m_links;
+    LinkList m_links;
     Tombstones m_deletedTombstones;
     std::optional<QDateTime> m_cloudSyncLastSyncDate;
     bool m_isInitialized = false;

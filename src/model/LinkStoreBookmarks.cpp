@@ -82,7 +82,7 @@ void applyRefreshedBookmarks(const RefreshedBookmarks& refreshed, std::vector<Li
             link.bookmarkData = it->second;
         }
         if (link.children) {
-            applyRefreshedBookmarks(refreshed, *link.children);
+            applyRefreshedBookmarks(refreshed, link.children->edit());
         }
     }
 }
@@ -281,7 +281,7 @@ std::vector<LinkItem> LinkStore::withNewBookmarks(const std::vector<LinkItem>& l
                 }
             }
             if (link.children) {
-                self(*link.children, self);
+                self(link.children->edit(), self);
             }
         }
     };

@@ -3,6 +3,7 @@
 #include "platform/Log.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace marbletray {
 namespace {
@@ -11,7 +12,7 @@ const Log linkStoreMovesLog("LinkStore");
 bool containsId(const std::vector<LinkItem>& items, const QUuid& id)
 {
     return std::any_of(items.begin(), items.end(), [&](const LinkItem& child) {
-        return child.id == id || (child.children && containsId(*child.children, id));
+        return child.id == id || (child.children && containsId(child.children->items(), id));
     });
 }
 
@@ -34,12 +35,12 @@ qint64 LinkStore::maxNestedDepth(const LinkItem& item)
 bool LinkStore::isDescendant(const QUuid& parentId, const QUuid& childId) const
 {
     const LinkItem* parent = findNode(parentId);
-    return parent && parent->children && containsId(*parent->children, childId);
+    return parent && parent->children && containsId(parent->children->items(), childId);
 }
 
 LinkStore::MoveVerdict LinkStore::moveVerdict(const QUuid& id, const std::optional<QUuid>& toGroupId) const
 {
-    const Slot source = const_cast<LinkStore*>(this)->findSlot(id);
+    const ConstSlot source = findSlot(id);
     if (!source.list) {
         return MoveVerdict::NoNode;
     }
@@ -48,7 +49,7 @@ LinkStore::MoveVerdict LinkStore::moveVerdict(const QUuid& id, const std::option
     if (!toGroupId || (source.parent && source.parent->id == *toGroupId)) {
         return MoveVerdict::Allowed;
     }
-    const Slot target = const_cast<LinkStore*>(this)->findSlot(*toGroupId);
+    const ConstSlot target = findSlot(*toGroupId);
     if (!target.list) {
         return MoveVerdict::NoTarget;
     }
@@ -98,7 +99,7 @@ void LinkStore::moveLink(const QUuid& id, const std::optional<QUuid>& toGroupId,
 
 void LinkStore::performMove(const QUuid& id, const std::optional<QUuid>& toGroupId, qint64 at)
 {
-    const Slot source = findSlot(id);
+    Slot source = findSlot(id);
     const bool sameContainer = source.parent ? (toGroupId && *toGroupId == source.parent->id) : !toGroupId;
     qint64 insertion = at;
     if (sameContainer) {
@@ -110,10 +111,28 @@ void LinkStore::performMove(const QUuid& id, const std::optional<QUuid>& toGroup
             return; // already there: no edit
         }
     }
+    LinkTreeChange change;
+    change.kind = LinkTreeChange::Kind::Moved;
+    change.id = id;
+    change.row = source.index;
+    if (source.parent) {
+        change.parent = source.parent->id;
+    }
     LinkItem moved = std::move((*source.list)[static_cast<size_t>(source.index)]);
     source.list->erase(source.list->begin() + source.index);
     moved.modifiedAt = now();
-    placeLink(moved, toGroupId, insertion);
+    const Slot placed = putLink(std::move(moved), toGroupId, insertion);
+    change.toRow = placed.index;
+    change.link = &(*placed.list)[static_cast<size_t>(placed.index)];
+    if (placed.parent) {
+        change.toParent = placed.parent->id;
+        change.toParentLink = placed.parent;
+    }
+    // The list the node left, as it is now (putting it may have copied that list).
+    if (change.parent) {
+        change.parentLink = link(*change.parent);
+    }
+    announce(change);
     saveLinks(true);
 }
 
@@ -122,7 +141,7 @@ void LinkStore::insertLinkAtDestination(const LinkItem& link, const std::optiona
 {
     qint64 depth = 0;
     if (toGroupId) {
-        const Slot target = findSlot(*toGroupId);
+        const ConstSlot target = std::as_const(*this).findSlot(*toGroupId);
         if (target.list && (*target.list)[static_cast<size_t>(target.index)].isGroup()) {
             depth = target.depth + 1;
         }
@@ -132,60 +151,89 @@ void LinkStore::insertLinkAtDestination(const LinkItem& link, const std::optiona
     }
 }
 
-void LinkStore::placeLink(const LinkItem& link, const std::optional<QUuid>& toGroupId, qint64 at)
+LinkStore::Slot LinkStore::putLink(LinkItem link, const std::optional<QUuid>& toGroupId, qint64 at)
 {
-    std::vector<LinkItem>* list = &m_links;
+    Slot slot{&m_links.edit(), 0, nullptr, 0};
     if (toGroupId) {
-        LinkItem* group = findNode(*toGroupId);
+        const Slot target = findSlot(*toGroupId);
+        LinkItem* group = target.list ? &(*target.list)[static_cast<size_t>(target.index)] : nullptr;
         if (group && group->isGroup()) {
             if (!group->children) {
                 group->children.emplace();
             }
-            list = &*group->children;
+            slot = {&group->children->edit(), 0, group, target.depth + 1};
         } else {
             // No such group: the top level keeps the node rather than losing it.
             at = static_cast<qint64>(m_links.size());
         }
     }
-    list->insert(list->begin() + clampIndexForList(at, list->size()), link);
-    Q_EMIT linksChanged();
+    slot.index = clampIndexForList(at, slot.list->size());
+    slot.list->insert(slot.list->begin() + slot.index, std::move(link));
+    return slot;
+}
+
+void LinkStore::placeLink(const LinkItem& link, const std::optional<QUuid>& toGroupId, qint64 at)
+{
+    announce(changeAt(LinkTreeChange::Kind::Inserted, putLink(link, toGroupId, at)));
 }
 
 void LinkStore::moveLinks(const std::set<qint64>& from, qint64 to)
 {
     const qint64 count = static_cast<qint64>(m_links.size());
     to = clampIndexForList(to, m_links.size());
-    std::vector<LinkItem> before;
-    std::vector<LinkItem> moved;
-    std::vector<LinkItem> after;
+    // Ids, not references: the list changes under the moves.
+    std::vector<QUuid> moved;
+    std::optional<QUuid> anchor;
     for (qint64 i = 0; i < count; ++i) {
-        LinkItem& item = m_links[static_cast<size_t>(i)];
+        const QUuid id = m_links.items()[static_cast<size_t>(i)].id;
         if (from.contains(i)) {
-            moved.push_back(item);
+            moved.push_back(id);
         } else if (i < to) {
-            before.push_back(item);
-        } else {
-            after.push_back(item);
+            anchor = id;
         }
     }
-    std::vector<LinkItem> reordered;
-    reordered.reserve(m_links.size());
-    for (auto* part : {&before, &moved, &after}) {
-        std::move(part->begin(), part->end(), std::back_inserter(reordered));
+    // The new order is the rows before `to`, the moved rows, then the rest. The rows that
+    // stay keep their order, so each moved row in turn goes right after the row it follows
+    // in the new order (the last row before `to` for the first one): one move each.
+    const auto rowOf = [this](const QUuid& id) {
+        const std::vector<LinkItem>& current = m_links.items();
+        const auto found = std::find_if(current.begin(), current.end(),
+                                        [&id](const LinkItem& item) { return item.id == id; });
+        return static_cast<qint64>(std::distance(current.begin(), found));
+    };
+    bool changed = false;
+    for (const QUuid& id : moved) {
+        const qint64 row = rowOf(id);
+        const qint64 after = anchor ? rowOf(*anchor) + 1 : 0;
+        anchor = id;
+        if (row == after) {
+            continue;
+        }
+        // Where the row lands once taken out of the list.
+        const qint64 target = row < after ? after - 1 : after;
+        std::vector<LinkItem>& list = m_links.edit();
+        LinkItem item = std::move(list[static_cast<size_t>(row)]);
+        list.erase(list.begin() + row);
+        list.insert(list.begin() + target, std::move(item));
+        LinkTreeChange change;
+        change.kind = LinkTreeChange::Kind::Moved;
+        change.id = id;
+        change.row = row;
+        change.toRow = target;
+        change.link = &list[static_cast<size_t>(target)];
+        Q_EMIT linkTreeChanged(change);
+        changed = true;
     }
-    const bool unchanged = std::equal(reordered.begin(), reordered.end(), m_links.begin(), m_links.end(),
-                                      [](const LinkItem& a, const LinkItem& b) { return a.id == b.id; });
-    if (unchanged) {
+    if (!changed) {
         return;
     }
-    m_links = std::move(reordered);
     Q_EMIT linksChanged();
     saveLinks(true);
 }
 
 bool LinkStore::canIndent(const QUuid& id) const
 {
-    const Slot slot = const_cast<LinkStore*>(this)->findSlot(id);
+    const ConstSlot slot = findSlot(id);
     if (!slot.list || slot.index == 0) {
         return false;
     }
@@ -195,13 +243,13 @@ bool LinkStore::canIndent(const QUuid& id) const
 
 bool LinkStore::canOutdent(const QUuid& id) const
 {
-    const Slot slot = const_cast<LinkStore*>(this)->findSlot(id);
+    const ConstSlot slot = findSlot(id);
     if (!slot.list || !slot.parent) {
         return false;
     }
     // Offered only where the move itself is allowed: in a tree deeper than the limit, the
     // grandparent may still be too deep to take the node.
-    const Slot parentSlot = const_cast<LinkStore*>(this)->findSlot(slot.parent->id);
+    const ConstSlot parentSlot = findSlot(slot.parent->id);
     const std::optional<QUuid> grandparent =
         parentSlot.parent ? std::optional<QUuid>(parentSlot.parent->id) : std::nullopt;
     return canMove(id, grandparent);

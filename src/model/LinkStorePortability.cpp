@@ -17,7 +17,7 @@ void makePortableIn(std::vector<LinkItem>& links, const QString& home)
             }
         }
         if (link.children) {
-            makePortableIn(*link.children, home);
+            makePortableIn(link.children->edit(), home);
         }
     }
 }
@@ -31,7 +31,7 @@ void resolveHomePathsIn(std::vector<LinkItem>& links, const QString& home)
             link.path = home;
         }
         if (link.children) {
-            resolveHomePathsIn(*link.children, home);
+            resolveHomePathsIn(link.children->edit(), home);
         }
     }
 }

@@ -15,27 +15,27 @@ namespace {
 const Log linkStoreTreeLog("LinkStore");
 
 // Members of groups, searched level by level: a group's own members before the groups
-// nested in them, the whole of one top-level group before the next.
-bool searchGroups(std::vector<LinkItem>& items, const QUuid& id, qint64 depth, std::vector<LinkItem>*& list,
-                  qint64& index, LinkItem*& parent, qint64& foundDepth)
+// nested in them, the whole of one top-level group before the next. The search only reads;
+// `path` gets the position of each node on the way down, the found node's last.
+bool searchGroups(const std::vector<LinkItem>& items, const QUuid& id, std::vector<size_t>& path)
 {
-    for (LinkItem& node : items) {
+    for (size_t i = 0; i < items.size(); ++i) {
+        const LinkItem& node = items[i];
         if (!node.isGroup() || !node.children) {
             continue;
         }
-        std::vector<LinkItem>& members = *node.children;
+        const std::vector<LinkItem>& members = node.children->items();
+        path.push_back(i);
         for (size_t k = 0; k < members.size(); ++k) {
             if (members[k].id == id) {
-                list = &members;
-                index = static_cast<qint64>(k);
-                parent = &node;
-                foundDepth = depth;
+                path.push_back(k);
                 return true;
             }
         }
-        if (searchGroups(members, id, depth + 1, list, index, parent, foundDepth)) {
+        if (searchGroups(members, id, path)) {
             return true;
         }
+        path.pop_back();
     }
     return false;
 }
@@ -60,17 +60,53 @@ qint64 LinkStore::clampIndexForList(qint64 index, size_t count)
     return std::clamp<qint64>(index, 0, static_cast<qint64>(count));
 }
 
-LinkStore::Slot LinkStore::findSlot(const QUuid& id)
+std::vector<size_t> LinkStore::pathTo(const QUuid& id) const
 {
-    for (size_t i = 0; i < m_links.size(); ++i) {
-        if (m_links[i].id == id) {
-            return {&m_links, static_cast<qint64>(i), nullptr, 0};
+    const std::vector<LinkItem>& top = m_links.items();
+    for (size_t i = 0; i < top.size(); ++i) {
+        if (top[i].id == id) {
+            return {i};
         }
     }
-    Slot slot;
-    if (!searchGroups(m_links, id, 1, slot.list, slot.index, slot.parent, slot.depth)) {
+    std::vector<size_t> path;
+    if (!searchGroups(top, id, path)) {
         return {};
     }
+    return path;
+}
+
+LinkStore::Slot LinkStore::findSlot(const QUuid& id)
+{
+    const std::vector<size_t> path = pathTo(id);
+    if (path.empty()) {
+        return {};
+    }
+    // Only the lists on the way down are made the store's own (copied when shared).
+    Slot slot{&m_links.edit(), 0, nullptr, 0};
+    for (size_t level = 0; level + 1 < path.size(); ++level) {
+        LinkItem& group = (*slot.list)[path[level]];
+        slot.parent = &group;
+        slot.list = &group.children->edit();
+    }
+    slot.index = static_cast<qint64>(path.back());
+    slot.depth = static_cast<qint64>(path.size()) - 1;
+    return slot;
+}
+
+LinkStore::ConstSlot LinkStore::findSlot(const QUuid& id) const
+{
+    const std::vector<size_t> path = pathTo(id);
+    if (path.empty()) {
+        return {};
+    }
+    ConstSlot slot{&m_links.items(), 0, nullptr, 0};
+    for (size_t level = 0; level + 1 < path.size(); ++level) {
+        const LinkItem& group = (*slot.list)[path[level]];
+        slot.parent = &group;
+        slot.list = &group.children->items();
+    }
+    slot.index = static_cast<qint64>(path.back());
+    slot.depth = static_cast<qint64>(path.size()) - 1;
     return slot;
 }
 
@@ -82,12 +118,39 @@ LinkItem* LinkStore::findNode(const QUuid& id)
 
 const LinkItem* LinkStore::findNode(const QUuid& id) const
 {
-    return const_cast<LinkStore*>(this)->findNode(id);
+    const ConstSlot slot = findSlot(id);
+    return slot.list ? &(*slot.list)[static_cast<size_t>(slot.index)] : nullptr;
+}
+
+const LinkItem* LinkStore::link(const QUuid& id) const
+{
+    return findNode(id);
+}
+
+LinkTreeChange LinkStore::changeAt(LinkTreeChange::Kind kind, const Slot& slot)
+{
+    LinkTreeChange change;
+    change.kind = kind;
+    const LinkItem& node = (*slot.list)[static_cast<size_t>(slot.index)];
+    change.id = node.id;
+    change.link = &node;
+    change.row = slot.index;
+    if (slot.parent) {
+        change.parent = slot.parent->id;
+        change.parentLink = slot.parent;
+    }
+    return change;
+}
+
+void LinkStore::announce(const LinkTreeChange& change)
+{
+    Q_EMIT linkTreeChanged(change);
+    Q_EMIT linksChanged();
 }
 
 LinkLocation LinkStore::findLinkLocation(const QUuid& id) const
 {
-    const Slot slot = const_cast<LinkStore*>(this)->findSlot(id);
+    const ConstSlot slot = findSlot(id);
     if (!slot.list) {
         return {};
     }
@@ -103,14 +166,13 @@ LinkLocation LinkStore::findLinkLocation(const QUuid& id) const
 
 qint64 LinkStore::getDepth(const QUuid& id) const
 {
-    const Slot slot = const_cast<LinkStore*>(this)->findSlot(id);
-    return slot.list ? slot.depth : -1;
+    return findSlot(id).list ? findSlot(id).depth : -1;
 }
 
 std::vector<GroupEntry> LinkStore::allGroups(const std::vector<LinkItem>* items, qint64 depth) const
 {
     std::vector<GroupEntry> out;
-    collectGroups(items ? *items : m_links, depth, out);
+    collectGroups(items ? *items : m_links.items(), depth, out);
     return out;
 }
 
@@ -129,7 +191,7 @@ void LinkStore::addLink(const LinkItem& link)
         return;
     }
     m_links.push_back(link);
-    Q_EMIT linksChanged();
+    announce(changeAt(LinkTreeChange::Kind::Inserted, {&m_links.edit(), qint64(m_links.size()) - 1, nullptr, 0}));
     saveLinks(true);
 }
 
@@ -138,8 +200,9 @@ void LinkStore::insertLink(const LinkItem& link, qint64 index)
     if (!fitsTreeDepth(link, 0)) {
         return;
     }
-    m_links.insert(m_links.begin() + clampIndexForList(index, m_links.size()), link);
-    Q_EMIT linksChanged();
+    const qint64 at = clampIndexForList(index, m_links.size());
+    m_links.insert(m_links.begin() + at, link);
+    announce(changeAt(LinkTreeChange::Kind::Inserted, {&m_links.edit(), at, nullptr, 0}));
     saveLinks(true);
 }
 
@@ -154,7 +217,16 @@ void LinkStore::removeLink(const LinkItem& link)
     for (Slot slot = findSlot(id); slot.list; slot = findSlot(id)) {
         auto position = slot.list->begin() + slot.index;
         recordTombstones(*position, date);
+        LinkTreeChange change;
+        change.kind = LinkTreeChange::Kind::Removed;
+        change.id = id;
+        change.row = slot.index;
+        if (slot.parent) {
+            change.parent = slot.parent->id;
+            change.parentLink = slot.parent;
+        }
         slot.list->erase(position);
+        Q_EMIT linkTreeChanged(change);
         removed = true;
     }
     if (!removed) {
@@ -190,8 +262,13 @@ void LinkStore::updateLink(const LinkItem& link, bool touchModifiedAt, Children 
     if (touchModifiedAt) {
         updated.modifiedAt = now();
     }
+    const bool membersReplaced = children == Children::Replace && !(updated.children == node->children);
     *node = std::move(updated);
-    Q_EMIT linksChanged();
+    LinkTreeChange change = changeAt(LinkTreeChange::Kind::Changed, slot);
+    if (membersReplaced) {
+        change.kind = LinkTreeChange::Kind::Replaced;
+    }
+    announce(change);
     saveLinks(true);
 }
 
@@ -209,7 +286,8 @@ bool LinkStore::addLinkToGroup(const LinkItem& link, const QUuid& groupId)
         group->children.emplace();
     }
     group->children->push_back(link);
-    Q_EMIT linksChanged();
+    announce(changeAt(LinkTreeChange::Kind::Inserted,
+                      {&group->children->edit(), qint64(group->children->size()) - 1, group, slot.depth + 1}));
     saveLinks(true);
     return true;
 }

@@ -22,7 +22,7 @@ void stamp(std::vector<LinkItem>& links, const QDateTime& date)
     for (LinkItem& link : links) {
         link.modifiedAt = date;
         if (link.children) {
-            stamp(*link.children, date);
+            stamp(link.children->edit(), date);
         }
     }
 }
@@ -38,7 +38,7 @@ void freshIdentities(std::vector<LinkItem>& links, QSet<QString>& taken)
         }
         taken.insert(link.stableId);
         if (link.children) {
-            freshIdentities(*link.children, taken);
+            freshIdentities(link.children->edit(), taken);
         }
     }
 }

@@ -139,7 +139,7 @@ qint64 liftTooDeep(std::vector<LinkItem>& list, qint64 depth)
     if (depth < LinkItem::maxTreeDepth) {
         for (LinkItem& item : list) {
             if (item.children) {
-                lifted += liftTooDeep(*item.children, depth + 1);
+                lifted += liftTooDeep(item.children->edit(), depth + 1);
             }
         }
         return lifted;
@@ -150,7 +150,7 @@ qint64 liftTooDeep(std::vector<LinkItem>& list, qint64 depth)
         for (LinkItem& member : members) {
             std::vector<LinkItem> below;
             if (member.children) {
-                below.swap(*member.children);
+                member.children->swap(below);
             }
             level.push_back(std::move(member));
             lifted += moved ? 1 : 0;

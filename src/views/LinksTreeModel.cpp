@@ -21,7 +21,7 @@ bool isFileKind(const LinkItem& link)
     return link.type == LinkType::File || link.type == LinkType::Folder;
 }
 
-// Copies of the store's tree share their bytes: equal buffers need no comparison.
+// Copies of the store's records share their bytes: equal buffers need no comparison.
 bool sameTreeBytes(const QByteArray& a, const QByteArray& b)
 {
     return (a.constData() == b.constData() && a.size() == b.size()) || a == b;
@@ -82,9 +82,13 @@ LinksTreeModel::LinksTreeModel(LinkStore& store, ExistenceChecker* checker, QObj
     , m_store(store)
     , m_checker(checker ? checker : &ExistenceChecker::shared())
 {
-    connect(&m_store, &LinkStore::linksChanged, this, &LinksTreeModel::update);
-    m_tree = m_store.links();
-    addNodes(m_tree, nullptr, 0, m_topLevel, 0, m_tree.size());
+    connect(&m_store, &LinkStore::linkTreeChanged, this, &LinksTreeModel::apply);
+    // The rows follow each change as it comes; the rest of the view (its selection) once the
+    // store's own followers have seen the whole edit, as they were connected first.
+    connect(&m_store, &LinkStore::linksChanged, this, &LinksTreeModel::updated);
+    const std::vector<LinkItem>& tree = m_store.links();
+    addNodes(tree, nullptr, 0, m_topLevel, 0, tree.size());
+    m_newPaths.clear();
     checkPaths();
 }
 
@@ -106,28 +110,175 @@ QImage LinksTreeModel::decodeFavicon(const QByteArray& bytes)
     return reader.read();
 }
 
-void LinksTreeModel::update()
+void LinksTreeModel::apply(const LinkTreeChange& change)
 {
-    // The nodes point into the previous copy until each is matched with its new record;
-    // it (and the nodes of removed rows) go once every row signal is out.
-    const std::vector<LinkItem> previous = std::exchange(m_tree, m_store.links());
-    m_pathsChanged = false;
-    updateList(nullptr, m_topLevel, m_tree, 0);
-    const bool removed = !m_removed.empty();
-    m_removed.clear();
-    if (removed || m_faviconsChanged) {
-        // Icons of links that are gone, or that changed theirs, are not kept.
-        for (auto it = m_favicons.begin(); it != m_favicons.end();) {
-            const Node* n = m_byId.value(it.key(), nullptr);
-            const bool current = n && n->link->faviconData && sameTreeBytes(*n->link->faviconData, it->bytes);
-            it = current ? std::next(it) : m_favicons.erase(it);
+    m_newPaths.clear();
+    bool done = false;
+    switch (change.kind) {
+    case LinkTreeChange::Kind::Inserted:
+        done = applyInserted(change);
+        break;
+    case LinkTreeChange::Kind::Removed:
+        done = applyRemoved(change);
+        break;
+    case LinkTreeChange::Kind::Moved:
+        done = applyMoved(change);
+        break;
+    case LinkTreeChange::Kind::Changed:
+        done = applyChanged(change);
+        break;
+    case LinkTreeChange::Kind::Replaced:
+        if (!change.id.isNull()) {
+            Node* group = m_byId.value(change.id, nullptr);
+            if (group && change.link) {
+                applyReplaced(group, change.link);
+                done = true;
+            }
         }
-        m_faviconsChanged = false;
+        break;
     }
-    if (m_pathsChanged || removed) {
-        checkPaths();
+    if (!done) {
+        // A whole replacement, or a change that does not fit what is shown (which the
+        // store never sends): the tree is compared with the store's.
+        applyReplaced(nullptr, nullptr);
     }
-    Q_EMIT updated();
+    // Nodes of removed rows go once every row signal is out.
+    m_removed.clear();
+    checkNewPaths();
+}
+
+std::vector<LinksTreeModel::Node*>* LinksTreeModel::listOf(const std::optional<QUuid>& parent, Node** parentNode)
+{
+    *parentNode = nullptr;
+    if (!parent) {
+        return &m_topLevel;
+    }
+    Node* group = m_byId.value(*parent, nullptr);
+    if (!group) {
+        return nullptr;
+    }
+    *parentNode = group;
+    return &group->children;
+}
+
+void LinksTreeModel::refreshMembers(Node* group, const LinkItem* record)
+{
+    if (group && record && record->id == group->record.id) {
+        group->record.children = record->children;
+    }
+}
+
+bool LinksTreeModel::applyInserted(const LinkTreeChange& change)
+{
+    Node* parentNode = nullptr;
+    std::vector<Node*>* list = listOf(change.parent, &parentNode);
+    if (!list || !change.link || change.row < 0 || change.row > static_cast<qint64>(list->size()) ||
+        m_byId.contains(change.id)) {
+        return false;
+    }
+    const int row = static_cast<int>(change.row);
+    beginInsertRows(parentNode ? indexOfNode(parentNode) : QModelIndex(), row, row);
+    Node* made = makeNode(*change.link, parentNode, parentNode ? parentNode->depth + 1 : 0);
+    list->insert(list->begin() + row, made);
+    renumber(*list, static_cast<size_t>(row));
+    refreshMembers(parentNode, change.parentLink);
+    endInsertRows();
+    return true;
+}
+
+bool LinksTreeModel::applyRemoved(const LinkTreeChange& change)
+{
+    Node* node = m_byId.value(change.id, nullptr);
+    Node* parentNode = nullptr;
+    std::vector<Node*>* list = listOf(change.parent, &parentNode);
+    if (!node || !list || node->parent != parentNode || change.row != node->row) {
+        return false;
+    }
+    const int row = node->row;
+    beginRemoveRows(parentNode ? indexOfNode(parentNode) : QModelIndex(), row, row);
+    forgetNodes(node);
+    list->erase(list->begin() + row);
+    renumber(*list, static_cast<size_t>(row));
+    refreshMembers(parentNode, change.parentLink);
+    endRemoveRows();
+    return true;
+}
+
+bool LinksTreeModel::applyMoved(const LinkTreeChange& change)
+{
+    Node* node = m_byId.value(change.id, nullptr);
+    Node* fromNode = nullptr;
+    Node* toNode = nullptr;
+    std::vector<Node*>* from = listOf(change.parent, &fromNode);
+    std::vector<Node*>* to = listOf(change.toParent, &toNode);
+    if (!node || !change.link || !from || !to || node->parent != fromNode || change.row != node->row) {
+        return false;
+    }
+    const int row = node->row;
+    const qint64 limit = static_cast<qint64>(to->size()) - (from == to ? 1 : 0);
+    if (change.toRow < 0 || change.toRow > limit) {
+        return false;
+    }
+    const int toRow = static_cast<int>(change.toRow);
+    // Qt counts the destination among the rows before the move.
+    const int destination = (from == to && toRow > row) ? toRow + 1 : toRow;
+    const QModelIndex fromIndex = fromNode ? indexOfNode(fromNode) : QModelIndex();
+    const QModelIndex toIndex = toNode ? indexOfNode(toNode) : QModelIndex();
+    if (!beginMoveRows(fromIndex, row, row, toIndex, destination)) {
+        return false; // into itself, or nowhere: the comparison sorts it out
+    }
+    from->erase(from->begin() + row);
+    renumber(*from, static_cast<size_t>(row));
+    to->insert(to->begin() + toRow, node);
+    renumber(*to, static_cast<size_t>(std::min(row, toRow)));
+    node->parent = toNode;
+    const int depth = toNode ? toNode->depth + 1 : 0;
+    const bool deeper = depth != node->depth;
+    setDepth(node, depth);
+    refreshMembers(fromNode, change.parentLink);
+    refreshMembers(toNode, change.toParentLink);
+    endMoveRows();
+    if (!updateNode(node, *change.link) && deeper) {
+        const QModelIndex changed = indexOfNode(node);
+        Q_EMIT dataChanged(changed, changed, {LevelRole});
+    }
+    if (deeper) {
+        // The level of its members is part of what their rows show too.
+        const auto levels = [this](Node* n, const auto& self) -> void {
+            for (Node* child : n->children) {
+                const QModelIndex changed = indexOfNode(child);
+                Q_EMIT dataChanged(changed, changed, {LevelRole});
+                self(child, self);
+            }
+        };
+        levels(node, levels);
+    }
+    return true;
+}
+
+bool LinksTreeModel::applyChanged(const LinkTreeChange& change)
+{
+    Node* node = m_byId.value(change.id, nullptr);
+    if (!node || !change.link) {
+        return false;
+    }
+    updateNode(node, *change.link);
+    return true;
+}
+
+void LinksTreeModel::applyReplaced(Node* group, const LinkItem* record)
+{
+    if (group) {
+        updateNode(group, *record);
+        updateList(group, group->children, record->children ? record->children->items() : noMembers,
+                   group->depth + 1);
+    } else {
+        updateList(nullptr, m_topLevel, m_store.links(), 0);
+        // Answers for paths that left the tree are forgotten.
+        for (auto it = m_missing.begin(); it != m_missing.end();) {
+            it = m_byPath.contains(it.key()) ? std::next(it) : m_missing.erase(it);
+        }
+    }
 }
 
 void LinksTreeModel::updateList(Node* parent, std::vector<Node*>& nodes, const std::vector<LinkItem>& items,
@@ -200,34 +351,69 @@ void LinksTreeModel::updateList(Node* parent, std::vector<Node*>& nodes, const s
         const LinkItem& item = items[i];
         updateNode(node, item);
         if (!node->children.empty() || (item.children && !item.children->empty())) {
-            updateList(node, node->children, item.children ? *item.children : noMembers, depth + 1);
+            updateList(node, node->children, item.children ? item.children->items() : noMembers, depth + 1);
         }
     }
 }
 
-void LinksTreeModel::updateNode(Node* node, const LinkItem& item)
+bool LinksTreeModel::updateNode(Node* node, const LinkItem& item)
 {
-    const LinkItem& before = *node->link;
+    const LinkItem& before = node->record;
     if (sameOwnFields(before, item)) {
-        node->link = &item;
-        return;
+        // The members are the store's (shared, not copied).
+        node->record.children = item.children;
+        return false;
     }
     if (before.path != item.path || before.type != item.type) {
         if (isFileKind(before)) {
             m_byPath.remove(before.path, node);
+            if (!m_byPath.contains(before.path)) {
+                m_missing.remove(before.path);
+            }
         }
         if (isFileKind(item)) {
             m_byPath.insert(item.path, node);
-            m_pathsChanged = true;
+            m_newPaths.append(item.path);
         }
     }
     if (!sameTreeBytes(before.faviconData, item.faviconData) || before.type != item.type) {
         node->favicon.reset();
-        m_faviconsChanged = true;
+        m_favicons.remove(item.id);
     }
-    node->link = &item;
+    node->record = item;
     const QModelIndex changed = indexOfNode(node);
     Q_EMIT dataChanged(changed, changed);
+    return true;
+}
+
+LinksTreeModel::Node* LinksTreeModel::makeNode(const LinkItem& item, Node* parent, int depth)
+{
+    auto node = std::make_unique<Node>();
+    node->record = item;
+    node->parent = parent;
+    node->depth = depth;
+    Node* raw = node.get();
+    m_nodes.emplace(raw, std::move(node));
+    m_byId.insert(item.id, raw);
+    if (isFileKind(item)) {
+        m_byPath.insert(item.path, raw);
+        m_newPaths.append(item.path);
+    }
+    if (item.children) {
+        addNodes(*item.children, raw, depth + 1, raw->children, 0, item.children->size());
+    }
+    return raw;
+}
+
+void LinksTreeModel::setDepth(Node* node, int depth)
+{
+    if (node->depth == depth) {
+        return;
+    }
+    node->depth = depth;
+    for (Node* child : node->children) {
+        setDepth(child, depth + 1);
+    }
 }
 
 void LinksTreeModel::addNodes(const std::vector<LinkItem>& items, Node* parent, int depth,
@@ -236,22 +422,7 @@ void LinksTreeModel::addNodes(const std::vector<LinkItem>& items, Node* parent, 
     std::vector<Node*> made;
     made.reserve(end - begin);
     for (size_t i = begin; i < end; ++i) {
-        const LinkItem& item = items[i];
-        auto node = std::make_unique<Node>();
-        node->link = &item;
-        node->parent = parent;
-        node->depth = depth;
-        Node* raw = node.get();
-        m_nodes.emplace(raw, std::move(node));
-        m_byId.insert(item.id, raw);
-        if (isFileKind(item)) {
-            m_byPath.insert(item.path, raw);
-            m_pathsChanged = true;
-        }
-        made.push_back(raw);
-        if (item.children) {
-            addNodes(*item.children, raw, depth + 1, raw->children, 0, item.children->size());
-        }
+        made.push_back(makeNode(items[i], parent, depth));
     }
     out.insert(out.begin() + static_cast<qsizetype>(begin), made.begin(), made.end());
     renumber(out, begin);
@@ -264,9 +435,13 @@ void LinksTreeModel::forgetNodes(Node* node)
     }
     if (m_byId.value(node->link->id, nullptr) == node) {
         m_byId.remove(node->link->id);
+        m_favicons.remove(node->link->id);
     }
     if (isFileKind(*node->link)) {
         m_byPath.remove(node->link->path, node);
+        if (!m_byPath.contains(node->link->path)) {
+            m_missing.remove(node->link->path);
+        }
     }
     // Kept until the update is over: indexes of the removed rows may still be looked at.
     const auto owned = m_nodes.find(node);
@@ -311,10 +486,6 @@ QImage LinksTreeModel::faviconOf(const LinkItem& item) const
 
 void LinksTreeModel::checkPaths()
 {
-    // Answers for paths that left the tree are forgotten; new paths are tested.
-    for (auto it = m_missing.begin(); it != m_missing.end();) {
-        it = m_byPath.contains(it.key()) ? std::next(it) : m_missing.erase(it);
-    }
     if (!m_checker) {
         return;
     }
@@ -325,6 +496,19 @@ void LinksTreeModel::checkPaths()
             m_checker->check(path, this, [this, path](bool exists) { applyCheck(path, exists); });
         }
     }
+}
+
+void LinksTreeModel::checkNewPaths()
+{
+    if (m_checker) {
+        for (const QString& path : std::as_const(m_newPaths)) {
+            if (m_byPath.contains(path) && !m_missing.contains(path) && !m_pending.contains(path)) {
+                m_pending.insert(path);
+                m_checker->check(path, this, [this, path](bool exists) { applyCheck(path, exists); });
+            }
+        }
+    }
+    m_newPaths.clear();
 }
 
 void LinksTreeModel::applyCheck(const QString& path, bool exists)
@@ -411,10 +595,14 @@ QVariant LinksTreeModel::data(const QModelIndex& index, int role) const
 
 Qt::ItemFlags LinksTreeModel::flags(const QModelIndex& index) const
 {
-    if (!index.isValid()) {
+    const Node* n = node(index);
+    if (!n) {
         return Qt::NoItemFlags;
     }
-    return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    // Only groups hold members: the view then skips its expansion look-up for every other
+    // row when it lays the tree out (after each insert, removal or move).
+    const Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    return n->link->isGroup() || !n->children.empty() ? flags : flags | Qt::ItemNeverHasChildren;
 }
 
 const LinksTreeModel::Node* LinksTreeModel::node(const QUuid& id) const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/LinkItem.h"
+#include "model/LinkTreeChange.h"
 
 #include <QAbstractItemModel>
 #include <QHash>
@@ -19,13 +20,15 @@ namespace marbletray {
 class ExistenceChecker;
 class LinkStore;
 
-/// The link tree of the store as an item model of one column. A change the store announces
-/// touches only what changed: rows whose fields differ are updated, a row moved within its
-/// list is moved, and where a list changed otherwise only the changed stretch of that list is
-/// removed and inserted again; every other row keeps its index (and the view its expansion).
-/// It keeps one index from id to node, parent, position and depth, so that no rule of a row
-/// walks the tree; each favicon is decoded once (kept by link id and favicon bytes), and
-/// file and folder paths are tested for existence off the main thread.
+/// The link tree of the store as an item model of one column. The store says what each edit
+/// did (a node inserted, removed, moved or changed) and the model does exactly that: one row
+/// inserted, removed or moved, or one row's data changed; every other row keeps its index
+/// (and the view its expansion). Only a replacement of the whole tree (or of a group's
+/// members) is compared with what the model shows, and there too only the changed stretch of
+/// each list is removed and inserted again. It keeps one index from id to node, parent,
+/// position and depth, so that no rule of a row walks the tree; each favicon is decoded once
+/// (kept by link id and favicon bytes), and file and folder paths are tested for existence
+/// off the main thread.
 class LinksTreeModel final : public QAbstractItemModel
 {
     Q_OBJECT
@@ -39,10 +42,16 @@ public:
         BrokenRole,                ///< true once a file or folder was found missing
     };
 
-    /// One node of the tree. `link` points into the model's copy of the tree.
+    /// One node of the tree: a copy of the store's record, whose members list it shares.
     struct Node
     {
-        const LinkItem* link = nullptr;
+        Node() = default;
+        Node(const Node&) = delete;
+        Node& operator=(const Node&) = delete;
+
+        LinkItem record;
+        /// The record (kept as a pointer for the rows that read it).
+        const LinkItem* link = &record;
         Node* parent = nullptr;
         int row = 0;
         int depth = 0;
@@ -83,7 +92,8 @@ public:
     static QImage decodeFavicon(const QByteArray& bytes);
 
 Q_SIGNALS:
-    /// The model has taken in a change of the store (after its row signals).
+    /// The model has taken in an edit of the store (after its row signals, once per
+    /// `LinkStore::linksChanged`).
     void updated();
 
 private:
@@ -93,26 +103,41 @@ private:
         QImage image;
     };
 
-    /// Takes in the store's tree: the first time whole, then by difference.
-    void update();
+    /// Takes in one change of the store.
+    void apply(const LinkTreeChange& change);
+    bool applyInserted(const LinkTreeChange& change);
+    bool applyRemoved(const LinkTreeChange& change);
+    bool applyMoved(const LinkTreeChange& change);
+    bool applyChanged(const LinkTreeChange& change);
+    /// Compares the whole tree (or the members of `group`) with the store's and takes in
+    /// the difference.
+    void applyReplaced(Node* group, const LinkItem* record);
+    /// The list that `parent` names (the top level when none); null when no node has that id.
+    std::vector<Node*>* listOf(const std::optional<QUuid>& parent, Node** parentNode);
+    /// Points the group's record at the store's current members (no copy: they are shared).
+    void refreshMembers(Node* group, const LinkItem* record);
     /// Brings the nodes of one list (the children of `parent`, the top level when null) in
     /// line with `items`.
     void updateList(Node* parent, std::vector<Node*>& nodes, const std::vector<LinkItem>& items, int depth);
-    /// Points a node that stays at its new record; signals a change of its own fields.
-    void updateNode(Node* node, const LinkItem& item);
+    /// Gives a node that stays its new record; signals a change of its own fields (true then).
+    bool updateNode(Node* node, const LinkItem& item);
     /// Makes the nodes of `items[begin, end)` and their descendants, put in `out` at `begin`.
     void addNodes(const std::vector<LinkItem>& items, Node* parent, int depth, std::vector<Node*>& out,
                   size_t begin, size_t end);
+    Node* makeNode(const LinkItem& item, Node* parent, int depth);
+    void setDepth(Node* node, int depth);
     void forgetNodes(Node* node);
     void renumber(std::vector<Node*>& nodes, size_t from);
     QModelIndex indexOfNode(Node* node) const;
     QImage faviconOf(const LinkItem& item) const;
+    /// Forgets answers for paths no longer shown and tests every path not yet known.
     void checkPaths();
+    /// Tests the paths that came in with the change just taken in.
+    void checkNewPaths();
     void applyCheck(const QString& path, bool exists);
 
     LinkStore& m_store;
     QPointer<ExistenceChecker> m_checker;
-    std::vector<LinkItem> m_tree;
     std::unordered_map<const Node*, std::unique_ptr<Node>> m_nodes;
     std::vector<Node*> m_topLevel;
     QHash<QUuid, Node*> m_byId;
@@ -121,9 +146,8 @@ private:
     mutable QHash<QUuid, CachedFavicon> m_favicons;
     /// Nodes of rows removed during an update, freed at its end.
     std::vector<std::unique_ptr<Node>> m_removed;
-    /// Whether the update under way added or changed a file or folder path, or a favicon.
-    bool m_pathsChanged = false;
-    bool m_faviconsChanged = false;
+    /// File and folder paths that came in with the change under way.
+    QStringList m_newPaths;
     /// Answers per path: true when missing. Kept for paths still in the tree.
     QHash<QString, bool> m_missing;
     /// Paths whose test is under way.

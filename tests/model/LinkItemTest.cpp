@@ -285,3 +285,34 @@ TEST(LinkItemTest, secureUrlFallsBackToPathWhenBookmarkFails)
     EXPECT_EQ(lines[0].level, Log::Level::Error);
     EXPECT_EQ(lines[0].message, QStringLiteral("Erreur résolution bookmark: <private>"));
 }
+
+TEST(LinkListTest, ACopySharesMembersUntilOneSideChanges)
+{
+    LinkItem leaf = LinkItem::make(QStringLiteral("leaf"), QStringLiteral("https://a.example"), LinkType::Url);
+    LinkItem inner = LinkItem::makeGroup(QStringLiteral("inner"));
+    inner.children->push_back(leaf);
+    LinkItem outer = LinkItem::makeGroup(QStringLiteral("outer"));
+    outer.children->push_back(inner);
+
+    LinkItem copy = outer;
+    EXPECT_TRUE(copy.children->sharesWith(*outer.children));
+    EXPECT_EQ(copy, outer);
+
+    // A change deep in the copy leaves the original as it was, and copies only the lists on
+    // the way down.
+    copy.children->edit()[0].children->edit()[0].name = QStringLiteral("renamed");
+    EXPECT_EQ(outer.children->at(0).children->at(0).name, QStringLiteral("leaf"));
+    EXPECT_EQ(copy.children->at(0).children->at(0).name, QStringLiteral("renamed"));
+    EXPECT_FALSE(copy.children->sharesWith(*outer.children));
+    EXPECT_NE(copy, outer);
+
+    // Reading never copies; a list held once is changed in place.
+    LinkList members = *outer.children;
+    const LinkList& read = members;
+    EXPECT_EQ(read.size(), 1u);
+    EXPECT_TRUE(members.sharesWith(*outer.children));
+    outer.children.reset();
+    members.push_back(leaf);
+    EXPECT_EQ(members.size(), 2u);
+    EXPECT_EQ(members[0].name, QStringLiteral("inner"));
+}

@@ -383,5 +383,107 @@ TEST_F(LinkStoreTreeTest, RelocateLinkTakesTheChosenItem)
     EXPECT_EQ(chooser.askedForFolders, true);
 }
 
+// What each edit announces, in the store's own terms: which node, which list, which row.
+TEST_F(LinkStoreTreeTest, EachEditAnnouncesWhatItChanged)
+{
+    struct Seen
+    {
+        LinkTreeChange::Kind kind;
+        QUuid id;
+        std::optional<QUuid> parent;
+        qint64 row;
+        std::optional<QUuid> toParent;
+        qint64 toRow;
+        QString name; // of the store's node as the signal ran
+    };
+    std::vector<Seen> seen;
+    int coarse = 0;
+    QObject context;
+    QObject::connect(store.get(), &LinkStore::linkTreeChanged, &context, [&](const LinkTreeChange& change) {
+        seen.push_back({change.kind, change.id, change.parent, change.row, change.toParent, change.toRow,
+                        change.link ? change.link->name : QString()});
+        if (change.parentLink) {
+            EXPECT_EQ(change.parentLink->id, *change.parent);
+        }
+    });
+    QObject::connect(store.get(), &LinkStore::linksChanged, &context, [&] { ++coarse; });
+    const QUuid a = node(QStringLiteral("A")).id;
+    const QUuid c = node(QStringLiteral("C")).id;
+    const QUuid d = node(QStringLiteral("D")).id;
+    using Kind = LinkTreeChange::Kind;
+
+    LinkItem renamed = node(QStringLiteral("C"));
+    renamed.name = QStringLiteral("C2");
+    store->updateLink(renamed);
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].kind, Kind::Changed);
+    EXPECT_EQ(seen[0].id, c);
+    EXPECT_EQ(seen[0].parent, G2.id);
+    EXPECT_EQ(seen[0].row, 0);
+    EXPECT_EQ(seen[0].name, QStringLiteral("C2"));
+
+    store->moveLink(d, G1.id, 1); // A, G1 { B, D, G2 { C2 } }
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[1].kind, Kind::Moved);
+    EXPECT_EQ(seen[1].parent, std::nullopt);
+    EXPECT_EQ(seen[1].row, 2);
+    EXPECT_EQ(seen[1].toParent, G1.id);
+    EXPECT_EQ(seen[1].toRow, 1);
+
+    store->moveLink(a, std::nullopt, 2); // G1 { B, D, G2 { C2 } }, A
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_EQ(seen[2].kind, Kind::Moved);
+    EXPECT_EQ(seen[2].row, 0);
+    EXPECT_EQ(seen[2].toRow, 1);
+
+    const LinkItem added = webLink(QStringLiteral("E"));
+    store->addLinkToGroup(added, G2.id);
+    ASSERT_EQ(seen.size(), 4u);
+    EXPECT_EQ(seen[3].kind, Kind::Inserted);
+    EXPECT_EQ(seen[3].id, added.id);
+    EXPECT_EQ(seen[3].parent, G2.id);
+    EXPECT_EQ(seen[3].row, 1);
+
+    store->removeLink(node(QStringLiteral("G1")));
+    ASSERT_EQ(seen.size(), 5u);
+    EXPECT_EQ(seen[4].kind, Kind::Removed);
+    EXPECT_EQ(seen[4].id, G1.id);
+    EXPECT_EQ(seen[4].parent, std::nullopt);
+    EXPECT_EQ(seen[4].row, 0);
+
+    store->setLinks({webLink(QStringLiteral("Z"))});
+    ASSERT_EQ(seen.size(), 6u);
+    EXPECT_EQ(seen[5].kind, Kind::Replaced);
+    EXPECT_TRUE(seen[5].id.isNull());
+    EXPECT_EQ(coarse, 6);
+
+    // No edit, no announcement.
+    store->moveLink(node(QStringLiteral("Z")).id, std::nullopt, 0);
+    store->updateLink(node(QStringLiteral("Z")));
+    EXPECT_EQ(seen.size(), 6u);
+}
+
+// What the settings writer holds is the tree as it was saved: later edits, at any depth,
+// never reach into it.
+TEST_F(LinkStoreTreeTest, ATakenTreeStaysAsItWasThroughLaterEdits)
+{
+    const LinkList taken = store->sharedLinks();
+    const std::vector<LinkItem> deepCopy = store->links();
+
+    LinkItem renamed = node(QStringLiteral("C"));
+    renamed.name = QStringLiteral("C2");
+    store->updateLink(renamed);
+    store->moveLink(node(QStringLiteral("D")).id, G2.id, 0);
+    store->removeLink(node(QStringLiteral("B")));
+    store->addLinkToGroup(webLink(QStringLiteral("E")), G1.id);
+
+    EXPECT_EQ(taken.items(), deepCopy);
+    EXPECT_EQ(names(taken.items()), QStringList({"A", "G1", "D"}));
+    EXPECT_EQ(names(*taken.at(1).children), QStringList({"B", "G2"}));
+    EXPECT_EQ(taken.at(1).children->at(1).children->at(0).name, QStringLiteral("C"));
+    EXPECT_EQ(names(store->links()), QStringList({"A", "G1"}));
+    EXPECT_EQ(names(*node(QStringLiteral("G1")).children), QStringList({"G2", "E"}));
+}
+
 } // namespace
 } // namespace marbletray

@@ -55,7 +55,7 @@ LinkItem* findByStableId(std::vector<LinkItem>& links, const QString& stableId)
             return &link;
         }
         if (link.children) {
-            if (LinkItem* found = findByStableId(*link.children, stableId)) {
+            if (LinkItem* found = findByStableId(link.children->edit(), stableId)) {
                 return found;
             }
         }
@@ -67,7 +67,7 @@ void renameAll(std::vector<LinkItem>& links, const QString& prefix, const QDateT
 {
     for (LinkItem& link : links) {
         if (link.children) {
-            renameAll(*link.children, prefix, now, counter);
+            renameAll(link.children->edit(), prefix, now, counter);
         } else {
             link.name = QStringLiteral("%1 %2").arg(prefix).arg(counter++);
             link.modifiedAt = now;

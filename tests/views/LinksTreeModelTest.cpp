@@ -171,25 +171,120 @@ TEST_F(LinksTreeModelTest, AReorderWithinAListIsOneMove)
     EXPECT_EQ(modelText(model), treeText(store->links()));
 }
 
-TEST_F(LinksTreeModelTest, AMoveIntoAGroupRemovesAndInsertsThatRowOnly)
+TEST_F(LinksTreeModelTest, AMoveIntoAGroupIsOneMoveOfThatRow)
 {
     LinksTreeModel model(*store, &checker);
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    const QPersistentModelIndex a = model.indexOf(id("A"));
     const QPersistentModelIndex b = model.indexOf(id("B"));
     const QPersistentModelIndex g2 = model.indexOf(id("G2"));
     ModelSignals seen(model);
 
     store->moveLink(id("A"), id("G1"), 0);
 
-    ASSERT_EQ(seen.removed.size(), 1);
-    EXPECT_FALSE(seen.removed.at(0).at(0).toModelIndex().isValid());
-    EXPECT_EQ(seen.removed.at(0).at(1).toInt(), 0);
-    EXPECT_EQ(seen.removed.at(0).at(2).toInt(), 0);
-    ASSERT_EQ(seen.inserted.size(), 1);
-    EXPECT_EQ(seen.inserted.at(0).at(0).toModelIndex(), model.indexOf(id("G1")));
-    EXPECT_EQ(seen.reset.size(), 0);
+    ASSERT_EQ(seen.moved.size(), 1);
+    EXPECT_FALSE(seen.moved.at(0).at(0).toModelIndex().isValid());
+    EXPECT_EQ(seen.moved.at(0).at(1).toInt(), 0);
+    EXPECT_EQ(seen.moved.at(0).at(3).toModelIndex(), model.indexOf(id("G1")));
+    EXPECT_EQ(seen.moved.at(0).at(4).toInt(), 0);
+    EXPECT_EQ(seen.removed.size() + seen.inserted.size() + seen.reset.size() + seen.layout.size(), 0);
+    // The row itself went along: its index follows it.
+    ASSERT_TRUE(a.isValid());
+    EXPECT_EQ(a.parent(), model.indexOf(id("G1")));
+    EXPECT_EQ(a.row(), 0);
+    EXPECT_EQ(a.data(LinksTreeModel::LevelRole).toInt(), 2);
     EXPECT_EQ(b.row(), 0);
     EXPECT_EQ(g2.row(), 1);
     EXPECT_EQ(model.node(id("A"))->depth, 2);
+    EXPECT_EQ(modelText(model), treeText(store->links()));
+}
+
+// Each edit of one node signals that node's row only: no reset, no new layout, no other row.
+struct OneRowEdit
+{
+    const char* name;
+    const char* node;
+    std::function<void(LinkStore&, const std::function<QUuid(const char*)>&)> apply;
+    int changed;  ///< dataChanged signals
+    int moved;    ///< rowsMoved signals
+    int inserted; ///< rowsInserted signals
+    int removed;  ///< rowsRemoved signals
+};
+
+class LinksTreeModelEditTest : public test::LinksTreeFixture, public ::testing::WithParamInterface<OneRowEdit>
+{};
+
+TEST_P(LinksTreeModelEditTest, SignalsItsOwnRowOnly)
+{
+    const OneRowEdit& edit = GetParam();
+    LinksTreeModel model(*store, &checker);
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    const QUuid target = edit.node ? id(edit.node) : QUuid();
+    // A minute on: every edit that stamps a date stamps a new one.
+    const test::FakeClock::Guard clock = test::FakeClock::install(QDateTime::currentDateTimeUtc().addSecs(60));
+    ModelSignals seen(model);
+
+    edit.apply(*store, [this](const char* name) { return id(name); });
+
+    EXPECT_EQ(seen.reset.size(), 0);
+    EXPECT_EQ(seen.layout.size(), 0);
+    EXPECT_EQ(seen.changed.size(), edit.changed);
+    EXPECT_EQ(seen.moved.size(), edit.moved);
+    EXPECT_EQ(seen.inserted.size(), edit.inserted);
+    EXPECT_EQ(seen.removed.size(), edit.removed);
+    for (const QList<QVariant>& signal : seen.changed) {
+        EXPECT_EQ(model.node(signal.at(0).toModelIndex())->link->id, target);
+        EXPECT_EQ(signal.at(0).toModelIndex(), signal.at(1).toModelIndex());
+    }
+    EXPECT_EQ(modelText(model), treeText(store->links()));
+}
+
+const OneRowEdit oneRowEdits[] = {
+    {"rename", "x", [](LinkStore& s, auto id) {
+         LinkItem copy = *s.link(id("x"));
+         copy.name = QStringLiteral("renamed");
+         s.updateLink(copy);
+     }, 1, 0, 0, 0},
+    {"noteSave", "m", [](LinkStore& s, auto id) {
+         LinkItem copy = *s.link(id("m"));
+         copy.noteContent = QStringLiteral("typed");
+         copy.contentModifiedAt = QDateTime::currentDateTimeUtc();
+         s.updateLink(copy, false);
+     }, 1, 0, 0, 0},
+    {"renameGroup", "G1", [](LinkStore& s, auto id) {
+         LinkItem copy = *s.link(id("G1"));
+         copy.name = QStringLiteral("renamed");
+         s.updateLink(copy);
+     }, 1, 0, 0, 0},
+    {"reorderDown", "A", [](LinkStore& s, auto id) { s.moveLink(id("A"), std::nullopt, 3); }, 1, 1, 0, 0},
+    {"moveOut", "x", [](LinkStore& s, auto id) { s.moveLink(id("x"), std::nullopt, 0); }, 1, 1, 0, 0},
+    {"indent", "E", [](LinkStore& s, auto id) { s.indentLink(id("E")); }, 1, 1, 0, 0},
+    {"outdent", "m", [](LinkStore& s, auto id) { s.outdentLink(id("m")); }, 1, 1, 0, 0},
+    {"addToGroup", nullptr, [](LinkStore& s, auto id) { s.addLinkToGroup(webLink("new"), id("Empty")); }, 0,
+     0, 1, 0},
+    {"delete", nullptr, [](LinkStore& s, auto id) { s.removeLink(*s.link(id("G1"))); }, 0, 0, 0, 1},
+    {"deleteTop", nullptr, [](LinkStore& s, auto id) { s.removeLink(*s.link(id("B"))); }, 0, 0, 0, 1},
+};
+
+INSTANTIATE_TEST_SUITE_P(Edits, LinksTreeModelEditTest, ::testing::ValuesIn(oneRowEdits),
+                         [](const ::testing::TestParamInfo<OneRowEdit>& info) {
+                             return std::string(info.param.name);
+                         });
+
+TEST_F(LinksTreeModelTest, SeveralTopLevelRowsMovedAtOnceAreMovesOnly)
+{
+    LinksTreeModel model(*store, &checker);
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    const QPersistentModelIndex x = model.indexOf(id("x"));
+    ModelSignals seen(model);
+
+    store->moveLinks({0, 3}, 5); // B C E A G0 Empty
+
+    EXPECT_EQ(topNames(), QStringList({"B", "C", "E", "A", "G0", "Empty"}));
+    EXPECT_EQ(seen.moved.size(), 2);
+    EXPECT_EQ(seen.removed.size() + seen.inserted.size() + seen.reset.size() + seen.layout.size(), 0);
+    EXPECT_TRUE(x.isValid());
+    EXPECT_EQ(modelText(model), treeText(store->links()));
 }
 
 TEST_F(LinksTreeModelTest, EachFaviconIsDecodedOncePerLinkAndBytes)
@@ -221,7 +316,7 @@ TEST_F(LinksTreeModelTest, EachFaviconIsDecodedOncePerLinkAndBytes)
                 item.faviconData = pngBytes(24);
             }
             if (item.children) {
-                setIcon(*item.children);
+                setIcon(item.children->edit());
             }
         }
     };
