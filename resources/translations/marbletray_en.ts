@@ -835,10 +835,6 @@
         <source>Choose a folder of calendar files (.ics)</source>
         <translation>Choose a folder of calendar files (.ics)</translation>
     </message>
-    <message id="%lld">
-        <source>%Ln</source>
-        <translation>%Ln</translation>
-    </message>
     <message id="edit.moveUp">
         <source>Move Up</source>
         <translation>Move Up</translation>
@@ -1942,6 +1938,58 @@
     <message id="open.run">
         <source>Run</source>
         <translation>Run</translation>
+    </message>
+    <message id="update.noFeedNote">
+        <source>This build has no update feed, so it cannot check for updates.</source>
+        <translation>This build has no update feed, so it cannot check for updates.</translation>
+    </message>
+    <message id="edit.deleteGroup">
+        <source>Delete Group</source>
+        <translation>Delete Group</translation>
+    </message>
+    <message id="edit.deleteNote">
+        <source>Delete Note</source>
+        <translation>Delete Note</translation>
+    </message>
+    <message id="delete.confirmTitleGroup">
+        <source>Delete this group?</source>
+        <translation>Delete this group?</translation>
+    </message>
+    <message id="delete.confirmTitleNote">
+        <source>Delete this note?</source>
+        <translation>Delete this note?</translation>
+    </message>
+    <message id="hotKey.notice.title">
+        <source>Shortcut not available</source>
+        <translation>Shortcut not available</translation>
+    </message>
+    <message id="hotKey.notice.taken %@">
+        <source>%1 is held by another program, so it does not open the marbleTray menu. To choose another shortcut, right-click the tray icon, choose Settings…, then Preferences › General.</source>
+        <translation>%1 is held by another program, so it does not open the marbleTray menu. To choose another shortcut, right-click the tray icon, choose Settings…, then Preferences › General.</translation>
+    </message>
+    <message id="hotKey.notice.noKey %@">
+        <source>%1 cannot be used: the keyboard layout has no such key. To choose another shortcut, right-click the tray icon, choose Settings…, then Preferences › General.</source>
+        <translation>%1 cannot be used: the keyboard layout has no such key. To choose another shortcut, right-click the tray icon, choose Settings…, then Preferences › General.</translation>
+    </message>
+    <message id="open.failedTitle %@">
+        <source>“%1” could not be opened</source>
+        <translation>“%1” could not be opened</translation>
+    </message>
+    <message id="open.failedNoApplication">
+        <source>No application on this computer is set to open this kind of item. Choose one with “Open With…” in your file manager (or install one), then try again.</source>
+        <translation>No application on this computer is set to open this kind of item. Choose one with “Open With…” in your file manager (or install one), then try again.</translation>
+    </message>
+    <message id="open.failedOther %@">
+        <source>The desktop could not open it: %1. Check that it still exists and that you may open it, then try again.</source>
+        <translation>The desktop could not open it: %1. Check that it still exists and that you may open it, then try again.</translation>
+    </message>
+    <message id="weather.cityFailed">
+        <source>The weather for this city could not be loaded. Check the network connection and the city’s name; it is tried again each time you open the menu.</source>
+        <translation>The weather for this city could not be loaded. Check the network connection and the city’s name; it is tried again each time you open the menu.</translation>
+    </message>
+    <message id="weather.menuFailed">
+        <source>Weather could not be loaded</source>
+        <translation>Weather could not be loaded</translation>
     </message>
 </context>
 </TS>

@@ -835,10 +835,6 @@
         <source>Choose a folder of calendar files (.ics)</source>
         <translation>Choisissez un dossier de fichiers de calendrier (.ics)</translation>
     </message>
-    <message id="%lld">
-        <source>%Ln</source>
-        <translation>%Ln</translation>
-    </message>
     <message id="edit.moveUp">
         <source>Move Up</source>
         <translation>Monter</translation>
@@ -1942,6 +1938,58 @@
     <message id="open.run">
         <source>Run</source>
         <translation>Lancer</translation>
+    </message>
+    <message id="update.noFeedNote">
+        <source>This build has no update feed, so it cannot check for updates.</source>
+        <translation>Cette version n’a pas de source de mises à jour : elle ne peut pas en rechercher.</translation>
+    </message>
+    <message id="edit.deleteGroup">
+        <source>Delete Group</source>
+        <translation>Supprimer le groupe</translation>
+    </message>
+    <message id="edit.deleteNote">
+        <source>Delete Note</source>
+        <translation>Supprimer la note</translation>
+    </message>
+    <message id="delete.confirmTitleGroup">
+        <source>Delete this group?</source>
+        <translation>Supprimer ce groupe ?</translation>
+    </message>
+    <message id="delete.confirmTitleNote">
+        <source>Delete this note?</source>
+        <translation>Supprimer cette note ?</translation>
+    </message>
+    <message id="hotKey.notice.title">
+        <source>Shortcut not available</source>
+        <translation>Raccourci indisponible</translation>
+    </message>
+    <message id="hotKey.notice.taken %@">
+        <source>%1 is held by another program, so it does not open the marbleTray menu. To choose another shortcut, right-click the tray icon, choose Settings…, then Preferences › General.</source>
+        <translation>%1 est pris par un autre programme : il n’ouvre donc pas le menu de marbleTray. Pour choisir un autre raccourci, cliquez avec le bouton droit sur l’icône, choisissez Réglages…, puis Préférences › Général.</translation>
+    </message>
+    <message id="hotKey.notice.noKey %@">
+        <source>%1 cannot be used: the keyboard layout has no such key. To choose another shortcut, right-click the tray icon, choose Settings…, then Preferences › General.</source>
+        <translation>%1 ne peut pas servir : la disposition du clavier n’a pas cette touche. Pour choisir un autre raccourci, cliquez avec le bouton droit sur l’icône, choisissez Réglages…, puis Préférences › Général.</translation>
+    </message>
+    <message id="open.failedTitle %@">
+        <source>“%1” could not be opened</source>
+        <translation>« %1 » n’a pas pu être ouvert</translation>
+    </message>
+    <message id="open.failedNoApplication">
+        <source>No application on this computer is set to open this kind of item. Choose one with “Open With…” in your file manager (or install one), then try again.</source>
+        <translation>Aucune application de cet ordinateur n’est choisie pour ouvrir ce type d’élément. Choisissez-en une avec « Ouvrir avec… » dans votre gestionnaire de fichiers (ou installez-en une), puis réessayez.</translation>
+    </message>
+    <message id="open.failedOther %@">
+        <source>The desktop could not open it: %1. Check that it still exists and that you may open it, then try again.</source>
+        <translation>Le bureau n’a pas pu l’ouvrir : %1. Vérifiez qu’il existe toujours et que vous pouvez l’ouvrir, puis réessayez.</translation>
+    </message>
+    <message id="weather.cityFailed">
+        <source>The weather for this city could not be loaded. Check the network connection and the city’s name; it is tried again each time you open the menu.</source>
+        <translation>La météo de cette ville n’a pas pu être chargée. Vérifiez la connexion au réseau et le nom de la ville ; elle est redemandée à chaque ouverture du menu.</translation>
+    </message>
+    <message id="weather.menuFailed">
+        <source>Weather could not be loaded</source>
+        <translation>Météo indisponible</translation>
     </message>
 </context>
 </TS>

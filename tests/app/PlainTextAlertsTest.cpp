@@ -3,12 +3,15 @@
 
 #include "app/ImportAlertPresenter.h"
 #include "app/UpdatePanelPresenter.h"
+#include "platform/PlainMessageBox.h"
 #include "platform/Strings.h"
 #include "settings/preferences/PreferencesAlertPresenter.h"
 #include "support/ShownText.h"
 #include "support/TempEnvironment.h"
 
 #include <QApplication>
+#include <QFontMetrics>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -101,6 +104,29 @@ TEST_F(PlainTextAlertsTest, OutsideTextShowsAsItIs)
         const QString all = seen.shown.join(QLatin1Char('\n'));
         EXPECT_TRUE(all.contains(text)) << all.toStdString();
     }
+}
+
+// The window manager draws the title, with the program's name after it, beside the window's
+// icon and its buttons: a box narrower than that shows "Sy… ray".
+TEST(PlainMessageBoxTitleTest, ShortBoxesAreWideEnoughForTheirTitle)
+{
+    const QString savedName = QGuiApplication::applicationDisplayName();
+    QGuiApplication::setApplicationDisplayName(QStringLiteral("marbleTray"));
+    for (const QString& title :
+         {QStringLiteral("Sync"), QStringLiteral("The update check failed"), QStringLiteral("Sync preview")}) {
+        SCOPED_TRACE(title.toStdString());
+        PlainMessageBox box(QMessageBox::Information, title, QStringLiteral("OK."), QMessageBox::Ok);
+        box.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&box));
+        QFont bold = QApplication::font("QMdiSubWindowTitleBar");
+        bold.setBold(true);
+        const QFontMetrics metrics(bold);
+        const int shownTitle = metrics.horizontalAdvance(title + QStringLiteral(" \u2014 marbleTray"));
+        // Room for at least the icon and three buttons, each about a line high.
+        EXPECT_GE(box.width(), shownTitle + 4 * metrics.height());
+        box.close();
+    }
+    QGuiApplication::setApplicationDisplayName(savedName);
 }
 
 } // namespace
