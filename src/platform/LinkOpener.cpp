@@ -13,6 +13,24 @@
 namespace marbletray {
 namespace {
 const Log linkOpenerLog("MenuBarManager");
+
+/// The failure report of one open: the alert goes over `parent` while it lives.
+Workspace::OpenFailed reportTo(const QString& name, QWidget* parent)
+{
+    return [name, owner = QPointer<QWidget>(parent), hadOwner = parent != nullptr](
+               const Workspace::OpenFailure& failure) {
+        // A window closed meanwhile: the alert stands on its own rather than being lost.
+        QWidget* over = hadOwner && owner ? owner->window() : nullptr;
+        LinkOpener::showOpenFailed(name, failure.noApplication, failure.reason, over);
+    };
+}
+
+QString shownName(const LinkTarget& target)
+{
+    if (!target.path.isEmpty())
+        return QFileInfo(target.path).fileName();
+    return target.url.toDisplayString(QUrl::RemoveUserInfo | QUrl::RemoveQuery | QUrl::RemoveFragment);
+}
 } // namespace
 
 LinkOpener::LinkOpener(Workspace& workspace)
@@ -24,7 +42,7 @@ void LinkOpener::openFile(const LinkTarget& target, QWidget* parent) const
     switch (target.kind) {
     case LinkTarget::Kind::Document:
     case LinkTarget::Kind::Folder:
-        m_workspace.openViaFinder(target.url);
+        m_workspace.openViaFinderReporting(target.url, reportTo(shownName(target), parent));
         return;
     case LinkTarget::Kind::Program:
         if (!confirmRun(target, parent)) {
@@ -32,7 +50,7 @@ void LinkOpener::openFile(const LinkTarget& target, QWidget* parent) const
             return;
         }
         if (target.program == LinkTarget::Program::ByHandler) {
-            m_workspace.openViaFinder(target.url);
+            m_workspace.openViaFinderReporting(target.url, reportTo(shownName(target), parent));
         } else {
             m_workspace.runProgram(target.path);
         }
@@ -51,7 +69,7 @@ void LinkOpener::openAddress(const QString& text, QObject* context, QWidget* par
     const LinkTarget target = LinkTarget::ofAddress(text);
     switch (target.kind) {
     case LinkTarget::Kind::Address:
-        m_workspace.openAsync(target.url);
+        m_workspace.openAsyncReporting(target.url, reportTo(shownName(target), parent));
         return;
     case LinkTarget::Kind::LocalFile: {
         // The same rules as a file link: a program is not run unasked.
@@ -69,6 +87,23 @@ void LinkOpener::openAddress(const QString& text, QObject* context, QWidget* par
         break;
     }
     linkOpenerLog.error("Link not opened: %{public}s", target.reason);
+}
+
+void LinkOpener::showOpenFailed(const QString& name, bool noApplication, const QString& reason,
+                                QWidget* parent)
+{
+    const QString title = Strings::text(QStringLiteral("open.failedTitle %@")).arg(name);
+    auto* box = new PlainMessageBox(QMessageBox::Warning, title, title, QMessageBox::Ok, parent);
+    box->setObjectName(QStringLiteral("openFailedMessageBox"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setInformativeText(noApplication
+                                ? Strings::text(QStringLiteral("open.failedNoApplication"))
+                                : Strings::text(QStringLiteral("open.failedOther %@")).arg(reason));
+    if (parent != nullptr)
+        box->setWindowModality(Qt::WindowModal);
+    box->show();
+    box->raise();
+    box->activateWindow();
 }
 
 bool LinkOpener::confirmRun(const LinkTarget& target, QWidget* parent)
