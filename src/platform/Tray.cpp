@@ -51,6 +51,11 @@ bool Tray::isVisible() const
     return m_icon && m_icon->isVisible();
 }
 
+QRect Tray::geometry() const
+{
+    return isVisible() ? m_icon->geometry() : QRect();
+}
+
 void Tray::show()
 {
     m_wanted = true;

@@ -2,6 +2,7 @@
 
 #include <QIcon>
 #include <QObject>
+#include <QRect>
 #include <QString>
 
 class QSystemTrayIcon;
@@ -30,6 +31,9 @@ public:
     void show();
     /// Whether the icon is shown on a tray host.
     bool isVisible() const;
+    /// The icon's place on the screen in global coordinates; empty where the tray host does
+    /// not tell it (a D-Bus tray) or no icon is shown.
+    QRect geometry() const;
 
 Q_SIGNALS:
     void leftClicked();
