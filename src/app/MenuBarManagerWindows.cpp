@@ -177,7 +177,9 @@ void MenuBarManager::handleAppDidBecomeActive()
     // own (a timer panel, a note, the brisk-add window) comes alone: the settings windows
     // stay where the user left them, behind other programs' windows.
     if (QWindow* focus = QGuiApplication::focusWindow()) {
-        const auto holdsFocus = [focus](QWidget* window) { return window && window->windowHandle() == focus; };
+        const auto holdsFocus = [focus](QWidget* window) {
+            return window && window->windowHandle() == focus;
+        };
         if (!holdsFocus(m_settingsWindow.data()) && !holdsFocus(m_appSettingsWindow.data())) {
             return;
         }
