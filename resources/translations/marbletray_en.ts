@@ -895,6 +895,10 @@
         <source>Sync</source>
         <translation>Sync</translation>
     </message>
+    <message id="export.title">
+        <source>Export</source>
+        <translation>Export</translation>
+    </message>
     <message id="import.title">
         <source>Import</source>
         <translation>Import</translation>
@@ -1419,6 +1423,18 @@
         <source>Last change: %1</source>
         <translation>Last change: %1</translation>
     </message>
+    <message id="cloudSync.setUpHint %@ %@">
+        <source>“%1” writes this computer’s links and settings into the folder as the sync file; when the folder already holds one, you choose between using it and replacing it. Automatic sync is a separate switch: turn on “%2” afterwards to keep your computers in step.</source>
+        <translation>“%1” writes this computer’s links and settings into the folder as the sync file; when the folder already holds one, you choose between using it and replacing it. Automatic sync is a separate switch: turn on “%2” afterwards to keep your computers in step.</translation>
+    </message>
+    <message id="cloudSync.autoSyncOffHint">
+        <source>Off: this computer writes and reads the sync file only when you use the buttons below. Turn it on to keep your computers in step by themselves.</source>
+        <translation>Off: this computer writes and reads the sync file only when you use the buttons below. Turn it on to keep your computers in step by themselves.</translation>
+    </message>
+    <message id="cloudSync.lastModifiedByAt %@ %@">
+        <source>Last change: %1, %2</source>
+        <translation>Last change: %1, %2</translation>
+    </message>
     <message id="cloudSync.resultTitle">
         <source>Sync</source>
         <translation>Sync</translation>
@@ -1922,6 +1938,10 @@
     <message id="tray.missingMessage">
         <source>marbleTray shows its menu from the desktop’s tray (the notification area), and no tray runs in this session. Add one (on GNOME, the extension “AppIndicator and KStatusNotifierItem Support”), or bind the command “marbletray --popup” to a key in your desktop’s keyboard settings: that key opens the links menu at the pointer. The settings window is open meanwhile, for your links.</source>
         <translation>marbleTray shows its menu from the desktop’s tray (the notification area), and no tray runs in this session. Add one (on GNOME, the extension “AppIndicator and KStatusNotifierItem Support”), or bind the command “marbletray --popup” to a key in your desktop’s keyboard settings: that key opens the links menu at the pointer. The settings window is open meanwhile, for your links.</translation>
+    </message>
+    <message id="tray.missingShortcutWorks %@">
+        <source>Your global shortcut %1 already works: it opens the links menu at the pointer, with or without a tray.</source>
+        <translation>Your global shortcut %1 already works: it opens the links menu at the pointer, with or without a tray.</translation>
     </message>
     <message id="tray.missingDontShow">
         <source>Do not tell me again</source>

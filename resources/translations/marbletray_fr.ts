@@ -895,6 +895,10 @@
         <source>Sync</source>
         <translation>Synchroniser</translation>
     </message>
+    <message id="export.title">
+        <source>Export</source>
+        <translation>Exporter</translation>
+    </message>
     <message id="import.title">
         <source>Import</source>
         <translation>Importer</translation>
@@ -1419,6 +1423,18 @@
         <source>Last change: %1</source>
         <translation>Dernière modif : %1</translation>
     </message>
+    <message id="cloudSync.setUpHint %@ %@">
+        <source>“%1” writes this computer’s links and settings into the folder as the sync file; when the folder already holds one, you choose between using it and replacing it. Automatic sync is a separate switch: turn on “%2” afterwards to keep your computers in step.</source>
+        <translation>« %1 » écrit les liens et réglages de cet ordinateur dans le dossier, dans le fichier de synchro ; si le dossier en contient déjà un, vous choisissez de l’utiliser ou de le remplacer. La synchro automatique est un réglage à part : activez ensuite « %2 » pour garder vos ordinateurs en phase.</translation>
+    </message>
+    <message id="cloudSync.autoSyncOffHint">
+        <source>Off: this computer writes and reads the sync file only when you use the buttons below. Turn it on to keep your computers in step by themselves.</source>
+        <translation>Désactivée : cet ordinateur n’écrit et ne lit le fichier de synchro que par les boutons ci-dessous. Activez-la pour que vos ordinateurs restent en phase d’eux-mêmes.</translation>
+    </message>
+    <message id="cloudSync.lastModifiedByAt %@ %@">
+        <source>Last change: %1, %2</source>
+        <translation>Dernière modif : %1, %2</translation>
+    </message>
     <message id="cloudSync.resultTitle">
         <source>Sync</source>
         <translation>Synchro</translation>
@@ -1922,6 +1938,10 @@
     <message id="tray.missingMessage">
         <source>marbleTray shows its menu from the desktop’s tray (the notification area), and no tray runs in this session. Add one (on GNOME, the extension “AppIndicator and KStatusNotifierItem Support”), or bind the command “marbletray --popup” to a key in your desktop’s keyboard settings: that key opens the links menu at the pointer. The settings window is open meanwhile, for your links.</source>
         <translation>marbleTray présente son menu depuis la zone de notification du bureau, et aucune ne fonctionne dans cette session. Ajoutez-en une (sous GNOME, l’extension « AppIndicator and KStatusNotifierItem Support »), ou associez la commande « marbletray --popup » à une touche dans les réglages du clavier de votre bureau : cette touche ouvre le menu des liens sous le pointeur. La fenêtre des réglages est ouverte en attendant, pour vos liens.</translation>
+    </message>
+    <message id="tray.missingShortcutWorks %@">
+        <source>Your global shortcut %1 already works: it opens the links menu at the pointer, with or without a tray.</source>
+        <translation>Votre raccourci global %1 fonctionne déjà : il ouvre le menu des liens sous le pointeur, avec ou sans zone de notification.</translation>
     </message>
     <message id="tray.missingDontShow">
         <source>Do not tell me again</source>

@@ -168,7 +168,16 @@ void MenuBarManager::checkTrayHost()
     auto* box = new QMessageBox(QMessageBox::Information, Strings::text(QStringLiteral("tray.missingTitle")),
                                 Strings::text(QStringLiteral("tray.missingTitle")));
     box->setObjectName(QStringLiteral("noTrayHostMessageBox"));
-    box->setInformativeText(Strings::text(QStringLiteral("tray.missingMessage")));
+    QString message = Strings::text(QStringLiteral("tray.missingMessage"));
+    if (m_hotKeyRegistered) {
+        // The grab does not need a tray: the key the user has works already.
+        const Defaults& defaults = Defaults::instance();
+        const Shortcut shortcut = KeyCodes::fromSettings(defaults.intValue(shortcutKeyCodeKey),
+                                                         defaults.intValue(shortcutModifiersKey));
+        message += QStringLiteral("\n\n") + Strings::text(QStringLiteral("tray.missingShortcutWorks %@"))
+                                                .arg(KeyCodes::displayText(shortcut));
+    }
+    box->setInformativeText(message);
     box->setTextFormat(Qt::PlainText);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setStandardButtons(QMessageBox::Ok);

@@ -61,6 +61,11 @@ bool Tray::isVisible() const
     return m_icon && m_icon->isVisible();
 }
 
+QRect Tray::geometry() const
+{
+    return isVisible() ? m_icon->geometry() : QRect();
+}
+
 void Tray::show()
 {
     m_wanted = true;
@@ -99,11 +104,6 @@ void Tray::onX11TrayAppeared()
         m_icon->hide();
         m_icon->show();
     }
-}
-
-QRect Tray::geometry() const
-{
-    return m_icon != nullptr ? m_icon->geometry() : QRect();
 }
 
 void Tray::createIcon()

@@ -606,6 +606,10 @@ TEST_F(MenuBarManagerTest, WithoutATrayHostItSaysSoOnceAndOpensTheSettingsWindow
     EXPECT_TRUE(notice->isVisible());
     EXPECT_TRUE(notice->informativeText().contains(QStringLiteral("marbletray --popup")));
     EXPECT_TRUE(notice->informativeText().contains(QStringLiteral("AppIndicator")));
+    // The hot key was had: the notice says it works already, and which it is.
+    EXPECT_TRUE(notice->informativeText().contains(
+        Strings::text(QStringLiteral("tray.missingShortcutWorks %@")).arg(QStringLiteral("Ctrl+Alt+X"))))
+        << notice->informativeText().toStdString();
     ASSERT_TRUE(controller->settingsWindow());
     EXPECT_TRUE(controller->settingsWindow()->isVisible());
 
@@ -627,6 +631,32 @@ TEST_F(MenuBarManagerTest, WithoutATrayHostItSaysSoOnceAndOpensTheSettingsWindow
     EXPECT_FALSE(later.noTrayHostNotice());
     EXPECT_FALSE(later.settingsWindow());
     Timings::current() = saved;
+}
+
+TEST_F(MenuBarManagerTest, WithoutATrayHostAHotKeyNotHadIsNotOffered)
+{
+    const Timings saved = Timings::current();
+    Timings::current().trayHostWaitMs = 20;
+    test::FakeHotKey held;
+    held.held = true;
+    MenuBarManager manager(workspace, &held);
+    manager.setLinkStore(store.get());
+    manager.setupMenuBar();
+    Tray* tray = manager.findChild<Tray*>();
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return manager.noTrayHostNotice() || tray->isVisible(); }, test::waitMs));
+    Timings::current() = saved;
+    if (tray->isVisible()) {
+        GTEST_SKIP() << "a tray host runs on this session bus";
+    }
+    auto* notice = qobject_cast<QMessageBox*>(manager.noTrayHostNotice());
+    ASSERT_TRUE(notice);
+    EXPECT_TRUE(notice->informativeText().contains(QStringLiteral("marbletray --popup")));
+    EXPECT_FALSE(notice->informativeText().contains(QStringLiteral("Ctrl+Alt+X")));
+    notice->close();
+    if (manager.settingsWindow()) {
+        manager.settingsWindow()->close();
+    }
 }
 
 TEST_F(MenuBarManagerTest, MenuletIconKeysMapToSymbols)
