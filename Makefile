@@ -1,4 +1,4 @@
-# The two commands of the README: `make run` and `make test`.
+# The commands of the README: `make run`, `make test` and `make install`.
 BUILD_DIR ?= build
 SANITIZE_DIR ?= build-sanitize
 FUZZ_DIR ?= build-fuzz
@@ -6,8 +6,10 @@ FUZZ_DIR ?= build-fuzz
 FUZZ_TIME ?= 60
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
+# Where `make install` puts the program: for this user alone by default.
+PREFIX ?= $(HOME)/.local
 
-.PHONY: deps build run test test-sanitize fuzz fuzz-run bench clean format
+.PHONY: deps build run install test test-sanitize fuzz fuzz-run bench clean format
 
 deps:
 	@bash scripts/install-deps
@@ -22,6 +24,12 @@ build: deps $(BUILD_DIR)/CMakeCache.txt
 run: deps $(BUILD_DIR)/CMakeCache.txt
 	cmake --build $(BUILD_DIR) -j $(JOBS) --target marbletray
 	./$(BUILD_DIR)/marbletray
+
+# The program, its menu entry, icon and export-file type under PREFIX; the menu and
+# file-type caches there are refreshed where their tools exist.
+install: deps $(BUILD_DIR)/CMakeCache.txt
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target marbletray
+	cmake --install $(BUILD_DIR) --prefix "$(PREFIX)"
 
 test: build
 	cd $(BUILD_DIR) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)

@@ -843,10 +843,6 @@
         <source>Choose a folder of calendar files (.ics)</source>
         <translation>Choose a folder of calendar files (.ics)</translation>
     </message>
-    <message id="%lld">
-        <source>%Ln</source>
-        <translation>%Ln</translation>
-    </message>
     <message id="edit.moveUp">
         <source>Move Up</source>
         <translation>Move Up</translation>
@@ -906,6 +902,10 @@
     <message id="import.sync">
         <source>Sync</source>
         <translation>Sync</translation>
+    </message>
+    <message id="export.title">
+        <source>Export</source>
+        <translation>Export</translation>
     </message>
     <message id="import.title">
         <source>Import</source>
@@ -1431,6 +1431,18 @@
         <source>Last change: %1</source>
         <translation>Last change: %1</translation>
     </message>
+    <message id="cloudSync.setUpHint %@ %@">
+        <source>“%1” writes this computer’s links and settings into the folder as the sync file; when the folder already holds one, you choose between using it and replacing it. Automatic sync is a separate switch: turn on “%2” afterwards to keep your computers in step.</source>
+        <translation>“%1” writes this computer’s links and settings into the folder as the sync file; when the folder already holds one, you choose between using it and replacing it. Automatic sync is a separate switch: turn on “%2” afterwards to keep your computers in step.</translation>
+    </message>
+    <message id="cloudSync.autoSyncOffHint">
+        <source>Off: this computer writes and reads the sync file only when you use the buttons below. Turn it on to keep your computers in step by themselves.</source>
+        <translation>Off: this computer writes and reads the sync file only when you use the buttons below. Turn it on to keep your computers in step by themselves.</translation>
+    </message>
+    <message id="cloudSync.lastModifiedByAt %@ %@">
+        <source>Last change: %1, %2</source>
+        <translation>Last change: %1, %2</translation>
+    </message>
     <message id="cloudSync.resultTitle">
         <source>Sync</source>
         <translation>Sync</translation>
@@ -1935,6 +1947,10 @@
         <source>marbleTray shows its menu from the desktop’s tray (the notification area), and no tray runs in this session. Add one (on GNOME, the extension “AppIndicator and KStatusNotifierItem Support”), or bind the command “marbletray --popup” to a key in your desktop’s keyboard settings: that key opens the links menu at the pointer. The settings window is open meanwhile, for your links.</source>
         <translation>marbleTray shows its menu from the desktop’s tray (the notification area), and no tray runs in this session. Add one (on GNOME, the extension “AppIndicator and KStatusNotifierItem Support”), or bind the command “marbletray --popup” to a key in your desktop’s keyboard settings: that key opens the links menu at the pointer. The settings window is open meanwhile, for your links.</translation>
     </message>
+    <message id="tray.missingShortcutWorks %@">
+        <source>Your global shortcut %1 already works: it opens the links menu at the pointer, with or without a tray.</source>
+        <translation>Your global shortcut %1 already works: it opens the links menu at the pointer, with or without a tray.</translation>
+    </message>
     <message id="tray.missingDontShow">
         <source>Do not tell me again</source>
         <translation>Do not tell me again</translation>
@@ -1986,6 +2002,57 @@
     <message id="cloudSync.keptAside">
         <source>Links that your list cannot hold (nested too deep, or inside a link that is not a group) were kept aside, in files you can import:</source>
         <translation>Links that your list cannot hold (nested too deep, or inside a link that is not a group) were kept aside, in files you can import:</translation>
+    <message id="update.noFeedNote">
+        <source>This build has no update feed, so it cannot check for updates.</source>
+        <translation>This build has no update feed, so it cannot check for updates.</translation>
+    </message>
+    <message id="edit.deleteGroup">
+        <source>Delete Group</source>
+        <translation>Delete Group</translation>
+    </message>
+    <message id="edit.deleteNote">
+        <source>Delete Note</source>
+        <translation>Delete Note</translation>
+    </message>
+    <message id="delete.confirmTitleGroup">
+        <source>Delete this group?</source>
+        <translation>Delete this group?</translation>
+    </message>
+    <message id="delete.confirmTitleNote">
+        <source>Delete this note?</source>
+        <translation>Delete this note?</translation>
+    </message>
+    <message id="hotKey.notice.title">
+        <source>Shortcut not available</source>
+        <translation>Shortcut not available</translation>
+    </message>
+    <message id="hotKey.notice.taken %@">
+        <source>%1 is held by another program, so it does not open the marbleTray menu. To choose another shortcut, right-click the tray icon, choose Settings…, then Preferences › General.</source>
+        <translation>%1 is held by another program, so it does not open the marbleTray menu. To choose another shortcut, right-click the tray icon, choose Settings…, then Preferences › General.</translation>
+    </message>
+    <message id="hotKey.notice.noKey %@">
+        <source>%1 cannot be used: the keyboard layout has no such key. To choose another shortcut, right-click the tray icon, choose Settings…, then Preferences › General.</source>
+        <translation>%1 cannot be used: the keyboard layout has no such key. To choose another shortcut, right-click the tray icon, choose Settings…, then Preferences › General.</translation>
+    </message>
+    <message id="open.failedTitle %@">
+        <source>“%1” could not be opened</source>
+        <translation>“%1” could not be opened</translation>
+    </message>
+    <message id="open.failedNoApplication">
+        <source>No application on this computer is set to open this kind of item. Choose one with “Open With…” in your file manager (or install one), then try again.</source>
+        <translation>No application on this computer is set to open this kind of item. Choose one with “Open With…” in your file manager (or install one), then try again.</translation>
+    </message>
+    <message id="open.failedOther %@">
+        <source>The desktop could not open it: %1. Check that it still exists and that you may open it, then try again.</source>
+        <translation>The desktop could not open it: %1. Check that it still exists and that you may open it, then try again.</translation>
+    </message>
+    <message id="weather.cityFailed">
+        <source>The weather for this city could not be loaded. Check the network connection and the city’s name; it is tried again each time you open the menu.</source>
+        <translation>The weather for this city could not be loaded. Check the network connection and the city’s name; it is tried again each time you open the menu.</translation>
+    </message>
+    <message id="weather.menuFailed">
+        <source>Weather could not be loaded</source>
+        <translation>Weather could not be loaded</translation>
     </message>
 </context>
 </TS>

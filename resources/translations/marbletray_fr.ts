@@ -843,10 +843,6 @@
         <source>Choose a folder of calendar files (.ics)</source>
         <translation>Choisissez un dossier de fichiers de calendrier (.ics)</translation>
     </message>
-    <message id="%lld">
-        <source>%Ln</source>
-        <translation>%Ln</translation>
-    </message>
     <message id="edit.moveUp">
         <source>Move Up</source>
         <translation>Monter</translation>
@@ -906,6 +902,10 @@
     <message id="import.sync">
         <source>Sync</source>
         <translation>Synchroniser</translation>
+    </message>
+    <message id="export.title">
+        <source>Export</source>
+        <translation>Exporter</translation>
     </message>
     <message id="import.title">
         <source>Import</source>
@@ -1431,6 +1431,18 @@
         <source>Last change: %1</source>
         <translation>Dernière modif : %1</translation>
     </message>
+    <message id="cloudSync.setUpHint %@ %@">
+        <source>“%1” writes this computer’s links and settings into the folder as the sync file; when the folder already holds one, you choose between using it and replacing it. Automatic sync is a separate switch: turn on “%2” afterwards to keep your computers in step.</source>
+        <translation>« %1 » écrit les liens et réglages de cet ordinateur dans le dossier, dans le fichier de synchro ; si le dossier en contient déjà un, vous choisissez de l’utiliser ou de le remplacer. La synchro automatique est un réglage à part : activez ensuite « %2 » pour garder vos ordinateurs en phase.</translation>
+    </message>
+    <message id="cloudSync.autoSyncOffHint">
+        <source>Off: this computer writes and reads the sync file only when you use the buttons below. Turn it on to keep your computers in step by themselves.</source>
+        <translation>Désactivée : cet ordinateur n’écrit et ne lit le fichier de synchro que par les boutons ci-dessous. Activez-la pour que vos ordinateurs restent en phase d’eux-mêmes.</translation>
+    </message>
+    <message id="cloudSync.lastModifiedByAt %@ %@">
+        <source>Last change: %1, %2</source>
+        <translation>Dernière modif : %1, %2</translation>
+    </message>
     <message id="cloudSync.resultTitle">
         <source>Sync</source>
         <translation>Synchro</translation>
@@ -1935,6 +1947,10 @@
         <source>marbleTray shows its menu from the desktop’s tray (the notification area), and no tray runs in this session. Add one (on GNOME, the extension “AppIndicator and KStatusNotifierItem Support”), or bind the command “marbletray --popup” to a key in your desktop’s keyboard settings: that key opens the links menu at the pointer. The settings window is open meanwhile, for your links.</source>
         <translation>marbleTray présente son menu depuis la zone de notification du bureau, et aucune ne fonctionne dans cette session. Ajoutez-en une (sous GNOME, l’extension « AppIndicator and KStatusNotifierItem Support »), ou associez la commande « marbletray --popup » à une touche dans les réglages du clavier de votre bureau : cette touche ouvre le menu des liens sous le pointeur. La fenêtre des réglages est ouverte en attendant, pour vos liens.</translation>
     </message>
+    <message id="tray.missingShortcutWorks %@">
+        <source>Your global shortcut %1 already works: it opens the links menu at the pointer, with or without a tray.</source>
+        <translation>Votre raccourci global %1 fonctionne déjà : il ouvre le menu des liens sous le pointeur, avec ou sans zone de notification.</translation>
+    </message>
     <message id="tray.missingDontShow">
         <source>Do not tell me again</source>
         <translation>Ne plus me le dire</translation>
@@ -1959,6 +1975,7 @@
         <source>Run</source>
         <translation>Lancer</translation>
     </message>
+<<<<<<< HEAD
     <message id="links.unreadable.count %lld">
         <source>Some of your saved links could not be read (%1). They are left out of the list; a copy of the saved links is kept.</source>
         <translation>Certains de vos liens enregistrés n’ont pas pu être lus (%1). Ils sont absents de la liste ; une copie des liens enregistrés est conservée.</translation>
@@ -1986,6 +2003,59 @@
     <message id="cloudSync.keptAside">
         <source>Links that your list cannot hold (nested too deep, or inside a link that is not a group) were kept aside, in files you can import:</source>
         <translation>Des liens que votre liste ne peut pas contenir (trop imbriqués, ou placés dans un lien qui n’est pas un groupe) ont été mis de côté, dans des fichiers à importer :</translation>
+=======
+    <message id="update.noFeedNote">
+        <source>This build has no update feed, so it cannot check for updates.</source>
+        <translation>Cette version n’a pas de source de mises à jour : elle ne peut pas en rechercher.</translation>
+    </message>
+    <message id="edit.deleteGroup">
+        <source>Delete Group</source>
+        <translation>Supprimer le groupe</translation>
+    </message>
+    <message id="edit.deleteNote">
+        <source>Delete Note</source>
+        <translation>Supprimer la note</translation>
+    </message>
+    <message id="delete.confirmTitleGroup">
+        <source>Delete this group?</source>
+        <translation>Supprimer ce groupe ?</translation>
+    </message>
+    <message id="delete.confirmTitleNote">
+        <source>Delete this note?</source>
+        <translation>Supprimer cette note ?</translation>
+    </message>
+    <message id="hotKey.notice.title">
+        <source>Shortcut not available</source>
+        <translation>Raccourci indisponible</translation>
+    </message>
+    <message id="hotKey.notice.taken %@">
+        <source>%1 is held by another program, so it does not open the marbleTray menu. To choose another shortcut, right-click the tray icon, choose Settings…, then Preferences › General.</source>
+        <translation>%1 est pris par un autre programme : il n’ouvre donc pas le menu de marbleTray. Pour choisir un autre raccourci, cliquez avec le bouton droit sur l’icône, choisissez Réglages…, puis Préférences › Général.</translation>
+    </message>
+    <message id="hotKey.notice.noKey %@">
+        <source>%1 cannot be used: the keyboard layout has no such key. To choose another shortcut, right-click the tray icon, choose Settings…, then Preferences › General.</source>
+        <translation>%1 ne peut pas servir : la disposition du clavier n’a pas cette touche. Pour choisir un autre raccourci, cliquez avec le bouton droit sur l’icône, choisissez Réglages…, puis Préférences › Général.</translation>
+    </message>
+    <message id="open.failedTitle %@">
+        <source>“%1” could not be opened</source>
+        <translation>« %1 » n’a pas pu être ouvert</translation>
+    </message>
+    <message id="open.failedNoApplication">
+        <source>No application on this computer is set to open this kind of item. Choose one with “Open With…” in your file manager (or install one), then try again.</source>
+        <translation>Aucune application de cet ordinateur n’est choisie pour ouvrir ce type d’élément. Choisissez-en une avec « Ouvrir avec… » dans votre gestionnaire de fichiers (ou installez-en une), puis réessayez.</translation>
+    </message>
+    <message id="open.failedOther %@">
+        <source>The desktop could not open it: %1. Check that it still exists and that you may open it, then try again.</source>
+        <translation>Le bureau n’a pas pu l’ouvrir : %1. Vérifiez qu’il existe toujours et que vous pouvez l’ouvrir, puis réessayez.</translation>
+    </message>
+    <message id="weather.cityFailed">
+        <source>The weather for this city could not be loaded. Check the network connection and the city’s name; it is tried again each time you open the menu.</source>
+        <translation>La météo de cette ville n’a pas pu être chargée. Vérifiez la connexion au réseau et le nom de la ville ; elle est redemandée à chaque ouverture du menu.</translation>
+    </message>
+    <message id="weather.menuFailed">
+        <source>Weather could not be loaded</source>
+        <translation>Météo indisponible</translation>
+>>>>>>> i38
     </message>
 </context>
 </TS>

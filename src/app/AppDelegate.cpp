@@ -15,6 +15,7 @@
 #include "platform/PlainMessageBox.h"
 #include "platform/Session.h"
 #include "platform/Strings.h"
+#include "services/LaunchAtLoginManager.h"
 #include "services/TipManager.h"
 #include "services/UpdateManager.h"
 #include "settings/SettingsView.h"
@@ -69,6 +70,8 @@ void AppDelegate::applicationDidFinishLaunching()
     appDelegateLog.notice("▶︎ Démarrage de l'app (PID %{public}d)", static_cast<int>(::getpid()));
     // The machine's name for export files arrives in the background.
     HostName::prefetch();
+    // Installed since launch at login was turned on from the checkout: the entry follows.
+    LaunchAtLoginManager::shared().followInstallation();
     // Web slots open through the same workspace as every link.
     BriskLaunchManager::shared().setWorkspace(&m_workspace);
     m_linkStore = std::make_unique<LinkStore>(m_defaults);

@@ -1,5 +1,6 @@
 #include "app/MenuBarManager.h"
 
+#include "menu/MenuPlacement.h"
 #include "menu/SymbolIconCache.h"
 #include "model/LinkStore.h"
 #include "platform/AppEvents.h"
@@ -13,6 +14,7 @@
 #include "platform/Timings.h"
 #include "platform/Tray.h"
 #include "platform/Workspace.h"
+#include "views/ShortcutRecorderView.h"
 #include "widgets/ClipboardManager.h"
 #include "widgets/NetworkManager.h"
 #include "widgets/SystemInfoManager.h"
@@ -25,6 +27,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPainter>
+#include <QScreen>
 #include <QTimer>
 #include <QWindow>
 
@@ -71,8 +74,10 @@ MenuBarManager::MenuBarManager(Workspace& workspace, HotKey* hotKey, QObject* pa
     if (m_hotKey) {
         connect(m_hotKey, &HotKey::fired, this, [] { Q_EMIT AppEvents::instance().globalShortcutFired(); });
         // A keyboard-layout change may grab the key again, or lose it.
-        connect(m_hotKey, &HotKey::statusChanged, this,
-                [this] { m_hotKeyRegistered = m_hotKey->isRegistered() && !m_isRecordingShortcut; });
+        connect(m_hotKey, &HotKey::statusChanged, this, [this] {
+            m_hotKeyRegistered = m_hotKey->isRegistered() && !m_isRecordingShortcut;
+            updateHotKeyNotice();
+        });
     }
     connect(&AppEvents::instance(), &AppEvents::globalShortcutFired, this,
             &MenuBarManager::handleHotKeyFired);
@@ -163,7 +168,16 @@ void MenuBarManager::checkTrayHost()
     auto* box = new QMessageBox(QMessageBox::Information, Strings::text(QStringLiteral("tray.missingTitle")),
                                 Strings::text(QStringLiteral("tray.missingTitle")));
     box->setObjectName(QStringLiteral("noTrayHostMessageBox"));
-    box->setInformativeText(Strings::text(QStringLiteral("tray.missingMessage")));
+    QString message = Strings::text(QStringLiteral("tray.missingMessage"));
+    if (m_hotKeyRegistered) {
+        // The grab does not need a tray: the key the user has works already.
+        const Defaults& defaults = Defaults::instance();
+        const Shortcut shortcut = KeyCodes::fromSettings(defaults.intValue(shortcutKeyCodeKey),
+                                                         defaults.intValue(shortcutModifiersKey));
+        message += QStringLiteral("\n\n") + Strings::text(QStringLiteral("tray.missingShortcutWorks %@"))
+                                                .arg(KeyCodes::displayText(shortcut));
+    }
+    box->setInformativeText(message);
     box->setTextFormat(Qt::PlainText);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setStandardButtons(QMessageBox::Ok);
@@ -210,6 +224,11 @@ void MenuBarManager::updateMenuletIcon()
 
 void MenuBarManager::statusItemClicked(bool rightClick)
 {
+    // A click on the icon while its menu is open closes the menu, as with any menu button.
+    if (m_trayMenu && m_trayMenu->isVisible()) {
+        m_trayMenu->close();
+        return;
+    }
     if (rightClick) {
         showRightClickMenu();
         return;
@@ -218,7 +237,27 @@ void MenuBarManager::statusItemClicked(bool rightClick)
     startLiveWidgets();
     QMenu* menu = buildMainMenu();
     connect(menu, &QMenu::aboutToHide, this, &MenuBarManager::stopLiveWidgets);
-    popUp(menu, QCursor::pos());
+    m_trayMenu = menu;
+    // The press on the icon that closes the menu is not given to the icon again: it
+    // would open the menu anew.
+    menu->setAttribute(Qt::WA_NoMouseReplay);
+    popUp(menu, trayMenuPosition(*menu));
+}
+
+QPoint MenuBarManager::trayMenuPosition(const QMenu& menu) const
+{
+    const QPoint pointer = QCursor::pos();
+    QRect icon = m_tray ? m_tray->geometry() : QRect();
+    QScreen* screen = QGuiApplication::screenAt(icon.isValid() ? icon.center() : pointer);
+    if (screen == nullptr)
+        screen = QGuiApplication::primaryScreen();
+    if (screen == nullptr)
+        return pointer;
+    const QRect frame = screen->geometry();
+    const QRect available = screen->availableGeometry();
+    if (!icon.isValid())
+        icon = MenuPlacement::iconAround(pointer, frame, available);
+    return MenuPlacement::besideIcon(icon, menu.sizeHint(), frame, available);
 }
 
 void MenuBarManager::showRightClickMenu()
@@ -231,7 +270,9 @@ void MenuBarManager::showRightClickMenu()
     setMenuImage(
         quit, SymbolIconCache::icon(QStringLiteral("power"), 32, menu->palette().color(QPalette::Text), 1.0));
     connect(quit, &QAction::triggered, this, &MenuBarManager::quitApp);
-    popUp(menu, QCursor::pos());
+    m_trayMenu = menu;
+    menu->setAttribute(Qt::WA_NoMouseReplay);
+    popUp(menu, trayMenuPosition(*menu));
 }
 
 void MenuBarManager::popUp(QMenu* menu, const QPoint& at)
@@ -274,6 +315,52 @@ void MenuBarManager::setupGlobalShortcut()
         return;
     }
     m_hotKeyRegistered = m_hotKey->registerShortcut(shortcut);
+    updateHotKeyNotice();
+}
+
+void MenuBarManager::updateHotKeyNotice()
+{
+    if (!m_tray || !m_hotKey || m_isRecordingShortcut) {
+        return;
+    }
+    Defaults& defaults = Defaults::instance();
+    const bool wanted = defaults.boolValue(shortcutEnabledKey).value_or(true);
+    QString key;
+    if (wanted && !m_hotKey->isRegistered()) {
+        switch (m_hotKey->failure()) {
+        case HotKey::Failure::Taken:
+            key = QStringLiteral("hotKey.notice.taken %@");
+            break;
+        case HotKey::Failure::NoSuchKey:
+            key = QStringLiteral("hotKey.notice.noKey %@");
+            break;
+        case HotKey::Failure::None:
+        case HotKey::Failure::Refused:
+        case HotKey::Failure::NoDisplay:
+        case HotKey::Failure::Other:
+            break;
+        }
+    }
+    if (key.isEmpty()) {
+        m_tray->setToolTip(QStringLiteral("marbleTray"));
+        // Only a key that works (or is no longer wanted) is news again when it fails; a
+        // registration in progress is not.
+        if (!wanted || m_hotKey->isRegistered()) {
+            m_toldHotKeyFailure.clear();
+        }
+        return;
+    }
+    const Shortcut shortcut = KeyCodes::fromSettings(defaults.intValue(shortcutKeyCodeKey),
+                                                     defaults.intValue(shortcutModifiersKey));
+    const QString text =
+        Strings::text(key).arg(ShortcutRecorderView::displayString(shortcut.keyCode, shortcut.modifiers));
+    m_tray->setToolTip(QStringLiteral("marbleTray\n") + text);
+    // Told once when it happens; the tool tip keeps saying it while it lasts.
+    const QString told = key + QLatin1Char(' ') + text;
+    if (told != m_toldHotKeyFailure) {
+        m_toldHotKeyFailure = told;
+        m_tray->showMessage(Strings::text(QStringLiteral("hotKey.notice.title")), text);
+    }
 }
 
 void MenuBarManager::retryGlobalShortcut()

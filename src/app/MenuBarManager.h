@@ -251,6 +251,11 @@ private:
     QAction* makeMenuItem(const LinkItem& link, LinkMenu::Links children, QMenu* parent,
                           const MenuContext& context);
     void popUp(QMenu* menu, const QPoint& at);
+    /// Says in the tray icon's tool tip why the hot key does not work, and once per key and
+    /// reason in a notice, with the way to choose another key; clears it once it works.
+    void updateHotKeyNotice();
+    /// Where a menu of the tray icon opens: beside the icon, never over it.
+    QPoint trayMenuPosition(const QMenu& menu) const;
 
     Workspace& m_workspace;
     HotKey* m_hotKey = nullptr;
@@ -280,6 +285,10 @@ private:
     /// The tray host check has run (it speaks at most once).
     bool m_trayHostChecked = false;
     QPointer<QWidget> m_noTrayHostNotice;
+    /// The menu of the tray icon while it is open: a click on the icon closes it.
+    QPointer<QMenu> m_trayMenu;
+    /// The key and reason last told in a notice ("" while the key works).
+    QString m_toldHotKeyFailure;
 };
 
 } // namespace marbletray

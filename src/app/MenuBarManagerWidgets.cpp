@@ -91,9 +91,12 @@ std::vector<MenuBarManager::PlannedWidget> MenuBarManager::plannedWidgets(bool m
         }
         case WidgetType::weather: {
             const WeatherManager& weather = WeatherManager::shared();
-            if (weather.weatherData() &&
-                isWidgetShown(weather.isEnabled(), weather.menuBarOnly(), menuBarOnly))
+            if (!isWidgetShown(weather.isEnabled(), weather.menuBarOnly(), menuBarOnly))
+                break;
+            if (weather.weatherData())
                 plan.push_back({type, WeatherRowView::rowHeight(weather.displayStyle())});
+            else if (weather.lastFetchFailed())
+                plan.push_back({type, MenuRowView::rowHeight});
             break;
         }
         case WidgetType::systemInfo: {
@@ -151,8 +154,17 @@ void MenuBarManager::appendWidgetRows(QMenu* menu, bool menuBarOnly, bool refres
             menu->addActions(createCalendarMenuItems(menu));
             break;
         case WidgetType::weather:
-            addRow(menu, createWeatherRowView(*WeatherManager::shared().weatherData()), MenuRowHost::rowWidth,
-                   widget.height);
+            if (const std::optional<WeatherData>& weather = WeatherManager::shared().weatherData()) {
+                addRow(menu, createWeatherRowView(*weather), MenuRowHost::rowWidth, widget.height);
+            } else {
+                // The forecast could not be had: the row says so and leads to the weather's pane.
+                auto* item = new QAction(MenuRowHost::menuTitle(qtTrId("weather.menuFailed")), menu);
+                item->setObjectName(QStringLiteral("weatherFailedAction"));
+                setMenuImage(item, symbolIcon(QStringLiteral("exclamationmark.cloud"),
+                                              Palette::system(Palette::SystemColor::Orange), menuRatio(menu)));
+                connect(item, &QAction::triggered, this, [this] { openWidgetSettings(WidgetType::weather); });
+                menu->addAction(item);
+            }
             break;
         case WidgetType::systemInfo:
             addRow(menu, createSystemInfoRowView(), MenuRowHost::rowWidth, widget.height);

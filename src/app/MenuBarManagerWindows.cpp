@@ -14,6 +14,7 @@
 #include "model/LinkStore.h"
 #include "platform/Log.h"
 #include "platform/Strings.h"
+#include "platform/Tray.h"
 #include "platform/WindowFit.h"
 #include "settings/SettingsController.h"
 #include "settings/SettingsView.h"
@@ -26,6 +27,7 @@
 #include <QRandomGenerator>
 #include <QScreen>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <iterator>
 
@@ -171,6 +173,17 @@ void MenuBarManager::openAppSettings()
 
 void MenuBarManager::handleAppDidBecomeActive()
 {
+    // Here the application becomes active through one of its windows. One that stands on its
+    // own (a timer panel, a note, the brisk-add window) comes alone: the settings windows
+    // stay where the user left them, behind other programs' windows.
+    if (QWindow* focus = QGuiApplication::focusWindow()) {
+        const auto holdsFocus = [focus](QWidget* window) {
+            return window && window->windowHandle() == focus;
+        };
+        if (!holdsFocus(m_settingsWindow.data()) && !holdsFocus(m_appSettingsWindow.data())) {
+            return;
+        }
+    }
     QList<QWidget*> shown;
     for (QWidget* window : {m_settingsWindow.data(), m_appSettingsWindow.data()}) {
         if (window && window->isVisible() && !window->isMinimized()) {
@@ -348,9 +361,13 @@ void MenuBarManager::openNoteEditor(const LinkItem& note)
         return;
     }
     auto* window = new NoteWindow(note, m_linkStore, m_noteEditorFactory(note.id, *m_linkStore));
-    WindowFit::fit(*window, screen->availableGeometry());
-    window->move(WindowPlacement::aroundPointer(
-        screen->availableGeometry(), window->size().grownBy(WindowFit::frameOf(*window)), pointer));
+    // Opened from the tray, the pointer is at the icon: the window goes below (or beside)
+    // its panel, also where the panel reserves no room of the screen.
+    const QRect area = WindowPlacement::clearOf(screen->availableGeometry(), screen->geometry(),
+                                                m_tray ? m_tray->geometry() : QRect());
+    WindowFit::fit(*window, area);
+    window->move(
+        WindowPlacement::aroundPointer(area, window->size().grownBy(WindowFit::frameOf(*window)), pointer));
     m_noteWindows.insert(note.id, window);
     window->show();
     activateApp(window);

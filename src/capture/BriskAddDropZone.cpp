@@ -1,5 +1,6 @@
 #include "capture/BriskAddDropZone.h"
 
+#include "platform/Motion.h"
 #include "platform/Palette.h"
 #include "platform/Symbols.h"
 
@@ -186,7 +187,8 @@ void BriskAddDropZone::setTargeted(bool targeted)
         return;
     }
     m_targeted = targeted;
-    if (targeted) {
+    if (targeted && !Motion::reduced()) {
+        // With less motion asked for, the dashes stand still; the accent colour remains.
         m_dashAnimation->start();
     } else {
         // At rest nothing runs: the dashes go back to where they started.

@@ -1,6 +1,7 @@
 #include "menu/BriskLaunchIconButton.h"
 
 #include "menu/MenuRowHost.h"
+#include "platform/Motion.h"
 #include "platform/PlainText.h"
 
 #include <QPainter>
@@ -33,6 +34,11 @@ BriskLaunchIconButton::BriskLaunchIconButton(const QUuid& slotId, const QString&
 void BriskLaunchIconButton::fadeTo(qreal opacity)
 {
     m_fade->stop();
+    if (Motion::reduced()) {
+        m_highlight = opacity;
+        update();
+        return;
+    }
     m_fade->setStartValue(m_highlight);
     m_fade->setEndValue(opacity);
     m_fade->start();

@@ -24,6 +24,8 @@ public:
 
     const QUuid& slotId() const { return m_slotId; }
     bool isHovered() const { return m_hovered; }
+    /// The hover highlight's opacity now (0 at rest, 0.1 hovered).
+    qreal highlight() const { return m_highlight; }
     QSize sizeHint() const override { return {pictureSide + 2, buttonHeight}; }
 
 protected:

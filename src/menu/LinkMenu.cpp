@@ -1,5 +1,6 @@
 #include "menu/LinkMenu.h"
 
+#include "menu/MenuPlacement.h"
 #include "menu/MenuRowStyle.h"
 #include "menu/MenuRowView.h"
 
@@ -257,6 +258,32 @@ void LinkMenu::hideEvent(QHideEvent* event)
 {
     m_arrowTimer.stop();
     QMenu::hideEvent(event);
+}
+
+void LinkMenu::showEvent(QShowEvent* event)
+{
+    // Qt opens a submenu to the right whenever the screen has room there, even over the
+    // menus further up; near the right edge that puts the third level on top of the first.
+    // Placed before the window is mapped, so it shows where it stays.
+    auto* from = qobject_cast<QMenu*>(parentWidget());
+    if (from != nullptr && from->isVisible()) {
+        const QScreen* shown = from->screen();
+        const QRect available = shown != nullptr ? shown->availableGeometry() : QRect();
+        QList<QRect> ancestors;
+        for (QWidget* up = from->parentWidget(); up != nullptr; up = up->parentWidget()) {
+            if (auto* menu = qobject_cast<QMenu*>(up); menu != nullptr && menu->isVisible())
+                ancestors.append(menu->geometry());
+        }
+        const auto* linkParent = qobject_cast<LinkMenu*>(from);
+        if (available.isValid()) {
+            const MenuPlacement::SubmenuPlace place =
+                MenuPlacement::submenu(from->geometry(), pos().y(), size(), available,
+                                       linkParent != nullptr && linkParent->opensLeft(), ancestors);
+            m_opensLeft = place.opensLeft;
+            move(place.topLeft);
+        }
+    }
+    QMenu::showEvent(event);
 }
 
 int LinkMenu::fittingCapacity(const QPoint& point, int reservedHeight)

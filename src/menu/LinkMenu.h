@@ -70,12 +70,17 @@ public:
     /// beside `reservedHeight` pixels of other rows (the widget section).
     static int fittingCapacity(const QPoint& point, int reservedHeight = 0);
 
+    /// Whether this menu opened to the left of the menu it comes from (its own submenus go
+    /// on the same way while there is room).
+    bool opensLeft() const { return m_opensLeft; }
+
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     QAction* firstNavigable() const;
@@ -94,6 +99,7 @@ private:
     QTimer m_arrowTimer;
     int m_arrowDirection = 0;
     int m_wheelRest = 0;
+    bool m_opensLeft = false;
 };
 
 } // namespace marbletray

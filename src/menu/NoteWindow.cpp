@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -121,6 +122,16 @@ Qt::Edges NoteWindow::edgesAt(const QPoint& position) const
     if (position.y() >= height() - resizeMargin)
         edges |= Qt::BottomEdge;
     return edges;
+}
+
+void NoteWindow::keyPressEvent(QKeyEvent* event)
+{
+    // Reaches the window only when the focused child left it (a text field, the editor).
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        close();
+        return;
+    }
+    AuxiliaryWindow::keyPressEvent(event);
 }
 
 void NoteWindow::mousePressEvent(QMouseEvent* event)

@@ -19,7 +19,8 @@ struct LinkItem;
 /// icon and name, bold, italic, underline and reset buttons, close) above the note's editor.
 /// Dragged from its background or header, resized from its edges, both through the window
 /// manager. The style buttons take no focus and send their action to the focused widget or
-/// the nearest of its parents that answers it; with none, a click does nothing.
+/// the nearest of its parents that answers it; with none, a click does nothing. Escape that
+/// no child takes closes the window (the editor saves as it hides).
 class NoteWindow final : public AuxiliaryWindow
 {
     Q_OBJECT
@@ -47,6 +48,7 @@ public:
     bool sendToFocusedEditor(const char* slot);
 
 protected:
+    void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;

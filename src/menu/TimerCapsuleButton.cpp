@@ -1,5 +1,6 @@
 #include "menu/TimerCapsuleButton.h"
 
+#include "platform/Motion.h"
 #include "platform/Palette.h"
 #include "platform/Symbols.h"
 
@@ -87,9 +88,12 @@ void TimerCapsuleButton::setHovering(bool hovering)
                             ? m_hoverAnimation.currentValue().toDouble()
                             : (hovering ? 0.0 : 1.0);
     m_hoverAnimation.stop();
-    m_hoverAnimation.setStartValue(from);
-    m_hoverAnimation.setEndValue(hovering ? 1.0 : 0.0);
-    m_hoverAnimation.start();
+    // With less motion asked for, the capsule takes its size at once.
+    if (!Motion::reduced()) {
+        m_hoverAnimation.setStartValue(from);
+        m_hoverAnimation.setEndValue(hovering ? 1.0 : 0.0);
+        m_hoverAnimation.start();
+    }
     update();
 }
 

@@ -40,4 +40,27 @@ QPoint aroundPointer(const QRect& area, const QSize& size, const QPoint& pointer
     return {x, y};
 }
 
+QRect clearOf(const QRect& area, const QRect& frame, const QRect& occupied)
+{
+    if (occupied.isEmpty() || !area.intersects(occupied)) {
+        return area;
+    }
+    const int toTop = occupied.top() - frame.top();
+    const int toBottom = frame.bottom() - occupied.bottom();
+    const int toLeft = occupied.left() - frame.left();
+    const int toRight = frame.right() - occupied.right();
+    const int nearest = std::min({toTop, toBottom, toLeft, toRight});
+    QRect cut = area;
+    if (nearest == toTop) {
+        cut.setTop(std::max(area.top(), occupied.bottom() + 1 + noteMargin));
+    } else if (nearest == toBottom) {
+        cut.setBottom(std::min(area.bottom(), occupied.top() - 1 - noteMargin));
+    } else if (nearest == toLeft) {
+        cut.setLeft(std::max(area.left(), occupied.right() + 1 + noteMargin));
+    } else {
+        cut.setRight(std::min(area.right(), occupied.left() - 1 - noteMargin));
+    }
+    return cut.isValid() ? cut : area;
+}
+
 } // namespace marbletray::WindowPlacement

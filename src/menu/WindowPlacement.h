@@ -31,5 +31,11 @@ constexpr int noteMargin = 4;
 /// (the move handle) stays on the screen.
 QPoint aroundPointer(const QRect& area, const QSize& size, const QPoint& pointer);
 
+/// `area` without the band of the screen `frame` that holds `occupied` (the tray icon):
+/// the band runs from the edge of the frame nearest to `occupied` to its far side, plus
+/// `noteMargin`. Some panels reserve no room, so the available area still covers them. An
+/// empty `occupied`, one outside `area`, or a cut that would leave nothing gives `area`.
+QRect clearOf(const QRect& area, const QRect& frame, const QRect& occupied);
+
 } // namespace WindowPlacement
 } // namespace marbletray

@@ -107,9 +107,10 @@ void LinkStore::setAutoSyncEnabled(bool enabled)
     }
 }
 
-void LinkStore::setLastSyncedFromDevice(std::optional<QString> device)
+void LinkStore::setLastSyncedFromDevice(std::optional<QString> device, std::optional<QDateTime> at)
 {
     m_lastSyncedFromDevice = std::move(device);
+    m_lastSyncedFromDeviceAt = m_lastSyncedFromDevice && at && at->isValid() ? at : std::nullopt;
     Q_EMIT lastSyncedFromDeviceChanged();
 }
 

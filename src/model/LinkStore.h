@@ -80,7 +80,10 @@ public:
     /// Stores the switch and, once initialised, starts or stops the sync-file monitoring.
     void setAutoSyncEnabled(bool enabled);
     std::optional<QString> lastSyncedFromDevice() const { return m_lastSyncedFromDevice; }
-    void setLastSyncedFromDevice(std::optional<QString> device);
+    /// When that machine wrote what was merged or imported (the document's date); absent
+    /// when not known.
+    std::optional<QDateTime> lastSyncedFromDeviceAt() const { return m_lastSyncedFromDeviceAt; }
+    void setLastSyncedFromDevice(std::optional<QString> device, std::optional<QDateTime> at = std::nullopt);
     std::optional<QString> lastSyncError() const { return m_lastSyncError; }
     void setLastSyncError(std::optional<QString> error);
     /// Why the sync file found last cannot be used (automatic writes wait meanwhile), in
@@ -713,6 +716,7 @@ private:
     bool m_isInitialized = false;
     bool m_autoSyncEnabled = false;
     std::optional<QString> m_lastSyncedFromDevice;
+    std::optional<QDateTime> m_lastSyncedFromDeviceAt;
     std::optional<QString> m_lastSyncError;
     std::optional<QString> m_syncFileProblem;
     QTimer m_autoSyncWorkItem;

@@ -14,6 +14,24 @@
 namespace marbletray {
 namespace {
 const Log linkOpenerLog("MenuBarManager");
+
+/// The failure report of one open: the alert goes over `parent` while it lives.
+Workspace::OpenFailed reportTo(const QString& name, QWidget* parent)
+{
+    return [name, owner = QPointer<QWidget>(parent), hadOwner = parent != nullptr](
+               const Workspace::OpenFailure& failure) {
+        // A window closed meanwhile: the alert stands on its own rather than being lost.
+        QWidget* over = hadOwner && owner ? owner->window() : nullptr;
+        LinkOpener::showOpenFailed(name, failure.noApplication, failure.reason, over);
+    };
+}
+
+QString shownName(const LinkTarget& target)
+{
+    if (!target.path.isEmpty())
+        return QFileInfo(target.path).fileName();
+    return target.url.toDisplayString(QUrl::RemoveUserInfo | QUrl::RemoveQuery | QUrl::RemoveFragment);
+}
 } // namespace
 
 LinkOpener::LinkOpener(Workspace& workspace)
@@ -25,7 +43,7 @@ void LinkOpener::openFile(const LinkTarget& target, QWidget* parent) const
     switch (target.kind) {
     case LinkTarget::Kind::Document:
     case LinkTarget::Kind::Folder:
-        m_workspace.openViaFinder(target.url);
+        m_workspace.openViaFinderReporting(target.url, reportTo(shownName(target), parent));
         return;
     case LinkTarget::Kind::Program:
         if (!confirmRun(target, parent)) {
@@ -33,7 +51,7 @@ void LinkOpener::openFile(const LinkTarget& target, QWidget* parent) const
             return;
         }
         if (target.program == LinkTarget::Program::ByHandler) {
-            m_workspace.openViaFinder(target.url);
+            m_workspace.openViaFinderReporting(target.url, reportTo(shownName(target), parent));
         } else {
             m_workspace.runProgram(target.path);
         }
@@ -52,7 +70,7 @@ void LinkOpener::openAddress(const QString& text, QObject* context, QWidget* par
     const LinkTarget target = LinkTarget::ofAddress(text);
     switch (target.kind) {
     case LinkTarget::Kind::Address:
-        m_workspace.openAsync(target.url);
+        m_workspace.openAsyncReporting(target.url, reportTo(shownName(target), parent));
         return;
     case LinkTarget::Kind::LocalFile: {
         // The same rules as a file link: a program is not run unasked.
@@ -70,6 +88,23 @@ void LinkOpener::openAddress(const QString& text, QObject* context, QWidget* par
         break;
     }
     linkOpenerLog.error("Link not opened: %{public}s", target.reason);
+}
+
+void LinkOpener::showOpenFailed(const QString& name, bool noApplication, const QString& reason,
+                                QWidget* parent)
+{
+    const QString title = Strings::text(QStringLiteral("open.failedTitle %@")).arg(name);
+    auto* box = new PlainMessageBox(QMessageBox::Warning, title, title, QMessageBox::Ok, parent);
+    box->setObjectName(QStringLiteral("openFailedMessageBox"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setInformativeText(noApplication
+                                ? Strings::text(QStringLiteral("open.failedNoApplication"))
+                                : Strings::text(QStringLiteral("open.failedOther %@")).arg(reason));
+    if (parent != nullptr)
+        box->setWindowModality(Qt::WindowModal);
+    box->show();
+    box->raise();
+    box->activateWindow();
 }
 
 bool LinkOpener::confirmRun(const LinkTarget& target, QWidget* parent)

@@ -14,7 +14,8 @@ class Workspace;
 /// Opens what a link points at, the one way the menu and the links editor do: a document or
 /// folder with its default application, an address through the handler of its scheme, and a
 /// program (an executable, a launcher, a Windows executable…) only once the user agreed to
-/// run it. Text that names nothing openable is refused with a log line.
+/// run it. Text that names nothing openable is refused with a log line. When the desktop
+/// cannot open it (no application for its type), the user is told where they acted.
 class LinkOpener final
 {
 public:
@@ -29,6 +30,11 @@ public:
     /// Asks whether to run `target`, a program: "open.run" or Cancel, the default and
     /// Escape button.
     static bool confirmRun(const LinkTarget& target, QWidget* parent);
+
+    /// Says that `name` could not be opened, why and what to do, over `parent` (the window
+    /// the user opened it from) or on its own when the user acted in a menu.
+    static void showOpenFailed(const QString& name, bool noApplication, const QString& reason,
+                               QWidget* parent);
 
 private:
     Workspace& m_workspace;

@@ -1,6 +1,12 @@
 #include "platform/PlainMessageBox.h"
 
+#include <QApplication>
+#include <QFontMetrics>
 #include <QLabel>
+#include <QLayout>
+#include <QScreen>
+
+#include <algorithm>
 
 namespace marbletray {
 
@@ -18,6 +24,8 @@ void PlainMessageBox::setInformativeText(const QString& text)
 {
     QMessageBox::setInformativeText(text);
     makePlain(*this);
+    if (isVisible())
+        fitTitle();
 }
 
 void PlainMessageBox::makePlain(QMessageBox& box)
@@ -40,6 +48,39 @@ void PlainMessageBox::showEvent(QShowEvent* event)
 {
     makePlain(*this);
     QMessageBox::showEvent(event);
+    fitTitle();
+}
+
+QString PlainMessageBox::shownTitle(const QString& title)
+{
+    // As Qt's window title on X11 and Wayland: "<title> — <display name>".
+    const QString name = QGuiApplication::applicationDisplayName();
+    if (name.isEmpty() || title.endsWith(name))
+        return title.isEmpty() ? name : title;
+    return title.isEmpty() ? name : title + QStringLiteral(" \u2014 ") + name;
+}
+
+int PlainMessageBox::titleWidth(const QString& title)
+{
+    QFont font = QApplication::font("QMdiSubWindowTitleBar");
+    font.setBold(true);
+    const QFontMetrics metrics(font);
+    // A frame holds the window icon and three buttons (minimise, maximise, close) beside the
+    // title, each about a line high and square, with some padding around them.
+    const int frameRoom = 6 * metrics.height();
+    return metrics.horizontalAdvance(shownTitle(title)) + frameRoom;
+}
+
+void PlainMessageBox::fitTitle()
+{
+    int wanted = titleWidth(windowTitle());
+    if (const QScreen* shown = screen())
+        wanted = std::min(wanted, shown->availableGeometry().width());
+    if (width() >= wanted)
+        return;
+    QLayout* box = layout();
+    const int height = box != nullptr && box->hasHeightForWidth() ? box->totalHeightForWidth(wanted) : this->height();
+    setFixedSize(wanted, height);
 }
 
 } // namespace marbletray

@@ -24,8 +24,19 @@ public:
     /// Makes every text label of `box` plain text without links.
     static void makePlain(QMessageBox& box);
 
+    /// The title as the window manager shows it: the program's name follows the title.
+    static QString shownTitle(const QString& title);
+    /// The width a window needs for `title` to be drawn whole in its frame: the title in a
+    /// bold title-bar font, with room for the frame's icon and buttons beside it.
+    static int titleWidth(const QString& title);
+
 protected:
     void showEvent(QShowEvent* event) override;
+
+private:
+    /// Widens a box narrower than its title (Qt sizes it from its texts and buttons only,
+    /// with a title allowance too small for a window manager's frame).
+    void fitTitle();
 };
 
 } // namespace marbletray

@@ -58,5 +58,10 @@ QString text(const QString& key)
     return qtTrId(key.toUtf8().constData());
 }
 
+QString number(qint64 value)
+{
+    return QLocale().toString(value);
+}
+
 } // namespace Strings
 } // namespace marbletray

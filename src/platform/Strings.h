@@ -19,5 +19,9 @@ bool install(QCoreApplication& app, const QLocale& locale = QLocale());
 /// `qtTrId(key)`; for keys taken from data (colour and icon name keys).
 QString text(const QString& key);
 
+/// A number as the user's locale writes it. A number alone needs no table: `qtTrId` with a
+/// count looks up plural forms, and a message without them comes back as its raw key.
+QString number(qint64 value);
+
 } // namespace Strings
 } // namespace marbletray

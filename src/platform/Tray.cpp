@@ -46,9 +46,24 @@ void Tray::setToolTip(const QString& text)
     }
 }
 
+void Tray::showMessage(const QString& title, const QString& text)
+{
+    m_lastMessage = title + QLatin1Char('\n') + text;
+    if (m_icon && m_icon->isVisible()) {
+        m_icon->showMessage(title, text, QSystemTrayIcon::Warning);
+        return;
+    }
+    m_pendingMessage = std::make_pair(title, text);
+}
+
 bool Tray::isVisible() const
 {
     return m_icon && m_icon->isVisible();
+}
+
+QRect Tray::geometry() const
+{
+    return isVisible() ? m_icon->geometry() : QRect();
 }
 
 void Tray::show()
@@ -71,6 +86,10 @@ void Tray::showWhenAvailable()
     }
     createIcon();
     m_icon->show();
+    if (m_pendingMessage) {
+        m_icon->showMessage(m_pendingMessage->first, m_pendingMessage->second, QSystemTrayIcon::Warning);
+        m_pendingMessage.reset();
+    }
 }
 
 void Tray::onX11TrayAppeared()

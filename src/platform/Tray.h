@@ -2,7 +2,11 @@
 
 #include <QIcon>
 #include <QObject>
+#include <QRect>
 #include <QString>
+
+#include <optional>
+#include <utility>
 
 class QSystemTrayIcon;
 
@@ -26,10 +30,18 @@ public:
     void setIcon(const QIcon& icon);
     QIcon icon() const { return m_iconImage; }
     void setToolTip(const QString& text);
+    QString toolTip() const { return m_toolTip; }
+    /// Shows a notice from the icon (the desktop's notification), once the icon is shown.
+    void showMessage(const QString& title, const QString& text);
+    /// The title and text of the last notice asked for.
+    QString lastMessage() const { return m_lastMessage; }
     /// Shows the icon now, or once a tray host is available.
     void show();
     /// Whether the icon is shown on a tray host.
     bool isVisible() const;
+    /// Where the icon is on the screen, in global coordinates; invalid where the tray does
+    /// not say (a status-notifier host keeps it to itself).
+    QRect geometry() const;
 
 Q_SIGNALS:
     void leftClicked();
@@ -45,6 +57,9 @@ private:
     QSystemTrayIcon* m_icon = nullptr;
     QIcon m_iconImage;
     QString m_toolTip;
+    QString m_lastMessage;
+    /// A notice asked for before the icon was shown: title and text.
+    std::optional<std::pair<QString, QString>> m_pendingMessage;
     bool m_wanted = false;
     bool m_usesXEmbed = false;
     bool m_waitLogged = false;

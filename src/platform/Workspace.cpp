@@ -65,7 +65,14 @@ struct OpenRequest
     QUrl url;
     QString name;
     std::function<void()> completion;
+    Workspace::OpenFailed failed;
 };
+
+/// Whether GIO's error says that no application takes the item.
+bool isNoApplication(const GError* error)
+{
+    return error != nullptr && error->domain == G_IO_ERROR && error->code == G_IO_ERROR_NOT_SUPPORTED;
+}
 
 void finishOpen(std::unique_ptr<OpenRequest> request, const QString& handler)
 {
@@ -74,9 +81,15 @@ void finishOpen(std::unique_ptr<OpenRequest> request, const QString& handler)
         Dispatch::later(QCoreApplication::instance(), std::move(request->completion));
 }
 
-void failOpen(std::unique_ptr<OpenRequest> request, const QString& message)
+void failOpen(std::unique_ptr<OpenRequest> request, const GErrorPtr& error)
 {
+    const QString message = error.message();
     workspaceLog.error("openAsync %{public}s : %{public}s", request->name, message);
+    if (request->failed) {
+        Workspace::OpenFailure failure{request->url, isNoApplication(error.p), message};
+        Dispatch::later(QCoreApplication::instance(),
+                        [failed = std::move(request->failed), failure] { failed(failure); });
+    }
     if (request->completion)
         Dispatch::later(QCoreApplication::instance(), std::move(request->completion));
 }
@@ -93,7 +106,7 @@ void onLaunched(GObject*, GAsyncResult* result, gpointer data)
     std::unique_ptr<OpenRequest> request(static_cast<OpenRequest*>(data));
     GErrorPtr error;
     if (!g_app_info_launch_default_for_uri_finish(result, &error.p)) {
-        failOpen(std::move(request), error.message());
+        failOpen(std::move(request), error);
         return;
     }
     if (request->url.isLocalFile()) {
@@ -145,7 +158,7 @@ void launch(Launcher launcher, std::unique_ptr<OpenRequest> request)
         auto request = std::make_unique<OpenRequest>(std::move(*shared));
         GErrorPtr error;
         if (!g_app_info_launch_default_for_uri(uri.constData(), nullptr, &error.p)) {
-            failOpen(std::move(request), error.message());
+            failOpen(std::move(request), error);
             return;
         }
         const QString handler = defaultHandlerName(request->url);
@@ -153,12 +166,14 @@ void launch(Launcher launcher, std::unique_ptr<OpenRequest> request)
     });
 }
 
-void openUrl(Launcher launcher, const QUrl& url, std::function<void()> completion)
+void openUrl(Launcher launcher, const QUrl& url, std::function<void()> completion,
+             Workspace::OpenFailed failed = {})
 {
     auto request = std::make_unique<OpenRequest>();
     request->url = url;
     request->name = lastPathComponent(url);
     request->completion = std::move(completion);
+    request->failed = std::move(failed);
     launch(launcher, std::move(request));
 }
 
@@ -167,6 +182,21 @@ void openUrl(Launcher launcher, const QUrl& url, std::function<void()> completio
 void Workspace::runProgram(const QString& path)
 {
     workspaceLog.error("runProgram %{public}s : no way to run programs here", QFileInfo(path).fileName());
+}
+
+void Workspace::openAsyncReporting(const QUrl& url, OpenFailed)
+{
+    openAsync(url);
+}
+
+void Workspace::openViaFinderReporting(const QUrl& url, OpenFailed)
+{
+    openViaFinder(url);
+}
+
+void DesktopWorkspace::openAsyncReporting(const QUrl& url, OpenFailed failed)
+{
+    openUrl(m_launcher, url, {}, std::move(failed));
 }
 
 DesktopWorkspace::DesktopWorkspace(Launcher launcher)
@@ -179,6 +209,11 @@ void DesktopWorkspace::openAsync(const QUrl& url, std::function<void()> completi
 }
 
 void DesktopWorkspace::openViaFinder(const QUrl& url)
+{
+    openViaFinderReporting(url, {});
+}
+
+void DesktopWorkspace::openViaFinderReporting(const QUrl& url, OpenFailed failed)
 {
     // The file manager's "open" is the default application of the item's type (for a
     // folder, the handler of inode/directory: the file manager itself).
@@ -194,7 +229,7 @@ void DesktopWorkspace::openViaFinder(const QUrl& url)
         }
     }
     workspaceLog.error("openViaFinder %{public}s : %{public}s — fallback openAsync", name, error.message());
-    openAsync(url);
+    openUrl(m_launcher, url, {}, std::move(failed));
 }
 
 void DesktopWorkspace::runProgram(const QString& path)

@@ -12,6 +12,17 @@ namespace marbletray {
 class Workspace
 {
 public:
+    /// Why an open failed.
+    struct OpenFailure
+    {
+        QUrl url;
+        /// No application is set to open this kind of item (or this scheme).
+        bool noApplication = false;
+        /// The desktop's own words (its error string).
+        QString reason;
+    };
+    using OpenFailed = std::function<void(const OpenFailure&)>;
+
     virtual ~Workspace() = default;
 
     /// Hands `url` to the default handler; returns at once. Logs the outcome; runs
@@ -26,6 +37,13 @@ public:
     /// started itself, in its folder, with no argument and no shell; a desktop entry starts
     /// its application. Logs the outcome. Here: runs nothing.
     virtual void runProgram(const QString& path);
+
+    /// `openAsync`, and `failed` runs once on the main thread when nothing opened it. Here:
+    /// `openAsync`, which says nothing of a failure.
+    virtual void openAsyncReporting(const QUrl& url, OpenFailed failed);
+    /// `openViaFinder`, and `failed` runs once on the main thread when nothing opened it.
+    /// Here: `openViaFinder`.
+    virtual void openViaFinderReporting(const QUrl& url, OpenFailed failed);
 };
 
 /// The desktop implementation on GIO (default handlers from the XDG MIME associations).
@@ -48,6 +66,8 @@ public:
     void openViaFinder(const QUrl& url) override;
     void reveal(const QString& path) override;
     void runProgram(const QString& path) override;
+    void openAsyncReporting(const QUrl& url, OpenFailed failed) override;
+    void openViaFinderReporting(const QUrl& url, OpenFailed failed) override;
 
 private:
     Launcher m_launcher;

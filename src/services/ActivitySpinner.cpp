@@ -1,5 +1,7 @@
 #include "services/ActivitySpinner.h"
 
+#include "platform/Motion.h"
+
 #include <QPainter>
 #include <QPen>
 
@@ -36,7 +38,9 @@ void ActivitySpinner::paintEvent(QPaintEvent*)
 
 void ActivitySpinner::showEvent(QShowEvent* event)
 {
-    m_timer.start();
+    if (!Motion::reduced()) {
+        m_timer.start();
+    }
     QWidget::showEvent(event);
 }
 

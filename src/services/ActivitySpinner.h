@@ -6,7 +6,7 @@
 namespace marbletray {
 
 /// A small indeterminate circular progress indicator: an arc turning while the widget is
-/// shown.
+/// shown; standing still where the desktop asks for less motion.
 class ActivitySpinner final : public QWidget
 {
     Q_OBJECT
@@ -14,6 +14,8 @@ class ActivitySpinner final : public QWidget
 
 public:
     explicit ActivitySpinner(int diameter, QWidget* parent = nullptr);
+
+    bool isTurning() const { return m_timer.isActive(); }
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -3,6 +3,10 @@
 #include "platform/Log.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
 
 namespace marbletray {
 namespace {
@@ -45,13 +49,73 @@ bool LaunchAtLoginManager::setEnabled(bool enabled)
     return m_autostart.isEnabled();
 }
 
+bool LaunchAtLoginManager::followInstallation()
+{
+    const QString running = QCoreApplication::applicationFilePath();
+    if (!m_autostart.isEnabled() || !isInBuildFolder(running))
+        return false;
+    const QStringList wanted = command();
+    if (wanted == QStringList{running})
+        return false;
+    QFile entry(m_autostart.userEntryPath());
+    if (!entry.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray ours = "Exec=" + Autostart::execValue({running}).toUtf8();
+    if (!entry.readAll().split('\n').contains(ours))
+        return false;
+    const Autostart::Result result = m_autostart.writeEntry(wanted);
+    if (!result.ok) {
+        launchAtLoginManagerLog.error("Erreur modification lancement au démarrage: %s", result.error);
+        return false;
+    }
+    launchAtLoginManagerLog.notice("Launch at login now starts the installed program");
+    return true;
+}
+
 QStringList LaunchAtLoginManager::command()
 {
+    const QString running = QCoreApplication::applicationFilePath();
+    const bool fromBuild = isInBuildFolder(running);
+    return commandFor(qEnvironmentVariable("APPIMAGE"), running, fromBuild,
+                      fromBuild ? installedProgram() : QString());
+}
+
+QStringList LaunchAtLoginManager::commandFor(const QString& appImage, const QString& running,
+                                             bool runningFromBuild, const QString& installed)
+{
     // An AppImage runs from a temporary mount; the image itself is what lasts.
-    const QString appImage = qEnvironmentVariable("APPIMAGE");
     if (!appImage.isEmpty())
         return {appImage};
-    return {QCoreApplication::applicationFilePath()};
+    if (runningFromBuild && !installed.isEmpty())
+        return {installed};
+    return {running};
+}
+
+bool LaunchAtLoginManager::isInBuildFolder(const QString& program)
+{
+    QDir folder = QFileInfo(program).absoluteDir();
+    for (;;) {
+        if (QFileInfo::exists(folder.filePath(QStringLiteral("CMakeCache.txt"))))
+            return true;
+        if (!folder.cdUp())
+            return false;
+    }
+}
+
+QString LaunchAtLoginManager::installedProgram()
+{
+    const QString name = QStringLiteral("marbletray");
+    QStringList candidates;
+    const QString onPath = QStandardPaths::findExecutable(name);
+    if (!onPath.isEmpty())
+        candidates << onPath;
+    candidates << QDir::homePath() + QStringLiteral("/.local/bin/") + name;
+    for (const QString& candidate : std::as_const(candidates)) {
+        const QFileInfo info(candidate);
+        if (info.isFile() && info.isExecutable() && !isInBuildFolder(info.absoluteFilePath()))
+            return info.absoluteFilePath();
+    }
+    return QString();
 }
 
 } // namespace marbletray

@@ -27,8 +27,29 @@ public:
     /// from disk afterwards, which is what a switch must show.
     bool setEnabled(bool enabled);
 
-    /// What the entry runs: the AppImage when running from one, else this binary.
+    /// An entry that names this very program in a build folder is written again naming the
+    /// installed program, once there is one (at start, so that installing after turning the
+    /// option on needs no second visit to the switch). Any other entry stays as it is.
+    /// Returns whether the entry was written.
+    bool followInstallation();
+
+    /// What the entry runs: the AppImage when running from one; the installed program when
+    /// this one runs from a build folder and one is installed; else this binary.
     static QStringList command();
+
+    /// The choice behind `command`, on given facts: `appImage` (empty when none), the
+    /// running program, whether it lies in a build folder, and the installed program (empty
+    /// when none). A build folder's program moves or goes with the checkout; an installed
+    /// one stays. A program run from anywhere else is what the user chose, and stays.
+    static QStringList commandFor(const QString& appImage, const QString& running, bool runningFromBuild,
+                                  const QString& installed);
+    /// Whether `program` lies in a CMake build folder (a "CMakeCache.txt" beside it or in a
+    /// folder above).
+    static bool isInBuildFolder(const QString& program);
+    /// The installed "marbletray": the first found on `PATH`, else in `~/.local/bin` (where
+    /// `make install` puts it, not always on `PATH` before the next login); never one in a
+    /// build folder. Empty when none.
+    static QString installedProgram();
 
     /// The entry layer (for tests: its paths).
     const Autostart& autostart() const { return m_autostart; }

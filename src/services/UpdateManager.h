@@ -112,6 +112,9 @@ public:
                                           const QString& fromBuild);
     /// The address of this process (environment, settings, build).
     FeedAddress feedAddress() const;
+    /// Whether this process has a feed address to check at all (one that is refused counts:
+    /// checking says why).
+    bool hasFeed() const { return !feedAddress().source.isEmpty(); }
 
     /// Closes the update panel when one is open.
     void dismissUpdateWindow();

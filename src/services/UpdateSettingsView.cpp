@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QPixmap>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
 
 namespace marbletray {
@@ -57,7 +58,7 @@ UpdateSettingsView::UpdateSettingsView(UpdateManager* manager, QWidget* parent)
         }
     });
     connect(m_manager, &UpdateManager::autoCheckEnabledChanged, m_autoCheck, [this](bool on) {
-        if (m_autoCheck->isChecked() != on) {
+        if (m_hasFeed && m_autoCheck->isChecked() != on) {
             m_autoCheck->setChecked(on);
         }
     });
@@ -92,9 +93,27 @@ UpdateSettingsView::UpdateSettingsView(UpdateManager* manager, QWidget* parent)
     form->addRow(autoCheckLabel, m_autoCheck);
     form->addRow(m_lastCheck, checkRow);
 
+    m_noFeedNote = new QLabel(Strings::text(QStringLiteral("update.noFeedNote")), this);
+    m_noFeedNote->setObjectName(QStringLiteral("noFeedLabel"));
+    m_noFeedNote->setTextFormat(Qt::PlainText);
+    m_noFeedNote->setWordWrap(true);
+    m_noFeedNote->setFont(TextStyles::font(TextStyles::Style::Caption));
+    m_noFeedNote->setForegroundRole(QPalette::PlaceholderText);
+
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(header);
     layout->addLayout(form);
+    layout->addWidget(m_noFeedNote);
+
+    // The stored choice is kept (a later build may have a feed); it only shows off here.
+    m_hasFeed = m_manager->hasFeed();
+    m_noFeedNote->setVisible(!m_hasFeed);
+    if (!m_hasFeed) {
+        const QSignalBlocker quiet(m_autoCheck);
+        m_autoCheck->setChecked(false);
+        m_autoCheck->setEnabled(false);
+        autoCheckLabel->setEnabled(false);
+    }
 
     connect(m_manager, &UpdateManager::lastCheckDateChanged, this, &UpdateSettingsView::updateLastCheck);
     connect(m_manager, &UpdateManager::isCheckingChanged, this, &UpdateSettingsView::updateChecking);
@@ -123,7 +142,7 @@ void UpdateSettingsView::updateLastCheck()
 void UpdateSettingsView::updateChecking()
 {
     const bool checking = m_manager && m_manager->isChecking();
-    m_checkButton->setEnabled(!checking);
+    m_checkButton->setEnabled(!checking && m_hasFeed);
     m_checkingIndicator->setVisible(checking);
     if (checking) {
         m_checkButton->setIcon(QIcon());

@@ -17,6 +17,7 @@ class UpdateManager;
 /// The update section of the preferences: the running version, the automatic-check switch,
 /// the last successful check and a check-now button that shows progress and is disabled
 /// while a check runs. It keeps nothing of its own and follows the checker's values in place.
+/// A build without an update feed shows both choices disabled, with a line saying why.
 class UpdateSettingsView final : public QWidget
 {
     Q_OBJECT
@@ -40,6 +41,9 @@ private:
     QLabel* m_lastCheck = nullptr;
     QPushButton* m_checkButton = nullptr;
     QWidget* m_checkingIndicator = nullptr;
+    /// Without a feed there is nothing to check: the choices are off and this says why.
+    QLabel* m_noFeedNote = nullptr;
+    bool m_hasFeed = true;
 };
 
 } // namespace marbletray

@@ -19,6 +19,7 @@
 #include "settings/widgets/WidgetPanels.h"
 #include "settings/widgets/WidgetSidebarRow.h"
 #include "views/CapsuleButton.h"
+#include "views/HierarchicalLinkRow.h"
 #include "views/IconPopoverButton.h"
 #include "views/LinksEditorState.h"
 #include "views/LinksTreeModel.h"
@@ -570,9 +571,10 @@ QString SettingsView::deleteMessage(const LinkItem& link)
 void SettingsView::presentDeleteConfirmation()
 {
     const std::optional<LinkItem>& doomed = m_controller->state().linkToDelete;
-    auto* box =
-        new PlainMessageBox(QMessageBox::Warning, Strings::text(QStringLiteral("delete.confirmTitle")),
-                            doomed ? deleteMessage(*doomed) : QString(), QMessageBox::NoButton, this);
+    const QString title = Strings::text(doomed ? HierarchicalLinkRow::deleteQuestionKey(*doomed)
+                                               : QStringLiteral("delete.confirmTitle"));
+    auto* box = new PlainMessageBox(QMessageBox::Warning, title, doomed ? deleteMessage(*doomed) : QString(),
+                                    QMessageBox::NoButton, this);
     box->setObjectName(QStringLiteral("deleteConfirmationMessageBox"));
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::WindowModal);

@@ -158,8 +158,9 @@ std::optional<LinkStore::ImportResult> LinkStore::importJSON(const QByteArray& d
     result.hasVersionMismatch = document->version > ExportData::currentVersion;
     result.briskLaunchImported = applyImportedSettings(*document, mode);
     if (document->lastModifiedBy) {
-        Dispatch::later(this,
-                        [this, device = *document->lastModifiedBy] { setLastSyncedFromDevice(device); });
+        Dispatch::later(this, [this, device = *document->lastModifiedBy, at = document->exportDate] {
+            setLastSyncedFromDevice(device, at);
+        });
     }
     return result;
 }

@@ -146,7 +146,7 @@ void LinkStore::mergeRemoteSyncFile(const RemoteSyncFile& file, const QString& s
     // The stamp of the bytes merged, not of whatever lies there now: a version written
     // meanwhile must still look new to the next check.
     m_lastKnownSyncFileModDate = file.stamp;
-    setLastSyncedFromDevice(document.lastModifiedBy);
+    setLastSyncedFromDevice(document.lastModifiedBy, document.exportDate);
     fetchAllFavicons();
     m_isAutoSyncingFromFile = false;
     // Open note editors reload what the merge may have changed.

@@ -1,5 +1,6 @@
 #include "views/CapsuleButton.h"
 
+#include "platform/Motion.h"
 #include "platform/Palette.h"
 #include "platform/Strings.h"
 #include "platform/Symbols.h"
@@ -118,9 +119,12 @@ void CapsuleButton::setHovering(bool hovering)
     const double from = emphasis();
     m_hovering = hovering;
     m_hoverAnimation.stop();
-    m_hoverAnimation.setStartValue(from);
-    m_hoverAnimation.setEndValue(hovering ? 1.0 : 0.0);
-    m_hoverAnimation.start();
+    // With less motion asked for, the emphasis changes at once.
+    if (!Motion::reduced()) {
+        m_hoverAnimation.setStartValue(from);
+        m_hoverAnimation.setEndValue(hovering ? 1.0 : 0.0);
+        m_hoverAnimation.start();
+    }
     update();
 }
 

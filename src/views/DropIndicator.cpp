@@ -1,16 +1,15 @@
 #include "views/DropIndicator.h"
 
+#include "platform/Strings.h"
 #include "views/TextStyles.h"
 
-#include <QLocale>
 #include <QPainter>
 
 namespace marbletray {
 
 QString DropIndicator::numberText(int value)
 {
-    const QString text = qtTrId("%lld", value);
-    return text == QLatin1String("%lld") ? QLocale().toString(value) : text;
+    return Strings::number(value);
 }
 
 void DropIndicator::paint(QPainter& painter, const QRectF& area, const QColor& accent) const

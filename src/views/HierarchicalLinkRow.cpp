@@ -126,6 +126,24 @@ void HierarchicalLinkRow::selectThisLink() const
     m_state.setIsEditingURL(false);
 }
 
+QString HierarchicalLinkRow::deleteTitleKey(const LinkItem& link)
+{
+    if (link.isGroup())
+        return QStringLiteral("edit.deleteGroup");
+    if (link.type == LinkType::Note)
+        return QStringLiteral("edit.deleteNote");
+    return QStringLiteral("edit.deleteLink");
+}
+
+QString HierarchicalLinkRow::deleteQuestionKey(const LinkItem& link)
+{
+    if (link.isGroup())
+        return QStringLiteral("delete.confirmTitleGroup");
+    if (link.type == LinkType::Note)
+        return QStringLiteral("delete.confirmTitleNote");
+    return QStringLiteral("delete.confirmTitle");
+}
+
 QString HierarchicalLinkRow::menuSafe(const QString& name)
 {
     QString safe = name;

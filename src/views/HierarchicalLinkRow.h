@@ -89,6 +89,12 @@ public:
     /// and direction characters shown (`PlainText::oneLine`).
     static QString menuSafe(const QString& name);
 
+    /// The key of the delete command's title for `link`'s kind: a group and a note are not
+    /// links ("Delete Group", "Delete Note", "Delete Link").
+    static QString deleteTitleKey(const LinkItem& link);
+    /// The key of the delete question's title for `link`'s kind.
+    static QString deleteQuestionKey(const LinkItem& link);
+
 private:
     std::optional<QUuid> parentId() const;
 

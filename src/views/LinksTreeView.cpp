@@ -130,6 +130,8 @@ void LinksTreeView::handleSelectionChanged()
         if (index.isValid()) {
             setCurrentIndex(index);
         }
+    } else if (selectionModel()) {
+        selectionModel()->clear();
     }
     viewport()->update();
 }
@@ -147,6 +149,13 @@ void LinksTreeView::mousePressEvent(QMouseEvent* event)
         if (std::optional<HierarchicalLinkRow> pressed = row(node->link->id)) {
             pressed->selectThisLink();
         }
+    } else if (!node && event->button() == Qt::LeftButton) {
+        // A click beside the rows selects nothing, so a new group or note goes to the top
+        // level rather than into the group selected last.
+        m_state.setSelectedLink(std::nullopt);
+        m_state.setEditingName(QString());
+        m_state.setEditingURL(QString());
+        m_state.setIsEditingURL(false);
     }
     event->accept();
 }
@@ -256,7 +265,8 @@ std::unique_ptr<QMenu> LinksTreeView::contextMenu(const QUuid& id)
     }
     QAction* remove = menu->addAction(
         menuIcon(QStringLiteral("trash"), Palette::system(Palette::SystemColor::Red)),
-        Strings::text(QStringLiteral("edit.deleteLink")), this, act(&HierarchicalLinkRow::requestDelete));
+        Strings::text(HierarchicalLinkRow::deleteTitleKey(r->link())), this,
+        act(&HierarchicalLinkRow::requestDelete));
     remove->setObjectName(QStringLiteral("deleteLinkAction"));
     return menu;
 }

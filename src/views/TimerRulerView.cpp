@@ -1,5 +1,6 @@
 #include "views/TimerRulerView.h"
 
+#include "platform/Motion.h"
 #include "platform/Palette.h"
 #include "platform/Strings.h"
 #include "platform/Symbols.h"
@@ -148,6 +149,10 @@ void TimerRulerView::setPosition(double position)
 void TimerRulerView::springTo(int index)
 {
     m_spring.stop();
+    if (Motion::reduced()) {
+        setPosition(double(index));
+        return;
+    }
     m_spring.setStartValue(m_position);
     m_spring.setEndValue(double(index));
     m_spring.start();

@@ -355,13 +355,13 @@ void WeatherManager::geocodeAndFetch()
             self->m_geocodeInFlight.reset();
             self->setIsGeocodingCity(false);
             if (error) {
-                weatherManagerLog.error("Geocode error for '%s': %s", city, *error);
+                weatherManagerLog.error("Geocode error for '%{private}s': %{public}s", city, *error);
                 self->setLastFetchFailed(true);
                 Q_EMIT AppEvents::instance().weatherChanged();
                 return;
             }
             if (places.empty() || !places.front().location) {
-                weatherManagerLog.error("No coordinates found for '%s'", city);
+                weatherManagerLog.error("No coordinates found for '%{private}s'", city);
                 self->setLastFetchFailed(true);
                 Q_EMIT AppEvents::instance().weatherChanged();
                 return;
@@ -385,7 +385,7 @@ void WeatherManager::handleLocationsUpdated(const QList<Coordinate>& locations)
 
 void WeatherManager::handleLocationFailed(const QString& error)
 {
-    weatherManagerLog.error("Location error: %s", error);
+    weatherManagerLog.error("Location error: %{public}s", error);
     if (m_locationMode == WeatherLocationMode::Automatic)
         setLocationUnavailable(true);
 }
@@ -434,12 +434,12 @@ void WeatherManager::fetchWeather(double latitude, double longitude,
             if (self && current)
                 self->m_forecastInFlight.reset();
             if (!data && !response) {
-                weatherManagerLog.error("Weather API error: %s", error);
+                weatherManagerLog.error("Weather API error: %{public}s", error);
             } else if (response && (response->statusCode < 200 || response->statusCode > 299)) {
-                weatherManagerLog.error("Weather API HTTP %ld", static_cast<qint64>(response->statusCode));
+                weatherManagerLog.error("Weather API HTTP %{public}ld", static_cast<qint64>(response->statusCode));
                 data.reset();
             } else if (!data) {
-                weatherManagerLog.error("Weather API error: %s", error);
+                weatherManagerLog.error("Weather API error: %{public}s", error);
             }
             std::optional<OpenMeteoResponse> decoded;
             if (data) {

@@ -5,6 +5,7 @@
 #include "platform/Defaults.h"
 #include "platform/FileChooser.h"
 #include "platform/HotKey.h"
+#include "platform/LinkOpener.h"
 #include "platform/Log.h"
 #include "platform/Strings.h"
 #include "platform/Timings.h"
@@ -18,11 +19,14 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QCursor>
 #include <QDir>
 #include <QFile>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 #include <QThread>
@@ -59,8 +63,30 @@ public:
     void openViaFinder(const QUrl& url) override { openedViaFinder << url; }
     void reveal(const QString&) override {}
     void runProgram(const QString& path) override { ran << path; }
+    void openViaFinderReporting(const QUrl& url, OpenFailed failed) override
+    {
+        openViaFinder(url);
+        fail(url, failed);
+    }
+    void openAsyncReporting(const QUrl& url, OpenFailed failed) override
+    {
+        openAsync(url, {});
+        fail(url, failed);
+    }
 
     QStringList ran;
+    /// When set, every open fails this way (reported from the event loop, as the desktop's).
+    std::optional<OpenFailure> failWith;
+
+private:
+    void fail(const QUrl& url, const OpenFailed& failed)
+    {
+        if (!failWith || !failed)
+            return;
+        OpenFailure failure = *failWith;
+        failure.url = url;
+        QTimer::singleShot(0, qApp, [failed, failure] { failed(failure); });
+    }
 };
 
 /// Answers every program confirmation with the button named `answer`, counting them.
@@ -585,6 +611,10 @@ TEST_F(MenuBarManagerTest, WithoutATrayHostItSaysSoOnceAndOpensTheSettingsWindow
     EXPECT_TRUE(notice->isVisible());
     EXPECT_TRUE(notice->informativeText().contains(QStringLiteral("marbletray --popup")));
     EXPECT_TRUE(notice->informativeText().contains(QStringLiteral("AppIndicator")));
+    // The hot key was had: the notice says it works already, and which it is.
+    EXPECT_TRUE(notice->informativeText().contains(
+        Strings::text(QStringLiteral("tray.missingShortcutWorks %@")).arg(QStringLiteral("Ctrl+Alt+X"))))
+        << notice->informativeText().toStdString();
     ASSERT_TRUE(controller->settingsWindow());
     EXPECT_TRUE(controller->settingsWindow()->isVisible());
 
@@ -608,6 +638,32 @@ TEST_F(MenuBarManagerTest, WithoutATrayHostItSaysSoOnceAndOpensTheSettingsWindow
     Timings::current() = saved;
 }
 
+TEST_F(MenuBarManagerTest, WithoutATrayHostAHotKeyNotHadIsNotOffered)
+{
+    const Timings saved = Timings::current();
+    Timings::current().trayHostWaitMs = 20;
+    test::FakeHotKey held;
+    held.held = true;
+    MenuBarManager manager(workspace, &held);
+    manager.setLinkStore(store.get());
+    manager.setupMenuBar();
+    Tray* tray = manager.findChild<Tray*>();
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return manager.noTrayHostNotice() || tray->isVisible(); }, test::waitMs));
+    Timings::current() = saved;
+    if (tray->isVisible()) {
+        GTEST_SKIP() << "a tray host runs on this session bus";
+    }
+    auto* notice = qobject_cast<QMessageBox*>(manager.noTrayHostNotice());
+    ASSERT_TRUE(notice);
+    EXPECT_TRUE(notice->informativeText().contains(QStringLiteral("marbletray --popup")));
+    EXPECT_FALSE(notice->informativeText().contains(QStringLiteral("Ctrl+Alt+X")));
+    notice->close();
+    if (manager.settingsWindow()) {
+        manager.settingsWindow()->close();
+    }
+}
+
 TEST_F(MenuBarManagerTest, MenuletIconKeysMapToSymbols)
 {
     const std::pair<const char*, const char*> cases[] = {
@@ -626,6 +682,103 @@ TEST_F(MenuBarManagerTest, MenuletIconKeysMapToSymbols)
         EXPECT_EQ(MenuBarManager::menuletSymbol(QString::fromLatin1(key)), QString::fromLatin1(symbol))
             << key;
     }
+}
+
+QMessageBox* openFailedBox()
+{
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (widget->objectName() == QLatin1String("openFailedMessageBox") && widget->isVisible())
+            return qobject_cast<QMessageBox*>(widget);
+    }
+    return nullptr;
+}
+
+TEST_F(MenuBarManagerTest, AFileNoApplicationOpensIsExplainedOnScreen)
+{
+    const QString path = env.writeFile(QStringLiteral("plan.zzq"), "some text\n");
+    workspace.failWith = Workspace::OpenFailure{{}, true, QStringLiteral("No application is registered")};
+    controller->openLink(LinkItem::make(QStringLiteral("Plan"), path, LinkType::File));
+    ASSERT_TRUE(QTest::qWaitFor([] { return openFailedBox() != nullptr; }, test::waitMs));
+    QMessageBox* box = openFailedBox();
+    // From the menu: a window of its own.
+    EXPECT_EQ(box->parentWidget(), nullptr);
+    EXPECT_EQ(box->text(), QStringLiteral("“plan.zzq” could not be opened"));
+    EXPECT_TRUE(box->informativeText().contains(QStringLiteral("Open With")));
+    EXPECT_EQ(box->textFormat(), Qt::PlainText);
+    box->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    // Another failure gives the desktop's reason; from a window, the alert stands over it.
+    workspace.failWith = Workspace::OpenFailure{{}, false, QStringLiteral("Permission denied")};
+    QWidget window;
+    window.show();
+    LinkOpener(workspace).openAddress(QStringLiteral("https://example.org/x"), &window, &window);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return window.findChild<QMessageBox*>(QStringLiteral("openFailedMessageBox")) != nullptr; },
+        test::waitMs));
+    box = window.findChild<QMessageBox*>(QStringLiteral("openFailedMessageBox"));
+    EXPECT_TRUE(box->informativeText().contains(QStringLiteral("Permission denied")));
+    EXPECT_TRUE(box->text().contains(QStringLiteral("example.org")));
+}
+
+TEST_F(MenuBarManagerTest, AHotKeyAnotherProgramHoldsIsToldOnceWithTheWayOut)
+{
+    test::FakeHotKey held;
+    held.held = true;
+    MenuBarManager manager(workspace, &held);
+    manager.setLinkStore(store.get());
+    manager.setupMenuBar();
+    Tray* tray = manager.findChild<Tray*>();
+    ASSERT_TRUE(tray);
+    EXPECT_EQ(held.failure(), HotKey::Failure::Taken);
+    EXPECT_TRUE(tray->toolTip().contains(QStringLiteral("held by another program"))) << tray->toolTip().toStdString();
+    EXPECT_TRUE(tray->toolTip().contains(QStringLiteral("Preferences › General")));
+    const QString told = tray->lastMessage();
+    EXPECT_TRUE(told.startsWith(QStringLiteral("Shortcut not available\n"))) << told.toStdString();
+
+    // Tried again in vain: not told a second time.
+    tray->showMessage(QString(), QStringLiteral("marker"));
+    manager.setupGlobalShortcut();
+    EXPECT_EQ(tray->lastMessage(), QStringLiteral("\nmarker"));
+
+    // Let go: the tool tip is plain again.
+    held.held = false;
+    manager.setupGlobalShortcut();
+    EXPECT_TRUE(held.isRegistered());
+    EXPECT_EQ(tray->toolTip(), QStringLiteral("marbleTray"));
+}
+
+TEST_F(MenuBarManagerTest, TheTrayMenuOpensBesideTheIconAndAClickOnTheIconClosesIt)
+{
+    store->addLink(webLink(QStringLiteral("First")));
+    QList<QMenu*> shown;
+    controller->menuShownHookForTesting = [&](QMenu* menu) { shown << menu; };
+    controller->setupMenuBar();
+    Tray* tray = controller->findChild<Tray*>();
+    ASSERT_TRUE(tray);
+    // No tray host here: where the icon is, is not known; the pointer is on it.
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    const QPoint pointer(available.right() - 12, available.top() + 12);
+    QCursor::setPos(pointer);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QCursor::pos() == pointer; }, test::waitMs));
+    Q_EMIT tray->leftClicked();
+    ASSERT_EQ(shown.size(), 1);
+    QMenu* menu = shown.first();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
+    const QRect icon(pointer - QPoint(16, 16), QSize(32, 32));
+    EXPECT_FALSE(menu->geometry().intersects(icon))
+        << menu->geometry().x() << "," << menu->geometry().y() << " " << menu->width() << "x" << menu->height();
+    EXPECT_TRUE(available.contains(menu->geometry()));
+
+    // A second click on the icon closes the menu and opens nothing.
+    QPointer<QMenu> open(menu);
+    Q_EMIT tray->leftClicked();
+    EXPECT_EQ(shown.size(), 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !open || !open->isVisible(); }, test::waitMs));
+    EXPECT_TRUE(workspace.opened.isEmpty());
+    Q_EMIT tray->leftClicked();
+    ASSERT_EQ(shown.size(), 2);
+    shown.last()->close();
 }
 
 } // namespace

@@ -186,6 +186,25 @@ TEST(MenuBarManagerWidgetsTest, WeatherWithoutDataAsksForARefreshAndShowsNoRow)
     EXPECT_TRUE(WeatherManager::shared().isGeocodingCity());
 }
 
+TEST(MenuBarManagerWidgetsTest, WeatherThatCouldNotBeHadSaysSoInTheMenu)
+{
+    Fixture f;
+    // No network: the lookup goes to a closed port on this machine.
+    f.env.setVar("MARBLETRAY_GEOCODING_BASE", QStringLiteral("http://127.0.0.1:9"));
+    setOrder({QStringLiteral("weather")});
+    set("WeatherLocationMode", QStringLiteral("manual"));
+    set("WeatherManualCity", QStringLiteral("Lyon"));
+    f.start();
+    f.mainMenu();
+    ASSERT_TRUE(QTest::qWaitFor([] { return WeatherManager::shared().lastFetchFailed(); }, 10000));
+    const std::unique_ptr<QMenu> menu = f.mainMenu();
+    EXPECT_EQ(section(menu.get(), 1),
+              (QStringList{qtTrId("weather.menuFailed"), QStringLiteral("bottomRowView")}));
+    QAction* failed = menu->findChild<QAction*>(QStringLiteral("weatherFailedAction"));
+    ASSERT_TRUE(failed);
+    EXPECT_TRUE(failed->isEnabled());
+}
+
 TEST(MenuBarManagerWidgetsTest, WeatherRowsKeepTheirStylesHeight)
 {
     const std::pair<const char*, int> cases[] = {

@@ -367,6 +367,53 @@ TEST_F(MenuBarManagerWindowsTest, TimerPanelsHideWhileTheApplicationIsInactive)
     EXPECT_TRUE(custom->isVisible());
 }
 
+/// Counts the raises of a window.
+class RaiseCounter final : public QObject
+{
+public:
+    int raises = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::ZOrderChange) {
+            ++raises;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+TEST_F(MenuBarManagerWindowsTest, TheCustomTimerPanelComesAloneWithoutThePreferences)
+{
+    controller->setupMenuBar();
+    controller->openAppSettings();
+    QWidget* preferences = controller->appSettingsWindow();
+    ASSERT_TRUE(preferences);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(preferences));
+    RaiseCounter counter;
+    preferences->installEventFilter(&counter);
+
+    // The user is elsewhere; the timer row's Custom opens the panel, which becomes active.
+    Q_EMIT AppEvents::instance().openTimerCustom();
+    QWidget* panel = controller->customTimerWindow();
+    ASSERT_TRUE(panel);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(panel));
+    counter.raises = 0;
+    Q_EMIT qApp->applicationStateChanged(Qt::ApplicationActive);
+    EXPECT_EQ(counter.raises, 0) << "the preferences stay behind";
+    EXPECT_EQ(QApplication::activeWindow(), panel);
+
+    // Coming back through the preferences themselves brings the settings windows forward.
+    panel->close();
+    preferences->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(preferences));
+    counter.raises = 0;
+    Q_EMIT qApp->applicationStateChanged(Qt::ApplicationActive);
+    EXPECT_GT(counter.raises, 0);
+    preferences->removeEventFilter(&counter);
+    preferences->close();
+}
+
 // ---- Note windows --------------------------------------------------------------------------
 
 class MenuBarManagerNotesTest : public MenuBarManagerWindowsTest
@@ -469,6 +516,28 @@ TEST_F(MenuBarManagerNotesTest, AWindowFollowsItsNoteOutOfTheTree)
     EXPECT_TRUE(store->findLinkLocation(keptId).link->noteContent->contains(QLatin1Char('x')));
     typingWindow->close();
     EXPECT_EQ(controller->noteWindowCount(), 0);
+}
+
+TEST_F(MenuBarManagerNotesTest, EscapeSavesAndClosesTheWindow)
+{
+    controller->setNoteEditorFactory(
+        [](const QUuid& noteId, LinkStore& store) { return new BriskNoteEditorView(noteId, store); });
+    LinkItem note = LinkItem::makeNote(QStringLiteral("Plans"));
+    note.noteContent = QString();
+    store->addLink(note);
+    controller->openNoteEditor(note);
+    QPointer<QWidget> window = controller->noteWindow(note.id);
+    ASSERT_TRUE(window);
+    auto* editor = qobject_cast<BriskNoteEditorView*>(qobject_cast<NoteWindow*>(window.data())->editor());
+    ASSERT_TRUE(editor && editor->editor());
+    QTest::keyClicks(editor->editor()->textView(), "milk");
+    QTest::keyClick(editor->editor()->textView(), Qt::Key_Escape);
+
+    EXPECT_FALSE(controller->noteWindow(note.id));
+    flushDeletes();
+    EXPECT_FALSE(window);
+    ASSERT_TRUE(store->findLinkLocation(note.id).found());
+    EXPECT_TRUE(store->findLinkLocation(note.id).link->noteContent->contains(QStringLiteral("milk")));
 }
 
 TEST_F(MenuBarManagerNotesTest, NewNotesGoLastWithAColourOfTheFirstRowButGrey)

@@ -11,6 +11,7 @@
 #include "platform/LinkOpener.h"
 #include "platform/LinkTarget.h"
 #include "platform/PlainText.h"
+#include "platform/PlainMessageBox.h"
 #include "platform/Strings.h"
 #include "settings/SettingsView.h"
 #include "settings/preferences/PreferencesAlertPresenter.h"
@@ -22,6 +23,8 @@
 #include "support/Waits.h"
 
 #include <QApplication>
+#include <QFontMetrics>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
@@ -308,6 +311,29 @@ INSTANTIATE_TEST_SUITE_P(
                     QChar(0x2067) + QStringLiteral("x") + QChar(0x200F) + QChar(0x061C) + QChar(0x2066)},
         HostileName{"OtherControls", QStringLiteral("a\x01b\x1b[31mc\x7f") + QChar(0x009B)}),
     [](const auto& info) { return std::string(info.param.what); });
+
+// The window manager draws the title, with the program's name after it, beside the window's
+// icon and its buttons: a box narrower than that shows "Sy… ray".
+TEST(PlainMessageBoxTitleTest, ShortBoxesAreWideEnoughForTheirTitle)
+{
+    const QString savedName = QGuiApplication::applicationDisplayName();
+    QGuiApplication::setApplicationDisplayName(QStringLiteral("marbleTray"));
+    for (const QString& title :
+         {QStringLiteral("Sync"), QStringLiteral("The update check failed"), QStringLiteral("Sync preview")}) {
+        SCOPED_TRACE(title.toStdString());
+        PlainMessageBox box(QMessageBox::Information, title, QStringLiteral("OK."), QMessageBox::Ok);
+        box.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&box));
+        QFont bold = QApplication::font("QMdiSubWindowTitleBar");
+        bold.setBold(true);
+        const QFontMetrics metrics(bold);
+        const int shownTitle = metrics.horizontalAdvance(title + QStringLiteral(" \u2014 marbleTray"));
+        // Room for at least the icon and three buttons, each about a line high.
+        EXPECT_GE(box.width(), shownTitle + 4 * metrics.height());
+        box.close();
+    }
+    QGuiApplication::setApplicationDisplayName(savedName);
+}
 
 } // namespace
 } // namespace marbletray

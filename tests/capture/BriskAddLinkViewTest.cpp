@@ -1,4 +1,5 @@
 #include "capture/BriskAddLinkView.h"
+#include "platform/Motion.h"
 
 #include "capture/BriskAddDropZone.h"
 #include "support/LinkTrees.h"
@@ -502,6 +503,21 @@ TEST_F(BriskAddDropTest, TheZoneAnimatesOnlyWhileTargeted)
     QApplication::sendEvent(zone, &refused);
     EXPECT_FALSE(zone->isDropTargeted());
     EXPECT_FALSE(zone->isAnimating());
+}
+
+TEST_F(BriskAddDropTest, WithLessMotionTheDashesStandStill)
+{
+    Motion::setReducedForTesting(true);
+    auto view = makeView();
+    BriskAddDropZone* zone = view->dropZone();
+    QMimeData data;
+    data.setText("https://example.org");
+    QDragEnterEvent enter(zone->rect().center(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(zone, &enter);
+    EXPECT_TRUE(zone->isDropTargeted()) << "the accent colour still says where the drop goes";
+    EXPECT_FALSE(zone->isAnimating());
+    EXPECT_EQ(zone->dashPhase(), 0);
+    Motion::setReducedForTesting(std::nullopt);
 }
 
 // ---- Pastes through the clipboard ---------------------------------------------------------

@@ -6,6 +6,7 @@
 #include "menu/MenuIconCache.h"
 #include "platform/Defaults.h"
 #include "platform/DesktopApps.h"
+#include "platform/Motion.h"
 #include "support/FakeWorkspace.h"
 #include "support/Images.h"
 #include "support/TempEnvironment.h"
@@ -72,6 +73,33 @@ struct Fixture
         manager.setDesktopApps(nullptr);
     }
 };
+
+TEST(BriskLaunchRowViewTest, TheHoverHighlightFadesUnlessMotionIsReduced)
+{
+    Fixture f;
+    BriskLaunchRowView row({webSlot(QStringLiteral("Site"), QStringLiteral("https://example.org/"))},
+                           f.manager);
+    row.resize(225, 44);
+    row.show();
+    ASSERT_EQ(row.buttons().size(), 1U);
+    BriskLaunchIconButton* button = row.buttons().front();
+    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+    QEvent leave(QEvent::Leave);
+
+    Motion::setReducedForTesting(false);
+    QCoreApplication::sendEvent(button, &enter);
+    EXPECT_LT(button->highlight(), 0.1) << "fades in over 0.15 s";
+    QTRY_COMPARE(button->highlight(), 0.1);
+    QCoreApplication::sendEvent(button, &leave);
+    QTRY_COMPARE(button->highlight(), 0.0);
+
+    Motion::setReducedForTesting(true);
+    QCoreApplication::sendEvent(button, &enter);
+    EXPECT_DOUBLE_EQ(button->highlight(), 0.1);
+    QCoreApplication::sendEvent(button, &leave);
+    EXPECT_DOUBLE_EQ(button->highlight(), 0.0);
+    Motion::setReducedForTesting(std::nullopt);
+}
 
 } // namespace
 

@@ -4,6 +4,8 @@
 #include "support/Waits.h"
 
 #include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 #include <QWheelEvent>
@@ -218,6 +220,52 @@ TEST_F(LinkMenuTest, ItemsAddedAfterTheLinksStayBelowThem)
     // Up from below the links comes back to the last link in view.
     press(Qt::Key_Up);
     EXPECT_EQ(activeIndex(menu.get()), 49);
+}
+
+// Groups three levels deep, the root menu at the right edge of the screen.
+TEST_F(LinkMenuTest, NestedGroupsNearTheRightEdgeNeverOpenOverTheMenusTheyComeFrom)
+{
+    auto links = std::make_shared<std::vector<LinkItem>>(std::vector<LinkItem>{
+        group(QStringLiteral("First"),
+              {group(QStringLiteral("Second"), {group(QStringLiteral("Third"), {webLink(QStringLiteral("Leaf"))}),
+                                                webLink(QStringLiteral("B"))}),
+               webLink(QStringLiteral("A"))}),
+        webLink(QStringLiteral("Root link"))});
+    auto factory = std::make_shared<LinkMenu::ItemFactory>();
+    *factory = [factory](LinkMenu* menu, qsizetype index) {
+        auto* item = new QAction(menu->linkAt(index).name, menu);
+        if (menu->linkAt(index).isGroup()) {
+            auto* submenu = new LinkMenu(menu->childrenOf(index), *factory, capacity, menu);
+            submenu->populate();
+            item->setMenu(submenu);
+        }
+        return item;
+    };
+    LinkMenu root(links, *factory, capacity);
+    root.populate();
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    root.popup(QPoint(available.right() - root.sizeHint().width() + 1, available.top() + 10));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&root));
+
+    // Open each level from the keyboard, as the pointer would.
+    QList<QMenu*> levels{&root};
+    for (int depth = 0; depth < 3; ++depth) {
+        QMenu* current = levels.last();
+        current->setActiveAction(current->actions().first());
+        QTest::keyClick(current, Qt::Key_Right);
+        QMenu* opened = current->actions().first()->menu();
+        ASSERT_TRUE(opened);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return opened->isVisible(); }, waitMs));
+        levels << opened;
+    }
+    for (qsizetype i = 1; i < levels.size(); ++i) {
+        SCOPED_TRACE(i);
+        const QRect shown = levels.at(i)->geometry();
+        EXPECT_TRUE(available.contains(shown));
+        for (qsizetype up = 0; up < i; ++up)
+            EXPECT_FALSE(shown.intersects(levels.at(up)->geometry())) << "over level " << up;
+        EXPECT_TRUE(static_cast<LinkMenu*>(levels.at(i))->opensLeft());
+    }
 }
 
 } // namespace

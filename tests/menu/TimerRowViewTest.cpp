@@ -1,4 +1,5 @@
 #include "menu/TimerRowView.h"
+#include "platform/Motion.h"
 
 #include "menu/TimerCapsuleButton.h"
 #include "menu/TimerTicksProgress.h"
@@ -210,6 +211,19 @@ TEST(TimerTicksProgressDrawTest, litTicksAreDrawnFromTheLeft)
     EXPECT_GT(alphaAt(6 * 7 + 1), 200); // the seventh tick lit
     EXPECT_LT(alphaAt(7 * 7 + 1), 100); // the eighth dim
     EXPECT_EQ(alphaAt(99), 0);          // leftover width stays empty
+}
+
+TEST_F(TimerRowViewTest, withLessMotionCapsulesTakeTheirSizeAtOnce)
+{
+    Motion::setReducedForTesting(true);
+    TimerCapsuleButton* preset = button("preset0TimerCapsuleButton");
+    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+    QCoreApplication::sendEvent(preset, &enter);
+    EXPECT_DOUBLE_EQ(preset->scale(), 1.06);
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(preset, &leave);
+    EXPECT_DOUBLE_EQ(preset->scale(), 1.0);
+    Motion::setReducedForTesting(std::nullopt);
 }
 
 } // namespace

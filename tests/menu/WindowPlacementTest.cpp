@@ -78,5 +78,33 @@ TEST(WindowPlacementTest, NoteWindowsGoAroundThePointerWithTheirHeaderVisible)
     }
 }
 
+TEST(WindowPlacementTest, TheTrayIconsBandIsLeftOutOfTheArea)
+{
+    // A panel that reserves no room: the available area is the whole screen.
+    const QRect screen(0, 0, 1600, 1000);
+    struct Case
+    {
+        const char* what;
+        QRect area;
+        QRect icon;
+        QRect expected;
+    };
+    const Case cases[] = {
+        {"an icon at the top right", screen, {1560, 2, 22, 22}, {0, 28, 1600, 972}},
+        {"an icon at the bottom", screen, {800, 976, 22, 22}, {0, 0, 1600, 972}},
+        {"an icon on a left-hand panel", screen, {3, 400, 22, 22}, {29, 0, 1571, 1000}},
+        {"an icon on a right-hand panel", screen, {1575, 600, 22, 22}, {0, 0, 1571, 1000}},
+        {"a panel that reserved its room", {0, 30, 1600, 970}, {1560, 4, 22, 22}, {0, 30, 1600, 970}},
+        {"a reserved band thinner than the icon", {0, 20, 1600, 980}, {1560, 2, 22, 22}, {0, 28, 1600, 972}},
+        {"no icon geometry (a D-Bus tray)", screen, {}, screen},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(WindowPlacement::clearOf(c.area, screen, c.icon), c.expected) << c.what;
+    }
+    // A note window opened at the icon: its top stays below the icon's band.
+    const QRect area = WindowPlacement::clearOf(screen, screen, {1560, 2, 22, 22});
+    EXPECT_EQ(WindowPlacement::aroundPointer(area, {420, 380}, {1570, 12}), QPoint(1176, 32));
+}
+
 } // namespace
 } // namespace marbletray

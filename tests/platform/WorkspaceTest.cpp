@@ -337,6 +337,29 @@ TEST_F(WorkspaceFinderTest, OpenViaFinderWithoutHandlerFallsBackToOpenAsync)
     EXPECT_TRUE(invocations().isEmpty());
 }
 
+TEST_F(WorkspaceFinderTest, AnItemNoApplicationTakesIsReportedOnceAsSuch)
+{
+    test::LogCapture capture;
+    DesktopWorkspace workspace;
+    const QUrl url = QUrl::fromLocalFile(makeFile(QStringLiteral("orphan2.unknownext")));
+    std::vector<Workspace::OpenFailure> failures;
+    QThread* thread = nullptr;
+    workspace.openViaFinderReporting(url, [&](const Workspace::OpenFailure& failure) {
+        failures.push_back(failure);
+        thread = QThread::currentThread();
+    });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !failures.empty(); }, waitMs));
+    QTest::qWait(50);
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_EQ(failures.front().url, url);
+    EXPECT_TRUE(failures.front().noApplication);
+    EXPECT_FALSE(failures.front().reason.isEmpty());
+    EXPECT_EQ(thread, QCoreApplication::instance()->thread());
+    // The cause stands in the log in full.
+    EXPECT_GE(capture.count(failures.front().reason), 1);
+    EXPECT_TRUE(invocations().isEmpty());
+}
+
 TEST_F(WorkspaceFinderTest, NamesLikeOptionsReachTheApplicationAsOnePath)
 {
     if (!desktop->hasMimeTypes())

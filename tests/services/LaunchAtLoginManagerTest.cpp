@@ -28,6 +28,16 @@ protected:
     {
         m_env.setVar("XDG_CONFIG_DIRS", systemDir());
         m_env.setVar("APPIMAGE", QString());
+        // No marbletray of this machine's: only the programs a test installs are found.
+        m_env.setVar("PATH", pathDir());
+    }
+
+    QString pathDir() const { return m_env.root() + QStringLiteral("/path"); }
+    /// An executable file at `path`.
+    static void writeProgram(const QString& path)
+    {
+        writeFile(path, "#!/bin/sh\n");
+        QFile(path).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     }
 
     QString systemDir() const { return m_env.root() + QStringLiteral("/system-xdg"); }
@@ -142,6 +152,89 @@ TEST_F(LaunchAtLoginManagerTest, WithoutAnAppImageTheRunningBinaryIsStarted)
     EXPECT_EQ(LaunchAtLoginManager::command(), QStringList{QCoreApplication::applicationFilePath()});
     ASSERT_TRUE(manager().setEnabled(true));
     EXPECT_EQ(launchArgv(entryPath()), QStringList{QCoreApplication::applicationFilePath()});
+}
+
+TEST(LaunchAtLoginCommandTest, TheInstalledProgramStandsInForABuildFoldersOnly)
+{
+    const QString build = QStringLiteral("/home/u/src/marbletray/build/marbletray");
+    const QString installed = QStringLiteral("/home/u/.local/bin/marbletray");
+    const QString opt = QStringLiteral("/opt/marbletray/bin/marbletray");
+    const QString image = QStringLiteral("/home/u/Apps/marbletray.AppImage");
+    struct Case
+    {
+        const char* what;
+        QString appImage;
+        QString running;
+        bool fromBuild;
+        QString installed;
+        QString expected;
+    };
+    const Case cases[] = {
+        {"a build folder's program, one installed", {}, build, true, installed, installed},
+        {"a build folder's program, none installed", {}, build, true, {}, build},
+        {"the installed program itself", {}, installed, false, installed, installed},
+        {"a copy the user runs from elsewhere stays", {}, opt, false, installed, opt},
+        {"an AppImage always", image, build, true, installed, image},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(LaunchAtLoginManager::commandFor(c.appImage, c.running, c.fromBuild, c.installed),
+                  QStringList{c.expected})
+            << c.what;
+    }
+}
+
+TEST_F(LaunchAtLoginManagerTest, ABuildFoldersProgramNamesTheInstalledOne)
+{
+    // A checkout's build folder, and `make install`'s default place.
+    const QString build = m_env.root() + QStringLiteral("/src/marbletray/build");
+    writeFile(build + QStringLiteral("/CMakeCache.txt"), "# CMake\n");
+    writeProgram(build + QStringLiteral("/marbletray"));
+    EXPECT_TRUE(LaunchAtLoginManager::isInBuildFolder(build + QStringLiteral("/marbletray")));
+    EXPECT_TRUE(LaunchAtLoginManager::isInBuildFolder(build + QStringLiteral("/tests/SomeTest")));
+    EXPECT_FALSE(LaunchAtLoginManager::isInBuildFolder(m_env.root() + QStringLiteral("/src/marbletray/x")));
+
+    EXPECT_EQ(LaunchAtLoginManager::installedProgram(), QString()) << "nothing installed yet";
+    // A build folder on PATH is no installation.
+    m_env.setVar("PATH", build);
+    EXPECT_EQ(LaunchAtLoginManager::installedProgram(), QString());
+
+    const QString local = QDir::homePath() + QStringLiteral("/.local/bin/marbletray");
+    writeProgram(local);
+    EXPECT_EQ(LaunchAtLoginManager::installedProgram(), local) << "~/.local/bin, before it is on PATH";
+    const QString onPath = pathDir() + QStringLiteral("/marbletray");
+    writeProgram(onPath);
+    m_env.setVar("PATH", pathDir());
+    EXPECT_EQ(LaunchAtLoginManager::installedProgram(), onPath) << "what the session would start";
+
+    // This test program runs from the build folder: the entry names the installed program.
+    ASSERT_TRUE(LaunchAtLoginManager::isInBuildFolder(QCoreApplication::applicationFilePath()));
+    EXPECT_EQ(LaunchAtLoginManager::command(), QStringList{onPath});
+    ASSERT_TRUE(manager().setEnabled(true));
+    EXPECT_EQ(launchArgv(entryPath()), QStringList{onPath});
+}
+
+TEST_F(LaunchAtLoginManagerTest, AnEntryWrittenFromTheBuildFolderFollowsTheInstallation)
+{
+    const QString running = QCoreApplication::applicationFilePath();
+    ASSERT_TRUE(manager().setEnabled(true));
+    ASSERT_EQ(launchArgv(entryPath()), QStringList{running}) << "nothing installed yet";
+    EXPECT_FALSE(manager().followInstallation());
+
+    const QString installed = pathDir() + QStringLiteral("/marbletray");
+    writeProgram(installed);
+    EXPECT_TRUE(manager().followInstallation());
+    EXPECT_EQ(launchArgv(entryPath()), QStringList{installed});
+    EXPECT_TRUE(manager().isEnabled());
+    EXPECT_FALSE(manager().followInstallation()) << "once";
+
+    // An entry the user wrote, or one switched off, is left as it is.
+    const QByteArray own = "[Desktop Entry]\nType=Application\nName=mine\nExec=/usr/bin/env marbletray\n";
+    writeFile(entryPath(), own);
+    EXPECT_FALSE(manager().followInstallation());
+    EXPECT_EQ(readFile(entryPath()), own);
+    ASSERT_FALSE(manager().setEnabled(false));
+    EXPECT_FALSE(manager().followInstallation());
+    EXPECT_FALSE(QFileInfo::exists(entryPath()));
 }
 
 TEST_F(LaunchAtLoginManagerTest, EnablingTwiceWritesOnce)

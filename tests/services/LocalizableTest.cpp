@@ -1,6 +1,7 @@
 #include "services/Localizable.h"
 
 #include "platform/Strings.h"
+#include "support/InstalledStrings.h"
 
 #include <QCoreApplication>
 #include <QDirIterator>
@@ -296,6 +297,83 @@ TEST(LocalizableTest, EachStringTakesTheLocaleOfItsMaking)
     EXPECT_EQ(later.locale.language(), QLocale::French);
     EXPECT_EQ(earlier.key, later.key);
 }
+
+// Every call of qtTrId in the sources with its literal key and, when given, its count
+// argument (the text after the key's comma).
+struct KeyCall
+{
+    QString key;
+    bool withCount = false;
+    QString file;
+};
+
+std::vector<KeyCall> keyCallsInSources()
+{
+    static const QRegularExpression call(QStringLiteral(
+        R"re((?:qtTrId|Strings::text)\(\s*(QStringLiteral\(\s*)?"((?:[^"\\\n]|\\.)*)"(?(1)\s*\))\s*(,)?)re"));
+    std::vector<KeyCall> calls;
+    const QString root = QDir::cleanPath(sourceRoot() + QStringLiteral("/src"));
+    QDirIterator it(root, {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        const QString text = QString::fromUtf8(file.readAll());
+        for (const QRegularExpressionMatch& match : call.globalMatch(text))
+            calls.push_back({match.captured(2), !match.captured(3).isEmpty(), QDir(root).relativeFilePath(path)});
+    }
+    return calls;
+}
+
+// A printf placeholder of a key, or one of Qt's that was not filled in.
+const QRegularExpression& unfilledPlaceholder()
+{
+    static const QRegularExpression placeholder(QStringLiteral("%(?:lld|ld|d|@|L?n|\\d)"));
+    return placeholder;
+}
+
+class NumberedTexts : public ::testing::TestWithParam<QLocale::Language>
+{
+};
+
+TEST_P(NumberedTexts, EveryTextWithANumberShowsTheNumber)
+{
+    test::InstalledStrings tables(GetParam());
+    ASSERT_TRUE(tables.isInstalled());
+    const std::vector<KeyCall> calls = keyCallsInSources();
+    ASSERT_GT(calls.size(), 100u);
+    QStringList wrong;
+    int numbered = 0;
+    for (const KeyCall& call : calls) {
+        const QByteArray key = call.key.toUtf8();
+        if (call.withCount) {
+            // A count given to qtTrId picks a plural form: each count must find one.
+            ++numbered;
+            for (int n : {0, 1, 2, 3, 5, 21, 1000}) {
+                const QString shown = qtTrId(key.constData(), n);
+                if (shown == call.key || unfilledPlaceholder().match(shown).hasMatch() ||
+                    !shown.contains(QLocale().toString(n)))
+                    wrong << QStringLiteral("%1 (%2) with %3 reads \"%4\"").arg(call.key, call.file).arg(n).arg(shown);
+            }
+            continue;
+        }
+        if (!call.key.contains(QLatin1Char('%')) || call.key.endsWith(QLatin1String("%@")))
+            continue;
+        // A key with a number placeholder is shown with .arg(): its text must take it.
+        ++numbered;
+        const QString shown = qtTrId(key.constData()).arg(qint64(4711));
+        if (shown == call.key || unfilledPlaceholder().match(shown).hasMatch() ||
+            !shown.contains(QStringLiteral("4711")))
+            wrong << QStringLiteral("%1 (%2) reads \"%3\"").arg(call.key, call.file, shown);
+    }
+    EXPECT_GT(numbered, 10);
+    EXPECT_TRUE(wrong.isEmpty()) << wrong.join(QStringLiteral("; ")).toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(LocalizableTest, NumberedTexts, ::testing::ValuesIn(test::tableLanguages),
+                         test::languageName);
 
 } // namespace
 } // namespace marbletray

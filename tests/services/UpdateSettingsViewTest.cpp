@@ -86,6 +86,41 @@ TEST_F(UpdateSettingsViewTest, HeaderShowsTheBareVersionAndTheSwitchWritesTheChe
     EXPECT_FALSE(toggle->isChecked());
 }
 
+TEST_F(UpdateSettingsViewTest, WithoutAFeedTheChoicesAreOffAndALineSaysWhy)
+{
+    env.setVar(UpdateManager::feedURLVariable, QString());
+    UpdateManager manager(Defaults::instance(), fetcher);
+    if (manager.hasFeed())
+        GTEST_SKIP() << "this build has an update feed";
+    manager.setAutoCheckEnabled(true);
+    UpdateSettingsView view(&manager);
+    view.show();
+    auto* toggle = view.findChild<QCheckBox*>(QStringLiteral("autoCheckCheckBox"));
+    auto* button = view.findChild<QPushButton*>(QStringLiteral("checkNowPushButton"));
+    auto* note = view.findChild<QLabel*>(QStringLiteral("noFeedLabel"));
+    ASSERT_TRUE(toggle && button && note);
+    EXPECT_FALSE(toggle->isEnabled());
+    EXPECT_FALSE(toggle->isChecked());
+    EXPECT_FALSE(button->isEnabled());
+    EXPECT_TRUE(note->isVisible());
+    EXPECT_EQ(note->text(), QStringLiteral("This build has no update feed, so it cannot check for updates."));
+    // The stored choice stays for a build that has a feed.
+    EXPECT_TRUE(manager.autoCheckEnabled());
+    manager.setAutoCheckEnabled(true);
+    EXPECT_FALSE(toggle->isChecked());
+}
+
+TEST_F(UpdateSettingsViewTest, WithAFeedNoLineShows)
+{
+    UpdateManager manager(Defaults::instance(), fetcher);
+    ASSERT_TRUE(manager.hasFeed());
+    UpdateSettingsView view(&manager);
+    view.show();
+    EXPECT_TRUE(view.findChild<QCheckBox*>(QStringLiteral("autoCheckCheckBox"))->isEnabled());
+    EXPECT_TRUE(view.findChild<QPushButton*>(QStringLiteral("checkNowPushButton"))->isEnabled());
+    EXPECT_FALSE(view.findChild<QLabel*>(QStringLiteral("noFeedLabel"))->isVisible());
+}
+
 TEST(UpdateSettingsViewFormatTest, LastCheckFollowsTheLocale)
 {
     const QDateTime date(QDate(2026, 12, 13), QTime(14, 5, 59), Qt::LocalTime);

@@ -318,6 +318,7 @@ TEST_F(SettingsViewTest, DeletingAParentAsksWithCancelAsDefaultAndClearsTheSelec
     EXPECT_EQ(box->escapeButton()->objectName(), QStringLiteral("cancelPushButton"));
     EXPECT_EQ(box->textFormat(), Qt::PlainText);
     EXPECT_TRUE(box->text().contains(QStringLiteral("Notes")));
+    EXPECT_EQ(box->windowTitle(), QStringLiteral("Delete this group?"));
     // Return never deletes.
     QTest::keyClick(box, Qt::Key_Return);
     flushDeletes();
@@ -714,6 +715,44 @@ TEST_F(SettingsViewTest, TheBottomBarPostsItsRequestsAndCreatesNotesInPlace)
     EXPECT_EQ(selected()->id, members[2].id);
     ASSERT_TRUE(view->inspector());
     EXPECT_TRUE(view->inspector()->noteEditor());
+}
+
+TEST_F(SettingsViewTest, AClickBesideTheRowsClearsTheSelectionSoANewNoteGoesToTheTop)
+{
+    clickRow(QStringLiteral("Plain"));
+    ASSERT_TRUE(selected());
+    const QModelIndex last = view->tree()->linksModel().indexOf(node(QStringLiteral("Plain")).id);
+    const QPoint below(view->tree()->visualRect(last).center().x(), view->tree()->visualRect(last).bottom() + 40);
+    ASSERT_LT(below.y(), view->tree()->viewport()->height());
+    ASSERT_FALSE(view->tree()->indexAt(below).isValid());
+    QTest::mouseClick(view->tree()->viewport(), Qt::LeftButton, {}, below);
+    EXPECT_FALSE(selected());
+    EXPECT_FALSE(view->tree()->selectionModel()->hasSelection());
+
+    view->findChild<QAbstractButton*>(QStringLiteral("newNoteButton"))->click();
+    const std::vector<LinkItem> top = store->links();
+    ASSERT_EQ(top.size(), 4u);
+    EXPECT_EQ(top.back().type, LinkType::Note);
+    EXPECT_TRUE(node(QStringLiteral("Plain")).children->empty());
+}
+
+TEST_F(SettingsViewTest, TheDeleteCommandsNameTheKind)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"Web", "Delete Link"}, {"Notes", "Delete Group"}, {"Memo", "Delete Note"}};
+    for (const auto& [name, title] : cases) {
+        SCOPED_TRACE(name);
+        clickRow(QString::fromUtf8(name));
+        ASSERT_TRUE(view->inspector());
+        auto* button = view->inspector()->findChild<QAbstractButton*>(QStringLiteral("deleteLinkButton"));
+        ASSERT_TRUE(button);
+        EXPECT_EQ(button->text(), QString::fromUtf8(title));
+        std::unique_ptr<QMenu> menu = view->tree()->contextMenu(node(QString::fromUtf8(name)).id);
+        ASSERT_TRUE(menu);
+        auto* action = menu->findChild<QAction*>(QStringLiteral("deleteLinkAction"));
+        ASSERT_TRUE(action);
+        EXPECT_EQ(action->text(), QString::fromUtf8(title));
+    }
 }
 
 } // namespace

@@ -51,6 +51,9 @@ TEST_P(LinkStoreSyncMergeRuleTest, DecidesWhetherTheFileIsMerged)
     if (GetParam().merged) {
         EXPECT_EQ(store->lastImportedSyncHash(), LinkStore::sha256Hex(bytes));
         EXPECT_EQ(store->lastSyncedFromDevice(), QStringLiteral("Peer"));
+        // With when the peer wrote it, for "Last change:" (whole seconds survive the file).
+        ASSERT_TRUE(store->lastSyncedFromDeviceAt());
+        EXPECT_EQ(store->lastSyncedFromDeviceAt()->toSecsSinceEpoch(), doc.exportDate.toSecsSinceEpoch());
         EXPECT_EQ(logs.count(QStringLiteral("Merge depuis fichier de synchro réussi")), 1);
     } else {
         EXPECT_EQ(store->links(), before);

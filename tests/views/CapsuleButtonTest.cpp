@@ -1,4 +1,5 @@
 #include "views/CapsuleButton.h"
+#include "platform/Motion.h"
 
 #include <QEnterEvent>
 #include <QTest>
@@ -89,6 +90,19 @@ TEST(CapsuleButtonTest, disabledNeitherActsNorGrows)
     parent.setEnabled(true);
     QTest::mouseClick(&button, Qt::LeftButton);
     EXPECT_EQ(clicks, 1);
+}
+
+TEST(CapsuleButtonTest, withLessMotionTheHoverTakesEffectAtOnce)
+{
+    Motion::setReducedForTesting(true);
+    CapsuleButton button(QStringLiteral("OK"), {}, QColor(Qt::red), false, true);
+    button.show();
+    hover(&button);
+    EXPECT_DOUBLE_EQ(button.scale(), 1.04) << "no 0.12 s growth";
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(&button, &leave);
+    EXPECT_DOUBLE_EQ(button.scale(), 1.0);
+    Motion::setReducedForTesting(std::nullopt);
 }
 
 } // namespace

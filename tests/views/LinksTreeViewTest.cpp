@@ -276,15 +276,16 @@ TEST_F(LinksTreeViewTest, ContextMenuOffersOnlyWhatTheStoreAccepts)
     const QString indent = qtTrId("edit.indent");
     const QString moveTo = qtTrId("edit.moveTo");
     const QString remove = qtTrId("edit.deleteLink");
+    const QString removeGroup = qtTrId("edit.deleteGroup");
 
     EXPECT_EQ(texts(*view->contextMenu(id("A"))), QStringList({down, "-", moveTo, "-", remove}));
-    EXPECT_EQ(texts(*view->contextMenu(id("Empty"))), QStringList({up, "-", moveTo, "-", remove}));
+    EXPECT_EQ(texts(*view->contextMenu(id("Empty"))), QStringList({up, "-", moveTo, "-", removeGroup}));
     EXPECT_EQ(texts(*view->contextMenu(id("E"))),
               QStringList({up, down, "-", indent, "-", moveTo, "-", remove}));
     // The only member of a group at depth 3: out, but nothing deeper.
     EXPECT_EQ(texts(*view->contextMenu(id("x"))), QStringList({outdent, "-", moveTo, "-", remove}));
     // G0 holds three levels: no group may take it.
-    EXPECT_EQ(texts(*view->contextMenu(id("G0"))), QStringList({up, down, "-", remove}));
+    EXPECT_EQ(texts(*view->contextMenu(id("G0"))), QStringList({up, down, "-", removeGroup}));
 
     std::unique_ptr<QMenu> menu = view->contextMenu(id("x"));
     const QMenu* sub = menu->findChild<QMenu*>(QStringLiteral("moveToMenu"));

@@ -1,4 +1,5 @@
 #include "views/TimerRulerView.h"
+#include "platform/Motion.h"
 
 #include "widgets/TimerRulerModel.h"
 
@@ -130,6 +131,19 @@ TEST_F(TimerRulerViewTest, accessibilityAndKeysStepOneTickAndAlwaysWrite)
     ruler.decrement();
     EXPECT_EQ(ruler.minutes(), 1);
     EXPECT_EQ(writes.count(), 4);
+}
+
+TEST_F(TimerRulerViewTest, withLessMotionTheRulerSettlesWithoutASpring)
+{
+    Motion::setReducedForTesting(true);
+    const QPoint start(100, 30);
+    QTest::mousePress(&ruler, Qt::LeftButton, Qt::NoModifier, start);
+    QTest::mouseMove(&ruler, start + QPoint(6, 0));
+    QTest::mouseMove(&ruler, start + QPoint(12 * 13, 0));
+    EXPECT_DOUBLE_EQ(ruler.position(), -2.0);
+    QTest::mouseRelease(&ruler, Qt::LeftButton, Qt::NoModifier, start + QPoint(12 * 13, 0));
+    EXPECT_DOUBLE_EQ(ruler.position(), 0.0) << "on the first tick at once";
+    Motion::setReducedForTesting(std::nullopt);
 }
 
 } // namespace

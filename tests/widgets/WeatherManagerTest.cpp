@@ -404,7 +404,7 @@ TEST_F(WeatherManagerTest, GeocodingFailuresAreReportedWithoutNamingTheCity)
                                            FakeGeocoder::place(1, 1, QStringLiteral("Other"))},
                                           std::nullopt);
     EXPECT_EQ(capture.messages(QStringLiteral("Weather")),
-              (QStringList{QStringLiteral("Geocode error for '<private>': <private>"),
+              (QStringList{QStringLiteral("Geocode error for '<private>': HTTP 500"),
                            QStringLiteral("No coordinates found for '<private>'")}));
     EXPECT_EQ(capture.count(QStringLiteral("Atlantis")), 0);
     EXPECT_TRUE(m_server.requests().isEmpty());

@@ -19,6 +19,7 @@
 #include "settings/links/PathCapsule.h"
 #include "views/BrokenLinkWarningView.h"
 #include "views/CapsuleButton.h"
+#include "views/HierarchicalLinkRow.h"
 #include "views/IconPopoverButton.h"
 #include "views/LinkIconView.h"
 #include "views/NameEditButton.h"
@@ -483,7 +484,7 @@ void LinkInspectorView::buildFooter(QWidget* host)
     row->addWidget(m_datesLabel);
     row->addStretch(1);
     auto* remove = new CapsuleButton(
-        QStringLiteral("edit.deleteLink"), QStringLiteral("trash"),
+        HierarchicalLinkRow::deleteTitleKey(m_link), QStringLiteral("trash"),
         Palette::system(Palette::SystemColor::Red), false, true,
         [this] { m_controller.requestDelete(m_link); }, host);
     remove->setObjectName(QStringLiteral("deleteLinkButton"));

@@ -45,7 +45,7 @@ bool PreferencesAlertPresenter::confirmLoadReplace(QWidget* parent)
 bool PreferencesAlertPresenter::confirmReplaceUnusableSyncFile(QWidget* parent, bool newerFormat)
 {
     const QString title = Strings::text(QStringLiteral("cloudSync.replaceUnusable.title"));
-    QMessageBox box(QMessageBox::Warning, title, title, QMessageBox::NoButton, parent);
+    PlainMessageBox box(QMessageBox::Warning, title, title, QMessageBox::NoButton, parent);
     box.setObjectName(QStringLiteral("replaceSyncFileMessageBox"));
     box.setInformativeText(Strings::text(newerFormat ? QStringLiteral("cloudSync.replaceNewer.message")
                                                      : QStringLiteral("cloudSync.replaceUnusable.message")));

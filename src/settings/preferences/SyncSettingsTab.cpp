@@ -22,6 +22,7 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLocale>
 #include <QPushButton>
 #include <QSaveFile>
 #include <QScrollArea>
@@ -34,7 +35,10 @@ namespace {
 const Log syncSettingsTabLog("Settings");
 
 constexpr int syncSpinnerSize = 14;
+// Result alerts are titled by what the user did.
 const QString resultTitleKey = QStringLiteral("cloudSync.resultTitle");
+const QString importTitleKey = QStringLiteral("import.title");
+const QString exportTitleKey = QStringLiteral("export.title");
 
 QPushButton* actionButton(const QString& textKey, const QString& symbol, const QString& objectName,
                           QWidget* parent)
@@ -157,6 +161,14 @@ QWidget* SyncSettingsTab::buildFolderSection()
     setUp->setContentsMargins(0, 0, 0, 0);
     setUp->addWidget(PreferencesForm::captionLabel(Strings::text(QStringLiteral("cloudSync.sectionSubtitle")),
                                                    m_setUpRow, secondary));
+    // What the button does, and that automatic sync is a switch of its own.
+    QLabel* setUpHint =
+        PreferencesForm::captionLabel(Strings::text(QStringLiteral("cloudSync.setUpHint %@ %@"))
+                                          .arg(Strings::text(QStringLiteral("cloudSync.configure")),
+                                               Strings::text(QStringLiteral("cloudSync.autoSync"))),
+                                      m_setUpRow, secondary);
+    setUpHint->setObjectName(QStringLiteral("setUpHintLabel"));
+    setUp->addWidget(setUpHint);
     auto* setUpButtons = new QHBoxLayout;
     setUpButtons->setSpacing(8);
     m_configureButton = actionButton(QStringLiteral("cloudSync.configure"), QStringLiteral("icloud"),
@@ -187,6 +199,10 @@ QWidget* SyncSettingsTab::buildFolderSection()
             [this](bool enabled) { m_store.setAutoSyncEnabled(enabled); });
     switchRow->addWidget(m_autoSyncSwitch);
     autoSync->addLayout(switchRow);
+    m_autoSyncOffLabel = PreferencesForm::captionLabel(
+        Strings::text(QStringLiteral("cloudSync.autoSyncOffHint")), m_autoSyncRow, secondary);
+    m_autoSyncOffLabel->setObjectName(QStringLiteral("autoSyncOffLabel"));
+    autoSync->addWidget(m_autoSyncOffLabel);
     m_deviceLabel = PreferencesForm::captionLabel(QString(), m_autoSyncRow, secondary);
     m_deviceLabel->setObjectName(QStringLiteral("lastDeviceLabel"));
     autoSync->addWidget(m_deviceLabel);
@@ -324,11 +340,9 @@ void SyncSettingsTab::render()
         const QSignalBlocker blocker(m_autoSyncSwitch);
         m_autoSyncSwitch->setChecked(m_store.autoSyncEnabled());
     }
-    const std::optional<QString> device = m_store.lastSyncedFromDevice();
-    m_deviceLabel->setVisible(device.has_value());
-    m_deviceLabel->setText(
-        device ? Strings::text(QStringLiteral("cloudSync.lastModifiedBy %@")).arg(PlainText::name(*device))
-               : QString());
+    m_autoSyncOffLabel->setVisible(!m_store.autoSyncEnabled());
+    m_deviceLabel->setVisible(m_store.lastSyncedFromDevice().has_value());
+    m_deviceLabel->setText(lastChangeText(m_store.lastSyncedFromDevice(), m_store.lastSyncedFromDeviceAt()));
     // Why automatic writes wait comes first; then the last write's failure.
     QStringList problems;
     if (const std::optional<QString> problem = m_store.syncFileProblem()) {
@@ -342,6 +356,19 @@ void SyncSettingsTab::render()
     const QStringList keptAside = m_store.keptAsideFiles();
     m_keptAsideRow->setVisible(!keptAside.isEmpty());
     m_keptAsideLabel->setText(keptAside.join(QLatin1Char('\n')));
+}
+
+QString SyncSettingsTab::lastChangeText(const std::optional<QString>& device,
+                                        const std::optional<QDateTime>& at)
+{
+    if (!device) {
+        return QString();
+    }
+    if (!at) {
+        return Strings::text(QStringLiteral("cloudSync.lastModifiedBy %@")).arg(PlainText::name(*device));
+    }
+    return Strings::text(QStringLiteral("cloudSync.lastModifiedByAt %@ %@"))
+        .arg(PlainText::name(*device), QLocale().toString(at->toLocalTime(), QLocale::ShortFormat));
 }
 
 void SyncSettingsTab::finishAction()
@@ -396,7 +423,7 @@ void SyncSettingsTab::configureCloudSync()
                                                    false);
                     break;
                 case LinkStore::ConfigureCloudSyncResult::Kind::ImportedExisting:
-                    guard->offerImport(result.data);
+                    guard->offerImport(result.data, resultTitleKey);
                     return;
                 case LinkStore::ConfigureCloudSyncResult::Kind::Cancelled:
                     break;
@@ -520,7 +547,7 @@ void SyncSettingsTab::mergeSyncFile()
             }
             return;
         }
-        guard->offerImport(std::get<QByteArray>(read));
+        guard->offerImport(std::get<QByteArray>(read), resultTitleKey);
     });
 }
 
@@ -550,15 +577,13 @@ void SyncSettingsTab::exportFile()
         [this, target = *path](const QString& error) {
             m_controller.setSyncing(false);
             if (error.isEmpty()) {
-                m_presenter.showMessage(
-                    window(), QStringLiteral("backup.exportFile"),
-                    Strings::text(QStringLiteral("backup.exportSuccess %@")).arg(PlainText::name(target)),
-                    false);
+                m_presenter.showMessage(window(), exportTitleKey,
+                                        Strings::text(QStringLiteral("backup.exportSuccess %@")).arg(PlainText::name(target)),
+                                        false);
             } else {
                 syncSettingsTabLog.error("Export impossible : %{public}s", error);
-                m_presenter.showMessage(
-                    window(), QStringLiteral("backup.exportFile"),
-                    Strings::text(QStringLiteral("error.export %@")).arg(PlainText::name(error)), true);
+                m_presenter.showMessage(window(), exportTitleKey,
+                                        Strings::text(QStringLiteral("error.export %@")).arg(PlainText::name(error)), true);
             }
             Q_EMIT actionFinished();
         });
@@ -578,19 +603,19 @@ void SyncSettingsTab::importFile()
         [this](ExportCoding::FileRead read) {
             m_controller.setSyncing(false);
             if (!read.error.isEmpty()) {
-                m_presenter.showMessage(
-                    window(), resultTitleKey,
-                    Strings::text(QStringLiteral("error.import %@")).arg(PlainText::name(read.error)), true);
+                m_presenter.showMessage(window(), importTitleKey,
+                                        Strings::text(QStringLiteral("error.import %@")).arg(PlainText::name(read.error)),
+                                        true);
                 Q_EMIT actionFinished();
                 return;
             }
-            offerImport(read.data);
+            offerImport(read.data, importTitleKey);
         });
 }
 
 // ---- Import ------------------------------------------------------------------------------
 
-void SyncSettingsTab::offerImport(const QByteArray& data)
+void SyncSettingsTab::offerImport(const QByteArray& data, const QString& titleKey)
 {
     const QPointer<SyncSettingsTab> guard(this);
     QString refusal;
@@ -611,9 +636,8 @@ void SyncSettingsTab::offerImport(const QByteArray& data)
             QString error;
             const std::optional<SyncAnalysis> analysis = m_store.analyzeImport(data, &error);
             if (!analysis) {
-                m_presenter.showMessage(
-                    window(), resultTitleKey,
-                    Strings::text(QStringLiteral("error.import %@")).arg(PlainText::name(error)), true);
+                m_presenter.showMessage(window(), titleKey,
+                                        Strings::text(QStringLiteral("error.import %@")).arg(PlainText::name(error)), true);
                 break;
             }
             const std::vector<DuplicateGroup> brought =
@@ -625,7 +649,7 @@ void SyncSettingsTab::offerImport(const QByteArray& data)
                 continue;
             }
         }
-        performImport(data, mode);
+        performImport(data, mode, titleKey);
         break;
     }
     if (guard) {
@@ -633,21 +657,21 @@ void SyncSettingsTab::offerImport(const QByteArray& data)
     }
 }
 
-void SyncSettingsTab::performImport(const QByteArray& data, LinkStore::ImportMode mode)
+void SyncSettingsTab::performImport(const QByteArray& data, LinkStore::ImportMode mode,
+                                    const QString& titleKey)
 {
     QString error;
     const std::optional<LinkStore::ImportResult> result = m_store.importJSON(data, mode, &error);
     if (!result) {
         // Undecodable bytes, or a replace whose backup could not be written: nothing changed.
         syncSettingsTabLog.error("Import impossible : %{public}s", error);
-        m_presenter.showMessage(window(), resultTitleKey,
-                                Strings::text(QStringLiteral("error.import %@")).arg(PlainText::name(error)),
-                                true);
+        m_presenter.showMessage(window(), titleKey,
+                                Strings::text(QStringLiteral("error.import %@")).arg(PlainText::name(error)), true);
         return;
     }
     m_store.fetchAllFavicons();
-    m_presenter.showMessage(window(), resultTitleKey,
-                            PreferencesController::importResultMessage(*result, mode), false);
+    m_presenter.showMessage(window(), titleKey, PreferencesController::importResultMessage(*result, mode),
+                            false);
 }
 
 } // namespace marbletray

@@ -50,6 +50,11 @@ public:
     /// How often the folder is looked at again while the tab is shown.
     static constexpr int statusRefreshMs = 5000;
 
+    /// "Last change:" with the machine that wrote what was merged last and when, in the
+    /// locale's short form and local time; the machine alone without a date; empty without a
+    /// machine.
+    static QString lastChangeText(const std::optional<QString>& device, const std::optional<QDateTime>& at);
+
 Q_SIGNALS:
     /// An action ended (after its last message), for tests.
     void actionFinished();
@@ -64,9 +69,10 @@ private:
     QWidget* buildBackupSection();
     /// Asks how to bring `data` in (replace, merge or cancel), checks a merge for duplicates
     /// the file brings (a refused merge keeps the bytes and asks again without Merge),
-    /// imports and reports.
-    void offerImport(const QByteArray& data);
-    void performImport(const QByteArray& data, LinkStore::ImportMode mode);
+    /// imports and reports under `titleKey`, named after what the user did (an import of a
+    /// file, or an action on the sync file).
+    void offerImport(const QByteArray& data, const QString& titleKey);
+    void performImport(const QByteArray& data, LinkStore::ImportMode mode, const QString& titleKey);
     void finishAction();
     /// The end of "Sync now": over a sync file that cannot be used, offers (when
     /// `mayOfferReplace`) to replace it; otherwise says how it went.
@@ -92,6 +98,7 @@ private:
     QWidget* m_autoSyncRow = nullptr;
     QCheckBox* m_autoSyncSwitch = nullptr;
     QLabel* m_deviceLabel = nullptr;
+    QLabel* m_autoSyncOffLabel = nullptr;
     QWidget* m_errorRow = nullptr;
     QLabel* m_errorLabel = nullptr;
     QWidget* m_keptAsideRow = nullptr;

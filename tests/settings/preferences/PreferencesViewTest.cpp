@@ -1,6 +1,8 @@
 #include "settings/preferences/PreferencesView.h"
 
 #include "platform/KeyCodes.h"
+#include "platform/Motion.h"
+#include "services/ActivitySpinner.h"
 #include "support/FakeHotKey.h"
 
 #include "app/MenuBarManager.h"
@@ -416,6 +418,13 @@ TEST_F(PreferencesViewTest, TheSyncTabFollowsTheChosenFolderAndItsFile)
     EXPECT_FALSE(load->isEnabled());
     EXPECT_TRUE(
         find<QLabel>(QStringLiteral("syncFolderPathLabel"))->toolTip().contains(QStringLiteral("share")));
+    // The set-up says what it does and that automatic sync is its own switch, by its name.
+    auto* setUpHint = find<QLabel>(QStringLiteral("setUpHintLabel"));
+    EXPECT_TRUE(setUpHint->isVisible());
+    EXPECT_TRUE(setUpHint->text().contains(QStringLiteral("“Set Up Sync”")))
+        << setUpHint->text().toStdString();
+    EXPECT_TRUE(setUpHint->text().contains(QStringLiteral("“Sync automatically”")))
+        << setUpHint->text().toStdString();
 
     // Set-up writes the file: the switch shows; Merge Sync File too.
     runAction([this] { sync().configureCloudSync(); });
@@ -428,6 +437,21 @@ TEST_F(PreferencesViewTest, TheSyncTabFollowsTheChosenFolderAndItsFile)
     EXPECT_FALSE(find<QLabel>(QStringLiteral("lastDeviceLabel"))->isVisible());
     EXPECT_TRUE(syncNow->isEnabled());
     EXPECT_TRUE(load->isEnabled());
+    // Automatic sync stays off after the set-up, and the tab says so beside the switch.
+    EXPECT_FALSE(store->autoSyncEnabled());
+    auto* offLabel = find<QLabel>(QStringLiteral("autoSyncOffLabel"));
+    EXPECT_TRUE(offLabel->isVisible());
+    EXPECT_EQ(offLabel->text(), Strings::text(QStringLiteral("cloudSync.autoSyncOffHint")));
+
+    // The last change names the machine and when it wrote.
+    const QDateTime written(QDate(2026, 3, 4), QTime(9, 41), Qt::UTC);
+    store->setLastSyncedFromDevice(QStringLiteral("vm"), written);
+    const QString lastChange = find<QLabel>(QStringLiteral("lastDeviceLabel"))->text();
+    EXPECT_EQ(lastChange, Strings::text(QStringLiteral("cloudSync.lastModifiedByAt %@ %@"))
+                              .arg(QStringLiteral("vm"),
+                                   QLocale().toString(written.toLocalTime(), QLocale::ShortFormat)));
+    EXPECT_TRUE(lastChange.contains(QLocale().toString(written.toLocalTime().time(), QLocale::ShortFormat)))
+        << lastChange.toStdString();
 
     // The store's values show in place; the switch is the user's only.
     store->setLastSyncedFromDevice(QStringLiteral("Laptop <b>"));
@@ -440,8 +464,26 @@ TEST_F(PreferencesViewTest, TheSyncTabFollowsTheChosenFolderAndItsFile)
     EXPECT_FALSE(autoSync->isChecked());
     autoSync->click();
     EXPECT_TRUE(store->autoSyncEnabled());
+    EXPECT_FALSE(offLabel->isVisible());
     store->setAutoSyncEnabled(false);
     EXPECT_FALSE(autoSync->isChecked());
+    EXPECT_TRUE(offLabel->isVisible());
+}
+
+TEST(ActivitySpinnerTest, TurnsWhileShownUnlessMotionIsReduced)
+{
+    Motion::setReducedForTesting(false);
+    ActivitySpinner turning(14);
+    turning.show();
+    EXPECT_TRUE(turning.isTurning());
+    turning.hide();
+    EXPECT_FALSE(turning.isTurning());
+
+    Motion::setReducedForTesting(true);
+    ActivitySpinner still(14);
+    still.show();
+    EXPECT_FALSE(still.isTurning());
+    Motion::setReducedForTesting(std::nullopt);
 }
 
 TEST_F(PreferencesViewTest, WhileBusyTheButtonsAreOffAndTheSwitchIsNot)
@@ -599,6 +641,8 @@ TEST_F(PreferencesViewTest, ARefusedMergeKeepsTheBytesAndOffersReplaceAndCancel)
     EXPECT_EQ(names(store->links()), QStringList{QStringLiteral("Twin")}) << "the same bytes replaced";
     ASSERT_EQ(presenter.messages.size(), 1u);
     EXPECT_EQ(presenter.messages.back().text, Strings::text(QStringLiteral("import.imported %lld")).arg(1));
+    EXPECT_EQ(presenter.messages.back().titleKey, QStringLiteral("cloudSync.resultTitle"))
+        << "a sync-file action";
 
     // Cancel imports nothing and says nothing.
     presenter.importQuestions.clear();
@@ -654,6 +698,12 @@ TEST_F(PreferencesViewTest, TheSyncTabSaysWhereLinksWereKeptAside)
 
 TEST_F(PreferencesViewTest, ExportAndImportThroughTheChooserWithOneFailingPath)
 {
+    // Every alert of these actions is titled by what the user did, never "Sync" or "Export…".
+    const auto titledBy = [this](const QString& key) {
+        for (const ScriptedPresenter::Message& message : presenter.messages) {
+            EXPECT_EQ(message.titleKey, key) << message.text.toStdString();
+        }
+    };
     makeView();
     const QString good = env.filesDir() + QStringLiteral("/backup");
     const QString bad = env.filesDir() + QStringLiteral("/no/such/folder/backup.mtexport");
@@ -668,12 +718,15 @@ TEST_F(PreferencesViewTest, ExportAndImportThroughTheChooserWithOneFailingPath)
     ASSERT_EQ(presenter.messages.size(), 2u);
     EXPECT_FALSE(presenter.messages.back().warning);
     ASSERT_TRUE(QFileInfo::exists(good + QStringLiteral(".mtexport"))) << "the extension is added";
+    titledBy(QStringLiteral("export.title"));
+    EXPECT_EQ(Strings::text(QStringLiteral("export.title")), QStringLiteral("Export"));
+    presenter.messages.clear();
 
     // The exported file merged back: its links are all here already.
     chooser.answers = {good + QStringLiteral(".mtexport")};
     presenter.importAnswers = {PreferencesAlertPresenter::ImportChoice::Merge};
     runAction([this] { sync().importFile(); });
-    ASSERT_EQ(presenter.messages.size(), 3u);
+    ASSERT_EQ(presenter.messages.size(), 1u);
     EXPECT_EQ(presenter.messages.back().text, Strings::text(QStringLiteral("import.added %lld")).arg(0));
 
     // A file that is no document is refused before any question.
@@ -683,9 +736,10 @@ TEST_F(PreferencesViewTest, ExportAndImportThroughTheChooserWithOneFailingPath)
     presenter.importQuestions.clear();
     runAction([this] { sync().importFile(); });
     EXPECT_TRUE(presenter.importQuestions.empty());
-    ASSERT_EQ(presenter.messages.size(), 4u);
+    ASSERT_EQ(presenter.messages.size(), 2u);
     EXPECT_TRUE(presenter.messages.back().warning);
     EXPECT_EQ(names(store->links()), QStringList{QStringLiteral("Local")});
+    titledBy(QStringLiteral("import.title"));
 }
 
 TEST_F(PreferencesViewTest, TheAboutTabShowsVersionAndOpensTheSiteThroughTheWorkspace)

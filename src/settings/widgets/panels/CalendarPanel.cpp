@@ -1,6 +1,7 @@
 #include "settings/widgets/panels/CalendarPanel.h"
 
 #include "platform/Palette.h"
+#include "platform/Strings.h"
 #include "settings/widgets/WidgetColorPicker.h"
 #include "settings/widgets/WidgetPanels.h"
 #include "settings/widgets/panels/CalendarLocationsView.h"
@@ -14,6 +15,8 @@
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace marbletray {
 
@@ -70,7 +73,7 @@ CalendarPanel::CalendarPanel(CalendarManager& manager, FileChooser* chooser, QWi
 
     QStringList counts;
     for (int n = 1; n <= 5; ++n)
-        counts.append(qtTrId("%lld", n));
+        counts.append(Strings::number(n));
     auto* countRow = new QHBoxLayout;
     auto* countTitle = new QLabel(qtTrId("calendar.maxEvents"), m_options);
     countTitle->setTextFormat(Qt::PlainText);
@@ -118,12 +121,12 @@ QWidget* CalendarPanel::segmentedPicker(QButtonGroup*& group, const QStringList&
 {
     auto* picker = new QWidget(m_options);
     picker->setObjectName(name);
-    picker->setFixedWidth(width);
     auto* row = new QHBoxLayout(picker);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
     group = new QButtonGroup(picker);
     group->setExclusive(true);
+    int widest = 0;
     for (int i = 0; i < titles.size(); ++i) {
         auto* segment = new QToolButton(picker);
         segment->setText(titles.at(i));
@@ -131,7 +134,11 @@ QWidget* CalendarPanel::segmentedPicker(QButtonGroup*& group, const QStringList&
         segment->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         row->addWidget(segment);
         group->addButton(segment, firstTag + i);
+        widest = std::max(widest, segment->sizeHint().width());
     }
+    // Segments share the width equally; the widest title (in this language, at this
+    // font) sets it, so no title is cut.
+    picker->setFixedWidth(std::max(width, widest * int(titles.size())));
     return picker;
 }
 

@@ -104,6 +104,7 @@ WeatherPanel::WeatherPanel(WeatherManager& manager, QWidget* parent)
     connect(&m_manager, &WeatherManager::displayStyleChanged, this, &WeatherPanel::refresh);
     connect(&m_manager, &WeatherManager::isGeocodingCityChanged, this, &WeatherPanel::refresh);
     connect(&m_manager, &WeatherManager::isLocationUnavailableChanged, this, &WeatherPanel::refresh);
+    connect(&m_manager, &WeatherManager::lastFetchFailedChanged, this, &WeatherPanel::refresh);
     connect(m_chooseCity, &QPushButton::clicked, this, &WeatherPanel::chooseCity);
     connect(&m_manager, &WeatherManager::manualCityChanged, this, &WeatherPanel::manualCityChanged);
 }
@@ -174,7 +175,15 @@ void WeatherPanel::refresh()
     m_progress->setVisible(m_manager.isGeocodingCity());
 
     const bool pending = enabled && mode == WeatherLocationMode::Automatic && !m_manager.weatherData();
-    m_status->setVisible(pending);
+    // A typed city whose forecast could not be had (no network, a name no place has).
+    const bool cityFailed = enabled && manual && !m_manager.weatherData() && m_manager.lastFetchFailed() &&
+                            !m_manager.isGeocodingCity();
+    m_status->setVisible(pending || cityFailed);
+    if (cityFailed) {
+        m_chooseCity->setVisible(false);
+        m_statusText->setText(qtTrId("weather.cityFailed"));
+        showStatusSymbol(QStringLiteral("exclamationmark.cloud"));
+    }
     // Without a location service (or when it refuses) no location comes by waiting: say so,
     // and offer the way that works.
     const bool noLocation = pending && m_manager.isLocationUnavailable() && !m_manager.lastLocation();
@@ -184,15 +193,18 @@ void WeatherPanel::refresh()
         m_statusText->setText(qtTrId(located      ? "weather.unavailable"
                                      : noLocation ? "weather.locationUnavailable"
                                                   : "weather.locationPending"));
-        const QString symbol =
-            located ? QStringLiteral("exclamationmark.cloud") : QStringLiteral("location.slash");
-        m_statusIcon->setProperty("symbol", symbol);
-        m_statusIcon->setPixmap(
-            WidgetPanelParts::glyph(symbol, statusIconSize, Palette::system(Palette::SystemColor::Orange))
-                .pixmap(statusIconSize, statusIconSize));
+        showStatusSymbol(located ? QStringLiteral("exclamationmark.cloud") : QStringLiteral("location.slash"));
     }
 
     m_styleSection->setVisible(enabled);
+}
+
+void WeatherPanel::showStatusSymbol(const QString& symbol)
+{
+    m_statusIcon->setProperty("symbol", symbol);
+    m_statusIcon->setPixmap(
+        WidgetPanelParts::glyph(symbol, statusIconSize, Palette::system(Palette::SystemColor::Orange))
+            .pixmap(statusIconSize, statusIconSize));
 }
 
 void WeatherPanel::chooseCity()

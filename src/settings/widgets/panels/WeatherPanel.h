@@ -40,6 +40,7 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    void showStatusSymbol(const QString& symbol);
     void refresh();
     void loadDraft();
     void manualCityChanged();

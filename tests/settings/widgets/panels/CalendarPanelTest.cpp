@@ -6,6 +6,7 @@
 #include "platform/FileChooser.h"
 #include "settings/widgets/WidgetColorPicker.h"
 #include "settings/widgets/panels/CalendarLocationsView.h"
+#include "support/InstalledStrings.h"
 #include "support/TempEnvironment.h"
 #include "support/Waits.h"
 #include "views/ColorGridView.h"
@@ -94,7 +95,7 @@ TEST_F(CalendarPanelTest, DefaultsAreMarkedAndOnlyAChangedChoiceIsWritten)
     ASSERT_EQ(counts.size(), 5);
     ASSERT_EQ(scopes.size(), 3);
     EXPECT_TRUE(counts.at(0)->isChecked());
-    EXPECT_EQ(counts.at(2)->text(), qtTrId("%lld", 3));
+    EXPECT_EQ(counts.at(2)->text(), QStringLiteral("3"));
     EXPECT_TRUE(scopes.at(0)->isChecked());
     EXPECT_EQ(m_panel.findChild<WidgetColorPicker*>()->grid()->selectedKey(), QStringLiteral("red"));
 
@@ -249,6 +250,50 @@ TEST(CalendarPanelSkippedTest, ACalendarLeftOutForTakingTooLongIsShownAndReadAga
     EXPECT_FALSE(view->skippedPart()->isVisible());
     EXPECT_TRUE(manager.skippedFiles().isEmpty());
 }
+
+// With the program's own tables, as a user sees the pane.
+class CalendarPanelTextTest : public ::testing::TestWithParam<QLocale::Language>
+{
+protected:
+    test::TempEnvironment m_env;
+    test::InstalledStrings m_tables{GetParam()};
+};
+
+TEST_P(CalendarPanelTextTest, EventCountsReadAsNumbers)
+{
+    CalendarManager& calendar = CalendarManager::shared();
+    calendar.setConsentPrompt([](std::function<void(std::optional<bool>)>) {});
+    CalendarPanel panel(calendar);
+    calendar.setIsEnabled(true);
+    const QList<QAbstractButton*> counts =
+        panel.findChild<QWidget*>(QStringLiteral("maxEventsPicker"))->findChildren<QAbstractButton*>();
+    ASSERT_EQ(counts.size(), 5);
+    for (int n = 1; n <= 5; ++n)
+        EXPECT_EQ(counts.at(n - 1)->text(), QLocale().toString(n));
+}
+
+TEST_P(CalendarPanelTextTest, EveryChoiceShowsItsWholeTitle)
+{
+    CalendarManager& calendar = CalendarManager::shared();
+    calendar.setConsentPrompt([](std::function<void(std::optional<bool>)>) {});
+    CalendarPanel panel(calendar);
+    calendar.setIsEnabled(true);
+    panel.resize(panel.sizeHint());
+    panel.show();
+    for (const char* picker : {"maxEventsPicker", "scopePicker"}) {
+        for (QAbstractButton* segment :
+             panel.findChild<QWidget*>(QLatin1String(picker))->findChildren<QAbstractButton*>()) {
+            SCOPED_TRACE(segment->text().toStdString());
+            // A tool button clips its text: it is whole only when the button is as wide as
+            // the text and its margins ask.
+            EXPECT_GE(segment->width(), segment->sizeHint().width());
+            EXPECT_GT(segment->width(), segment->fontMetrics().horizontalAdvance(segment->text()));
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(CalendarPanelTest, CalendarPanelTextTest, ::testing::ValuesIn(test::tableLanguages),
+                         test::languageName);
 
 } // namespace
 } // namespace marbletray

@@ -356,5 +356,28 @@ TEST_F(WeatherPanelTest, StyleCardsComeInTheirOrderAndOnlyAChangeIsWritten)
     EXPECT_FALSE(card(WeatherDisplayStyle::Aurora)->isSelected());
 }
 
+TEST_F(WeatherPanelTest, ACityWhoseWeatherCannotBeHadIsSaidWithWhatToDo)
+{
+    make();
+    m_weather->setLocationMode(WeatherLocationMode::Manual);
+    m_weather->setManualCity(QStringLiteral("Lyon"));
+    m_weather->geocodeAndFetch();
+    ASSERT_EQ(m_geocoder->forward.size(), 1u);
+    EXPECT_FALSE(shown("statusWidget")) << "nothing to say while the lookup runs";
+
+    // No network: the lookup fails.
+    m_geocoder->forward.front().completion({}, QStringLiteral("Network unreachable"));
+    ASSERT_TRUE(m_weather->lastFetchFailed());
+    ASSERT_TRUE(shown("statusWidget"));
+    EXPECT_EQ(m_panel->findChild<QLabel*>(QStringLiteral("statusLabel"))->text(), qtTrId("weather.cityFailed"));
+    EXPECT_EQ(part("statusIconLabel")->property("symbol").toString(), QStringLiteral("exclamationmark.cloud"));
+    EXPECT_FALSE(shown("chooseCityPushButton"));
+
+    // The next lookup runs: the line goes while it does.
+    m_weather->setManualCity(QStringLiteral("Lyon, France"));
+    m_weather->geocodeAndFetch();
+    EXPECT_FALSE(shown("statusWidget"));
+}
+
 } // namespace
 } // namespace marbletray
