@@ -2002,6 +2002,7 @@
     <message id="cloudSync.keptAside">
         <source>Links that your list cannot hold (nested too deep, or inside a link that is not a group) were kept aside, in files you can import:</source>
         <translation>Links that your list cannot hold (nested too deep, or inside a link that is not a group) were kept aside, in files you can import:</translation>
+    </message>
     <message id="update.noFeedNote">
         <source>This build has no update feed, so it cannot check for updates.</source>
         <translation>This build has no update feed, so it cannot check for updates.</translation>

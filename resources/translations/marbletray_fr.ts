@@ -1975,7 +1975,6 @@
         <source>Run</source>
         <translation>Lancer</translation>
     </message>
-<<<<<<< HEAD
     <message id="links.unreadable.count %lld">
         <source>Some of your saved links could not be read (%1). They are left out of the list; a copy of the saved links is kept.</source>
         <translation>Certains de vos liens enregistrés n’ont pas pu être lus (%1). Ils sont absents de la liste ; une copie des liens enregistrés est conservée.</translation>
@@ -2003,7 +2002,7 @@
     <message id="cloudSync.keptAside">
         <source>Links that your list cannot hold (nested too deep, or inside a link that is not a group) were kept aside, in files you can import:</source>
         <translation>Des liens que votre liste ne peut pas contenir (trop imbriqués, ou placés dans un lien qui n’est pas un groupe) ont été mis de côté, dans des fichiers à importer :</translation>
-=======
+    </message>
     <message id="update.noFeedNote">
         <source>This build has no update feed, so it cannot check for updates.</source>
         <translation>Cette version n’a pas de source de mises à jour : elle ne peut pas en rechercher.</translation>
@@ -2055,7 +2054,6 @@
     <message id="weather.menuFailed">
         <source>Weather could not be loaded</source>
         <translation>Météo indisponible</translation>
->>>>>>> i38
     </message>
 </context>
 </TS>
