@@ -1,5 +1,6 @@
 #include "views/TimerRulerView.h"
 
+#include "support/Waits.h"
 #include "widgets/TimerRulerModel.h"
 
 #include <QAccessible>
@@ -71,7 +72,7 @@ TEST_F(TimerRulerViewTest, dragPastTheStartRubberBandsAndWritesOneMinute)
     EXPECT_FALSE(ruler.isDragging());
     EXPECT_EQ(writes.last().at(0).toInt(), 1);
     // The spring settles on the first tick.
-    QTRY_COMPARE(ruler.position(), 0.0);
+    ASSERT_TRUE(test::waitFor([&] { return qFuzzyIsNull(ruler.position()); })) << ruler.position();
 }
 
 TEST_F(TimerRulerViewTest, horizontalScrollMovesAndSnapsOnce)
@@ -83,10 +84,10 @@ TEST_F(TimerRulerViewTest, horizontalScrollMovesAndSnapsOnce)
     wheel(&ruler, QPoint(-6, 0));
     EXPECT_TRUE(ruler.isScrollSnapPending());
     const int before = writes.count();
-    QTRY_VERIFY(!ruler.isScrollSnapPending());
+    ASSERT_TRUE(test::waitFor([&] { return !ruler.isScrollSnapPending(); }));
     EXPECT_EQ(writes.count(), before + 1);
     EXPECT_EQ(writes.last().at(0).toInt(), 7);
-    QTRY_COMPARE(ruler.position(), 6.0);
+    ASSERT_TRUE(test::waitFor([&] { return qFuzzyCompare(ruler.position(), 6.0); })) << ruler.position();
 }
 
 TEST_F(TimerRulerViewTest, mostlyVerticalScrollIsLeftToTheEnclosingView)
