@@ -1,6 +1,7 @@
 #include "menu/CustomTimerView.h"
 
 #include "platform/Motion.h"
+#include "support/Waits.h"
 #include "views/TimerRulerView.h"
 
 #include <QLabel>
@@ -54,7 +55,8 @@ TEST_F(CustomTimerViewTest, displayFollowsTheRuler)
         Q_EMIT ruler->minutesChanged(minutes);
         EXPECT_EQ(view.minutes(), minutes);
         // The digits count there.
-        QTRY_COMPARE(display()->text(), QLatin1String(text));
+        EXPECT_TRUE(test::waitFor([&] { return display()->text() == QLatin1String(text); }))
+            << display()->text().toStdString() << " for " << minutes;
     }
     view.findChild<QPushButton*>(QStringLiteral("startPushButton"))->click();
     EXPECT_EQ(started, 60);
@@ -71,12 +73,15 @@ TEST_F(CustomTimerViewTest, theDigitsCountToANewDurationUnlessMotionIsReduced)
     // Not there at once: on the way from 5 to 45, easing out over 0.2 s.
     EXPECT_EQ(view.shownMinutes(), 5);
     QSet<int> seen;
-    QTRY_VERIFY((seen.insert(view.shownMinutes()), view.shownMinutes() == 45));
+    ASSERT_TRUE(test::waitFor([&] {
+        seen.insert(view.shownMinutes());
+        return view.shownMinutes() == 45;
+    })) << view.shownMinutes();
     EXPECT_GT(seen.size(), 2) << "values between the two were shown";
     // The display keeps its width as the digits change.
     const int width = display()->minimumWidth();
     Q_EMIT view.ruler()->minutesChanged(12);
-    QTRY_COMPARE(view.shownMinutes(), 12);
+    ASSERT_TRUE(test::waitFor([&] { return view.shownMinutes() == 12; })) << view.shownMinutes();
     EXPECT_EQ(display()->minimumWidth(), width);
 
     Motion::setReducedForTesting(true);

@@ -9,6 +9,7 @@
 #include "platform/Sound.h"
 #include "platform/Strings.h"
 #include "support/TempEnvironment.h"
+#include "support/Waits.h"
 #include "widgets/TimerManager.h"
 
 #include <QLabel>
@@ -111,10 +112,11 @@ TEST_F(TimerRowViewTest, theTickRefreshesAndEndsTheCountdown)
     auto* label = row->findChild<QLabel*>(QStringLiteral("countdownLabel"));
     auto* ticks = row->findChild<TimerTicksProgress*>(QStringLiteral("timerTicksProgress"));
     clock->advanceMs(5000);
-    QTRY_COMPARE(label->text(), QStringLiteral("00:05"));
+    ASSERT_TRUE(test::waitFor([&] { return label->text() == QStringLiteral("00:05"); }))
+        << label->text().toStdString();
     EXPECT_DOUBLE_EQ(ticks->progress(), 0.5);
     clock->advanceMs(60000);
-    QTRY_COMPARE(finished.count(), 1);
+    ASSERT_TRUE(test::waitFor([&] { return finished.count() == 1; })) << finished.count();
     EXPECT_FALSE(row->showsRunningContent());
 }
 
@@ -162,11 +164,12 @@ TEST_F(TimerRowViewTest, capsuleButtonGrowsWhileHovered)
     QCoreApplication::sendEvent(preset, &enter);
     QCoreApplication::sendEvent(custom, &enter);
     EXPECT_TRUE(preset->isHovering());
-    QTRY_COMPARE(preset->scale(), 1.06);
-    QTRY_COMPARE(custom->overlayOpacity(), 0.16);
+    ASSERT_TRUE(test::waitFor([&] { return qFuzzyCompare(preset->scale(), 1.06); })) << preset->scale();
+    ASSERT_TRUE(test::waitFor([&] { return qFuzzyCompare(custom->overlayOpacity(), 0.16); }))
+        << custom->overlayOpacity();
     QEvent leave(QEvent::Leave);
     QCoreApplication::sendEvent(preset, &leave);
-    QTRY_COMPARE(preset->scale(), 1.0);
+    ASSERT_TRUE(test::waitFor([&] { return qFuzzyCompare(preset->scale(), 1.0); })) << preset->scale();
 }
 
 struct TicksCase

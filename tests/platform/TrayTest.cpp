@@ -3,11 +3,13 @@
 
 #include "platform/Tray.h"
 #include "support/PrivateBus.h"
+#include "support/Waits.h"
 #include "support/X11Server.h"
 
 #include <QAbstractEventDispatcher>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QDBusPendingCallWatcher>
 #include <QPixmap>
 #include <QProcess>
 #include <QTest>
@@ -99,8 +101,8 @@ protected:
     // The icon is not shown, and nothing but the desktop's events can wake the tray up.
     void expectWaiting(Tray& tray)
     {
-        // Lets the first, asynchronous question to the bus come back.
-        QTest::qWait(300);
+        // The first, asynchronous question to the bus has come back and been taken in.
+        ASSERT_TRUE(test::waitFor([&] { return tray.findChildren<QDBusPendingCallWatcher*>().isEmpty(); }));
         EXPECT_FALSE(tray.isVisible());
         EXPECT_EQ(activeTimers(&tray), 0);
     }

@@ -1,5 +1,6 @@
 #include "views/CapsuleButton.h"
 #include "platform/Motion.h"
+#include "support/Waits.h"
 
 #include <QEnterEvent>
 #include <QTest>
@@ -39,7 +40,8 @@ TEST_P(CapsuleButtonLookTest, colourSizeAndHover)
     EXPECT_NEAR(button.backgroundColor().alphaF(), GetParam().restAlpha, 0.01);
     EXPECT_DOUBLE_EQ(button.scale(), 1.0);
     hover(&button);
-    QTRY_COMPARE(button.scale(), GetParam().hoverScale);
+    ASSERT_TRUE(test::waitFor([&] { return qFuzzyCompare(button.scale(), GetParam().hoverScale); }))
+        << button.scale();
     EXPECT_NEAR(button.backgroundColor().alphaF(), GetParam().hoverAlpha, 0.01);
     if (GetParam().filled) {
         EXPECT_EQ(button.contentColor(), QColor(Qt::white));

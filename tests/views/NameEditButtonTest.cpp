@@ -1,6 +1,7 @@
 #include "views/NameEditButton.h"
 
 #include "platform/Motion.h"
+#include "support/Waits.h"
 #include "views/HoverFade.h"
 
 #include <QEnterEvent>
@@ -53,12 +54,12 @@ TEST_F(NameEditButtonTest, HoverFadesInAndOutUnlessMotionIsReduced)
     QCoreApplication::sendEvent(button, &enter);
     EXPECT_TRUE(button->hoverFade().isRunning()) << "eased in over 0.12 s";
     EXPECT_LT(button->hoverFade().progress(), 1.0);
-    QTRY_COMPARE(button->hoverFade().progress(), 1.0);
+    ASSERT_TRUE(test::waitFor([&] { return qFuzzyCompare(button->hoverFade().progress(), 1.0); }));
     EXPECT_NE(button->grab().toImage(), rest) << "the highlight and the full pencil show";
     QEvent leave(QEvent::Leave);
     QCoreApplication::sendEvent(button, &leave);
     EXPECT_TRUE(button->hoverFade().isRunning());
-    QTRY_COMPARE(button->hoverFade().progress(), 0.0);
+    ASSERT_TRUE(test::waitFor([&] { return qFuzzyIsNull(button->hoverFade().progress()); }));
     EXPECT_EQ(button->grab().toImage(), rest);
 
     Motion::setReducedForTesting(true);

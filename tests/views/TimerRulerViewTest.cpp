@@ -1,6 +1,7 @@
 #include "views/TimerRulerView.h"
 #include "platform/Motion.h"
 
+#include "support/Waits.h"
 #include "widgets/TimerRulerModel.h"
 
 #include <QAccessible>
@@ -72,7 +73,7 @@ TEST_F(TimerRulerViewTest, dragPastTheStartRubberBandsAndWritesOneMinute)
     EXPECT_FALSE(ruler.isDragging());
     EXPECT_EQ(writes.last().at(0).toInt(), 1);
     // The spring settles on the first tick.
-    QTRY_COMPARE(ruler.position(), 0.0);
+    ASSERT_TRUE(test::waitFor([&] { return qFuzzyIsNull(ruler.position()); })) << ruler.position();
 }
 
 TEST_F(TimerRulerViewTest, horizontalScrollMovesAndSnapsOnce)
@@ -84,10 +85,10 @@ TEST_F(TimerRulerViewTest, horizontalScrollMovesAndSnapsOnce)
     wheel(&ruler, QPoint(-6, 0));
     EXPECT_TRUE(ruler.isScrollSnapPending());
     const int before = writes.count();
-    QTRY_VERIFY(!ruler.isScrollSnapPending());
+    ASSERT_TRUE(test::waitFor([&] { return !ruler.isScrollSnapPending(); }));
     EXPECT_EQ(writes.count(), before + 1);
     EXPECT_EQ(writes.last().at(0).toInt(), 7);
-    QTRY_COMPARE(ruler.position(), 6.0);
+    ASSERT_TRUE(test::waitFor([&] { return qFuzzyCompare(ruler.position(), 6.0); })) << ruler.position();
 }
 
 TEST_F(TimerRulerViewTest, mostlyVerticalScrollIsLeftToTheEnclosingView)

@@ -5,6 +5,7 @@
 #include "platform/CalendarSource.h"
 #include "platform/Defaults.h"
 #include "support/TempEnvironment.h"
+#include "support/Waits.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -186,7 +187,7 @@ TEST_F(CalendarManagerTest, enablingAsksOnceAndAGrantFetches)
     pendingReply(true);
     EXPECT_TRUE(m.accessGranted());
     EXPECT_EQ(Defaults::instance().boolValue(QStringLiteral("CalendarAccessConsent")), true);
-    QTRY_COMPARE(m.nextEvents().size(), 1u);
+    ASSERT_TRUE(test::waitFor([&] { return m.nextEvents().size() == 1u; })) << m.nextEvents().size();
     EXPECT_EQ(m.nextEvents().front().title, QStringLiteral("Soon"));
     // Granted with the widget on: database changes are followed at once.
     EXPECT_EQ(source.watches, 1);
@@ -223,7 +224,7 @@ TEST_F(CalendarManagerTest, aRefusalCanBeTakenBackAndAGrantWithdrawn)
     pendingReply(true);
     EXPECT_TRUE(m.accessGranted());
     EXPECT_EQ(m.accessStatus(), CalendarManager::AccessStatus::FullAccess);
-    QTRY_COMPARE(m.nextEvents().size(), 1u);
+    ASSERT_TRUE(test::waitFor([&] { return m.nextEvents().size() == 1u; })) << m.nextEvents().size();
     EXPECT_TRUE(m.isWatching());
     // Withdrawn: nothing is read any more, the list empties.
     QSignalSpy granted(&m, &CalendarManager::accessGrantedChanged);
@@ -264,7 +265,7 @@ TEST_F(CalendarManagerTest, theUsersFoldersAreStoredAndRead)
     EXPECT_EQ(Defaults::instance().arrayValue(QStringLiteral("CalendarFolders")),
               (QVariantList{mine, clean}));
     EXPECT_EQ(changed.count(), 1);
-    QTRY_VERIFY(source.queries > queries); // read again at once
+    ASSERT_TRUE(test::waitFor([&] { return source.queries > queries; })); // read again at once
 
     m.removeUserLocation(mine);
     m.removeUserLocation(mine);
@@ -293,7 +294,7 @@ TEST_F(CalendarManagerTest, disablingEmptiesTheListAndStopsWatching)
     source.set({upcoming("Soon", 1)});
     CalendarManager& m = make();
     m.setIsEnabled(true);
-    QTRY_COMPARE(m.nextEvents().size(), 1u);
+    ASSERT_TRUE(test::waitFor([&] { return m.nextEvents().size() == 1u; })) << m.nextEvents().size();
     EXPECT_TRUE(m.isWatching());
     QStringList order;
     QObject::connect(&AppEvents::instance(), &AppEvents::calendarChanged, &m,
@@ -313,11 +314,11 @@ TEST_F(CalendarManagerTest, changesAreDebouncedIntoOneFetch)
     CalendarManager& m = make();
     m.setDebounceInterval(200);
     m.setIsEnabled(true);
-    QTRY_VERIFY(!m.isFetching());
+    ASSERT_TRUE(test::waitFor([&] { return !m.isFetching(); }));
     const int before = source.queries;
     Q_EMIT source.changed();
     Q_EMIT source.changed();
-    QTRY_COMPARE(source.queries.load(), before + 1);
+    ASSERT_TRUE(test::waitFor([&] { return source.queries.load() == before + 1; })) << source.queries.load();
     QTest::qWait(300);
     EXPECT_EQ(source.queries, before + 1);
 }
@@ -327,14 +328,14 @@ TEST_F(CalendarManagerTest, refreshIsThrottledOnTheMonotonicClock)
     grant();
     CalendarManager& m = make();
     m.refreshIfNeeded(); // never fetched: fetches
-    QTRY_VERIFY(!m.isFetching());
+    ASSERT_TRUE(test::waitFor([&] { return !m.isFetching(); }));
     EXPECT_EQ(source.queries, 1);
     clock->advanceMs(59000);
     m.refreshIfNeeded();
     EXPECT_EQ(source.queries, 1);
     clock->advanceMs(1000);
     m.refreshIfNeeded();
-    QTRY_VERIFY(!m.isFetching());
+    ASSERT_TRUE(test::waitFor([&] { return !m.isFetching(); }));
     EXPECT_EQ(source.queries, 2);
 }
 
@@ -344,11 +345,11 @@ TEST_F(CalendarManagerTest, anUnchangedResultPostsNothing)
     source.set({upcoming("Same", 2)});
     CalendarManager& m = make();
     m.fetchNextEvent();
-    QTRY_VERIFY(!m.isFetching());
+    ASSERT_TRUE(test::waitFor([&] { return !m.isFetching(); }));
     QSignalSpy calendar(&AppEvents::instance(), &AppEvents::calendarChanged);
     QSignalSpy published(&m, &CalendarManager::nextEventsChanged);
     m.fetchNextEvent();
-    QTRY_VERIFY(!m.isFetching());
+    ASSERT_TRUE(test::waitFor([&] { return !m.isFetching(); }));
     EXPECT_EQ(published.count(), 1);
     EXPECT_EQ(calendar.count(), 0);
 }
@@ -360,11 +361,11 @@ TEST_F(CalendarManagerTest, aFetchOvertakenByANewerOneIsDropped)
     CalendarManager& m = make();
     m.setIsEnabled(true); // fetches with max 1
     m.setMaxEvents(2);    // a newer fetch
-    QTRY_VERIFY(!m.isFetching());
+    ASSERT_TRUE(test::waitFor([&] { return !m.isFetching(); }));
     EXPECT_EQ(m.nextEvents().size(), 2u);
     m.fetchNextEvent();
     m.setIsEnabled(false); // turned off while a fetch runs
-    QTRY_VERIFY(!m.isFetching());
+    ASSERT_TRUE(test::waitFor([&] { return !m.isFetching(); }));
     EXPECT_TRUE(m.nextEvents().empty());
 }
 

@@ -9,6 +9,7 @@
 #include "support/LogCapture.h"
 #include "support/MimeData.h"
 #include "support/TempEnvironment.h"
+#include "support/Waits.h"
 
 #include <QDir>
 #include <QFile>
@@ -172,9 +173,12 @@ TEST_F(ClipboardManagerTest, eachReportedCopyIsRecordedAsItHappens)
     // No menu is opened and nothing polls: the clipboard's own report is enough, so a copy
     // followed by another before any look is not lost.
     clipboard.setMimeData(textMimeData(QStringLiteral("first")));
-    QTRY_COMPARE(ids(), QStringList{QStringLiteral("plain:first")});
+    ASSERT_TRUE(test::waitFor([&] { return ids() == QStringList{QStringLiteral("plain:first")}; }))
+        << ids().join(u' ').toStdString();
     clipboard.setMimeData(textMimeData(QStringLiteral("second")));
-    QTRY_COMPARE(ids(), (QStringList{QStringLiteral("plain:second"), QStringLiteral("plain:first")}));
+    ASSERT_TRUE(test::waitFor([&] {
+        return ids() == QStringList{QStringLiteral("plain:second"), QStringLiteral("plain:first")};
+    })) << ids().join(u' ').toStdString();
     EXPECT_FALSE(manager->isPolling());
 }
 
@@ -196,7 +200,8 @@ TEST_F(ClipboardManagerTest, aPollRunsOnlyWhileAMenuIsOpenWhereChangesGoUnreport
         const QSignalBlocker unreported(&clipboard);
         clipboard.setMimeData(textMimeData(QStringLiteral("polled")));
     }
-    QTRY_COMPARE(ids(), QStringList{QStringLiteral("plain:polled")});
+    ASSERT_TRUE(test::waitFor([&] { return ids() == QStringList{QStringLiteral("plain:polled")}; }))
+        << ids().join(u' ').toStdString();
     manager->setMenuOpen(false);
     EXPECT_FALSE(manager->isPolling());
     manager->setMenuOpen(true);
@@ -211,7 +216,8 @@ TEST_F(ClipboardManagerTest, largeContentIsDetectedOnTheWorker)
     copy(textMimeData(QString(300000, QLatin1Char('a'))));
     EXPECT_EQ(manager->pendingDetections(), 1);
     EXPECT_EQ(manager->clipboardHistory().size(), 1u);
-    QTRY_COMPARE(manager->clipboardHistory().size(), 2u);
+    ASSERT_TRUE(test::waitFor([&] { return manager->clipboardHistory().size() == 2u; }))
+        << manager->clipboardHistory().size();
 }
 
 TEST_F(ClipboardManagerTest, aStaleBackgroundResultIsDroppedWithItsFile)
@@ -236,7 +242,8 @@ TEST_F(ClipboardManagerTest, aStaleBackgroundResultIsDroppedWithItsFile)
     // Cleared before the result is back: the result is stale.
     manager->setIsEnabled(false);
     manager->setIsEnabled(true);
-    QTRY_COMPARE(manager->pendingDetections(), 0);
+    ASSERT_TRUE(test::waitFor([&] { return manager->pendingDetections() == 0; }))
+        << manager->pendingDetections();
     EXPECT_TRUE(manager->clipboardHistory().empty());
     EXPECT_TRUE(cache.fileNames().isEmpty());
 }
@@ -246,7 +253,8 @@ TEST_F(ClipboardManagerTest, aNewerCopyWinsOverALateResult)
     copy(textMimeData(QString(300000, QLatin1Char('b'))));
     ASSERT_EQ(manager->pendingDetections(), 1);
     copy(textMimeData(QStringLiteral("newer")));
-    QTRY_COMPARE(manager->pendingDetections(), 0);
+    ASSERT_TRUE(test::waitFor([&] { return manager->pendingDetections() == 0; }))
+        << manager->pendingDetections();
     EXPECT_EQ(ids(), QStringList{QStringLiteral("plain:newer")});
 }
 

@@ -422,7 +422,7 @@ TEST_F(WidgetsSettingsViewTest, AReorderSlidesTheRowsToTheirPlacesUnlessMotionIs
     WidgetOrderManager::shared().move(W::timer, W::clipboard);
     EXPECT_TRUE(view.isSliding());
     EXPECT_EQ(moved->pos(), from) << "it starts where it was";
-    QTRY_VERIFY(!view.isSliding());
+    ASSERT_TRUE(test::waitFor([&] { return !view.isSliding(); }));
     EXPECT_LT(moved->pos().y(), from.y());
 
     Motion::setReducedForTesting(true);
@@ -430,7 +430,7 @@ TEST_F(WidgetsSettingsViewTest, AReorderSlidesTheRowsToTheirPlacesUnlessMotionIs
     WidgetOrderManager::shared().move(W::timer, W::wifi);
     EXPECT_FALSE(view.isSliding());
     // Straight to its place at the next layout pass.
-    QTRY_VERIFY(moved->pos() != before);
+    ASSERT_TRUE(test::waitFor([&] { return moved->pos() != before; }));
     EXPECT_FALSE(view.isSliding());
     Motion::setReducedForTesting(std::nullopt);
 }
@@ -449,14 +449,14 @@ TEST_F(WidgetsSettingsViewTest, ACardOpensAndClosesEasedUnlessMotionIsReduced)
     ASSERT_TRUE(card->panel());
     EXPECT_TRUE(card->isRevealing());
     EXPECT_LT(card->panel()->maximumHeight(), card->panel()->sizeHint().height()) << "it grows from nothing";
-    QTRY_VERIFY(!card->isRevealing());
+    ASSERT_TRUE(test::waitFor([&] { return !card->isRevealing(); }));
     EXPECT_EQ(card->panel()->maximumHeight(), QWIDGETSIZE_MAX);
     EXPECT_TRUE(card->panel()->isVisibleTo(&view));
 
     QTest::mouseClick(card->chevronButton(), Qt::LeftButton);
     EXPECT_TRUE(card->isRevealing());
     EXPECT_TRUE(card->panel()->isVisibleTo(&view)) << "still closing";
-    QTRY_VERIFY(!card->panel()->isVisibleTo(&view));
+    ASSERT_TRUE(test::waitFor([&] { return !card->panel()->isVisibleTo(&view); }));
 
     // The desktop asks for less motion: open at once.
     Motion::setReducedForTesting(true);
@@ -483,7 +483,7 @@ TEST_F(WidgetsSettingsViewTest, AtMostOneCardIsOpenAndASwitchOpensNone)
     EXPECT_EQ(view.expandedWidget(), W::timer);
     EXPECT_FALSE(view.card(W::calendar)->isExpanded());
     // The panel closes over 0.2 s.
-    QTRY_VERIFY(!view.card(W::calendar)->panel()->isVisibleTo(&view));
+    ASSERT_TRUE(test::waitFor([&] { return !view.card(W::calendar)->panel()->isVisibleTo(&view); }));
 
     QSignalSpy activated(&view, &WidgetsSettingsView::widgetActivated);
     QTest::mouseClick(view.card(W::wifi)->enableSwitch(), Qt::LeftButton);
