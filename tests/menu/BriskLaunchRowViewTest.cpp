@@ -10,8 +10,11 @@
 #include "support/FakeWorkspace.h"
 #include "support/Images.h"
 #include "support/TempEnvironment.h"
+#include "support/Waits.h"
 
 #include <QTest>
+
+#include <cmath>
 
 #include <gtest/gtest.h>
 
@@ -89,9 +92,9 @@ TEST(BriskLaunchRowViewTest, TheHoverHighlightFadesUnlessMotionIsReduced)
     Motion::setReducedForTesting(false);
     QCoreApplication::sendEvent(button, &enter);
     EXPECT_LT(button->highlight(), 0.1) << "fades in over 0.15 s";
-    QTRY_COMPARE(button->highlight(), 0.1);
+    ASSERT_TRUE(test::waitFor([&] { return std::abs(button->highlight() - 0.1) < 1e-9; })) << button->highlight();
     QCoreApplication::sendEvent(button, &leave);
-    QTRY_COMPARE(button->highlight(), 0.0);
+    ASSERT_TRUE(test::waitFor([&] { return std::abs(button->highlight()) < 1e-9; })) << button->highlight();
 
     Motion::setReducedForTesting(true);
     QCoreApplication::sendEvent(button, &enter);
