@@ -12,6 +12,7 @@
 #include "platform/Defaults.h"
 #include "platform/FileChooser.h"
 #include "platform/FileCoordinator.h"
+#include "platform/PlainText.h"
 #include "platform/Strings.h"
 #include "platform/Timings.h"
 #include "settings/SettingsView.h"
@@ -448,7 +449,7 @@ TEST_F(PreferencesViewTest, TheSyncTabFollowsTheChosenFolderAndItsFile)
     store->setLastSyncedFromDevice(QStringLiteral("vm"), written);
     const QString lastChange = find<QLabel>(QStringLiteral("lastDeviceLabel"))->text();
     EXPECT_EQ(lastChange, Strings::text(QStringLiteral("cloudSync.lastModifiedByAt %@ %@"))
-                              .arg(QStringLiteral("vm"),
+                              .arg(PlainText::name(QStringLiteral("vm")),
                                    QLocale().toString(written.toLocalTime(), QLocale::ShortFormat)));
     EXPECT_TRUE(lastChange.contains(QLocale().toString(written.toLocalTime().time(), QLocale::ShortFormat)))
         << lastChange.toStdString();
