@@ -17,7 +17,7 @@
 #include "platform/CalendarFileReader.h"
 #include "platform/Defaults.h"
 #include "platform/Symbols.h"
-#include "platform/Workspace.h"
+#include "platform/desktop/Workspace.h"
 #include "widgets/CalendarManager.h"
 #include "widgets/ClipboardManager.h"
 

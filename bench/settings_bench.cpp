@@ -15,7 +15,7 @@
 #include "platform/Defaults.h"
 #include "platform/ExistenceChecker.h"
 #include "platform/Strings.h"
-#include "platform/Workspace.h"
+#include "platform/desktop/Workspace.h"
 #include "services/WelcomeSheet.h"
 #include "settings/SettingsController.h"
 #include "settings/SettingsView.h"

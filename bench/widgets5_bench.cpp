@@ -3,8 +3,8 @@
 // calendar refresh over 5,000 events in 50 files (read, expand, select). Everything runs on
 // temporary folders; no user folder is touched.
 
-#include "platform/Clipboard.h"
 #include "platform/ICalendarSource.h"
+#include "platform/desktop/Clipboard.h"
 #include "widgets/CalendarSelection.h"
 #include "widgets/ClipboardDetection.h"
 #include "widgets/ClipboardImageCache.h"

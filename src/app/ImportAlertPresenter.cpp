@@ -1,10 +1,10 @@
 #include "app/ImportAlertPresenter.h"
 
 #include "app/MenuBarManager.h"
-#include "platform/PlainMessageBox.h"
 #include "platform/PlainText.h"
 #include "platform/Strings.h"
 #include "platform/Symbols.h"
+#include "platform/desktop/PlainMessageBox.h"
 
 #include <QMessageBox>
 #include <QPalette>

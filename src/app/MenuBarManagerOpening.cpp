@@ -7,12 +7,12 @@
 #include "model/LinkStore.h"
 #include "platform/Bookmarks.h"
 #include "platform/Dispatch.h"
-#include "platform/LinkOpener.h"
 #include "platform/Log.h"
-#include "platform/PlainMessageBox.h"
 #include "platform/Strings.h"
 #include "platform/WindowFit.h"
-#include "platform/Workspace.h"
+#include "platform/desktop/LinkOpener.h"
+#include "platform/desktop/PlainMessageBox.h"
+#include "platform/desktop/Workspace.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,8 +1,8 @@
 #include "app/TipAlertPresenter.h"
 
 #include "app/MenuBarManager.h"
-#include "platform/PlainMessageBox.h"
 #include "platform/Strings.h"
+#include "platform/desktop/PlainMessageBox.h"
 
 #include <QMessageBox>
 #include <QPushButton>

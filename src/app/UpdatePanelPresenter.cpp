@@ -2,7 +2,7 @@
 
 #include "app/MenuBarManager.h"
 #include "menu/AuxiliaryWindow.h"
-#include "platform/PlainMessageBox.h"
+#include "platform/desktop/PlainMessageBox.h"
 #include "services/UpdateAvailableView.h"
 
 #include <QMessageBox>

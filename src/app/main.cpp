@@ -5,12 +5,12 @@
 #include "platform/Defaults.h"
 #include "platform/Dispatch.h"
 #include "platform/FileCoordinator.h"
-#include "platform/FileDialogChooser.h"
-#include "platform/SingleInstance.h"
 #include "platform/Strings.h"
 #include "platform/UnixSignals.h"
-#include "platform/Workspace.h"
-#include "platform/XcbHotKey.h"
+#include "platform/desktop/FileDialogChooser.h"
+#include "platform/desktop/SingleInstance.h"
+#include "platform/desktop/Workspace.h"
+#include "platform/desktop/XcbHotKey.h"
 
 #include <QApplication>
 #include <QDir>

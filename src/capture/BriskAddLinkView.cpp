@@ -3,9 +3,9 @@
 #include "capture/BriskAddDropZone.h"
 #include "model/LinkItem.h"
 #include "model/LinkStore.h"
-#include "platform/Clipboard.h"
 #include "platform/Log.h"
 #include "platform/Symbols.h"
+#include "platform/desktop/Clipboard.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>

@@ -2,7 +2,7 @@
 
 #include "launch/BriskLaunchManager.h"
 #include "launch/WebSlotAddress.h"
-#include "platform/DesktopApps.h"
+#include "platform/desktop/DesktopApps.h"
 
 #include <QMimeData>
 #include <QStringDecoder>

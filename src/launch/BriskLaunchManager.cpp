@@ -5,9 +5,9 @@
 #include "model/LinkStore.h"
 #include "platform/AppEvents.h"
 #include "platform/Defaults.h"
-#include "platform/DesktopApps.h"
 #include "platform/Log.h"
-#include "platform/Workspace.h"
+#include "platform/desktop/DesktopApps.h"
+#include "platform/desktop/Workspace.h"
 
 #include <QFileInfo>
 #include <QPointer>

@@ -4,7 +4,7 @@
 #include "platform/Palette.h"
 #include "platform/PlainText.h"
 #include "platform/Symbols.h"
-#include "platform/Workspace.h"
+#include "platform/desktop/Workspace.h"
 #include "widgets/WeatherTemperature.h"
 
 #include <QFontMetrics>

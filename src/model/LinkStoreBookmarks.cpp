@@ -2,8 +2,8 @@
 #include "platform/Bookmarks.h"
 #include "platform/Defaults.h"
 #include "platform/Dispatch.h"
-#include "platform/FileChooser.h"
 #include "platform/Strings.h"
+#include "platform/desktop/FileChooser.h"
 
 #include <QDir>
 #include <QFile>

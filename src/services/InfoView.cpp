@@ -3,7 +3,7 @@
 #include "platform/Palette.h"
 #include "platform/PlainText.h"
 #include "platform/Symbols.h"
-#include "platform/Workspace.h"
+#include "platform/desktop/Workspace.h"
 #include "services/AboutButtons.h"
 #include "views/TextStyles.h"
 #include "views/WelcomeFeatureRow.h"

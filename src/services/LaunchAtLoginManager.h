@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/Autostart.h"
+#include "platform/desktop/Autostart.h"
 
 #include <QString>
 #include <QStringList>

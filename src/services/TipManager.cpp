@@ -2,7 +2,7 @@
 
 #include "platform/Clock.h"
 #include "platform/Defaults.h"
-#include "platform/Workspace.h"
+#include "platform/desktop/Workspace.h"
 
 #include <QPointer>
 

@@ -7,7 +7,7 @@
 #include "platform/PlainText.h"
 #include "platform/Strings.h"
 #include "platform/Timings.h"
-#include "platform/Workspace.h"
+#include "platform/desktop/Workspace.h"
 #include "services/UpdatePresenter.h"
 
 #include <QNetworkRequest>

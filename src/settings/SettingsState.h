@@ -1,7 +1,7 @@
 #pragma once
 
 #include "model/LinkItem.h"
-#include "platform/KeyCodes.h"
+#include "platform/desktop/KeyCodes.h"
 #include "views/DropPosition.h"
 #include "widgets/WidgetType.h"
 

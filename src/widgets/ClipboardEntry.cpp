@@ -1,6 +1,6 @@
 #include "widgets/ClipboardEntry.h"
 
-#include "platform/Clipboard.h"
+#include "platform/desktop/Clipboard.h"
 #include "widgets/ClipboardImageCache.h"
 
 #include <QMimeData>

@@ -5,8 +5,8 @@
 #include "platform/Clock.h"
 #include "platform/Defaults.h"
 #include "platform/Log.h"
-#include "platform/Session.h"
 #include "platform/Timings.h"
+#include "platform/desktop/Session.h"
 
 namespace marbletray {
 namespace {

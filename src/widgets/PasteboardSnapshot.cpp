@@ -1,6 +1,6 @@
 #include "widgets/PasteboardSnapshot.h"
 
-#include "platform/Clipboard.h"
+#include "platform/desktop/Clipboard.h"
 #include "widgets/ClipboardDetection.h"
 
 #include <algorithm>

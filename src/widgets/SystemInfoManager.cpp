@@ -4,8 +4,8 @@
 #include "platform/AppEvents.h"
 #include "platform/Defaults.h"
 #include "platform/Log.h"
-#include "platform/Session.h"
 #include "platform/Timings.h"
+#include "platform/desktop/Session.h"
 
 #include <algorithm>
 #include <cstring>

@@ -5,8 +5,8 @@
 #include "platform/Clock.h"
 #include "platform/Defaults.h"
 #include "platform/Log.h"
-#include "platform/Session.h"
-#include "platform/Sound.h"
+#include "platform/desktop/Session.h"
+#include "platform/desktop/Sound.h"
 
 #include <QMetaType>
 

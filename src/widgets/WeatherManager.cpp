@@ -7,8 +7,8 @@
 #include "platform/Defaults.h"
 #include "platform/GeoclueLocation.h"
 #include "platform/Log.h"
-#include "platform/Session.h"
 #include "platform/Timings.h"
+#include "platform/desktop/Session.h"
 #include "widgets/WebGeocoder.h"
 
 #include <QLocale>

@@ -4,7 +4,7 @@
 #include "menu/WeatherRowView.h"
 #include "model/LinkStore.h"
 #include "platform/Defaults.h"
-#include "platform/DesktopApps.h"
+#include "platform/desktop/DesktopApps.h"
 #include "settings/SettingsController.h"
 #include "settings/SettingsView.h"
 #include "support/FakeWorkspace.h"

@@ -8,19 +8,19 @@
 #include "menu/MenuRowView.h"
 #include "model/LinkStore.h"
 #include "platform/Defaults.h"
-#include "platform/LinkOpener.h"
-#include "platform/LinkTarget.h"
 #include "platform/PlainText.h"
-#include "platform/PlainMessageBox.h"
 #include "platform/Strings.h"
+#include "platform/desktop/LinkOpener.h"
+#include "platform/desktop/LinkTarget.h"
+#include "platform/desktop/PlainMessageBox.h"
 #include "settings/SettingsView.h"
 #include "settings/preferences/PreferencesAlertPresenter.h"
 #include "support/FakeWorkspace.h"
 #include "support/LinkTrees.h"
 #include "support/ShownText.h"
 #include "support/TempEnvironment.h"
-#include "views/HierarchicalLinkRow.h"
 #include "support/Waits.h"
+#include "views/HierarchicalLinkRow.h"
 
 #include <QApplication>
 #include <QFontMetrics>

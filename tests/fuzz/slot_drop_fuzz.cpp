@@ -4,7 +4,7 @@
 #include "launch/BriskLaunchDrop.h"
 #include "launch/BriskLaunchManager.h"
 #include "launch/WebSlotAddress.h"
-#include "platform/DesktopApps.h"
+#include "platform/desktop/DesktopApps.h"
 
 #include <QByteArray>
 #include <QList>

@@ -5,7 +5,7 @@
 #include "model/LinkStore.h"
 #include "platform/AppEvents.h"
 #include "platform/Defaults.h"
-#include "platform/DesktopApps.h"
+#include "platform/desktop/DesktopApps.h"
 #include "support/ApplicationFolders.h"
 #include "support/FakeWorkspace.h"
 #include "support/Images.h"

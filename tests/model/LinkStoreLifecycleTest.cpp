@@ -2,7 +2,7 @@
 #include "model/LinkStore.h"
 #include "platform/AppEvents.h"
 #include "platform/Defaults.h"
-#include "platform/Session.h"
+#include "platform/desktop/Session.h"
 #include "support/LinkTrees.h"
 #include "support/LogCapture.h"
 #include "support/TempEnvironment.h"

@@ -1,6 +1,6 @@
 #include "platform/RuntimeFolder.h"
 #include "platform/FileCoordinator.h"
-#include "platform/SingleInstance.h"
+#include "platform/desktop/SingleInstance.h"
 
 #include "support/TempEnvironment.h"
 

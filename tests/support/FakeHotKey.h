@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/HotKey.h"
+#include "platform/desktop/HotKey.h"
 
 #include <optional>
 

@@ -1,7 +1,7 @@
 // A later start of the application in tests: forwards its command line to the running
 // instance. Exit 0 when forwarded, 1 when it became the primary instance, 2 on failure.
 
-#include "platform/SingleInstance.h"
+#include "platform/desktop/SingleInstance.h"
 
 #include <QCoreApplication>
 

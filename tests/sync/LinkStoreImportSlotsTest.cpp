@@ -2,7 +2,7 @@
 #include "model/DebugModeManager.h"
 #include "model/LinkStore.h"
 #include "platform/Defaults.h"
-#include "platform/DesktopApps.h"
+#include "platform/desktop/DesktopApps.h"
 #include "support/TempEnvironment.h"
 #include "sync/ExportCoding.h"
 

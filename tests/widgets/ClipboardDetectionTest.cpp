@@ -1,7 +1,7 @@
 #include "widgets/ClipboardDetection.h"
 
-#include "platform/Clipboard.h"
 #include "platform/Strings.h"
+#include "platform/desktop/Clipboard.h"
 #include "support/Images.h"
 #include "support/MimeData.h"
 #include "widgets/ClipboardImageCache.h"

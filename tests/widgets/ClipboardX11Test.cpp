@@ -1,10 +1,10 @@
 // The clipboard history on a real X server, with another program owning the clipboard: a
 // huge copy is read only up to the cap, and never on the main thread.
 
-#include "platform/Clipboard.h"
+#include "platform/desktop/Clipboard.h"
 #include "platform/Defaults.h"
 #include "platform/Timings.h"
-#include "platform/X11ClipboardReader.h"
+#include "platform/desktop/X11ClipboardReader.h"
 #include "support/TempEnvironment.h"
 #include "support/X11Server.h"
 #include "widgets/ClipboardDetection.h"

@@ -3,8 +3,8 @@
 #include "model/DebugModeManager.h"
 #include "platform/AppEvents.h"
 #include "platform/Defaults.h"
-#include "platform/Session.h"
-#include "platform/Sound.h"
+#include "platform/desktop/Session.h"
+#include "platform/desktop/Sound.h"
 #include "support/LogCapture.h"
 #include "support/TempEnvironment.h"
 

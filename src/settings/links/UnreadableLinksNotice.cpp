@@ -2,11 +2,11 @@
 
 #include "model/LinkStore.h"
 #include "platform/Dispatch.h"
-#include "platform/FileChooser.h"
 #include "platform/Log.h"
 #include "platform/Palette.h"
 #include "platform/PrivateFile.h"
 #include "platform/Strings.h"
+#include "platform/desktop/FileChooser.h"
 #include "views/SymbolLabel.h"
 
 #include <QDate>

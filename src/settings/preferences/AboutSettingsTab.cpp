@@ -3,7 +3,7 @@
 #include "platform/Palette.h"
 #include "platform/Strings.h"
 #include "platform/Symbols.h"
-#include "platform/Workspace.h"
+#include "platform/desktop/Workspace.h"
 #include "services/AboutButtons.h"
 #include "services/InfoView.h"
 #include "services/TipManager.h"

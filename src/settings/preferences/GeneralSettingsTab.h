@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/KeyCodes.h"
+#include "platform/desktop/KeyCodes.h"
 
 #include <QPointer>
 #include <QWidget>

@@ -2,7 +2,7 @@
 
 #include "model/LinkItem.h"
 #include "model/LinkStore.h"
-#include "platform/KeyCodes.h"
+#include "platform/desktop/KeyCodes.h"
 #include "settings/SettingsState.h"
 #include "sync/SyncFolderStatus.h"
 

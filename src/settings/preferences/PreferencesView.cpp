@@ -1,9 +1,9 @@
 #include "settings/preferences/PreferencesView.h"
 
 #include "platform/Defaults.h"
-#include "platform/FileDialogChooser.h"
 #include "platform/Strings.h"
 #include "platform/Symbols.h"
+#include "platform/desktop/FileDialogChooser.h"
 #include "services/TipManager.h"
 #include "settings/preferences/AboutSettingsTab.h"
 #include "settings/preferences/GeneralSettingsTab.h"

@@ -2,12 +2,12 @@
 #include "settings/preferences/PreferencesForm.h"
 
 #include "platform/Dispatch.h"
-#include "platform/FileChooser.h"
 #include "platform/Log.h"
 #include "platform/Palette.h"
 #include "platform/PlainText.h"
 #include "platform/Strings.h"
 #include "platform/Symbols.h"
+#include "platform/desktop/FileChooser.h"
 #include "services/ActivitySpinner.h"
 #include "settings/preferences/PreferencesAlertPresenter.h"
 #include "sync/ExportCoding.h"

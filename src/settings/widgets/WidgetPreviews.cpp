@@ -2,7 +2,7 @@
 
 #include "menu/SystemInfoRowView.h"
 #include "menu/WeatherRowView.h"
-#include "platform/Workspace.h"
+#include "platform/desktop/Workspace.h"
 #include "settings/widgets/WidgetStyleCard.h"
 #include "widgets/WeatherManager.h"
 

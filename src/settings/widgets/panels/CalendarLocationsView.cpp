@@ -1,7 +1,7 @@
 #include "settings/widgets/panels/CalendarLocationsView.h"
 
-#include "platform/FileChooser.h"
 #include "platform/PlainText.h"
+#include "platform/desktop/FileChooser.h"
 #include "widgets/CalendarManager.h"
 
 #include <QDir>

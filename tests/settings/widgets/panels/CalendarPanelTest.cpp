@@ -3,7 +3,7 @@
 #include "platform/AppEvents.h"
 #include "platform/CalendarSource.h"
 #include "platform/Defaults.h"
-#include "platform/FileChooser.h"
+#include "platform/desktop/FileChooser.h"
 #include "settings/widgets/WidgetColorPicker.h"
 #include "settings/widgets/panels/CalendarLocationsView.h"
 #include "support/InstalledStrings.h"

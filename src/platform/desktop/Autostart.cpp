@@ -1,0 +1,211 @@
+#include "platform/desktop/Autostart.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <optional>
+#include <utility>
+
+namespace marbletray {
+namespace {
+
+// Larger entries are not ours and are not read.
+constexpr qint64 maxEntrySize = 256 * 1024;
+
+QString configHome()
+{
+    QString base = qEnvironmentVariable("XDG_CONFIG_HOME");
+    // The base directory rules ignore an empty or relative value.
+    if (base.isEmpty() || QDir::isRelativePath(base))
+        base = QDir::homePath() + QStringLiteral("/.config");
+    return base;
+}
+
+QStringList configDirs()
+{
+    QStringList dirs;
+    const QStringList listed =
+        qEnvironmentVariable("XDG_CONFIG_DIRS").split(QLatin1Char(':'), Qt::SkipEmptyParts);
+    for (const QString& dir : listed) {
+        if (!QDir::isRelativePath(dir))
+            dirs << dir;
+    }
+    if (dirs.isEmpty())
+        dirs << QStringLiteral("/etc/xdg");
+    return dirs;
+}
+
+// The value of `key` in the "Desktop Entry" group as GLib reads a boolean ("true"/"1",
+// "false"/"0"); none when absent or not a boolean. The last occurrence wins.
+std::optional<bool> booleanValue(const QList<QByteArray>& lines, const QByteArray& key)
+{
+    std::optional<bool> result;
+    bool inEntry = false;
+    for (const QByteArray& raw : lines) {
+        const QByteArray line = raw.trimmed();
+        if (line.isEmpty() || line.startsWith('#'))
+            continue;
+        if (line.startsWith('[')) {
+            inEntry = line == "[Desktop Entry]";
+            continue;
+        }
+        const qsizetype equals = line.indexOf('=');
+        if (!inEntry || equals < 0 || line.left(equals).trimmed() != key)
+            continue;
+        const QByteArray value = line.mid(equals + 1).trimmed();
+        if (value == "true" || value == "1")
+            result = true;
+        else if (value == "false" || value == "0")
+            result = false;
+        else
+            result.reset();
+    }
+    return result;
+}
+
+bool isReserved(QChar c)
+{
+    // The Desktop Entry rules' reserved characters.
+    static const QString reserved = QStringLiteral(" \t\n\"'\\><~|&;$*?#()`");
+    return reserved.contains(c);
+}
+
+QString quoted(const QString& argument)
+{
+    bool needsQuotes = argument.isEmpty();
+    for (const QChar c : argument)
+        needsQuotes = needsQuotes || isReserved(c);
+    QString result;
+    if (!needsQuotes) {
+        result = argument;
+    } else {
+        result += QLatin1Char('"');
+        for (const QChar c : argument) {
+            if (c == QLatin1Char('"') || c == QLatin1Char('`') || c == QLatin1Char('$') ||
+                c == QLatin1Char('\\'))
+                result += QLatin1Char('\\');
+            result += c;
+        }
+        result += QLatin1Char('"');
+    }
+    // Field codes: a literal percent sign is doubled, inside quotes too.
+    return result.replace(QLatin1Char('%'), QStringLiteral("%%"));
+}
+
+// Escapes a value as a key-file string.
+QString keyFileEscaped(const QString& value)
+{
+    QString result;
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        const QChar c = value.at(i);
+        if (c == QLatin1Char('\\'))
+            result += QStringLiteral("\\\\");
+        else if (c == QLatin1Char('\n'))
+            result += QStringLiteral("\\n");
+        else if (c == QLatin1Char('\t'))
+            result += QStringLiteral("\\t");
+        else if (c == QLatin1Char('\r'))
+            result += QStringLiteral("\\r");
+        else if (c == QLatin1Char(' ') && i == 0)
+            result += QStringLiteral("\\s");
+        else
+            result += c;
+    }
+    return result;
+}
+
+QByteArray entryHeader(const QString& name, const QString& icon)
+{
+    return "[Desktop Entry]\nType=Application\nName=" + keyFileEscaped(name).toUtf8() +
+           "\nIcon=" + keyFileEscaped(icon).toUtf8() + '\n';
+}
+
+} // namespace
+
+Autostart::Autostart(QString fileName, QString name, QString icon)
+    : m_fileName(std::move(fileName))
+    , m_name(std::move(name))
+    , m_icon(std::move(icon))
+{}
+
+QString Autostart::userEntryPath() const
+{
+    return QDir::cleanPath(configHome() + QStringLiteral("/autostart/") + m_fileName);
+}
+
+bool Autostart::hasSystemEntry() const
+{
+    const QStringList dirs = configDirs();
+    for (const QString& dir : dirs) {
+        if (QFileInfo(QDir::cleanPath(dir + QStringLiteral("/autostart/") + m_fileName)).isFile())
+            return true;
+    }
+    return false;
+}
+
+bool Autostart::isEnabled() const
+{
+    QFile file(userEntryPath());
+    if (!QFileInfo(file).isFile() || !file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray contents = file.read(maxEntrySize + 1);
+    if (contents.size() > maxEntrySize)
+        return false;
+    const QList<QByteArray> lines = contents.split('\n');
+    return booleanValue(lines, "Hidden") != std::optional<bool>(true) &&
+           booleanValue(lines, "X-GNOME-Autostart-enabled") != std::optional<bool>(false);
+}
+
+Autostart::Result Autostart::writeEntry(const QStringList& command) const
+{
+    return write(entryHeader(m_name, m_icon) + "Exec=" + execValue(command).toUtf8() + '\n');
+}
+
+Autostart::Result Autostart::writeHidden() const
+{
+    return write(entryHeader(m_name, m_icon) + "Hidden=true\n");
+}
+
+Autostart::Result Autostart::removeEntry() const
+{
+    const QString path = userEntryPath();
+    const QFileInfo info(path);
+    if (!info.exists() && !info.isSymLink())
+        return {};
+    QFile file(path);
+    if (!file.remove())
+        return {false, QStringLiteral("Could not remove %1: %2").arg(path, file.errorString())};
+    return {};
+}
+
+QString Autostart::execValue(const QStringList& command)
+{
+    QStringList arguments;
+    for (const QString& argument : command)
+        arguments << quoted(argument);
+    return keyFileEscaped(arguments.join(QLatin1Char(' ')));
+}
+
+Autostart::Result Autostart::write(const QByteArray& contents) const
+{
+    const QString path = userEntryPath();
+    const QString folder = QFileInfo(path).absolutePath();
+    if (!QDir().mkpath(folder))
+        return {false, QStringLiteral("Could not create the folder %1").arg(folder)};
+    QSaveFile file(path);
+    file.setDirectWriteFallback(false);
+    if (!file.open(QIODevice::WriteOnly))
+        return {false, QStringLiteral("Could not write %1: %2").arg(path, file.errorString())};
+    if (file.write(contents) != contents.size()) {
+        const QString reason = file.errorString();
+        file.cancelWriting();
+        return {false, QStringLiteral("Could not write %1: %2").arg(path, reason)};
+    }
+    if (!file.commit())
+        return {false, QStringLiteral("Could not write %1: %2").arg(path, file.errorString())};
+    return {};
+}
+
+} // namespace marbletray

@@ -1,0 +1,130 @@
+#include "platform/desktop/FileDialogChooser.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QStringList>
+
+namespace marbletray {
+
+namespace {
+
+// Runs the dialog modally; the one chosen absolute path, or none when cancelled.
+std::optional<QString> runDialog(QFileDialog& dialog)
+{
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    const QStringList chosen = dialog.selectedFiles();
+    if (chosen.isEmpty() || chosen.constFirst().isEmpty())
+        return std::nullopt;
+    return QDir::cleanPath(QFileInfo(chosen.constFirst()).absoluteFilePath());
+}
+
+} // namespace
+
+QString FileDialogChooser::relocationStartFolder(const QString& missingPath)
+{
+    if (missingPath.isEmpty() || QDir::isRelativePath(missingPath)) {
+        return QDir::homePath();
+    }
+    // The item is usually gone with some of its folders (a renamed or unmounted parent).
+    QString folder = QFileInfo(QDir::cleanPath(missingPath)).absolutePath();
+    while (!QFileInfo(folder).isDir()) {
+        const QString parent = QFileInfo(folder).absolutePath();
+        if (parent == folder) {
+            return QDir::homePath();
+        }
+        folder = parent;
+    }
+    return folder;
+}
+
+std::optional<QString> FileDialogChooser::chooseRelocation(bool folders, const QString& missingPath,
+                                                           const QString& message)
+{
+    QFileDialog dialog;
+    // Near the missing item, not in the process's working folder.
+    dialog.setDirectory(relocationStartFolder(missingPath));
+    dialog.setWindowModality(Qt::ApplicationModal);
+    // The message is the question itself: the title is the one place every dialog style shows.
+    dialog.setWindowTitle(message);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    if (folders) {
+        dialog.setFileMode(QFileDialog::Directory);
+        dialog.setOption(QFileDialog::ShowDirsOnly, true);
+    } else {
+        dialog.setFileMode(QFileDialog::ExistingFile);
+    }
+    return runDialog(dialog);
+}
+
+std::optional<QString> FileDialogChooser::chooseRootFolder(const QString& startFolder, const QString& message,
+                                                           const QString& prompt)
+{
+    QFileDialog dialog;
+    dialog.setWindowModality(Qt::ApplicationModal);
+    dialog.setWindowTitle(message);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly, true);
+    if (!startFolder.isEmpty())
+        dialog.setDirectory(startFolder);
+    if (!prompt.isEmpty())
+        dialog.setLabelText(QFileDialog::Accept, prompt);
+    return runDialog(dialog);
+}
+
+std::optional<QString> FileDialogChooser::chooseSyncFolder(const QString& startFolder, const QString& message)
+{
+    return chooseRootFolder(startFolder.isEmpty() ? QDir::homePath() : startFolder, message, QString());
+}
+
+std::optional<QString> FileDialogChooser::chooseCalendarFolder(const QString& startFolder,
+                                                               const QString& message)
+{
+    return chooseRootFolder(startFolder.isEmpty() ? QDir::homePath() : startFolder, message, QString());
+}
+
+std::optional<QString> FileDialogChooser::chooseExportDestination(const QString& suggestedPath,
+                                                                  const QString& message)
+{
+    QFileDialog dialog;
+    dialog.setWindowModality(Qt::ApplicationModal);
+    dialog.setWindowTitle(message);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setNameFilter(QStringLiteral("marbleTray (*.mtexport)"));
+    dialog.setDefaultSuffix(QStringLiteral("mtexport"));
+    dialog.setDirectory(QFileInfo(suggestedPath).absolutePath());
+    dialog.selectFile(QFileInfo(suggestedPath).fileName());
+    return runDialog(dialog);
+}
+
+std::optional<QString> FileDialogChooser::chooseCopyDestination(const QString& suggestedPath,
+                                                                const QString& message)
+{
+    QFileDialog dialog;
+    dialog.setWindowModality(Qt::ApplicationModal);
+    dialog.setWindowTitle(message);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setNameFilter(QStringLiteral("JSON (*.json)"));
+    dialog.setDefaultSuffix(QStringLiteral("json"));
+    dialog.setDirectory(QFileInfo(suggestedPath).absolutePath());
+    dialog.selectFile(QFileInfo(suggestedPath).fileName());
+    return runDialog(dialog);
+}
+
+std::optional<QString> FileDialogChooser::chooseImportFile(const QString& startFolder, const QString& message)
+{
+    QFileDialog dialog;
+    dialog.setWindowModality(Qt::ApplicationModal);
+    dialog.setWindowTitle(message);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setNameFilter(QStringLiteral("marbleTray (*.mtexport)"));
+    dialog.setDirectory(startFolder.isEmpty() ? QDir::homePath() : startFolder);
+    return runDialog(dialog);
+}
+
+} // namespace marbletray

@@ -1,0 +1,134 @@
+#include "platform/desktop/LinkOpener.h"
+
+#include "platform/Dispatch.h"
+#include "platform/Log.h"
+#include "platform/PlainText.h"
+#include "platform/Strings.h"
+#include "platform/desktop/PlainMessageBox.h"
+#include "platform/desktop/Workspace.h"
+
+#include <QFileInfo>
+#include <QPointer>
+#include <QPushButton>
+
+namespace marbletray {
+namespace {
+const Log linkOpenerLog("MenuBarManager");
+
+/// The failure report of one open: the alert goes over `parent` while it lives.
+Workspace::OpenFailed reportTo(const QString& name, QWidget* parent)
+{
+    return [name, owner = QPointer<QWidget>(parent), hadOwner = parent != nullptr](
+               const Workspace::OpenFailure& failure) {
+        // A window closed meanwhile: the alert stands on its own rather than being lost.
+        QWidget* over = hadOwner && owner ? owner->window() : nullptr;
+        LinkOpener::showOpenFailed(name, failure.noApplication, failure.reason, over);
+    };
+}
+
+QString shownName(const LinkTarget& target)
+{
+    if (!target.path.isEmpty())
+        return QFileInfo(target.path).fileName();
+    return target.url.toDisplayString(QUrl::RemoveUserInfo | QUrl::RemoveQuery | QUrl::RemoveFragment);
+}
+} // namespace
+
+LinkOpener::LinkOpener(Workspace& workspace)
+    : m_workspace(workspace)
+{}
+
+void LinkOpener::openFile(const LinkTarget& target, QWidget* parent) const
+{
+    switch (target.kind) {
+    case LinkTarget::Kind::Document:
+    case LinkTarget::Kind::Folder:
+        m_workspace.openViaFinderReporting(target.url, reportTo(shownName(target), parent));
+        return;
+    case LinkTarget::Kind::Program:
+        if (!confirmRun(target, parent)) {
+            linkOpenerLog.info("%{public}s not run: the user said no", QFileInfo(target.path).fileName());
+            return;
+        }
+        if (target.program == LinkTarget::Program::ByHandler) {
+            m_workspace.openViaFinderReporting(target.url, reportTo(shownName(target), parent));
+        } else {
+            m_workspace.runProgram(target.path);
+        }
+        return;
+    case LinkTarget::Kind::Address:
+    case LinkTarget::Kind::LocalFile:
+    case LinkTarget::Kind::Refused:
+        break;
+    }
+    linkOpenerLog.error("Link not opened: %{public}s",
+                        target.reason.isEmpty() ? QStringLiteral("not a file") : target.reason);
+}
+
+void LinkOpener::openAddress(const QString& text, QObject* context, QWidget* parent) const
+{
+    const LinkTarget target = LinkTarget::ofAddress(text);
+    switch (target.kind) {
+    case LinkTarget::Kind::Address:
+        m_workspace.openAsyncReporting(target.url, reportTo(shownName(target), parent));
+        return;
+    case LinkTarget::Kind::LocalFile: {
+        // The same rules as a file link: a program is not run unasked.
+        Workspace* workspace = &m_workspace;
+        QPointer<QWidget> owner(parent);
+        Dispatch::background(
+            context, [path = target.path] { return LinkTarget::ofFile(path); },
+            [workspace, owner](const LinkTarget& file) { LinkOpener(*workspace).openFile(file, owner); });
+        return;
+    }
+    case LinkTarget::Kind::Document:
+    case LinkTarget::Kind::Folder:
+    case LinkTarget::Kind::Program:
+    case LinkTarget::Kind::Refused:
+        break;
+    }
+    linkOpenerLog.error("Link not opened: %{public}s", target.reason);
+}
+
+void LinkOpener::showOpenFailed(const QString& name, bool noApplication, const QString& reason,
+                                QWidget* parent)
+{
+    const QString title = Strings::text(QStringLiteral("open.failedTitle %@")).arg(name);
+    auto* box = new PlainMessageBox(QMessageBox::Warning, title, title, QMessageBox::Ok, parent);
+    box->setObjectName(QStringLiteral("openFailedMessageBox"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setInformativeText(noApplication
+                                ? Strings::text(QStringLiteral("open.failedNoApplication"))
+                                : Strings::text(QStringLiteral("open.failedOther %@")).arg(reason));
+    if (parent != nullptr)
+        box->setWindowModality(Qt::WindowModal);
+    box->show();
+    box->raise();
+    box->activateWindow();
+}
+
+bool LinkOpener::confirmRun(const LinkTarget& target, QWidget* parent)
+{
+    const QString name = QFileInfo(target.path).fileName();
+    PlainMessageBox box(QMessageBox::Warning, Strings::text(QStringLiteral("open.programTitle")),
+                        Strings::text(QStringLiteral("open.programTitle")), QMessageBox::NoButton, parent);
+    box.setObjectName(QStringLiteral("runProgramMessageBox"));
+    box.setInformativeText(
+        Strings::text(QStringLiteral("open.programMessage %@")).arg(PlainText::name(name)) +
+        QStringLiteral("\n\n") + PlainText::name(target.path));
+    QPushButton* run = box.addButton(Strings::text(QStringLiteral("open.run")), QMessageBox::DestructiveRole);
+    QPushButton* cancel =
+        box.addButton(Strings::text(QStringLiteral("sheet.cancel")), QMessageBox::RejectRole);
+    run->setObjectName(QStringLiteral("runPushButton"));
+    cancel->setObjectName(QStringLiteral("cancelPushButton"));
+    // Running is the one answer that acts: Return and Escape both cancel.
+    box.setDefaultButton(cancel);
+    box.setEscapeButton(cancel);
+    box.show();
+    box.raise();
+    box.activateWindow();
+    box.exec();
+    return box.clickedButton() == run;
+}
+
+} // namespace marbletray

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "platform/desktop/LinkTarget.h"
+
+#include <QString>
+
+class QObject;
+class QWidget;
+
+namespace marbletray {
+
+class Workspace;
+
+/// Opens what a link points at, the one way the menu and the links editor do: a document or
+/// folder with its default application, an address through the handler of its scheme, and a
+/// program (an executable, a launcher, a Windows executable…) only once the user agreed to
+/// run it. Text that names nothing openable is refused with a log line. When the desktop
+/// cannot open it (no application for its type), the user is told where they acted.
+class LinkOpener final
+{
+public:
+    explicit LinkOpener(Workspace& workspace);
+
+    /// Opens a file or folder examined by `LinkTarget::ofFile`.
+    void openFile(const LinkTarget& target, QWidget* parent = nullptr) const;
+    /// Opens the address of a web or network link. A "file:" address is examined first, off
+    /// the main thread, and dropped when `context` is gone by then.
+    void openAddress(const QString& text, QObject* context, QWidget* parent = nullptr) const;
+
+    /// Asks whether to run `target`, a program: "open.run" or Cancel, the default and
+    /// Escape button.
+    static bool confirmRun(const LinkTarget& target, QWidget* parent);
+
+    /// Says that `name` could not be opened, why and what to do, over `parent` (the window
+    /// the user opened it from) or on its own when the user acted in a menu.
+    static void showOpenFailed(const QString& name, bool noApplication, const QString& reason,
+                               QWidget* parent);
+
+private:
+    Workspace& m_workspace;
+};
+
+} // namespace marbletray

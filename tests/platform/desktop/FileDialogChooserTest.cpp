@@ -1,0 +1,76 @@
+#include "platform/desktop/FileDialogChooser.h"
+#include "support/TempEnvironment.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace marbletray {
+namespace {
+
+struct StartCase
+{
+    const char* name;
+    QString missing; // "<files>" stands for the test's files folder
+    QString expected;
+};
+
+class RelocationStartTest : public ::testing::TestWithParam<StartCase>
+{
+protected:
+    QString resolve(QString text) const { return text.replace(QLatin1String("<files>"), env.filesDir()); }
+    test::TempEnvironment env;
+};
+
+TEST_P(RelocationStartTest, IsTheNearestExistingFolderAbove)
+{
+    env.writeFile(QStringLiteral("a/b/other.txt"), "x");
+    env.writeFile(QStringLiteral("plain.txt"), "x");
+    const QString expected =
+        GetParam().expected == QLatin1String("<home>") ? QDir::homePath() : resolve(GetParam().expected);
+    EXPECT_EQ(FileDialogChooser::relocationStartFolder(resolve(GetParam().missing)), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, RelocationStartTest,
+    ::testing::Values(StartCase{"FileGoneFolderThere", "<files>/a/b/gone.txt", "<files>/a/b"},
+                      StartCase{"FolderGoneToo", "<files>/a/b/c/d/gone.txt", "<files>/a/b"},
+                      StartCase{"MissingFolderLink", "<files>/a/gone", "<files>/a"},
+                      StartCase{"ParentIsAFile", "<files>/plain.txt/gone", "<files>"},
+                      StartCase{"UncleanPath", "<files>/a//b/../b/./gone.txt", "<files>/a/b"},
+                      StartCase{"Empty", "", "<home>"},
+                      StartCase{"Relative", "somewhere/gone.txt", "<home>"}),
+    [](const ::testing::TestParamInfo<StartCase>& info) { return std::string(info.param.name); });
+
+TEST(FileDialogChooserTest, TheLocateDialogOpensNearTheMissingFile)
+{
+    test::TempEnvironment env;
+    env.writeFile(QStringLiteral("docs/other.txt"), "x");
+    // The working folder is elsewhere; the dialog must not open there.
+    const QString workingFolder = QDir::currentPath();
+    ASSERT_NE(workingFolder, env.filesDir() + QStringLiteral("/docs"));
+
+    QString openedAt;
+    bool sawDialog = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &poll, [&] {
+        if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+            sawDialog = true;
+            openedAt = dialog->directory().absolutePath();
+            dialog->reject();
+        }
+    });
+    poll.start(20);
+    FileDialogChooser chooser;
+    const std::optional<QString> chosen = chooser.chooseRelocation(
+        false, env.filesDir() + QStringLiteral("/docs/gone/report.pdf"), QStringLiteral("Locate"));
+    EXPECT_TRUE(sawDialog);
+    EXPECT_FALSE(chosen); // cancelled
+    EXPECT_EQ(openedAt, env.filesDir() + QStringLiteral("/docs"));
+}
+
+} // namespace
+} // namespace marbletray
