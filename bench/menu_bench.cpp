@@ -16,8 +16,8 @@
 #include "model/LinkStore.h"
 #include "platform/CalendarFileReader.h"
 #include "platform/Defaults.h"
-#include "platform/Symbols.h"
 #include "platform/desktop/Workspace.h"
+#include "platform/look/Symbols.h"
 #include "widgets/CalendarManager.h"
 #include "widgets/ClipboardManager.h"
 

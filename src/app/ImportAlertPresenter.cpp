@@ -1,10 +1,10 @@
 #include "app/ImportAlertPresenter.h"
 
 #include "app/MenuBarManager.h"
-#include "platform/PlainText.h"
 #include "platform/Strings.h"
-#include "platform/Symbols.h"
 #include "platform/desktop/PlainMessageBox.h"
+#include "platform/look/PlainText.h"
+#include "platform/look/Symbols.h"
 
 #include <QMessageBox>
 #include <QPalette>

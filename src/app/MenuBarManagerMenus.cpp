@@ -4,7 +4,7 @@
 #include "menu/MenuRowHost.h"
 #include "menu/MenuRowView.h"
 #include "model/LinkStore.h"
-#include "platform/PlainText.h"
+#include "platform/look/PlainText.h"
 #include "widgets/ClipboardManager.h"
 
 #include <QAction>

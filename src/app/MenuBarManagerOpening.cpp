@@ -9,10 +9,10 @@
 #include "platform/Dispatch.h"
 #include "platform/Log.h"
 #include "platform/Strings.h"
-#include "platform/WindowFit.h"
 #include "platform/desktop/LinkOpener.h"
 #include "platform/desktop/PlainMessageBox.h"
 #include "platform/desktop/Workspace.h"
+#include "platform/look/WindowFit.h"
 
 #include <QAction>
 #include <QApplication>

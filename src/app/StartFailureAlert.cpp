@@ -1,8 +1,8 @@
 #include "app/StartFailureAlert.h"
 
-#include "platform/PlainText.h"
 #include "platform/Strings.h"
 #include "platform/desktop/PlainMessageBox.h"
+#include "platform/look/PlainText.h"
 
 namespace marbletray {
 

@@ -4,8 +4,8 @@
 #include "model/LinkItem.h"
 #include "model/LinkStore.h"
 #include "platform/Log.h"
-#include "platform/Symbols.h"
 #include "platform/desktop/Clipboard.h"
+#include "platform/look/Symbols.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>

@@ -8,9 +8,9 @@
 #include "platform/Clock.h"
 #include "platform/Defaults.h"
 #include "platform/Log.h"
-#include "platform/Palette.h"
-#include "platform/PlainText.h"
 #include "platform/Timings.h"
+#include "platform/look/Palette.h"
+#include "platform/look/PlainText.h"
 
 #include <QCoreApplication>
 #include <QEvent>

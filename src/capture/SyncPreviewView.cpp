@@ -2,8 +2,8 @@
 
 #include "capture/BriskAddLinkView.h"
 
-#include "platform/Palette.h"
-#include "platform/Symbols.h"
+#include "platform/look/Palette.h"
+#include "platform/look/Symbols.h"
 #include "views/SymbolLabel.h"
 
 #include <QFontDatabase>

@@ -1,7 +1,7 @@
 #include "menu/BottomRowButton.h"
 
 #include "menu/MenuRowHost.h"
-#include "platform/Symbols.h"
+#include "platform/look/Symbols.h"
 
 #include <QFontMetrics>
 #include <QPainter>

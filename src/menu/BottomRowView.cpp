@@ -2,8 +2,8 @@
 
 #include "menu/BottomRowButton.h"
 #include "menu/MenuRowHost.h"
-#include "platform/Palette.h"
 #include "platform/Strings.h"
+#include "platform/look/Palette.h"
 
 #include <QHBoxLayout>
 #include <QPointer>

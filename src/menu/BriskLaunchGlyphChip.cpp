@@ -1,7 +1,7 @@
 #include "menu/BriskLaunchGlyphChip.h"
 
 #include "model/LinkItem.h"
-#include "platform/Palette.h"
+#include "platform/look/Palette.h"
 #include "widgets/MenuRowValues.h"
 
 #include <QApplication>

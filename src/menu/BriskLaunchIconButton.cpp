@@ -1,8 +1,8 @@
 #include "menu/BriskLaunchIconButton.h"
 
 #include "menu/MenuRowHost.h"
-#include "platform/Motion.h"
-#include "platform/PlainText.h"
+#include "platform/look/Motion.h"
+#include "platform/look/PlainText.h"
 
 #include <QPainter>
 #include <QVariantAnimation>

@@ -1,6 +1,6 @@
 #include "menu/MenuRowHost.h"
 
-#include "platform/PlainText.h"
+#include "platform/look/PlainText.h"
 
 #include <QApplication>
 #include <QMenu>

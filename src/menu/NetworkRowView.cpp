@@ -1,7 +1,7 @@
 #include "menu/NetworkRowView.h"
 
 #include "menu/MenuRowHost.h"
-#include "platform/Palette.h"
+#include "platform/look/Palette.h"
 #include "widgets/MenuRowValues.h"
 #include "widgets/NetworkManager.h"
 

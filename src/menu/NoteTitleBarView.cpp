@@ -3,8 +3,8 @@
 #include "menu/NoteEditPopoverView.h"
 #include "model/LinkStore.h"
 #include "platform/AppEvents.h"
-#include "platform/Palette.h"
-#include "platform/Symbols.h"
+#include "platform/look/Palette.h"
+#include "platform/look/Symbols.h"
 
 #include <QApplication>
 #include <QEvent>

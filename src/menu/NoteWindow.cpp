@@ -3,7 +3,7 @@
 #include "menu/NoteTitleBarView.h"
 #include "model/LinkItem.h"
 #include "platform/Strings.h"
-#include "platform/Symbols.h"
+#include "platform/look/Symbols.h"
 
 #include <QApplication>
 #include <QFrame>

@@ -1,6 +1,6 @@
 #include "menu/SignalBarsView.h"
 
-#include "platform/Palette.h"
+#include "platform/look/Palette.h"
 #include "widgets/MenuRowValues.h"
 
 #include <QPainter>

@@ -1,6 +1,6 @@
 #include "menu/SymbolBadge.h"
 
-#include "platform/Symbols.h"
+#include "platform/look/Symbols.h"
 
 #include <QPainter>
 

@@ -1,6 +1,6 @@
 #include "menu/SymbolIconCache.h"
 
-#include "platform/Symbols.h"
+#include "platform/look/Symbols.h"
 
 #include <QHash>
 #include <QPixmap>

@@ -1,7 +1,7 @@
 #include "menu/TimerDoneView.h"
 
-#include "platform/Palette.h"
 #include "platform/Strings.h"
+#include "platform/look/Palette.h"
 #include "widgets/TimerManager.h"
 
 #include <QGraphicsDropShadowEffect>

@@ -4,9 +4,9 @@
 #include "menu/TimerCapsuleButton.h"
 #include "menu/TimerTicksProgress.h"
 #include "platform/AppEvents.h"
-#include "platform/Palette.h"
 #include "platform/Strings.h"
-#include "platform/Symbols.h"
+#include "platform/look/Palette.h"
+#include "platform/look/Symbols.h"
 #include "views/TextStyles.h"
 #include "widgets/TimerManager.h"
 

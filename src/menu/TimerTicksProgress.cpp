@@ -1,6 +1,6 @@
 #include "menu/TimerTicksProgress.h"
 
-#include "platform/Palette.h"
+#include "platform/look/Palette.h"
 
 #include <QPainter>
 #include <QPainterPath>

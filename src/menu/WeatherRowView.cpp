@@ -1,10 +1,10 @@
 #include "menu/WeatherRowView.h"
 
 #include "menu/MenuRowHost.h"
-#include "platform/Palette.h"
-#include "platform/PlainText.h"
-#include "platform/Symbols.h"
 #include "platform/desktop/Workspace.h"
+#include "platform/look/Palette.h"
+#include "platform/look/PlainText.h"
+#include "platform/look/Symbols.h"
 #include "widgets/WeatherTemperature.h"
 
 #include <QFontMetrics>

@@ -1,8 +1,8 @@
 #include "menu/WiFiAPNameView.h"
 
 #include "menu/SymbolBadge.h"
-#include "platform/Palette.h"
 #include "platform/Strings.h"
+#include "platform/look/Palette.h"
 #include "views/CapsuleButton.h"
 
 #include <QFontDatabase>

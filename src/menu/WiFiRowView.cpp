@@ -3,9 +3,9 @@
 #include "menu/MenuRowHost.h"
 #include "menu/SignalBarsView.h"
 #include "platform/AppEvents.h"
-#include "platform/Palette.h"
-#include "platform/PlainText.h"
-#include "platform/Symbols.h"
+#include "platform/look/Palette.h"
+#include "platform/look/PlainText.h"
+#include "platform/look/Symbols.h"
 #include "widgets/MenuRowValues.h"
 #include "widgets/WiFiManager.h"
 

@@ -2,8 +2,8 @@
 #include "model/LinkItemTables.h"
 #include "platform/Log.h"
 #include "platform/MountTable.h"
-#include "platform/Palette.h"
-#include "platform/Symbols.h"
+#include "platform/look/Palette.h"
+#include "platform/look/Symbols.h"
 
 #include <QHash>
 #include <QImage>

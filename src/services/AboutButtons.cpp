@@ -1,8 +1,8 @@
 #include "services/AboutButtons.h"
 
 #include "model/DebugModeManager.h"
-#include "platform/Palette.h"
-#include "platform/Symbols.h"
+#include "platform/look/Palette.h"
+#include "platform/look/Symbols.h"
 #include "views/TextStyles.h"
 
 #include <QApplication>

@@ -1,6 +1,6 @@
 #include "services/ActivitySpinner.h"
 
-#include "platform/Motion.h"
+#include "platform/look/Motion.h"
 
 #include <QPainter>
 #include <QPen>

@@ -1,9 +1,9 @@
 #include "services/InfoView.h"
 
-#include "platform/Palette.h"
-#include "platform/PlainText.h"
-#include "platform/Symbols.h"
 #include "platform/desktop/Workspace.h"
+#include "platform/look/Palette.h"
+#include "platform/look/PlainText.h"
+#include "platform/look/Symbols.h"
 #include "services/AboutButtons.h"
 #include "views/TextStyles.h"
 #include "views/WelcomeFeatureRow.h"

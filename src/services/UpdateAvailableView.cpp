@@ -1,9 +1,9 @@
 #include "services/UpdateAvailableView.h"
 
 #include "menu/SymbolBadge.h"
-#include "platform/Palette.h"
-#include "platform/PlainText.h"
 #include "platform/Strings.h"
+#include "platform/look/Palette.h"
+#include "platform/look/PlainText.h"
 #include "views/CapsuleButton.h"
 #include "views/TextStyles.h"
 

@@ -4,10 +4,10 @@
 #include "platform/Clock.h"
 #include "platform/Defaults.h"
 #include "platform/Log.h"
-#include "platform/PlainText.h"
 #include "platform/Strings.h"
 #include "platform/Timings.h"
 #include "platform/desktop/Workspace.h"
+#include "platform/look/PlainText.h"
 #include "services/UpdatePresenter.h"
 
 #include <QNetworkRequest>

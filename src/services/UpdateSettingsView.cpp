@@ -1,7 +1,7 @@
 #include "services/UpdateSettingsView.h"
 
 #include "platform/Strings.h"
-#include "platform/Symbols.h"
+#include "platform/look/Symbols.h"
 #include "services/ActivitySpinner.h"
 #include "services/UpdateManager.h"
 #include "views/TextStyles.h"

@@ -1,9 +1,9 @@
 #include "views/BrokenLinkWarningView.h"
 
 #include "platform/ExistenceChecker.h"
-#include "platform/Palette.h"
 #include "platform/Strings.h"
-#include "platform/Symbols.h"
+#include "platform/look/Palette.h"
+#include "platform/look/Symbols.h"
 #include "views/CapsuleButton.h"
 #include "views/TextStyles.h"
 

@@ -1,9 +1,9 @@
 #include "views/CapsuleButton.h"
 
-#include "platform/Motion.h"
-#include "platform/Palette.h"
 #include "platform/Strings.h"
-#include "platform/Symbols.h"
+#include "platform/look/Motion.h"
+#include "platform/look/Palette.h"
+#include "platform/look/Symbols.h"
 
 #include <QEnterEvent>
 #include <QPainter>

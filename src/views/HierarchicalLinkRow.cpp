@@ -1,7 +1,7 @@
 #include "views/HierarchicalLinkRow.h"
 
 #include "model/LinkStore.h"
-#include "platform/PlainText.h"
+#include "platform/look/PlainText.h"
 #include "views/LinksEditorState.h"
 
 namespace marbletray {

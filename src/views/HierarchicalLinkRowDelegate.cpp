@@ -1,7 +1,7 @@
 #include "views/HierarchicalLinkRowDelegate.h"
 
-#include "platform/Palette.h"
-#include "platform/Symbols.h"
+#include "platform/look/Palette.h"
+#include "platform/look/Symbols.h"
 #include "views/DropIndicator.h"
 #include "views/HierarchicalLinkRow.h"
 #include "views/LinkIconView.h"

@@ -1,6 +1,6 @@
 #include "views/HoverFade.h"
 
-#include "platform/Motion.h"
+#include "platform/look/Motion.h"
 
 namespace marbletray {
 

@@ -1,8 +1,8 @@
 #include "views/IconGridView.h"
 
-#include "platform/Palette.h"
 #include "platform/Strings.h"
-#include "platform/Symbols.h"
+#include "platform/look/Palette.h"
+#include "platform/look/Symbols.h"
 
 #include <QHelpEvent>
 #include <QMouseEvent>

@@ -1,8 +1,8 @@
 #include "views/IconPopoverButton.h"
 
-#include "platform/Palette.h"
 #include "platform/Strings.h"
-#include "platform/Symbols.h"
+#include "platform/look/Palette.h"
+#include "platform/look/Symbols.h"
 
 #include <QFrame>
 #include <QHBoxLayout>

@@ -1,8 +1,8 @@
 #include "views/LinkIconView.h"
 
 #include "platform/ExistenceChecker.h"
-#include "platform/Palette.h"
-#include "platform/Symbols.h"
+#include "platform/look/Palette.h"
+#include "platform/look/Symbols.h"
 #include "views/LinksTreeModel.h"
 
 #include <QPainter>

@@ -2,7 +2,7 @@
 
 #include "model/LinkStore.h"
 #include "platform/ExistenceChecker.h"
-#include "platform/PlainText.h"
+#include "platform/look/PlainText.h"
 
 #include <QBuffer>
 #include <QImageReader>

@@ -1,9 +1,9 @@
 #include "views/LinksTreeView.h"
 
 #include "model/LinkStore.h"
-#include "platform/Palette.h"
 #include "platform/Strings.h"
-#include "platform/Symbols.h"
+#include "platform/look/Palette.h"
+#include "platform/look/Symbols.h"
 #include "views/DragRunner.h"
 #include "views/DropIndicator.h"
 #include "views/HierarchicalLinkRowDelegate.h"

@@ -1,9 +1,9 @@
 #include "views/ShortcutRecorderView.h"
 
 #include "platform/AppEvents.h"
-#include "platform/Palette.h"
 #include "platform/Strings.h"
-#include "platform/Symbols.h"
+#include "platform/look/Palette.h"
+#include "platform/look/Symbols.h"
 #include "views/TextStyles.h"
 
 #include <QKeyEvent>

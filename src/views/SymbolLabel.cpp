@@ -1,6 +1,6 @@
 #include "views/SymbolLabel.h"
 
-#include "platform/Symbols.h"
+#include "platform/look/Symbols.h"
 
 #include <QLabel>
 #include <QPixmap>

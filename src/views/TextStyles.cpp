@@ -1,6 +1,6 @@
 #include "views/TextStyles.h"
 
-#include "platform/Palette.h"
+#include "platform/look/Palette.h"
 
 #include <QFontMetrics>
 #include <QGuiApplication>

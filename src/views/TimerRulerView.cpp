@@ -1,9 +1,9 @@
 #include "views/TimerRulerView.h"
 
-#include "platform/Motion.h"
-#include "platform/Palette.h"
 #include "platform/Strings.h"
-#include "platform/Symbols.h"
+#include "platform/look/Motion.h"
+#include "platform/look/Palette.h"
+#include "platform/look/Symbols.h"
 #include "views/HoverFade.h"
 #include "widgets/TimerManager.h"
 #include "widgets/TimerRulerModel.h"

@@ -1,7 +1,7 @@
 #include "views/WelcomeFeatureRow.h"
 
-#include "platform/Palette.h"
-#include "platform/Symbols.h"
+#include "platform/look/Palette.h"
+#include "platform/look/Symbols.h"
 #include "views/TextStyles.h"
 
 #include <QHBoxLayout>

@@ -13,7 +13,7 @@
 #include "platform/AppEvents.h"
 #include "platform/Defaults.h"
 #include "platform/Strings.h"
-#include "platform/WindowFit.h"
+#include "platform/look/WindowFit.h"
 #include "support/FakeWorkspace.h"
 #include "support/TempEnvironment.h"
 #include "views/TimerRulerView.h"

@@ -1,5 +1,5 @@
 #include "capture/BriskAddLinkView.h"
-#include "platform/Motion.h"
+#include "platform/look/Motion.h"
 
 #include "capture/BriskAddDropZone.h"
 #include "support/LinkTrees.h"

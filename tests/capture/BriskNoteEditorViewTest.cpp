@@ -4,8 +4,8 @@
 #include "capture/RichTextEditor.h"
 #include "formats/rtf/RtfTextDocument.h"
 #include "platform/AppEvents.h"
-#include "platform/Palette.h"
 #include "platform/Strings.h"
+#include "platform/look/Palette.h"
 #include "support/LinkTrees.h"
 #include "support/TempEnvironment.h"
 

@@ -1,6 +1,6 @@
 #include "menu/CustomTimerView.h"
 
-#include "platform/Motion.h"
+#include "platform/look/Motion.h"
 #include "support/Waits.h"
 #include "views/TimerRulerView.h"
 

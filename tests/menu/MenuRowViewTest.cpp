@@ -1,6 +1,6 @@
 #include "menu/MenuRowView.h"
 
-#include "platform/Symbols.h"
+#include "platform/look/Symbols.h"
 #include "support/Waits.h"
 
 #include <QApplication>

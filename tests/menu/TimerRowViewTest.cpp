@@ -1,5 +1,5 @@
 #include "menu/TimerRowView.h"
-#include "platform/Motion.h"
+#include "platform/look/Motion.h"
 
 #include "menu/TimerCapsuleButton.h"
 #include "menu/TimerTicksProgress.h"

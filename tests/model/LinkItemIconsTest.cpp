@@ -1,7 +1,7 @@
 #include "model/LinkItem.h"
 #include "model/LinkItemTables.h"
-#include "platform/Palette.h"
-#include "platform/Symbols.h"
+#include "platform/look/Palette.h"
+#include "platform/look/Symbols.h"
 
 #include <QBuffer>
 #include <QDir>

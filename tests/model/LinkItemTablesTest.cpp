@@ -1,7 +1,7 @@
 #include "model/LinkItemTables.h"
 #include "model/LinkItem.h"
-#include "platform/Palette.h"
-#include "platform/Symbols.h"
+#include "platform/look/Palette.h"
+#include "platform/look/Symbols.h"
 
 #include <QGuiApplication>
 #include <QPalette>

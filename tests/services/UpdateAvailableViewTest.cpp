@@ -1,8 +1,8 @@
 #include "services/UpdateAvailableView.h"
 
 #include "app/UpdatePanelPresenter.h"
-#include "platform/PlainText.h"
 #include "platform/Strings.h"
+#include "platform/look/PlainText.h"
 
 #include <QLabel>
 #include <QPushButton>

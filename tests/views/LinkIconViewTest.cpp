@@ -2,7 +2,7 @@
 
 #include "views/BrokenLinkWarningView.h"
 
-#include "platform/Palette.h"
+#include "platform/look/Palette.h"
 #include "support/FakeExistenceChecker.h"
 #include "support/LinkTrees.h"
 #include "support/TempEnvironment.h"

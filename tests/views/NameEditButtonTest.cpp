@@ -1,6 +1,6 @@
 #include "views/NameEditButton.h"
 
-#include "platform/Motion.h"
+#include "platform/look/Motion.h"
 #include "support/Waits.h"
 #include "views/HoverFade.h"
 

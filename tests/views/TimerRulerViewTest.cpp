@@ -1,5 +1,5 @@
 #include "views/TimerRulerView.h"
-#include "platform/Motion.h"
+#include "platform/look/Motion.h"
 
 #include "support/Waits.h"
 #include "widgets/TimerRulerModel.h"

@@ -2,10 +2,10 @@
 
 #include "platform/Dispatch.h"
 #include "platform/Log.h"
-#include "platform/PlainText.h"
 #include "platform/Strings.h"
 #include "platform/desktop/PlainMessageBox.h"
 #include "platform/desktop/Workspace.h"
+#include "platform/look/PlainText.h"
 
 #include <QFileInfo>
 #include <QPointer>

@@ -2,10 +2,10 @@
 
 #include "launch/BriskLaunchManager.h"
 #include "menu/BriskLaunchIconImage.h"
-#include "platform/Palette.h"
-#include "platform/PlainText.h"
 #include "platform/Strings.h"
-#include "platform/Symbols.h"
+#include "platform/look/Palette.h"
+#include "platform/look/PlainText.h"
+#include "platform/look/Symbols.h"
 #include "views/DragRunner.h"
 #include "views/TextStyles.h"
 

@@ -1,7 +1,7 @@
 #include "settings/brisklaunch/DesktopAppListModel.h"
 
-#include "platform/PlainText.h"
-#include "platform/Symbols.h"
+#include "platform/look/PlainText.h"
+#include "platform/look/Symbols.h"
 
 #include <QCollator>
 #include <QGuiApplication>

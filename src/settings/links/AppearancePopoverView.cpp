@@ -2,7 +2,7 @@
 
 #include "model/LinkItemTables.h"
 #include "platform/Strings.h"
-#include "platform/Symbols.h"
+#include "platform/look/Symbols.h"
 #include "settings/SettingsController.h"
 #include "views/ColorGridView.h"
 #include "views/IconGridView.h"

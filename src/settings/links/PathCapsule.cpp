@@ -1,8 +1,8 @@
 #include "settings/links/PathCapsule.h"
 
-#include "platform/Palette.h"
 #include "platform/Strings.h"
-#include "platform/Symbols.h"
+#include "platform/look/Palette.h"
+#include "platform/look/Symbols.h"
 #include "views/HoverFade.h"
 
 #include <QFontDatabase>

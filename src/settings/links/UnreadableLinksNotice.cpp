@@ -3,10 +3,10 @@
 #include "model/LinkStore.h"
 #include "platform/Dispatch.h"
 #include "platform/Log.h"
-#include "platform/Palette.h"
 #include "platform/PrivateFile.h"
 #include "platform/Strings.h"
 #include "platform/desktop/FileChooser.h"
+#include "platform/look/Palette.h"
 #include "views/SymbolLabel.h"
 
 #include <QDate>

@@ -1,9 +1,9 @@
 #include "settings/preferences/AboutSettingsTab.h"
 
-#include "platform/Palette.h"
 #include "platform/Strings.h"
-#include "platform/Symbols.h"
 #include "platform/desktop/Workspace.h"
+#include "platform/look/Palette.h"
+#include "platform/look/Symbols.h"
 #include "services/AboutButtons.h"
 #include "services/InfoView.h"
 #include "services/TipManager.h"

@@ -1,10 +1,10 @@
 #include "settings/preferences/GeneralSettingsTab.h"
 #include "settings/preferences/PreferencesForm.h"
 
-#include "platform/Palette.h"
 #include "platform/Strings.h"
-#include "platform/Symbols.h"
 #include "platform/desktop/HotKey.h"
+#include "platform/look/Palette.h"
+#include "platform/look/Symbols.h"
 #include "services/UpdateSettingsView.h"
 #include "settings/preferences/PreferencesAlertPresenter.h"
 #include "settings/preferences/PreferencesController.h"

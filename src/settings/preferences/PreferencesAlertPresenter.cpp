@@ -1,8 +1,8 @@
 #include "settings/preferences/PreferencesAlertPresenter.h"
 
 #include "platform/Strings.h"
-#include "platform/Symbols.h"
 #include "platform/desktop/PlainMessageBox.h"
+#include "platform/look/Symbols.h"
 
 #include <QMessageBox>
 #include <QPixmap>

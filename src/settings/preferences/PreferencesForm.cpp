@@ -1,7 +1,7 @@
 #include "settings/preferences/PreferencesForm.h"
 
 #include "platform/Strings.h"
-#include "platform/Symbols.h"
+#include "platform/look/Symbols.h"
 
 #include <QFrame>
 #include <QHBoxLayout>

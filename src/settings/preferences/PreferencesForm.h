@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/Palette.h"
+#include "platform/look/Palette.h"
 #include "views/TextStyles.h"
 
 #include <QColor>

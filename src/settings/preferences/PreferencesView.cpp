@@ -2,8 +2,8 @@
 
 #include "platform/Defaults.h"
 #include "platform/Strings.h"
-#include "platform/Symbols.h"
 #include "platform/desktop/FileDialogChooser.h"
+#include "platform/look/Symbols.h"
 #include "services/TipManager.h"
 #include "settings/preferences/AboutSettingsTab.h"
 #include "settings/preferences/GeneralSettingsTab.h"

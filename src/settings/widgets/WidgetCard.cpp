@@ -1,8 +1,8 @@
 #include "settings/widgets/WidgetCard.h"
 
-#include "platform/Motion.h"
-#include "platform/Palette.h"
-#include "platform/Symbols.h"
+#include "platform/look/Motion.h"
+#include "platform/look/Palette.h"
+#include "platform/look/Symbols.h"
 #include "settings/SwitchButton.h"
 #include "settings/widgets/WidgetLook.h"
 #include "views/TextStyles.h"

@@ -1,8 +1,8 @@
 #include "settings/widgets/WidgetLook.h"
 
 #include "model/LinkItem.h"
-#include "platform/Palette.h"
 #include "platform/Strings.h"
+#include "platform/look/Palette.h"
 #include "settings/widgets/WidgetServices.h"
 #include "widgets/CalendarManager.h"
 #include "widgets/ClipboardManager.h"

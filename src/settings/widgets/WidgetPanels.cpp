@@ -1,8 +1,8 @@
 #include "settings/widgets/WidgetPanels.h"
 
 #include "model/LinkStore.h"
-#include "platform/Palette.h"
-#include "platform/Symbols.h"
+#include "platform/look/Palette.h"
+#include "platform/look/Symbols.h"
 #include "settings/widgets/panels/CalendarPanel.h"
 #include "settings/widgets/panels/ClipboardPanel.h"
 #include "settings/widgets/panels/NetworkPanel.h"

@@ -1,7 +1,7 @@
 #include "settings/widgets/WidgetSidebarRow.h"
 
-#include "platform/Palette.h"
-#include "platform/Symbols.h"
+#include "platform/look/Palette.h"
+#include "platform/look/Symbols.h"
 #include "settings/SwitchButton.h"
 #include "settings/widgets/WidgetLook.h"
 #include "views/HoverFade.h"

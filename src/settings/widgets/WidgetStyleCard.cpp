@@ -1,6 +1,6 @@
 #include "settings/widgets/WidgetStyleCard.h"
 
-#include "platform/Palette.h"
+#include "platform/look/Palette.h"
 #include "settings/widgets/WidgetPanels.h"
 
 #include <QEvent>

@@ -2,10 +2,10 @@
 
 #include "model/LinkStore.h"
 #include "platform/Log.h"
-#include "platform/Motion.h"
-#include "platform/Palette.h"
 #include "platform/Strings.h"
-#include "platform/Symbols.h"
+#include "platform/look/Motion.h"
+#include "platform/look/Palette.h"
+#include "platform/look/Symbols.h"
 #include "settings/SwitchButton.h"
 #include "settings/widgets/WidgetCard.h"
 #include "settings/widgets/WidgetLook.h"

@@ -1,7 +1,7 @@
 #include "settings/preferences/PreferencesView.h"
 
-#include "platform/Motion.h"
 #include "platform/desktop/KeyCodes.h"
+#include "platform/look/Motion.h"
 #include "services/ActivitySpinner.h"
 #include "support/FakeHotKey.h"
 
@@ -11,10 +11,10 @@
 #include "platform/AppEvents.h"
 #include "platform/Defaults.h"
 #include "platform/FileCoordinator.h"
-#include "platform/PlainText.h"
 #include "platform/Strings.h"
 #include "platform/Timings.h"
 #include "platform/desktop/FileChooser.h"
+#include "platform/look/PlainText.h"
 #include "settings/SettingsView.h"
 #include "settings/preferences/AboutSettingsTab.h"
 #include "settings/preferences/GeneralSettingsTab.h"

@@ -1,6 +1,6 @@
 #include "settings/widgets/WidgetsSettingsView.h"
 
-#include "platform/Motion.h"
+#include "platform/look/Motion.h"
 
 #include "launch/BriskLaunchManager.h"
 #include "menu/SystemInfoRowView.h"

@@ -1,7 +1,7 @@
 #include "settings/widgets/panels/CalendarLocationsView.h"
 
-#include "platform/PlainText.h"
 #include "platform/desktop/FileChooser.h"
+#include "platform/look/PlainText.h"
 #include "widgets/CalendarManager.h"
 
 #include <QDir>

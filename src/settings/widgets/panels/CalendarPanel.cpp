@@ -1,7 +1,7 @@
 #include "settings/widgets/panels/CalendarPanel.h"
 
-#include "platform/Palette.h"
 #include "platform/Strings.h"
+#include "platform/look/Palette.h"
 #include "settings/widgets/WidgetColorPicker.h"
 #include "settings/widgets/WidgetPanels.h"
 #include "settings/widgets/panels/CalendarLocationsView.h"

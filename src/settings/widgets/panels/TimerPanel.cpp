@@ -1,6 +1,6 @@
 #include "settings/widgets/panels/TimerPanel.h"
 
-#include "platform/Palette.h"
+#include "platform/look/Palette.h"
 #include "settings/widgets/WidgetPanels.h"
 #include "views/TimerRulerView.h"
 #include "widgets/TimerManager.h"

@@ -1,6 +1,6 @@
 #include "settings/widgets/panels/WeatherPanel.h"
 
-#include "platform/Palette.h"
+#include "platform/look/Palette.h"
 #include "settings/widgets/WidgetPanels.h"
 #include "settings/widgets/WidgetPreviews.h"
 #include "settings/widgets/WidgetStyleCard.h"

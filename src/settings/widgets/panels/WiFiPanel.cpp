@@ -1,6 +1,6 @@
 #include "settings/widgets/panels/WiFiPanel.h"
 
-#include "platform/Palette.h"
+#include "platform/look/Palette.h"
 #include "settings/widgets/WidgetPanels.h"
 #include "views/TextStyles.h"
 #include "widgets/WiFiManager.h"

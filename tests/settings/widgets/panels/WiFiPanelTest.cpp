@@ -2,7 +2,7 @@
 
 #include "platform/AppEvents.h"
 #include "platform/Defaults.h"
-#include "platform/Palette.h"
+#include "platform/look/Palette.h"
 #include "support/TempEnvironment.h"
 #include "widgets/WiFiManager.h"
 

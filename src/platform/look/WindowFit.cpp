@@ -1,4 +1,4 @@
-#include "platform/WindowFit.h"
+#include "platform/look/WindowFit.h"
 
 #include <QLayout>
 #include <QScrollArea>

@@ -1,4 +1,4 @@
-#include "platform/PlainText.h"
+#include "platform/look/PlainText.h"
 
 namespace marbletray {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/Symbols.h"
+#include "platform/look/Symbols.h"
 
 #include "platform/Log.h"
 

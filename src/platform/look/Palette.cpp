@@ -1,4 +1,4 @@
-#include "platform/Palette.h"
+#include "platform/look/Palette.h"
 
 #include <QGuiApplication>
 #include <QPalette>

@@ -1,4 +1,4 @@
-#include "platform/Symbols.h"
+#include "platform/look/Symbols.h"
 #include "model/LinkItem.h"
 #include "model/LinkItemTables.h"
 
@@ -183,7 +183,7 @@ QList<Source> sources()
     while (it.hasNext()) {
         const QString path = it.next();
         // The table itself names every symbol, and each ligature beside it.
-        if (!path.endsWith(QLatin1String("/platform/Symbols.cpp")))
+        if (!path.endsWith(QLatin1String("/platform/look/Symbols.cpp")))
             result.append(read(path));
     }
     return result;
