@@ -3,7 +3,7 @@
 // calendar refresh over 5,000 events in 50 files (read, expand, select). Everything runs on
 // temporary folders; no user folder is touched.
 
-#include "platform/ICalendarSource.h"
+#include "platform/calendar/ICalendarSource.h"
 #include "platform/desktop/Clipboard.h"
 #include "widgets/CalendarSelection.h"
 #include "widgets/ClipboardDetection.h"

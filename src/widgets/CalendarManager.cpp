@@ -2,11 +2,11 @@
 
 #include "model/DebugModeManager.h"
 #include "platform/AppEvents.h"
-#include "platform/CalendarSource.h"
 #include "platform/Clock.h"
 #include "platform/Defaults.h"
-#include "platform/ICalendarSource.h"
 #include "platform/Log.h"
+#include "platform/calendar/CalendarSource.h"
+#include "platform/calendar/ICalendarSource.h"
 #include "widgets/CalendarSelection.h"
 
 #include <QCoreApplication>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/CalendarSource.h"
+#include "platform/calendar/CalendarSource.h"
 #include "widgets/CalendarEventInfo.h"
 
 #include <QDateTime>

@@ -1,6 +1,6 @@
 // libFuzzer target: the iCalendar reading path (parse, expand repeating events, exceptions,
 // time zones) on arbitrary bytes (no crash, hang or sanitizer report).
-#include "platform/ICalendarSource.h"
+#include "platform/calendar/ICalendarSource.h"
 
 #include <QTimeZone>
 

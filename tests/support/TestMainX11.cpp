@@ -1,7 +1,7 @@
 // Main of the tests that need a real X server: starts a private Xvfb and points DISPLAY
 // and the xcb platform at it before the application object exists.
 
-#include "platform/CalendarFileReader.h"
+#include "platform/calendar/CalendarFileReader.h"
 #include "support/X11Server.h"
 
 #include <QByteArray>

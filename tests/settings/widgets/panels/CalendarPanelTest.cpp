@@ -1,8 +1,8 @@
 #include "settings/widgets/panels/CalendarPanel.h"
 
 #include "platform/AppEvents.h"
-#include "platform/CalendarSource.h"
 #include "platform/Defaults.h"
+#include "platform/calendar/CalendarSource.h"
 #include "platform/desktop/FileChooser.h"
 #include "settings/widgets/WidgetColorPicker.h"
 #include "settings/widgets/panels/CalendarLocationsView.h"

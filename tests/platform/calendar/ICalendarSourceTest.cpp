@@ -1,6 +1,6 @@
-#include "platform/ICalendarSource.h"
+#include "platform/calendar/ICalendarSource.h"
 
-#include "platform/CalendarFileReader.h"
+#include "platform/calendar/CalendarFileReader.h"
 
 #include "support/LogCapture.h"
 #include "support/TempEnvironment.h"

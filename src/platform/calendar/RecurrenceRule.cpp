@@ -1,4 +1,4 @@
-#include "platform/RecurrenceRule.h"
+#include "platform/calendar/RecurrenceRule.h"
 
 #include <libical/ical.h>
 

@@ -1,10 +1,10 @@
-#include "platform/ICalendarSource.h"
+#include "platform/calendar/ICalendarSource.h"
 
-#include "platform/CalendarFileReader.h"
 #include "platform/Log.h"
 #include "platform/OutsideFile.h"
-#include "platform/RecurrenceRule.h"
 #include "platform/Utf8Text.h"
+#include "platform/calendar/CalendarFileReader.h"
+#include "platform/calendar/RecurrenceRule.h"
 
 #include <QDataStream>
 #include <QDir>

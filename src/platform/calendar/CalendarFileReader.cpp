@@ -1,4 +1,4 @@
-#include "platform/CalendarFileReader.h"
+#include "platform/calendar/CalendarFileReader.h"
 
 #include <QDataStream>
 #include <QHash>

@@ -1,3 +1,3 @@
-#include "platform/CalendarSource.h"
+#include "platform/calendar/CalendarSource.h"
 
 // The interface's meta-object (its signal) lives here.
