@@ -4,9 +4,9 @@
 // second while a menu stays open, at their own rates.
 
 #include "platform/Defaults.h"
-#include "platform/NetworkSampler.h"
-#include "platform/NmWiFiReader.h"
-#include "platform/SystemSampler.h"
+#include "platform/system/NetworkSampler.h"
+#include "platform/system/NmWiFiReader.h"
+#include "platform/system/SystemSampler.h"
 #include "support/FakeNetworkManager.h"
 #include "support/PrivateBus.h"
 #include "widgets/NetworkManager.h"

@@ -5,12 +5,12 @@
 #include "platform/Dispatch.h"
 #include "platform/FileCoordinator.h"
 #include "platform/Strings.h"
-#include "platform/UnixSignals.h"
 #include "platform/calendar/CalendarFileReader.h"
 #include "platform/desktop/FileDialogChooser.h"
 #include "platform/desktop/SingleInstance.h"
 #include "platform/desktop/Workspace.h"
 #include "platform/desktop/XcbHotKey.h"
+#include "platform/system/UnixSignals.h"
 
 #include <QApplication>
 #include <QDir>

@@ -2,8 +2,8 @@
 
 #include "menu/MenuRowHost.h"
 #include "menu/TimerTicksProgress.h"
-#include "platform/SystemSampler.h"
 #include "platform/look/Palette.h"
+#include "platform/system/SystemSampler.h"
 #include "widgets/MenuRowValues.h"
 
 #include <QFontMetrics>

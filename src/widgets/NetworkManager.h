@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/NetworkSampler.h"
+#include "platform/system/NetworkSampler.h"
 
 #include <QObject>
 #include <QString>

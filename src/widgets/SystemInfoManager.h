@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/SystemSampler.h"
+#include "platform/system/SystemSampler.h"
 
 #include <QObject>
 #include <QString>

@@ -5,10 +5,10 @@
 #include "platform/AppEvents.h"
 #include "platform/Clock.h"
 #include "platform/Defaults.h"
-#include "platform/GeoclueLocation.h"
 #include "platform/Log.h"
 #include "platform/Timings.h"
 #include "platform/desktop/Session.h"
+#include "platform/system/GeoclueLocation.h"
 #include "widgets/WebGeocoder.h"
 
 #include <QLocale>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/Geocoder.h"
-#include "platform/Location.h"
+#include "platform/system/Geocoder.h"
+#include "platform/system/Location.h"
 #include "widgets/OpenMeteoResponse.h"
 #include "widgets/WeatherData.h"
 

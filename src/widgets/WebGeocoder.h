@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/Geocoder.h"
+#include "platform/system/Geocoder.h"
 
 #include <QByteArray>
 #include <QObject>

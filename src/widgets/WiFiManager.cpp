@@ -3,9 +3,9 @@
 #include "model/DebugModeManager.h"
 #include "platform/AppEvents.h"
 #include "platform/Defaults.h"
-#include "platform/NmWiFiReader.h"
 #include "platform/Timings.h"
 #include "platform/Utf8Text.h"
+#include "platform/system/NmWiFiReader.h"
 
 #include <QPointer>
 #include <QStringList>

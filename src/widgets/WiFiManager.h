@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/WiFiReader.h"
+#include "platform/system/WiFiReader.h"
 #include "widgets/EthernetInfo.h"
 #include "widgets/WiFiDisplayMode.h"
 #include "widgets/WiFiInfo.h"

@@ -1,7 +1,7 @@
 // Kernel files read by the meters: /proc/stat, /proc/meminfo and /proc/net/route.
 
-#include "platform/PrimaryInterface.h"
-#include "platform/SystemSampler.h"
+#include "platform/system/PrimaryInterface.h"
+#include "platform/system/SystemSampler.h"
 
 #include <QByteArrayView>
 

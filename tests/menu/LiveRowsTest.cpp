@@ -4,7 +4,7 @@
 #include "platform/AppEvents.h"
 #include "platform/Defaults.h"
 #include "platform/Timings.h"
-#include "platform/WiFiReader.h"
+#include "platform/system/WiFiReader.h"
 #include "support/TempEnvironment.h"
 #include "support/Waits.h"
 #include "widgets/NetworkManager.h"

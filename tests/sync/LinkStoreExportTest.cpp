@@ -2,7 +2,7 @@
 #include "model/DebugModeManager.h"
 #include "model/LinkStore.h"
 #include "platform/Defaults.h"
-#include "platform/HostName.h"
+#include "platform/system/HostName.h"
 #include "support/LinkTrees.h"
 #include "support/TempEnvironment.h"
 #include "sync/ExportCoding.h"

@@ -1,6 +1,6 @@
-#include "platform/NetworkSampler.h"
+#include "platform/system/NetworkSampler.h"
 
-#include "platform/SystemSampler.h"
+#include "platform/system/SystemSampler.h"
 
 #include <QByteArray>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "platform/HostName.h"
+#include "platform/system/HostName.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>

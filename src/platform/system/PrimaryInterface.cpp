@@ -1,6 +1,6 @@
-#include "platform/PrimaryInterface.h"
+#include "platform/system/PrimaryInterface.h"
 
-#include "platform/SystemSampler.h"
+#include "platform/system/SystemSampler.h"
 
 #include <QByteArray>
 #include <QHostAddress>

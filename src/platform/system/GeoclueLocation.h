@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/Location.h"
+#include "platform/system/Location.h"
 
 #include <QPointer>
 

@@ -1,8 +1,8 @@
-#include "platform/NmWiFiReader.h"
+#include "platform/system/NmWiFiReader.h"
 
 #include "platform/Dispatch.h"
-#include "platform/Nl80211Station.h"
-#include "platform/PrimaryInterface.h"
+#include "platform/system/Nl80211Station.h"
+#include "platform/system/PrimaryInterface.h"
 
 #include <QDBusArgument>
 #include <QDBusMessage>

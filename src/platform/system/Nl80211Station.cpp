@@ -1,4 +1,4 @@
-#include "platform/Nl80211Station.h"
+#include "platform/system/Nl80211Station.h"
 
 #include <QStringList>
 

@@ -1,4 +1,4 @@
-#include "platform/GeoclueLocation.h"
+#include "platform/system/GeoclueLocation.h"
 
 #include "platform/Timings.h"
 #include "support/PrivateBus.h"

@@ -1,4 +1,4 @@
-#include "platform/NetworkSampler.h"
+#include "platform/system/NetworkSampler.h"
 
 #include "support/NetFixture.h"
 #include "support/TempEnvironment.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/WiFiReader.h"
+#include "platform/system/WiFiReader.h"
 
 #include <QDBusConnection>
 

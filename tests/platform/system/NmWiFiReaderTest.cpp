@@ -1,9 +1,9 @@
-#include "platform/NmWiFiReader.h"
+#include "platform/system/NmWiFiReader.h"
 
 #include "platform/AppEvents.h"
 #include "platform/Defaults.h"
-#include "platform/PrimaryInterface.h"
 #include "platform/Timings.h"
+#include "platform/system/PrimaryInterface.h"
 #include "support/FakeNetworkManager.h"
 #include "support/NetFixture.h"
 #include "support/PrivateBus.h"

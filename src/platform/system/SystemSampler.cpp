@@ -1,4 +1,4 @@
-#include "platform/SystemSampler.h"
+#include "platform/system/SystemSampler.h"
 
 #include <QByteArray>
 #include <QFile>
