@@ -7,8 +7,8 @@
 #include "model/LinkCoding.h"
 #include "model/LinkStore.h"
 #include "platform/Defaults.h"
-#include "platform/FileCoordinator.h"
-#include "platform/FileStamp.h"
+#include "platform/files/FileCoordinator.h"
+#include "platform/files/FileStamp.h"
 #include "sync/ExportCoding.h"
 
 #include <QDir>

@@ -7,7 +7,7 @@
 
 #include "model/LinkStore.h"
 #include "platform/Defaults.h"
-#include "platform/ExistenceChecker.h"
+#include "platform/files/ExistenceChecker.h"
 #include "views/LinksEditorState.h"
 #include "views/LinksTreeModel.h"
 #include "views/LinksTreeView.h"

@@ -5,13 +5,13 @@
 #include "menu/BrokenLinkPopupView.h"
 #include "menu/WindowPlacement.h"
 #include "model/LinkStore.h"
-#include "platform/Bookmarks.h"
 #include "platform/Dispatch.h"
 #include "platform/Log.h"
 #include "platform/Strings.h"
 #include "platform/desktop/LinkOpener.h"
 #include "platform/desktop/PlainMessageBox.h"
 #include "platform/desktop/Workspace.h"
+#include "platform/files/Bookmarks.h"
 #include "platform/look/WindowFit.h"
 
 #include <QAction>

@@ -3,13 +3,13 @@
 #include "app/StartFailureAlert.h"
 #include "platform/Defaults.h"
 #include "platform/Dispatch.h"
-#include "platform/FileCoordinator.h"
 #include "platform/Strings.h"
 #include "platform/calendar/CalendarFileReader.h"
 #include "platform/desktop/FileDialogChooser.h"
 #include "platform/desktop/SingleInstance.h"
 #include "platform/desktop/Workspace.h"
 #include "platform/desktop/XcbHotKey.h"
+#include "platform/files/FileCoordinator.h"
 #include "platform/system/UnixSignals.h"
 
 #include <QApplication>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "model/LinkType.h"
-#include "platform/ExistenceChecker.h"
+#include "platform/files/ExistenceChecker.h"
 
 #include <QPointer>
 #include <QString>

@@ -1,8 +1,8 @@
 #include "model/LinkItem.h"
 
-#include "platform/Bookmarks.h"
 #include "platform/Clock.h"
 #include "platform/Log.h"
+#include "platform/files/Bookmarks.h"
 
 #include <QFileInfo>
 #include <QHashFunctions>

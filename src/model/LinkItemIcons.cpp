@@ -1,7 +1,7 @@
 #include "model/LinkItem.h"
 #include "model/LinkItemTables.h"
 #include "platform/Log.h"
-#include "platform/MountTable.h"
+#include "platform/files/MountTable.h"
 #include "platform/look/Palette.h"
 #include "platform/look/Symbols.h"
 

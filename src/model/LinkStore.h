@@ -4,9 +4,9 @@
 #include "model/LinkItem.h"
 #include "model/LinkLocation.h"
 #include "model/LinkTreeChange.h"
-#include "platform/FileStamp.h"
-#include "platform/SyncFolder.h"
-#include "platform/SyncFolderWatcher.h"
+#include "platform/files/FileStamp.h"
+#include "platform/files/SyncFolder.h"
+#include "platform/files/SyncFolderWatcher.h"
 
 #include <QDateTime>
 #include <QObject>

@@ -1,9 +1,9 @@
 #include "model/LinkStore.h"
-#include "platform/Bookmarks.h"
 #include "platform/Clock.h"
 #include "platform/Log.h"
 #include "platform/Strings.h"
 #include "platform/desktop/FileChooser.h"
+#include "platform/files/Bookmarks.h"
 
 #include <QDir>
 #include <QFileInfo>

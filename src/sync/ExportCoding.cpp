@@ -3,8 +3,8 @@
 #include "model/LinkDates.h"
 #include "model/LinkRecordWriter.h"
 #include "platform/JsonWriter.h"
-#include "platform/OutsideFile.h"
 #include "platform/Utf8Text.h"
+#include "platform/files/OutsideFile.h"
 
 
 #include <limits>

@@ -1,10 +1,10 @@
 #include "model/LinkStore.h"
 #include "platform/Clock.h"
-#include "platform/FileCoordinator.h"
 #include "platform/Log.h"
 #include "platform/OwnTemporaryFile.h"
 #include "platform/TimerTypes.h"
 #include "platform/Timings.h"
+#include "platform/files/FileCoordinator.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,7 +1,7 @@
 #include "model/LinkStore.h"
 #include "platform/AppEvents.h"
-#include "platform/Bookmarks.h"
 #include "platform/Log.h"
+#include "platform/files/Bookmarks.h"
 #include "sync/ImportValidation.h"
 #include "sync/SyncChanges.h"
 

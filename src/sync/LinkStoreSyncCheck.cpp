@@ -1,6 +1,6 @@
 #include "model/LinkStore.h"
-#include "platform/FileCoordinator.h"
 #include "platform/Log.h"
+#include "platform/files/FileCoordinator.h"
 
 #include <QFile>
 

@@ -1,11 +1,11 @@
 #include "model/LinkCoding.h"
 #include "model/LinkStore.h"
 #include "platform/Clock.h"
-#include "platform/FileCoordinator.h"
 #include "platform/Log.h"
 #include "platform/Strings.h"
 #include "platform/TimerTypes.h"
 #include "platform/Timings.h"
+#include "platform/files/FileCoordinator.h"
 #include "sync/ExportCoding.h"
 #include "sync/ExportData.h"
 

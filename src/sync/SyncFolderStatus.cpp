@@ -2,7 +2,7 @@
 
 #include "model/DebugModeManager.h"
 #include "model/LinkStore.h"
-#include "platform/FileCoordinator.h"
+#include "platform/files/FileCoordinator.h"
 
 #include <QFile>
 #include <QFileInfo>

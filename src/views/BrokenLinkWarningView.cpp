@@ -1,7 +1,7 @@
 #include "views/BrokenLinkWarningView.h"
 
-#include "platform/ExistenceChecker.h"
 #include "platform/Strings.h"
+#include "platform/files/ExistenceChecker.h"
 #include "platform/look/Palette.h"
 #include "platform/look/Symbols.h"
 #include "views/CapsuleButton.h"

@@ -1,6 +1,6 @@
 #include "views/LinkExistenceWatch.h"
 
-#include "platform/ExistenceChecker.h"
+#include "platform/files/ExistenceChecker.h"
 
 namespace marbletray {
 

@@ -1,6 +1,6 @@
 #include "views/LinkIconView.h"
 
-#include "platform/ExistenceChecker.h"
+#include "platform/files/ExistenceChecker.h"
 #include "platform/look/Palette.h"
 #include "platform/look/Symbols.h"
 #include "views/LinksTreeModel.h"

@@ -1,7 +1,7 @@
 #include "views/LinksTreeModel.h"
 
 #include "model/LinkStore.h"
-#include "platform/ExistenceChecker.h"
+#include "platform/files/ExistenceChecker.h"
 #include "platform/look/PlainText.h"
 
 #include <QBuffer>

@@ -1,6 +1,6 @@
 #include "model/LinkItem.h"
 
-#include "platform/Bookmarks.h"
+#include "platform/files/Bookmarks.h"
 #include "support/LogCapture.h"
 #include "support/TempEnvironment.h"
 

@@ -1,5 +1,5 @@
 #include "model/LinkStore.h"
-#include "platform/HomeDirectory.h"
+#include "platform/files/HomeDirectory.h"
 #include "support/LinkTrees.h"
 #include "support/TempEnvironment.h"
 

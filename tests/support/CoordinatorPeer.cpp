@@ -7,8 +7,8 @@
 //   CoordinatorPeer hold <folder>
 //       takes the lock that guards writes into `folder`, says "held" on stdout and keeps it
 //       until stdin closes or the process is killed.
-#include "platform/FileCoordinator.h"
-#include "platform/FileLock.h"
+#include "platform/files/FileCoordinator.h"
+#include "platform/files/FileLock.h"
 
 #include <QCoreApplication>
 #include <QDir>

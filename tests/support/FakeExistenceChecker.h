@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/ExistenceChecker.h"
+#include "platform/files/ExistenceChecker.h"
 
 #include <QPointer>
 

@@ -1,8 +1,8 @@
 #include <QApplication>
 
 #include "platform/Dispatch.h"
-#include "platform/FileCoordinator.h"
 #include "platform/calendar/CalendarFileReader.h"
+#include "platform/files/FileCoordinator.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "model/DebugModeManager.h"
 #include "model/LinkStore.h"
-#include "platform/Bookmarks.h"
 #include "platform/Defaults.h"
+#include "platform/files/Bookmarks.h"
 #include "support/LogCapture.h"
 #include "support/TempEnvironment.h"
 

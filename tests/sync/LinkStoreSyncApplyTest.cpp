@@ -1,7 +1,7 @@
 #include "platform/AppEvents.h"
-#include "platform/Bookmarks.h"
 #include "platform/Dispatch.h"
 #include "platform/Timings.h"
+#include "platform/files/Bookmarks.h"
 #include "support/LinkTrees.h"
 #include "support/TestHttpServer.h"
 #include "sync/SyncChangesFixture.h"

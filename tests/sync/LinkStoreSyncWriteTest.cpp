@@ -1,5 +1,5 @@
-#include "platform/FileLock.h"
 #include "platform/Strings.h"
+#include "platform/files/FileLock.h"
 #include "sync/SyncStoreFixture.h"
 
 #include <QRegularExpression>

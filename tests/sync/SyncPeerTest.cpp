@@ -1,5 +1,5 @@
 #include "model/LinkStore.h"
-#include "platform/FileCoordinator.h"
+#include "platform/files/FileCoordinator.h"
 #include "support/TempEnvironment.h"
 #include "sync/ExportCoding.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "model/LinkStore.h"
-#include "platform/FileCoordinator.h"
+#include "platform/files/FileCoordinator.h"
 #include "sync/ExportData.h"
 
 #include <QObject>

@@ -1,10 +1,10 @@
 #include "platform/calendar/ICalendarSource.h"
 
 #include "platform/Log.h"
-#include "platform/OutsideFile.h"
 #include "platform/Utf8Text.h"
 #include "platform/calendar/CalendarFileReader.h"
 #include "platform/calendar/RecurrenceRule.h"
+#include "platform/files/OutsideFile.h"
 
 #include <QDataStream>
 #include <QDir>

@@ -1,7 +1,7 @@
 #include "platform/desktop/SingleInstance.h"
 
 #include "platform/Log.h"
-#include "platform/RuntimeFolder.h"
+#include "platform/files/RuntimeFolder.h"
 
 #include <QDir>
 #include <QElapsedTimer>

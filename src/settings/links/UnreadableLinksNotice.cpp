@@ -3,9 +3,9 @@
 #include "model/LinkStore.h"
 #include "platform/Dispatch.h"
 #include "platform/Log.h"
-#include "platform/PrivateFile.h"
 #include "platform/Strings.h"
 #include "platform/desktop/FileChooser.h"
+#include "platform/files/PrivateFile.h"
 #include "platform/look/Palette.h"
 #include "views/SymbolLabel.h"
 

@@ -1,6 +1,6 @@
-#include "platform/OutsideFile.h"
+#include "platform/files/OutsideFile.h"
 
-#include "platform/FileStamp.h"
+#include "platform/files/FileStamp.h"
 
 #include <QFile>
 

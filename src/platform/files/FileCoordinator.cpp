@@ -1,9 +1,9 @@
-#include "platform/FileCoordinator.h"
+#include "platform/files/FileCoordinator.h"
 
-#include "platform/FileLock.h"
 #include "platform/OwnTemporaryFile.h"
-#include "platform/RuntimeFolder.h"
 #include "platform/Timings.h"
+#include "platform/files/FileLock.h"
+#include "platform/files/RuntimeFolder.h"
 
 #include <QCryptographicHash>
 #include <QDir>

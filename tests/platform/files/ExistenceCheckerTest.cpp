@@ -1,4 +1,4 @@
-#include "platform/ExistenceChecker.h"
+#include "platform/files/ExistenceChecker.h"
 
 #include "support/TempEnvironment.h"
 #include "support/Waits.h"

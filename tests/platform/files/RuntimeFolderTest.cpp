@@ -1,6 +1,6 @@
-#include "platform/RuntimeFolder.h"
-#include "platform/FileCoordinator.h"
+#include "platform/files/RuntimeFolder.h"
 #include "platform/desktop/SingleInstance.h"
+#include "platform/files/FileCoordinator.h"
 
 #include "support/TempEnvironment.h"
 

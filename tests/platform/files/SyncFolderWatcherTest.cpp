@@ -1,7 +1,7 @@
-#include "platform/SyncFolderWatcher.h"
+#include "platform/files/SyncFolderWatcher.h"
 
-#include "platform/FileCoordinator.h"
 #include "platform/Timings.h"
+#include "platform/files/FileCoordinator.h"
 #include "support/TempEnvironment.h"
 #include "support/Waits.h"
 

@@ -1,4 +1,4 @@
-#include "platform/SyncFolder.h"
+#include "platform/files/SyncFolder.h"
 
 #include "platform/Defaults.h"
 #include "support/TempEnvironment.h"

@@ -1,8 +1,8 @@
-#include "platform/FileCoordinator.h"
+#include "platform/files/FileCoordinator.h"
 
-#include "platform/FileLock.h"
 #include "platform/OwnTemporaryFile.h"
 #include "platform/Timings.h"
+#include "platform/files/FileLock.h"
 
 #include "support/LogCapture.h"
 #include "support/TempEnvironment.h"

@@ -1,4 +1,4 @@
-#include "platform/ExistenceChecker.h"
+#include "platform/files/ExistenceChecker.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

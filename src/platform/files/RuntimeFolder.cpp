@@ -1,7 +1,7 @@
-#include "platform/RuntimeFolder.h"
+#include "platform/files/RuntimeFolder.h"
 
 #include "platform/Log.h"
-#include "platform/PrivateFolder.h"
+#include "platform/files/PrivateFolder.h"
 
 #include <QDir>
 #include <QStandardPaths>

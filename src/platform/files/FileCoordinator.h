@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/Dispatch.h"
-#include "platform/FileStamp.h"
+#include "platform/files/FileStamp.h"
 
 #include <QByteArray>
 #include <QObject>

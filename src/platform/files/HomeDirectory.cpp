@@ -1,4 +1,4 @@
-#include "platform/HomeDirectory.h"
+#include "platform/files/HomeDirectory.h"
 
 #include <QDir>
 #include <QFile>
