@@ -6,7 +6,7 @@
 
 #include "model/LinkCoding.h"
 #include "model/LinkStore.h"
-#include "platform/Defaults.h"
+#include "platform/settings/Defaults.h"
 #include "sync/ExportData.h"
 
 #include <QDir>

@@ -14,10 +14,10 @@
 #include "menu/LinkMenu.h"
 #include "model/LinkItem.h"
 #include "model/LinkStore.h"
-#include "platform/Defaults.h"
 #include "platform/calendar/CalendarFileReader.h"
 #include "platform/desktop/Workspace.h"
 #include "platform/look/Symbols.h"
+#include "platform/settings/Defaults.h"
 #include "widgets/CalendarManager.h"
 #include "widgets/ClipboardManager.h"
 

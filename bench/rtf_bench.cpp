@@ -11,7 +11,7 @@
 #include "formats/rtf/RtfWriter.h"
 
 #include "model/LinkStore.h"
-#include "platform/Defaults.h"
+#include "platform/settings/Defaults.h"
 #include "support/TempEnvironment.h"
 
 #include <QApplication>

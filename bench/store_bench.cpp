@@ -4,7 +4,7 @@
 
 #include "model/LinkCoding.h"
 #include "model/LinkStore.h"
-#include "platform/Defaults.h"
+#include "platform/settings/Defaults.h"
 
 #include <QDir>
 #include <QFile>

@@ -6,9 +6,9 @@
 
 #include "model/LinkCoding.h"
 #include "model/LinkStore.h"
-#include "platform/Defaults.h"
 #include "platform/files/FileCoordinator.h"
 #include "platform/files/FileStamp.h"
+#include "platform/settings/Defaults.h"
 #include "sync/ExportCoding.h"
 
 #include <QDir>

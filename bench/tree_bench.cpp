@@ -6,8 +6,8 @@
 // QTreeView.
 
 #include "model/LinkStore.h"
-#include "platform/Defaults.h"
 #include "platform/files/ExistenceChecker.h"
+#include "platform/settings/Defaults.h"
 #include "views/LinksEditorState.h"
 #include "views/LinksTreeModel.h"
 #include "views/LinksTreeView.h"

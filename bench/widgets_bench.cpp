@@ -3,7 +3,7 @@
 // raw; the cost of starting them before a menu shows; and the processor time they take per
 // second while a menu stays open, at their own rates.
 
-#include "platform/Defaults.h"
+#include "platform/settings/Defaults.h"
 #include "platform/system/NetworkSampler.h"
 #include "platform/system/NmWiFiReader.h"
 #include "platform/system/SystemSampler.h"

@@ -5,7 +5,7 @@
 // names and repaints it. Goal: each step within one 60 Hz frame.
 
 #include "model/LinkStore.h"
-#include "platform/Defaults.h"
+#include "platform/settings/Defaults.h"
 #include "settings/widgets/WidgetReorderController.h"
 #include "settings/widgets/WidgetSidebarRow.h"
 #include "settings/widgets/WidgetsSettingsView.h"

@@ -1,7 +1,6 @@
 #include "app/AppDelegate.h"
 #include "app/ExportFileOpener.h"
 #include "app/StartFailureAlert.h"
-#include "platform/Defaults.h"
 #include "platform/Dispatch.h"
 #include "platform/Strings.h"
 #include "platform/calendar/CalendarFileReader.h"
@@ -10,6 +9,7 @@
 #include "platform/desktop/Workspace.h"
 #include "platform/desktop/XcbHotKey.h"
 #include "platform/files/FileCoordinator.h"
+#include "platform/settings/Defaults.h"
 #include "platform/system/UnixSignals.h"
 
 #include <QApplication>

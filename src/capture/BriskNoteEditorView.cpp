@@ -6,11 +6,11 @@
 #include "model/LinkStore.h"
 #include "platform/AppEvents.h"
 #include "platform/Clock.h"
-#include "platform/Defaults.h"
 #include "platform/Log.h"
 #include "platform/Timings.h"
 #include "platform/look/Palette.h"
 #include "platform/look/PlainText.h"
+#include "platform/settings/Defaults.h"
 
 #include <QCoreApplication>
 #include <QEvent>

@@ -4,10 +4,10 @@
 #include "model/LinkCoding.h"
 #include "model/LinkStore.h"
 #include "platform/AppEvents.h"
-#include "platform/Defaults.h"
 #include "platform/Log.h"
 #include "platform/desktop/DesktopApps.h"
 #include "platform/desktop/Workspace.h"
+#include "platform/settings/Defaults.h"
 
 #include <QFileInfo>
 #include <QPointer>

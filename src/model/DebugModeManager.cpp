@@ -1,8 +1,8 @@
 #include "model/DebugModeManager.h"
 
 #include "platform/AppEvents.h"
-#include "platform/Defaults.h"
 #include "platform/Log.h"
+#include "platform/settings/Defaults.h"
 
 #include <QCoreApplication>
 #include <QScopedValueRollback>

@@ -3,10 +3,10 @@
 
 #include "model/DebugModeManager.h"
 #include "platform/AppEvents.h"
-#include "platform/Defaults.h"
 #include "platform/Log.h"
 #include "platform/Timings.h"
 #include "platform/desktop/Session.h"
+#include "platform/settings/Defaults.h"
 
 namespace marbletray {
 namespace {

@@ -1,9 +1,9 @@
 #include "model/LinkStore.h"
-#include "platform/Defaults.h"
 #include "platform/Dispatch.h"
 #include "platform/Strings.h"
 #include "platform/desktop/FileChooser.h"
 #include "platform/files/Bookmarks.h"
+#include "platform/settings/Defaults.h"
 
 #include <QDir>
 #include <QFile>

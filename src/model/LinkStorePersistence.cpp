@@ -1,10 +1,10 @@
 #include "model/LinkCoding.h"
 #include "model/LinkStore.h"
 #include "platform/Clock.h"
-#include "platform/Defaults.h"
 #include "platform/Dispatch.h"
 #include "platform/Log.h"
 #include "platform/files/Bookmarks.h"
+#include "platform/settings/Defaults.h"
 
 #include <QSet>
 #include <QVariantMap>

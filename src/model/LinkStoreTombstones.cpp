@@ -1,7 +1,7 @@
 #include "model/LinkCoding.h"
 #include "model/LinkStore.h"
 #include "platform/Clock.h"
-#include "platform/Defaults.h"
+#include "platform/settings/Defaults.h"
 
 #include <algorithm>
 

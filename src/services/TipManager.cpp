@@ -1,8 +1,8 @@
 #include "services/TipManager.h"
 
 #include "platform/Clock.h"
-#include "platform/Defaults.h"
 #include "platform/desktop/Workspace.h"
+#include "platform/settings/Defaults.h"
 
 #include <QPointer>
 

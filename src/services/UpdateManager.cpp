@@ -2,12 +2,12 @@
 
 #include "launch/CappedFetcher.h"
 #include "platform/Clock.h"
-#include "platform/Defaults.h"
 #include "platform/Log.h"
 #include "platform/Strings.h"
 #include "platform/Timings.h"
 #include "platform/desktop/Workspace.h"
 #include "platform/look/PlainText.h"
+#include "platform/settings/Defaults.h"
 #include "services/UpdatePresenter.h"
 
 #include <QNetworkRequest>

@@ -1,6 +1,6 @@
 #include "services/WelcomeSheet.h"
 
-#include "platform/Defaults.h"
+#include "platform/settings/Defaults.h"
 
 namespace marbletray {
 namespace WelcomeSheet {

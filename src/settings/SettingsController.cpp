@@ -3,9 +3,9 @@
 #include "model/LinkItemTables.h"
 #include "model/LinkStore.h"
 #include "platform/AppEvents.h"
-#include "platform/Defaults.h"
 #include "platform/Log.h"
 #include "platform/Strings.h"
+#include "platform/settings/Defaults.h"
 
 #include <QCollator>
 #include <QRandomGenerator>

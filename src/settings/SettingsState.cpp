@@ -1,6 +1,6 @@
 #include "settings/SettingsState.h"
 
-#include "platform/Defaults.h"
+#include "platform/settings/Defaults.h"
 
 namespace marbletray {
 

@@ -1,7 +1,7 @@
 #include "sync/ExportSettingsApplier.h"
 
 #include "platform/AppEvents.h"
-#include "platform/Defaults.h"
+#include "platform/settings/Defaults.h"
 #include "widgets/CalendarManager.h"
 #include "widgets/ClipboardManager.h"
 #include "widgets/NetworkManager.h"

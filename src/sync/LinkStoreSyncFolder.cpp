@@ -1,8 +1,8 @@
 #include "model/LinkStore.h"
-#include "platform/Defaults.h"
 #include "platform/Log.h"
 #include "platform/files/Bookmarks.h"
 #include "platform/files/FileCoordinator.h"
+#include "platform/settings/Defaults.h"
 
 #include <QFile>
 #include <QFileInfo>

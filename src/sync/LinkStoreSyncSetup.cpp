@@ -1,10 +1,10 @@
 #include "model/LinkStore.h"
 #include "platform/Clock.h"
-#include "platform/Defaults.h"
 #include "platform/Log.h"
 #include "platform/Strings.h"
 #include "platform/Timings.h"
 #include "platform/files/FileCoordinator.h"
+#include "platform/settings/Defaults.h"
 #include "sync/SyncSetupPrompt.h"
 
 #include <QFile>

@@ -3,10 +3,10 @@
 #include "model/DebugModeManager.h"
 #include "platform/AppEvents.h"
 #include "platform/Clock.h"
-#include "platform/Defaults.h"
 #include "platform/Log.h"
 #include "platform/calendar/CalendarSource.h"
 #include "platform/calendar/ICalendarSource.h"
+#include "platform/settings/Defaults.h"
 #include "widgets/CalendarSelection.h"
 
 #include <QCoreApplication>

@@ -2,11 +2,11 @@
 
 #include "model/DebugModeManager.h"
 #include "platform/AppEvents.h"
-#include "platform/Defaults.h"
 #include "platform/Log.h"
 #include "platform/desktop/Clipboard.h"
 #include "platform/desktop/Session.h"
 #include "platform/desktop/X11ClipboardReader.h"
+#include "platform/settings/Defaults.h"
 #include "widgets/ClipboardDetection.h"
 #include "widgets/PasteboardSnapshot.h"
 

@@ -2,10 +2,10 @@
 
 #include "model/DebugModeManager.h"
 #include "platform/AppEvents.h"
-#include "platform/Defaults.h"
 #include "platform/Log.h"
 #include "platform/Timings.h"
 #include "platform/desktop/Session.h"
+#include "platform/settings/Defaults.h"
 
 #include <algorithm>
 #include <cstring>

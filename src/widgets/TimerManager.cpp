@@ -3,10 +3,10 @@
 #include "model/DebugModeManager.h"
 #include "platform/AppEvents.h"
 #include "platform/Clock.h"
-#include "platform/Defaults.h"
 #include "platform/Log.h"
 #include "platform/desktop/Session.h"
 #include "platform/desktop/Sound.h"
+#include "platform/settings/Defaults.h"
 
 #include <QMetaType>
 

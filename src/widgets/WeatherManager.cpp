@@ -4,10 +4,10 @@
 #include "model/DebugModeManager.h"
 #include "platform/AppEvents.h"
 #include "platform/Clock.h"
-#include "platform/Defaults.h"
 #include "platform/Log.h"
 #include "platform/Timings.h"
 #include "platform/desktop/Session.h"
+#include "platform/settings/Defaults.h"
 #include "platform/system/GeoclueLocation.h"
 #include "widgets/WebGeocoder.h"
 

@@ -2,9 +2,9 @@
 
 #include "model/DebugModeManager.h"
 #include "platform/AppEvents.h"
-#include "platform/Defaults.h"
 #include "platform/Timings.h"
 #include "platform/Utf8Text.h"
+#include "platform/settings/Defaults.h"
 #include "platform/system/NmWiFiReader.h"
 
 #include <QPointer>

@@ -1,9 +1,9 @@
 #include "app/AppDelegate.h"
 #include "app/MenuBarManager.h"
-#include "platform/Defaults.h"
 #include "platform/Strings.h"
 #include "platform/desktop/HotKey.h"
 #include "platform/desktop/Workspace.h"
+#include "platform/settings/Defaults.h"
 #include "support/TempEnvironment.h"
 
 #include <QApplication>

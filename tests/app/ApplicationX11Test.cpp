@@ -3,7 +3,7 @@
 
 #include "model/LinkCoding.h"
 #include "model/LinkStore.h"
-#include "platform/Defaults.h"
+#include "platform/settings/Defaults.h"
 #include "support/LinkTrees.h"
 #include "support/X11Server.h"
 #include "sync/ExportCoding.h"

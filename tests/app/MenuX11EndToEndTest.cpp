@@ -6,7 +6,7 @@
 
 #include "launch/BriskLaunchManager.h"
 #include "model/LinkItem.h"
-#include "platform/Defaults.h"
+#include "platform/settings/Defaults.h"
 #include "support/Images.h"
 #include "support/LinkTrees.h"
 #include "support/PrivateBus.h"

@@ -7,7 +7,7 @@
 #include "model/LinkCoding.h"
 #include "model/LinkItem.h"
 #include "model/LinkStore.h"
-#include "platform/Defaults.h"
+#include "platform/settings/Defaults.h"
 #include "support/PrivateBus.h"
 #include "support/X11AppTest.h"
 #include "support/X11Server.h"

@@ -1,6 +1,6 @@
 // The settings document as a whole: whatever it reads, it writes, and what it writes reads
 // back completely and is written again byte for byte (load, save, load is stable).
-#include "platform/SettingsDocument.h"
+#include "platform/settings/SettingsDocument.h"
 
 #include <QByteArray>
 #include <QString>

@@ -2,7 +2,7 @@
 #include "menu/NoteEditPopoverView.h"
 #include "model/LinkStore.h"
 #include "platform/AppEvents.h"
-#include "platform/Defaults.h"
+#include "platform/settings/Defaults.h"
 #include "support/TempEnvironment.h"
 #include "views/ColorGridView.h"
 

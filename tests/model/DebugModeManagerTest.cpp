@@ -1,7 +1,7 @@
 #include "model/DebugModeManager.h"
 
 #include "platform/AppEvents.h"
-#include "platform/Defaults.h"
+#include "platform/settings/Defaults.h"
 #include "support/LogCapture.h"
 #include "support/TempEnvironment.h"
 

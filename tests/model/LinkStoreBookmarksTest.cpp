@@ -1,8 +1,8 @@
 #include "model/DebugModeManager.h"
 #include "model/LinkStore.h"
-#include "platform/Defaults.h"
 #include "platform/desktop/FileChooser.h"
 #include "platform/files/Bookmarks.h"
+#include "platform/settings/Defaults.h"
 #include "support/LinkTrees.h"
 #include "support/TempEnvironment.h"
 

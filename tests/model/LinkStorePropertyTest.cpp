@@ -1,5 +1,5 @@
 #include "model/LinkStore.h"
-#include "platform/Defaults.h"
+#include "platform/settings/Defaults.h"
 #include "support/LinkTrees.h"
 #include "support/TempEnvironment.h"
 

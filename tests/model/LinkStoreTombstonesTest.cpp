@@ -1,7 +1,7 @@
 #include "model/DebugModeManager.h"
 #include "model/LinkCoding.h"
 #include "model/LinkStore.h"
-#include "platform/Defaults.h"
+#include "platform/settings/Defaults.h"
 #include "support/LinkTrees.h"
 #include "support/TempEnvironment.h"
 

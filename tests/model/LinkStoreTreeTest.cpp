@@ -1,6 +1,6 @@
 #include "model/LinkStore.h"
-#include "platform/Defaults.h"
 #include "platform/desktop/FileChooser.h"
+#include "platform/settings/Defaults.h"
 #include "support/LinkTrees.h"
 #include "support/TempEnvironment.h"
 

@@ -1,7 +1,7 @@
 #include "app/AppDelegate.h"
 
 #include "launch/CappedFetcher.h"
-#include "platform/Defaults.h"
+#include "platform/settings/Defaults.h"
 #include "services/TipManager.h"
 #include "services/UpdateManager.h"
 #include "support/LogCapture.h"

@@ -1,6 +1,6 @@
 #include "services/TipManager.h"
 
-#include "platform/Defaults.h"
+#include "platform/settings/Defaults.h"
 #include "support/FakeWorkspace.h"
 #include "support/TempEnvironment.h"
 

@@ -2,9 +2,9 @@
 
 #include "FakeUpdatePresenter.h"
 #include "launch/CappedFetcher.h"
-#include "platform/Defaults.h"
 #include "platform/Strings.h"
 #include "platform/Timings.h"
+#include "platform/settings/Defaults.h"
 #include "support/FakeWorkspace.h"
 #include "support/LogCapture.h"
 #include "support/TempEnvironment.h"

@@ -1,8 +1,8 @@
 #include "services/UpdateSettingsView.h"
 
 #include "launch/CappedFetcher.h"
-#include "platform/Defaults.h"
 #include "platform/Strings.h"
+#include "platform/settings/Defaults.h"
 #include "services/UpdateManager.h"
 #include "support/TempEnvironment.h"
 #include "support/TestHttpServer.h"

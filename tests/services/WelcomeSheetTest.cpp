@@ -1,7 +1,7 @@
 #include "services/WelcomeSheet.h"
 
 #include "model/DebugModeManager.h"
-#include "platform/Defaults.h"
+#include "platform/settings/Defaults.h"
 
 #include "support/TempEnvironment.h"
 

@@ -2,9 +2,9 @@
 
 #include "model/LinkStore.h"
 #include "platform/AppEvents.h"
-#include "platform/Defaults.h"
 #include "platform/Dispatch.h"
 #include "platform/Strings.h"
+#include "platform/settings/Defaults.h"
 #include "support/Images.h"
 #include "support/LinkTrees.h"
 #include "support/TempEnvironment.h"

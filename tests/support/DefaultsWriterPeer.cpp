@@ -2,7 +2,7 @@
 // through the settings writer, as fast as it can, until it is killed. Each document holds
 // "round" and "blob", a value of some megabytes made from the round (`blobOf` below, kept
 // in step with the test). Says "ready" once the first document is on disk.
-#include "platform/Defaults.h"
+#include "platform/settings/Defaults.h"
 
 #include <QCoreApplication>
 #include <QTimer>

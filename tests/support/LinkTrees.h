@@ -3,7 +3,7 @@
 #include "model/LinkCoding.h"
 #include "model/LinkItem.h"
 #include "model/LinkStore.h"
-#include "platform/Defaults.h"
+#include "platform/settings/Defaults.h"
 
 #include <QUuid>
 

@@ -18,9 +18,9 @@
 // Options: --auto-sync-ms, --poll-ms, --debounce-ms (the short durations of the tests).
 #include "model/LinkItem.h"
 #include "model/LinkStore.h"
-#include "platform/Defaults.h"
 #include "platform/Timings.h"
 #include "platform/files/FileCoordinator.h"
+#include "platform/settings/Defaults.h"
 #include "support/PortableTree.h"
 #include "widgets/NetworkManager.h"
 #include "widgets/SystemInfoManager.h"

@@ -2,17 +2,17 @@
 
 #include "launch/BriskLaunchManager.h"
 #include "launch/CappedFetcher.h"
-#include "platform/Defaults.h"
-#include "widgets/NetworkManager.h"
-#include "widgets/SystemInfoManager.h"
-#include "widgets/WeatherManager.h"
-#include "widgets/WiFiManager.h"
-#include "widgets/CalendarManager.h"
-#include "widgets/ClipboardManager.h"
-#include "widgets/TimerManager.h"
-#include "widgets/WidgetOrderManager.h"
+#include "platform/settings/Defaults.h"
 #include "services/TipManager.h"
 #include "services/UpdateManager.h"
+#include "widgets/CalendarManager.h"
+#include "widgets/ClipboardManager.h"
+#include "widgets/NetworkManager.h"
+#include "widgets/SystemInfoManager.h"
+#include "widgets/TimerManager.h"
+#include "widgets/WeatherManager.h"
+#include "widgets/WiFiManager.h"
+#include "widgets/WidgetOrderManager.h"
 
 #include <QDir>
 #include <QFile>

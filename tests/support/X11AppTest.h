@@ -4,7 +4,7 @@
 // server and a private session bus, with temporary HOME and XDG folders, driven by xdotool
 // as a user would drive it.
 
-#include "platform/Defaults.h"
+#include "platform/settings/Defaults.h"
 #include "support/PrivateBus.h"
 #include "support/X11Server.h"
 

@@ -1,8 +1,8 @@
 #include "model/DebugModeManager.h"
 #include "model/LinkStore.h"
-#include "platform/Defaults.h"
 #include "platform/Timings.h"
 #include "platform/files/FileCoordinator.h"
+#include "platform/settings/Defaults.h"
 #include "support/PortableTree.h"
 #include "support/TempEnvironment.h"
 

@@ -1,7 +1,7 @@
 #include "launch/BriskLaunchManager.h"
 #include "model/DebugModeManager.h"
 #include "model/LinkStore.h"
-#include "platform/Defaults.h"
+#include "platform/settings/Defaults.h"
 #include "platform/system/HostName.h"
 #include "support/LinkTrees.h"
 #include "support/TempEnvironment.h"

@@ -1,8 +1,8 @@
 #include "launch/BriskLaunchManager.h"
 #include "model/DebugModeManager.h"
 #include "model/LinkStore.h"
-#include "platform/Defaults.h"
 #include "platform/desktop/DesktopApps.h"
+#include "platform/settings/Defaults.h"
 #include "support/TempEnvironment.h"
 #include "sync/ExportCoding.h"
 

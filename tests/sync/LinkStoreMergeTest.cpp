@@ -1,6 +1,6 @@
 #include "model/DebugModeManager.h"
 #include "model/LinkStore.h"
-#include "platform/Defaults.h"
+#include "platform/settings/Defaults.h"
 #include "support/Dates.h"
 #include "support/LinkTrees.h"
 #include "support/LogCapture.h"

@@ -1,7 +1,7 @@
 #include "model/DebugModeManager.h"
 #include "model/LinkStore.h"
-#include "platform/Defaults.h"
 #include "platform/files/Bookmarks.h"
+#include "platform/settings/Defaults.h"
 #include "support/LogCapture.h"
 #include "support/TempEnvironment.h"
 

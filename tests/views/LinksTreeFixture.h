@@ -1,7 +1,7 @@
 #pragma once
 
 #include "model/LinkStore.h"
-#include "platform/Defaults.h"
+#include "platform/settings/Defaults.h"
 #include "support/FakeExistenceChecker.h"
 #include "support/LinkTrees.h"
 #include "support/TempEnvironment.h"

@@ -3,7 +3,7 @@
 #include "views/LinksTreeView.h"
 
 #include "model/LinkStore.h"
-#include "platform/Defaults.h"
+#include "platform/settings/Defaults.h"
 #include "support/LinkTrees.h"
 #include "support/TempEnvironment.h"
 #include "support/X11Server.h"

@@ -2,8 +2,8 @@
 
 #include "model/DebugModeManager.h"
 #include "platform/AppEvents.h"
-#include "platform/Defaults.h"
 #include "platform/calendar/CalendarSource.h"
+#include "platform/settings/Defaults.h"
 #include "support/TempEnvironment.h"
 #include "support/Waits.h"
 

@@ -2,9 +2,9 @@
 
 #include "model/DebugModeManager.h"
 #include "platform/AppEvents.h"
-#include "platform/Defaults.h"
 #include "platform/desktop/Clipboard.h"
 #include "platform/desktop/Session.h"
+#include "platform/settings/Defaults.h"
 #include "support/Images.h"
 #include "support/LogCapture.h"
 #include "support/MimeData.h"

@@ -1,8 +1,8 @@
 #include "widgets/ClipboardManager.h"
 
-#include "platform/Defaults.h"
 #include "platform/Timings.h"
 #include "platform/desktop/Clipboard.h"
+#include "platform/settings/Defaults.h"
 #include "support/TempEnvironment.h"
 #include "support/Waits.h"
 #include "support/X11Server.h"

@@ -2,9 +2,9 @@
 // huge copy is read only up to the cap, and never on the main thread.
 
 #include "platform/desktop/Clipboard.h"
-#include "platform/Defaults.h"
 #include "platform/Timings.h"
 #include "platform/desktop/X11ClipboardReader.h"
+#include "platform/settings/Defaults.h"
 #include "support/TempEnvironment.h"
 #include "support/X11Server.h"
 #include "widgets/ClipboardDetection.h"

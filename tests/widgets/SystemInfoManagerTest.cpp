@@ -2,9 +2,9 @@
 
 #include "model/DebugModeManager.h"
 #include "platform/AppEvents.h"
-#include "platform/Defaults.h"
 #include "platform/Timings.h"
 #include "platform/desktop/Session.h"
+#include "platform/settings/Defaults.h"
 #include "support/LogCapture.h"
 #include "support/TempEnvironment.h"
 #include "support/Waits.h"

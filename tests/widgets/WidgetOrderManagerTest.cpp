@@ -2,7 +2,7 @@
 
 #include "model/DebugModeManager.h"
 #include "platform/AppEvents.h"
-#include "platform/Defaults.h"
+#include "platform/settings/Defaults.h"
 #include "support/TempEnvironment.h"
 
 #include <QSignalSpy>

@@ -1,6 +1,6 @@
 #include "platform/files/SyncFolder.h"
 
-#include "platform/Defaults.h"
+#include "platform/settings/Defaults.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,9 +1,9 @@
 #include "settings/preferences/PreferencesController.h"
 
 #include "platform/AppEvents.h"
-#include "platform/Defaults.h"
 #include "platform/Log.h"
 #include "platform/Strings.h"
+#include "platform/settings/Defaults.h"
 #include "services/LaunchAtLoginManager.h"
 #include "sync/SyncChanges.h"
 

@@ -1,9 +1,9 @@
 #include "settings/preferences/PreferencesView.h"
 
-#include "platform/Defaults.h"
 #include "platform/Strings.h"
 #include "platform/desktop/FileDialogChooser.h"
 #include "platform/look/Symbols.h"
+#include "platform/settings/Defaults.h"
 #include "services/TipManager.h"
 #include "settings/preferences/AboutSettingsTab.h"
 #include "settings/preferences/GeneralSettingsTab.h"

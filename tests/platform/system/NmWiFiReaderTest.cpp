@@ -1,8 +1,8 @@
 #include "platform/system/NmWiFiReader.h"
 
 #include "platform/AppEvents.h"
-#include "platform/Defaults.h"
 #include "platform/Timings.h"
+#include "platform/settings/Defaults.h"
 #include "platform/system/PrimaryInterface.h"
 #include "support/FakeNetworkManager.h"
 #include "support/NetFixture.h"

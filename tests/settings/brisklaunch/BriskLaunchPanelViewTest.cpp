@@ -3,7 +3,7 @@
 #include "launch/BriskLaunchManager.h"
 #include "model/LinkStore.h"
 #include "platform/AppEvents.h"
-#include "platform/Defaults.h"
+#include "platform/settings/Defaults.h"
 #include "settings/brisklaunch/BriskLaunchSlotView.h"
 #include "settings/brisklaunch/DesktopAppChooser.h"
 #include "settings/brisklaunch/DesktopAppListModel.h"

@@ -1,7 +1,7 @@
 #include "settings/brisklaunch/BriskLaunchSlotView.h"
 
 #include "launch/BriskLaunchManager.h"
-#include "platform/Defaults.h"
+#include "platform/settings/Defaults.h"
 #include "support/FakeDesktopApps.h"
 #include "support/TempEnvironment.h"
 

@@ -4,7 +4,7 @@
 
 #include "launch/BriskLaunchManager.h"
 #include "model/LinkStore.h"
-#include "platform/Defaults.h"
+#include "platform/settings/Defaults.h"
 #include "settings/brisklaunch/BriskLaunchPanelView.h"
 #include "settings/brisklaunch/BriskLaunchSlotView.h"
 #include "settings/brisklaunch/DesktopAppListModel.h"

@@ -2,9 +2,9 @@
 
 #include "model/DebugModeManager.h"
 #include "model/LinkStore.h"
-#include "platform/Defaults.h"
 #include "platform/Strings.h"
 #include "platform/desktop/FileChooser.h"
+#include "platform/settings/Defaults.h"
 #include "services/WelcomeSheet.h"
 #include "settings/SettingsView.h"
 #include "support/FakeExistenceChecker.h"

@@ -2,8 +2,8 @@
 
 #include "model/LinkStore.h"
 #include "platform/AppEvents.h"
-#include "platform/Defaults.h"
 #include "platform/Strings.h"
+#include "platform/settings/Defaults.h"
 #include "support/LinkTrees.h"
 #include "support/TempEnvironment.h"
 #include "sync/SyncChanges.h"

@@ -2,7 +2,7 @@
 
 #include "model/LinkStore.h"
 #include "platform/AppEvents.h"
-#include "platform/Defaults.h"
+#include "platform/settings/Defaults.h"
 #include "settings/widgets/WidgetColorPicker.h"
 #include "settings/widgets/panels/ClipboardPanel.h"
 #include "support/TempEnvironment.h"

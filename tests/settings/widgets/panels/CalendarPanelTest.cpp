@@ -1,9 +1,9 @@
 #include "settings/widgets/panels/CalendarPanel.h"
 
 #include "platform/AppEvents.h"
-#include "platform/Defaults.h"
 #include "platform/calendar/CalendarSource.h"
 #include "platform/desktop/FileChooser.h"
+#include "platform/settings/Defaults.h"
 #include "settings/widgets/WidgetColorPicker.h"
 #include "settings/widgets/panels/CalendarLocationsView.h"
 #include "support/InstalledStrings.h"

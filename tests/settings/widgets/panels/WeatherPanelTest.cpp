@@ -1,7 +1,7 @@
 #include "settings/widgets/panels/WeatherPanel.h"
 
 #include "platform/AppEvents.h"
-#include "platform/Defaults.h"
+#include "platform/settings/Defaults.h"
 #include "settings/widgets/WidgetPreviews.h"
 #include "settings/widgets/WidgetStyleCard.h"
 #include "support/TempEnvironment.h"

@@ -1,8 +1,8 @@
 #include "settings/widgets/panels/WiFiPanel.h"
 
 #include "platform/AppEvents.h"
-#include "platform/Defaults.h"
 #include "platform/look/Palette.h"
+#include "platform/settings/Defaults.h"
 #include "support/TempEnvironment.h"
 #include "widgets/WiFiManager.h"
 

@@ -1,4 +1,4 @@
-#include "platform/DeferredBytes.h"
+#include "platform/settings/DeferredBytes.h"
 
 #include <mutex>
 #include <optional>

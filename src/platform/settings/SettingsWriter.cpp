@@ -1,8 +1,8 @@
-#include "platform/SettingsWriter.h"
+#include "platform/settings/SettingsWriter.h"
 
-#include "platform/DeferredBytes.h"
 #include "platform/Log.h"
-#include "platform/SettingsDocument.h"
+#include "platform/settings/DeferredBytes.h"
+#include "platform/settings/SettingsDocument.h"
 
 #include "platform/OwnTemporaryFile.h"
 

@@ -1,6 +1,6 @@
-#include "platform/Defaults.h"
+#include "platform/settings/Defaults.h"
 #include "platform/OwnTemporaryFile.h"
-#include "platform/SettingsDocument.h"
+#include "platform/settings/SettingsDocument.h"
 
 #include "support/Dates.h"
 #include "support/LogCapture.h"

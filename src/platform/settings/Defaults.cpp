@@ -1,10 +1,10 @@
-#include "platform/Defaults.h"
+#include "platform/settings/Defaults.h"
 
 #include "platform/Clock.h"
 #include "platform/Log.h"
 #include "platform/OwnTemporaryFile.h"
-#include "platform/SettingsDocument.h"
 #include "platform/Timings.h"
+#include "platform/settings/SettingsDocument.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "platform/SettingsDocument.h"
+#include "platform/settings/SettingsDocument.h"
 
 #include "support/Dates.h"
 #include "support/StoredValues.h"

@@ -1,4 +1,4 @@
-#include "platform/SettingsDocument.h"
+#include "platform/settings/SettingsDocument.h"
 
 #include "platform/JsonReader.h"
 #include "platform/JsonWriter.h"

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "platform/DeferredBytes.h"
-#include "platform/SettingsDocument.h"
-#include "platform/SettingsWriter.h"
+#include "platform/settings/DeferredBytes.h"
+#include "platform/settings/SettingsDocument.h"
+#include "platform/settings/SettingsWriter.h"
 
 #include <QByteArray>
 #include <QDateTime>
