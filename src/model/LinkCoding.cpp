@@ -2,9 +2,9 @@
 
 #include "model/LinkRecordKeys.h"
 #include "model/LinkRecordWriter.h"
-#include "platform/JsonReader.h"
 #include "platform/Log.h"
 #include "platform/Utf8Text.h"
+#include "platform/json/JsonReader.h"
 
 #include <iterator>
 #include <string_view>

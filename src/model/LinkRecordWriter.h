@@ -3,7 +3,7 @@
 #include "model/LinkCoding.h"
 #include "model/LinkItem.h"
 #include "model/LinkRecordKeys.h"
-#include "platform/JsonWriter.h"
+#include "platform/json/JsonWriter.h"
 
 #include <QByteArray>
 

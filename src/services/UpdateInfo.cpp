@@ -1,7 +1,7 @@
 #include "services/UpdateInfo.h"
 
-#include "platform/JsonReader.h"
 #include "platform/Utf8Text.h"
+#include "platform/json/JsonReader.h"
 
 #include <nlohmann/json.hpp>
 

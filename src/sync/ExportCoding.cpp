@@ -2,9 +2,9 @@
 
 #include "model/LinkDates.h"
 #include "model/LinkRecordWriter.h"
-#include "platform/JsonWriter.h"
 #include "platform/Utf8Text.h"
 #include "platform/files/OutsideFile.h"
+#include "platform/json/JsonWriter.h"
 
 
 #include <limits>

@@ -1,7 +1,7 @@
 #include "widgets/OpenMeteoResponse.h"
 
 #include "model/LinkCoding.h"
-#include "platform/JsonFields.h"
+#include "platform/json/JsonFields.h"
 
 #include <nlohmann/json.hpp>
 

@@ -1,8 +1,8 @@
 #include "widgets/WeatherData.h"
 
 #include "model/LinkCoding.h"
-#include "platform/JsonFields.h"
 #include "platform/Strings.h"
+#include "platform/json/JsonFields.h"
 
 #include <nlohmann/json.hpp>
 

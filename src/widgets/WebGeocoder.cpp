@@ -3,8 +3,8 @@
 #include "launch/CappedFetcher.h"
 #include "model/LinkCoding.h"
 #include "platform/Clock.h"
-#include "platform/JsonFields.h"
 #include "platform/Timings.h"
+#include "platform/json/JsonFields.h"
 
 #include <QLocale>
 #include <QNetworkRequest>

@@ -3,7 +3,7 @@
 // writer and the JSON document path write the same bytes; the compact text indented is the
 // pretty text.
 #include "model/LinkCoding.h"
-#include "platform/JsonWriter.h"
+#include "platform/json/JsonWriter.h"
 
 #include <QByteArray>
 

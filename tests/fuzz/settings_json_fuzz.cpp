@@ -6,7 +6,7 @@
 // in for the parser means agreeing with it on every input: both accept or both refuse, and
 // an accepted text reads as the same value. The depth cap must refuse exactly the texts
 // nested deeper than asked.
-#include "platform/JsonReader.h"
+#include "platform/json/JsonReader.h"
 
 #include <QByteArrayView>
 #include <QString>

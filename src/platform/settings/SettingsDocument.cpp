@@ -1,9 +1,9 @@
 #include "platform/settings/SettingsDocument.h"
 
-#include "platform/JsonReader.h"
-#include "platform/JsonWriter.h"
 #include "platform/Log.h"
 #include "platform/Utf8Text.h"
+#include "platform/json/JsonReader.h"
+#include "platform/json/JsonWriter.h"
 
 #include <nlohmann/json.hpp>
 

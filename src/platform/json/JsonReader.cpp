@@ -1,4 +1,4 @@
-#include "platform/JsonReader.h"
+#include "platform/json/JsonReader.h"
 
 #include <QByteArray>
 
