@@ -32,6 +32,7 @@
 #include <QTemporaryDir>
 #include <QTreeView>
 
+#include "BenchFakes.h"
 #include "StoreBenchTree.h"
 #include "TimingReporter.h"
 #include "WidgetBench.h"
@@ -45,22 +46,8 @@ using namespace marbletray;
 
 namespace {
 
-// Existence tests are background work; the figures here are about the main thread.
-class SilentChecker final : public ExistenceChecker
-{
-public:
-    void check(const QString&, QObject*, std::function<void(bool)>) override {}
-    void inspect(const QString&, QObject*, std::function<void(PathKind)>) override {}
-};
-
-// Nothing is opened while measuring.
-class NullWorkspace final : public Workspace
-{
-public:
-    void openAsync(const QUrl&, std::function<void()>) override {}
-    void openViaFinder(const QUrl&) override {}
-    void reveal(const QString&) override {}
-};
+using bench::NullWorkspace;
+using bench::SilentChecker;
 
 constexpr QSize windowSize(800, 600);
 

@@ -20,6 +20,22 @@ std::optional<QString> runDialog(QFileDialog& dialog)
     return QDir::cleanPath(QFileInfo(chosen.constFirst()).absoluteFilePath());
 }
 
+/// A save dialog for one kind of file, opening where `suggestedPath` points.
+std::optional<QString> chooseSaveDestination(const QString& suggestedPath, const QString& message,
+                                             const QString& nameFilter, const QString& suffix)
+{
+    QFileDialog dialog;
+    dialog.setWindowModality(Qt::ApplicationModal);
+    dialog.setWindowTitle(message);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setNameFilter(nameFilter);
+    dialog.setDefaultSuffix(suffix);
+    dialog.setDirectory(QFileInfo(suggestedPath).absolutePath());
+    dialog.selectFile(QFileInfo(suggestedPath).fileName());
+    return runDialog(dialog);
+}
+
 } // namespace
 
 QString FileDialogChooser::relocationStartFolder(const QString& missingPath)
@@ -88,31 +104,14 @@ std::optional<QString> FileDialogChooser::chooseCalendarFolder(const QString& st
 std::optional<QString> FileDialogChooser::chooseExportDestination(const QString& suggestedPath,
                                                                   const QString& message)
 {
-    QFileDialog dialog;
-    dialog.setWindowModality(Qt::ApplicationModal);
-    dialog.setWindowTitle(message);
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setNameFilter(QStringLiteral("marbleTray (*.mtexport)"));
-    dialog.setDefaultSuffix(QStringLiteral("mtexport"));
-    dialog.setDirectory(QFileInfo(suggestedPath).absolutePath());
-    dialog.selectFile(QFileInfo(suggestedPath).fileName());
-    return runDialog(dialog);
+    return chooseSaveDestination(suggestedPath, message, QStringLiteral("marbleTray (*.mtexport)"),
+                                 QStringLiteral("mtexport"));
 }
 
 std::optional<QString> FileDialogChooser::chooseCopyDestination(const QString& suggestedPath,
                                                                 const QString& message)
 {
-    QFileDialog dialog;
-    dialog.setWindowModality(Qt::ApplicationModal);
-    dialog.setWindowTitle(message);
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setNameFilter(QStringLiteral("JSON (*.json)"));
-    dialog.setDefaultSuffix(QStringLiteral("json"));
-    dialog.setDirectory(QFileInfo(suggestedPath).absolutePath());
-    dialog.selectFile(QFileInfo(suggestedPath).fileName());
-    return runDialog(dialog);
+    return chooseSaveDestination(suggestedPath, message, QStringLiteral("JSON (*.json)"), QStringLiteral("json"));
 }
 
 std::optional<QString> FileDialogChooser::chooseImportFile(const QString& startFolder, const QString& message)
