@@ -411,8 +411,9 @@ TEST(ICalendarSourceTest, aReadingHeldStillIsReadNotSkipped)
     ASSERT_TRUE(expected.has_value());
     ASSERT_GT(expected->size(), 500u);
 
-    // Half a second of processor time for the file: far more than it needs.
-    ICalendarSource source(std::chrono::milliseconds(500));
+    // Three seconds of processor time for the file: more than it needs even under the
+    // sanitizers, and less than the first time it is held still.
+    ICalendarSource source(std::chrono::milliseconds(3000));
     test::LogCapture capture;
     std::atomic<bool> done{false};
     std::vector<CalendarEvent> events;
@@ -436,7 +437,7 @@ TEST(ICalendarSourceTest, aReadingHeldStillIsReadNotSkipped)
         ::kill(child, SIGSTOP);
         std::this_thread::sleep_for(std::chrono::milliseconds(first ? 4000 : 250));
         ::kill(child, SIGCONT);
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     reader.join();
     EXPECT_NE(child, 0) << "the reading child was never seen";
