@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 
+#include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
 #include <sys/prctl.h>
@@ -39,6 +40,26 @@ constexpr quint32 maxFrameBytes = 256u * 1024u * 1024u;
 constexpr std::chrono::milliseconds startAllowance{2000};
 // How often the parent looks at the processor time of its child.
 constexpr std::chrono::milliseconds lookInterval{50};
+
+// Whether the child is running or waiting for a processor ('R' in /proc/<pid>/stat). A
+// child that waits for a processor on a busy machine is not blocked; one asleep on a read,
+// stopped or unreadable here counts as blocked.
+bool isRunnable(pid_t pid)
+{
+    const std::string path = "/proc/" + std::to_string(pid) + "/stat";
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    char text[512];
+    const ssize_t n = ::read(fd, text, sizeof text - 1);
+    ::close(fd);
+    if (n <= 0)
+        return false;
+    text[n] = '\0';
+    // The name in brackets may hold anything: the state follows the last ')'.
+    const char* end = std::strrchr(text, ')');
+    return end != nullptr && end[1] == ' ' && end[2] == 'R';
+}
 
 QHash<QByteArray, CalendarFileReader::ReadOne>& readings()
 {
@@ -251,8 +272,8 @@ std::vector<Outcome> CalendarFileReader::readIsolated(const QByteArray& name, co
 
         // The budget is the processor time the child spends on a file, not the time that
         // passes: on a busy machine a child waits for a processor, and one held still (a
-        // debugger, SIGSTOP) spends nothing. Only a child that stays blocked for long is
-        // ended by the clock on the wall.
+        // debugger, SIGSTOP) spends nothing. Only a child that stays blocked (asleep or
+        // stopped, not waiting for a processor) for long is ended by the clock on the wall.
         clockid_t childClock = 0;
         const bool hasChildClock = ::clock_getcpuclockid(pid, &childClock) == 0;
         const auto processorTime = [&]() -> std::optional<std::chrono::nanoseconds> {
@@ -267,7 +288,10 @@ std::vector<Outcome> CalendarFileReader::readIsolated(const QByteArray& name, co
         std::chrono::nanoseconds spentBefore{0};
         std::chrono::nanoseconds allowed = startAllowance + limit;
         ReaderClock::time_point began = ReaderClock::now();
-        ReaderClock::time_point blockedDeadline = began + startAllowance + blockedLimit;
+        // The time the child spent not runnable, counted at each look.
+        ReaderClock::time_point looked = began;
+        std::chrono::nanoseconds blocked{0};
+        std::chrono::nanoseconds blockedAllowed = startAllowance + blockedLimit;
         QByteArray buffer;
         bool killed = false;
         bool garbled = false;
@@ -277,12 +301,15 @@ std::vector<Outcome> CalendarFileReader::readIsolated(const QByteArray& name, co
             // Without the child's clock (never on Linux), the time that passed stands for it.
             const std::chrono::nanoseconds spent =
                 processorTime().value_or(spentBefore + (now - began)) - spentBefore;
-            if (spent > allowed || now >= blockedDeadline) {
+            if (!isRunnable(pid))
+                blocked += now - looked;
+            looked = now;
+            if (spent > allowed || blocked >= blockedAllowed) {
                 ::kill(pid, SIGKILL);
                 killed = true;
                 break;
             }
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(blockedDeadline - now);
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(blockedAllowed - blocked);
             pollfd watch{fds[0], POLLIN, 0};
             const int ready =
                 ::poll(&watch, 1, int(std::max<qint64>(1, std::min(left, lookInterval).count())));
@@ -324,7 +351,9 @@ std::vector<Outcome> CalendarFileReader::readIsolated(const QByteArray& name, co
                 began = ReaderClock::now();
                 spentBefore = processorTime().value_or(spentBefore);
                 allowed = limit;
-                blockedDeadline = began + blockedLimit;
+                looked = began;
+                blocked = std::chrono::nanoseconds{0};
+                blockedAllowed = blockedLimit;
             }
         }
         if (!sent || garbled)

@@ -53,8 +53,9 @@ public:
 
     /// One outcome per file of `files`, in order, as the reading `name` gives them for
     /// `request`. `limit` is the processor time one file may take in the child before it is
-    /// killed, `blockedLimit` the time on the clock (the first file of each child also gets
-    /// the child's start).
+    /// killed, `blockedLimit` the time on the clock the child may spend neither running nor
+    /// waiting for a processor (asleep or stopped); the first file of each child also gets
+    /// the child's start.
     static std::vector<Outcome> readIsolated(const QByteArray& name, const QByteArray& request,
                                              const QStringList& files, std::chrono::milliseconds limit,
                                              std::chrono::milliseconds blockedLimit = defaultBlockedLimit);

@@ -16,11 +16,14 @@
 #include <csignal>
 #include <future>
 #include <mutex>
+#include <ctime>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sched.h>
 #include <spawn.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
@@ -65,7 +68,8 @@ void tellPid(const QString& path)
 // Stands for libical: "spins" never returns (a rule it walks for hours), "blocks" waits
 // for good without spending anything (a file that never answers), "tell:<file>" writes the
 // reading process's id to the file and blocks, "dies" ends the reading process, "bad" is
-// not iCalendar, "slow" gives up on its own budget, "locks" takes the library's lock.
+// not iCalendar, "slow" gives up on its own budget, "locks" takes the library's lock,
+// "cpu:<ms>" spends that much processor time and is read.
 ReaderOutcome readFixture(const QByteArray& request, const QString& path)
 {
     ReaderOutcome outcome;
@@ -83,6 +87,16 @@ ReaderOutcome readFixture(const QByteArray& request, const QString& path)
         std::atomic<bool> forever{true};
         while (forever.load()) {
         }
+    }
+    if (path.startsWith(QLatin1String("cpu:"))) {
+        // Spends that much processor time, however long it has to wait for a processor.
+        const auto wanted = std::chrono::milliseconds(path.mid(4).toInt());
+        timespec start{};
+        ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &start);
+        timespec now = start;
+        while (std::chrono::seconds(now.tv_sec - start.tv_sec) + std::chrono::nanoseconds(now.tv_nsec - start.tv_nsec) <
+               wanted)
+            ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
     }
     if (path == QLatin1String("dies"))
         ::_exit(3);
@@ -179,6 +193,35 @@ TEST(CalendarFileReaderTest, aBlockedChildIsKilledOnTheClockAndTheOtherFilesAreR
     EXPECT_EQ(outcomes[0].kind, ReaderOutcome::Kind::Events);
     EXPECT_EQ(outcomes[1].kind, ReaderOutcome::Kind::TimedOut);
     EXPECT_EQ(outcomes[2].kind, ReaderOutcome::Kind::Events);
+}
+
+TEST(CalendarFileReaderTest, aChildWaitingForAProcessorIsNotTakenForABlockedOne)
+{
+    // The child shares one processor with four busy threads, so each file waits far longer
+    // for a processor than its blocked limit; it is never asleep.
+    cpu_set_t before;
+    ASSERT_EQ(::sched_getaffinity(0, sizeof before, &before), 0);
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(::sched_getcpu(), &one);
+    ASSERT_EQ(::sched_setaffinity(0, sizeof one, &one), 0);
+    std::atomic<bool> busy{true};
+    std::vector<std::thread> spinners;
+    for (int i = 0; i < 4; ++i)
+        spinners.emplace_back([&busy] {
+            while (busy.load(std::memory_order_relaxed)) {
+            }
+        });
+    const QStringList files{QStringLiteral("a"), QStringLiteral("cpu:200"), QStringLiteral("cpu:200")};
+    const std::vector<ReaderOutcome> outcomes = CalendarFileReader::readIsolated(
+        "fixture", "fixture request", files, std::chrono::milliseconds(20000), std::chrono::milliseconds(300));
+    busy = false;
+    for (std::thread& spinner : spinners)
+        spinner.join();
+    ::sched_setaffinity(0, sizeof before, &before);
+    ASSERT_EQ(outcomes.size(), 3u);
+    for (const ReaderOutcome& outcome : outcomes)
+        EXPECT_EQ(outcome.kind, ReaderOutcome::Kind::Events);
 }
 
 // Set in the process that plays the parent in `aChildEndsWithItsParent`: where its child
