@@ -420,16 +420,21 @@ public:
     ExportResult exportJSON() const;
     /// The document `exportJSON` writes, as a record.
     ExportData currentExportData() const;
-    /// The document before its links are encoded (no checksum): the portable tree and the
-    /// settings as they are now. Cheap; `encodeExport` can then run on any thread.
+    /// The document before its links are made portable and encoded (no checksum): the tree as
+    /// the store holds it and the settings as they are now. Cheap (the top level is copied,
+    /// the member lists are shared copy-on-write): what the main thread takes; a value, so
+    /// `encodeExport` or `snapshotOf` can then run on any thread.
     ExportData unencodedExport() const;
-    /// The file and content hash of a document from `unencodedExport`; the links are encoded
-    /// once, and the content hash (empty when not asked for) shares their digest with the
-    /// checksum. Any thread.
+    /// The file and content hash of a document from `unencodedExport`: the links are made
+    /// portable, encoded once, and the content hash (empty when not asked for) shares their
+    /// digest with the checksum. Any thread.
     static ExportResult encodeExport(ExportData document, bool withContentHash);
     /// The document `exportJSON` writes and its content hash, the links encoded once for
-    /// both: what a write takes from the main thread (the worker encodes the file).
+    /// both. Main thread; its cost follows the tree's size (see `snapshotOf`).
     ExportSnapshot exportSnapshot() const;
+    /// `exportSnapshot` of a document from `unencodedExport`: its links made portable, its
+    /// checksum and content hash. Any thread.
+    static ExportSnapshot snapshotOf(ExportData document);
     /// SHA-256 of `bytes` as 64 lower-case hexadecimal digits.
     static QString sha256Hex(const QByteArray& bytes);
     /// The content hash of a document: its links, settings blocks, slots, widget order,

@@ -4,9 +4,14 @@
 namespace marbletray {
 namespace {
 
-void makePortableIn(std::vector<LinkItem>& links, const QString& home)
+// Builds the portable copy of `links` by reading them only: every member list is a new one,
+// so a list shared with the store (or with another thread) is never written through.
+std::vector<LinkItem> portableCopy(const std::vector<LinkItem>& links, const QString& home)
 {
-    for (LinkItem& link : links) {
+    std::vector<LinkItem> out;
+    out.reserve(links.size());
+    for (const LinkItem& source : links) {
+        LinkItem& link = out.emplace_back(source);
         link.bookmarkData.reset();
         link.faviconData.reset();
         if (link.type == LinkType::File || link.type == LinkType::Folder) {
@@ -16,10 +21,11 @@ void makePortableIn(std::vector<LinkItem>& links, const QString& home)
                 link.path = QLatin1Char('~') + link.path.mid(home.size());
             }
         }
-        if (link.children) {
-            makePortableIn(link.children->edit(), home);
+        if (source.children) {
+            link.children = LinkList(portableCopy(*source.children, home));
         }
     }
+    return out;
 }
 
 void resolveHomePathsIn(std::vector<LinkItem>& links, const QString& home)
@@ -40,9 +46,7 @@ void resolveHomePathsIn(std::vector<LinkItem>& links, const QString& home)
 
 std::vector<LinkItem> LinkStore::makePortable(const std::vector<LinkItem>& links)
 {
-    std::vector<LinkItem> out = links;
-    makePortableIn(out, realHomeDirectory());
-    return out;
+    return portableCopy(links, realHomeDirectory());
 }
 
 std::vector<LinkItem> LinkStore::resolveHomePaths(const std::vector<LinkItem>& links)

@@ -93,21 +93,29 @@ LinkStore::ExportData LinkStore::currentExportData() const
 LinkStore::ExportData LinkStore::unencodedExport() const
 {
     ExportData d = currentSettingsExport();
-    d.links = makePortable(m_links);
+    // The top level is copied; the member lists are shared with the store, and whoever makes
+    // the links portable copies them (a shared list is never written through).
+    d.links = m_links;
     return d;
 }
 
 ExportSnapshot LinkStore::exportSnapshot() const
 {
-    ExportData d = unencodedExport();
+    return snapshotOf(unencodedExport());
+}
+
+ExportSnapshot LinkStore::snapshotOf(ExportData document)
+{
+    document.links = makePortable(document.links);
     // One encoding of the links serves the checksum and the content hash.
-    const QByteArray links = LinkCoding::encodeLinks(d.links, LinkCoding::checksumEncoder());
-    QString hash = checksumAndContentHash(d, links, true);
-    return ExportSnapshot{std::move(d), std::move(hash)};
+    const QByteArray links = LinkCoding::encodeLinks(document.links, LinkCoding::checksumEncoder());
+    QString hash = checksumAndContentHash(document, links, true);
+    return ExportSnapshot{std::move(document), std::move(hash)};
 }
 
 LinkStore::ExportResult LinkStore::encodeExport(ExportData document, bool withContentHash)
 {
+    document.links = makePortable(document.links);
     // The links are encoded once, compactly: that text gives the checksum (and the content
     // hash), and indented it is the file's.
     const QByteArray links = LinkCoding::encodeLinks(document.links, LinkCoding::checksumEncoder());

@@ -32,6 +32,15 @@ struct RemoteRead
     bool unusable() const { return file && !file->document; }
 };
 
+/// A write of the sync file made on the IO worker from a document taken on the main thread:
+/// what was written, and the content hash of that document.
+struct SnapshotWrite
+{
+    /// None when the file held this content already (nothing was written).
+    std::optional<FileCoordinator::WriteResult> written;
+    QString contentHash;
+};
+
 // On the IO worker.
 RemoteRead readRemote(const QString& path)
 {
@@ -129,12 +138,6 @@ void LinkStore::saveToCloudSilently()
         scheduleAutoSync();
         return;
     }
-    // Nothing to write when the file holds our content as far as we know. What we wrote last
-    // is no measure: a peer may have written since, and a merge that keeps our tree must
-    // still put it back.
-    if (m_lastSyncedContentHash && *m_lastSyncedContentHash == exportSnapshot().contentHash) {
-        return;
-    }
     m_isSavingToCloudSilently = true;
     const quint64 generation = m_dataSetGeneration;
 
@@ -172,13 +175,25 @@ void LinkStore::saveToCloudSilently()
         }
     };
 
+    // Nothing to write when the file holds our content as far as we know. What we wrote last
+    // is no measure: a peer may have written since, and a merge that keeps our tree must
+    // still put it back. The content hash follows the tree's size: the worker's, from the
+    // state taken now.
     FileCoordinator::run(
-        this, [p = *path] { return readRemote(p); },
-        [this, p = *path, generation, release, failed, busy](RemoteRead remote) {
-            if (generation != m_dataSetGeneration) {
+        this,
+        [p = *path, document = unencodedExport(),
+         last = m_lastSyncedContentHash]() mutable -> std::optional<RemoteRead> {
+            if (last && *last == snapshotOf(std::move(document)).contentHash) {
+                return std::nullopt;
+            }
+            return readRemote(p);
+        },
+        [this, p = *path, generation, release, failed, busy](std::optional<RemoteRead> read) {
+            if (generation != m_dataSetGeneration || !read) {
                 release();
                 return;
             }
+            RemoteRead& remote = *read;
             if (!remote.error.isEmpty()) {
                 failed(remote.error);
                 release();
@@ -196,25 +211,32 @@ void LinkStore::saveToCloudSilently()
                 release();
                 return;
             }
-            ExportSnapshot exported = exportSnapshot();
-            // The file already holds this content: writing it again is an echo.
-            if (remote.file && remote.file->document && remote.file->contentHash == exported.contentHash) {
-                release();
-                return;
+            // The state after the merge; made portable, hashed and encoded by the worker.
+            std::optional<QString> remoteHash;
+            if (remote.file && remote.file->document) {
+                remoteHash = remote.file->contentHash;
             }
-            // The file's encoding, the largest part of a write, is the worker's.
             FileCoordinator::run(
                 this,
-                [p, document = std::move(exported.document), expected = remote.expected] {
-                    return FileCoordinator::write(
-                        p, ExportCoding::encode(document, LinkCoding::exportEncoder()), expected);
+                [p, document = unencodedExport(), expected = remote.expected, remoteHash]() mutable {
+                    ExportSnapshot exported = snapshotOf(std::move(document));
+                    SnapshotWrite result;
+                    result.contentHash = exported.contentHash;
+                    // The file already holds this content: writing it again is an echo.
+                    if (remoteHash != exported.contentHash) {
+                        result.written = FileCoordinator::write(
+                            p, ExportCoding::encode(exported.document, LinkCoding::exportEncoder()),
+                            expected);
+                    }
+                    return result;
                 },
-                [this, generation, hash = exported.contentHash, release, failed,
-                 busy](FileCoordinator::WriteResult written) {
-                    if (generation != m_dataSetGeneration) {
+                [this, generation, release, failed, busy](SnapshotWrite write) {
+                    if (generation != m_dataSetGeneration || !write.written) {
                         release();
                         return;
                     }
+                    const QString& hash = write.contentHash;
+                    const FileCoordinator::WriteResult& written = *write.written;
                     if (written.outcome != FileCoordinator::WriteOutcome::Busy) {
                         m_syncLockBusySinceMs.reset();
                     }
@@ -305,26 +327,33 @@ void LinkStore::saveToCloudAttempt(int retriesOnConflict, qint64 lockDeadlineMs,
             if (remote.unusable() && !remote.unusableBytes.isEmpty()) {
                 backup = remote.unusableBytes;
             }
-            ExportResult exported = exportJSON();
+            // The state after the merge; encoded by the worker.
             FileCoordinator::run(
                 this,
-                [p, data = std::move(exported.data), expected = remote.expected, backup] {
+                [p, document = unencodedExport(), expected = remote.expected, backup]() mutable {
+                    ExportResult exported = encodeExport(std::move(document), true);
+                    SnapshotWrite result;
+                    result.contentHash = exported.contentHash;
                     if (backup) {
                         const QString error = backUpReplacedSyncFile(*backup);
                         if (!error.isEmpty()) {
                             FileCoordinator::WriteResult refused;
                             refused.error = error;
-                            return refused;
+                            result.written = refused;
+                            return result;
                         }
                     }
-                    return FileCoordinator::write(p, data, expected);
+                    result.written = FileCoordinator::write(p, exported.data, expected);
+                    return result;
                 },
                 [this, generation, retriesOnConflict, lockDeadlineMs, replaceUnusable,
-                 hash = exported.contentHash, completion](FileCoordinator::WriteResult written) {
+                 completion](SnapshotWrite write) {
                     if (generation != m_dataSetGeneration) {
                         completion(CloudSyncError::userCancelled());
                         return;
                     }
+                    const QString& hash = write.contentHash;
+                    const FileCoordinator::WriteResult& written = *write.written;
                     switch (written.outcome) {
                     case FileCoordinator::WriteOutcome::Written:
                         recordSyncFileWritten(hash, written.stamp);

@@ -33,9 +33,11 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QFocusFrame>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTest>
@@ -753,6 +755,87 @@ TEST_F(SettingsViewTest, TheDeleteCommandsNameTheKind)
         ASSERT_TRUE(action);
         EXPECT_EQ(action->text(), QString::fromUtf8(title));
     }
+}
+
+} // namespace
+} // namespace marbletray
+
+namespace marbletray {
+namespace {
+
+TEST_F(SettingsViewTest, AnEditOfTheShownLinkKeepsItsInspectorAndShowsTheNewValues)
+{
+    clickRow(QStringLiteral("Site"));
+    const QPointer<LinkInspectorView> shown = view->inspector();
+    ASSERT_TRUE(shown);
+    NameEditButton* name = shown->nameButton();
+    name->click();
+    ASSERT_TRUE(name->nameField());
+    name->nameField()->selectAll();
+    QTest::keyClicks(name->nameField(), QStringLiteral("Renamed"));
+    QTest::keyClick(name->nameField(), Qt::Key_Return);
+    flushDeletes();
+    ASSERT_TRUE(shown) << "the same link keeps its inspector";
+    EXPECT_EQ(view->inspector(), shown.data());
+    EXPECT_EQ(name->displayName(), QStringLiteral("Renamed"));
+    EXPECT_EQ(name->accessibleName(), QStringLiteral("Renamed"));
+
+    // The address, the icon and a change made elsewhere: still the same inspector.
+    shown->pathCapsule()->click();
+    ASSERT_TRUE(shown->urlField());
+    shown->urlField()->selectAll();
+    QTest::keyClicks(shown->urlField(), QStringLiteral("https://example.org/other"));
+    QTest::keyClick(shown->urlField(), Qt::Key_Return);
+    view->controller().applyIcon(QStringLiteral("star.fill"));
+    LinkItem elsewhere = node(QStringLiteral("Renamed"));
+    elsewhere.name = QStringLiteral("Renamed again");
+    store->updateLink(elsewhere);
+    flushDeletes();
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(view->inspector(), shown.data());
+    EXPECT_EQ(shown->pathCapsule()->path(), QStringLiteral("https://example.org/other"));
+    EXPECT_EQ(shown->link().customIconName, QStringLiteral("star.fill"));
+    EXPECT_EQ(name->displayName(), QStringLiteral("Renamed again"));
+    EXPECT_EQ(shown->link(), node(QStringLiteral("Renamed again")));
+}
+
+TEST_F(SettingsViewTest, AnotherLinkOrAnotherKindGetsAnInspectorOfItsOwn)
+{
+    clickRow(QStringLiteral("Web"));
+    const QPointer<LinkInspectorView> web = view->inspector();
+    ASSERT_TRUE(web);
+    ASSERT_TRUE(web->pathCapsule());
+
+    clickRow(QStringLiteral("Site"));
+    flushDeletes();
+    EXPECT_FALSE(web) << "another link, another inspector";
+    ASSERT_TRUE(view->inspector());
+    EXPECT_EQ(view->inspector()->nameButton()->displayName(), QStringLiteral("Site"));
+    EXPECT_EQ(view->inspector()->link().id, node(QStringLiteral("Site")).id);
+
+    // The same link made a file link elsewhere: the inspector of a file.
+    const QPointer<LinkInspectorView> site = view->inspector();
+    LinkItem asFile = node(QStringLiteral("Site"));
+    asFile.type = LinkType::File;
+    asFile.path = QStringLiteral("/tmp/site.txt");
+    store->updateLink(asFile);
+    flushDeletes();
+    EXPECT_FALSE(site) << "another kind, another inspector";
+    ASSERT_TRUE(view->inspector());
+    EXPECT_EQ(view->inspector()->link().type, LinkType::File);
+    EXPECT_FALSE(view->inspector()->pathCapsule());
+    auto* path = view->inspector()->findChild<QLabel*>(QStringLiteral("pathLabel"));
+    ASSERT_TRUE(path);
+    EXPECT_EQ(path->text(), QStringLiteral("/tmp/site.txt"));
+
+    // A note and a group each get theirs.
+    clickRow(QStringLiteral("Memo"));
+    ASSERT_TRUE(view->inspector());
+    EXPECT_TRUE(view->inspector()->noteEditor());
+    clickRow(QStringLiteral("Notes"));
+    ASSERT_TRUE(view->inspector());
+    EXPECT_FALSE(view->inspector()->noteEditor());
+    EXPECT_TRUE(view->inspector()->findChild<QWidget*>(QStringLiteral("sortRow")));
 }
 
 } // namespace

@@ -418,8 +418,9 @@ TEST_F(LinkStoreSyncWriteTest, UnchangedContentTouchesNoFile)
     auto store = settledStore();
     const FileStamp before = FileStamp::ofPath(m_file);
     store->saveToCloudSilently();
-    EXPECT_FALSE(store->isSavingToCloudSilently());
+    // The content is compared off the main thread, and the save ends there.
     ASSERT_TRUE(test::drainSyncWorker());
+    EXPECT_FALSE(store->isSavingToCloudSilently());
     EXPECT_EQ(FileStamp::ofPath(m_file), before);
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/Log.h"
 
+#include <QCache>
 #include <QFile>
 #include <QFont>
 #include <QFontDatabase>
@@ -13,6 +14,7 @@
 #include <QTextLayout>
 
 #include <cmath>
+#include <optional>
 
 namespace marbletray {
 namespace Symbols {
@@ -299,6 +301,74 @@ void drawShape(QPainter& painter, qreal side)
     painter.drawEllipse(QRectF(frame.center() - QPointF(dot / 2, dot / 2), QSizeF(dot, dot)));
 }
 
+// What an image is drawn from. The colour is kept whole (its spec aside): two colours that
+// paint alike share an entry.
+struct ImageKey
+{
+    QString name;
+    int side = 0;
+    bool colorValid = false;
+    quint64 color = 0;
+    qreal ratio = 1.0;
+
+    bool operator==(const ImageKey&) const = default;
+};
+
+size_t qHash(const ImageKey& key, size_t seed = 0)
+{
+    return qHashMulti(seed, key.name, key.side, key.colorValid, key.color, key.ratio);
+}
+
+// Drawn images, least recently used out. The icon font is loaded once per process and never
+// changes, so a drawn image never goes stale. Images are implicitly shared: a caller that
+// paints into its copy detaches from the cached one. Any thread.
+class ImageCache
+{
+public:
+    std::optional<QImage> find(const ImageKey& key)
+    {
+        QMutexLocker locker(&m_mutex);
+        if (const QImage* image = m_images.object(key))
+            return *image;
+        return std::nullopt;
+    }
+    void insert(const ImageKey& key, const QImage& image)
+    {
+        QMutexLocker locker(&m_mutex);
+        m_images.insert(key, new QImage(image));
+    }
+
+private:
+    QMutex m_mutex;
+    QCache<ImageKey, QImage> m_images{imageCacheCapacity};
+};
+
+ImageCache& imageCache()
+{
+    static ImageCache cache;
+    return cache;
+}
+
+QImage draw(const QString& name, int side, const QColor& color, qreal ratio)
+{
+    const int devicePixels = std::max(1, qRound(side * ratio));
+    QImage result(devicePixels, devicePixels, QImage::Format_ARGB32_Premultiplied);
+    result.fill(Qt::transparent);
+    result.setDevicePixelRatio(ratio);
+
+    QPainter painter(&result);
+    painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing |
+                           QPainter::SmoothPixmapTransform);
+    const QString ligature = glyphTable().value(name, glyphTable().value(fallbackName()));
+    if (!drawGlyph(painter, ligature, side))
+        drawShape(painter, side);
+    // Tint: keep the drawn coverage, take the colour.
+    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    painter.fillRect(QRectF(0, 0, side, side), color);
+    painter.end();
+    return result;
+}
+
 } // namespace
 
 bool contains(const QString& name)
@@ -325,23 +395,16 @@ QImage image(const QString& name, int pixelSize, const QColor& color, qreal devi
 {
     const int side = std::max(1, pixelSize);
     const qreal ratio = (std::isfinite(devicePixelRatio) && devicePixelRatio > 0) ? devicePixelRatio : 1.0;
-    const int devicePixels = std::max(1, qRound(side * ratio));
-
-    QImage result(devicePixels, devicePixels, QImage::Format_ARGB32_Premultiplied);
-    result.fill(Qt::transparent);
-    result.setDevicePixelRatio(ratio);
-
-    QPainter painter(&result);
-    painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing |
-                           QPainter::SmoothPixmapTransform);
-    const QString ligature = glyphTable().value(name, glyphTable().value(fallbackName()));
-    if (!drawGlyph(painter, ligature, side))
-        drawShape(painter, side);
-    // Tint: keep the drawn coverage, take the colour.
-    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
-    painter.fillRect(QRectF(0, 0, side, side), color);
-    painter.end();
-    return result;
+    // Without a GUI application the font is not loaded yet and the stand-in shape is drawn:
+    // such an image is not kept, so the glyph shows once the application is up.
+    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) == nullptr)
+        return draw(name, side, color, ratio);
+    const ImageKey key{name, side, color.isValid(), color.isValid() ? quint64(color.rgba64()) : 0, ratio};
+    if (std::optional<QImage> kept = imageCache().find(key))
+        return *kept;
+    const QImage drawn = draw(name, side, color, ratio);
+    imageCache().insert(key, drawn);
+    return drawn;
 }
 
 } // namespace Symbols

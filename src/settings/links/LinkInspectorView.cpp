@@ -37,6 +37,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace marbletray {
 namespace {
 
@@ -497,15 +499,27 @@ void LinkInspectorView::buildFooter(QWidget* host)
 
 void LinkInspectorView::setLink(const LinkItem& link)
 {
-    m_link = link;
+    // Built for this link: only what changed is shown again (a rename touches the name and
+    // the dates, not the icon, the path or its existence check).
+    const bool first = !m_shown;
+    if (!first && link == m_link) {
+        return;
+    }
+    m_shown = true;
+    const LinkItem before = std::exchange(m_link, link);
+    const auto changed = [&](auto field) { return first || before.*field != link.*field; };
     m_headerIcon->setLink(link);
-    m_nameButton->setDisplayName(link.name);
-    m_nameButton->setAccessibleName(link.name);
-    m_kindLabel->setText(kindText());
+    if (changed(&LinkItem::name)) {
+        m_nameButton->setDisplayName(link.name);
+        m_nameButton->setAccessibleName(link.name);
+    }
+    if (changed(&LinkItem::path) || changed(&LinkItem::type) || changed(&LinkItem::children)) {
+        m_kindLabel->setText(kindText());
+    }
     if (m_pathCapsule) {
         m_pathCapsule->setPath(link.path);
     }
-    if (m_pathLabel) {
+    if (m_pathLabel && changed(&LinkItem::path)) {
         m_pathLabel->setText(link.path);
     }
     if (m_warning) {
@@ -517,7 +531,9 @@ void LinkInspectorView::setLink(const LinkItem& link)
     if (m_appearance) {
         m_appearance->setLink(link);
     }
-    m_datesLabel->setText(dateLines(link).join(QLatin1Char('\n')));
+    if (changed(&LinkItem::createdAt) || changed(&LinkItem::modifiedAt)) {
+        m_datesLabel->setText(dateLines(link).join(QLatin1Char('\n')));
+    }
 }
 
 } // namespace marbletray

@@ -96,6 +96,8 @@ private:
     QPointer<QFrame> m_urlPopover;
     QPointer<QLineEdit> m_urlField;
     QPointer<QToolButton> m_confirmURL;
+    /// Whether `setLink` has shown a link yet (the constructor's call shows every field).
+    bool m_shown = false;
 };
 
 } // namespace marbletray

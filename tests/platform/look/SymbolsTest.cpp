@@ -606,3 +606,44 @@ TEST(SymbolsTest, DrawsTheSameOnWorkerThreads)
     for (const QImage& image : results)
         EXPECT_EQ(image, expected);
 }
+
+TEST(SymbolsTest, TheSameArgumentsGiveTheImageDrawnBefore)
+{
+    const QColor tint(0x30, 0x60, 0x90);
+    const QImage first = Symbols::image(QStringLiteral("bolt.fill"), 22, tint, 2.0);
+    const QImage again = Symbols::image(QStringLiteral("bolt.fill"), 22, tint, 2.0);
+    EXPECT_EQ(again, first);
+    // Shared, not drawn again.
+    EXPECT_EQ(again.cacheKey(), first.cacheKey());
+    // Any argument that changes the drawing gives another image.
+    const QImage others[] = {
+        Symbols::image(QStringLiteral("star.fill"), 22, tint, 2.0),
+        Symbols::image(QStringLiteral("bolt.fill"), 23, tint, 2.0),
+        Symbols::image(QStringLiteral("bolt.fill"), 22, Qt::red, 2.0),
+        Symbols::image(QStringLiteral("bolt.fill"), 22, tint, 1.0),
+    };
+    for (const QImage& other : others)
+        EXPECT_NE(other.cacheKey(), first.cacheKey());
+    EXPECT_EQ(others[3].size(), QSize(22, 22));
+
+    // A caller that paints into its image changes its own copy only.
+    QImage painted = Symbols::image(QStringLiteral("bolt.fill"), 22, tint, 2.0);
+    painted.fill(Qt::green);
+    EXPECT_EQ(Symbols::image(QStringLiteral("bolt.fill"), 22, tint, 2.0), first);
+}
+
+TEST(SymbolsTest, TheLeastRecentlyUsedImageIsDrawnAgain)
+{
+    const QImage kept = Symbols::image(QStringLiteral("flag.fill"), 9, Qt::black);
+    const QImage dropped = Symbols::image(QStringLiteral("tag.fill"), 9, Qt::black);
+    // Enough other images to push one out, the first one used again on the way.
+    for (int i = 0; i < Symbols::imageCacheCapacity - 1; ++i) {
+        Symbols::image(QStringLiteral("star.fill"), 9, QColor(i % 256, i / 256, 1));
+        if (i == Symbols::imageCacheCapacity / 2)
+            Symbols::image(QStringLiteral("flag.fill"), 9, Qt::black);
+    }
+    EXPECT_EQ(Symbols::image(QStringLiteral("flag.fill"), 9, Qt::black).cacheKey(), kept.cacheKey());
+    const QImage redrawn = Symbols::image(QStringLiteral("tag.fill"), 9, Qt::black);
+    EXPECT_NE(redrawn.cacheKey(), dropped.cacheKey());
+    EXPECT_EQ(redrawn, dropped);
+}

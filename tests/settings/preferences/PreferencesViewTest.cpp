@@ -13,6 +13,7 @@
 #include "platform/Timings.h"
 #include "platform/desktop/FileChooser.h"
 #include "platform/files/FileCoordinator.h"
+#include "platform/files/HomeDirectory.h"
 #include "platform/look/PlainText.h"
 #include "platform/settings/Defaults.h"
 #include "settings/SettingsView.h"
@@ -741,6 +742,90 @@ TEST_F(PreferencesViewTest, ExportAndImportThroughTheChooserWithOneFailingPath)
     EXPECT_TRUE(presenter.messages.back().warning);
     EXPECT_EQ(names(store->links()), QStringList{QStringLiteral("Local")});
     titledBy(QStringLiteral("import.title"));
+}
+
+/// A tree with what an export leaves out or rewrites: a file under the home folder with its
+/// bookmark, a web link with its favicon.
+std::vector<LinkItem> treeWithMachineData()
+{
+    LinkItem file;
+    file.id = QUuid::createUuid();
+    file.stableId = newUuidString();
+    file.name = QStringLiteral("Report");
+    file.type = LinkType::File;
+    file.path = realHomeDirectory() + QStringLiteral("/Documents/report.txt");
+    file.bookmarkData = QByteArray("bookmark");
+    LinkItem web = webLink(QStringLiteral("Site"), QStringLiteral("https://site.example/"));
+    web.faviconData = QByteArray("png");
+    return {test::group(QStringLiteral("G"), {file, web})};
+}
+
+TEST_F(PreferencesViewTest, AnExportWritesThePortableTreeAndLeavesTheStoresOwn)
+{
+    test::FakeClock::Guard clock = test::FakeClock::install();
+    store->setLinks(treeWithMachineData());
+    makeView();
+    const QString target = env.filesDir() + QStringLiteral("/out.mtexport");
+    chooser.answers = {target};
+    runAction([this] { sync().exportFile(); });
+    ASSERT_EQ(presenter.messages.size(), 1u);
+    ASSERT_FALSE(presenter.messages.back().warning) << presenter.messages.back().text.toStdString();
+    QFile file(target);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray written = file.readAll();
+
+    // Byte for byte the document of the same moment with its tree made portable by hand.
+    const LinkItem& storedGroup = store->links().front();
+    LinkItem report = storedGroup.children->at(0);
+    report.path = QStringLiteral("~/Documents/report.txt");
+    report.bookmarkData.reset();
+    LinkItem site = storedGroup.children->at(1);
+    site.faviconData.reset();
+    LinkItem portableGroup = storedGroup;
+    portableGroup.children = LinkList({report, site});
+    ExportData expected = store->unencodedExport();
+    expected.links = {portableGroup};
+    EXPECT_EQ(written, LinkStore::encodeExport(expected, false).data);
+    EXPECT_TRUE(written.contains(R"("~\/Documents\/report.txt")"));
+    EXPECT_FALSE(written.contains("bookmarkData"));
+    EXPECT_FALSE(written.contains("favicon"));
+
+    // The store keeps its full paths, bookmark and favicon: nothing was written through a
+    // list the export shared with it.
+    const LinkItem& kept = store->links().front();
+    EXPECT_EQ(kept.children->at(0).path, realHomeDirectory() + QStringLiteral("/Documents/report.txt"));
+    EXPECT_EQ(kept.children->at(0).bookmarkData, QByteArray("bookmark"));
+    EXPECT_EQ(kept.children->at(1).faviconData, QByteArray("png"));
+}
+
+TEST_F(PreferencesViewTest, AnExportFollowedAtOnceByAnEditWritesTheStateOfTheExport)
+{
+    store->setLinks(treeWithMachineData());
+    makeView();
+    const QString target = env.filesDir() + QStringLiteral("/out.mtexport");
+    chooser.answers = {target};
+    QSignalSpy finished(&sync(), &SyncSettingsTab::actionFinished);
+    sync().exportFile();
+    // Edits inside the group and at the top level while the export is written.
+    LinkItem renamed = *byName(store->links(), QStringLiteral("Site"));
+    renamed.name = QStringLiteral("Renamed");
+    store->updateLink(renamed);
+    store->addLink(webLink(QStringLiteral("Later")));
+    if (finished.isEmpty()) {
+        ASSERT_TRUE(finished.wait(waitMs));
+    }
+    ASSERT_FALSE(presenter.messages.back().warning) << presenter.messages.back().text.toStdString();
+
+    QFile file(target);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QString error;
+    const std::optional<ExportData> document = ExportCoding::decode(file.readAll(), &error);
+    ASSERT_TRUE(document) << error.toStdString();
+    ASSERT_EQ(document->links.size(), 1u);
+    EXPECT_EQ(names(*document->links.front().children),
+              (QStringList{QStringLiteral("Report"), QStringLiteral("Site")}));
+    EXPECT_TRUE(byName(store->links(), QStringLiteral("Renamed")));
+    EXPECT_TRUE(byName(store->links(), QStringLiteral("Later")));
 }
 
 TEST_F(PreferencesViewTest, TheAboutTabShowsVersionAndOpensTheSiteThroughTheWorkspace)
