@@ -74,6 +74,33 @@ bool lastMovedToFront(const std::vector<LinksTreeModel::Node*>& nodes, size_t ol
     return true;
 }
 
+// The last of a node's rows: its deepest last member.
+const LinksTreeModel::Node* lastOf(const LinksTreeModel::Node* node)
+{
+    while (!node->children.empty()) {
+        node = node->children.back();
+    }
+    return node;
+}
+
+// A node and its descendants, in the order of their rows.
+void collect(LinksTreeModel::Node* node, std::vector<LinksTreeModel::Node*>& out)
+{
+    out.push_back(node);
+    for (LinksTreeModel::Node* child : node->children) {
+        collect(child, out);
+    }
+}
+
+int rowsOf(const LinksTreeModel::Node* node)
+{
+    int count = 1;
+    for (const LinksTreeModel::Node* child : node->children) {
+        count += rowsOf(child);
+    }
+    return count;
+}
+
 const std::vector<LinkItem> noMembers;
 } // namespace
 
@@ -88,6 +115,12 @@ LinksTreeModel::LinksTreeModel(LinkStore& store, ExistenceChecker* checker, QObj
     connect(&m_store, &LinkStore::linksChanged, this, &LinksTreeModel::updated);
     const std::vector<LinkItem>& tree = m_store.links();
     addNodes(tree, nullptr, 0, m_topLevel, 0, tree.size());
+    for (Node* node : m_topLevel) {
+        collect(node, m_rows);
+    }
+    for (size_t row = 0; row < m_rows.size(); ++row) {
+        m_rows[row]->flatRow = static_cast<int>(row);
+    }
     m_newPaths.clear();
     checkPaths();
 }
@@ -177,12 +210,11 @@ bool LinksTreeModel::applyInserted(const LinkTreeChange& change)
         return false;
     }
     const int row = static_cast<int>(change.row);
-    beginInsertRows(parentNode ? indexOfNode(parentNode) : QModelIndex(), row, row);
     Node* made = makeNode(*change.link, parentNode, parentNode ? parentNode->depth + 1 : 0);
     list->insert(list->begin() + row, made);
     renumber(*list, static_cast<size_t>(row));
     refreshMembers(parentNode, change.parentLink);
-    endInsertRows();
+    insertRows(flatRowFor(parentNode, row), {made});
     return true;
 }
 
@@ -195,10 +227,13 @@ bool LinksTreeModel::applyRemoved(const LinkTreeChange& change)
         return false;
     }
     const int row = node->row;
-    beginRemoveRows(parentNode ? indexOfNode(parentNode) : QModelIndex(), row, row);
+    const int first = rowOf(*node);
+    const int count = rowsOf(node);
+    beginRemoveRows(QModelIndex(), first, first + count - 1);
     forgetNodes(node);
     list->erase(list->begin() + row);
     renumber(*list, static_cast<size_t>(row));
+    m_rows.erase(m_rows.begin() + first, m_rows.begin() + first + count);
     refreshMembers(parentNode, change.parentLink);
     endRemoveRows();
     return true;
@@ -219,41 +254,81 @@ bool LinksTreeModel::applyMoved(const LinkTreeChange& change)
     if (change.toRow < 0 || change.toRow > limit) {
         return false;
     }
-    const int toRow = static_cast<int>(change.toRow);
-    // Qt counts the destination among the rows before the move.
-    const int destination = (from == to && toRow > row) ? toRow + 1 : toRow;
-    const QModelIndex fromIndex = fromNode ? indexOfNode(fromNode) : QModelIndex();
-    const QModelIndex toIndex = toNode ? indexOfNode(toNode) : QModelIndex();
-    if (!beginMoveRows(fromIndex, row, row, toIndex, destination)) {
-        return false; // into itself, or nowhere: the comparison sorts it out
+    for (const Node* up = toNode; up; up = up->parent) {
+        if (up == node) {
+            return false; // into itself: the comparison sorts it out
+        }
     }
-    from->erase(from->begin() + row);
-    renumber(*from, static_cast<size_t>(row));
-    to->insert(to->begin() + toRow, node);
-    renumber(*to, static_cast<size_t>(std::min(row, toRow)));
-    node->parent = toNode;
-    const int depth = toNode ? toNode->depth + 1 : 0;
-    const bool deeper = depth != node->depth;
-    setDepth(node, depth);
+    if (from == to && change.toRow == row) {
+        updateNode(node, *change.link);
+        return true;
+    }
     refreshMembers(fromNode, change.parentLink);
     refreshMembers(toNode, change.toParentLink);
-    endMoveRows();
-    if (!updateNode(node, *change.link) && deeper) {
-        const QModelIndex changed = indexOfNode(node);
-        Q_EMIT dataChanged(changed, changed, {LevelRole});
-    }
-    if (deeper) {
-        // The level of its members is part of what their rows show too.
-        const auto levels = [this](Node* n, const auto& self) -> void {
-            for (Node* child : n->children) {
-                const QModelIndex changed = indexOfNode(child);
-                Q_EMIT dataChanged(changed, changed, {LevelRole});
-                self(child, self);
-            }
-        };
-        levels(node, levels);
-    }
+    // The record is taken in first: its row is signalled with the others that moved.
+    updateNode(node, *change.link, false);
+    moveNode(node, toNode, static_cast<int>(change.toRow));
     return true;
+}
+
+void LinksTreeModel::moveNode(Node* node, Node* toParent, int toRow)
+{
+    std::vector<Node*>& from = membersOf(node->parent);
+    std::vector<Node*>& to = membersOf(toParent);
+    const int first = rowOf(*node);
+    const int count = rowsOf(node);
+    const int row = node->row;
+    from.erase(from.begin() + row);
+    to.insert(to.begin() + toRow, node);
+    if (&from == &to) {
+        renumber(to, static_cast<size_t>(std::min(row, toRow)));
+    } else {
+        renumber(from, static_cast<size_t>(row));
+        renumber(to, static_cast<size_t>(toRow));
+    }
+    node->parent = toParent;
+    setDepth(node, toParent ? toParent->depth + 1 : 0);
+
+    // No move of rows: a view lays every row out again after one. The node's rows are
+    // rotated into place with those they pass, and only that stretch is signalled.
+    const int destination = flatRowFor(toParent, toRow, first, count);
+    const auto rows = m_rows.begin();
+    int top = first;
+    int end = first + count;
+    if (destination < first) {
+        std::rotate(rows + destination, rows + first, rows + first + count);
+        top = destination;
+    } else if (destination > first) {
+        std::rotate(rows + first, rows + first + count, rows + destination + count);
+        end = destination + count;
+    }
+    for (int i = top; i < end; ++i) {
+        m_rows[static_cast<size_t>(i)]->flatRow = i;
+    }
+    // The selection, the current row and every other kept index follow their rows.
+    const QModelIndexList kept = persistentIndexList();
+    QModelIndexList before;
+    QModelIndexList after;
+    for (const QModelIndex& index : kept) {
+        const int at = index.row();
+        if (at < top || at >= end) {
+            continue;
+        }
+        int now = at;
+        if (at >= first && at < first + count) {
+            now = destination + (at - first);
+        } else {
+            now = destination < first ? at + count : at - count;
+        }
+        if (now != at) {
+            before << index;
+            after << createIndex(now, index.column());
+        }
+    }
+    if (!before.isEmpty()) {
+        changePersistentIndexList(before, after);
+    }
+    Q_EMIT dataChanged(createIndex(top, 0), createIndex(end - 1, 0));
 }
 
 bool LinksTreeModel::applyChanged(const LinkTreeChange& change)
@@ -284,7 +359,6 @@ void LinksTreeModel::applyReplaced(Node* group, const LinkItem* record)
 void LinksTreeModel::updateList(Node* parent, std::vector<Node*>& nodes, const std::vector<LinkItem>& items,
                                 int depth)
 {
-    const QModelIndex parentIndex = parent ? indexOfNode(parent) : QModelIndex();
     const size_t oldCount = nodes.size();
     const size_t newCount = items.size();
     // The stretch that differs: what lies between the longest equal head and tail.
@@ -310,36 +384,34 @@ void LinksTreeModel::updateList(Node* parent, std::vector<Node*>& nodes, const s
         // One row moved within its list (a reorder): moved, so it keeps its index.
         const int first = static_cast<int>(head);
         const int last = static_cast<int>(oldEnd) - 1;
-        if (firstMovedToEnd(nodes, head, items, head, oldSpan) &&
-            beginMoveRows(parentIndex, first, first, parentIndex, last + 1)) {
-            std::rotate(nodes.begin() + first, nodes.begin() + first + 1, nodes.begin() + last + 1);
+        if (firstMovedToEnd(nodes, head, items, head, oldSpan)) {
+            moveNode(nodes[head], parent, last);
             moved = true;
-        } else if (lastMovedToFront(nodes, head, items, head, oldSpan) &&
-                   beginMoveRows(parentIndex, last, last, parentIndex, first)) {
-            std::rotate(nodes.begin() + first, nodes.begin() + last, nodes.begin() + last + 1);
+        } else if (lastMovedToFront(nodes, head, items, head, oldSpan)) {
+            moveNode(nodes[oldEnd - 1], parent, first);
             moved = true;
-        }
-        if (moved) {
-            renumber(nodes, head);
-            endMoveRows();
         }
     }
     if (!moved && oldSpan > 0) {
-        beginRemoveRows(parentIndex, static_cast<int>(head), static_cast<int>(oldEnd) - 1);
+        const int first = rowOf(*nodes[head]);
+        const int end = rowOf(*lastOf(nodes[oldEnd - 1])) + 1;
+        beginRemoveRows(QModelIndex(), first, end - 1);
         for (size_t i = head; i < oldEnd; ++i) {
             forgetNodes(nodes[i]);
         }
         nodes.erase(nodes.begin() + static_cast<qsizetype>(head),
                     nodes.begin() + static_cast<qsizetype>(oldEnd));
         renumber(nodes, head);
+        m_rows.erase(m_rows.begin() + first, m_rows.begin() + end);
         endRemoveRows();
     }
     if (!moved && newSpan > 0) {
-        beginInsertRows(parentIndex, static_cast<int>(head), static_cast<int>(newEnd) - 1);
         addNodes(items, parent, depth, nodes, head, newEnd);
+        insertRows(flatRowFor(parent, static_cast<int>(head)),
+                   std::vector<Node*>(nodes.begin() + static_cast<qsizetype>(head),
+                                      nodes.begin() + static_cast<qsizetype>(newEnd)));
         insertedBegin = head;
         insertedEnd = newEnd;
-        endInsertRows();
     }
 
     // Every other row is the same link as before, at the same place in `items`.
@@ -356,7 +428,7 @@ void LinksTreeModel::updateList(Node* parent, std::vector<Node*>& nodes, const s
     }
 }
 
-bool LinksTreeModel::updateNode(Node* node, const LinkItem& item)
+bool LinksTreeModel::updateNode(Node* node, const LinkItem& item, bool signal)
 {
     const LinkItem& before = node->record;
     if (sameOwnFields(before, item)) {
@@ -381,8 +453,10 @@ bool LinksTreeModel::updateNode(Node* node, const LinkItem& item)
         m_favicons.remove(item.id);
     }
     node->record = item;
-    const QModelIndex changed = indexOfNode(node);
-    Q_EMIT dataChanged(changed, changed);
+    if (signal) {
+        const QModelIndex changed = indexOfNode(node);
+        Q_EMIT dataChanged(changed, changed);
+    }
     return true;
 }
 
@@ -458,9 +532,58 @@ void LinksTreeModel::renumber(std::vector<Node*>& nodes, size_t from)
     }
 }
 
-QModelIndex LinksTreeModel::indexOfNode(Node* node) const
+QModelIndex LinksTreeModel::indexOfNode(const Node* node) const
 {
-    return createIndex(node->row, 0, node);
+    return createIndex(rowOf(*node), 0);
+}
+
+int LinksTreeModel::rowOf(const Node& node) const
+{
+    // Rows shift by what an edit put in or took out before them: the node is looked for
+    // outward from where it was last seen (a walk over pointers, no node read).
+    const int count = static_cast<int>(m_rows.size());
+    const int hint = std::clamp(node.flatRow, 0, std::max(0, count - 1));
+    for (int distance = 0; hint + distance < count || hint - distance >= 0; ++distance) {
+        if (hint + distance < count && m_rows[static_cast<size_t>(hint + distance)] == &node) {
+            node.flatRow = hint + distance;
+            return node.flatRow;
+        }
+        if (distance > 0 && hint - distance >= 0 && m_rows[static_cast<size_t>(hint - distance)] == &node) {
+            node.flatRow = hint - distance;
+            return node.flatRow;
+        }
+    }
+    return -1;
+}
+
+int LinksTreeModel::flatRowFor(Node* parent, int row, int skip, int skipCount) const
+{
+    const std::vector<Node*>& members = parent ? parent->children : m_topLevel;
+    int at = 0;
+    if (row > 0) {
+        at = rowOf(*lastOf(members[static_cast<size_t>(row - 1)])) + 1;
+    } else if (parent) {
+        at = rowOf(*parent) + 1;
+    }
+    return skipCount > 0 && at > skip ? at - skipCount : at;
+}
+
+void LinksTreeModel::insertRows(int at, const std::vector<Node*>& nodes)
+{
+    std::vector<Node*> rows;
+    for (Node* node : nodes) {
+        collect(node, rows);
+    }
+    if (rows.empty()) {
+        return;
+    }
+    const int count = static_cast<int>(rows.size());
+    beginInsertRows(QModelIndex(), at, at + count - 1);
+    m_rows.insert(m_rows.begin() + at, rows.begin(), rows.end());
+    for (int i = 0; i < count; ++i) {
+        rows[static_cast<size_t>(i)]->flatRow = at + i;
+    }
+    endInsertRows();
 }
 
 const QImage& LinksTreeModel::favicon(const Node& node) const
@@ -524,7 +647,7 @@ void LinksTreeModel::applyCheck(const QString& path, bool exists)
         return;
     }
     for (auto it = m_byPath.constFind(path); it != m_byPath.cend() && it.key() == path; ++it) {
-        const QModelIndex changed = createIndex(it.value()->row, 0, it.value());
+        const QModelIndex changed = indexOfNode(it.value());
         Q_EMIT dataChanged(changed, changed, {BrokenRole});
     }
 }
@@ -536,34 +659,21 @@ bool LinksTreeModel::isBroken(const Node& node) const
 
 QModelIndex LinksTreeModel::index(int row, int column, const QModelIndex& parent) const
 {
-    if (column != 0 || row < 0) {
+    if (parent.isValid() || column != 0 || row < 0 || row >= static_cast<int>(m_rows.size())) {
         return {};
     }
-    const std::vector<Node*>& list = parent.isValid() ? node(parent)->children : m_topLevel;
-    if (row >= static_cast<int>(list.size())) {
-        return {};
-    }
-    return createIndex(row, 0, list[static_cast<size_t>(row)]);
+    // No node pointer: an index a view keeps still names the right row after rows shift.
+    return createIndex(row, 0);
 }
 
-QModelIndex LinksTreeModel::parent(const QModelIndex& child) const
+QModelIndex LinksTreeModel::parent(const QModelIndex&) const
 {
-    const Node* n = node(child);
-    if (!n || !n->parent) {
-        return {};
-    }
-    return createIndex(n->parent->row, 0, n->parent);
+    return {};
 }
 
 int LinksTreeModel::rowCount(const QModelIndex& parent) const
 {
-    if (!parent.isValid()) {
-        return static_cast<int>(m_topLevel.size());
-    }
-    if (parent.column() != 0) {
-        return 0;
-    }
-    return static_cast<int>(node(parent)->children.size());
+    return parent.isValid() ? 0 : static_cast<int>(m_rows.size());
 }
 
 int LinksTreeModel::columnCount(const QModelIndex&) const
@@ -595,14 +705,12 @@ QVariant LinksTreeModel::data(const QModelIndex& index, int role) const
 
 Qt::ItemFlags LinksTreeModel::flags(const QModelIndex& index) const
 {
-    const Node* n = node(index);
-    if (!n) {
+    // The same for every row, read from no node: the view asks it of every row when it lays
+    // the rows out (after each insert or removal).
+    if (!index.isValid() || index.row() >= static_cast<int>(m_rows.size())) {
         return Qt::NoItemFlags;
     }
-    // Only groups hold members: the view then skips its expansion look-up for every other
-    // row when it lays the tree out (after each insert, removal or move).
-    const Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
-    return n->link->isGroup() || !n->children.empty() ? flags : flags | Qt::ItemNeverHasChildren;
+    return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
 }
 
 const LinksTreeModel::Node* LinksTreeModel::node(const QUuid& id) const
@@ -612,16 +720,16 @@ const LinksTreeModel::Node* LinksTreeModel::node(const QUuid& id) const
 
 const LinksTreeModel::Node* LinksTreeModel::node(const QModelIndex& index) const
 {
-    if (!index.isValid() || index.model() != this) {
+    if (!index.isValid() || index.model() != this || index.row() >= static_cast<int>(m_rows.size())) {
         return nullptr;
     }
-    return static_cast<const Node*>(index.internalPointer());
+    return m_rows[static_cast<size_t>(index.row())];
 }
 
 QModelIndex LinksTreeModel::indexOf(const QUuid& id) const
 {
     const Node* n = node(id);
-    return n ? createIndex(n->row, 0, const_cast<Node*>(n)) : QModelIndex();
+    return n ? indexOfNode(n) : QModelIndex();
 }
 
 std::vector<const LinksTreeModel::Node*> LinksTreeModel::groupsInOrder() const

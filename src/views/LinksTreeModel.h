@@ -20,15 +20,18 @@ namespace marbletray {
 class ExistenceChecker;
 class LinkStore;
 
-/// The link tree of the store as an item model of one column. The store says what each edit
-/// did (a node inserted, removed, moved or changed) and the model does exactly that: one row
-/// inserted, removed or moved, or one row's data changed; every other row keeps its index
-/// (and the view its expansion). Only a replacement of the whole tree (or of a group's
-/// members) is compared with what the model shows, and there too only the changed stretch of
-/// each list is removed and inserted again. It keeps one index from id to node, parent,
-/// position and depth, so that no rule of a row walks the tree; each favicon is decoded once
-/// (kept by link id and favicon bytes), and file and folder paths are tested for existence
-/// off the main thread.
+/// The link tree of the store as a flat item model of one column: the editor shows every
+/// group open, so each node is a top-level row, in pre-order, its depth given by `LevelRole`
+/// (the view lays out a flat list without asking any node). The store says what each edit
+/// did (a node inserted, removed, moved or changed) and the model does exactly that: the
+/// node's rows inserted or removed, a moved node's rows rotated into place with the rows
+/// between (signalled as changed data, as a move of rows would make the view lay out every
+/// row again), or one row's data changed. Only a replacement of the whole tree (or of a
+/// group's members) is compared with what the model shows, and there too only the changed
+/// stretch of each list is removed and inserted again. The node tree (parent, position,
+/// depth) stays for the rules of rows, with one index from id to node, so that no rule of a
+/// row walks the tree; each favicon is decoded once (kept by link id and favicon bytes), and
+/// file and folder paths are tested for existence off the main thread.
 class LinksTreeModel final : public QAbstractItemModel
 {
     Q_OBJECT
@@ -53,8 +56,11 @@ public:
         /// The record (kept as a pointer for the rows that read it).
         const LinkItem* link = &record;
         Node* parent = nullptr;
+        /// The position among its siblings.
         int row = 0;
         int depth = 0;
+        /// Where its row was last seen among the model's rows (a hint, checked before use).
+        mutable int flatRow = 0;
         std::vector<Node*> children;
         /// The decoded favicon of a web link, once `favicon` was asked for it.
         mutable std::optional<QImage> favicon;
@@ -74,8 +80,11 @@ public:
     LinkStore& store() const { return m_store; }
     /// The node of `id`, or null.
     const Node* node(const QUuid& id) const;
+    /// The node shown at the index's row, or null.
     const Node* node(const QModelIndex& index) const;
     QModelIndex indexOf(const QUuid& id) const;
+    /// The model's row of `node`.
+    int rowOf(const Node& node) const;
     /// The top-level nodes, in order.
     const std::vector<Node*>& topLevel() const { return m_topLevel; }
     /// Every group in pre-order with its depth, as the store lists them.
@@ -112,6 +121,9 @@ private:
     /// Compares the whole tree (or the members of `group`) with the store's and takes in
     /// the difference.
     void applyReplaced(Node* group, const LinkItem* record);
+    /// Moves `node` (with its members) to `toRow` of the members of `toParent` (the top level
+    /// when null; the row counts the list without the node), its rows with it.
+    void moveNode(Node* node, Node* toParent, int toRow);
     /// The list that `parent` names (the top level when none); null when no node has that id.
     std::vector<Node*>* listOf(const std::optional<QUuid>& parent, Node** parentNode);
     /// Points the group's record at the store's current members (no copy: they are shared).
@@ -119,16 +131,24 @@ private:
     /// Brings the nodes of one list (the children of `parent`, the top level when null) in
     /// line with `items`.
     void updateList(Node* parent, std::vector<Node*>& nodes, const std::vector<LinkItem>& items, int depth);
-    /// Gives a node that stays its new record; signals a change of its own fields (true then).
-    bool updateNode(Node* node, const LinkItem& item);
-    /// Makes the nodes of `items[begin, end)` and their descendants, put in `out` at `begin`.
+    /// Gives a node that stays its new record; signals a change of its own fields when
+    /// `signal` (true when they changed).
+    bool updateNode(Node* node, const LinkItem& item, bool signal = true);
+    /// Makes the nodes of `items[begin, end)` and their descendants, put in `out` at `begin`
+    /// (the model's rows are the caller's).
     void addNodes(const std::vector<LinkItem>& items, Node* parent, int depth, std::vector<Node*>& out,
                   size_t begin, size_t end);
     Node* makeNode(const LinkItem& item, Node* parent, int depth);
     void setDepth(Node* node, int depth);
     void forgetNodes(Node* node);
     void renumber(std::vector<Node*>& nodes, size_t from);
-    QModelIndex indexOfNode(Node* node) const;
+    QModelIndex indexOfNode(const Node* node) const;
+    std::vector<Node*>& membersOf(Node* parent) { return parent ? parent->children : m_topLevel; }
+    /// The model's row where the rows of a node put at `row` of `parent`'s members begin,
+    /// counted without the rows [skip, skip + skipCount).
+    int flatRowFor(Node* parent, int row, int skip = 0, int skipCount = 0) const;
+    /// Puts `nodes` and their descendants in pre-order at the model's row `at`.
+    void insertRows(int at, const std::vector<Node*>& nodes);
     QImage faviconOf(const LinkItem& item) const;
     /// Forgets answers for paths no longer shown and tests every path not yet known.
     void checkPaths();
@@ -140,6 +160,8 @@ private:
     QPointer<ExistenceChecker> m_checker;
     std::unordered_map<const Node*, std::unique_ptr<Node>> m_nodes;
     std::vector<Node*> m_topLevel;
+    /// Every node, in pre-order: the model's rows.
+    std::vector<Node*> m_rows;
     QHash<QUuid, Node*> m_byId;
     QMultiHash<QString, Node*> m_byPath; // file and folder nodes
     /// Decoded favicons by link id, with the bytes they were decoded from.

@@ -58,10 +58,7 @@ LinksTreeView::LinksTreeView(LinkStore& store, LinksEditorState& state, QWidget*
     setMouseTracking(true);
     viewport()->setAttribute(Qt::WA_Hover);
     setFrameShape(QFrame::NoFrame);
-    expandAll();
 
-    // Rows that stay keep their expansion; groups that come in are opened, with theirs.
-    connect(m_model, &QAbstractItemModel::rowsInserted, this, &LinksTreeView::expandInserted);
     connect(m_model, &LinksTreeModel::updated, this, &LinksTreeView::handleUpdated);
     connect(&m_state, &LinksEditorState::dragStateChanged, viewport(), qOverload<>(&QWidget::update));
     connect(&m_state, &LinksEditorState::selectedLinkChanged, this, &LinksTreeView::handleSelectionChanged);
@@ -81,30 +78,6 @@ std::optional<HierarchicalLinkRow> LinksTreeView::row(const QUuid& id) const
         return std::nullopt;
     }
     return HierarchicalLinkRow(*m_model, m_state, *node, m_maxLevel);
-}
-
-void LinksTreeView::expandInserted(const QModelIndex& parent, int first, int last)
-{
-    // A group that was empty may not have been opened yet.
-    for (QModelIndex up = parent; up.isValid() && !isExpanded(up); up = up.parent()) {
-        expand(up);
-    }
-    const auto expandGroups = [this](const QModelIndex& index, const auto& self) -> void {
-        expand(index);
-        const int rows = m_model->rowCount(index);
-        for (int row = 0; row < rows; ++row) {
-            const QModelIndex child = m_model->index(row, 0, index);
-            if (const LinksTreeModel::Node* node = m_model->node(child); node && node->link->isGroup()) {
-                self(child, self);
-            }
-        }
-    };
-    for (int row = first; row <= last; ++row) {
-        const QModelIndex index = m_model->index(row, 0, parent);
-        if (const LinksTreeModel::Node* node = m_model->node(index); node && node->link->isGroup()) {
-            expandGroups(index, expandGroups);
-        }
-    }
 }
 
 void LinksTreeView::handleUpdated()

@@ -23,11 +23,11 @@ class LinksEditorState;
 class LinksTreeModel;
 class LinkStore;
 
-/// The links editor's tree: every link of the store, always expanded, without branch
-/// decorations. A click selects a link, the context menu restructures the tree, and a
-/// drag moves a link with one numbered marker at its landing place, and a double click asks
-/// to rename the row's link. Drops are taken only
-/// from a drag that started in this tree; the move follows the drop event, queued.
+/// The links editor's tree: every link of the store, each group shown open (the model's rows
+/// are flat, each indented by its level), without branch decorations. A click selects a
+/// link, the context menu restructures the tree, a drag moves a link with one numbered
+/// marker at its landing place, and a double click asks to rename the row's link. Drops are
+/// taken only from a drag that started in this tree; the move follows the drop event, queued.
 class LinksTreeView final : public QTreeView
 {
     Q_OBJECT
@@ -69,7 +69,6 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    void expandInserted(const QModelIndex& parent, int first, int last);
     void handleUpdated();
     void handleSelectionChanged();
     void startLinkDrag(const QUuid& id);

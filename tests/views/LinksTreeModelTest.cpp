@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <random>
 
 namespace marbletray {
 namespace {
@@ -30,41 +31,46 @@ QByteArray pngBytes(int side, QColor color = Qt::red)
     return bytes;
 }
 
-// "name[members]" for every row, in order: the shape and names the model shows.
-QString modelText(const LinksTreeModel& model, const QModelIndex& parent = {})
+// "name:level" for every row, in order: what the view shows.
+QString modelText(const LinksTreeModel& model)
 {
     QStringList rows;
-    for (int row = 0; row < model.rowCount(parent); ++row) {
-        const QModelIndex index = model.index(row, 0, parent);
+    for (int row = 0; row < model.rowCount(); ++row) {
+        const QModelIndex index = model.index(row, 0);
         const LinksTreeModel::Node* node = model.node(index);
-        QString text = index.data().toString();
-        // The index of each node answers for it: row, depth and parent agree with its place.
-        if (node->row != row || node->depth != index.data(LinksTreeModel::LevelRole).toInt() ||
-            model.indexOf(node->link->id) != index || model.parent(index) != parent) {
+        QString text = index.data().toString() + QLatin1Char(':') +
+                       QString::number(index.data(LinksTreeModel::LevelRole).toInt());
+        // Every row is a top-level row without members of its own, and its node answers
+        // for it: its row, depth and place among its parent's members agree.
+        const std::vector<LinksTreeModel::Node*>& siblings =
+            node->parent ? node->parent->children : model.topLevel();
+        if (model.parent(index).isValid() || model.rowCount(index) != 0 || model.rowOf(*node) != row ||
+            node->depth != index.data(LinksTreeModel::LevelRole).toInt() || model.indexOf(node->link->id) != index ||
+            node->row < 0 || node->row >= static_cast<int>(siblings.size()) ||
+            siblings[static_cast<size_t>(node->row)] != node ||
+            node->depth != (node->parent ? node->parent->depth + 1 : 0) ||
+            !model.flags(index).testFlag(Qt::ItemNeverHasChildren)) {
             text += QStringLiteral("!");
-        }
-        if (model.rowCount(index) > 0) {
-            text += QLatin1Char('[') + modelText(model, index) + QLatin1Char(']');
         }
         rows << text;
     }
     return rows.join(QLatin1Char(','));
 }
 
-QString treeText(const std::vector<LinkItem>& items)
+// The store's tree in pre-order, as "name:depth".
+QString treeText(const std::vector<LinkItem>& items, int depth = 0)
 {
     QStringList rows;
     for (const LinkItem& item : items) {
-        QString text = item.name;
+        rows << item.name + QLatin1Char(':') + QString::number(depth);
         if (item.children && !item.children->empty()) {
-            text += QLatin1Char('[') + treeText(*item.children) + QLatin1Char(']');
+            rows << treeText(*item.children, depth + 1);
         }
-        rows << text;
     }
     return rows.join(QLatin1Char(','));
 }
 
-// Every kind of store signal a view follows, counted.
+// Every kind of row signal a view follows, counted.
 struct ModelSignals
 {
     explicit ModelSignals(const QAbstractItemModel& model)
@@ -75,6 +81,31 @@ struct ModelSignals
         , moved(&model, &QAbstractItemModel::rowsMoved)
         , changed(&model, &QAbstractItemModel::dataChanged)
     {}
+
+    // "first-last" of each signal of `spy`, rows of the model's top level.
+    static QStringList spans(const QSignalSpy& spy, int firstArgument)
+    {
+        QStringList out;
+        for (const QList<QVariant>& signal : spy) {
+            out << QStringLiteral("%1-%2")
+                       .arg(signal.at(firstArgument).toInt())
+                       .arg(signal.at(firstArgument + 1).toInt());
+        }
+        return out;
+    }
+    QStringList insertedRows() const { return spans(inserted, 1); }
+    QStringList removedRows() const { return spans(removed, 1); }
+    QStringList changedRows() const
+    {
+        QStringList out;
+        for (const QList<QVariant>& signal : changed) {
+            out << QStringLiteral("%1-%2")
+                       .arg(signal.at(0).toModelIndex().row())
+                       .arg(signal.at(1).toModelIndex().row());
+        }
+        return out;
+    }
+
     QSignalSpy reset;
     QSignalSpy layout;
     QSignalSpy inserted;
@@ -82,6 +113,52 @@ struct ModelSignals
     QSignalSpy moved;
     QSignalSpy changed;
 };
+
+// A kept index of every row, with the link it named.
+struct KeptRows
+{
+    explicit KeptRows(const LinksTreeModel& model)
+    {
+        for (int row = 0; row < model.rowCount(); ++row) {
+            indexes.emplace_back(model.index(row, 0));
+            ids.push_back(model.node(model.index(row, 0))->link->id);
+        }
+    }
+
+    // Names of the links whose kept index no longer names them. Those of removed links are
+    // to be invalid; a replacement may also make a link's row anew (`strict` false), but no
+    // kept index may ever name another link.
+    QStringList lost(const LinksTreeModel& model, bool strict = true) const
+    {
+        QStringList out;
+        for (size_t i = 0; i < indexes.size(); ++i) {
+            const LinksTreeModel::Node* node = model.node(ids[i]);
+            const bool follows = indexes[i].isValid()
+                                     ? node && indexes[i] == QPersistentModelIndex(model.indexOf(ids[i]))
+                                     : !node || !strict;
+            if (!follows) {
+                out << (node ? node->link->name : ids[i].toString());
+            }
+        }
+        return out;
+    }
+
+    std::vector<QPersistentModelIndex> indexes;
+    std::vector<QUuid> ids;
+};
+
+TEST_F(LinksTreeModelTest, ShowsEveryNodeAsATopLevelRowInPreOrder)
+{
+    LinksTreeModel model(*store, &checker);
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    EXPECT_EQ(modelText(model), QStringLiteral("A:0,B:0,C:0,G0:0,G1:1,G2:2,x:3,m:1,E:0,Empty:0"));
+    EXPECT_EQ(modelText(model), treeText(store->links()));
+    // Rows are named by position alone: an index kept by a view still names its row after
+    // rows before it come and go.
+    EXPECT_EQ(model.index(6, 0).internalId(), 0u);
+    EXPECT_FALSE(model.index(0, 0, model.index(3, 0)).isValid());
+    EXPECT_FALSE(model.index(10, 0).isValid());
+}
 
 TEST_F(LinksTreeModelTest, EveryEditKeepsTheModelInLineWithTheStore)
 {
@@ -91,6 +168,7 @@ TEST_F(LinksTreeModelTest, EveryEditKeepsTheModelInLineWithTheStore)
     {
         const char* name;
         std::function<void()> apply;
+        bool strict = true; ///< every kept index of a link that stays follows it
     };
     const auto renamed = [this](const char* name, const char* to) {
         LinkItem copy = *test::byName(store->links(), QString::fromUtf8(name));
@@ -103,31 +181,50 @@ TEST_F(LinksTreeModelTest, EveryEditKeepsTheModelInLineWithTheStore)
         {"move a link down its list", [&] { store->moveLink(id("C"), std::nullopt, 3); }},
         {"move a link into a nested group", [&] { store->moveLink(id("A"), id("G1"), 0); }},
         {"move a group out", [&] { store->moveLink(id("G2"), std::nullopt, 1); }},
+        {"move a group with members down past a group", [&] { store->moveLink(id("G2"), std::nullopt, 3); }},
+        {"move a group with members up into another", [&] { store->moveLink(id("G2"), id("G0"), 0); }},
         {"indent", [&] { store->indentLink(id("E")); }},
         {"outdent", [&] { store->outdentLink(id("x2")); }},
         {"add into the empty group", [&] { store->addLinkToGroup(webLink("new"), id("Empty")); }},
         {"add a group with members",
          [&] {
-             store->addLink(group("Added", {webLink("p"), webLink("q")}));
+             store->addLink(group("Added", {webLink("p"), group("Q", {webLink("q")})}));
+         }},
+        {"insert a group with members in the middle",
+         [&] {
+             store->insertLinkAtDestination(group("Mid", {webLink("y")}), id("G0"), 1);
          }},
         {"sort a group's members",
          [&] {
              LinkItem g = *test::byName(store->links(), QStringLiteral("Added"));
-             std::reverse(g.children->begin(), g.children->end());
+             std::reverse(g.children->edit().begin(), g.children->edit().end());
              store->updateLink(g, true, LinkStore::Children::Replace);
          }},
         {"remove a group", [&] { store->removeLink(*test::byName(store->links(), QStringLiteral("G0"))); }},
         {"replace the whole tree",
          [&] {
              store->setLinks({group("R", {group("S", {webLink("t")})}), webLink("u")});
-         }},
+         },
+         false},
+        {"replace the tree with a link moved into a group and one added",
+         [&] {
+             std::vector<LinkItem> tree = store->links();
+             LinkItem u = tree.back();
+             tree.pop_back();
+             tree.front().children->edit().push_back(u);
+             tree.push_back(webLink("v"));
+             store->setLinks(tree);
+         },
+         false},
         {"empty the tree", [&] { store->setLinks({}); }},
     };
     ASSERT_EQ(modelText(model), treeText(store->links()));
     for (const Edit& edit : edits) {
         SCOPED_TRACE(edit.name);
+        const KeptRows kept(model);
         edit.apply();
         EXPECT_EQ(modelText(model), treeText(store->links()));
+        EXPECT_EQ(kept.lost(model, edit.strict), QStringList());
     }
 }
 
@@ -145,146 +242,286 @@ TEST_F(LinksTreeModelTest, ARenameChangesItsRowOnly)
     EXPECT_EQ(seen.reset.size() + seen.layout.size() + seen.inserted.size() + seen.removed.size() +
                   seen.moved.size(),
               0);
-    ASSERT_EQ(seen.changed.size(), 1);
-    EXPECT_EQ(seen.changed.at(0).at(0).toModelIndex(), QModelIndex(x));
+    EXPECT_EQ(seen.changedRows(), QStringList({"6-6"}));
     ASSERT_TRUE(x.isValid());
     EXPECT_EQ(x.data().toString(), QStringLiteral("renamed"));
     EXPECT_EQ(m.data().toString(), QStringLiteral("m"));
 }
 
-TEST_F(LinksTreeModelTest, AReorderWithinAListIsOneMove)
-{
-    LinksTreeModel model(*store, &checker);
-    const QPersistentModelIndex a = model.indexOf(id("A"));
-    const QPersistentModelIndex c = model.indexOf(id("C"));
-    const QPersistentModelIndex x = model.indexOf(id("x"));
-    ModelSignals seen(model);
-
-    store->moveLink(id("C"), std::nullopt, 0); // C A B G0 E Empty
-    store->moveLink(id("A"), std::nullopt, 3); // C B A G0 E Empty
-
-    EXPECT_EQ(seen.moved.size(), 2);
-    EXPECT_EQ(seen.reset.size() + seen.inserted.size() + seen.removed.size(), 0);
-    EXPECT_EQ(c.row(), 0);
-    EXPECT_EQ(a.row(), 2);
-    EXPECT_TRUE(x.isValid());
-    EXPECT_EQ(modelText(model), treeText(store->links()));
-}
-
-TEST_F(LinksTreeModelTest, AMoveIntoAGroupIsOneMoveOfThatRow)
+TEST_F(LinksTreeModelTest, AMovedLinksKeptIndexFollowsItAndOthersStayPut)
 {
     LinksTreeModel model(*store, &checker);
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
     const QPersistentModelIndex a = model.indexOf(id("A"));
     const QPersistentModelIndex b = model.indexOf(id("B"));
-    const QPersistentModelIndex g2 = model.indexOf(id("G2"));
+    const QPersistentModelIndex g1 = model.indexOf(id("G1"));
+    const QPersistentModelIndex x = model.indexOf(id("x"));
+    const QPersistentModelIndex e = model.indexOf(id("E"));
     ModelSignals seen(model);
 
+    // A B C G0 G1 G2 x m E Empty -> B C G0 G1 A G2 x m E Empty
     store->moveLink(id("A"), id("G1"), 0);
 
-    ASSERT_EQ(seen.moved.size(), 1);
-    EXPECT_FALSE(seen.moved.at(0).at(0).toModelIndex().isValid());
-    EXPECT_EQ(seen.moved.at(0).at(1).toInt(), 0);
-    EXPECT_EQ(seen.moved.at(0).at(3).toModelIndex(), model.indexOf(id("G1")));
-    EXPECT_EQ(seen.moved.at(0).at(4).toInt(), 0);
-    EXPECT_EQ(seen.removed.size() + seen.inserted.size() + seen.reset.size() + seen.layout.size(), 0);
-    // The row itself went along: its index follows it.
-    ASSERT_TRUE(a.isValid());
-    EXPECT_EQ(a.parent(), model.indexOf(id("G1")));
-    EXPECT_EQ(a.row(), 0);
+    EXPECT_EQ(seen.moved.size() + seen.removed.size() + seen.inserted.size() + seen.reset.size() +
+                  seen.layout.size(),
+              0);
+    EXPECT_EQ(seen.changedRows(), QStringList({"0-4"}));
+    EXPECT_EQ(a.row(), 4);
     EXPECT_EQ(a.data(LinksTreeModel::LevelRole).toInt(), 2);
     EXPECT_EQ(b.row(), 0);
-    EXPECT_EQ(g2.row(), 1);
+    EXPECT_EQ(g1.row(), 3);
+    EXPECT_EQ(x.row(), 6);
+    EXPECT_EQ(e.row(), 8);
     EXPECT_EQ(model.node(id("A"))->depth, 2);
+    EXPECT_EQ(model.node(id("A"))->parent, model.node(id("G1")));
     EXPECT_EQ(modelText(model), treeText(store->links()));
 }
 
-// Each edit of one node signals that node's row only: no reset, no new layout, no other row.
-struct OneRowEdit
+// Each edit signals the rows it touched and no other: no reset, no new layout, no move of
+// rows (a view lays out every row again after one).
+struct RowsEdit
 {
     const char* name;
-    const char* node;
     std::function<void(LinkStore&, const std::function<QUuid(const char*)>&)> apply;
-    int changed;  ///< dataChanged signals
-    int moved;    ///< rowsMoved signals
-    int inserted; ///< rowsInserted signals
-    int removed;  ///< rowsRemoved signals
+    QStringList changed;  ///< "first-last" of each dataChanged
+    QStringList inserted; ///< of each rowsInserted
+    QStringList removed;  ///< of each rowsRemoved
 };
 
-class LinksTreeModelEditTest : public test::LinksTreeFixture, public ::testing::WithParamInterface<OneRowEdit>
+class LinksTreeModelEditTest : public test::LinksTreeFixture, public ::testing::WithParamInterface<RowsEdit>
 {};
 
-TEST_P(LinksTreeModelEditTest, SignalsItsOwnRowOnly)
+TEST_P(LinksTreeModelEditTest, SignalsTheRowsItTouchedOnly)
 {
-    const OneRowEdit& edit = GetParam();
+    const RowsEdit& edit = GetParam();
     LinksTreeModel model(*store, &checker);
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
-    const QUuid target = edit.node ? id(edit.node) : QUuid();
     // A minute on: every edit that stamps a date stamps a new one.
     const test::FakeClock::Guard clock = test::FakeClock::install(QDateTime::currentDateTimeUtc().addSecs(60));
+    const KeptRows kept(model);
     ModelSignals seen(model);
 
     edit.apply(*store, [this](const char* name) { return id(name); });
 
     EXPECT_EQ(seen.reset.size(), 0);
     EXPECT_EQ(seen.layout.size(), 0);
-    EXPECT_EQ(seen.changed.size(), edit.changed);
-    EXPECT_EQ(seen.moved.size(), edit.moved);
-    EXPECT_EQ(seen.inserted.size(), edit.inserted);
-    EXPECT_EQ(seen.removed.size(), edit.removed);
-    for (const QList<QVariant>& signal : seen.changed) {
-        EXPECT_EQ(model.node(signal.at(0).toModelIndex())->link->id, target);
-        EXPECT_EQ(signal.at(0).toModelIndex(), signal.at(1).toModelIndex());
-    }
+    EXPECT_EQ(seen.moved.size(), 0);
+    EXPECT_EQ(seen.changedRows(), edit.changed);
+    EXPECT_EQ(seen.insertedRows(), edit.inserted);
+    EXPECT_EQ(seen.removedRows(), edit.removed);
     EXPECT_EQ(modelText(model), treeText(store->links()));
+    EXPECT_EQ(kept.lost(model), QStringList());
 }
 
-const OneRowEdit oneRowEdits[] = {
-    {"rename", "x", [](LinkStore& s, auto id) {
+// Rows: 0 A, 1 B, 2 C, 3 G0, 4 G1, 5 G2, 6 x, 7 m, 8 E, 9 Empty. A move's row counts its list
+// with the link still in it.
+const RowsEdit rowsEdits[] = {
+    {"rename", [](LinkStore& s, auto id) {
          LinkItem copy = *s.link(id("x"));
          copy.name = QStringLiteral("renamed");
          s.updateLink(copy);
-     }, 1, 0, 0, 0},
-    {"noteSave", "m", [](LinkStore& s, auto id) {
+     }, {"6-6"}, {}, {}},
+    {"noteSave", [](LinkStore& s, auto id) {
          LinkItem copy = *s.link(id("m"));
          copy.noteContent = QStringLiteral("typed");
          copy.contentModifiedAt = QDateTime::currentDateTimeUtc();
          s.updateLink(copy, false);
-     }, 1, 0, 0, 0},
-    {"renameGroup", "G1", [](LinkStore& s, auto id) {
+     }, {"7-7"}, {}, {}},
+    {"renameGroup", [](LinkStore& s, auto id) {
          LinkItem copy = *s.link(id("G1"));
          copy.name = QStringLiteral("renamed");
          s.updateLink(copy);
-     }, 1, 0, 0, 0},
-    {"reorderDown", "A", [](LinkStore& s, auto id) { s.moveLink(id("A"), std::nullopt, 3); }, 1, 1, 0, 0},
-    {"moveOut", "x", [](LinkStore& s, auto id) { s.moveLink(id("x"), std::nullopt, 0); }, 1, 1, 0, 0},
-    {"indent", "E", [](LinkStore& s, auto id) { s.indentLink(id("E")); }, 1, 1, 0, 0},
-    {"outdent", "m", [](LinkStore& s, auto id) { s.outdentLink(id("m")); }, 1, 1, 0, 0},
-    {"addToGroup", nullptr, [](LinkStore& s, auto id) { s.addLinkToGroup(webLink("new"), id("Empty")); }, 0,
-     0, 1, 0},
-    {"delete", nullptr, [](LinkStore& s, auto id) { s.removeLink(*s.link(id("G1"))); }, 0, 0, 0, 1},
-    {"deleteTop", nullptr, [](LinkStore& s, auto id) { s.removeLink(*s.link(id("B"))); }, 0, 0, 0, 1},
+     }, {"4-4"}, {}, {}},
+    {"moveDownOne", [](LinkStore& s, auto id) { s.moveLink(id("A"), std::nullopt, 2); }, {"0-1"}, {}, {}},
+    {"moveUpOne", [](LinkStore& s, auto id) { s.moveLink(id("E"), std::nullopt, 3); }, {"3-8"}, {}, {}},
+    {"moveDownPastAGroup", [](LinkStore& s, auto id) { s.moveLink(id("A"), std::nullopt, 4); }, {"0-7"}, {}, {}},
+    {"moveUpWithinAGroup", [](LinkStore& s, auto id) { s.moveLink(id("m"), id("G0"), 0); }, {"4-7"}, {}, {}},
+    {"moveOut", [](LinkStore& s, auto id) { s.moveLink(id("x"), std::nullopt, 0); }, {"0-6"}, {}, {}},
+    {"moveGroupWithMembers", [](LinkStore& s, auto id) { s.moveLink(id("G1"), std::nullopt, 5); },
+     {"4-8"}, {}, {}},
+    {"moveGroupIntoAGroup", [](LinkStore& s, auto id) { s.moveLink(id("G2"), id("Empty"), 0); },
+     {"5-9"}, {}, {}},
+    {"indent", [](LinkStore& s, auto id) { s.indentLink(id("E")); }, {"8-8"}, {}, {}},
+    {"outdent", [](LinkStore& s, auto id) { s.outdentLink(id("m")); }, {"7-7"}, {}, {}},
+    {"addToGroup", [](LinkStore& s, auto id) { s.addLinkToGroup(webLink("new"), id("Empty")); }, {},
+     {"10-10"}, {}},
+    {"insertGroupWithMembers", [](LinkStore& s, auto id) {
+         s.insertLinkAtDestination(group("New", {webLink("p"), webLink("q")}), id("G0"), 1);
+     }, {}, {"7-9"}, {}},
+    {"deleteGroup", [](LinkStore& s, auto id) { s.removeLink(*s.link(id("G1"))); }, {}, {}, {"4-6"}},
+    {"deleteTop", [](LinkStore& s, auto id) { s.removeLink(*s.link(id("B"))); }, {}, {}, {"1-1"}},
+    {"sortMembers", [](LinkStore& s, auto id) {
+         LinkItem g = *s.link(id("G0"));
+         std::reverse(g.children->edit().begin(), g.children->edit().end());
+         s.updateLink(g, false, LinkStore::Children::Replace);
+     }, {"4-7"}, {}, {}},
+    {"replaceMembers", [](LinkStore& s, auto id) {
+         LinkItem g = *s.link(id("G0"));
+         g.children->edit().back() = webLink("n");
+         s.updateLink(g, false, LinkStore::Children::Replace);
+     }, {}, {"7-7"}, {"7-7"}},
+    {"syncReplacesTheTreeWithOneLinkMoved", [](LinkStore& s, auto id) {
+         // As a sync brings it: the same tree, E moved before C.
+         std::vector<LinkItem> tree = s.links();
+         const LinkItem e = tree[4];
+         tree.erase(tree.begin() + 4);
+         tree.insert(tree.begin() + 2, e);
+         s.setLinks(tree);
+         Q_UNUSED(id);
+     }, {"2-8"}, {}, {}},
+    {"syncReplacesTheTreeWithOneLinkAdded", [](LinkStore& s, auto id) {
+         std::vector<LinkItem> tree = s.links();
+         tree[3].children->edit()[0].children->edit().push_back(webLink("new"));
+         s.setLinks(tree);
+         Q_UNUSED(id);
+     }, {}, {"7-7"}, {}},
+    {"syncReplacesTheTreeWithOneRenamed", [](LinkStore& s, auto id) {
+         std::vector<LinkItem> tree = s.links();
+         tree[3].children->edit()[1].name = QStringLiteral("renamed");
+         s.setLinks(tree);
+         Q_UNUSED(id);
+     }, {"7-7"}, {}, {}},
 };
 
-INSTANTIATE_TEST_SUITE_P(Edits, LinksTreeModelEditTest, ::testing::ValuesIn(oneRowEdits),
-                         [](const ::testing::TestParamInfo<OneRowEdit>& info) {
+INSTANTIATE_TEST_SUITE_P(Edits, LinksTreeModelEditTest, ::testing::ValuesIn(rowsEdits),
+                         [](const ::testing::TestParamInfo<RowsEdit>& info) {
                              return std::string(info.param.name);
                          });
 
-TEST_F(LinksTreeModelTest, SeveralTopLevelRowsMovedAtOnceAreMovesOnly)
+TEST_F(LinksTreeModelTest, SeveralTopLevelRowsMovedAtOnceAreMovesOfTheirRowsOnly)
 {
     LinksTreeModel model(*store, &checker);
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
-    const QPersistentModelIndex x = model.indexOf(id("x"));
+    const KeptRows kept(model);
     ModelSignals seen(model);
 
     store->moveLinks({0, 3}, 5); // B C E A G0 Empty
 
     EXPECT_EQ(topNames(), QStringList({"B", "C", "E", "A", "G0", "Empty"}));
-    EXPECT_EQ(seen.moved.size(), 2);
-    EXPECT_EQ(seen.removed.size() + seen.inserted.size() + seen.reset.size() + seen.layout.size(), 0);
-    EXPECT_TRUE(x.isValid());
+    EXPECT_EQ(seen.moved.size() + seen.removed.size() + seen.inserted.size() + seen.reset.size() +
+                  seen.layout.size(),
+              0);
     EXPECT_EQ(modelText(model), treeText(store->links()));
+    EXPECT_EQ(kept.lost(model), QStringList());
+}
+
+// Many random edits of every kind: after each the rows mirror the store, every kept index
+// still names its link, and the model's own checks hold.
+TEST_F(LinksTreeModelTest, RandomEditsKeepTheRowsInLineWithTheStore)
+{
+    LinksTreeModel model(*store, &checker);
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    std::mt19937 random(37);
+    const auto pick = [&random](int count) { return std::uniform_int_distribution<int>(0, count - 1)(random); };
+    int made = 0;
+    // Every node of the store's tree, and the groups, in pre-order.
+    const auto everyNode = [this](bool groupsOnly) {
+        std::vector<LinkItem> out;
+        const auto walk = [&](const std::vector<LinkItem>& list, const auto& self) -> void {
+            for (const LinkItem& item : list) {
+                if (!groupsOnly || item.isGroup()) {
+                    out.push_back(item);
+                }
+                if (item.children) {
+                    self(*item.children, self);
+                }
+            }
+        };
+        walk(store->links(), walk);
+        return out;
+    };
+    const auto membersOf = [this](const std::optional<QUuid>& groupId) {
+        const LinkItem* g = groupId ? store->link(*groupId) : nullptr;
+        return static_cast<int>(g ? (g->children ? g->children->size() : 0) : store->links().size());
+    };
+    // A group, or the top level.
+    const auto anyPlace = [&]() -> std::optional<QUuid> {
+        const std::vector<LinkItem> groups = everyNode(true);
+        const int choice = pick(static_cast<int>(groups.size()) + 1);
+        return choice == 0 ? std::nullopt : std::optional<QUuid>(groups[size_t(choice - 1)].id);
+    };
+    const auto newLink = [&]() {
+        ++made;
+        const QString name = QStringLiteral("n%1").arg(made);
+        return pick(3) == 0 ? group(name, {webLink(name + QStringLiteral("a")), group(name + QStringLiteral("g"))})
+                            : webLink(name);
+    };
+
+    for (int step = 0; step < 600; ++step) {
+        const std::vector<LinkItem> nodes = everyNode(false);
+        const KeptRows kept(model);
+        const int kind = nodes.empty() ? 0 : pick(9);
+        QString what;
+        bool strict = true;
+        const LinkItem target = nodes.empty() ? LinkItem() : nodes[size_t(pick(static_cast<int>(nodes.size())))];
+        switch (kind) {
+        case 0: {
+            const std::optional<QUuid> place = anyPlace();
+            what = QStringLiteral("insert");
+            store->insertLinkAtDestination(newLink(), place, pick(membersOf(place) + 1));
+            break;
+        }
+        case 1:
+            what = QStringLiteral("remove ") + target.name;
+            store->removeLink(target);
+            break;
+        case 2:
+        case 3: {
+            const std::optional<QUuid> place = anyPlace();
+            what = QStringLiteral("move ") + target.name;
+            if (store->canMove(target.id, place)) {
+                store->moveLink(target.id, place, pick(membersOf(place) + 1));
+            }
+            break;
+        }
+        case 4:
+            what = QStringLiteral("indent/outdent ") + target.name;
+            if (pick(2) == 0 && store->canIndent(target.id)) {
+                store->indentLink(target.id);
+            } else if (store->canOutdent(target.id)) {
+                store->outdentLink(target.id);
+            }
+            break;
+        case 5: {
+            what = QStringLiteral("rename ") + target.name;
+            LinkItem renamed = target;
+            renamed.name += QStringLiteral("'");
+            store->updateLink(renamed);
+            break;
+        }
+        case 6: {
+            what = QStringLiteral("shuffle members of ") + target.name;
+            LinkItem shuffled = target;
+            strict = false;
+            if (shuffled.children) {
+                std::shuffle(shuffled.children->edit().begin(), shuffled.children->edit().end(), random);
+                store->updateLink(shuffled, false, LinkStore::Children::Replace);
+            }
+            break;
+        }
+        case 7: {
+            // As a sync does: the whole tree again, with one list reordered and a link added.
+            what = QStringLiteral("replace the tree");
+            strict = false;
+            std::vector<LinkItem> tree = store->links();
+            if (tree.size() >= 2) {
+                std::swap(tree[size_t(pick(int(tree.size())))], tree[size_t(pick(int(tree.size())))]);
+            }
+            tree.insert(tree.begin() + pick(int(tree.size()) + 1), newLink());
+            store->setLinks(tree);
+            break;
+        }
+        case 8: {
+            what = QStringLiteral("move several");
+            const int count = static_cast<int>(store->links().size());
+            store->moveLinks({qint64(pick(count)), qint64(pick(count))}, pick(count + 1));
+            break;
+        }
+        }
+        SCOPED_TRACE(QStringLiteral("step %1: %2").arg(step).arg(what).toStdString());
+        ASSERT_EQ(modelText(model), treeText(store->links()));
+        ASSERT_EQ(kept.lost(model, strict), QStringList());
+    }
 }
 
 TEST_F(LinksTreeModelTest, EachFaviconIsDecodedOncePerLinkAndBytes)
@@ -342,13 +579,13 @@ TEST_F(LinksTreeModelTest, MirrorsTheStoreThroughEdits)
 {
     LinksTreeModel model(*store, &checker);
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
-    ASSERT_EQ(model.rowCount(), 6);
-    const QModelIndex g0 = model.indexOf(id("G0"));
-    EXPECT_EQ(model.rowCount(g0), 2);
+    ASSERT_EQ(model.rowCount(), 10);
+    ASSERT_EQ(model.topLevel().size(), 6u);
+    EXPECT_EQ(model.node(id("G0"))->children.size(), 2u);
     const QModelIndex x = model.indexOf(id("x"));
     EXPECT_EQ(x.data().toString(), QStringLiteral("x"));
     EXPECT_EQ(x.data(LinksTreeModel::LevelRole).toInt(), 3);
-    EXPECT_EQ(x.parent().data().toString(), QStringLiteral("G2"));
+    EXPECT_EQ(model.node(x)->parent->link->name, QStringLiteral("G2"));
 
     QSignalSpy updated(&model, &LinksTreeModel::updated);
     store->moveLink(id("A"), id("G1"), 0);
@@ -356,7 +593,8 @@ TEST_F(LinksTreeModelTest, MirrorsTheStoreThroughEdits)
     const LinkItem e = *test::byName(store->links(), QStringLiteral("E"));
     store->removeLink(e);
     EXPECT_EQ(updated.size(), 3);
-    EXPECT_EQ(model.rowCount(), 5);
+    EXPECT_EQ(model.rowCount(), 9);
+    EXPECT_EQ(model.topLevel().size(), 5u);
     EXPECT_EQ(model.index(0, 0).data().toString(), QStringLiteral("m"));
     const LinksTreeModel::Node* a = model.node(id("A"));
     ASSERT_NE(a, nullptr);

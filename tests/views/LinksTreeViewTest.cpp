@@ -11,6 +11,8 @@
 #include <QMimeData>
 #include <QTest>
 
+#include <functional>
+
 namespace marbletray {
 namespace {
 
@@ -108,6 +110,34 @@ protected:
         return ref;
     }
 
+    // The names the view shows from the top, read back at each row's place on screen.
+    QStringList shownNames() const
+    {
+        QStringList out;
+        for (int y = 0; y < view->viewport()->height();) {
+            const QModelIndex index = view->indexAt(QPoint(10, y));
+            if (!index.isValid()) {
+                break;
+            }
+            out << index.data().toString();
+            y = view->visualRect(index).bottom() + 1;
+        }
+        return out;
+    }
+
+    // The store's tree in pre-order: the rows as the editor is to show them.
+    static QStringList treeNames(const std::vector<LinkItem>& items)
+    {
+        QStringList out;
+        for (const LinkItem& item : items) {
+            out << item.name;
+            if (item.children) {
+                out << treeNames(*item.children);
+            }
+        }
+        return out;
+    }
+
     std::unique_ptr<LinksTreeView> view;
 };
 
@@ -119,8 +149,10 @@ TEST_F(LinksTreeViewTest, ShowsTheWholeTreeExpandedWithoutIndentation)
     EXPECT_GT(rowRect("x").top(), rowRect("G2").top());
     EXPECT_EQ(rowRect("x").left(), rowRect("A").left());
     store->moveLink(id("A"), id("G1"), 0);
-    EXPECT_TRUE(view->isExpanded(view->linksModel().indexOf(id("G1"))));
     EXPECT_TRUE(rowRect("A").isValid());
+    EXPECT_EQ(rowRect("A").top(), rowRect("G1").bottom() + 1);
+    EXPECT_EQ(rowRect("A").left(), rowRect("B").left());
+    EXPECT_EQ(view->row(id("A"))->indentationPadding(), 2 * HierarchicalLinkRow::indentStep);
 }
 
 TEST_F(LinksTreeViewTest, EveryGroupStaysOpenThroughEdits)
@@ -134,11 +166,43 @@ TEST_F(LinksTreeViewTest, EveryGroupStaysOpenThroughEdits)
     for (const char* name : {"inEmpty", "Outer", "Inner", "deep", "G2", "x", "m", "G1"}) {
         EXPECT_TRUE(rowShown(name)) << name;
     }
-    for (const LinksTreeModel::Node* group : view->linksModel().groupsInOrder()) {
-        if (!group->children.empty()) {
-            EXPECT_TRUE(view->isExpanded(view->linksModel().indexOf(group->link->id)))
-                << group->link->name.toStdString();
-        }
+    EXPECT_EQ(shownNames(), treeNames(store->links()));
+}
+
+TEST_F(LinksTreeViewTest, AMovedLinkTakesItsCurrentRowAndKeptIndexesAlong)
+{
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, at("m", 0.5));
+    ASSERT_EQ(view->currentIndex(), view->linksModel().indexOf(id("m")));
+    const QPersistentModelIndex kept = view->linksModel().indexOf(id("m"));
+    const QPersistentModelIndex x = view->linksModel().indexOf(id("x"));
+    const QPersistentModelIndex e = view->linksModel().indexOf(id("E"));
+    ASSERT_EQ(shownNames(), treeNames(store->links()));
+
+    struct Move
+    {
+        const char* name;
+        std::function<void()> apply;
+    };
+    const Move moves[] = {
+        {"up past a group", [&] { store->moveLink(id("m"), id("G0"), 0); }},
+        {"to the top", [&] { store->moveLink(id("m"), std::nullopt, 0); }},
+        {"down past a group", [&] { store->moveLink(id("m"), std::nullopt, 4); }},
+        {"a group past the selected link", [&] { store->moveLink(id("G1"), std::nullopt, 0); }},
+        {"into the empty group", [&] { store->moveLink(id("m"), id("Empty"), 0); }},
+    };
+    for (const Move& move : moves) {
+        SCOPED_TRACE(move.name);
+        move.apply();
+        EXPECT_EQ(shownNames(), treeNames(store->links()));
+        ASSERT_TRUE(state.selectedLink());
+        EXPECT_EQ(state.selectedLink()->id, id("m"));
+        EXPECT_EQ(view->currentIndex(), view->linksModel().indexOf(id("m")));
+        EXPECT_EQ(view->currentIndex().data().toString(), QStringLiteral("m"));
+        EXPECT_EQ(view->indexAt(rowRect("m").center()).data().toString(), QStringLiteral("m"));
+        EXPECT_TRUE(view->row(id("m"))->isSelected());
+        EXPECT_EQ(kept.data().toString(), QStringLiteral("m"));
+        EXPECT_EQ(x.data().toString(), QStringLiteral("x"));
+        EXPECT_EQ(e.data().toString(), QStringLiteral("E"));
     }
 }
 
