@@ -224,7 +224,9 @@ void LinkStore::forgetSubtree(const LinkItem& node)
         return;
     }
     m_index.remove(node.id);
-    if (node.children) {
+    // Members of a record that is not a group were never taken in; another node may hold
+    // one of their ids.
+    if (node.isGroup() && node.children) {
         for (const LinkItem& member : node.children->items()) {
             forgetSubtree(member);
         }
@@ -251,7 +253,7 @@ void LinkStore::noteTreeChange(const LinkTreeChange& change)
             return;
         }
         // The group's old members were forgotten before they were replaced.
-        if (change.link->children) {
+        if (change.link->isGroup() && change.link->children) {
             const std::vector<LinkItem>& members = change.link->children->items();
             for (size_t k = 0; k < members.size() && m_indexComplete; ++k) {
                 indexSubtree(members[k], change.id, static_cast<qint64>(k));
@@ -284,7 +286,17 @@ void LinkStore::noteTreeChange(const LinkTreeChange& change)
         return;
     }
     case LinkTreeChange::Kind::Changed:
-        return; // same id, same place, same members
+        // Same id, same place, same members; but a record that became a group now shows
+        // members a look-up finds. (One that stopped being one leaves entries that no
+        // longer check out.)
+        if (change.link && change.link->isGroup() && change.link->children && !change.link->children->empty() &&
+            !m_index.contains(change.link->children->items().front().id)) {
+            const std::vector<LinkItem>& members = change.link->children->items();
+            for (size_t k = 0; k < members.size() && m_indexComplete; ++k) {
+                indexSubtree(members[k], change.id, static_cast<qint64>(k));
+            }
+        }
+        return;
     }
 }
 

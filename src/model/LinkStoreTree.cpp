@@ -227,7 +227,7 @@ void LinkStore::updateLink(const LinkItem& link, bool touchModifiedAt, Children 
     }
     const bool membersReplaced = children == Children::Replace && !(updated.children == node->children);
     if (membersReplaced) {
-        if (node->children) {
+        if (node->isGroup() && node->children) {
             for (const LinkItem& member : node->children->items()) {
                 forgetSubtree(member);
             }

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <random>
 #include <set>
 #include <string>
@@ -100,6 +101,8 @@ std::vector<size_t> walkPath(const std::vector<LinkItem>& top, const QUuid& id)
     return walkMembers(top, id, path) ? path : std::vector<size_t>{};
 }
 
+/// The ids of `items` and their members; with `groups`, only the members of groups (those a
+/// look-up finds), and the groups among them there.
 void collectIds(const std::vector<LinkItem>& items, std::vector<QUuid>& ids, std::vector<QUuid>* groups)
 {
     for (const LinkItem& item : items) {
@@ -107,7 +110,7 @@ void collectIds(const std::vector<LinkItem>& items, std::vector<QUuid>& ids, std
         if (groups && item.isGroup()) {
             groups->push_back(item.id);
         }
-        if (item.children) {
+        if (item.children && (!groups || item.isGroup())) {
             collectIds(*item.children, ids, groups);
         }
     }
@@ -198,6 +201,11 @@ struct RandomCase
     bool duplicateIds; ///< the tree holds one id twice, as a damaged file may
 };
 
+void PrintTo(const RandomCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 class LinkStoreRandomLookupTest : public LinkStoreLookupTest, public ::testing::WithParamInterface<RandomCase>
 {
 protected:
@@ -227,7 +235,8 @@ protected:
     std::vector<QUuid> ids(std::vector<QUuid>* groups = nullptr) const
     {
         std::vector<QUuid> out;
-        collectIds(store->links(), out, groups);
+        std::vector<QUuid> ignored;
+        collectIds(store->links(), out, groups ? groups : &ignored);
         return out;
     }
     std::optional<QUuid> anyNode()
@@ -291,7 +300,7 @@ protected:
     /// One edit of a kind picked at random; its name.
     std::string editOnce()
     {
-        switch (below(17)) {
+        switch (below(18)) {
         case 0:
             store->addLink(chance(30) ? newGroup(2) : newLink());
             return "addLink";
@@ -392,6 +401,15 @@ protected:
                 store->removeFavicon(*store->link(*id));
             }
             return "favicon removed";
+        case 16:
+            if (const auto id = anyNode()) {
+                // A group that becomes a link keeps members no look-up finds, until it is a
+                // group again.
+                LinkItem changed = *store->link(*id);
+                changed.type = changed.isGroup() ? LinkType::Url : LinkType::Group;
+                store->updateLink(changed);
+            }
+            return "group or not";
         default:
             // Several edits in a row that no look-up sees in between.
             for (int i = 0; i < 4; ++i) {
