@@ -97,21 +97,6 @@ void deleteFaviconFromDisk(const QUuid& id)
     QFile::remove(faviconFilePath(faviconCacheDir(), id));
 }
 
-const LinkItem* findById(const std::vector<LinkItem>& items, const QUuid& id)
-{
-    for (const LinkItem& item : items) {
-        if (item.id == id) {
-            return &item;
-        }
-        if (item.children) {
-            if (const LinkItem* found = findById(*item.children, id)) {
-                return found;
-            }
-        }
-    }
-    return nullptr;
-}
-
 /// A cache entry's name as a link id: the text before the last extension, in the 36-letter
 /// form (either case); none for anything else.
 std::optional<QUuid> idOfEntry(const QString& fileName)
@@ -273,7 +258,7 @@ void LinkStore::finishFaviconSearch(const PendingFavicon& pending, const std::op
     }
     // Only an answer to the link as it still is counts: a deleted link or one whose address
     // changed since keeps what it has (and a newer search brings its own answer).
-    const LinkItem* node = findById(m_links, pending.id);
+    const LinkItem* node = link(pending.id);
     if (node == nullptr || node->type != LinkType::Url || node->path != pending.path) {
         return;
     }

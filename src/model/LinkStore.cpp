@@ -73,6 +73,7 @@ LinkStore::~LinkStore()
 
 void LinkStore::setLinks(std::vector<LinkItem> links)
 {
+    m_indexComplete = false;
     m_links = std::move(links);
     announce(LinkTreeChange::replaced());
 }

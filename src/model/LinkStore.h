@@ -9,6 +9,7 @@
 #include "platform/files/SyncFolderWatcher.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QObject>
 #include <QPointer>
 #include <QSemaphore>
@@ -707,6 +708,34 @@ private:
     static LinkTreeChange changeAt(LinkTreeChange::Kind kind, const Slot& slot);
     /// `linkTreeChanged(change)`, then `linksChanged`.
     void announce(const LinkTreeChange& change);
+    /// `linkTreeChanged(change)`, once the index has taken the change in.
+    void emitTreeChange(const LinkTreeChange& change);
+
+    // Index of the tree by id (LinkStoreIndex.cpp)
+    /// Where the index last saw a node: the group that holds it (none at the top level) and
+    /// its row there, which inserts and removals beside it may have shifted since.
+    struct IndexEntry
+    {
+        QUuid parent;
+        qint32 row = 0;
+        bool topLevel = true;
+    };
+    enum class IndexAnswer
+    {
+        Found,  ///< where the tree has it
+        Absent, ///< not in the index
+        Stale,  ///< the tree does not have it where the index says
+    };
+    /// `path` from the index, checked against the tree level by level.
+    IndexAnswer indexedPath(const QUuid& id, std::vector<size_t>& path) const;
+    /// The row of `id` in `list`, looked for from `hint` outwards; -1 when not there.
+    qint64 locateInIndex(const std::vector<LinkItem>& list, const QUuid& id, qint64 hint) const;
+    void rebuildIndex() const;
+    /// Takes in a node put into the tree, with its members.
+    void indexSubtree(const LinkItem& node, const std::optional<QUuid>& parent, qint64 row);
+    /// Forgets a node about to leave the tree, with its members.
+    void forgetSubtree(const LinkItem& node);
+    void noteTreeChange(const LinkTreeChange& change);
     /// Whether `link` put at `depth` keeps its whole subtree within the tree's depth
     /// limit; logs the refusal when not.
     static bool fitsTreeDepth(const LinkItem& link, qint64 depth);
@@ -716,6 +745,16 @@ private:
     FileChooser* m_fileChooser = nullptr;
 
     LinkList m_links;
+    /// Each node's place by id, kept from the changes the store announces; what it says is
+    /// checked against the tree at every read. One entry per node.
+    mutable QHash<QUuid, IndexEntry> m_index;
+    /// Whether `m_index` holds every node of the tree; when not, it is made anew at the next
+    /// look-up.
+    mutable bool m_indexComplete = false;
+    /// Whether the tree held an id twice when the index was made.
+    mutable bool m_indexHasDuplicates = false;
+    /// A node was put into the tree and its change is not announced yet.
+    bool m_insertUnannounced = false;
     Tombstones m_deletedTombstones;
     std::optional<QDateTime> m_cloudSyncLastSyncDate;
     bool m_isInitialized = false;

@@ -9,13 +9,6 @@ namespace marbletray {
 namespace {
 const Log linkStoreMovesLog("LinkStore");
 
-bool containsId(const std::vector<LinkItem>& items, const QUuid& id)
-{
-    return std::any_of(items.begin(), items.end(), [&](const LinkItem& child) {
-        return child.id == id || (child.children && containsId(child.children->items(), id));
-    });
-}
-
 constexpr qint64 maximumDepth = 2;
 } // namespace
 
@@ -34,8 +27,17 @@ qint64 LinkStore::maxNestedDepth(const LinkItem& item)
 
 bool LinkStore::isDescendant(const QUuid& parentId, const QUuid& childId) const
 {
-    const LinkItem* parent = findNode(parentId);
-    return parent && parent->children && containsId(parent->children->items(), childId);
+    // The groups above the child, not the parent's whole subtree.
+    const std::vector<size_t> path = pathTo(childId);
+    const std::vector<LinkItem>* list = &m_links.items();
+    for (size_t level = 0; level + 1 < path.size(); ++level) {
+        const LinkItem& group = (*list)[path[level]];
+        if (group.id == parentId) {
+            return true;
+        }
+        list = &group.children->items();
+    }
+    return false;
 }
 
 LinkStore::MoveVerdict LinkStore::moveVerdict(const QUuid& id, const std::optional<QUuid>& toGroupId) const
@@ -168,6 +170,7 @@ LinkStore::Slot LinkStore::putLink(LinkItem link, const std::optional<QUuid>& to
         }
     }
     slot.index = clampIndexForList(at, slot.list->size());
+    m_insertUnannounced = true;
     slot.list->insert(slot.list->begin() + slot.index, std::move(link));
     return slot;
 }
@@ -221,7 +224,7 @@ void LinkStore::moveLinks(const std::set<qint64>& from, qint64 to)
         change.row = row;
         change.toRow = target;
         change.link = &list[static_cast<size_t>(target)];
-        Q_EMIT linkTreeChanged(change);
+        emitTreeChange(change);
         changed = true;
     }
     if (!changed) {

@@ -14,32 +14,6 @@ namespace marbletray {
 namespace {
 const Log linkStoreTreeLog("LinkStore");
 
-// Members of groups, searched level by level: a group's own members before the groups
-// nested in them, the whole of one top-level group before the next. The search only reads;
-// `path` gets the position of each node on the way down, the found node's last.
-bool searchGroups(const std::vector<LinkItem>& items, const QUuid& id, std::vector<size_t>& path)
-{
-    for (size_t i = 0; i < items.size(); ++i) {
-        const LinkItem& node = items[i];
-        if (!node.isGroup() || !node.children) {
-            continue;
-        }
-        const std::vector<LinkItem>& members = node.children->items();
-        path.push_back(i);
-        for (size_t k = 0; k < members.size(); ++k) {
-            if (members[k].id == id) {
-                path.push_back(k);
-                return true;
-            }
-        }
-        if (searchGroups(members, id, path)) {
-            return true;
-        }
-        path.pop_back();
-    }
-    return false;
-}
-
 void collectGroups(const std::vector<LinkItem>& items, qint64 depth, std::vector<GroupEntry>& out)
 {
     for (const LinkItem& node : items) {
@@ -58,21 +32,6 @@ void collectGroups(const std::vector<LinkItem>& items, qint64 depth, std::vector
 qint64 LinkStore::clampIndexForList(qint64 index, size_t count)
 {
     return std::clamp<qint64>(index, 0, static_cast<qint64>(count));
-}
-
-std::vector<size_t> LinkStore::pathTo(const QUuid& id) const
-{
-    const std::vector<LinkItem>& top = m_links.items();
-    for (size_t i = 0; i < top.size(); ++i) {
-        if (top[i].id == id) {
-            return {i};
-        }
-    }
-    std::vector<size_t> path;
-    if (!searchGroups(top, id, path)) {
-        return {};
-    }
-    return path;
 }
 
 LinkStore::Slot LinkStore::findSlot(const QUuid& id)
@@ -144,7 +103,7 @@ LinkTreeChange LinkStore::changeAt(LinkTreeChange::Kind kind, const Slot& slot)
 
 void LinkStore::announce(const LinkTreeChange& change)
 {
-    Q_EMIT linkTreeChanged(change);
+    emitTreeChange(change);
     Q_EMIT linksChanged();
 }
 
@@ -166,7 +125,8 @@ LinkLocation LinkStore::findLinkLocation(const QUuid& id) const
 
 qint64 LinkStore::getDepth(const QUuid& id) const
 {
-    return findSlot(id).list ? findSlot(id).depth : -1;
+    const ConstSlot slot = findSlot(id);
+    return slot.list ? slot.depth : -1;
 }
 
 std::vector<GroupEntry> LinkStore::allGroups(const std::vector<LinkItem>* items, qint64 depth) const
@@ -190,6 +150,7 @@ void LinkStore::addLink(const LinkItem& link)
     if (!fitsTreeDepth(link, 0)) {
         return;
     }
+    m_insertUnannounced = true;
     m_links.push_back(link);
     announce(changeAt(LinkTreeChange::Kind::Inserted, {&m_links.edit(), qint64(m_links.size()) - 1, nullptr, 0}));
     saveLinks(true);
@@ -201,6 +162,7 @@ void LinkStore::insertLink(const LinkItem& link, qint64 index)
         return;
     }
     const qint64 at = clampIndexForList(index, m_links.size());
+    m_insertUnannounced = true;
     m_links.insert(m_links.begin() + at, link);
     announce(changeAt(LinkTreeChange::Kind::Inserted, {&m_links.edit(), at, nullptr, 0}));
     saveLinks(true);
@@ -225,8 +187,9 @@ void LinkStore::removeLink(const LinkItem& link)
             change.parent = slot.parent->id;
             change.parentLink = slot.parent;
         }
+        forgetSubtree(*position);
         slot.list->erase(position);
-        Q_EMIT linkTreeChanged(change);
+        emitTreeChange(change);
         removed = true;
     }
     if (!removed) {
@@ -263,6 +226,14 @@ void LinkStore::updateLink(const LinkItem& link, bool touchModifiedAt, Children 
         updated.modifiedAt = now();
     }
     const bool membersReplaced = children == Children::Replace && !(updated.children == node->children);
+    if (membersReplaced) {
+        if (node->isGroup() && node->children) {
+            for (const LinkItem& member : node->children->items()) {
+                forgetSubtree(member);
+            }
+        }
+        m_insertUnannounced = true;
+    }
     *node = std::move(updated);
     LinkTreeChange change = changeAt(LinkTreeChange::Kind::Changed, slot);
     if (membersReplaced) {
@@ -285,6 +256,7 @@ bool LinkStore::addLinkToGroup(const LinkItem& link, const QUuid& groupId)
     if (!group->children) {
         group->children.emplace();
     }
+    m_insertUnannounced = true;
     group->children->push_back(link);
     announce(changeAt(LinkTreeChange::Kind::Inserted,
                       {&group->children->edit(), qint64(group->children->size()) - 1, group, slot.depth + 1}));
