@@ -4,7 +4,9 @@
 #include "platform/settings/DeferredBytes.h"
 #include "platform/settings/SettingsDocument.h"
 
+#include "platform/HeapTrim.h"
 #include "platform/OwnTemporaryFile.h"
+#include "platform/Sha256.h"
 
 #include <QDir>
 #include <QFile>
@@ -93,6 +95,8 @@ void SettingsWriter::run()
         const bool ok = write(job.values);
         // The snapshot's values (and a deferred value's tree) go here, not under the lock.
         job.values = {};
+        // The document's text and its encoded tree were megabytes, freed now on this thread.
+        HeapTrim::now();
         const Outcome outcome{job.generation, ok};
         if (m_settled) {
             m_settled(outcome);
@@ -112,13 +116,14 @@ bool SettingsWriter::write(const QVariantMap& snapshot)
     QVariantMap values = snapshot;
     makeDeferredValues(values);
     const QByteArray text = SettingsDocument::serialize(values);
-    if (text == m_written) {
+    const QString digest = sha256Hex(text);
+    if (digest == m_writtenDigest) {
         return true; // the file holds this document already
     }
     if (!writeText(text)) {
         return false;
     }
-    m_written = text;
+    m_writtenDigest = digest;
     return true;
 }
 
