@@ -6,8 +6,8 @@
 
 #include "platform/HeapTrim.h"
 #include "platform/OwnTemporaryFile.h"
-#include "platform/Sha256.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -116,7 +116,8 @@ bool SettingsWriter::write(const QVariantMap& snapshot)
     QVariantMap values = snapshot;
     makeDeferredValues(values);
     const QByteArray text = SettingsDocument::serialize(values);
-    const QString digest = sha256Hex(text);
+    // Qt's own SHA-256: the writer is often the first to hash, and OpenSSL's would load for it.
+    const QByteArray digest = QCryptographicHash::hash(text, QCryptographicHash::Sha256);
     if (digest == m_writtenDigest) {
         return true; // the file holds this document already
     }

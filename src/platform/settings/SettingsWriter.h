@@ -66,7 +66,7 @@ private:
     std::optional<Outcome> m_last;
     /// The SHA-256 of the last successful write (writer thread only): the text itself is
     /// megabytes with a large tree, kept beside the tree and its encoding for nothing else.
-    QString m_writtenDigest;
+    QByteArray m_writtenDigest;
     std::thread m_thread;
 };
 
