@@ -4,7 +4,6 @@
 #include "platform/settings/DeferredBytes.h"
 #include "platform/settings/SettingsDocument.h"
 
-#include "platform/HeapTrim.h"
 #include "platform/OwnTemporaryFile.h"
 
 #include <QCryptographicHash>
@@ -95,8 +94,6 @@ void SettingsWriter::run()
         const bool ok = write(job.values);
         // The snapshot's values (and a deferred value's tree) go here, not under the lock.
         job.values = {};
-        // The document's text and its encoded tree were megabytes, freed now on this thread.
-        HeapTrim::now();
         const Outcome outcome{job.generation, ok};
         if (m_settled) {
             m_settled(outcome);
