@@ -1,7 +1,7 @@
 // The export file on the store benchmark's tree (10,000 links in 250 groups, 100 notes with
 // 4 KB of RTF, favicons on the web links): writing it (as the sync writes it, with its
-// content hash, and as Export in the preferences writes it), importing it (replace) and
-// merging two such trees, each beside a baseline measured in the same run; and what Export in
+// content hash, and as Export in the preferences writes it) and merging two such trees, each
+// beside a baseline measured in the same run (importing it: import_bench); and what Export in
 // the preferences costs the user: the main thread's time from Return in the file dialog (the
 // chooser answering) to control back in the event loop, the first export after start and
 // later ones (goal: 8 ms of the main thread's processor time, wall time in brackets).
@@ -38,7 +38,6 @@
 #include "TimingReporter.h"
 
 #include <benchmark/benchmark.h>
-#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <cstdio>
@@ -88,12 +87,6 @@ QByteArray exportedBytes()
 {
     static const QByteArray bytes = storeWithTree().exportJSON().data;
     return bytes;
-}
-
-QByteArray readAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 void writeAtomically(const QString& path, const QByteArray& bytes)
@@ -288,32 +281,6 @@ void BM_Baseline_WriteSameBytes(benchmark::State& state)
 }
 BENCHMARK(BM_Baseline_WriteSameBytes)->Unit(benchmark::kMillisecond);
 
-// ---- Import ---------------------------------------------------------------------------
-
-void BM_ImportReplace(benchmark::State& state)
-{
-    const QString path = workspace().dir.filePath(QStringLiteral("import.mtexport"));
-    writeAtomically(path, exportedBytes());
-    LinkStore& store = storeWithTree();
-    for (auto _ : state) {
-        const QByteArray bytes = readAll(path);
-        benchmark::DoNotOptimize(store.importJSON(bytes, LinkStore::ImportMode::Replace));
-    }
-}
-BENCHMARK(BM_ImportReplace)->Unit(benchmark::kMillisecond);
-
-void BM_Baseline_ReadAndParsePlainJson(benchmark::State& state)
-{
-    const QString path = workspace().dir.filePath(QStringLiteral("import.mtexport"));
-    writeAtomically(path, exportedBytes());
-    for (auto _ : state) {
-        const QByteArray bytes = readAll(path);
-        auto json = nlohmann::json::parse(bytes.constData(), bytes.constData() + bytes.size());
-        benchmark::DoNotOptimize(json.size());
-    }
-}
-BENCHMARK(BM_Baseline_ReadAndParsePlainJson)->Unit(benchmark::kMillisecond);
-
 // ---- Merge ----------------------------------------------------------------------------
 
 void BM_MergeTwoTrees(benchmark::State& state)
@@ -380,11 +347,6 @@ public:
             std::printf("  file export, main thread's share %8.2f ms  (goal: one 60 Hz frame) %s\n",
                         m_ms["BM_FileExportMainThread"],
                         m_ms["BM_FileExportMainThread"] <= frameMs ? "met" : "MISSED");
-        }
-        if (m_ms.contains("BM_ImportReplace") && m_ms.contains("BM_Baseline_ReadAndParsePlainJson")) {
-            const double ratio = m_ms["BM_ImportReplace"] / m_ms["BM_Baseline_ReadAndParsePlainJson"];
-            std::printf("  import (replace) / read + plain JSON parse = %.2fx (goal: 3x or less) %s\n", ratio,
-                        ratio <= 3.0 ? "met" : "MISSED");
         }
     }
 

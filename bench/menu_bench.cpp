@@ -6,8 +6,11 @@
 // tray menu with all eight widgets on fixture data beside the same menu without them, the
 // widget rows alone, and one live sample repainting a row of an open menu; the first tray
 // menu of a fresh process after the start-up warm-up, with all eight widgets and without
-// (child processes); memory over 1,500 shows with every widget on.
-//   menu_bench [--sections=first,timings,repeated,memory,widgets,firstwidgets,widgetmemory]
+// (child processes); memory over 1,500 shows with every widget on; the resident memory of the
+// program itself after its start with 10,000 links, beside a minimal Qt application holding
+// a menu of as many actions (both child processes of this run).
+//   menu_bench [--sections=first,timings,repeated,memory,widgets,firstwidgets,widgetmemory,startmemory]
+//   menu_bench --prepare-home <folder>   (the start-up section's folders, for a heap profile)
 
 #include "app/MenuBarManager.h"
 #include "launch/BriskLaunchManager.h"
@@ -40,6 +43,7 @@
 #include <QWidgetAction>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <ctime>
 #include <functional>
@@ -753,6 +757,155 @@ void runMemoryComparison()
     }
 }
 
+// ---- The program's own start-up at 10,000 links --------------------------------------------
+
+// The program's folders of `root`, holding what a user of 10,000 links has: the saved tree
+// (the store benchmark's, favicons on the web links) and the favicons' cache, a tray-host
+// notice kept hidden and no update check (nothing leaves this machine).
+bool prepareProgramHome(const QString& root, bool withLinks = true)
+{
+    for (const char* name : {"home", "config", "data", "cache", "state", "runtime"}) {
+        if (!QDir().mkpath(root + QLatin1Char('/') + QLatin1String(name)))
+            return false;
+    }
+    QFile::setPermissions(root + QStringLiteral("/runtime"),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    if (!withLinks)
+        return true;
+    std::vector<LinkItem> tree = bench::makeTree();
+    const QString favicons = root + QStringLiteral("/data/marbleTray/Favicons");
+    QDir().mkpath(favicons);
+    const std::function<void(const std::vector<LinkItem>&)> writeFavicons = [&](const std::vector<LinkItem>& items) {
+        for (const LinkItem& item : items) {
+            if (item.faviconData) {
+                QFile file(favicons + QLatin1Char('/') + item.id.toString(QUuid::WithoutBraces).toUpper() +
+                           QStringLiteral(".png"));
+                if (file.open(QIODevice::WriteOnly))
+                    file.write(*item.faviconData);
+            }
+            if (item.children)
+                writeFavicons(*item.children);
+        }
+    };
+    writeFavicons(tree);
+    Defaults defaults(root + QStringLiteral("/config/marbletray/defaults.json"));
+    defaults.setValue(QStringLiteral("HasLaunchedBefore"), true);
+    defaults.setValue(MenuBarManager::noTrayHostNoticeHiddenKey, true);
+    defaults.setValue(QStringLiteral("UpdateAutoCheckEnabled"), false);
+    LinkStore store(defaults);
+    store.setLinks(std::move(tree));
+    store.saveLinks(false);
+    defaults.flush();
+    return QFile::exists(root + QStringLiteral("/config/marbletray/defaults.json"));
+}
+
+struct Resident
+{
+    double totalMiB = 0;
+    double anonMiB = 0;
+    double fileMiB = 0;
+};
+
+// VmRSS, RssAnon and RssFile of a running process.
+Resident residentOf(qint64 pid)
+{
+    QFile file(QStringLiteral("/proc/%1/status").arg(pid));
+    Resident resident;
+    if (!file.open(QIODevice::ReadOnly))
+        return resident;
+    for (const QByteArray& line : file.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() < 2)
+            continue;
+        const double mib = fields[1].toDouble() / 1024.0;
+        if (fields[0] == "VmRSS:")
+            resident.totalMiB = mib;
+        else if (fields[0] == "RssAnon:")
+            resident.anonMiB = mib;
+        else if (fields[0] == "RssFile:")
+            resident.fileMiB = mib;
+    }
+    return resident;
+}
+
+// Starts `program` with `arguments` and the folders of `root`, waits until its resident size
+// settles (at least `atLeastMs`, then two readings a second apart within 0.25 MiB), reads it
+// and ends the process.
+Resident settledResident(const QString& program, const QStringList& arguments, const QString& root, int atLeastMs)
+{
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("HOME"), root + QStringLiteral("/home"));
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), root + QStringLiteral("/config"));
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), root + QStringLiteral("/data"));
+    environment.insert(QStringLiteral("XDG_CACHE_HOME"), root + QStringLiteral("/cache"));
+    environment.insert(QStringLiteral("XDG_STATE_HOME"), root + QStringLiteral("/state"));
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), root + QStringLiteral("/runtime"));
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.remove(QStringLiteral("DISPLAY"));
+    environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(program, arguments);
+    if (!child.waitForStarted(10000))
+        return {};
+    QElapsedTimer timer;
+    timer.start();
+    Resident last;
+    while (timer.elapsed() < 60000 && child.state() == QProcess::Running) {
+        child.waitForFinished(1000);
+        const Resident now = residentOf(child.processId());
+        if (timer.elapsed() >= atLeastMs && std::abs(now.totalMiB - last.totalMiB) <= 0.25) {
+            last = now;
+            break;
+        }
+        last = now;
+    }
+    const bool ran = child.state() == QProcess::Running;
+    child.terminate();
+    if (!child.waitForFinished(10000))
+        child.kill();
+    child.waitForFinished(5000);
+    return ran ? last : Resident{};
+}
+
+// In a child: the minimal application of the comparison, left idle until it is ended.
+int childIdleBaseline(int count)
+{
+    auto* menu = new QMenu;
+    for (int i = 0; i < count; ++i)
+        menu->addAction(QStringLiteral("Link %1").arg(i));
+    showUntilPainted(menu, QPoint(10, 10));
+    menu->close();
+    return QCoreApplication::exec();
+}
+
+void runStartMemory()
+{
+    constexpr int count = bench::linkCount;
+    std::printf("\nResident memory of the program after its start with %d links (the store benchmark's tree, "
+                "favicons on the web links, loaded from its settings file; tray menu warmed up; idle), beside a "
+                "minimal Qt application holding a QMenu of %d actions with names only, shown once (goal: at "
+                "most %.1f times)\n",
+                count, count, memoryRatioGoal);
+    QTemporaryDir programRoot;
+    QTemporaryDir bareRoot;
+    if (!prepareProgramHome(programRoot.path()) || !prepareProgramHome(bareRoot.path(), false)) {
+        std::printf("  no figure: the program's folders could not be prepared\n");
+        return;
+    }
+    const Resident bare = settledResident(QCoreApplication::applicationFilePath(),
+                                          {QStringLiteral("--child-idle-baseline"), QString::number(count)},
+                                          bareRoot.path(), 3000);
+    const Resident ours = settledResident(QStringLiteral(MARBLETRAY_PROGRAM), {}, programRoot.path(), 8000);
+    std::printf("  minimal application: %7.1f MiB (anonymous %6.1f, file-backed %6.1f)\n", bare.totalMiB,
+                bare.anonMiB, bare.fileMiB);
+    const double ratio = bare.totalMiB > 0 ? ours.totalMiB / bare.totalMiB : 0;
+    std::printf("  marbleTray:          %7.1f MiB (anonymous %6.1f, file-backed %6.1f), %.2f times  %s\n",
+                ours.totalMiB, ours.anonMiB, ours.fileMiB, ratio, verdict(ours.totalMiB > 0 && ratio <= memoryRatioGoal));
+    std::fflush(stdout);
+}
+
 // Qt's warnings, each text once with its count at the end, not once per menu or row.
 std::map<std::string, int>& warnings()
 {
@@ -791,12 +944,18 @@ int main(int argc, char** argv)
         return childBaseline(arguments.at(2).toInt());
     if (arguments.size() >= 4 && arguments.at(1) == QLatin1String("--child-app"))
         return childApplication(arguments.at(2).toLatin1().constData(), arguments.at(3).toInt());
+    // The program's folders of the start-up memory section, left in place for a heap profile
+    // of that same start.
+    if (arguments.size() >= 3 && arguments.at(1) == QLatin1String("--prepare-home"))
+        return prepareProgramHome(arguments.at(2)) ? 0 : 1;
+    if (arguments.size() >= 3 && arguments.at(1) == QLatin1String("--child-idle-baseline"))
+        return childIdleBaseline(arguments.at(2).toInt());
     if (arguments.size() >= 3 && arguments.at(1) == QLatin1String("--child-first"))
         return childFirstMenu(arguments.at(2) == QLatin1String("1"));
     QStringList sections = {QStringLiteral("first"),        QStringLiteral("timings"),
                             QStringLiteral("repeated"),     QStringLiteral("memory"),
                             QStringLiteral("firstwidgets"), QStringLiteral("widgets"),
-                            QStringLiteral("widgetmemory")};
+                            QStringLiteral("widgetmemory"), QStringLiteral("startmemory")};
     for (const QString& argument : arguments) {
         if (argument.startsWith(QLatin1String("--sections=")))
             sections = argument.mid(11).split(QLatin1Char(','));
@@ -829,6 +988,8 @@ int main(int argc, char** argv)
         runWidgetTimings();
     if (sections.contains(QLatin1String("widgetmemory")))
         runWidgetMemory();
+    if (sections.contains(QLatin1String("startmemory")))
+        runStartMemory();
 
     if (!warnings().empty()) {
         std::printf("\nQt messages during the run:\n");

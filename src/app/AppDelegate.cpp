@@ -9,6 +9,7 @@
 #include "capture/BriskNoteEditorView.h"
 #include "launch/BriskLaunchManager.h"
 #include "model/LinkStore.h"
+#include "platform/HeapTrim.h"
 #include "platform/Log.h"
 #include "platform/Strings.h"
 #include "platform/desktop/PlainMessageBox.h"
@@ -38,6 +39,9 @@ const Log appDelegateLog("Lifecycle");
 const QString confirmBeforeQuitKey = QStringLiteral("ConfirmBeforeQuit");
 
 constexpr int faviconFetchDelayMs = 1000;
+// By then the saved tree is read, the menus warmed up and the favicons restored: what that
+// work freed goes back to the system.
+constexpr int startTrimDelayMs = 2500;
 } // namespace
 
 AppDelegate::AppDelegate(Defaults& defaults, Workspace& workspace, HotKey* hotKey, FileChooser* chooser,
@@ -114,6 +118,8 @@ void AppDelegate::applicationDidFinishLaunching()
             guard->m_linkStore->fetchAllFavicons();
         }
     });
+
+    QTimer::singleShot(startTrimDelayMs, this, [] { HeapTrim::now(); });
 
     m_updatePresenter = std::make_unique<UpdatePanelPresenter>();
     m_tipPresenter = std::make_unique<TipAlertPresenter>();

@@ -1,6 +1,7 @@
 #include "launch/CappedFetcher.h"
 #include "model/LinkStore.h"
 #include "platform/Dispatch.h"
+#include "platform/HeapTrim.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -167,6 +168,8 @@ void LinkStore::hydrateFaviconsFromDisk()
             };
             apply(m_links.edit());
             announce(LinkTreeChange::replaced());
+            // Thousands of small files were read on the pool: its arena keeps them otherwise.
+            HeapTrim::now();
         });
 }
 

@@ -38,6 +38,7 @@ class SyncSetupPrompt;
 struct ExportData;
 struct ExportSnapshot;
 struct FetchResponse;
+struct PreparedImport;
 struct SyncAnalysis;
 struct SyncChange;
 struct SyncResult;
@@ -487,6 +488,9 @@ public:
     /// says why; nothing changed then). Branches deeper than `LinkItem::maxTreeDepth` are
     /// kept by `keepTooDeepLinks` (none when that fails) and their links counted as skipped.
     std::optional<ImportResult> importJSON(const QByteArray& data, ImportMode mode, QString* error = nullptr);
+    /// The same import of a file read and decoded ahead, on a worker thread: the main thread
+    /// only keeps aside what the tree cannot hold, writes the backup and applies it.
+    std::optional<ImportResult> importPrepared(PreparedImport prepared, ImportMode mode, QString* error = nullptr);
 
     /// When this machine's synced settings last changed; none when never recorded.
     std::optional<QDateTime> localSettingsModifiedAt() const;
@@ -641,7 +645,7 @@ private:
                        bool preferRemoteOrder) const;
     static std::vector<LinkItem> deduplicateByStableId(std::vector<LinkItem> links);
     static bool isValidLink(const LinkItem& link, qint64 depth = 0);
-    qint64 applyImport(std::vector<LinkItem> links, ImportMode mode);
+    qint64 applyImport(std::vector<LinkItem> imported, ImportMode mode);
     /// The settings half of an import: slots, widget blocks, order, general settings.
     qint64 applyImportedSettings(const ExportData& document, ImportMode mode);
     /// Writes the backup of a replace import; false (and `error`) when it could not.

@@ -11,6 +11,9 @@
 #include "sync/ExportData.h"
 #include "sync/ExportSettingsApplier.h"
 #include "sync/ImportValidation.h"
+#include "sync/PreparedImport.h"
+
+#include <QHash>
 
 namespace marbletray {
 namespace {
@@ -43,6 +46,24 @@ void freshIdentities(std::vector<LinkItem>& links, QSet<QString>& taken)
     }
 }
 
+// A replace import brings the tree's own links back without their favicons (export files
+// carry none): a link of the same id and address keeps the icon it had, as the favicon cache
+// on disk would give it at the next start, instead of fetching every icon again.
+void keepFavicons(std::vector<LinkItem>& links, const QHash<QUuid, const LinkItem*>& current)
+{
+    for (LinkItem& link : links) {
+        if (link.type == LinkType::Url && !link.faviconData) {
+            const LinkItem* before = current.value(link.id);
+            if (before && before->type == LinkType::Url && before->path == link.path && before->faviconData) {
+                link.faviconData = before->faviconData;
+            }
+        }
+        if (link.children) {
+            keepFavicons(link.children->edit(), current);
+        }
+    }
+}
+
 // Visits every node of a tree in pre-order without copying it.
 template <typename Visit> void forEachNode(const std::vector<LinkItem>& links, const Visit& visit)
 {
@@ -68,45 +89,23 @@ bool LinkStore::isValidLink(const LinkItem& link, qint64 depth)
 std::optional<LinkStore::ImportResult> LinkStore::importJSON(const QByteArray& data, ImportMode mode,
                                                              QString* error)
 {
+    return importPrepared(PreparedImport::read(data), mode, error);
+}
+
+std::optional<LinkStore::ImportResult> LinkStore::importPrepared(PreparedImport prepared, ImportMode mode,
+                                                                 QString* error)
+{
     auto failWith = [error](const QString& why) -> std::optional<ImportResult> {
         if (error) {
             *error = why;
         }
         return std::nullopt;
     };
-    if (data.size() > ExportCoding::maxDocumentBytes) {
-        return failWith(
-            QStringLiteral("the file is larger than %1 bytes").arg(ExportCoding::maxDocumentBytes));
+    if (!prepared.ok()) {
+        return failWith(prepared.fileError.isEmpty() ? prepared.error : prepared.fileError);
     }
-    QString parseError;
-    const std::optional<nlohmann::ordered_json> json = LinkCoding::parseJson(data, &parseError);
-    if (!json) {
-        return failWith(parseError);
-    }
-
-    std::optional<ExportData> document;
-    std::vector<LinkItem> decoded;
-    LinkCoding::ReadReport report;
-    if (json->is_array()) {
-        const auto& elements = json->get_ref<const nlohmann::ordered_json::array_t&>();
-        decoded.reserve(elements.size());
-        for (size_t i = 0; i < elements.size(); ++i) {
-            try {
-                decoded.push_back(LinkCoding::fromJson(elements[i], LinkCoding::DateStyle::Iso8601, &report,
-                                                       LinkCoding::DateSource::Outside));
-            } catch (const LinkCoding::DecodeError& e) {
-                return failWith(QStringLiteral("[%1]: %2").arg(i).arg(QString::fromUtf8(e.what())));
-            }
-        }
-    } else {
-        // An object that fails as a document says why it fails as one.
-        QString documentError;
-        document = ExportCoding::fromJson(*json, &documentError, LinkCoding::DateSource::Outside, &report);
-        if (!document) {
-            return failWith(documentError);
-        }
-        decoded = std::move(document->links);
-    }
+    const std::optional<ExportData>& document = prepared.document;
+    const LinkCoding::ReadReport& report = prepared.report;
     // What the tree cannot hold (too deep, or members of a record that is not a group) is
     // kept before anything changes; without that copy nothing does.
     for (const auto& [leftOut, why] : {std::pair{&report.tooDeep, LeftOut::TooDeep},
@@ -133,16 +132,7 @@ std::optional<LinkStore::ImportResult> LinkStore::importJSON(const QByteArray& d
     }
 
     ImportResult result;
-    // Every tree from outside passes the validator, a bare array too.
-    std::vector<LinkItem> kept;
-    kept.reserve(decoded.size());
-    for (LinkItem& link : decoded) {
-        if (isValidLink(link, 0)) {
-            kept.push_back(std::move(link));
-        } else {
-            ++result.skippedCount;
-        }
-    }
+    result.skippedCount = prepared.skippedCount;
     if (mode == ImportMode::Replace) {
         QString backupError;
         if (!writeBackup(&backupError)) {
@@ -150,7 +140,7 @@ std::optional<LinkStore::ImportResult> LinkStore::importJSON(const QByteArray& d
             return failWith(backupError);
         }
     }
-    result.importedCount = applyImport(std::move(kept), mode);
+    result.importedCount = applyImport(std::move(prepared.links), mode);
     if (!document) {
         return result;
     }
@@ -165,9 +155,8 @@ std::optional<LinkStore::ImportResult> LinkStore::importJSON(const QByteArray& d
     return result;
 }
 
-qint64 LinkStore::applyImport(std::vector<LinkItem> links, ImportMode mode)
+qint64 LinkStore::applyImport(std::vector<LinkItem> imported, ImportMode mode)
 {
-    std::vector<LinkItem> imported = recreateBookmarks(resolveHomePaths(links));
     // Imported links restore: dated now, they outlive the tombstones a sync file still
     // carries for them, and their own tombstones go.
     const QDateTime date = now();
@@ -176,6 +165,13 @@ qint64 LinkStore::applyImport(std::vector<LinkItem> links, ImportMode mode)
     std::vector<LinkItem> added;
     qint64 count = 0;
     if (mode == ImportMode::Replace) {
+        QHash<QUuid, const LinkItem*> current;
+        forEachNode(m_links, [&current](const LinkItem& node) {
+            if (node.faviconData) {
+                current.insert(node.id, &node);
+            }
+        });
+        keepFavicons(imported, current);
         const QSet<QString> ids = collectAllStableIds(imported);
         forEachNode(m_links, [&](const LinkItem& node) {
             if (!ids.contains(node.stableId)) {

@@ -261,6 +261,34 @@ TEST_F(LinkStoreImportTest, AFailedBackupReplacesNothing)
     EXPECT_TRUE(store.importJSON(document({link(QStringLiteral("theirs"))}), LinkStore::ImportMode::Merge));
 }
 
+// Export files carry no favicons: a replace that brings the tree's own links back must not
+// leave every web link without its icon until it is fetched again.
+TEST_F(LinkStoreImportTest, AReplaceKeepsTheFaviconsOfTheLinksItBringsBack)
+{
+    LinkItem kept = link(QStringLiteral("kept"), LinkType::Url, QStringLiteral("https://kept.org"));
+    kept.faviconData = QByteArray("icon of kept.org");
+    LinkItem moved = link(QStringLiteral("moved"), LinkType::Url, QStringLiteral("https://old.org"));
+    moved.faviconData = QByteArray("icon of old.org");
+    LinkItem group = link(QStringLiteral("group"), LinkType::Group, QString());
+    group.children = std::vector<LinkItem>{kept};
+    store.setLinks({group, moved});
+
+    // In the file: the same group and link, and the other link with a new address.
+    LinkItem keptInFile = kept;
+    keptInFile.faviconData.reset();
+    LinkItem groupInFile = group;
+    groupInFile.children = std::vector<LinkItem>{keptInFile};
+    LinkItem movedInFile = moved;
+    movedInFile.faviconData.reset();
+    movedInFile.path = QStringLiteral("https://new.org");
+    ASSERT_TRUE(store.importJSON(document({groupInFile, movedInFile}), LinkStore::ImportMode::Replace));
+
+    ASSERT_EQ(names(store.links()), (QStringList{"group", "moved"}));
+    ASSERT_EQ(store.links()[0].children->size(), 1u);
+    EXPECT_EQ(store.links()[0].children->front().faviconData, QByteArray("icon of kept.org"));
+    EXPECT_FALSE(store.links()[1].faviconData);
+}
+
 TEST_F(LinkStoreImportTest, MergeAddsCopiesWithTheirOwnIdentities)
 {
     LinkItem mine = link(QStringLiteral("A"));

@@ -6,6 +6,7 @@
 
 #include "platform/OwnTemporaryFile.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -112,13 +113,15 @@ bool SettingsWriter::write(const QVariantMap& snapshot)
     QVariantMap values = snapshot;
     makeDeferredValues(values);
     const QByteArray text = SettingsDocument::serialize(values);
-    if (text == m_written) {
+    // Qt's own SHA-256: the writer is often the first to hash, and OpenSSL's would load for it.
+    const QByteArray digest = QCryptographicHash::hash(text, QCryptographicHash::Sha256);
+    if (digest == m_writtenDigest) {
         return true; // the file holds this document already
     }
     if (!writeText(text)) {
         return false;
     }
-    m_written = text;
+    m_writtenDigest = digest;
     return true;
 }
 

@@ -64,8 +64,9 @@ private:
     bool m_writing = false;
     bool m_stopping = false;
     std::optional<Outcome> m_last;
-    /// The text of the last successful write (writer thread only).
-    QByteArray m_written;
+    /// The SHA-256 of the last successful write (writer thread only): the text itself is
+    /// megabytes with a large tree, kept beside the tree and its encoding for nothing else.
+    QByteArray m_writtenDigest;
     std::thread m_thread;
 };
 

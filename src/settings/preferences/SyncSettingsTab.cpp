@@ -10,7 +10,7 @@
 #include "platform/look/Symbols.h"
 #include "services/ActivitySpinner.h"
 #include "settings/preferences/PreferencesAlertPresenter.h"
-#include "sync/ExportCoding.h"
+#include "sync/PreparedImport.h"
 #include "sync/SyncChanges.h"
 #include "sync/SyncFolderStatus.h"
 #include "views/SymbolLabel.h"
@@ -598,24 +598,27 @@ void SyncSettingsTab::importFile()
         return;
     }
     m_controller.setSyncing(true);
+    // Read, parsed and decoded on the worker: the main thread only applies it.
     Dispatch::background(
-        this, [target = *path] { return ExportCoding::readFile(target); },
-        [this](ExportCoding::FileRead read) {
+        this, [target = *path] { return std::make_shared<PreparedImport>(PreparedImport::readFile(target)); },
+        [this](std::shared_ptr<PreparedImport> prepared) {
             m_controller.setSyncing(false);
-            if (!read.error.isEmpty()) {
-                m_presenter.showMessage(window(), importTitleKey,
-                                        Strings::text(QStringLiteral("error.import %@")).arg(PlainText::name(read.error)),
-                                        true);
+            if (!prepared->fileError.isEmpty()) {
+                m_presenter.showMessage(
+                    window(), importTitleKey,
+                    Strings::text(QStringLiteral("error.import %@")).arg(PlainText::name(prepared->fileError)), true);
                 Q_EMIT actionFinished();
                 return;
             }
-            offerImport(read.data, importTitleKey);
+            const QByteArray data = prepared->data;
+            offerImport(data, importTitleKey, std::move(prepared));
         });
 }
 
 // ---- Import ------------------------------------------------------------------------------
 
-void SyncSettingsTab::offerImport(const QByteArray& data, const QString& titleKey)
+void SyncSettingsTab::offerImport(const QByteArray& data, const QString& titleKey,
+                                  std::shared_ptr<PreparedImport> prepared)
 {
     const QPointer<SyncSettingsTab> guard(this);
     QString refusal;
@@ -649,7 +652,7 @@ void SyncSettingsTab::offerImport(const QByteArray& data, const QString& titleKe
                 continue;
             }
         }
-        performImport(data, mode, titleKey);
+        performImport(data, mode, titleKey, std::move(prepared));
         break;
     }
     if (guard) {
@@ -658,10 +661,12 @@ void SyncSettingsTab::offerImport(const QByteArray& data, const QString& titleKe
 }
 
 void SyncSettingsTab::performImport(const QByteArray& data, LinkStore::ImportMode mode,
-                                    const QString& titleKey)
+                                    const QString& titleKey, std::shared_ptr<PreparedImport> prepared)
 {
     QString error;
-    const std::optional<LinkStore::ImportResult> result = m_store.importJSON(data, mode, &error);
+    const std::optional<LinkStore::ImportResult> result = prepared
+                                                              ? m_store.importPrepared(std::move(*prepared), mode, &error)
+                                                              : m_store.importJSON(data, mode, &error);
     if (!result) {
         // Undecodable bytes, or a replace whose backup could not be written: nothing changed.
         syncSettingsTabLog.error("Import impossible : %{public}s", error);

@@ -8,6 +8,8 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <memory>
+
 class QCheckBox;
 class QLabel;
 class QPushButton;
@@ -71,8 +73,11 @@ private:
     /// the file brings (a refused merge keeps the bytes and asks again without Merge),
     /// imports and reports under `titleKey`, named after what the user did (an import of a
     /// file, or an action on the sync file).
-    void offerImport(const QByteArray& data, const QString& titleKey);
-    void performImport(const QByteArray& data, LinkStore::ImportMode mode, const QString& titleKey);
+    /// `prepared`, when given, is `data` read and decoded ahead on a worker.
+    void offerImport(const QByteArray& data, const QString& titleKey,
+                     std::shared_ptr<PreparedImport> prepared = {});
+    void performImport(const QByteArray& data, LinkStore::ImportMode mode, const QString& titleKey,
+                       std::shared_ptr<PreparedImport> prepared = {});
     void finishAction();
     /// The end of "Sync now": over a sync file that cannot be used, offers (when
     /// `mayOfferReplace`) to replace it; otherwise says how it went.

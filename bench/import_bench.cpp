@@ -1,0 +1,337 @@
+// Importing an export file as the user does it, on the store benchmark's tree (10,000 links
+// in 250 groups, 100 notes with 4 KB of RTF, favicons on the web links): the Import button
+// of the Sync tab, the file chosen, Replace All answered, up to the result message, with the
+// links editor open and the tray menu made once (the store's listeners do their share), and
+// the editor's next frame painted. Its figure is the wall time from the button to that
+// frame (the file is read and checked on a worker, the rest runs on the main thread), with
+// the main thread's processor time beside it. The baseline, in the same run: the same file
+// read and parsed with our JSON reader (nlohmann's parse of the same bytes printed beside).
+// The first import of a process is measured in child processes of this same run; the later
+// ones here. Goal: an import at most 1.5 times the baseline. Everything lives in a temporary
+// folder.
+//   import_bench [--benchmark_filter=...]
+
+#include "app/MenuBarManager.h"
+#include "model/LinkStore.h"
+#include "platform/desktop/FileChooser.h"
+#include "platform/json/JsonReader.h"
+#include "platform/settings/Defaults.h"
+#include "services/WelcomeSheet.h"
+#include "settings/SettingsView.h"
+#include "settings/preferences/PreferencesAlertPresenter.h"
+#include "settings/preferences/PreferencesController.h"
+#include "settings/preferences/SyncSettingsTab.h"
+#include "sync/ExportCoding.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QSaveFile>
+#include <QTemporaryDir>
+
+#include "BenchFakes.h"
+#include "StoreBenchTree.h"
+#include "TimingReporter.h"
+#include "WidgetBench.h"
+
+#include <benchmark/benchmark.h>
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <memory>
+#include <vector>
+
+using namespace marbletray;
+
+namespace {
+
+constexpr double ratioGoal = 1.5;
+constexpr int firstImportProcesses = 5;
+
+double threadCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
+// The file the user picks.
+class ImportChooser final : public FileChooser
+{
+public:
+    QString path;
+    std::optional<QString> chooseRelocation(bool, const QString&, const QString&) override { return {}; }
+    std::optional<QString> chooseRootFolder(const QString&, const QString&, const QString&) override
+    {
+        return {};
+    }
+    std::optional<QString> chooseImportFile(const QString&, const QString&) override { return path; }
+};
+
+// Replace All, and the result message taken note of (a warning is a failed import).
+class ReplacingPresenter final : public PreferencesAlertPresenter
+{
+public:
+    bool failed = false;
+    ImportChoice askImportMode(QWidget*, const QString&, bool) override { return ImportChoice::Replace; }
+    void showMessage(QWidget*, const QString&, const QString& message, bool warning) override
+    {
+        if (warning) {
+            failed = true;
+            std::fprintf(stderr, "import failed: %s\n", qPrintable(message));
+        }
+    }
+};
+
+struct Bench
+{
+    QTemporaryDir dir;
+    std::unique_ptr<LinkStore> store;
+    std::unique_ptr<MenuBarManager> manager;
+    bench::SilentChecker checker;
+    bench::NullWorkspace workspace;
+    std::unique_ptr<PreferencesController> controller;
+    ImportChooser chooser;
+    ReplacingPresenter presenter;
+    std::unique_ptr<SyncSettingsTab> tab;
+    QWidget* editor = nullptr;
+
+    Bench()
+    {
+        // The settings, the import's backups and the favicon cache all stay in here.
+        for (const char* variable : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"}) {
+            const QString path = dir.filePath(QString::fromLatin1(variable));
+            QDir().mkpath(path);
+            qputenv(variable, path.toUtf8());
+        }
+        Defaults& defaults = Defaults::instance();
+        defaults.setValue(QString::fromLatin1(WelcomeSheet::hasLaunchedBeforeKey), true);
+        store = std::make_unique<LinkStore>(defaults);
+        store->setLinks(bench::makeTree());
+        store->saveLinks(false);
+        defaults.flush();
+
+        chooser.path = dir.filePath(QStringLiteral("links.mtexport"));
+        QSaveFile file(chooser.path);
+        file.open(QIODevice::WriteOnly);
+        file.write(store->exportJSON().data);
+        file.commit();
+
+        manager = std::make_unique<MenuBarManager>(workspace, nullptr);
+        manager->setLinkStore(store.get());
+        manager->setSettingsContentFactory(
+            [this](MenuBarManager::SettingsMode mode, LinkStore& linkStore) -> QWidget* {
+                if (mode != MenuBarManager::SettingsMode::Content) {
+                    return nullptr;
+                }
+                return new SettingsView(SettingsView::Mode::Content, linkStore, workspace, nullptr, &checker);
+            });
+        // The tray menu as the program has it after start: warmed up, shown once.
+        manager->warmUpMenus();
+        delete manager->buildMainMenu();
+        // The links editor open.
+        manager->openSettings();
+        editor = manager->settingsWindow();
+        if (editor) {
+            bench::paintOnce(*editor);
+        }
+        controller = std::make_unique<PreferencesController>(defaults);
+        tab = std::make_unique<SyncSettingsTab>(*store, *controller, chooser, presenter);
+    }
+
+    struct Timing
+    {
+        double wallMs = 0;
+        double cpuMs = 0;
+    };
+
+    // The Import button to the links editor's next frame.
+    Timing importOnce()
+    {
+        bool finished = false;
+        const QMetaObject::Connection done =
+            QObject::connect(tab.get(), &SyncSettingsTab::actionFinished, tab.get(), [&finished] { finished = true; });
+        QElapsedTimer timer;
+        const double cpuStart = threadCpuMs();
+        timer.start();
+        tab->importFile();
+        while (!finished) {
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        }
+        if (editor) {
+            bench::paintNextFrame(*editor);
+        }
+        const Timing timing{double(timer.nsecsElapsed()) / 1e6, threadCpuMs() - cpuStart};
+        QObject::disconnect(done);
+        return timing;
+    }
+};
+
+Bench& shared()
+{
+    static Bench instance;
+    return instance;
+}
+
+QByteArray readAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// ---- Import ---------------------------------------------------------------------------
+
+void BM_ImportThroughImportButton(benchmark::State& state)
+{
+    Bench& b = shared();
+    std::vector<double> cpu;
+    for (auto _ : state) {
+        const Bench::Timing timing = b.importOnce();
+        state.SetIterationTime(timing.wallMs / 1e3);
+        cpu.push_back(timing.cpuMs);
+    }
+    state.counters["main_cpu_ms"] = median(cpu);
+    if (b.presenter.failed) {
+        state.SkipWithError("the import failed");
+    }
+}
+BENCHMARK(BM_ImportThroughImportButton)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+// ---- Baselines ------------------------------------------------------------------------
+
+void BM_Baseline_ReadAndParseOurReader(benchmark::State& state)
+{
+    const QString path = shared().chooser.path;
+    for (auto _ : state) {
+        const QByteArray bytes = readAll(path);
+        nlohmann::ordered_json document;
+        QString error;
+        benchmark::DoNotOptimize(JsonReader::read(bytes, document, error));
+        benchmark::DoNotOptimize(document.size());
+    }
+}
+BENCHMARK(BM_Baseline_ReadAndParseOurReader)->Unit(benchmark::kMillisecond);
+
+void BM_Baseline_ReadAndParseNlohmann(benchmark::State& state)
+{
+    const QString path = shared().chooser.path;
+    for (auto _ : state) {
+        const QByteArray bytes = readAll(path);
+        auto json = nlohmann::json::parse(bytes.constData(), bytes.constData() + bytes.size());
+        benchmark::DoNotOptimize(json.size());
+    }
+}
+BENCHMARK(BM_Baseline_ReadAndParseNlohmann)->Unit(benchmark::kMillisecond);
+
+// ---- The first import of a process ------------------------------------------------------
+
+// In a child: the program's state as above, then one import. Prints "<wall> <cpu>".
+int childFirstImport()
+{
+    const Bench::Timing timing = shared().importOnce();
+    if (shared().presenter.failed) {
+        return 1;
+    }
+    std::printf("%.3f %.3f\n", timing.wallMs, timing.cpuMs);
+    return 0;
+}
+
+struct FirstImport
+{
+    double wallMs = 0;
+    double cpuMs = 0;
+};
+
+FirstImport firstImports()
+{
+    std::vector<double> wall;
+    std::vector<double> cpu;
+    for (int i = 0; i < firstImportProcesses; ++i) {
+        QProcess child;
+        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--child-first-import")});
+        if (!child.waitForFinished(300000) || child.exitCode() != 0) {
+            continue;
+        }
+        const QList<QByteArray> figures = child.readAllStandardOutput().trimmed().split(' ');
+        if (figures.size() == 2) {
+            wall.push_back(figures[0].toDouble());
+            cpu.push_back(figures[1].toDouble());
+        }
+    }
+    return {median(wall), median(cpu)};
+}
+
+class SummaryReporter final : public bench::TimingReporter
+{
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& run : runs) {
+            if (run.run_type == Run::RT_Iteration && run.counters.contains("main_cpu_ms")) {
+                m_mainCpuMs = run.counters.at("main_cpu_ms").value;
+            }
+        }
+        TimingReporter::ReportRuns(runs);
+    }
+
+    void Finalize() override
+    {
+        ConsoleReporter::Finalize();
+        const char* baselineName = "BM_Baseline_ReadAndParseOurReader";
+        if (!m_ms.contains(baselineName)) {
+            return;
+        }
+        const double baseline = m_ms[baselineName];
+        std::printf("\nGoals (import at most %.1f times a plain read and parse of the same file, %.2f ms with "
+                    "our JSON reader",
+                    ratioGoal, baseline);
+        if (m_ms.contains("BM_Baseline_ReadAndParseNlohmann")) {
+            std::printf(", %.2f ms with nlohmann::json", m_ms["BM_Baseline_ReadAndParseNlohmann"]);
+        }
+        std::printf("):\n");
+        const auto line = [baseline](const char* what, double wallMs, double cpuMs) {
+            const double ratio = wallMs / baseline;
+            std::printf("  %-22s %8.2f ms (main thread's processor %7.2f ms) = %.2fx  %s\n", what, wallMs, cpuMs,
+                        ratio, ratio <= ratioGoal ? "met" : "MISSED");
+        };
+        if (m_ms.contains("BM_ImportThroughImportButton/manual_time")) {
+            line("later imports", m_ms["BM_ImportThroughImportButton/manual_time"], m_mainCpuMs);
+        }
+        if (m_first.wallMs > 0) {
+            line("first of a process", m_first.wallMs, m_first.cpuMs);
+        }
+    }
+
+    FirstImport m_first;
+
+private:
+    double m_mainCpuMs = 0;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    if (QCoreApplication::arguments().contains(QStringLiteral("--child-first-import"))) {
+        return childFirstImport();
+    }
+    benchmark::Initialize(&argc, argv);
+    SummaryReporter reporter;
+    reporter.m_first = firstImports();
+    shared();
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "model/LinkCoding.h"
+#include "model/LinkItem.h"
+#include "sync/ExportData.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+namespace marbletray {
+
+/// An export document, or a bare array of links, read ahead of its import: parsed once,
+/// decoded, its top-level links validated, their home paths resolved and their bookmarks
+/// made. Nothing in it touches the store, so it is made on a worker thread; the main thread
+/// only applies it (`LinkStore::importPrepared`).
+struct PreparedImport
+{
+    /// The bytes read (kept for the merge's comparison with the tree).
+    QByteArray data;
+    /// Why the file could not be read or is not JSON (it names the path); empty otherwise.
+    QString fileError;
+    /// Why the bytes are no import (too large, neither form); empty when they are one.
+    QString error;
+    /// The document; none for a bare array of links.
+    std::optional<ExportData> document;
+    /// The top-level links the validator accepts, ready for the tree.
+    std::vector<LinkItem> links;
+    /// Top-level links the validator refused.
+    qint64 skippedCount = 0;
+    /// What the tree cannot hold: kept aside before the import changes anything.
+    LinkCoding::ReadReport report;
+
+    bool ok() const { return fileError.isEmpty() && error.isEmpty(); }
+
+    /// Prepares the import of `data`.
+    static PreparedImport read(QByteArray data);
+    /// Reads the export file at `path` as `ExportCoding::readFile` does (refused beyond
+    /// `ExportCoding::maxDocumentBytes`, a FIFO or device never waited on) and prepares its
+    /// import.
+    static PreparedImport readFile(const QString& path);
+};
+
+} // namespace marbletray
