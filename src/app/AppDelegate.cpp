@@ -234,11 +234,11 @@ AppDelegate::TerminateReply AppDelegate::applicationShouldTerminate()
     if (alert.clickedButton() == confirm) {
         return TerminateReply::TerminateNow;
     }
+    // Every links editor on screen: one already closed and not yet deleted is not the one.
     const QWidgetList windows = QApplication::topLevelWidgets();
     for (QWidget* window : windows) {
-        if (window->objectName() == QLatin1String("SettingsWindow")) {
+        if (window->objectName() == QLatin1String("SettingsWindow") && window->isVisible()) {
             window->close();
-            break;
         }
     }
     return TerminateReply::TerminateCancel;

@@ -16,6 +16,9 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <vector>
+
 namespace marbletray {
 namespace {
 
@@ -154,6 +157,23 @@ TEST_F(AppDelegateTest, TheAlertQuitsOrClosesTheLinksEditor)
     EXPECT_EQ(delegate.applicationShouldTerminate(), AppDelegate::TerminateReply::TerminateCancel);
     EXPECT_FALSE(editor.isVisible());
     EXPECT_TRUE(preferences.isVisible());
+}
+
+TEST_F(AppDelegateTest, CloseWindowClosesTheLinksEditorOnScreenNotOneClosedBefore)
+{
+    AppDelegate delegate(Defaults::instance(), workspace, nullptr, nullptr);
+    // Editors closed earlier and not deleted yet (their deletion waits for the event loop).
+    std::vector<std::unique_ptr<QWidget>> closed;
+    for (int i = 0; i < 6; ++i) {
+        closed.push_back(std::make_unique<QWidget>());
+        closed.back()->setObjectName(QStringLiteral("SettingsWindow"));
+    }
+    QWidget editor;
+    editor.setObjectName(QStringLiteral("SettingsWindow"));
+    editor.show();
+    answerNextMessageBox(QStringLiteral("closeWindowPushButton"));
+    EXPECT_EQ(delegate.applicationShouldTerminate(), AppDelegate::TerminateReply::TerminateCancel);
+    EXPECT_FALSE(editor.isVisible());
 }
 
 TEST_F(AppDelegateTest, CtrlQInOurWindowsAsksBeforeQuitting)

@@ -179,7 +179,7 @@ protected:
     {
         std::unique_ptr<QMenu> menu = build(fixtureTree());
         menu->popup(QPoint(20, 20));
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(menu.get()));
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(menu.get(), marbletray::test::waitMs));
         return menu;
     }
 
@@ -192,7 +192,7 @@ protected:
         QMenu* submenu = item->menu();
         if (!QTest::qWaitFor([&] { return submenu->isVisible(); }, waitMs))
             return nullptr;
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(submenu));
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(submenu, marbletray::test::waitMs));
         return submenu;
     }
 
@@ -635,7 +635,7 @@ TEST_F(MenuBarManagerMenusTest, ALongTopLevelIsReachableByKeyboardAndMouse)
     const std::unique_ptr<QMenu> menu(manager.buildLinksOnlyMenu());
     auto* links = qobject_cast<LinkMenu*>(menu.get());
     menu->popup(QPoint(20, 20));
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(menu.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(menu.get(), marbletray::test::waitMs));
     for (int i = 0; i < count; ++i) {
         press(Qt::Key_Down);
         ASSERT_EQ(activeName(menu.get()), QStringLiteral("Link %1").arg(i));
@@ -674,7 +674,7 @@ TEST_F(MenuBarManagerMenusTest, LongTitlesAreElidedSoTheMenuStaysNarrow)
     const std::unique_ptr<QMenu> menu =
         build({webLink(longName), colouredLong, group(longName + QStringLiteral(" group"))});
     menu->popup(QPoint(20, 20));
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(menu.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(menu.get(), marbletray::test::waitMs));
     const qreal em = QFontInfo(QApplication::font("QMenu")).pixelSize();
     EXPECT_LE(menu->width(), int(MenuRowView::maxTitleEms * em) + 120);
     EXPECT_LT(menu->width(), menu->screen()->availableGeometry().width());
@@ -706,7 +706,7 @@ TEST_F(MenuBarManagerMenusTest, EveryRowKindPutsIconAndTitleInTheSamePlaces)
     LinkItem plainNote = note(QStringLiteral("IIII"));
     const std::unique_ptr<QMenu> menu = build({plain, tinted, plainNote, group(QStringLiteral("IIII"))});
     menu->popup(QPoint(20, 20));
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(menu.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(menu.get(), marbletray::test::waitMs));
     const QList<QAction*> items = linkItems(menu.get());
     ASSERT_EQ(items.size(), 4);
     ASSERT_EQ(rowOf(items.at(0)), nullptr);

@@ -579,7 +579,7 @@ TEST_F(MenuBarManagerTest, AKeyAnotherProgramHeldIsTakenWhenAMenuOrASettingsWind
     QWidget* window = manager.settingsWindow();
     ASSERT_TRUE(window);
     window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window, marbletray::test::waitMs));
     EXPECT_TRUE(QTest::qWaitFor([&] { return held.isRegistered(); }, test::waitMs));
 
     // While the recorder listens, nothing is grabbed behind its back.
@@ -764,7 +764,7 @@ TEST_F(MenuBarManagerTest, TheTrayMenuOpensBesideTheIconAndAClickOnTheIconCloses
     Q_EMIT tray->leftClicked();
     ASSERT_EQ(shown.size(), 1);
     QMenu* menu = shown.first();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(menu, marbletray::test::waitMs));
     const QRect icon(pointer - QPoint(16, 16), QSize(32, 32));
     EXPECT_FALSE(menu->geometry().intersects(icon))
         << menu->geometry().x() << "," << menu->geometry().y() << " " << menu->width() << "x" << menu->height();

@@ -19,6 +19,7 @@
 #include "views/TimerRulerView.h"
 #include "widgets/TimerManager.h"
 #include "widgets/WiFiManager.h"
+#include "support/Waits.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -389,7 +390,7 @@ TEST_F(MenuBarManagerWindowsTest, TheCustomTimerPanelComesAloneWithoutThePrefere
     controller->openAppSettings();
     QWidget* preferences = controller->appSettingsWindow();
     ASSERT_TRUE(preferences);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(preferences));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(preferences, marbletray::test::waitMs));
     RaiseCounter counter;
     preferences->installEventFilter(&counter);
 
@@ -397,7 +398,7 @@ TEST_F(MenuBarManagerWindowsTest, TheCustomTimerPanelComesAloneWithoutThePrefere
     Q_EMIT AppEvents::instance().openTimerCustom();
     QWidget* panel = controller->customTimerWindow();
     ASSERT_TRUE(panel);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(panel));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(panel, marbletray::test::waitMs));
     counter.raises = 0;
     Q_EMIT qApp->applicationStateChanged(Qt::ApplicationActive);
     EXPECT_EQ(counter.raises, 0) << "the preferences stay behind";
@@ -406,7 +407,7 @@ TEST_F(MenuBarManagerWindowsTest, TheCustomTimerPanelComesAloneWithoutThePrefere
     // Coming back through the preferences themselves brings the settings windows forward.
     panel->close();
     preferences->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(preferences));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(preferences, marbletray::test::waitMs));
     counter.raises = 0;
     Q_EMIT qApp->applicationStateChanged(Qt::ApplicationActive);
     EXPECT_GT(counter.raises, 0);

@@ -323,7 +323,7 @@ TEST(PlainMessageBoxTitleTest, ShortBoxesAreWideEnoughForTheirTitle)
         SCOPED_TRACE(title.toStdString());
         PlainMessageBox box(QMessageBox::Information, title, QStringLiteral("OK."), QMessageBox::Ok);
         box.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&box));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&box, marbletray::test::waitMs));
         QFont bold = QApplication::font("QMdiSubWindowTitleBar");
         bold.setBold(true);
         const QFontMetrics metrics(bold);

@@ -1,6 +1,7 @@
 #include "menu/BottomRowView.h"
 #include "menu/BottomRowButton.h"
 #include "menu/MenuRowHost.h"
+#include "support/Waits.h"
 
 #include <QMenu>
 #include <QTest>
@@ -34,7 +35,7 @@ TEST(BottomRowViewTest, EachPillClosesTheMenuThenRunsItsAction)
                           {"settingsBottomRowButton", "settings"}};
     for (const Case& c : cases) {
         menu.popup(QPoint(100, 100));
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&menu));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&menu, marbletray::test::waitMs));
         auto* button = row->findChild<BottomRowButton*>(QString::fromLatin1(c.button));
         ASSERT_NE(button, nullptr) << c.button;
         QTest::mouseClick(button, Qt::LeftButton);
@@ -61,7 +62,7 @@ TEST(BottomRowViewTest, OnlyThePillUnderThePointerIsHighlighted)
     BottomRowView row({}, {}, {});
     row.resize(225, 30);
     row.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&row));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&row, marbletray::test::waitMs));
     const QList<BottomRowButton*> buttons = row.findChildren<BottomRowButton*>();
     ASSERT_EQ(buttons.size(), 3);
     for (BottomRowButton* target : buttons) {

@@ -58,7 +58,7 @@ protected:
     void show(LinkMenu* menu)
     {
         menu->popup(QPoint(20, 20));
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(menu, marbletray::test::waitMs));
     }
 
     static void press(Qt::Key key)
@@ -245,7 +245,7 @@ TEST_F(LinkMenuTest, NestedGroupsNearTheRightEdgeNeverOpenOverTheMenusTheyComeFr
     root.populate();
     const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
     root.popup(QPoint(available.right() - root.sizeHint().width() + 1, available.top() + 10));
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&root));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&root, marbletray::test::waitMs));
 
     // Open each level from the keyboard, as the pointer would.
     QList<QMenu*> levels{&root};

@@ -120,7 +120,7 @@ TEST_F(LiveRowsTest, WiFiRowFollowsItsServiceAndItsClicks)
     EXPECT_EQ(row.content(), WiFiRowView::Content::NotConnected);
     EXPECT_TRUE(row.wifiTextRect().isEmpty());
 
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&row));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&row, marbletray::test::waitMs));
     QCoreApplication::processEvents();
     const int painted = row.paintCount();
     manager.startLiveRefresh();

@@ -289,7 +289,7 @@ protected:
         interactive = addRow(QStringLiteral("Interactive"), true);
         inert = addRow(QStringLiteral("Inert"), false);
         menu.popup(QPoint(20, 20));
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&menu));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&menu, marbletray::test::waitMs));
     }
 
     QWidgetAction* addRow(const QString& title, bool isInteractive)

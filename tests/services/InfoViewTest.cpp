@@ -6,6 +6,7 @@
 
 #include "support/FakeWorkspace.h"
 #include "support/TempEnvironment.h"
+#include "support/Waits.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -215,7 +216,7 @@ TEST_F(InfoViewTest, LongContentScrollsBetweenHeaderAndFooter)
 {
     InfoView view(m_workspace, [] {}, {tipPage, webSite, QString()});
     view.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view, marbletray::test::waitMs));
     auto* scroll = view.findChild<QScrollArea*>(QStringLiteral("featuresScrollArea"));
     ASSERT_NE(scroll, nullptr);
     auto* footerButton = view.findChild<QPushButton*>(QStringLiteral("closePushButton"));

@@ -3,6 +3,7 @@
 #include "app/UpdatePanelPresenter.h"
 #include "platform/Strings.h"
 #include "platform/look/PlainText.h"
+#include "support/Waits.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -59,7 +60,7 @@ TEST_F(UpdateAvailableViewTest, ReturnDownloadsAndEscapeDefersEachOnce)
     Counts counts;
     auto view = makeView(counts, true);
     view->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get(), marbletray::test::waitMs));
     view->setFocus();
     QTest::keyClick(view.get(), Qt::Key_Return);
     EXPECT_EQ(counts.download, 1);

@@ -417,7 +417,7 @@ TEST_F(SettingsViewTest, AltArrowsMoveTheSelectedLinkFromAnywhereInTheWindow)
         return combo;
     });
     view->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get(), marbletray::test::waitMs));
     const auto press = [](Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::AltModifier) {
         QWidget* focused = QApplication::focusWidget();
         ASSERT_TRUE(focused);
@@ -555,7 +555,7 @@ TabWalk walkTabs(QWidget* window, QWidget* start)
 TEST_F(SettingsViewTest, TabGoesTreeInspectorBottomBarWithTheFocusShown)
 {
     view->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get(), marbletray::test::waitMs));
     QWidget* bar = view->findChild<QWidget*>(QStringLiteral("bottomBar"));
     const QStringList barOrder = {QStringLiteral("newLinkButton"), QStringLiteral("newGroupButton"),
                                   QStringLiteral("newNoteButton"), QStringLiteral("preferencesButton")};
@@ -590,7 +590,7 @@ TEST_F(SettingsViewTest, TabGoesTreeInspectorBottomBarWithTheFocusShown)
 TEST_F(SettingsViewTest, TheFocusFrameOutlivesTheInspectorItStoodIn)
 {
     view->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get(), marbletray::test::waitMs));
     // The name has the focus, framed.
     clickRow(QStringLiteral("Memo"));
     ASSERT_TRUE(view->inspector());
@@ -600,12 +600,12 @@ TEST_F(SettingsViewTest, TheFocusFrameOutlivesTheInspectorItStoodIn)
     QWidget other;
     other.show();
     other.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other, marbletray::test::waitMs));
     view->controller().selectLink(node(QStringLiteral("Web")));
     flushDeletes();
     ASSERT_TRUE(view->inspector());
     view->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get(), marbletray::test::waitMs));
     view->tree()->setFocus(Qt::MouseFocusReason);
     const auto* frame = view->findChild<QFocusFrame*>(QStringLiteral("focusFrame"));
     ASSERT_TRUE(frame);
@@ -617,7 +617,7 @@ TEST_F(SettingsViewTest, TheFocusFrameOutlivesTheInspectorItStoodIn)
 TEST_F(SettingsViewTest, TheWidgetListIsOneStopAndItsDetailFollowsIt)
 {
     view->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get(), marbletray::test::waitMs));
     const auto rowsInOrder = [this] {
         QList<WidgetSidebarRow*> rows = view->widgetList()->findChildren<WidgetSidebarRow*>();
         std::stable_sort(rows.begin(), rows.end(), [](const WidgetSidebarRow* a, const WidgetSidebarRow* b) {
@@ -663,7 +663,7 @@ TEST_F(SettingsViewTest, TheWidgetListIsOneStopAndItsDetailFollowsIt)
 TEST_F(SettingsViewTest, ButtonsOfTheWindowTakeSpaceAndReturnOnce)
 {
     view->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get(), marbletray::test::waitMs));
     auto* newNote = view->findChild<QAbstractButton*>(QStringLiteral("newNoteButton"));
     const qint64 before = LinkStore::countAllLinks(store->links());
     for (Qt::Key key : {Qt::Key_Space, Qt::Key_Return, Qt::Key_Enter}) {

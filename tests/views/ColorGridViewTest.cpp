@@ -6,6 +6,7 @@
 #include "model/LinkItem.h"
 #include "model/LinkItemTables.h"
 #include "platform/Strings.h"
+#include "support/Waits.h"
 
 #include <QFrame>
 #include <QLabel>
@@ -111,7 +112,7 @@ TEST(IconGridViewTest, PopoverOpensBelowAndStaysOpenAfterAPick)
         &window);
     window.resize(400, 100);
     window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, marbletray::test::waitMs));
     EXPECT_EQ(button->toolTip(), Strings::text(QStringLiteral("edit.icon")));
 
     QTest::mouseClick(button, Qt::LeftButton);

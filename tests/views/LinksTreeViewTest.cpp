@@ -3,6 +3,7 @@
 #include "views/DragRunner.h"
 #include "views/LinksTreeFixture.h"
 #include "views/LinksTreeModel.h"
+#include "support/Waits.h"
 
 #include <QApplication>
 #include <QDrag>
@@ -84,7 +85,7 @@ protected:
         view = std::make_unique<LinksTreeView>(*store, state, nullptr, &checker);
         view->resize(320, 480);
         view->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get(), marbletray::test::waitMs));
     }
 
     QRect rowRect(const char* name) const { return view->visualRect(view->linksModel().indexOf(id(name))); }

@@ -9,6 +9,7 @@
 #include "support/X11Server.h"
 #include "views/LinksEditorState.h"
 #include "views/LinksTreeModel.h"
+#include "support/Waits.h"
 
 #include <QApplication>
 #include <QProcess>
@@ -36,7 +37,7 @@ TEST(LinksTreeViewX11Test, ARealDragMovesALinkAfterAnother)
     LinksTreeView view(store, state);
     view.setGeometry(40, 40, 300, 240);
     view.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view, marbletray::test::waitMs));
 
     auto global = [&](const char* name, qreal fraction) {
         const QRect r = view.visualRect(view.linksModel().indexOf(test::byName(store.links(), name)->id));

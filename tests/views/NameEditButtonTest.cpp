@@ -30,7 +30,7 @@ protected:
             [this] { saved << button->editingName(); }, &window);
         window.resize(400, 80);
         window.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, marbletray::test::waitMs));
     }
 
     void open()

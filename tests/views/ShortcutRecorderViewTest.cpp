@@ -2,6 +2,7 @@
 
 #include "platform/AppEvents.h"
 #include "platform/Strings.h"
+#include "support/Waits.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -62,7 +63,7 @@ protected:
         layout->addWidget(other);
         window.show();
         window.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window, marbletray::test::waitMs));
     }
 
     void startRecording()

@@ -1,4 +1,5 @@
 #include "views/WelcomeFeatureRow.h"
+#include "support/Waits.h"
 
 #include <QLabel>
 #include <QTest>
@@ -14,7 +15,7 @@ TEST(WelcomeFeatureRowTest, PlainTextsAndATwoLineSubtitle)
     WelcomeFeatureRow row(QStringLiteral("link"), Qt::blue, QStringLiteral("<b>edit.icon</b>"), longText);
     row.resize(300, 200);
     row.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&row));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&row, marbletray::test::waitMs));
     EXPECT_EQ(row.titleLabel()->textFormat(), Qt::PlainText);
     EXPECT_EQ(row.titleLabel()->text(), QStringLiteral("<b>edit.icon</b>"));
     EXPECT_EQ(row.subtitleLabel()->textFormat(), Qt::PlainText);

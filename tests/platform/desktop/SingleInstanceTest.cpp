@@ -540,7 +540,9 @@ ProgramRun runProgramBesideABusyPrimary(const QStringList& arguments, const QStr
     ProgramRun run;
     if (!program.waitForStarted(waitMs))
         return run;
-    run.finished = program.waitForFinished(waitMs);
+    // A copy that cannot reach the primary tries for seconds before it gives up: a sanitized
+    // start on a loaded machine takes a while on top.
+    run.finished = program.waitForFinished(4 * waitMs);
     if (!run.finished) {
         program.kill();
         program.waitForFinished(waitMs);

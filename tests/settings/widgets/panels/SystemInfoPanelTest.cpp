@@ -4,6 +4,7 @@
 #include "platform/AppEvents.h"
 #include "settings/widgets/WidgetStyleCard.h"
 #include "support/TempEnvironment.h"
+#include "support/Waits.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -59,7 +60,7 @@ TEST_F(SystemInfoPanelTest, AClickOnThePreviewChoosesAndTheMarkedCardPostsNothin
     m_system.setDisplayMode(SystemInfoDisplayMode::Discreet);
     m_panel.resize(400, 200);
     m_panel.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&m_panel));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&m_panel, marbletray::test::waitMs));
     QSignalSpy synced(&AppEvents::instance(), &AppEvents::syncableSettingsChanged);
 
     QTest::mouseClick(card("discreet"), Qt::LeftButton);

@@ -7,6 +7,7 @@
 #include "support/TempEnvironment.h"
 #include "support/TestHttpServer.h"
 #include "widgets/WeatherManager.h"
+#include "support/Waits.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -86,7 +87,7 @@ protected:
     {
         m_panel->show();
         m_panel->activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(m_panel.get()));
+        EXPECT_TRUE(QTest::qWaitForWindowActive(m_panel.get(), marbletray::test::waitMs));
         QLineEdit* city = cityField();
         city->setFocus();
         EXPECT_TRUE(city->hasFocus());
@@ -198,7 +199,7 @@ TEST_F(WeatherPanelTest, WithoutALocationTheLineSaysSoAndOffersACity)
 
         m_panel->show();
         m_panel->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(m_panel.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(m_panel.get(), marbletray::test::waitMs));
         QLineEdit* city = cityField();
         m_panel->findChild<QPushButton*>(QStringLiteral("chooseCityPushButton"))->click();
         EXPECT_EQ(m_weather->locationMode(), WeatherLocationMode::Manual);
@@ -341,7 +342,7 @@ TEST_F(WeatherPanelTest, StyleCardsComeInTheirOrderAndOnlyAChangeIsWritten)
 
     m_panel->resize(420, 600);
     m_panel->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(m_panel.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(m_panel.get(), marbletray::test::waitMs));
     QSignalSpy synced(&AppEvents::instance(), &AppEvents::syncableSettingsChanged);
     QTest::mouseClick(card(WeatherDisplayStyle::Aurora), Qt::LeftButton);
     EXPECT_EQ(synced.count(), 0);

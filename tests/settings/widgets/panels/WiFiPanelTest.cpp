@@ -5,6 +5,7 @@
 #include "platform/settings/Defaults.h"
 #include "support/TempEnvironment.h"
 #include "widgets/WiFiManager.h"
+#include "support/Waits.h"
 
 #include <QLineEdit>
 #include <QSignalSpy>
@@ -134,7 +135,7 @@ TEST_F(WiFiPanelTest, RowsFollowTheServiceInPlaceAndAFocusedNameKeepsItsText)
     m_wifi.setAPName(QStringLiteral("Office"), office);
     m_panel.show();
     m_panel.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&m_panel));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&m_panel, marbletray::test::waitMs));
     QLineEdit* name = rowName(office);
     name->setFocus();
     name->setText(QStringLiteral("Office "));
