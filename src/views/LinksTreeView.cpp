@@ -60,11 +60,33 @@ LinksTreeView::LinksTreeView(LinkStore& store, LinksEditorState& state, QWidget*
     setFrameShape(QFrame::NoFrame);
 
     connect(m_model, &LinksTreeModel::updated, this, &LinksTreeView::handleUpdated);
+    // Connected after the view's own handling of removals: the rows are gone by now.
+    connect(m_model, &QAbstractItemModel::rowsRemoved, this, [this] {
+        m_removingRows = false;
+        viewport()->update();
+    });
     connect(&m_state, &LinksEditorState::dragStateChanged, viewport(), qOverload<>(&QWidget::update));
     connect(&m_state, &LinksEditorState::selectedLinkChanged, this, &LinksTreeView::handleSelectionChanged);
 }
 
 LinksTreeView::~LinksTreeView() = default;
+
+void LinksTreeView::rowsAboutToBeRemoved(const QModelIndex& parent, int start, int end)
+{
+    m_removingRows = true;
+    QTreeView::rowsAboutToBeRemoved(parent, start, end);
+}
+
+void LinksTreeView::currentChanged(const QModelIndex& current, const QModelIndex& previous)
+{
+    // While rows are being removed the current row moves to a neighbour; drawing or scrolling
+    // to it would lay out every row as they were just before they go. The selection that
+    // follows the removal scrolls and draws once the rows are gone.
+    if (m_removingRows) {
+        return;
+    }
+    QTreeView::currentChanged(current, previous);
+}
 
 void LinksTreeView::setDragRunner(std::unique_ptr<DragRunner> runner)
 {

@@ -67,6 +67,8 @@ protected:
     void dragLeaveEvent(QDragLeaveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void rowsAboutToBeRemoved(const QModelIndex& parent, int start, int end) override;
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
 
 private:
     void handleUpdated();
@@ -86,6 +88,8 @@ private:
     QPoint m_pressPos;
     /// The row under the pointer of the running drag.
     std::optional<QUuid> m_dropRowId;
+    /// Between the model's announcement of a removal and its end.
+    bool m_removingRows = false;
 };
 
 } // namespace marbletray
