@@ -109,11 +109,7 @@ struct Bench
     Bench()
     {
         // The settings, the import's backups and the favicon cache all stay in here.
-        for (const char* variable : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"}) {
-            const QString path = dir.filePath(QString::fromLatin1(variable));
-            QDir().mkpath(path);
-            qputenv(variable, path.toUtf8());
-        }
+        bench::homeIn(dir);
         Defaults& defaults = Defaults::instance();
         defaults.setValue(QString::fromLatin1(WelcomeSheet::hasLaunchedBeforeKey), true);
         store = std::make_unique<LinkStore>(defaults);

@@ -62,11 +62,7 @@ struct Bench
     Bench()
     {
         // The shared settings are made on first use, in this temporary folder.
-        for (const char* variable : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "HOME"}) {
-            const QString path = dir.filePath(QString::fromLatin1(variable));
-            QDir().mkpath(path);
-            qputenv(variable, path.toUtf8());
-        }
+        bench::homeIn(dir);
         Defaults& defaults = Defaults::instance();
         // No welcome sheet in the measured windows.
         defaults.setValue(QString::fromLatin1(WelcomeSheet::hasLaunchedBeforeKey), true);
