@@ -1,4 +1,6 @@
 #include "model/LinkStore.h"
+
+#include "platform/Dispatch.h"
 #include "platform/Strings.h"
 
 #include "model/DebugModeManager.h"
@@ -74,8 +76,11 @@ LinkStore::~LinkStore()
 void LinkStore::setLinks(std::vector<LinkItem> links)
 {
     m_indexComplete = false;
-    m_links = std::move(links);
+    // The tree replaced is let go on a worker once the listeners have taken the new one:
+    // freeing every node of a large tree is most of what a replace costs the main thread.
+    auto previous = std::make_shared<LinkList>(std::exchange(m_links, LinkList(std::move(links))));
     announce(LinkTreeChange::replaced());
+    Dispatch::backgroundPool().start([previous = std::move(previous)]() mutable { previous.reset(); });
 }
 
 void LinkStore::setCloudSyncLastSyncDate(std::optional<QDateTime> date)

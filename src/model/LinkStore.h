@@ -39,6 +39,7 @@ struct ExportData;
 struct ExportSnapshot;
 struct FetchResponse;
 struct PreparedImport;
+class BackupAhead;
 struct SyncAnalysis;
 struct SyncChange;
 struct SyncResult;
@@ -489,8 +490,10 @@ public:
     /// kept by `keepTooDeepLinks` (none when that fails) and their links counted as skipped.
     std::optional<ImportResult> importJSON(const QByteArray& data, ImportMode mode, QString* error = nullptr);
     /// The same import of a file read and decoded ahead, on a worker thread: the main thread
-    /// only keeps aside what the tree cannot hold, writes the backup and applies it.
-    std::optional<ImportResult> importPrepared(PreparedImport prepared, ImportMode mode, QString* error = nullptr);
+    /// only keeps aside what the tree cannot hold, writes the backup and applies it. A replace
+    /// keeps `ahead`, when given, as its backup if the store still holds what it was taken of.
+    std::optional<ImportResult> importPrepared(PreparedImport prepared, ImportMode mode, QString* error = nullptr,
+                                               BackupAhead* ahead = nullptr);
 
     /// When this machine's synced settings last changed; none when never recorded.
     std::optional<QDateTime> localSettingsModifiedAt() const;
@@ -500,6 +503,8 @@ public:
     bool isApplyingRemoteSettings() const { return m_isApplyingRemoteSettings; }
     /// Where a replace import keeps its backup: `$XDG_DATA_HOME/marbleTray/Backups`.
     static QString backupFolder();
+    /// The name of a replace import's backup written now (every one is kept).
+    static QString backupNameNow();
     /// The files in which links that a sync file or an import brought but the tree cannot
     /// hold (too deep, or members of a record that is not a group) were kept during this
     /// session, oldest first, each named once; for the Sync tab.

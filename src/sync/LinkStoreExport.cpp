@@ -234,18 +234,17 @@ std::optional<QString> writeBackupFileNamed(const QString& name, const QByteArra
     return path;
 }
 
-// A backup named by the time of writing: every one is kept.
-std::optional<QString> writeBackupFile(const QString& prefix, const QByteArray& data, QString* error)
-{
-    return writeBackupFileNamed(
-        prefix + now().toString(QStringLiteral("yyyyMMdd-HHmmss-zzz")) + QStringLiteral(".mtexport"), data, error);
-}
-
 } // namespace
+
+QString LinkStore::backupNameNow()
+{
+    return QStringLiteral("marbletray-backup-") + now().toString(QStringLiteral("yyyyMMdd-HHmmss-zzz")) +
+           QStringLiteral(".mtexport");
+}
 
 bool LinkStore::writeBackup(QString* error) const
 {
-    return writeBackupFile(QStringLiteral("marbletray-backup-"), encodeExport(unencodedExport(), false).data, error).has_value();
+    return writeBackupFileNamed(backupNameNow(), encodeExport(unencodedExport(), false).data, error).has_value();
 }
 
 std::optional<QString> LinkStore::keepLinksAside(const std::vector<LinkItem>& links, LeftOut why,

@@ -11,6 +11,7 @@
 #include "sync/ExportData.h"
 #include "sync/ExportSettingsApplier.h"
 #include "sync/ImportValidation.h"
+#include "sync/BackupAhead.h"
 #include "sync/PreparedImport.h"
 
 #include <QHash>
@@ -93,7 +94,7 @@ std::optional<LinkStore::ImportResult> LinkStore::importJSON(const QByteArray& d
 }
 
 std::optional<LinkStore::ImportResult> LinkStore::importPrepared(PreparedImport prepared, ImportMode mode,
-                                                                 QString* error)
+                                                                 QString* error, BackupAhead* ahead)
 {
     auto failWith = [error](const QString& why) -> std::optional<ImportResult> {
         if (error) {
@@ -133,7 +134,7 @@ std::optional<LinkStore::ImportResult> LinkStore::importPrepared(PreparedImport 
 
     ImportResult result;
     result.skippedCount = prepared.skippedCount;
-    if (mode == ImportMode::Replace) {
+    if (mode == ImportMode::Replace && !(ahead && ahead->keepIfCurrent(*this))) {
         QString backupError;
         if (!writeBackup(&backupError)) {
             linkStoreImportLog.error("Import annulé : sauvegarde impossible — %{public}s", backupError);

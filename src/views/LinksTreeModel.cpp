@@ -8,6 +8,7 @@
 #include <QImageReader>
 
 #include <algorithm>
+#include <limits>
 #include <utility>
 
 namespace marbletray {
@@ -343,6 +344,40 @@ bool LinksTreeModel::applyChanged(const LinkTreeChange& change)
 
 void LinksTreeModel::applyReplaced(Node* group, const LinkItem* record)
 {
+    // A replaced tree can change every row: their data is announced once, as one stretch,
+    // not row by row.
+    std::vector<Node*> changed;
+    m_changedNodes = &changed;
+    applyReplacedRows(group, record);
+    m_changedNodes = nullptr;
+    if (changed.empty()) {
+        return;
+    }
+    int first = std::numeric_limits<int>::max();
+    int last = -1;
+    if (changed.size() <= 64) {
+        for (const Node* node : changed) {
+            const int row = rowOf(*node);
+            first = std::min(first, row);
+            last = std::max(last, row);
+        }
+    } else {
+        // Many rows, perhaps shifted by rows put in before them: one pass over the rows.
+        const QSet<const Node*> wanted(changed.begin(), changed.end());
+        for (int row = 0; row < static_cast<int>(m_rows.size()); ++row) {
+            if (wanted.contains(m_rows[static_cast<size_t>(row)])) {
+                first = std::min(first, row);
+                last = std::max(last, row);
+            }
+        }
+    }
+    if (last >= 0) {
+        Q_EMIT dataChanged(index(first, 0), index(last, 0));
+    }
+}
+
+void LinksTreeModel::applyReplacedRows(Node* group, const LinkItem* record)
+{
     if (group) {
         updateNode(group, *record);
         updateList(group, group->children, record->children ? record->children->items() : noMembers,
@@ -453,7 +488,9 @@ bool LinksTreeModel::updateNode(Node* node, const LinkItem& item, bool signal)
         m_favicons.remove(item.id);
     }
     node->record = item;
-    if (signal) {
+    if (signal && m_changedNodes) {
+        m_changedNodes->push_back(node);
+    } else if (signal) {
         const QModelIndex changed = indexOfNode(node);
         Q_EMIT dataChanged(changed, changed);
     }

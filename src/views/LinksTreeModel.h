@@ -121,6 +121,7 @@ private:
     /// Compares the whole tree (or the members of `group`) with the store's and takes in
     /// the difference.
     void applyReplaced(Node* group, const LinkItem* record);
+    void applyReplacedRows(Node* group, const LinkItem* record);
     /// Moves `node` (with its members) to `toRow` of the members of `toParent` (the top level
     /// when null; the row counts the list without the node), its rows with it.
     void moveNode(Node* node, Node* toParent, int toRow);
@@ -164,6 +165,8 @@ private:
     std::vector<Node*> m_rows;
     QHash<QUuid, Node*> m_byId;
     QMultiHash<QString, Node*> m_byPath; // file and folder nodes
+    /// While a replaced tree is compared: the rows whose data changed (announced at the end).
+    std::vector<Node*>* m_changedNodes = nullptr;
     /// Decoded favicons by link id, with the bytes they were decoded from.
     mutable QHash<QUuid, CachedFavicon> m_favicons;
     /// Nodes of rows removed during an update, freed at its end.

@@ -10,6 +10,7 @@
 #include "platform/look/Symbols.h"
 #include "services/ActivitySpinner.h"
 #include "settings/preferences/PreferencesAlertPresenter.h"
+#include "sync/BackupAhead.h"
 #include "sync/PreparedImport.h"
 #include "sync/SyncChanges.h"
 #include "sync/SyncFolderStatus.h"
@@ -598,27 +599,50 @@ void SyncSettingsTab::importFile()
         return;
     }
     m_controller.setSyncing(true);
-    // Read, parsed and decoded on the worker: the main thread only applies it.
+    // Read, parsed and decoded on the worker: the main thread only applies it. The backup a
+    // replace needs is written meanwhile on another worker, of the tree as it is now.
+    struct Pending
+    {
+        std::shared_ptr<PreparedImport> prepared;
+        std::shared_ptr<BackupAhead> backup;
+        bool backupWritten = false;
+    };
+    auto pending = std::make_shared<Pending>();
+    pending->backup = std::make_shared<BackupAhead>(BackupAhead::take(m_store));
+    const auto proceed = [this, pending] {
+        if (!pending->prepared || !pending->backupWritten) {
+            return;
+        }
+        m_controller.setSyncing(false);
+        std::shared_ptr<PreparedImport> prepared = std::move(pending->prepared);
+        if (!prepared->fileError.isEmpty()) {
+            m_presenter.showMessage(
+                window(), importTitleKey,
+                Strings::text(QStringLiteral("error.import %@")).arg(PlainText::name(prepared->fileError)), true);
+            Q_EMIT actionFinished();
+            return;
+        }
+        const QByteArray data = prepared->data;
+        offerImport(data, importTitleKey, std::move(prepared), std::move(pending->backup));
+    };
+    Dispatch::background(
+        this, [backup = pending->backup] { backup->write(); },
+        [pending, proceed] {
+            pending->backupWritten = true;
+            proceed();
+        });
     Dispatch::background(
         this, [target = *path] { return std::make_shared<PreparedImport>(PreparedImport::readFile(target)); },
-        [this](std::shared_ptr<PreparedImport> prepared) {
-            m_controller.setSyncing(false);
-            if (!prepared->fileError.isEmpty()) {
-                m_presenter.showMessage(
-                    window(), importTitleKey,
-                    Strings::text(QStringLiteral("error.import %@")).arg(PlainText::name(prepared->fileError)), true);
-                Q_EMIT actionFinished();
-                return;
-            }
-            const QByteArray data = prepared->data;
-            offerImport(data, importTitleKey, std::move(prepared));
+        [pending, proceed](std::shared_ptr<PreparedImport> prepared) {
+            pending->prepared = std::move(prepared);
+            proceed();
         });
 }
 
 // ---- Import ------------------------------------------------------------------------------
 
 void SyncSettingsTab::offerImport(const QByteArray& data, const QString& titleKey,
-                                  std::shared_ptr<PreparedImport> prepared)
+                                  std::shared_ptr<PreparedImport> prepared, std::shared_ptr<BackupAhead> backup)
 {
     const QPointer<SyncSettingsTab> guard(this);
     QString refusal;
@@ -652,7 +676,7 @@ void SyncSettingsTab::offerImport(const QByteArray& data, const QString& titleKe
                 continue;
             }
         }
-        performImport(data, mode, titleKey, std::move(prepared));
+        performImport(data, mode, titleKey, std::move(prepared), backup.get());
         break;
     }
     if (guard) {
@@ -661,12 +685,13 @@ void SyncSettingsTab::offerImport(const QByteArray& data, const QString& titleKe
 }
 
 void SyncSettingsTab::performImport(const QByteArray& data, LinkStore::ImportMode mode,
-                                    const QString& titleKey, std::shared_ptr<PreparedImport> prepared)
+                                    const QString& titleKey, std::shared_ptr<PreparedImport> prepared,
+                                    BackupAhead* backup)
 {
     QString error;
-    const std::optional<LinkStore::ImportResult> result = prepared
-                                                              ? m_store.importPrepared(std::move(*prepared), mode, &error)
-                                                              : m_store.importJSON(data, mode, &error);
+    const std::optional<LinkStore::ImportResult> result =
+        prepared ? m_store.importPrepared(std::move(*prepared), mode, &error, backup)
+                 : m_store.importJSON(data, mode, &error);
     if (!result) {
         // Undecodable bytes, or a replace whose backup could not be written: nothing changed.
         syncSettingsTabLog.error("Import impossible : %{public}s", error);

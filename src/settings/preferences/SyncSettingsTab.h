@@ -73,11 +73,12 @@ private:
     /// the file brings (a refused merge keeps the bytes and asks again without Merge),
     /// imports and reports under `titleKey`, named after what the user did (an import of a
     /// file, or an action on the sync file).
-    /// `prepared`, when given, is `data` read and decoded ahead on a worker.
+    /// `prepared`, when given, is `data` read and decoded ahead on a worker; `backup`, the
+    /// backup a replace keeps when the store has not changed since it was taken.
     void offerImport(const QByteArray& data, const QString& titleKey,
-                     std::shared_ptr<PreparedImport> prepared = {});
+                     std::shared_ptr<PreparedImport> prepared = {}, std::shared_ptr<BackupAhead> backup = {});
     void performImport(const QByteArray& data, LinkStore::ImportMode mode, const QString& titleKey,
-                       std::shared_ptr<PreparedImport> prepared = {});
+                       std::shared_ptr<PreparedImport> prepared = {}, BackupAhead* backup = nullptr);
     void finishAction();
     /// The end of "Sync now": over a sync file that cannot be used, offers (when
     /// `mayOfferReplace`) to replace it; otherwise says how it went.

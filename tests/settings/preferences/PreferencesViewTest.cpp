@@ -44,6 +44,7 @@
 #include <QToolButton>
 
 #include <deque>
+#include <functional>
 #include <memory>
 
 namespace marbletray {
@@ -118,6 +119,9 @@ public:
     ImportChoice askImportMode(QWidget*, const QString& refusal, bool offerMerge) override
     {
         importQuestions.push_back({refusal, offerMerge});
+        if (whileAskingImport) {
+            whileAskingImport();
+        }
         if (importAnswers.empty()) {
             return ImportChoice::Cancel;
         }
@@ -129,6 +133,8 @@ public:
     {
         messages.push_back({titleKey, text, warning});
     }
+    /// Runs while the import question is on screen, before it is answered.
+    std::function<void()> whileAskingImport;
 
     bool confirmLoad = false;
     int loadQuestions = 0;
@@ -742,6 +748,122 @@ TEST_F(PreferencesViewTest, ExportAndImportThroughTheChooserWithOneFailingPath)
     EXPECT_TRUE(presenter.messages.back().warning);
     EXPECT_EQ(names(store->links()), QStringList{QStringLiteral("Local")});
     titledBy(QStringLiteral("import.title"));
+}
+
+/// The replace backups in the backup folder, and every other file in it (hidden ones too).
+struct BackupFolderContents
+{
+    QStringList backups;
+    QStringList others;
+};
+
+BackupFolderContents backupFolderContents()
+{
+    BackupFolderContents contents;
+    const QStringList all = QDir(LinkStore::backupFolder())
+                                .entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QString& name : all) {
+        const bool backup = name.startsWith(QStringLiteral("marbletray-backup-")) &&
+                            name.endsWith(QStringLiteral(".mtexport"));
+        (backup ? contents.backups : contents.others) << name;
+    }
+    return contents;
+}
+
+std::optional<ExportData> readBackup(const QString& name)
+{
+    QFile file(LinkStore::backupFolder() + QLatin1Char('/') + name);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return std::nullopt;
+    }
+    QString error;
+    return ExportCoding::decode(file.readAll(), &error);
+}
+
+TEST_F(PreferencesViewTest, OnlyAReplaceLeavesABackupAndItHoldsTheTreeItReplaced)
+{
+    using Choice = PreferencesAlertPresenter::ImportChoice;
+    makeView();
+    const QString file = env.filesDir() + QStringLiteral("/in.mtexport");
+    writeFile(file, peerFile({webLink(QStringLiteral("Imported"), QStringLiteral("https://imported.example/"))}));
+    const QString junk = env.filesDir() + QStringLiteral("/junk.mtexport");
+    writeFile(junk, "{ not json");
+    // What a write killed before its rename left behind goes at the next import.
+    ASSERT_TRUE(QDir().mkpath(LinkStore::backupFolder()));
+    writeFile(LinkStore::backupFolder() + QStringLiteral("/.marbletray-backup.mtexport.marbletray-temp-0123456789ab"),
+              "half");
+
+    struct Case
+    {
+        const char* what;
+        QString path;
+        std::optional<Choice> answer;
+        QStringList namesAfter;
+        int backupsAfter;
+    };
+    const Case cases[] = {
+        {"cancelled", file, Choice::Cancel, {QStringLiteral("Local")}, 0},
+        {"not a document", junk, std::nullopt, {QStringLiteral("Local")}, 0},
+        {"merged", file, Choice::Merge, {QStringLiteral("Local"), QStringLiteral("Imported")}, 0},
+        {"replaced", file, Choice::Replace, {QStringLiteral("Imported")}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<LinkItem> before = store->links();
+        chooser.answers = {c.path};
+        presenter.importAnswers.clear();
+        if (c.answer) {
+            presenter.importAnswers = {*c.answer};
+        }
+        runAction([this] { sync().importFile(); });
+        EXPECT_EQ(names(store->links()), c.namesAfter);
+        const BackupFolderContents contents = backupFolderContents();
+        EXPECT_EQ(contents.others, QStringList()) << "no temporary file stays";
+        ASSERT_EQ(contents.backups.size(), c.backupsAfter);
+        if (c.backupsAfter == 1) {
+            const std::optional<ExportData> backup = readBackup(contents.backups.front());
+            ASSERT_TRUE(backup);
+            EXPECT_EQ(names(backup->links), names(before));
+            const QFileInfo info(LinkStore::backupFolder() + QLatin1Char('/') + contents.backups.front());
+            EXPECT_EQ(info.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther), QFileDevice::Permissions());
+        }
+    }
+}
+
+TEST_F(PreferencesViewTest, AReplaceBacksUpTheTreeAsItIsWhenTheAnswerComesNotWhenTheButtonWasPressed)
+{
+    makeView();
+    const QString file = env.filesDir() + QStringLiteral("/in.mtexport");
+    writeFile(file, peerFile({webLink(QStringLiteral("Imported"))}));
+    // An edit while the question is asked (the links editor stays usable, a sync may land).
+    presenter.whileAskingImport = [this] { store->addLink(webLink(QStringLiteral("Added while asked"))); };
+    presenter.importAnswers = {PreferencesAlertPresenter::ImportChoice::Replace};
+    chooser.answers = {file};
+    runAction([this] { sync().importFile(); });
+    ASSERT_FALSE(presenter.messages.back().warning) << presenter.messages.back().text.toStdString();
+    EXPECT_EQ(names(store->links()), QStringList{QStringLiteral("Imported")});
+    const BackupFolderContents contents = backupFolderContents();
+    EXPECT_EQ(contents.others, QStringList());
+    ASSERT_EQ(contents.backups.size(), 1);
+    const std::optional<ExportData> backup = readBackup(contents.backups.front());
+    ASSERT_TRUE(backup);
+    EXPECT_EQ(names(backup->links), (QStringList{QStringLiteral("Local"), QStringLiteral("Added while asked")}));
+}
+
+TEST_F(PreferencesViewTest, AReplaceWhoseBackupCannotBeWrittenChangesNothing)
+{
+    makeView();
+    const QString file = env.filesDir() + QStringLiteral("/in.mtexport");
+    writeFile(file, peerFile({webLink(QStringLiteral("Imported"))}));
+    const QString backups = LinkStore::backupFolder();
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(backups).absolutePath()));
+    writeFile(backups, "not a folder");
+    presenter.importAnswers = {PreferencesAlertPresenter::ImportChoice::Replace};
+    chooser.answers = {file};
+    runAction([this] { sync().importFile(); });
+    EXPECT_EQ(names(store->links()), QStringList{QStringLiteral("Local")});
+    ASSERT_EQ(presenter.messages.size(), 1u);
+    EXPECT_TRUE(presenter.messages.back().warning);
 }
 
 /// A tree with what an export leaves out or rewrites: a file under the home folder with its

@@ -1,0 +1,109 @@
+#include "sync/BackupAhead.h"
+
+#include "model/LinkStore.h"
+#include "platform/Log.h"
+#include "platform/OwnTemporaryFile.h"
+#include "platform/files/PrivateFolder.h"
+
+#include <QFile>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace marbletray {
+
+namespace {
+
+const Log backupAheadLog("LinkStore");
+
+QString errnoText()
+{
+    return QString::fromLocal8Bit(std::strerror(errno));
+}
+
+} // namespace
+
+BackupAhead BackupAhead::take(const LinkStore& store)
+{
+    return BackupAhead(store.unencodedExport());
+}
+
+BackupAhead::BackupAhead(ExportData document)
+    : m_document(std::move(document))
+{
+}
+
+BackupAhead::BackupAhead(BackupAhead&& other) noexcept
+    : m_document(std::move(other.m_document))
+    , m_temporaryPath(std::exchange(other.m_temporaryPath, QString()))
+    , m_error(std::move(other.m_error))
+{
+}
+
+BackupAhead::~BackupAhead()
+{
+    if (!m_temporaryPath.isEmpty()) {
+        ::unlink(QFile::encodeName(m_temporaryPath).constData());
+    }
+}
+
+QString BackupAhead::temporaryTargetName()
+{
+    return QStringLiteral("marbletray-backup.mtexport");
+}
+
+void BackupAhead::write()
+{
+    // A backup holds the whole tree, notes included: for this user's eyes only.
+    const QString folder = LinkStore::backupFolder();
+    QString folderError;
+    if (!PrivateFolder::ensure(folder, PrivateFolder::Links::Follow, &folderError)) {
+        m_error = QStringLiteral("cannot create the backup folder %1: %2").arg(folder, folderError);
+        return;
+    }
+    // What a write killed before its rename left; none of it is a backup.
+    OwnTemporaryFile::removeLeftovers(folder, temporaryTargetName(), 0);
+    const QByteArray data = LinkStore::encodeExport(m_document, false).data;
+    QString temporary;
+    const int fd = OwnTemporaryFile::create(folder + QLatin1Char('/') + temporaryTargetName(), &temporary);
+    if (fd < 0) {
+        m_error = QStringLiteral("cannot write the backup in %1: %2").arg(folder, errnoText());
+        return;
+    }
+    const bool written = OwnTemporaryFile::writeAll(fd, data) && ::fsync(fd) == 0;
+    const QString writeError = written ? QString() : errnoText();
+    if (::close(fd) != 0 || !written) {
+        m_error = QStringLiteral("cannot write the backup %1: %2")
+                      .arg(temporary, writeError.isEmpty() ? errnoText() : writeError);
+        ::unlink(QFile::encodeName(temporary).constData());
+        return;
+    }
+    m_temporaryPath = temporary;
+}
+
+std::optional<QString> BackupAhead::keepIfCurrent(const LinkStore& store)
+{
+    if (m_temporaryPath.isEmpty()) {
+        return std::nullopt;
+    }
+    // The same tree and settings: the top level is compared by value, the member lists by
+    // identity first (a list nobody edited is the one taken).
+    ExportData now = store.unencodedExport();
+    now.exportDate = m_document.exportDate;
+    if (!(now == m_document)) {
+        backupAheadLog.info("Sauvegarde écrite d'avance périmée : écrite de nouveau");
+        return std::nullopt;
+    }
+    const QString path = LinkStore::backupFolder() + QLatin1Char('/') + LinkStore::backupNameNow();
+    if (::rename(QFile::encodeName(m_temporaryPath).constData(), QFile::encodeName(path).constData()) != 0) {
+        backupAheadLog.error("Sauvegarde écrite d'avance non renommée en %s : %{public}s", path, errnoText());
+        return std::nullopt;
+    }
+    m_temporaryPath.clear();
+    return path;
+}
+
+} // namespace marbletray
