@@ -6,9 +6,10 @@
 // frame (the file is read and checked on a worker, the rest runs on the main thread), with
 // the main thread's processor time beside it. The baseline, in the same run: the same file
 // read and parsed with our JSON reader (nlohmann's parse of the same bytes printed beside).
-// The first import of a process is measured in child processes of this same run; the later
-// ones here. Goal: an import at most 1.5 times the baseline. Everything lives in a temporary
-// folder.
+// The first import of a process is measured in child processes of this same run, against
+// the first read and parse of a process (children too: both meet memory the process has
+// not used yet); the later ones here. Goal: an import at most 1.5 times its baseline.
+// Everything lives in a temporary folder.
 //   import_bench [--benchmark_filter=...]
 
 #include "app/MenuBarManager.h"
@@ -242,19 +243,40 @@ int childFirstImport()
     return 0;
 }
 
+// In a child: the same state, then the first read and parse of the file in this process,
+// the baseline of a first import (both meet memory the process has not used yet).
+int childFirstParse()
+{
+    const QString path = shared().chooser.path;
+    QElapsedTimer timer;
+    const double cpuStart = threadCpuMs();
+    timer.start();
+    const QByteArray bytes = readAll(path);
+    nlohmann::ordered_json document;
+    QString error;
+    const bool ok = JsonReader::read(bytes, document, error);
+    const double wallMs = double(timer.nsecsElapsed()) / 1e6;
+    if (!ok) {
+        return 1;
+    }
+    std::printf("%.3f %.3f\n", wallMs, threadCpuMs() - cpuStart);
+    return 0;
+}
+
 struct FirstImport
 {
     double wallMs = 0;
     double cpuMs = 0;
 };
 
-FirstImport firstImports()
+// The medians of `firstImportProcesses` children run with `argument`.
+FirstImport firstOfProcesses(const QString& argument)
 {
     std::vector<double> wall;
     std::vector<double> cpu;
     for (int i = 0; i < firstImportProcesses; ++i) {
         QProcess child;
-        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--child-first-import")});
+        child.start(QCoreApplication::applicationFilePath(), {argument});
         if (!child.waitForFinished(300000) || child.exitCode() != 0) {
             continue;
         }
@@ -303,12 +325,17 @@ public:
         if (m_ms.contains("BM_ImportThroughImportButton/manual_time")) {
             line("later imports", m_ms["BM_ImportThroughImportButton/manual_time"], m_mainCpuMs);
         }
-        if (m_first.wallMs > 0) {
-            line("first of a process", m_first.wallMs, m_first.cpuMs);
+        if (m_first.wallMs > 0 && m_firstParse.wallMs > 0) {
+            const double ratio = m_first.wallMs / m_firstParse.wallMs;
+            std::printf("  %-22s %8.2f ms (main thread's processor %7.2f ms) = %.2fx the first read and parse of "
+                        "a process (%.2f ms)  %s\n",
+                        "first of a process", m_first.wallMs, m_first.cpuMs, ratio, m_firstParse.wallMs,
+                        ratio <= ratioGoal ? "met" : "MISSED");
         }
     }
 
     FirstImport m_first;
+    FirstImport m_firstParse;
 
 private:
     double m_mainCpuMs = 0;
@@ -323,9 +350,13 @@ int main(int argc, char** argv)
     if (QCoreApplication::arguments().contains(QStringLiteral("--child-first-import"))) {
         return childFirstImport();
     }
+    if (QCoreApplication::arguments().contains(QStringLiteral("--child-first-parse"))) {
+        return childFirstParse();
+    }
     benchmark::Initialize(&argc, argv);
     SummaryReporter reporter;
-    reporter.m_first = firstImports();
+    reporter.m_first = firstOfProcesses(QStringLiteral("--child-first-import"));
+    reporter.m_firstParse = firstOfProcesses(QStringLiteral("--child-first-parse"));
     shared();
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();

@@ -89,9 +89,8 @@ bool LinkItem::isNetworkLink() const
     if (type != LinkType::Url) {
         return false;
     }
-    const QString lower = path.toLower();
     for (const char* scheme : {"smb://", "afp://", "nfs://", "vnc://"}) {
-        if (lower.startsWith(QLatin1String(scheme))) {
+        if (path.startsWith(QLatin1String(scheme), Qt::CaseInsensitive)) {
             return true;
         }
     }

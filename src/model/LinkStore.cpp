@@ -78,9 +78,9 @@ void LinkStore::setLinks(std::vector<LinkItem> links)
     m_indexComplete = false;
     // The tree replaced is let go on a worker once the listeners have taken the new one:
     // freeing every node of a large tree is most of what a replace costs the main thread.
-    auto previous = std::make_shared<LinkList>(std::exchange(m_links, LinkList(std::move(links))));
+    LinkList previous = std::exchange(m_links, LinkList(std::move(links)));
     announce(LinkTreeChange::replaced());
-    Dispatch::backgroundPool().start([previous = std::move(previous)]() mutable { previous.reset(); });
+    Dispatch::letGo(std::move(previous));
 }
 
 void LinkStore::setCloudSyncLastSyncDate(std::optional<QDateTime> date)

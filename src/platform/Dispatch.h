@@ -60,6 +60,13 @@ template <typename Work, typename Done> void background(QObject* context, Work w
     onPool(backgroundPool(), context, std::move(work), std::move(done));
 }
 
+/// Lets go of `value` on the background pool: when it holds the last reference to a large
+/// tree, freeing it would cost the main thread as much as building it.
+template <typename T> void letGo(T value)
+{
+    backgroundPool().start([value = std::move(value)]() mutable { [[maybe_unused]] T released = std::move(value); });
+}
+
 /// Runs `fn` on `context`'s thread at its next turn of the event loop.
 template <typename Fn> void later(QObject* context, Fn fn)
 {

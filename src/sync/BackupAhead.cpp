@@ -45,8 +45,14 @@ BackupAhead::BackupAhead(BackupAhead&& other) noexcept
 
 BackupAhead::~BackupAhead()
 {
+    discard();
+}
+
+void BackupAhead::discard()
+{
     if (!m_temporaryPath.isEmpty()) {
         ::unlink(QFile::encodeName(m_temporaryPath).constData());
+        m_temporaryPath.clear();
     }
 }
 

@@ -12,7 +12,7 @@ class LinkStore;
 /// file is still being read: `take` holds the state (main thread, cheap), `write` encodes
 /// it into a hidden temporary file in the backup folder (any thread), and a replace that
 /// finds the store as it was only names that file (`keepIfCurrent`). Whatever is not kept
-/// is removed when the object goes.
+/// is removed by `discard`, or when the object goes.
 class BackupAhead final
 {
 public:
@@ -35,6 +35,10 @@ public:
     /// backup name and returns its path; none otherwise (the caller writes a backup anew).
     /// Main thread.
     std::optional<QString> keepIfCurrent(const LinkStore& store);
+
+    /// Removes the file `write` made unless `keepIfCurrent` kept it. Main thread, after
+    /// `write` has returned.
+    void discard();
 
     /// The name the temporary files of `write` are made beside.
     static QString temporaryTargetName();

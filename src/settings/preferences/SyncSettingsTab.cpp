@@ -615,15 +615,23 @@ void SyncSettingsTab::importFile()
         }
         m_controller.setSyncing(false);
         std::shared_ptr<PreparedImport> prepared = std::move(pending->prepared);
+        std::shared_ptr<BackupAhead> backup = std::move(pending->backup);
         if (!prepared->fileError.isEmpty()) {
+            backup->discard();
             m_presenter.showMessage(
                 window(), importTitleKey,
                 Strings::text(QStringLiteral("error.import %@")).arg(PlainText::name(prepared->fileError)), true);
             Q_EMIT actionFinished();
             return;
         }
-        const QByteArray data = prepared->data;
-        offerImport(data, importTitleKey, std::move(prepared), std::move(pending->backup));
+        QByteArray data = prepared->data;
+        offerImport(data, importTitleKey, prepared, backup);
+        // An unused backup goes now; what they hold (the tree replaced, the file's bytes) is
+        // freed on a worker.
+        backup->discard();
+        Dispatch::letGo(std::move(backup));
+        Dispatch::letGo(std::move(prepared));
+        Dispatch::letGo(std::move(data));
     };
     Dispatch::background(
         this, [backup = pending->backup] { backup->write(); },
