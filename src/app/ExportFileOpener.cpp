@@ -4,7 +4,10 @@
 #include "platform/Log.h"
 #include "platform/Strings.h"
 #include "settings/preferences/PreferencesController.h"
+#include "sync/BackupAhead.h"
 #include "sync/ExportCoding.h"
+#include "sync/ImportAhead.h"
+#include "sync/PreparedImport.h"
 #include "sync/SyncChanges.h"
 
 #include <QDir>
@@ -78,16 +81,21 @@ void ExportFileOpener::start(Request request)
     const QString path = request.path;
     const QString fileName = QFileInfo(path).fileName();
     QPointer<LinkStore> guard = request.store;
-    Dispatch::background(
-        this, [path] { return ExportCoding::readFile(path); },
-        [this, fileName, guard](ExportCoding::FileRead result) {
-            if (!result.error.isEmpty()) {
-                m_presenter->showImportError(result.error);
-            } else {
-                choose(result.data, fileName, guard);
-            }
-            endRun();
-        });
+    // Read, parsed and decoded on a worker, while the backup a replace needs is written on
+    // another: the main thread only applies what the user chooses.
+    ImportAhead::read(this, *request.store, path,
+                      [this, fileName, guard](std::shared_ptr<PreparedImport> prepared,
+                                              std::shared_ptr<BackupAhead> backup) {
+                          QByteArray data;
+                          if (!prepared->fileError.isEmpty()) {
+                              m_presenter->showImportError(prepared->fileError);
+                          } else {
+                              data = prepared->data;
+                              choose(data, fileName, guard, prepared, backup.get());
+                          }
+                          ImportAhead::finish(std::move(prepared), std::move(backup), std::move(data));
+                          endRun();
+                      });
 }
 
 void ExportFileOpener::endRun()
@@ -105,16 +113,17 @@ void ExportFileOpener::endRun()
     });
 }
 
-void ExportFileOpener::choose(const QByteArray& data, const QString& fileName, QPointer<LinkStore> store)
+void ExportFileOpener::choose(const QByteArray& data, const QString& fileName, QPointer<LinkStore> store,
+                              const std::shared_ptr<PreparedImport>& prepared, BackupAhead* backup)
 {
     const ImportAlertPresenter::Choice choice = m_presenter->askImportChoice(fileName);
     if (store) {
         switch (choice) {
         case ImportAlertPresenter::Choice::Replace:
-            performFileImport(data, LinkStore::ImportMode::Replace, *store);
+            performFileImport(std::move(*prepared), LinkStore::ImportMode::Replace, *store, backup);
             break;
         case ImportAlertPresenter::Choice::Merge:
-            performFileImport(data, LinkStore::ImportMode::Merge, *store);
+            performFileImport(std::move(*prepared), LinkStore::ImportMode::Merge, *store, backup);
             break;
         case ImportAlertPresenter::Choice::Sync:
             performFileSync(data, *store);
@@ -125,10 +134,12 @@ void ExportFileOpener::choose(const QByteArray& data, const QString& fileName, Q
     }
 }
 
-void ExportFileOpener::performFileImport(const QByteArray& data, LinkStore::ImportMode mode, LinkStore& store)
+void ExportFileOpener::performFileImport(PreparedImport prepared, LinkStore::ImportMode mode, LinkStore& store,
+                                         BackupAhead* backup)
 {
     QString error;
-    const std::optional<LinkStore::ImportResult> result = store.importJSON(data, mode, &error);
+    const std::optional<LinkStore::ImportResult> result =
+        store.importPrepared(std::move(prepared), mode, &error, backup);
     if (!result) {
         exportFileOpenerLog.error("Import impossible : %{public}s", error);
         m_presenter->showImportError(error);

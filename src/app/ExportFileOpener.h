@@ -72,8 +72,12 @@ private:
 
     void start(Request request);
     void endRun();
-    void choose(const QByteArray& data, const QString& fileName, QPointer<LinkStore> store);
-    void performFileImport(const QByteArray& data, LinkStore::ImportMode mode, LinkStore& store);
+    /// `prepared` is `data` read and decoded; `backup`, the backup a replace keeps when the
+    /// store has not changed since it was taken.
+    void choose(const QByteArray& data, const QString& fileName, QPointer<LinkStore> store,
+                const std::shared_ptr<PreparedImport>& prepared, BackupAhead* backup);
+    void performFileImport(PreparedImport prepared, LinkStore::ImportMode mode, LinkStore& store,
+                           BackupAhead* backup);
     void performFileSync(const QByteArray& data, LinkStore& store);
     void showSyncResult(const SyncResult& result);
 

@@ -3,7 +3,6 @@
 #include "model/LinkDates.h"
 #include "model/LinkRecordWriter.h"
 #include "platform/Utf8Text.h"
-#include "platform/files/OutsideFile.h"
 #include "platform/json/JsonWriter.h"
 
 
@@ -611,24 +610,6 @@ std::optional<ExportData> fromJson(const ojson& value, QString* error, LinkCodin
         }
         return std::nullopt;
     }
-}
-
-FileRead readFile(const QString& path)
-{
-    FileRead result;
-    // A FIFO or device named like an export file is refused, never waited on.
-    OutsideFile::Read read = OutsideFile::read(path, ExportCoding::maxDocumentBytes);
-    if (!read.ok()) {
-        result.error = read.error;
-        return result;
-    }
-    result.data = std::move(read.data);
-    QString parseError;
-    if (!LinkCoding::parseJson(result.data, &parseError)) {
-        result.error = parseError;
-        result.data.clear();
-    }
-    return result;
 }
 
 } // namespace marbletray::ExportCoding

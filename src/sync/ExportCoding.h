@@ -33,17 +33,6 @@ inline constexpr qsizetype maxDocumentBytes = 64 * 1024 * 1024;
 QByteArray encode(const ExportData& document, const LinkCoding::Coder& coder,
                   std::optional<QByteArrayView> compactLinks = std::nullopt);
 
-/// The bytes of an export file the user named, or why they can't be used (the error names
-/// the path; `data` is then empty).
-struct FileRead
-{
-    QByteArray data;
-    QString error;
-};
-/// Reads an export file whole, for a worker thread: refused beyond `maxDocumentBytes`
-/// before and while reading, and unless it parses as JSON within the nesting cap.
-FileRead readFile(const QString& path);
-
 /// Reads a document with `LinkCoding::importDecoder()`; none when it is not one (`error`
 /// says why). Refuses more than `maxDocumentBytes` and nesting deeper than
 /// `LinkCoding::maxJsonDepth`. `dates`: the sync file's dates are taken as written (`Own`),

@@ -13,6 +13,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QMessageBox>
 #include <QMimeDatabase>
@@ -174,6 +175,39 @@ TEST_F(ExportFileOpenerTest, BrokenFilesShowTheErrorWithoutTheChoice)
     ASSERT_TRUE(finished.wait(waitMs));
     ASSERT_EQ(shown.size(), 2);
     EXPECT_TRUE(shown[1].contains(QLatin1String("version")));
+}
+
+TEST_F(ExportFileOpenerTest, AReplaceLeavesOneBackupOfTheTreeItReplacedAndNothingElse)
+{
+    store.setLinks({test::webLink(QStringLiteral("Local"))});
+    const QString file = env.writeFile(QStringLiteral("in.mtexport"), exportOf({test::webLink(QStringLiteral("In"))}));
+    const auto folderContents = [] {
+        return QDir(LinkStore::backupFolder())
+            .entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    };
+    for (const ImportAlertPresenter::Choice choice :
+         {ImportAlertPresenter::Choice::Cancel, ImportAlertPresenter::Choice::Merge}) {
+        auto o = opener(choice);
+        QSignalSpy finished(o.get(), &ExportFileOpener::finished);
+        o->open({QUrl::fromLocalFile(file)}, &store);
+        ASSERT_TRUE(finished.wait(waitMs));
+        EXPECT_EQ(folderContents(), QStringList()) << "no backup, no temporary file";
+    }
+    EXPECT_EQ(test::names(store.links()), (QStringList{QStringLiteral("Local"), QStringLiteral("In")}));
+
+    auto o = opener(ImportAlertPresenter::Choice::Replace);
+    QSignalSpy finished(o.get(), &ExportFileOpener::finished);
+    o->open({QUrl::fromLocalFile(file)}, &store);
+    ASSERT_TRUE(finished.wait(waitMs));
+    EXPECT_EQ(test::names(store.links()), QStringList{QStringLiteral("In")});
+    const QStringList files = folderContents();
+    ASSERT_EQ(files.size(), 1) << files.join(QLatin1Char(' ')).toStdString();
+    EXPECT_TRUE(files.first().startsWith(QLatin1String("marbletray-backup-")));
+    QFile backup(LinkStore::backupFolder() + QLatin1Char('/') + files.first());
+    ASSERT_TRUE(backup.open(QIODevice::ReadOnly));
+    const std::optional<ExportData> document = ExportCoding::decode(backup.readAll());
+    ASSERT_TRUE(document);
+    EXPECT_EQ(test::names(document->links), (QStringList{QStringLiteral("Local"), QStringLiteral("In")}));
 }
 
 TEST_F(ExportFileOpenerTest, ASpecialFileNamedAsAnExportFileIsRefusedWithoutBlocking)

@@ -11,6 +11,7 @@
 #include "services/ActivitySpinner.h"
 #include "settings/preferences/PreferencesAlertPresenter.h"
 #include "sync/BackupAhead.h"
+#include "sync/ImportAhead.h"
 #include "sync/PreparedImport.h"
 #include "sync/SyncChanges.h"
 #include "sync/SyncFolderStatus.h"
@@ -599,52 +600,24 @@ void SyncSettingsTab::importFile()
         return;
     }
     m_controller.setSyncing(true);
-    // Read, parsed and decoded on the worker: the main thread only applies it. The backup a
-    // replace needs is written meanwhile on another worker, of the tree as it is now.
-    struct Pending
-    {
-        std::shared_ptr<PreparedImport> prepared;
-        std::shared_ptr<BackupAhead> backup;
-        bool backupWritten = false;
-    };
-    auto pending = std::make_shared<Pending>();
-    pending->backup = std::make_shared<BackupAhead>(BackupAhead::take(m_store));
-    const auto proceed = [this, pending] {
-        if (!pending->prepared || !pending->backupWritten) {
-            return;
-        }
-        m_controller.setSyncing(false);
-        std::shared_ptr<PreparedImport> prepared = std::move(pending->prepared);
-        std::shared_ptr<BackupAhead> backup = std::move(pending->backup);
-        if (!prepared->fileError.isEmpty()) {
-            backup->discard();
-            m_presenter.showMessage(
-                window(), importTitleKey,
-                Strings::text(QStringLiteral("error.import %@")).arg(PlainText::name(prepared->fileError)), true);
-            Q_EMIT actionFinished();
-            return;
-        }
-        QByteArray data = prepared->data;
-        offerImport(data, importTitleKey, prepared, backup);
-        // An unused backup goes now; what they hold (the tree replaced, the file's bytes) is
-        // freed on a worker.
-        backup->discard();
-        Dispatch::letGo(std::move(backup));
-        Dispatch::letGo(std::move(prepared));
-        Dispatch::letGo(std::move(data));
-    };
-    Dispatch::background(
-        this, [backup = pending->backup] { backup->write(); },
-        [pending, proceed] {
-            pending->backupWritten = true;
-            proceed();
-        });
-    Dispatch::background(
-        this, [target = *path] { return std::make_shared<PreparedImport>(PreparedImport::readFile(target)); },
-        [pending, proceed](std::shared_ptr<PreparedImport> prepared) {
-            pending->prepared = std::move(prepared);
-            proceed();
-        });
+    // Read, parsed and decoded on a worker, while the backup a replace needs is written on
+    // another: the main thread only applies it.
+    ImportAhead::read(this, m_store, *path,
+                      [this](std::shared_ptr<PreparedImport> prepared, std::shared_ptr<BackupAhead> backup) {
+                          m_controller.setSyncing(false);
+                          if (!prepared->fileError.isEmpty()) {
+                              ImportAhead::finish(nullptr, std::move(backup));
+                              m_presenter.showMessage(window(), importTitleKey,
+                                                      Strings::text(QStringLiteral("error.import %@"))
+                                                          .arg(PlainText::name(prepared->fileError)),
+                                                      true);
+                              Q_EMIT actionFinished();
+                              return;
+                          }
+                          QByteArray data = prepared->data;
+                          offerImport(data, importTitleKey, prepared, backup);
+                          ImportAhead::finish(std::move(prepared), std::move(backup), std::move(data));
+                      });
 }
 
 // ---- Import ------------------------------------------------------------------------------

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class QObject;
+
+namespace marbletray {
+
+class BackupAhead;
+class LinkStore;
+struct PreparedImport;
+
+/// An import file read ahead of the question what to do with it: on one worker the file is
+/// read and prepared (`PreparedImport::readFile`), on another the backup a replace would
+/// need is written of the tree as it is now (`BackupAhead`). `done` gets both on the main
+/// thread once both are ready, unless `context` is gone by then.
+namespace ImportAhead {
+
+using Done = std::function<void(std::shared_ptr<PreparedImport>, std::shared_ptr<BackupAhead>)>;
+
+void read(QObject* context, const LinkStore& store, const QString& path, Done done);
+
+/// The end of an import read ahead: an unused backup is removed now, and what is left (the
+/// file's bytes, `data` among them; the tree a replace let go) is freed on a worker. Main
+/// thread.
+void finish(std::shared_ptr<PreparedImport> prepared, std::shared_ptr<BackupAhead> backup, QByteArray data = {});
+
+} // namespace ImportAhead
+} // namespace marbletray
