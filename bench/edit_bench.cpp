@@ -11,8 +11,9 @@
 //   note     the note editor's save of one typed letter;
 //   delete   the confirmation's Delete button (the link comes back between rounds).
 // Goals: every edit at most 8 ms at 10,000 links (half a 60 Hz frame, so the paint fits the
-// same frame); the figure at 50,000 links at most 1.25 times that at 10,000. Everything lives
-// in a temporary folder.
+// same frame); the figure at 50,000 links at most 1.25 times that at 10,000. A round on
+// 1,000 links warms the process up first and is not compared. Everything lives in a
+// temporary folder.
 
 #include "app/MenuBarManager.h"
 #include "capture/BriskNoteEditorView.h"
@@ -442,20 +443,24 @@ void BM_Delete(benchmark::State& state)
     runEdit(state, Edit::Delete);
 }
 
-// Registered tree size by tree size: the 50,000 rounds come after every 10,000 round.
+constexpr int warmUpLinks = 1'000;
+
+// Registered tree size by tree size: a warm-up round on 1,000 links first, so that what the
+// process meets once (fonts, styles, icon and glyph caches, the allocator's first pages)
+// falls on neither measured size; then every 10,000 round, then the 50,000 rounds.
 void registerAll()
 {
     const std::pair<const char*, void (*)(benchmark::State&)> edits[] = {
         {"BM_Rename", BM_Rename},   {"BM_KeyboardMove", BM_KeyboardMove}, {"BM_Drop", BM_Drop},
         {"BM_NoteSave", BM_NoteSave}, {"BM_Delete", BM_Delete},
     };
-    for (const int links : {10'000, 50'000}) {
+    for (const int links : {warmUpLinks, 10'000, 50'000}) {
         for (const auto& [name, function] : edits) {
             for (const int first : {1, 0}) {
                 benchmark::RegisterBenchmark(name, function)
                     ->ArgNames({"links", "first"})
                     ->Args({links, first})
-                    ->Iterations(first ? 15 : 40)
+                    ->Iterations(links == warmUpLinks ? 3 : first ? 15 : 40)
                     ->Unit(benchmark::kMillisecond)
                     ->UseRealTime();
             }
@@ -481,7 +486,8 @@ public:
         ConsoleReporter::Finalize();
         std::printf("\nGoals: every edit <= %.1f ms at 10,000 links (main thread, input event to frame "
                     "painted); 50,000 links <= %.2fx the 10,000 figure. Each figure: the main thread's "
-                    "processor time (wall time on this machine in brackets)\n",
+                    "processor time (wall time on this machine in brackets); the 1,000-link round only "
+                    "warms the process up\n",
                     editGoalMs, growthGoal);
         for (const char* edit : {"BM_Rename", "BM_KeyboardMove", "BM_Drop", "BM_NoteSave", "BM_Delete"}) {
             for (const int first : {1, 0}) {
