@@ -245,6 +245,19 @@ Created create(const QString& path)
     return result;
 }
 
+QByteArray createData(const QString& path)
+{
+    if (path.isEmpty()) {
+        return {};
+    }
+    const QString clean = cleanAbsolute(path);
+    const std::optional<Stamp> stamp = stampAt(AT_FDCWD, QFile::encodeName(clean).constData(), true);
+    if (!stamp) {
+        return {};
+    }
+    return encode({clean, {stamp->device, stamp->inode, stamp->birth()}, stamp->isDir});
+}
+
 Resolved resolve(const QByteArray& data)
 {
     Resolved result;

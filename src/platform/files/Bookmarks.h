@@ -29,6 +29,10 @@ struct Resolved
 
 /// Makes a bookmark of an existing file or folder. Fails when the item does not exist.
 Created create(const QString& path);
+/// The bytes `create` makes, empty when it fails, without the text of why: for callers that
+/// keep what they had on failure, where making that text for every missing path costs more
+/// than the bookmarks themselves.
+QByteArray createData(const QString& path);
 /// Finds the item a bookmark names: at its path when the identity still matches there
 /// (or the identity changed but an item is there, reported stale), else by its identity in
 /// the same folder (reported stale). Bookmarks of the first format, without a birth time,

@@ -107,6 +107,19 @@ TEST_F(BookmarksTest, StoresCleanAbsolutePath)
     EXPECT_TRUE(Bookmarks::resolve(relative.data).path.startsWith(QLatin1Char('/')));
 }
 
+TEST_F(BookmarksTest, TheBytesAloneAreThoseOfCreate)
+{
+    const QString file = writeFile(QStringLiteral("docs/report.txt"));
+    for (const QString& item :
+         {file, path(QStringLiteral("docs")), path(QStringLiteral("docs/./x/../report.txt"))}) {
+        const QByteArray data = Bookmarks::createData(item);
+        EXPECT_FALSE(data.isEmpty()) << item.toStdString();
+        EXPECT_EQ(data, Bookmarks::create(item).data) << item.toStdString();
+    }
+    EXPECT_TRUE(Bookmarks::createData(path(QStringLiteral("nothing here.txt"))).isEmpty());
+    EXPECT_TRUE(Bookmarks::createData(QString()).isEmpty());
+}
+
 TEST_F(BookmarksTest, RenameInSameFolderIsFoundAndStale)
 {
     const QString file = writeFile(QStringLiteral("old name.txt"));

@@ -1,0 +1,115 @@
+#include "platform/ParallelChunks.h"
+
+#include "platform/Dispatch.h"
+
+#include <QThread>
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <exception>
+#include <memory>
+#include <mutex>
+
+namespace marbletray::ParallelChunks {
+namespace {
+
+// Outlives the call: a pool task may start after every chunk is done, find none left and
+// return without touching the work.
+struct Run
+{
+    explicit Run(size_t chunks, const std::function<void(size_t)>& work)
+        : count(chunks)
+        , work(&work)
+        , errors(chunks)
+    {}
+
+    const size_t count;
+    const std::function<void(size_t)>* work;
+    std::atomic<size_t> next{0};
+    std::mutex mutex;
+    std::condition_variable allDone;
+    size_t done = 0;
+    std::vector<std::exception_ptr> errors;
+};
+
+void takeChunks(Run& run)
+{
+    for (;;) {
+        const size_t chunk = run.next.fetch_add(1);
+        if (chunk >= run.count) {
+            return;
+        }
+        try {
+            (*run.work)(chunk);
+        } catch (...) {
+            run.errors[chunk] = std::current_exception();
+        }
+        const std::lock_guard lock(run.mutex);
+        if (++run.done == run.count) {
+            run.allDone.notify_all();
+        }
+    }
+}
+
+} // namespace
+
+std::vector<size_t> split(const std::vector<qint64>& weights, qint64 minWeight, int maxChunks)
+{
+    if (weights.empty()) {
+        return {};
+    }
+    qint64 total = 0;
+    for (const qint64 weight : weights) {
+        total += qMax<qint64>(weight, 0);
+    }
+    const qint64 most = maxChunks > 0 ? maxChunks : qMax(1, QThread::idealThreadCount());
+    const qint64 chunks = std::min({most, total / qMax<qint64>(minWeight, 1), qint64(weights.size())});
+    std::vector<size_t> bounds{0};
+    if (chunks > 1) {
+        // An item goes to the chunk its middle falls in, when the whole is cut in equal parts.
+        qint64 before = 0;
+        for (size_t i = 0; i < weights.size(); ++i) {
+            const qint64 weight = qMax<qint64>(weights[i], 0);
+            const qint64 chunk = qint64(((2 * __int128(before) + weight) * chunks) / (2 * __int128(total)));
+            if (chunk >= qint64(bounds.size())) {
+                bounds.push_back(i);
+            }
+            before += weight;
+        }
+    }
+    bounds.push_back(weights.size());
+    return bounds;
+}
+
+void forEach(size_t count, const std::function<void(size_t)>& work)
+{
+    if (count == 0) {
+        return;
+    }
+    if (count == 1) {
+        work(0);
+        return;
+    }
+    const auto run = std::make_shared<Run>(count, work);
+    QThreadPool& pool = Dispatch::backgroundPool();
+    // Only threads free now: a task queued behind others would only come when the calling
+    // thread has done its chunk already.
+    for (size_t helper = 1; helper < count; ++helper) {
+        if (!pool.tryStart([run] { takeChunks(*run); })) {
+            break;
+        }
+    }
+    takeChunks(*run);
+    {
+        std::unique_lock lock(run->mutex);
+        run->allDone.wait(lock, [&run] { return run->done == run->count; });
+    }
+    for (const std::exception_ptr& error : run->errors) {
+        if (error) {
+            std::rethrow_exception(error);
+        }
+    }
+}
+
+} // namespace marbletray::ParallelChunks

@@ -1,0 +1,183 @@
+#include "platform/ParallelChunks.h"
+#include "platform/Dispatch.h"
+#include "support/Waits.h"
+
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <numeric>
+#include <stdexcept>
+#include <vector>
+
+namespace marbletray {
+namespace {
+
+// Every item in exactly one chunk, chunks in order and none empty.
+void expectContiguous(const std::vector<size_t>& bounds, size_t items)
+{
+    ASSERT_GE(bounds.size(), 2u);
+    EXPECT_EQ(bounds.front(), 0u);
+    EXPECT_EQ(bounds.back(), items);
+    for (size_t i = 1; i < bounds.size(); ++i) {
+        EXPECT_LT(bounds[i - 1], bounds[i]) << "chunk " << i - 1;
+    }
+}
+
+TEST(ParallelChunksTest, NoItemsGiveNoChunk)
+{
+    EXPECT_TRUE(ParallelChunks::split({}, 10, 4).empty());
+}
+
+TEST(ParallelChunksTest, WorkTooSmallToShareStaysOneChunk)
+{
+    EXPECT_EQ(ParallelChunks::split(std::vector<qint64>(100, 1), 256, 8), (std::vector<size_t>{0, 100}));
+    // Heavy enough for two chunks, not for the eight threads there are.
+    EXPECT_EQ(ParallelChunks::split(std::vector<qint64>(600, 1), 256, 8).size(), 3u);
+    // One thread: never split.
+    EXPECT_EQ(ParallelChunks::split(std::vector<qint64>(10000, 1), 1, 1), (std::vector<size_t>{0, 10000}));
+}
+
+TEST(ParallelChunksTest, ChunksAreContiguousAndOfAboutTheSameWeight)
+{
+    const std::vector<qint64> weights(1000, 3);
+    const std::vector<size_t> bounds = ParallelChunks::split(weights, 10, 4);
+    expectContiguous(bounds, weights.size());
+    EXPECT_EQ(bounds, (std::vector<size_t>{0, 250, 500, 750, 1000}));
+}
+
+TEST(ParallelChunksTest, FewHeavyItemsAreSplitByWeightNotByCount)
+{
+    // Ten large groups at the top, as a tree of folders has them, and a few single links.
+    std::vector<qint64> weights(10, 1000);
+    weights.insert(weights.begin() + 3, 5, 1);
+    const std::vector<size_t> bounds = ParallelChunks::split(weights, 256, 5);
+    expectContiguous(bounds, weights.size());
+    EXPECT_EQ(bounds.size() - 1, 5u);
+    for (size_t chunk = 0; chunk + 1 < bounds.size(); ++chunk) {
+        const qint64 weight = std::accumulate(weights.begin() + qsizetype(bounds[chunk]),
+                                              weights.begin() + qsizetype(bounds[chunk + 1]), qint64(0));
+        EXPECT_GE(weight, 1000) << "chunk " << chunk;
+        EXPECT_LE(weight, 2005) << "chunk " << chunk;
+    }
+}
+
+TEST(ParallelChunksTest, NeverMoreChunksThanItems)
+{
+    const std::vector<qint64> weights{5000, 5000};
+    EXPECT_EQ(ParallelChunks::split(weights, 1, 8), (std::vector<size_t>{0, 1, 2}));
+    // The processors when no count is given.
+    const std::vector<size_t> bounds = ParallelChunks::split(std::vector<qint64>(4096, 1000), 1);
+    expectContiguous(bounds, 4096);
+    EXPECT_EQ(bounds.size() - 1, size_t(qMax(1, QThread::idealThreadCount())));
+}
+
+TEST(ParallelChunksTest, EveryChunkRunsOnce)
+{
+    for (const size_t count : {size_t(0), size_t(1), size_t(2), size_t(7), size_t(64)}) {
+        std::vector<std::atomic<int>> runs(count);
+        ParallelChunks::forEach(count, [&runs](size_t chunk) { runs[chunk].fetch_add(1); });
+        for (size_t chunk = 0; chunk < count; ++chunk) {
+            EXPECT_EQ(runs[chunk].load(), 1) << "chunk " << chunk << " of " << count;
+        }
+    }
+}
+
+// Holds every thread of the background pool until released.
+class PoolBlocker
+{
+public:
+    PoolBlocker()
+    {
+        QThreadPool& pool = Dispatch::backgroundPool();
+        m_threads = pool.maxThreadCount();
+        for (int i = 0; i < m_threads; ++i) {
+            pool.start([this] {
+                m_started.fetch_add(1);
+                std::unique_lock lock(m_mutex);
+                m_released.wait(lock, [this] { return m_release; });
+            });
+        }
+    }
+    ~PoolBlocker()
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_release = true;
+        }
+        m_released.notify_all();
+        Dispatch::backgroundPool().waitForDone();
+    }
+    bool allBusy() const { return m_started.load() == m_threads; }
+
+private:
+    int m_threads = 0;
+    std::atomic<int> m_started{0};
+    std::mutex m_mutex;
+    std::condition_variable m_released;
+    bool m_release = false;
+};
+
+TEST(ParallelChunksTest, TheCallerDoesTheWorkWhenThePoolIsFull)
+{
+    PoolBlocker blocker;
+    ASSERT_TRUE(test::waitFor([&blocker] { return blocker.allBusy(); }));
+    std::vector<int> runs(8, 0);
+    ParallelChunks::forEach(runs.size(), [&runs](size_t chunk) { ++runs[chunk]; });
+    EXPECT_EQ(runs, std::vector<int>(8, 1));
+}
+
+TEST(ParallelChunksTest, APoolThreadThatSplitsItsWorkFinishesWhileThePoolIsFull)
+{
+    // All threads but one held; that one splits its work, with no thread left to help.
+    QThreadPool& pool = Dispatch::backgroundPool();
+    std::atomic<bool> done{false};
+    std::atomic<int> runs{0};
+    std::mutex mutex;
+    std::condition_variable released;
+    bool release = false;
+    std::atomic<int> held{0};
+    for (int i = 0; i + 1 < pool.maxThreadCount(); ++i) {
+        pool.start([&] {
+            held.fetch_add(1);
+            std::unique_lock lock(mutex);
+            released.wait(lock, [&release] { return release; });
+        });
+    }
+    ASSERT_TRUE(test::waitFor([&] { return held.load() + 1 == pool.maxThreadCount(); }));
+    pool.start([&] {
+        ParallelChunks::forEach(6, [&runs](size_t) { runs.fetch_add(1); });
+        done = true;
+    });
+    EXPECT_TRUE(test::waitFor([&done] { return done.load(); }));
+    {
+        const std::lock_guard lock(mutex);
+        release = true;
+    }
+    released.notify_all();
+    pool.waitForDone();
+    EXPECT_EQ(runs.load(), 6);
+}
+
+TEST(ParallelChunksTest, TheFirstChunksExceptionComesBackAfterAllHaveRun)
+{
+    std::atomic<int> runs{0};
+    try {
+        ParallelChunks::forEach(6, [&runs](size_t chunk) {
+            runs.fetch_add(1);
+            if (chunk == 2 || chunk == 4) {
+                throw std::runtime_error("chunk " + std::to_string(chunk));
+            }
+        });
+        FAIL() << "no exception";
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "chunk 2");
+    }
+    EXPECT_EQ(runs.load(), 6);
+}
+
+} // namespace
+} // namespace marbletray
