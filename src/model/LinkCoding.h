@@ -102,6 +102,15 @@ QByteArray dump(const nlohmann::ordered_json& value, const Coder& coder);
 /// Encodes a list of records with a coder.
 QByteArray encodeLinks(const std::vector<LinkItem>& items, const Coder& coder);
 
+/// `encodeLinks` of a compact coder made in contiguous pieces of the top level, on several
+/// threads for a large tree: each piece is the array of its records; `joinLinkPieces` gives
+/// the bytes of `encodeLinks`. `pieces`: how many at most (the processors when 0); a tree
+/// lighter than `minNodes` per piece is fewer pieces, one when small.
+std::vector<QByteArray> encodeLinkPieces(const std::vector<LinkItem>& items, const Coder& coder,
+                                         int pieces = 0, qint64 minNodes = 2'000);
+/// The array that the pieces of `encodeLinkPieces` make together.
+QByteArray joinLinkPieces(const std::vector<QByteArray>& pieces);
+
 struct DecodedLinks
 {
     std::optional<std::vector<LinkItem>> links; ///< absent on failure

@@ -28,6 +28,11 @@ QByteArray LinkRecordWriter::take()
 
 void LinkRecordWriter::list(const std::vector<LinkItem>& items, int depth)
 {
+    list(std::span<const LinkItem>(items), depth);
+}
+
+void LinkRecordWriter::list(std::span<const LinkItem> items, int depth)
+{
     if (items.empty()) {
         m_out.raw("[]");
         return;
@@ -148,7 +153,7 @@ void LinkRecordWriter::value(const LinkItem& item, Key key, int depth)
         m_out.string(rawValue(item.type));
         break;
     case Key::Children:
-        list(*item.children, depth);
+        list(item.children->items(), depth);
         break;
     case Key::BookmarkData:
         m_out.base64String(*item.bookmarkData);

@@ -7,6 +7,7 @@
 
 #include <QByteArray>
 
+#include <span>
 #include <vector>
 
 namespace marbletray::LinkCoding {
@@ -24,6 +25,8 @@ public:
 
     /// A JSON array of records.
     void list(const std::vector<LinkItem>& items, int depth = 0);
+    /// The same for a stretch of a list.
+    void list(std::span<const LinkItem> items, int depth = 0);
     /// One record.
     void record(const LinkItem& item, int depth = 0);
 

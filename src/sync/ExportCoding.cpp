@@ -432,7 +432,7 @@ ojson toJson(const std::map<QString, QDateTime>& tombstones)
 }
 
 QByteArray encode(const ExportData& d, const LinkCoding::Coder& coder,
-                  std::optional<QByteArrayView> compactLinks)
+                  std::optional<QByteArrayView> compactLinks, const std::vector<QByteArray>* compactPieces)
 {
     // Every member but the links as a JSON value; the links (most of the bytes) go through
     // the record writer at their place. std::map orders keys by their bytes.
@@ -494,8 +494,14 @@ QByteArray encode(const ExportData& d, const LinkCoding::Coder& coder,
 
     QByteArray out;
     // The links are nearly all of the document: room for them (indented) at once.
-    if (compactLinks) {
-        out.reserve(compactLinks->size() + compactLinks->size() / 2 + 64 * 1024);
+    qsizetype compactSize = compactLinks ? compactLinks->size() : 0;
+    if (compactPieces) {
+        for (const QByteArray& piece : *compactPieces) {
+            compactSize += piece.size();
+        }
+    }
+    if (compactSize > 0) {
+        out.reserve(compactSize + compactSize / 2 + 64 * 1024);
     }
     out.append('{');
     bool first = true;
@@ -511,8 +517,13 @@ QByteArray encode(const ExportData& d, const LinkCoding::Coder& coder,
         out.append('"')
             .append(key.data(), static_cast<qsizetype>(key.size()))
             .append(coder.pretty ? "\": " : "\":");
-        if (key == "links" && compactLinks && coder.sortedKeys && coder.dates == DateStyle::Iso8601) {
-            if (coder.pretty) {
+        if (key == "links" && (compactLinks || compactPieces) && coder.sortedKeys &&
+            coder.dates == DateStyle::Iso8601) {
+            if (compactPieces && coder.pretty) {
+                JsonWriter::appendIndentedPieces(out, *compactPieces, 1);
+            } else if (compactPieces) {
+                out.append(LinkCoding::joinLinkPieces(*compactPieces));
+            } else if (coder.pretty) {
                 JsonWriter::appendIndented(out, *compactLinks, 1);
             } else {
                 out.append(*compactLinks);

@@ -63,10 +63,23 @@ void addContentParts(Sha256& hash, const ExportData& document)
 
 // Sets the checksum of `document` from its links' checksum encoding `links`, and gives the
 // content hash when asked: the links are hashed once for both.
-QString checksumAndContentHash(ExportData& document, const QByteArray& links, bool withContentHash)
+// `links` are the pieces of the links' compact encoding (`LinkCoding::encodeLinkPieces`),
+// hashed as the array they make together without joining them.
+QString checksumAndContentHash(ExportData& document, const std::vector<QByteArray>& links, bool withContentHash)
 {
     Sha256 hash;
-    hash.add(links);
+    if (links.size() == 1) {
+        hash.add(links.front());
+    } else {
+        hash.add("[");
+        for (size_t i = 0; i < links.size(); ++i) {
+            if (i > 0) {
+                hash.add(",");
+            }
+            hash.add(QByteArrayView(links[i]).sliced(1, links[i].size() - 2));
+        }
+        hash.add("]");
+    }
     document.checksum = hash.hex();
     if (!withContentHash) {
         return {};
@@ -108,8 +121,8 @@ ExportSnapshot LinkStore::snapshotOf(ExportData document)
 {
     document.links = makePortable(document.links);
     // One encoding of the links serves the checksum and the content hash.
-    const QByteArray links = LinkCoding::encodeLinks(document.links, LinkCoding::checksumEncoder());
-    QString hash = checksumAndContentHash(document, links, true);
+    QString hash = checksumAndContentHash(
+        document, LinkCoding::encodeLinkPieces(document.links, LinkCoding::checksumEncoder()), true);
     return ExportSnapshot{std::move(document), std::move(hash)};
 }
 
@@ -117,10 +130,13 @@ LinkStore::ExportResult LinkStore::encodeExport(ExportData document, bool withCo
 {
     document.links = makePortable(document.links);
     // The links are encoded once, compactly: that text gives the checksum (and the content
-    // hash), and indented it is the file's.
-    const QByteArray links = LinkCoding::encodeLinks(document.links, LinkCoding::checksumEncoder());
-    QString hash = checksumAndContentHash(document, links, withContentHash);
-    return ExportResult{ExportCoding::encode(document, LinkCoding::exportEncoder(), links), std::move(hash)};
+    // hash), and indented it is the file's. Both passes are nearly all of the work: a large
+    // tree is encoded and indented in pieces of its top level on several threads.
+    const std::vector<QByteArray> pieces =
+        LinkCoding::encodeLinkPieces(document.links, LinkCoding::checksumEncoder());
+    QString hash = checksumAndContentHash(document, pieces, withContentHash);
+    return ExportResult{ExportCoding::encode(document, LinkCoding::exportEncoder(), std::nullopt, &pieces),
+                        std::move(hash)};
 }
 
 LinkStore::ExportData LinkStore::currentSettingsExport() const

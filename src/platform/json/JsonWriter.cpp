@@ -1,5 +1,7 @@
 #include "platform/json/JsonWriter.h"
 
+#include "platform/ParallelChunks.h"
+
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
@@ -102,6 +104,41 @@ QByteArray JsonWriter::indented(QByteArrayView compact, int depth)
     QByteArray out;
     appendIndented(out, compact, depth);
     return out;
+}
+
+void JsonWriter::appendIndentedPieces(QByteArray& out, const std::vector<QByteArray>& pieces, int depth)
+{
+    if (pieces.size() == 1) {
+        appendIndented(out, pieces.front(), depth);
+        return;
+    }
+    // The first piece goes straight into `out`, the others into their own buffers; `out` is
+    // touched by the first piece's work alone until all are done.
+    std::vector<QByteArray> others(pieces.size() - 1);
+    ParallelChunks::forEach(pieces.size(), [&](size_t i) {
+        if (i == 0) {
+            appendIndented(out, pieces.front(), depth);
+        } else {
+            others[i - 1] = indented(pieces[i], depth);
+        }
+    });
+    // Each indented piece opens with "[" and closes with a line of its own holding "]": the
+    // first keeps its opening, the last its closing, and commas join them as one array's
+    // elements are joined.
+    out.truncate(out.lastIndexOf('\n'));
+    qsizetype size = out.size();
+    for (const QByteArray& piece : others) {
+        size += piece.size();
+    }
+    if (out.capacity() < size) {
+        out.reserve(size + size / 8);
+    }
+    for (size_t i = 0; i < others.size(); ++i) {
+        const QByteArrayView piece(others[i]);
+        const qsizetype to = i + 1 == others.size() ? piece.size() : piece.lastIndexOf('\n');
+        out.append(',');
+        out.append(piece.sliced(1, to - 1));
+    }
 }
 
 void JsonWriter::appendIndented(QByteArray& out, QByteArrayView compact, int depth)

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <string_view>
+#include <vector>
 
 namespace marbletray {
 
@@ -49,6 +50,10 @@ public:
     static QByteArray indented(QByteArrayView compact, int depth);
     /// The same, appended to `out` (no copy of its own for large documents).
     static void appendIndented(QByteArray& out, QByteArrayView compact, int depth);
+    /// `appendIndented` of the array that compact `pieces` make together (each piece an
+    /// array of some of its elements, in order, none empty when there are several: see
+    /// `LinkCoding::joinLinkPieces`), the pieces indented on several threads.
+    static void appendIndentedPieces(QByteArray& out, const std::vector<QByteArray>& pieces, int depth);
 
     /// Room for `extra` bytes at the end, for writers of fixed-size forms; `finish` gives
     /// back what was not used.
