@@ -2,6 +2,7 @@
 
 #include "platform/ParallelChunks.h"
 
+#include <algorithm>
 #include <atomic>
 #include <exception>
 #include <iterator>
@@ -15,11 +16,16 @@ using ojson = nlohmann::ordered_json;
 // How many records a stored one holds, itself included: its weight in the split.
 qint64 storedRecords(const ojson& value)
 {
+    // Compared as strings of known length: most records hold no members, and every key of
+    // theirs is looked at.
+    static const std::string membersKey("children");
     qint64 count = 1;
     if (value.is_object()) {
-        const auto members = value.find("children");
-        if (members != value.end() && members->is_array()) {
-            for (const ojson& member : members->get_ref<const ojson::array_t&>()) {
+        const auto& fields = value.get_ref<const ojson::object_t&>();
+        const auto members = std::find_if(fields.begin(), fields.end(),
+                                          [](const auto& field) { return field.first == membersKey; });
+        if (members != fields.end() && members->second.is_array()) {
+            for (const ojson& member : members->second.get_ref<const ojson::array_t&>()) {
                 count += storedRecords(member);
             }
         }
