@@ -22,6 +22,7 @@
 #include "settings/preferences/PreferencesController.h"
 #include "settings/preferences/SyncSettingsTab.h"
 #include "sync/ExportCoding.h"
+#include "sync/PreparedImport.h"
 
 #include <QApplication>
 #include <QDir>
@@ -229,6 +230,22 @@ void BM_Baseline_ReadAndParseNlohmann(benchmark::State& state)
 }
 BENCHMARK(BM_Baseline_ReadAndParseNlohmann)->Unit(benchmark::kMillisecond);
 
+// The worker's share of an import on the same file: read, parse, decode, validate, home
+// paths resolved and bookmarks made, as the Import button has it done off the main thread.
+void BM_PrepareImportFile(benchmark::State& state)
+{
+    const QString path = shared().chooser.path;
+    for (auto _ : state) {
+        PreparedImport prepared = PreparedImport::readFile(path);
+        if (!prepared.ok()) {
+            state.SkipWithError("the file did not read");
+            break;
+        }
+        benchmark::DoNotOptimize(prepared.links.size());
+    }
+}
+BENCHMARK(BM_PrepareImportFile)->Unit(benchmark::kMillisecond);
+
 // ---- The first import of a process ------------------------------------------------------
 
 // In a child: the program's state as above, then one import. Prints "<wall> <cpu>".
@@ -305,6 +322,11 @@ public:
         }
         if (m_first.wallMs > 0) {
             line("first of a process", m_first.wallMs, m_first.cpuMs);
+        }
+        // The worker's share, beside the read and parse it contains (no goal of its own).
+        if (m_ms.contains("BM_PrepareImportFile")) {
+            std::printf("  %-22s %8.2f ms = %.2fx the read and parse\n", "worker's share",
+                        m_ms["BM_PrepareImportFile"], m_ms["BM_PrepareImportFile"] / baseline);
         }
     }
 
