@@ -23,6 +23,7 @@
 #include "settings/preferences/PreferencesController.h"
 #include "settings/preferences/SyncSettingsTab.h"
 #include "sync/ExportCoding.h"
+#include "sync/PreparedImport.h"
 
 #include <QApplication>
 #include <QDir>
@@ -230,6 +231,22 @@ void BM_Baseline_ReadAndParseNlohmann(benchmark::State& state)
 }
 BENCHMARK(BM_Baseline_ReadAndParseNlohmann)->Unit(benchmark::kMillisecond);
 
+// The worker's share of an import on the same file: read, parse, decode, validate, home
+// paths resolved and bookmarks made, as the Import button has it done off the main thread.
+void BM_PrepareImportFile(benchmark::State& state)
+{
+    const QString path = shared().chooser.path;
+    for (auto _ : state) {
+        PreparedImport prepared = PreparedImport::readFile(path);
+        if (!prepared.ok()) {
+            state.SkipWithError("the file did not read");
+            break;
+        }
+        benchmark::DoNotOptimize(prepared.links.size());
+    }
+}
+BENCHMARK(BM_PrepareImportFile)->Unit(benchmark::kMillisecond);
+
 // ---- The first import of a process ------------------------------------------------------
 
 // In a child: the program's state as above, then one import. Prints "<wall> <cpu>".
@@ -331,6 +348,11 @@ public:
                         "a process (%.2f ms)  %s\n",
                         "first of a process", m_first.wallMs, m_first.cpuMs, ratio, m_firstParse.wallMs,
                         ratio <= ratioGoal ? "met" : "MISSED");
+        }
+        // The worker's share, beside the read and parse it contains (no goal of its own).
+        if (m_ms.contains("BM_PrepareImportFile")) {
+            std::printf("  %-22s %8.2f ms = %.2fx the read and parse\n", "worker's share",
+                        m_ms["BM_PrepareImportFile"], m_ms["BM_PrepareImportFile"] / baseline);
         }
     }
 

@@ -1,4 +1,5 @@
 #include "model/LinkStore.h"
+#include "model/LocalLinks.h"
 #include "platform/Dispatch.h"
 #include "platform/Strings.h"
 #include "platform/desktop/FileChooser.h"
@@ -272,20 +273,7 @@ std::vector<LinkItem> LinkStore::withNewBookmarks(const std::vector<LinkItem>& l
     // One copy of the tree, filled in place: copying each level again would copy the
     // deeper levels once per level above them.
     std::vector<LinkItem> out = links;
-    auto fill = [onlyMissing](std::vector<LinkItem>& list, auto& self) -> void {
-        for (LinkItem& link : list) {
-            if (isFileOrFolder(link) && !(onlyMissing && link.bookmarkData)) {
-                // A failure keeps what the link had.
-                if (const Bookmarks::Created bookmark = Bookmarks::create(link.path); bookmark.ok()) {
-                    link.bookmarkData = bookmark.data;
-                }
-            }
-            if (link.children) {
-                self(link.children->edit(), self);
-            }
-        }
-    };
-    fill(out, fill);
+    LocalLinks::makeBookmarks(out, onlyMissing);
     return out;
 }
 

@@ -1,4 +1,5 @@
 #include "model/LinkStore.h"
+#include "model/LocalLinks.h"
 #include "platform/files/HomeDirectory.h"
 
 namespace marbletray {
@@ -28,20 +29,6 @@ std::vector<LinkItem> portableCopy(const std::vector<LinkItem>& links, const QSt
     return out;
 }
 
-void resolveHomePathsIn(std::vector<LinkItem>& links, const QString& home)
-{
-    for (LinkItem& link : links) {
-        if (link.path.startsWith(QLatin1String("~/"))) {
-            link.path = home + link.path.mid(1);
-        } else if (link.path == QLatin1String("~")) {
-            link.path = home;
-        }
-        if (link.children) {
-            resolveHomePathsIn(link.children->edit(), home);
-        }
-    }
-}
-
 } // namespace
 
 std::vector<LinkItem> LinkStore::makePortable(const std::vector<LinkItem>& links)
@@ -52,7 +39,10 @@ std::vector<LinkItem> LinkStore::makePortable(const std::vector<LinkItem>& links
 std::vector<LinkItem> LinkStore::resolveHomePaths(const std::vector<LinkItem>& links)
 {
     std::vector<LinkItem> out = links;
-    resolveHomePathsIn(out, realHomeDirectory());
+    const QString home = realHomeDirectory();
+    for (LinkItem& link : out) {
+        LocalLinks::resolveHomePaths(link, home);
+    }
     return out;
 }
 

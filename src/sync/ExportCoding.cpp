@@ -1,6 +1,7 @@
 #include "sync/ExportCoding.h"
 
 #include "model/LinkDates.h"
+#include "model/LinkListReader.h"
 #include "model/LinkRecordWriter.h"
 #include "platform/Utf8Text.h"
 #include "platform/json/JsonWriter.h"
@@ -209,17 +210,12 @@ std::vector<LinkItem> readLinks(const ojson& value, DateSource source, LinkCodin
     if (!value.is_array()) {
         fail("links", "expected an array of links");
     }
-    const auto& elements = value.get_ref<const ojson::array_t&>();
-    std::vector<LinkItem> links;
-    links.reserve(elements.size());
-    for (size_t i = 0; i < elements.size(); ++i) {
-        try {
-            links.push_back(LinkCoding::fromJson(elements[i], DateStyle::Iso8601, report, source));
-        } catch (const LinkCoding::DecodeError& e) {
-            throw ReadError("links[" + std::to_string(i) + "]: " + e.what());
-        }
+    LinkListReader::Result read =
+        LinkListReader::read(value.get_ref<const ojson::array_t&>(), DateStyle::Iso8601, report, source);
+    if (!read.ok()) {
+        throw ReadError("links[" + std::to_string(*read.failedIndex) + "]: " + read.failure);
     }
-    return links;
+    return std::move(read.links);
 }
 
 std::vector<std::optional<BriskLaunchApp>> readSlots(const ojson& value)

@@ -1,6 +1,9 @@
 #include "sync/PreparedImport.h"
 
-#include "model/LinkStore.h"
+#include "model/LinkListReader.h"
+#include "model/LocalLinks.h"
+#include "platform/ParallelChunks.h"
+#include "platform/files/HomeDirectory.h"
 #include "platform/files/OutsideFile.h"
 #include "sync/ExportCoding.h"
 #include "sync/ImportValidation.h"
@@ -25,17 +28,15 @@ void decode(const nlohmann::ordered_json& json, PreparedImport& prepared)
 {
     std::vector<LinkItem> decoded;
     if (json.is_array()) {
-        const auto& elements = json.get_ref<const nlohmann::ordered_json::array_t&>();
-        decoded.reserve(elements.size());
-        for (size_t i = 0; i < elements.size(); ++i) {
-            try {
-                decoded.push_back(LinkCoding::fromJson(elements[i], LinkCoding::DateStyle::Iso8601,
-                                                       &prepared.report, LinkCoding::DateSource::Outside));
-            } catch (const LinkCoding::DecodeError& e) {
-                prepared.error = QStringLiteral("[%1]: %2").arg(i).arg(QString::fromUtf8(e.what()));
-                return;
-            }
+        LinkListReader::Result read = LinkListReader::read(
+            json.get_ref<const nlohmann::ordered_json::array_t&>(), LinkCoding::DateStyle::Iso8601,
+            &prepared.report, LinkCoding::DateSource::Outside);
+        if (!read.ok()) {
+            prepared.error =
+                QStringLiteral("[%1]: %2").arg(*read.failedIndex).arg(QString::fromUtf8(read.failure));
+            return;
         }
+        decoded = std::move(read.links);
     } else {
         // An object that fails as a document says why it fails as one.
         prepared.document = ExportCoding::fromJson(json, &prepared.error, LinkCoding::DateSource::Outside,
@@ -46,17 +47,29 @@ void decode(const nlohmann::ordered_json& json, PreparedImport& prepared)
         decoded = std::move(prepared.document->links);
         prepared.document->links.clear();
     }
-    // Every tree from outside passes the validator, a bare array too.
-    std::vector<LinkItem> kept;
-    kept.reserve(decoded.size());
-    for (LinkItem& link : decoded) {
-        if (ImportValidation::isValidLink(link, 0)) {
-            kept.push_back(std::move(link));
+    // Every tree from outside passes the validator, a bare array too. Each top-level link is
+    // checked and made ready on its own, in place: a large tree by chunks on several threads.
+    std::vector<char> valid(decoded.size(), 0);
+    const QString home = realHomeDirectory();
+    const std::vector<size_t> bounds =
+        ParallelChunks::split(LocalLinks::linkCounts(decoded), LocalLinks::minChunkLinks);
+    ParallelChunks::forEach(bounds.empty() ? 0 : bounds.size() - 1, [&](size_t chunk) {
+        for (size_t i = bounds[chunk]; i < bounds[chunk + 1]; ++i) {
+            if (ImportValidation::isValidLink(decoded[i], 0)) {
+                valid[i] = 1;
+                LocalLinks::resolveHomePaths(decoded[i], home);
+                LocalLinks::makeBookmarks(decoded[i], true);
+            }
+        }
+    });
+    prepared.links.reserve(decoded.size());
+    for (size_t i = 0; i < decoded.size(); ++i) {
+        if (valid[i]) {
+            prepared.links.push_back(std::move(decoded[i]));
         } else {
             ++prepared.skippedCount;
         }
     }
-    prepared.links = LinkStore::recreateBookmarks(LinkStore::resolveHomePaths(kept));
 }
 
 } // namespace
