@@ -650,7 +650,8 @@ private:
                        bool preferRemoteOrder) const;
     static std::vector<LinkItem> deduplicateByStableId(std::vector<LinkItem> links);
     static bool isValidLink(const LinkItem& link, qint64 depth = 0);
-    qint64 applyImport(std::vector<LinkItem> imported, ImportMode mode);
+    /// `importedIds`, when given, are every `stableId` of `imported` (found on a worker).
+    qint64 applyImport(std::vector<LinkItem> imported, ImportMode mode, const QSet<QString>* importedIds = nullptr);
     /// The settings half of an import: slots, widget blocks, order, general settings.
     qint64 applyImportedSettings(const ExportData& document, ImportMode mode);
     /// Writes the backup of a replace import; false (and `error`) when it could not.

@@ -141,22 +141,22 @@ std::optional<LinkStore::ImportResult> LinkStore::importPrepared(PreparedImport 
             return failWith(backupError);
         }
     }
-    result.importedCount = applyImport(std::move(prepared.links), mode);
-    if (!document) {
-        return result;
+    result.importedCount = applyImport(std::move(prepared.links), mode, &prepared.stableIds);
+    if (document) {
+        result.hasVersionMismatch = document->version > ExportData::currentVersion;
+        result.briskLaunchImported = applyImportedSettings(*document, mode);
+        if (document->lastModifiedBy) {
+            Dispatch::later(this, [this, device = *document->lastModifiedBy, at = document->exportDate] {
+                setLastSyncedFromDevice(device, at);
+            });
+        }
     }
-
-    result.hasVersionMismatch = document->version > ExportData::currentVersion;
-    result.briskLaunchImported = applyImportedSettings(*document, mode);
-    if (document->lastModifiedBy) {
-        Dispatch::later(this, [this, device = *document->lastModifiedBy, at = document->exportDate] {
-            setLastSyncedFromDevice(device, at);
-        });
-    }
+    // What is left of it (the identities, the report) is freed on a worker.
+    Dispatch::letGo(std::move(prepared));
     return result;
 }
 
-qint64 LinkStore::applyImport(std::vector<LinkItem> imported, ImportMode mode)
+qint64 LinkStore::applyImport(std::vector<LinkItem> imported, ImportMode mode, const QSet<QString>* importedIds)
 {
     // Imported links restore: dated now, they outlive the tombstones a sync file still
     // carries for them, and their own tombstones go.
@@ -173,7 +173,8 @@ qint64 LinkStore::applyImport(std::vector<LinkItem> imported, ImportMode mode)
             }
         });
         keepFavicons(imported, current);
-        const QSet<QString> ids = collectAllStableIds(imported);
+        const QSet<QString> collected = importedIds ? QSet<QString>() : collectAllStableIds(imported);
+        const QSet<QString>& ids = importedIds ? *importedIds : collected;
         forEachNode(m_links, [&](const LinkItem& node) {
             if (!ids.contains(node.stableId)) {
                 m_deletedTombstones[node.stableId] = date;

@@ -1,7 +1,9 @@
 #include "sync/PreparedImport.h"
 
 #include "model/LinkListReader.h"
+#include "model/LinkStore.h"
 #include "model/LocalLinks.h"
+#include "platform/Dispatch.h"
 #include "platform/ParallelChunks.h"
 #include "platform/files/HomeDirectory.h"
 #include "platform/files/OutsideFile.h"
@@ -70,6 +72,7 @@ void decode(const nlohmann::ordered_json& json, PreparedImport& prepared)
             ++prepared.skippedCount;
         }
     }
+    prepared.stableIds = LinkStore::collectAllStableIds(prepared.links);
 }
 
 } // namespace
@@ -94,12 +97,14 @@ PreparedImport PreparedImport::readFile(const QString& path)
     }
     prepared.data = std::move(read.data);
     // Bytes that are no JSON are refused as the file's fault, before any question.
-    const std::optional<nlohmann::ordered_json> json = parse(prepared.data, prepared.fileError);
+    std::optional<nlohmann::ordered_json> json = parse(prepared.data, prepared.fileError);
     if (!json) {
         prepared.data.clear();
         return prepared;
     }
     decode(*json, prepared);
+    // The parsed document is freed beside, not before the import goes on.
+    Dispatch::letGo(std::move(json));
     return prepared;
 }
 
