@@ -3,7 +3,6 @@
 #include "model/LinkListReader.h"
 #include "model/LinkStore.h"
 #include "model/LocalLinks.h"
-#include "platform/Dispatch.h"
 #include "platform/ParallelChunks.h"
 #include "platform/files/HomeDirectory.h"
 #include "platform/files/OutsideFile.h"
@@ -97,14 +96,12 @@ PreparedImport PreparedImport::readFile(const QString& path)
     }
     prepared.data = std::move(read.data);
     // Bytes that are no JSON are refused as the file's fault, before any question.
-    std::optional<nlohmann::ordered_json> json = parse(prepared.data, prepared.fileError);
+    const std::optional<nlohmann::ordered_json> json = parse(prepared.data, prepared.fileError);
     if (!json) {
         prepared.data.clear();
         return prepared;
     }
     decode(*json, prepared);
-    // The parsed document is freed beside, not before the import goes on.
-    Dispatch::letGo(std::move(json));
     return prepared;
 }
 
