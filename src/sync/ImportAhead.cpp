@@ -4,6 +4,9 @@
 #include "sync/BackupAhead.h"
 #include "sync/PreparedImport.h"
 
+#include <QCoreApplication>
+#include <QPointer>
+
 namespace marbletray::ImportAhead {
 
 void read(QObject* context, const LinkStore& store, const QString& path, Done done)
@@ -29,12 +32,23 @@ void read(QObject* context, const LinkStore& store, const QString& path, Done do
             pending->backupWritten = true;
             proceed();
         });
-    Dispatch::background(
-        context, [path] { return std::make_shared<PreparedImport>(PreparedImport::readFile(path)); },
-        [pending, proceed](std::shared_ptr<PreparedImport> prepared) {
-            pending->prepared = std::move(prepared);
-            proceed();
-        });
+    // The import is passed on before the parsed document is freed (a few milliseconds for a
+    // large file): that happens here, while the main thread goes on.
+    QPointer<QObject> guard(context);
+    Dispatch::backgroundPool().start([guard, path, pending, proceed]() mutable {
+        std::optional<nlohmann::ordered_json> parsed;
+        auto prepared = std::make_shared<PreparedImport>(PreparedImport::readFile(path, &parsed));
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [guard, pending = std::move(pending), proceed = std::move(proceed),
+             prepared = std::move(prepared)]() mutable {
+                if (guard) {
+                    pending->prepared = std::move(prepared);
+                    proceed();
+                }
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 void finish(std::shared_ptr<PreparedImport> prepared, std::shared_ptr<BackupAhead> backup, QByteArray data)

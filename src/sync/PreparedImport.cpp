@@ -86,7 +86,7 @@ PreparedImport PreparedImport::read(QByteArray data)
     return prepared;
 }
 
-PreparedImport PreparedImport::readFile(const QString& path)
+PreparedImport PreparedImport::readFile(const QString& path, std::optional<nlohmann::ordered_json>* parsed)
 {
     PreparedImport prepared;
     OutsideFile::Read read = OutsideFile::read(path, ExportCoding::maxDocumentBytes);
@@ -96,12 +96,15 @@ PreparedImport PreparedImport::readFile(const QString& path)
     }
     prepared.data = std::move(read.data);
     // Bytes that are no JSON are refused as the file's fault, before any question.
-    const std::optional<nlohmann::ordered_json> json = parse(prepared.data, prepared.fileError);
+    std::optional<nlohmann::ordered_json> json = parse(prepared.data, prepared.fileError);
     if (!json) {
         prepared.data.clear();
         return prepared;
     }
     decode(*json, prepared);
+    if (parsed) {
+        *parsed = std::move(json);
+    }
     return prepared;
 }
 

@@ -40,10 +40,11 @@ struct PreparedImport
 
     /// Prepares the import of `data`.
     static PreparedImport read(QByteArray data);
-    /// Reads the export file at `path` as `ExportCoding::readFile` does (refused beyond
-    /// `ExportCoding::maxDocumentBytes`, a FIFO or device never waited on) and prepares its
-    /// import.
-    static PreparedImport readFile(const QString& path);
+    /// Reads the export file at `path` (refused beyond `ExportCoding::maxDocumentBytes`, a
+    /// FIFO or device never waited on; bytes that are no JSON are the file's error) and
+    /// prepares its import. `parsed`, when given, takes the parsed document instead of
+    /// freeing it here: a caller passes the import on first and frees it after.
+    static PreparedImport readFile(const QString& path, std::optional<nlohmann::ordered_json>* parsed = nullptr);
 };
 
 } // namespace marbletray
