@@ -1,6 +1,7 @@
 #include "platform/settings/Defaults.h"
 
 #include "platform/Clock.h"
+#include "platform/Dispatch.h"
 #include "platform/Log.h"
 #include "platform/OwnTemporaryFile.h"
 #include "platform/Timings.h"
@@ -340,7 +341,13 @@ void Defaults::setValue(const QString& key, const QVariant& value)
 
 void Defaults::setDeferredData(const QString& key, std::function<QByteArray()> make)
 {
+    // The value replaced may hold the last encoding of a large document (the link tree, saved
+    // at every edit): it is let go on a worker, not freed here.
+    QVariant previous = m_values.value(key);
     m_values.insert(key, QVariant::fromValue(DeferredBytes(std::move(make))));
+    if (previous.isValid()) {
+        Dispatch::letGo(std::move(previous));
+    }
     m_dirty = true;
     scheduleWrite();
     Q_EMIT valueChanged(key);
