@@ -2,6 +2,7 @@
 
 #include "model/LinkRecordKeys.h"
 #include "model/LinkRecordWriter.h"
+#include "model/LocalLinks.h"
 #include "platform/Log.h"
 #include "platform/ParallelChunks.h"
 #include "platform/Utf8Text.h"
@@ -479,31 +480,11 @@ QByteArray encodeLinks(const std::vector<LinkItem>& items, const Coder& coder)
     return writer.take();
 }
 
-namespace {
-
-qint64 nodesIn(const LinkItem& link)
-{
-    qint64 count = 1;
-    if (link.children) {
-        for (const LinkItem& member : link.children->items()) {
-            count += nodesIn(member);
-        }
-    }
-    return count;
-}
-
-} // namespace
-
 std::vector<QByteArray> encodeLinkPieces(const std::vector<LinkItem>& items, const Coder& coder, int pieces,
                                          qint64 minNodes)
 {
     Q_ASSERT(!coder.pretty);
-    std::vector<qint64> weights;
-    weights.reserve(items.size());
-    for (const LinkItem& link : items) {
-        weights.push_back(nodesIn(link));
-    }
-    const std::vector<size_t> bounds = ParallelChunks::split(weights, minNodes, pieces);
+    const std::vector<size_t> bounds = ParallelChunks::split(LocalLinks::linkCounts(items), minNodes, pieces);
     if (bounds.size() <= 2) {
         return {encodeLinks(items, coder)};
     }
@@ -516,26 +497,35 @@ std::vector<QByteArray> encodeLinkPieces(const std::vector<LinkItem>& items, con
     return out;
 }
 
+void forEachPart(const std::vector<QByteArray>& pieces, const std::function<void(QByteArrayView)>& visit)
+{
+    if (pieces.size() == 1) {
+        visit(pieces.front());
+        return;
+    }
+    // "[a,b]" and "[c]" make "[a,b,c]": every piece holds at least one record.
+    visit("[");
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        if (i > 0) {
+            visit(",");
+        }
+        visit(QByteArrayView(pieces[i]).sliced(1, pieces[i].size() - 2));
+    }
+    visit("]");
+}
+
 QByteArray joinLinkPieces(const std::vector<QByteArray>& pieces)
 {
     if (pieces.size() == 1) {
         return pieces.front();
     }
-    // "[a,b]" and "[c]" make "[a,b,c]": every piece holds at least one record.
     qsizetype size = 1;
     for (const QByteArray& piece : pieces) {
         size += piece.size() - 1;
     }
     QByteArray out;
     out.reserve(size);
-    out.append('[');
-    for (size_t i = 0; i < pieces.size(); ++i) {
-        if (i > 0) {
-            out.append(',');
-        }
-        out.append(QByteArrayView(pieces[i]).sliced(1, pieces[i].size() - 2));
-    }
-    out.append(']');
+    forEachPart(pieces, [&out](QByteArrayView part) { out.append(part); });
     return out;
 }
 

@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <vector>
@@ -108,6 +109,9 @@ QByteArray encodeLinks(const std::vector<LinkItem>& items, const Coder& coder);
 /// lighter than `minNodes` per piece is fewer pieces, one when small.
 std::vector<QByteArray> encodeLinkPieces(const std::vector<LinkItem>& items, const Coder& coder,
                                          int pieces = 0, qint64 minNodes = 2'000);
+/// The bytes of the array that the pieces of `encodeLinkPieces` make together, part by part
+/// in order, without joining them (to feed a digest, say).
+void forEachPart(const std::vector<QByteArray>& pieces, const std::function<void(QByteArrayView)>& visit);
 /// The array that the pieces of `encodeLinkPieces` make together.
 QByteArray joinLinkPieces(const std::vector<QByteArray>& pieces);
 

@@ -68,18 +68,7 @@ void addContentParts(Sha256& hash, const ExportData& document)
 QString checksumAndContentHash(ExportData& document, const std::vector<QByteArray>& links, bool withContentHash)
 {
     Sha256 hash;
-    if (links.size() == 1) {
-        hash.add(links.front());
-    } else {
-        hash.add("[");
-        for (size_t i = 0; i < links.size(); ++i) {
-            if (i > 0) {
-                hash.add(",");
-            }
-            hash.add(QByteArrayView(links[i]).sliced(1, links[i].size() - 2));
-        }
-        hash.add("]");
-    }
+    LinkCoding::forEachPart(links, [&hash](QByteArrayView part) { hash.add(part); });
     document.checksum = hash.hex();
     if (!withContentHash) {
         return {};
