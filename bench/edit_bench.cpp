@@ -46,6 +46,7 @@
 #include <QTest>
 
 #include "BenchFakes.h"
+#include "LinksEditorBench.h"
 #include "StoreBenchTree.h"
 #include "TimingReporter.h"
 #include "WidgetBench.h"
@@ -86,13 +87,7 @@ struct Bench
         store = std::make_unique<LinkStore>(defaults);
         manager = std::make_unique<MenuBarManager>(workspace, nullptr);
         manager->setLinkStore(store.get());
-        manager->setSettingsContentFactory(
-            [this](MenuBarManager::SettingsMode mode, LinkStore& linkStore) -> QWidget* {
-                if (mode != MenuBarManager::SettingsMode::Content) {
-                    return nullptr;
-                }
-                return new SettingsView(SettingsView::Mode::Content, linkStore, workspace, nullptr, &checker);
-            });
+        bench::makeLinksEditors(*manager, workspace, checker);
     }
 
     void useTree(int links)

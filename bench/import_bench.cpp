@@ -18,7 +18,6 @@
 #include "platform/json/JsonReader.h"
 #include "platform/settings/Defaults.h"
 #include "services/WelcomeSheet.h"
-#include "settings/SettingsView.h"
 #include "settings/preferences/PreferencesAlertPresenter.h"
 #include "settings/preferences/PreferencesController.h"
 #include "settings/preferences/SyncSettingsTab.h"
@@ -34,6 +33,7 @@
 #include <QTemporaryDir>
 
 #include "BenchFakes.h"
+#include "LinksEditorBench.h"
 #include "StoreBenchTree.h"
 #include "TimingReporter.h"
 #include "WidgetBench.h"
@@ -127,13 +127,7 @@ struct Bench
 
         manager = std::make_unique<MenuBarManager>(workspace, nullptr);
         manager->setLinkStore(store.get());
-        manager->setSettingsContentFactory(
-            [this](MenuBarManager::SettingsMode mode, LinkStore& linkStore) -> QWidget* {
-                if (mode != MenuBarManager::SettingsMode::Content) {
-                    return nullptr;
-                }
-                return new SettingsView(SettingsView::Mode::Content, linkStore, workspace, nullptr, &checker);
-            });
+        bench::makeLinksEditors(*manager, workspace, checker);
         // The tray menu as the program has it after start: warmed up, shown once.
         manager->warmUpMenus();
         delete manager->buildMainMenu();

@@ -33,6 +33,7 @@
 #include <QTreeView>
 
 #include "BenchFakes.h"
+#include "LinksEditorBench.h"
 #include "StoreBenchTree.h"
 #include "TimingReporter.h"
 #include "WidgetBench.h"
@@ -72,13 +73,7 @@ struct Bench
         defaults.flush();
         manager = std::make_unique<MenuBarManager>(workspace, nullptr);
         manager->setLinkStore(store.get());
-        manager->setSettingsContentFactory(
-            [this](MenuBarManager::SettingsMode mode, LinkStore& linkStore) -> QWidget* {
-                if (mode != MenuBarManager::SettingsMode::Content) {
-                    return nullptr;
-                }
-                return new SettingsView(SettingsView::Mode::Content, linkStore, workspace, nullptr, &checker);
-            });
+        bench::makeLinksEditors(*manager, workspace, checker);
     }
 };
 
