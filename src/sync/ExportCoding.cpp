@@ -428,7 +428,7 @@ ojson toJson(const std::map<QString, QDateTime>& tombstones)
 }
 
 QByteArray encode(const ExportData& d, const LinkCoding::Coder& coder,
-                  std::optional<QByteArrayView> compactLinks, const std::vector<QByteArray>* compactPieces)
+                  const std::vector<QByteArray>* compactPieces)
 {
     // Every member but the links as a JSON value; the links (most of the bytes) go through
     // the record writer at their place. std::map orders keys by their bytes.
@@ -490,7 +490,7 @@ QByteArray encode(const ExportData& d, const LinkCoding::Coder& coder,
 
     QByteArray out;
     // The links are nearly all of the document: room for them (indented) at once.
-    qsizetype compactSize = compactLinks ? compactLinks->size() : 0;
+    qsizetype compactSize = 0;
     if (compactPieces) {
         for (const QByteArray& piece : *compactPieces) {
             compactSize += piece.size();
@@ -513,16 +513,11 @@ QByteArray encode(const ExportData& d, const LinkCoding::Coder& coder,
         out.append('"')
             .append(key.data(), static_cast<qsizetype>(key.size()))
             .append(coder.pretty ? "\": " : "\":");
-        if (key == "links" && (compactLinks || compactPieces) && coder.sortedKeys &&
-            coder.dates == DateStyle::Iso8601) {
-            if (compactPieces && coder.pretty) {
+        if (key == "links" && compactPieces && coder.sortedKeys && coder.dates == DateStyle::Iso8601) {
+            if (coder.pretty) {
                 JsonWriter::appendIndentedPieces(out, *compactPieces, 1);
-            } else if (compactPieces) {
-                out.append(LinkCoding::joinLinkPieces(*compactPieces));
-            } else if (coder.pretty) {
-                JsonWriter::appendIndented(out, *compactLinks, 1);
             } else {
-                out.append(*compactLinks);
+                out.append(LinkCoding::joinLinkPieces(*compactPieces));
             }
         } else if (key == "links") {
             LinkCoding::LinkRecordWriter writer(coder);

@@ -27,12 +27,10 @@ namespace ExportCoding {
 inline constexpr qsizetype maxDocumentBytes = 64 * 1024 * 1024;
 
 /// The document's bytes with a coder's settings. Never fails: invalid UTF-8 is replaced.
-/// `compactLinks`, when given, is the links' encoding by `LinkCoding::checksumEncoder()`
-/// (sorted keys, ISO dates, compact), written as it is or indented: the links are then
-/// not encoded again. `compactPieces`, when given instead, are that encoding's pieces
-/// (`LinkCoding::encodeLinkPieces`), indented on several threads.
+/// `compactPieces`, when given, are the links' encoding by `LinkCoding::checksumEncoder()`
+/// (sorted keys, ISO dates, compact) in pieces (`LinkCoding::encodeLinkPieces`), written
+/// joined or indented on several threads: the links are then not encoded again.
 QByteArray encode(const ExportData& document, const LinkCoding::Coder& coder,
-                  std::optional<QByteArrayView> compactLinks = std::nullopt,
                   const std::vector<QByteArray>* compactPieces = nullptr);
 
 /// Reads a document with `LinkCoding::importDecoder()`; none when it is not one (`error`

@@ -124,7 +124,7 @@ LinkStore::ExportResult LinkStore::encodeExport(ExportData document, bool withCo
     const std::vector<QByteArray> pieces =
         LinkCoding::encodeLinkPieces(document.links, LinkCoding::checksumEncoder());
     QString hash = checksumAndContentHash(document, pieces, withContentHash);
-    return ExportResult{ExportCoding::encode(document, LinkCoding::exportEncoder(), std::nullopt, &pieces),
+    return ExportResult{ExportCoding::encode(document, LinkCoding::exportEncoder(), &pieces),
                         std::move(hash)};
 }
 
