@@ -86,14 +86,12 @@ void ExportFileOpener::start(Request request)
     ImportAhead::read(this, *request.store, path,
                       [this, fileName, guard](std::shared_ptr<PreparedImport> prepared,
                                               std::shared_ptr<BackupAhead> backup) {
-                          QByteArray data;
                           if (!prepared->fileError.isEmpty()) {
                               m_presenter->showImportError(prepared->fileError);
                           } else {
-                              data = prepared->data;
-                              choose(data, fileName, guard, prepared, backup.get());
+                              choose(fileName, guard, *prepared, backup.get());
                           }
-                          ImportAhead::finish(std::move(prepared), std::move(backup), std::move(data));
+                          ImportAhead::finish(std::move(prepared), std::move(backup));
                           endRun();
                       });
 }
@@ -113,20 +111,20 @@ void ExportFileOpener::endRun()
     });
 }
 
-void ExportFileOpener::choose(const QByteArray& data, const QString& fileName, QPointer<LinkStore> store,
-                              const std::shared_ptr<PreparedImport>& prepared, BackupAhead* backup)
+void ExportFileOpener::choose(const QString& fileName, QPointer<LinkStore> store, PreparedImport& prepared,
+                              BackupAhead* backup)
 {
     const ImportAlertPresenter::Choice choice = m_presenter->askImportChoice(fileName);
     if (store) {
         switch (choice) {
         case ImportAlertPresenter::Choice::Replace:
-            performFileImport(std::move(*prepared), LinkStore::ImportMode::Replace, *store, backup);
+            performFileImport(std::move(prepared), LinkStore::ImportMode::Replace, *store, backup);
             break;
         case ImportAlertPresenter::Choice::Merge:
-            performFileImport(std::move(*prepared), LinkStore::ImportMode::Merge, *store, backup);
+            performFileImport(std::move(prepared), LinkStore::ImportMode::Merge, *store, backup);
             break;
         case ImportAlertPresenter::Choice::Sync:
-            performFileSync(data, *store);
+            performFileSync(prepared.data, *store);
             break;
         case ImportAlertPresenter::Choice::Cancel:
             break;

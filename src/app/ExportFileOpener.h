@@ -72,10 +72,9 @@ private:
 
     void start(Request request);
     void endRun();
-    /// `prepared` is `data` read and decoded; `backup`, the backup a replace keeps when the
-    /// store has not changed since it was taken.
-    void choose(const QByteArray& data, const QString& fileName, QPointer<LinkStore> store,
-                const std::shared_ptr<PreparedImport>& prepared, BackupAhead* backup);
+    /// `prepared`: the file read and decoded (a replace or merge takes it); `backup`, the
+    /// backup a replace keeps when the store has not changed since it was taken.
+    void choose(const QString& fileName, QPointer<LinkStore> store, PreparedImport& prepared, BackupAhead* backup);
     void performFileImport(PreparedImport prepared, LinkStore::ImportMode mode, LinkStore& store,
                            BackupAhead* backup);
     void performFileSync(const QByteArray& data, LinkStore& store);
