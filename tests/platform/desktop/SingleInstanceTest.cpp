@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -443,7 +444,9 @@ TEST_F(SingleInstanceTest, ThePrimaryTakesNothingFromAnotherUser)
         const sockaddr_un address = socketAddress(QFile::decodeName(socket));
         if (fd < 0 || ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0)
             return 3;
-        if (::write(fd, message.constData(), size_t(message.size())) != message.size())
+        // The primary may refuse and close before the message is all sent: no answer either.
+        const ssize_t sent = ::send(fd, message.constData(), size_t(message.size()), MSG_NOSIGNAL);
+        if (sent < 0 && errno != EPIPE && errno != ECONNRESET)
             return 3;
         char reply = 0;
         return ::read(fd, &reply, 1) == 1 ? 1 : 0;
