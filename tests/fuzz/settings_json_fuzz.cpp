@@ -81,7 +81,7 @@ template <typename JsonValue> void check(QByteArrayView text)
     }
     JsonValue actual;
     QString error;
-    const bool read = JsonReader::read(text, actual, error);
+    const bool read = JsonReader::read(text, actual, error, JsonReader::unlimitedDepth, JsonReader::oneThread);
     if (read != expected.has_value()) {
         fault(read ? "accepted what nlohmann refuses" : "refused what nlohmann accepts", error);
     }
@@ -92,6 +92,17 @@ template <typename JsonValue> void check(QByteArrayView text)
         fault("read another value than nlohmann");
     }
 
+    // Every array read in pieces on several threads where it may be: the same value, or the
+    // same error.
+    JsonValue inPieces;
+    QString piecesError;
+    if (JsonReader::read(text, inPieces, piecesError, JsonReader::unlimitedDepth, 0) != read) {
+        fault("read in pieces, another verdict", piecesError);
+    }
+    if (read ? !same(inPieces, actual) : piecesError != error) {
+        fault("read in pieces, another value or error", piecesError);
+    }
+
     JsonValue capped;
     const bool readCapped = JsonReader::read(text, capped, error, cappedDepth);
     const bool withinCap = read && depth(actual) <= cappedDepth;
@@ -100,6 +111,12 @@ template <typename JsonValue> void check(QByteArrayView text)
     }
     if (readCapped && !same(capped, actual)) {
         fault("the capped read built another value");
+    }
+    JsonValue cappedInPieces;
+    QString cappedPiecesError;
+    if (JsonReader::read(text, cappedInPieces, cappedPiecesError, cappedDepth, 0) != readCapped ||
+        (!readCapped && cappedPiecesError != error)) {
+        fault("the capped read in pieces disagrees", cappedPiecesError);
     }
 }
 

@@ -1,16 +1,21 @@
 #include "platform/json/JsonReader.h"
 
+#include "platform/ParallelChunks.h"
+
 #include <QByteArray>
 
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <clocale>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -125,11 +130,12 @@ private:
 template <typename JsonValue> class Reader
 {
 public:
-    Reader(QByteArrayView text, int maxDepth)
+    Reader(QByteArrayView text, int maxDepth, qsizetype parallelFrom)
         : m_begin(reinterpret_cast<const unsigned char*>(text.data()))
         , m_p(m_begin)
         , m_end(m_begin + text.size())
         , m_maxDepth(maxDepth)
+        , m_parallelFrom(parallelFrom)
     {}
 
     bool read(JsonValue& root, QString& error)
@@ -142,6 +148,17 @@ public:
     }
 
 private:
+    // Reads the element of an array at `depth` that spans [from, to), whitespace around it.
+    Reader(const unsigned char* begin, const unsigned char* from, const unsigned char* to, int maxDepth, int depth,
+           qsizetype parallelFrom)
+        : m_begin(begin)
+        , m_p(from)
+        , m_end(to)
+        , m_maxDepth(maxDepth)
+        , m_parallelFrom(parallelFrom)
+        , m_baseDepth(depth)
+    {}
+
     bool readDocument(JsonValue& root)
     {
         if (m_p != m_end && *m_p == 0xEF) {
@@ -150,6 +167,13 @@ private:
             }
             m_p += 3;
         }
+        return readTree(root, true);
+    }
+
+    // Reads one value and the whitespace after it up to the end: of the document (where a NUL
+    // byte ends it too) or of an element.
+    bool readTree(JsonValue& root, bool document)
+    {
         // Open containers, innermost last; a value goes to `target`. Elements of a container
         // never move while one of its children is being filled.
         std::vector<Open>& open = m_open;
@@ -172,7 +196,8 @@ private:
                 skipWhitespace();
                 if (open.empty()) {
                     // nlohmann's lexer takes a NUL byte for the end of the input.
-                    return m_p == m_end || *m_p == '\0' || fail("unexpected text after the value");
+                    return m_p == m_end || (document && *m_p == '\0') ||
+                           fail("unexpected text after the value");
                 }
                 JsonValue& container = *open.back().container;
                 const char close = container.is_object() ? '}' : ']';
@@ -205,7 +230,7 @@ private:
             return fail("unexpected end of input; expected a value");
         }
         if ((*m_p == '{' || *m_p == '[') && m_maxDepth != JsonReader::unlimitedDepth &&
-            static_cast<qsizetype>(m_open.size()) >= m_maxDepth) {
+            depth() >= m_maxDepth) {
             return fail(m_depthError.constData());
         }
         switch (*m_p) {
@@ -215,6 +240,10 @@ private:
             opened = !closesAtOnce('}');
             return true;
         case '[':
+            if (m_parallelFrom != JsonReader::oneThread && depth() <= maxParallelDepth && m_end - m_p >= m_parallelFrom &&
+                readArrayInPieces(out)) {
+                return true;
+            }
             ++m_p;
             out = JsonValue::array();
             opened = !closesAtOnce(']');
@@ -239,6 +268,119 @@ private:
             }
             return fail("unexpected character; expected a value");
         }
+    }
+
+    // Containers open around the value being read.
+    qsizetype depth() const { return static_cast<qsizetype>(m_open.size()) + m_baseDepth; }
+
+    // Reads the array at m_p by pieces of its elements on several threads, each piece by a
+    // reader of its own. The elements are found first by their commas and closing bracket,
+    // outside strings, at the array's own level. Text where that finding goes wrong is no
+    // JSON, and some piece then fails to read as whole values: false, with nothing read, and
+    // this reader goes on alone from the array, to fail where one pass fails and say so.
+    bool readArrayInPieces(JsonValue& out)
+    {
+        std::vector<const unsigned char*> starts;
+        const unsigned char* const close = findElements(m_p + 1, starts);
+        if (close == nullptr) {
+            // Scanned to the end in vain: not again for an array inside.
+            m_parallelFrom = JsonReader::oneThread;
+            return false;
+        }
+        // Arrays at one level are apart: the text is scanned once per level at most.
+        if (close - m_p < m_parallelFrom || starts.size() < 2) {
+            return false;
+        }
+        const size_t count = starts.size();
+        auto endOf = [&](size_t i) { return i + 1 < count ? starts[i + 1] - 1 : close; };
+        std::vector<qint64> weights(count);
+        for (size_t i = 0; i < count; ++i) {
+            weights[i] = endOf(i) - starts[i];
+        }
+        const std::vector<size_t> bounds = ParallelChunks::split(weights, std::max<qint64>(1, m_parallelFrom / 4));
+        const size_t chunkCount = bounds.size() - 1;
+        if (chunkCount < 2) {
+            return false;
+        }
+        std::vector<std::vector<JsonValue>> pieces(chunkCount);
+        std::atomic<bool> failed{false};
+        const int elementDepth = static_cast<int>(depth()) + 1;
+        ParallelChunks::forEach(chunkCount, [&](size_t c) {
+            std::vector<JsonValue>& values = pieces[c];
+            values.reserve(bounds[c + 1] - bounds[c]);
+            for (size_t i = bounds[c]; i < bounds[c + 1]; ++i) {
+                if (failed.load(std::memory_order_relaxed)) {
+                    return;
+                }
+                Reader element(m_begin, starts[i], endOf(i), m_maxDepth, elementDepth, m_parallelFrom);
+                if (!element.readTree(values.emplace_back(), false)) {
+                    failed.store(true, std::memory_order_relaxed);
+                    return;
+                }
+            }
+        });
+        if (failed.load()) {
+            m_parallelFrom = JsonReader::oneThread;
+            return false;
+        }
+        out = JsonValue::array();
+        auto& elements = out.template get_ref<typename JsonValue::array_t&>();
+        elements.reserve(count);
+        for (std::vector<JsonValue>& piece : pieces) {
+            std::move(piece.begin(), piece.end(), std::back_inserter(elements));
+        }
+        m_p = close + 1;
+        return true;
+    }
+
+    // From `p`, just inside an array's opening bracket: the start of each element in
+    // `starts`, and the array's closing bracket (null when the text ends first, or closes
+    // with a brace). Strings are skipped to the first quote after an even run of backslashes.
+    const unsigned char* findElements(const unsigned char* p, std::vector<const unsigned char*>& starts) const
+    {
+        starts.push_back(p);
+        size_t level = 0;
+        while (p != m_end) {
+            const unsigned char c = *p++;
+            switch (c) {
+            case '"':
+                for (;;) {
+                    const auto* quote =
+                        static_cast<const unsigned char*>(std::memchr(p, '"', static_cast<size_t>(m_end - p)));
+                    if (quote == nullptr) {
+                        return nullptr;
+                    }
+                    const unsigned char* run = quote;
+                    while (run != p && run[-1] == '\\') {
+                        --run;
+                    }
+                    p = quote + 1;
+                    if ((quote - run) % 2 == 0) {
+                        break;
+                    }
+                }
+                break;
+            case '[':
+            case '{':
+                ++level;
+                break;
+            case ']':
+            case '}':
+                if (level == 0) {
+                    return c == ']' ? p - 1 : nullptr;
+                }
+                --level;
+                break;
+            case ',':
+                if (level == 0) {
+                    starts.push_back(p);
+                }
+                break;
+            default:
+                break;
+            }
+        }
+        return nullptr;
     }
 
     // An empty container: its closing bracket right after the opening one.
@@ -676,6 +818,10 @@ private:
     const unsigned char* m_p;
     const unsigned char* const m_end;
     const int m_maxDepth;
+    // Arrays at least this long are read in pieces; oneThread once that failed, or inside one.
+    qsizetype m_parallelFrom;
+    // Containers open around the text this reader reads (an element's reader).
+    const int m_baseDepth = 0;
     const QByteArray m_depthError = QByteArrayLiteral("nested deeper than ") +
                                     QByteArray::number(m_maxDepth) + QByteArrayLiteral(" levels");
     static constexpr size_t noIndex = static_cast<size_t>(-1);
@@ -683,6 +829,10 @@ private:
     static constexpr size_t linearSearchMembers = 16;
     // Objects that grow past this many members are measured ahead (membersAhead).
     static constexpr size_t lookAheadMembers = 1024;
+    // Arrays opened within this many containers may be read in pieces: a long list whose
+    // records are few and large (groups) is read in pieces of their members too. Each level
+    // scans its text once more.
+    static constexpr qsizetype maxParallelDepth = 4;
 
     struct Open
     {
@@ -703,12 +853,12 @@ private:
 } // namespace
 
 template <typename JsonValue>
-bool JsonReader::read(QByteArrayView text, JsonValue& out, QString& error, int maxDepth)
+bool JsonReader::read(QByteArrayView text, JsonValue& out, QString& error, int maxDepth, qsizetype parallelFrom)
 {
-    return Reader<JsonValue>(text, maxDepth).read(out, error);
+    return Reader<JsonValue>(text, maxDepth, parallelFrom).read(out, error);
 }
 
-template bool JsonReader::read(QByteArrayView, nlohmann::json&, QString&, int);
-template bool JsonReader::read(QByteArrayView, nlohmann::ordered_json&, QString&, int);
+template bool JsonReader::read(QByteArrayView, nlohmann::json&, QString&, int, qsizetype);
+template bool JsonReader::read(QByteArrayView, nlohmann::ordered_json&, QString&, int, qsizetype);
 
 } // namespace marbletray

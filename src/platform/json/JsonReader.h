@@ -21,12 +21,20 @@ class JsonReader final
 public:
     /// No limit on nesting.
     static constexpr int unlimitedDepth = 0;
+    /// An array whose text is at least this long is read in pieces on several threads (a
+    /// links list of thousands of records, the members of a large group in it).
+    static constexpr qsizetype parallelArrayBytes = 256 * 1024;
+    /// Every array read on the calling thread alone.
+    static constexpr qsizetype oneThread = -1;
 
     /// Reads `text` into `out` (`nlohmann::json` or `nlohmann::ordered_json`). Arrays and
     /// objects nested deeper than `maxDepth` are refused unless it is `unlimitedDepth`. On
-    /// failure `error` says where and why, and `out` is left unspecified.
+    /// failure `error` says where and why, and `out` is left unspecified. Arrays of
+    /// `parallelFrom` bytes of text or more, within the first few levels, are read in pieces on the
+    /// background pool and the calling thread; the value and the error are those of one pass.
     template <typename JsonValue>
-    static bool read(QByteArrayView text, JsonValue& out, QString& error, int maxDepth = unlimitedDepth);
+    static bool read(QByteArrayView text, JsonValue& out, QString& error, int maxDepth = unlimitedDepth,
+                     qsizetype parallelFrom = parallelArrayBytes);
 };
 
 } // namespace marbletray

@@ -62,7 +62,7 @@ template <typename JsonValue> void expectReadAsNlohmannReadsIt(const QByteArray&
     }
     JsonValue actual;
     QString error;
-    const bool read = JsonReader::read(text, actual, error);
+    const bool read = JsonReader::read(text, actual, error, JsonReader::unlimitedDepth, JsonReader::oneThread);
     const std::string shown =
         "text: " + QByteArray(text.toPercentEncoding(" {}[]:,\"")).left(300).toStdString();
     ASSERT_EQ(read, expected.has_value()) << shown << "\nerror: " << error.toStdString();
@@ -70,6 +70,16 @@ template <typename JsonValue> void expectReadAsNlohmannReadsIt(const QByteArray&
         EXPECT_TRUE(sameTree(actual, *expected)) << shown;
     } else {
         EXPECT_FALSE(error.isEmpty()) << shown;
+    }
+    // Every array read in pieces where it may be: the same value, or the same error.
+    JsonValue inPieces;
+    QString piecesError;
+    ASSERT_EQ(JsonReader::read(text, inPieces, piecesError, JsonReader::unlimitedDepth, 0), read)
+        << shown << "\nerror: " << piecesError.toStdString();
+    if (read) {
+        EXPECT_TRUE(sameTree(inPieces, actual)) << shown;
+    } else {
+        EXPECT_EQ(piecesError, error) << shown;
     }
 }
 
@@ -309,6 +319,66 @@ TEST(JsonReaderTest, LargeObjectsKeepFirstPlacesAndLastValues)
         broken[at] = ',';
         expectReadAsNlohmannReadsIt<nlohmann::ordered_json>(broken);
     }
+}
+
+// A links list of a few thousand records: the reader takes its elements in pieces on several
+// threads, and what it builds or refuses is what one pass builds or refuses.
+TEST(JsonReaderTest, ALargeListReadInPiecesIsReadAsInOnePass)
+{
+    // Strings that hold what the search for elements must not take for structure.
+    const QByteArray records[] = {
+        R"({"name": "a,b]}", "url": "https://example.org/?q=[1,2]", "children": [{"x": 1}, [2, 3]]})",
+        R"({"name": "quote \" bracket ] brace }", "n": -1.5e3, "ok": true})",
+        R"({"name": "ends in a backslash \\", "after": ",]"})",
+        R"({"name": "\\\" three then a quote", "$data": "AAEC\/w==", "none": null})",
+        R"(["a", "b\\", "]", {"}": "{"}])",
+        R"(12345678901234567890)",
+    };
+    QByteArray list = "[\n";
+    for (int i = 0; i < 12000; ++i) {
+        list += (i > 0 ? ",\n  " : "  ") + records[i % std::size(records)];
+    }
+    list += "\n]";
+    const QByteArray document = R"({"version": 3, "other": [1, 2], "links": )" + list + R"(, "tail": []})";
+    ASSERT_GT(list.size(), JsonReader::parallelArrayBytes);
+
+    // Damage at the start, the middle and the end of the list, and a depth it may not have.
+    std::vector<std::pair<QByteArray, int>> cases;
+    for (const QByteArray& text : {list, document}) {
+        cases.emplace_back(text, JsonReader::unlimitedDepth);
+        cases.emplace_back(text, 3);
+        cases.emplace_back(text, 4);
+        for (const qsizetype at : {qsizetype{40}, text.size() / 2, text.size() - 30}) {
+            cases.emplace_back(text.left(at), JsonReader::unlimitedDepth);
+            for (const QByteArray& damage : {QByteArray(","), QByteArray("]"), QByteArray("}"), QByteArray("\""),
+                                             QByteArray("\\"), QByteArray("\x01"), QByteArray("\0", 1),
+                                             QByteArray("[[[["), QByteArray(",]")}) {
+                QByteArray broken = text;
+                cases.emplace_back(broken.insert(at, damage), JsonReader::unlimitedDepth);
+            }
+        }
+    }
+    for (const auto& [text, maxDepth] : cases) {
+        nlohmann::ordered_json onePass;
+        QString onePassError;
+        const bool read = JsonReader::read(text, onePass, onePassError, maxDepth, JsonReader::oneThread);
+        nlohmann::ordered_json inPieces;
+        QString piecesError;
+        ASSERT_EQ(JsonReader::read(text, inPieces, piecesError, maxDepth), read) << piecesError.toStdString();
+        if (read) {
+            ASSERT_TRUE(sameTree(inPieces, onePass));
+        } else {
+            ASSERT_EQ(piecesError, onePassError);
+        }
+    }
+    // The whole list read, in order.
+    nlohmann::ordered_json read;
+    QString error;
+    ASSERT_TRUE(JsonReader::read(document, read, error)) << error.toStdString();
+    ASSERT_EQ(read["links"].size(), 12000u);
+    EXPECT_EQ(read["links"][1]["name"], "quote \" bracket ] brace }");
+    EXPECT_EQ(read["links"][11999], 12345678901234567890u);
+    EXPECT_EQ(std::prev(read.end()).key(), "tail");
 }
 
 TEST(JsonReaderTest, ReportsWhereTheTextIsBroken)
