@@ -6,6 +6,7 @@
 #include "platform/files/PrivateFolder.h"
 
 #include <QFile>
+#include <QScopeGuard>
 
 #include <cerrno>
 #include <cstdio>
@@ -38,18 +39,45 @@ BackupAhead::BackupAhead(ExportData document)
 
 BackupAhead::BackupAhead(BackupAhead&& other) noexcept
     : m_document(std::move(other.m_document))
+    , m_progress(std::move(other.m_progress))
     , m_temporaryPath(std::exchange(other.m_temporaryPath, QString()))
-    , m_error(std::move(other.m_error))
 {
 }
 
 BackupAhead::~BackupAhead()
 {
-    discard();
+    if (m_progress) {
+        discard();
+    }
+}
+
+void BackupAhead::expectWrite()
+{
+    const std::lock_guard lock(m_progress->mutex);
+    m_progress->writing = true;
+}
+
+void BackupAhead::cancelWrite()
+{
+    writeEnded();
+}
+
+void BackupAhead::writeEnded()
+{
+    const std::lock_guard lock(m_progress->mutex);
+    m_progress->writing = false;
+    m_progress->ended.notify_all();
+}
+
+void BackupAhead::waitForWrite()
+{
+    std::unique_lock lock(m_progress->mutex);
+    m_progress->ended.wait(lock, [this] { return !m_progress->writing; });
 }
 
 void BackupAhead::discard()
 {
+    waitForWrite();
     if (!m_temporaryPath.isEmpty()) {
         ::unlink(QFile::encodeName(m_temporaryPath).constData());
         m_temporaryPath.clear();
@@ -63,11 +91,13 @@ QString BackupAhead::temporaryTargetName()
 
 void BackupAhead::write()
 {
+    // What it wrote, or why not, is read by the main thread once it has waited for this.
+    const auto ended = qScopeGuard([this] { writeEnded(); });
     // A backup holds the whole tree, notes included: for this user's eyes only.
     const QString folder = LinkStore::backupFolder();
     QString folderError;
     if (!PrivateFolder::ensure(folder, PrivateFolder::Links::Follow, &folderError)) {
-        m_error = QStringLiteral("cannot create the backup folder %1: %2").arg(folder, folderError);
+        backupAheadLog.error("Dossier des sauvegardes %s non créé : %{public}s", folder, folderError);
         return;
     }
     // What a write killed before its rename left; none of it is a backup.
@@ -76,14 +106,14 @@ void BackupAhead::write()
     QString temporary;
     const int fd = OwnTemporaryFile::create(folder + QLatin1Char('/') + temporaryTargetName(), &temporary);
     if (fd < 0) {
-        m_error = QStringLiteral("cannot write the backup in %1: %2").arg(folder, errnoText());
+        backupAheadLog.error("Sauvegarde non écrite d'avance dans %s : %{public}s", folder, errnoText());
         return;
     }
     const bool written = OwnTemporaryFile::writeAll(fd, data) && ::fsync(fd) == 0;
     const QString writeError = written ? QString() : errnoText();
     if (::close(fd) != 0 || !written) {
-        m_error = QStringLiteral("cannot write the backup %1: %2")
-                      .arg(temporary, writeError.isEmpty() ? errnoText() : writeError);
+        const QString why = writeError.isEmpty() ? errnoText() : writeError;
+        backupAheadLog.error("Sauvegarde non écrite d'avance %s : %{public}s", temporary, why);
         ::unlink(QFile::encodeName(temporary).constData());
         return;
     }
@@ -92,6 +122,7 @@ void BackupAhead::write()
 
 std::optional<QString> BackupAhead::keepIfCurrent(const LinkStore& store)
 {
+    waitForWrite();
     if (m_temporaryPath.isEmpty()) {
         return std::nullopt;
     }

@@ -4,15 +4,19 @@
 
 #include <QString>
 
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+
 namespace marbletray {
 
 class LinkStore;
 
 /// The backup a replace import writes of the tree it replaces, written ahead while the
-/// file is still being read: `take` holds the state (main thread, cheap), `write` encodes
-/// it into a hidden temporary file in the backup folder (any thread), and a replace that
-/// finds the store as it was only names that file (`keepIfCurrent`). Whatever is not kept
-/// is removed by `discard`, or when the object goes.
+/// file is read and while the user is asked: `take` holds the state (main thread, cheap),
+/// `write` encodes it into a hidden temporary file in the backup folder (any thread), and a
+/// replace that finds the store as it was only names that file (`keepIfCurrent`). Whatever
+/// is not kept is removed by `discard`, or when the object goes.
 class BackupAhead final
 {
 public:
@@ -25,19 +29,22 @@ public:
     BackupAhead& operator=(const BackupAhead&) = delete;
     ~BackupAhead();
 
+    /// Says that `write` is about to run on another thread: `keepIfCurrent` and `discard`
+    /// wait for it to end. Main thread, before the write starts.
+    void expectWrite();
+    /// Says that the write expected will not run after all. Any thread.
+    void cancelWrite();
     /// Encodes the state taken and writes it to a temporary file in the backup folder (for
     /// this user alone, on disk before this returns). Any thread; once.
     void write();
-    /// Why `write` failed; empty when it did not (or has not run).
-    const QString& error() const { return m_error; }
 
     /// When `store` still holds what was taken and the file was written, gives the file its
     /// backup name and returns its path; none otherwise (the caller writes a backup anew).
-    /// Main thread.
+    /// A write still running is waited for: a user answers later than it ends. Main thread.
     std::optional<QString> keepIfCurrent(const LinkStore& store);
 
-    /// Removes the file `write` made unless `keepIfCurrent` kept it. Main thread, after
-    /// `write` has returned.
+    /// Removes the file `write` made unless `keepIfCurrent` kept it, once a write still
+    /// running has ended. Main thread.
     void discard();
 
     /// The name the temporary files of `write` are made beside.
@@ -45,10 +52,20 @@ public:
 
 private:
     explicit BackupAhead(ExportData document);
+    void writeEnded();
+    void waitForWrite();
+
+    // Whether a write expected has not ended yet.
+    struct Progress
+    {
+        std::mutex mutex;
+        std::condition_variable ended;
+        bool writing = false;
+    };
 
     ExportData m_document;
+    std::unique_ptr<Progress> m_progress = std::make_unique<Progress>();
     QString m_temporaryPath;
-    QString m_error;
 };
 
 } // namespace marbletray

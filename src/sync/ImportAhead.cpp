@@ -11,40 +11,29 @@ namespace marbletray::ImportAhead {
 
 void read(QObject* context, const LinkStore& store, const QString& path, Done done)
 {
-    struct Pending
-    {
-        std::shared_ptr<PreparedImport> prepared;
-        std::shared_ptr<BackupAhead> backup;
-        bool backupWritten = false;
-        Done done;
-    };
-    auto pending = std::make_shared<Pending>();
-    pending->backup = std::make_shared<BackupAhead>(BackupAhead::take(store));
-    pending->done = std::move(done);
-    const auto proceed = [pending] {
-        if (pending->prepared && pending->backupWritten) {
-            pending->done(std::move(pending->prepared), std::move(pending->backup));
-        }
-    };
-    Dispatch::background(
-        context, [backup = pending->backup] { backup->write(); },
-        [pending, proceed] {
-            pending->backupWritten = true;
-            proceed();
-        });
+    auto backup = std::make_shared<BackupAhead>(BackupAhead::take(store));
+    backup->expectWrite();
     // The import is passed on before the parsed document is freed (a few milliseconds for a
     // large file): that happens here, while the main thread goes on.
     QPointer<QObject> guard(context);
-    Dispatch::backgroundPool().start([guard, path, pending, proceed]() mutable {
+    Dispatch::backgroundPool().start([guard, path, backup = std::move(backup), done = std::move(done)]() mutable {
         std::optional<nlohmann::ordered_json> parsed;
         auto prepared = std::make_shared<PreparedImport>(PreparedImport::readFile(path, &parsed));
+        // The question waits for the file, only a replace for the backup: the backup is
+        // written once the file is read (a file that cannot be imported needs none), while
+        // the user reads the question.
+        if (prepared->ok()) {
+            Dispatch::backgroundPool().start([backup] { backup->write(); });
+        } else {
+            backup->cancelWrite();
+        }
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
-            [guard, pending = std::move(pending), proceed = std::move(proceed),
-             prepared = std::move(prepared)]() mutable {
+            [guard, backup = std::move(backup), done = std::move(done), prepared = std::move(prepared)]() mutable {
                 if (guard) {
-                    pending->prepared = std::move(prepared);
-                    proceed();
+                    done(std::move(prepared), std::move(backup));
+                } else {
+                    finish(std::move(prepared), std::move(backup));
                 }
             },
             Qt::QueuedConnection);

@@ -14,10 +14,11 @@ class BackupAhead;
 class LinkStore;
 struct PreparedImport;
 
-/// An import file read ahead of the question what to do with it: on one worker the file is
-/// read and prepared (`PreparedImport::readFile`), on another the backup a replace would
-/// need is written of the tree as it is now (`BackupAhead`). `done` gets both on the main
-/// thread once both are ready, unless `context` is gone by then.
+/// An import file read ahead of the question what to do with it: on a worker the file is
+/// read and prepared (`PreparedImport::readFile`); then the backup a replace would need is
+/// written of the tree as it was when the import began (`BackupAhead`), while the user is
+/// asked. `done` gets both on the main thread once the file is prepared, unless `context`
+/// is gone by then (a replace waits for a backup still being written).
 namespace ImportAhead {
 
 using Done = std::function<void(std::shared_ptr<PreparedImport>, std::shared_ptr<BackupAhead>)>;

@@ -5,7 +5,9 @@
 #include "support/Dates.h"
 #include "support/LinkTrees.h"
 #include "support/TempEnvironment.h"
+#include "sync/BackupAhead.h"
 #include "sync/ExportCoding.h"
+#include "sync/PreparedImport.h"
 #include "sync/SyncTestAccess.h"
 #include "widgets/WidgetOrderManager.h"
 
@@ -15,6 +17,9 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+
+#include <chrono>
+#include <thread>
 
 namespace marbletray {
 namespace {
@@ -241,6 +246,46 @@ TEST_F(LinkStoreImportTest, TheBackupIsForTheUserAlone)
     const QString path = LinkStore::backupFolder() + QLatin1Char('/') + backups.first();
     ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &file), 0);
     EXPECT_EQ(file.st_mode & 07777, 0600u);
+}
+
+// The user is asked while the backup a replace needs is still being written: an answer that
+// comes first waits for that write and keeps its file, and one that needs no backup leaves
+// none behind once the write ends.
+TEST_F(LinkStoreImportTest, AnAnswerGivenWhileTheBackupIsWrittenWaitsForIt)
+{
+    store.addLink(link(QStringLiteral("mine")));
+    const QByteArray before = store.exportJSON().data;
+    const auto folderContents = [] {
+        return QDir(LinkStore::backupFolder()).entryList(QDir::Files | QDir::Hidden | QDir::System);
+    };
+    for (const bool replace : {true, false}) {
+        SCOPED_TRACE(replace ? "replace" : "cancel");
+        BackupAhead ahead = BackupAhead::take(store);
+        ahead.expectWrite();
+        std::thread writer([&ahead] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            ahead.write();
+        });
+        if (replace) {
+            QString error;
+            ASSERT_TRUE(store.importPrepared(PreparedImport::read(document({link(QStringLiteral("theirs"))})),
+                                             LinkStore::ImportMode::Replace, &error, &ahead))
+                << error.toStdString();
+        } else {
+            ahead.discard();
+        }
+        writer.join();
+        const QStringList files = folderContents();
+        if (replace) {
+            ASSERT_EQ(files.size(), 1) << files.join(u' ').toStdString();
+            QFile file(LinkStore::backupFolder() + QLatin1Char('/') + files.first());
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            EXPECT_EQ(file.readAll(), before);
+            QDir(LinkStore::backupFolder()).remove(files.first());
+        } else {
+            EXPECT_EQ(files, QStringList());
+        }
+    }
 }
 
 TEST_F(LinkStoreImportTest, AFailedBackupReplacesNothing)
