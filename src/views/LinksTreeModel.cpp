@@ -36,13 +36,15 @@ bool sameTreeBytes(const std::optional<QByteArray>& a, const std::optional<QByte
 // Every field of a record but its members (whose lists are compared row by row).
 bool sameOwnFields(const LinkItem& a, const LinkItem& b)
 {
-    return a.id == b.id && a.type == b.type && a.name == b.name && a.path == b.path &&
-           a.children.has_value() == b.children.has_value() &&
+    // The dates first: a link changed is dated anew (a replace dates every link it brings),
+    // and they are cheaper to compare than its texts.
+    return a.id == b.id && a.type == b.type && a.modifiedAt == b.modifiedAt && a.createdAt == b.createdAt &&
+           a.contentModifiedAt == b.contentModifiedAt && a.noteColoredInMenu == b.noteColoredInMenu &&
+           a.children.has_value() == b.children.has_value() && a.name == b.name && a.path == b.path &&
            sameTreeBytes(a.bookmarkData, b.bookmarkData) && a.customIconName == b.customIconName &&
            a.customIconColor == b.customIconColor && sameTreeBytes(a.faviconData, b.faviconData) &&
-           a.stableId == b.stableId && a.createdAt == b.createdAt && a.modifiedAt == b.modifiedAt &&
-           a.noteContent == b.noteContent && sameTreeBytes(a.noteRTFData, b.noteRTFData) &&
-           a.noteColoredInMenu == b.noteColoredInMenu && a.contentModifiedAt == b.contentModifiedAt;
+           a.stableId == b.stableId && a.noteContent == b.noteContent &&
+           sameTreeBytes(a.noteRTFData, b.noteRTFData);
 }
 
 // Whether `items` is `nodes` with its first element moved to the end.
