@@ -333,9 +333,30 @@ private:
         return true;
     }
 
+    // From `p`, just inside a string's opening quote: past its closing quote, the first one
+    // after an even run of backslashes; null when the text ends first. The look-aheads skip
+    // strings with it; reading them checks them.
+    const unsigned char* afterString(const unsigned char* p) const
+    {
+        for (;;) {
+            const auto* quote = static_cast<const unsigned char*>(std::memchr(p, '"', static_cast<size_t>(m_end - p)));
+            if (quote == nullptr) {
+                return nullptr;
+            }
+            const unsigned char* run = quote;
+            while (run != p && run[-1] == '\\') {
+                --run;
+            }
+            if ((quote - run) % 2 == 0) {
+                return quote + 1;
+            }
+            p = quote + 1;
+        }
+    }
+
     // From `p`, just inside an array's opening bracket: the start of each element in
     // `starts`, and the array's closing bracket (null when the text ends first, or closes
-    // with a brace). Strings are skipped to the first quote after an even run of backslashes.
+    // with a brace).
     const unsigned char* findElements(const unsigned char* p, std::vector<const unsigned char*>& starts) const
     {
         starts.push_back(p);
@@ -344,20 +365,9 @@ private:
             const unsigned char c = *p++;
             switch (c) {
             case '"':
-                for (;;) {
-                    const auto* quote =
-                        static_cast<const unsigned char*>(std::memchr(p, '"', static_cast<size_t>(m_end - p)));
-                    if (quote == nullptr) {
-                        return nullptr;
-                    }
-                    const unsigned char* run = quote;
-                    while (run != p && run[-1] == '\\') {
-                        --run;
-                    }
-                    p = quote + 1;
-                    if ((quote - run) % 2 == 0) {
-                        break;
-                    }
+                p = afterString(p);
+                if (p == nullptr) {
+                    return nullptr;
                 }
                 break;
             case '[':
@@ -502,11 +512,10 @@ private:
         while (p != m_end) {
             const unsigned char c = *p++;
             if (c == '"') {
-                while (p != m_end && *p != '"') {
-                    p += (*p == '\\' && m_end - p > 1) ? 2 : 1;
-                }
-                if (p != m_end) {
-                    ++p;
+                p = afterString(p);
+                if (p == nullptr) {
+                    p = m_end;
+                    break;
                 }
             } else if (c == '{' || c == '[') {
                 ++depth;
