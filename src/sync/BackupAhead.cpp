@@ -57,12 +57,7 @@ void BackupAhead::expectWrite()
     m_progress->writing = true;
 }
 
-void BackupAhead::cancelWrite()
-{
-    writeEnded();
-}
-
-void BackupAhead::writeEnded()
+void BackupAhead::endWrite()
 {
     const std::lock_guard lock(m_progress->mutex);
     m_progress->writing = false;
@@ -92,7 +87,7 @@ QString BackupAhead::temporaryTargetName()
 void BackupAhead::write()
 {
     // What it wrote, or why not, is read by the main thread once it has waited for this.
-    const auto ended = qScopeGuard([this] { writeEnded(); });
+    const auto ended = qScopeGuard([this] { endWrite(); });
     // A backup holds the whole tree, notes included: for this user's eyes only.
     const QString folder = LinkStore::backupFolder();
     QString folderError;

@@ -32,8 +32,9 @@ public:
     /// Says that `write` is about to run on another thread: `keepIfCurrent` and `discard`
     /// wait for it to end. Main thread, before the write starts.
     void expectWrite();
-    /// Says that the write expected will not run after all. Any thread.
-    void cancelWrite();
+    /// Says that the write expected has ended: `write` says so as it returns, a caller whose
+    /// write will not run after all says so instead. Any thread.
+    void endWrite();
     /// Encodes the state taken and writes it to a temporary file in the backup folder (for
     /// this user alone, on disk before this returns). Any thread; once.
     void write();
@@ -52,7 +53,6 @@ public:
 
 private:
     explicit BackupAhead(ExportData document);
-    void writeEnded();
     void waitForWrite();
 
     // Whether a write expected has not ended yet.

@@ -25,7 +25,7 @@ void read(QObject* context, const LinkStore& store, const QString& path, Done do
         if (prepared->ok()) {
             Dispatch::backgroundPool().start([backup] { backup->write(); });
         } else {
-            backup->cancelWrite();
+            backup->endWrite();
         }
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
