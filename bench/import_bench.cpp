@@ -253,7 +253,8 @@ BENCHMARK(BM_ImportAnsweredAtOnce)->Unit(benchmark::kMillisecond)->UseManualTime
 
 // ---- Baselines ------------------------------------------------------------------------
 
-void BM_Baseline_ReadAndParseOurReader(benchmark::State& state)
+// The file read and parsed with our reader, arrays of `parallelFrom` bytes or more in pieces.
+void readAndParse(benchmark::State& state, qsizetype parallelFrom)
 {
     const QString path = shared().chooser.path;
     for (auto _ : state) {
@@ -261,23 +262,21 @@ void BM_Baseline_ReadAndParseOurReader(benchmark::State& state)
         nlohmann::ordered_json document;
         QString error;
         benchmark::DoNotOptimize(
-            JsonReader::read(bytes, document, error, JsonReader::unlimitedDepth, JsonReader::oneThread));
+            JsonReader::read(bytes, document, error, JsonReader::unlimitedDepth, parallelFrom));
         benchmark::DoNotOptimize(document.size());
     }
+}
+
+void BM_Baseline_ReadAndParseOurReader(benchmark::State& state)
+{
+    readAndParse(state, JsonReader::oneThread);
 }
 BENCHMARK(BM_Baseline_ReadAndParseOurReader)->Unit(benchmark::kMillisecond);
 
 // The read as the import has it: the links list in pieces on several threads.
 void BM_ReadAndParseInPieces(benchmark::State& state)
 {
-    const QString path = shared().chooser.path;
-    for (auto _ : state) {
-        const QByteArray bytes = readAll(path);
-        nlohmann::ordered_json document;
-        QString error;
-        benchmark::DoNotOptimize(JsonReader::read(bytes, document, error));
-        benchmark::DoNotOptimize(document.size());
-    }
+    readAndParse(state, JsonReader::parallelArrayBytes);
 }
 BENCHMARK(BM_ReadAndParseInPieces)->Unit(benchmark::kMillisecond);
 
