@@ -5,6 +5,7 @@
 #include "support/Dates.h"
 #include "support/LinkTrees.h"
 #include "support/TempEnvironment.h"
+#include "support/Waits.h"
 #include "sync/BackupAhead.h"
 #include "sync/ExportCoding.h"
 #include "sync/PreparedImport.h"
@@ -17,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <thread>
@@ -262,8 +264,19 @@ TEST_F(LinkStoreImportTest, AnAnswerGivenWhileTheBackupIsWrittenWaitsForIt)
         SCOPED_TRACE(replace ? "replace" : "cancel");
         BackupAhead ahead = BackupAhead::take(store);
         ahead.expectWrite();
-        std::thread writer([&ahead] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        // The write starts once this thread is asleep: waiting for it, in the answer.
+        std::thread writer([&ahead, answering = ::gettid()] {
+            const QString stat = QStringLiteral("/proc/self/task/%1/stat").arg(answering);
+            const auto asleep = [&stat] {
+                QFile file(stat);
+                const QByteArray text = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+                const qsizetype state = text.lastIndexOf(')') + 2; // after "pid (name) "
+                return state > 1 && state < text.size() && text[state] == 'S';
+            };
+            const auto limit = std::chrono::steady_clock::now() + std::chrono::milliseconds(test::waitMs);
+            while (!asleep() && std::chrono::steady_clock::now() < limit) {
+                std::this_thread::yield();
+            }
             ahead.write();
         });
         if (replace) {
