@@ -39,6 +39,7 @@ struct ExportData;
 struct ExportSnapshot;
 struct FetchResponse;
 struct PreparedImport;
+struct ReplacePlan;
 class BackupAhead;
 struct SyncAnalysis;
 struct SyncChange;
@@ -650,8 +651,14 @@ private:
                        bool preferRemoteOrder) const;
     static std::vector<LinkItem> deduplicateByStableId(std::vector<LinkItem> links);
     static bool isValidLink(const LinkItem& link, qint64 depth = 0);
-    /// `importedIds`, when given, are every `stableId` of `imported` (found on a worker).
-    qint64 applyImport(std::vector<LinkItem> imported, ImportMode mode, const QSet<QString>* importedIds = nullptr);
+    /// The tree replaced as `plan` (made against the tree as it is) says; the links brought
+    /// are dated now. Returns how many links it brought.
+    qint64 applyReplace(ReplacePlan plan);
+    /// The imported links the tree lacks added, dated now, as copies of their own; returns
+    /// how many.
+    qint64 applyMerge(std::vector<LinkItem> imported);
+    /// What every import does last: the tree saved, the notes it brought announced.
+    void finishImport(const std::vector<LinkItem>& added);
     /// The settings half of an import: slots, widget blocks, order, general settings.
     qint64 applyImportedSettings(const ExportData& document, ImportMode mode);
     /// Writes the backup of a replace import; false (and `error`) when it could not.

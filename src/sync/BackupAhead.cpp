@@ -39,6 +39,7 @@ BackupAhead::BackupAhead(ExportData document)
 
 BackupAhead::BackupAhead(BackupAhead&& other) noexcept
     : m_document(std::move(other.m_document))
+    , m_plan(std::move(other.m_plan))
     , m_progress(std::move(other.m_progress))
     , m_temporaryPath(std::exchange(other.m_temporaryPath, QString()))
 {
@@ -115,10 +116,17 @@ void BackupAhead::write()
     m_temporaryPath = temporary;
 }
 
-std::optional<QString> BackupAhead::keepIfCurrent(const LinkStore& store)
+void BackupAhead::planReplace(std::vector<LinkItem> imported)
+{
+    // Read by the main thread once it has waited for the write.
+    m_plan = ReplacePlan::make(std::move(imported), m_document.links);
+}
+
+std::optional<QString> BackupAhead::keepIfCurrent(const LinkStore& store, std::optional<ReplacePlan>* plan)
 {
     waitForWrite();
-    if (m_temporaryPath.isEmpty()) {
+    const bool planWanted = plan && m_plan;
+    if (m_temporaryPath.isEmpty() && !planWanted) {
         return std::nullopt;
     }
     // The same tree and settings: the top level is compared by value, the member lists by
@@ -126,7 +134,15 @@ std::optional<QString> BackupAhead::keepIfCurrent(const LinkStore& store)
     ExportData now = store.unencodedExport();
     now.exportDate = m_document.exportDate;
     if (!(now == m_document)) {
-        backupAheadLog.info("Sauvegarde écrite d'avance périmée : écrite de nouveau");
+        if (!m_temporaryPath.isEmpty()) {
+            backupAheadLog.info("Sauvegarde écrite d'avance périmée : écrite de nouveau");
+        }
+        return std::nullopt;
+    }
+    if (planWanted) {
+        *plan = std::exchange(m_plan, std::nullopt);
+    }
+    if (m_temporaryPath.isEmpty()) {
         return std::nullopt;
     }
     const QString path = LinkStore::backupFolder() + QLatin1Char('/') + LinkStore::backupNameNow();

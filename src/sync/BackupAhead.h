@@ -1,6 +1,7 @@
 #pragma once
 
 #include "sync/ExportData.h"
+#include "sync/ReplacePlan.h"
 
 #include <QString>
 
@@ -15,8 +16,9 @@ class LinkStore;
 /// The backup a replace import writes of the tree it replaces, written ahead while the
 /// file is read and while the user is asked: `take` holds the state (main thread, cheap),
 /// `write` encodes it into a hidden temporary file in the backup folder (any thread), and a
-/// replace that finds the store as it was only names that file (`keepIfCurrent`). Whatever
-/// is not kept is removed by `discard`, or when the object goes.
+/// replace that finds the store as it was only names that file (`keepIfCurrent`). What the
+/// replace does to that tree is worked out beside it (`planReplace`). Whatever is not kept
+/// is removed by `discard`, or when the object goes.
 class BackupAhead final
 {
 public:
@@ -38,11 +40,16 @@ public:
     /// Encodes the state taken and writes it to a temporary file in the backup folder (for
     /// this user alone, on disk before this returns). Any thread; once.
     void write();
+    /// Works out the replace of the tree taken by `imported` (`ReplacePlan`), for
+    /// `keepIfCurrent` to hand over. Any thread, before the expected write has ended.
+    void planReplace(std::vector<LinkItem> imported);
 
     /// When `store` still holds what was taken and the file was written, gives the file its
     /// backup name and returns its path; none otherwise (the caller writes a backup anew).
-    /// A write still running is waited for: a user answers later than it ends. Main thread.
-    std::optional<QString> keepIfCurrent(const LinkStore& store);
+    /// When `store` holds what was taken, `plan` (if given) gets the replace worked out, if
+    /// any. A write still running is waited for: a user answers later than it ends. Main
+    /// thread.
+    std::optional<QString> keepIfCurrent(const LinkStore& store, std::optional<ReplacePlan>* plan = nullptr);
 
     /// Removes the file `write` made unless `keepIfCurrent` kept it, once a write still
     /// running has ended. Main thread.
@@ -64,6 +71,7 @@ private:
     };
 
     ExportData m_document;
+    std::optional<ReplacePlan> m_plan;
     std::unique_ptr<Progress> m_progress = std::make_unique<Progress>();
     QString m_temporaryPath;
 };

@@ -21,9 +21,13 @@ void read(QObject* context, const LinkStore& store, const QString& path, Done do
         auto prepared = std::make_shared<PreparedImport>(PreparedImport::readFile(path, &parsed));
         // The question waits for the file, only a replace for the backup: the backup is
         // written once the file is read (a file that cannot be imported needs none), while
-        // the user reads the question.
+        // the user reads the question, and what a replace does to the tree is worked out
+        // beside it. The plan takes its own top level: the main thread owns the import's.
         if (prepared->ok()) {
-            Dispatch::backgroundPool().start([backup] { backup->write(); });
+            Dispatch::backgroundPool().start([backup, imported = prepared->links]() mutable {
+                backup->planReplace(std::move(imported));
+                backup->write();
+            });
         } else {
             backup->endWrite();
         }

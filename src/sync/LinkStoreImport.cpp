@@ -13,8 +13,7 @@
 #include "sync/ImportValidation.h"
 #include "sync/BackupAhead.h"
 #include "sync/PreparedImport.h"
-
-#include <QHash>
+#include "sync/ReplacePlan.h"
 
 namespace marbletray {
 namespace {
@@ -43,24 +42,6 @@ void freshIdentities(std::vector<LinkItem>& links, QSet<QString>& taken)
         taken.insert(link.stableId);
         if (link.children) {
             freshIdentities(link.children->edit(), taken);
-        }
-    }
-}
-
-// A replace import brings the tree's own links back without their favicons (export files
-// carry none): a link of the same id and address keeps the icon it had, as the favicon cache
-// on disk would give it at the next start, instead of fetching every icon again.
-void keepFavicons(std::vector<LinkItem>& links, const QHash<QUuid, const LinkItem*>& current)
-{
-    for (LinkItem& link : links) {
-        if (link.type == LinkType::Url && !link.faviconData) {
-            const LinkItem* before = current.value(link.id);
-            if (before && before->type == LinkType::Url && before->path == link.path && before->faviconData) {
-                link.faviconData = before->faviconData;
-            }
-        }
-        if (link.children) {
-            keepFavicons(link.children->edit(), current);
         }
     }
 }
@@ -134,14 +115,21 @@ std::optional<LinkStore::ImportResult> LinkStore::importPrepared(PreparedImport 
 
     ImportResult result;
     result.skippedCount = prepared.skippedCount;
-    if (mode == ImportMode::Replace && !(ahead && ahead->keepIfCurrent(*this))) {
-        QString backupError;
-        if (!writeBackup(&backupError)) {
-            linkStoreImportLog.error("Import annulé : sauvegarde impossible — %{public}s", backupError);
-            return failWith(backupError);
+    if (mode == ImportMode::Replace) {
+        // The replace worked out ahead holds while the tree is the one it was worked out on.
+        std::optional<ReplacePlan> plan;
+        if (!(ahead && ahead->keepIfCurrent(*this, &plan))) {
+            QString backupError;
+            if (!writeBackup(&backupError)) {
+                linkStoreImportLog.error("Import annulé : sauvegarde impossible — %{public}s", backupError);
+                return failWith(backupError);
+            }
         }
+        result.importedCount =
+            applyReplace(plan ? std::move(*plan) : ReplacePlan::make(std::move(prepared.links), m_links));
+    } else {
+        result.importedCount = applyMerge(std::move(prepared.links));
     }
-    result.importedCount = applyImport(std::move(prepared.links), mode, &prepared.stableIds);
     if (document) {
         result.hasVersionMismatch = document->version > ExportData::currentVersion;
         result.briskLaunchImported = applyImportedSettings(*document, mode);
@@ -156,57 +144,57 @@ std::optional<LinkStore::ImportResult> LinkStore::importPrepared(PreparedImport 
     return result;
 }
 
-qint64 LinkStore::applyImport(std::vector<LinkItem> imported, ImportMode mode, const QSet<QString>* importedIds)
+qint64 LinkStore::applyReplace(ReplacePlan plan)
 {
     // Imported links restore: dated now, they outlive the tombstones a sync file still
     // carries for them, and their own tombstones go.
     const QDateTime date = now();
-    stamp(imported, date);
-
-    std::vector<LinkItem> added;
-    qint64 count = 0;
-    if (mode == ImportMode::Replace) {
-        QHash<QUuid, const LinkItem*> current;
-        forEachNode(m_links, [&current](const LinkItem& node) {
-            if (node.faviconData) {
-                current.insert(node.id, &node);
-            }
-        });
-        keepFavicons(imported, current);
-        const QSet<QString> collected = importedIds ? QSet<QString>() : collectAllStableIds(imported);
-        const QSet<QString>& ids = importedIds ? *importedIds : collected;
-        forEachNode(m_links, [&](const LinkItem& node) {
-            if (!ids.contains(node.stableId)) {
-                m_deletedTombstones[node.stableId] = date;
-            }
-        });
-        for (const QString& id : ids) {
-            m_deletedTombstones.erase(id);
-        }
-        saveTombstones();
-        count = countAllLinks(imported);
-        added = imported;
-        setLinks(std::move(imported));
-    } else {
-        added = filterNewLinks(imported, m_links);
-        QSet<QString> taken = collectAllStableIds(m_links);
-        freshIdentities(added, taken);
-        for (const QString& id : collectAllStableIds(added)) {
-            m_deletedTombstones.erase(id);
-        }
-        saveTombstones();
-        count = countAllLinks(added);
-        std::vector<LinkItem> tree = m_links;
-        tree.insert(tree.end(), added.begin(), added.end());
-        setLinks(std::move(tree));
+    stamp(plan.links, date);
+    for (const QString& id : std::as_const(plan.dropped)) {
+        m_deletedTombstones[id] = date;
     }
+    if (m_deletedTombstones.size() < size_t(plan.importedIds.size())) {
+        std::erase_if(m_deletedTombstones,
+                      [&plan](const auto& tombstone) { return plan.importedIds.contains(tombstone.first); });
+    } else {
+        for (const QString& id : std::as_const(plan.importedIds)) {
+            m_deletedTombstones.erase(id);
+        }
+    }
+    saveTombstones();
+    const qint64 count = countAllLinks(plan.links);
+    std::vector<LinkItem> added = plan.links;
+    setLinks(std::move(plan.links));
+    finishImport(added);
+    return count;
+}
+
+qint64 LinkStore::applyMerge(std::vector<LinkItem> imported)
+{
+    stamp(imported, now());
+    std::vector<LinkItem> added = filterNewLinks(imported, m_links);
+    QSet<QString> taken = collectAllStableIds(m_links);
+    freshIdentities(added, taken);
+    for (const QString& id : collectAllStableIds(added)) {
+        m_deletedTombstones.erase(id);
+    }
+    saveTombstones();
+    const qint64 count = countAllLinks(added);
+    std::vector<LinkItem> tree = m_links;
+    tree.insert(tree.end(), added.begin(), added.end());
+    setLinks(std::move(tree));
+    finishImport(added);
+    return count;
+}
+
+void LinkStore::finishImport(const std::vector<LinkItem>& added)
+{
     saveLinks(true);
     forEachNode(added, [](const LinkItem& node) {
         if (node.type == LinkType::Note) {
             Q_EMIT AppEvents::instance().noteContentDidChange(node.id, QUuid());
         }
     });
-    return count;
 }
 
 qint64 LinkStore::applyImportedSettings(const ExportData& document, ImportMode mode)

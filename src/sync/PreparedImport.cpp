@@ -1,7 +1,6 @@
 #include "sync/PreparedImport.h"
 
 #include "model/LinkListReader.h"
-#include "model/LinkStore.h"
 #include "model/LocalLinks.h"
 #include "platform/ParallelChunks.h"
 #include "platform/files/HomeDirectory.h"
@@ -71,7 +70,6 @@ void decode(const nlohmann::ordered_json& json, PreparedImport& prepared)
             ++prepared.skippedCount;
         }
     }
-    prepared.stableIds = LinkStore::collectAllStableIds(prepared.links);
 }
 
 } // namespace

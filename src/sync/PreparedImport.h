@@ -5,7 +5,6 @@
 #include "sync/ExportData.h"
 
 #include <QByteArray>
-#include <QSet>
 #include <QString>
 
 #include <optional>
@@ -29,8 +28,6 @@ struct PreparedImport
     std::optional<ExportData> document;
     /// The top-level links the validator accepts, ready for the tree.
     std::vector<LinkItem> links;
-    /// Every `stableId` of `links`, at any depth.
-    QSet<QString> stableIds;
     /// Top-level links the validator refused.
     qint64 skippedCount = 0;
     /// What the tree cannot hold: kept aside before the import changes anything.

@@ -21,6 +21,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <functional>
 #include <thread>
 
 namespace marbletray {
@@ -345,6 +346,70 @@ TEST_F(LinkStoreImportTest, AReplaceKeepsTheFaviconsOfTheLinksItBringsBack)
     ASSERT_EQ(store.links()[0].children->size(), 1u);
     EXPECT_EQ(store.links()[0].children->front().faviconData, QByteArray("icon of kept.org"));
     EXPECT_FALSE(store.links()[1].faviconData);
+}
+
+// What a replace does to the tree is worked out while the user is asked: it holds only while
+// the store holds the tree it was worked out on. A tree changed meanwhile is replaced as if
+// nothing had been worked out.
+TEST_F(LinkStoreImportTest, AReplaceWorkedOutAheadHoldsOnlyForTheTreeItWasWorkedOutOn)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(const LinkItem& group, const LinkItem& gone)> meanwhile;
+        QByteArray icon;
+        QStringList tombstoned;
+    };
+    const std::vector<Case> cases{
+        {"nothing changed", [](const LinkItem&, const LinkItem&) {}, "icon A", {"gone"}},
+        {"an icon came",
+         [this](const LinkItem& group, const LinkItem& gone) {
+             LinkItem changed = group;
+             changed.children->edit().front().faviconData = QByteArray("icon B");
+             store.setLinks({changed, gone});
+         },
+         "icon B",
+         {"gone"}},
+        {"a link came", [this](const LinkItem&, const LinkItem&) { store.addLink(link(QStringLiteral("late"))); },
+         "icon A",
+         {"gone", "late"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LinkItem kept = link(QStringLiteral("kept"), LinkType::Url, QStringLiteral("https://kept.org"));
+        kept.faviconData = QByteArray("icon A");
+        LinkItem group = link(QStringLiteral("group"), LinkType::Group, QString());
+        group.children = std::vector<LinkItem>{kept};
+        const LinkItem gone = link(QStringLiteral("gone"));
+        const LinkItem back = link(QStringLiteral("back"));
+        store.setLinks({group, gone, back});
+        // "back" was deleted once; the file brings it back.
+        store.removeLink(back);
+
+        LinkItem keptInFile = kept;
+        keptInFile.faviconData.reset();
+        LinkItem groupInFile = group;
+        groupInFile.children = std::vector<LinkItem>{keptInFile};
+        PreparedImport prepared = PreparedImport::read(document({groupInFile, back}));
+        BackupAhead ahead = BackupAhead::take(store);
+        ahead.expectWrite();
+        ahead.planReplace(prepared.links);
+        ahead.write();
+        c.meanwhile(group, gone);
+
+        QString error;
+        ASSERT_TRUE(store.importPrepared(std::move(prepared), LinkStore::ImportMode::Replace, &error, &ahead))
+            << error.toStdString();
+        ASSERT_EQ(names(store.links()), (QStringList{"group", "back"}));
+        ASSERT_EQ(store.links()[0].children->size(), 1u);
+        EXPECT_EQ(store.links()[0].children->front().faviconData, c.icon);
+        for (const QString& id : c.tombstoned) {
+            EXPECT_TRUE(store.deletedTombstones().contains(id)) << id.toStdString();
+        }
+        for (const char* id : {"group", "kept", "back"}) {
+            EXPECT_FALSE(store.deletedTombstones().contains(QString::fromLatin1(id))) << id;
+        }
+    }
 }
 
 TEST_F(LinkStoreImportTest, MergeAddsCopiesWithTheirOwnIdentities)
