@@ -47,6 +47,44 @@ bool sameOwnFields(const LinkItem& a, const LinkItem& b)
            sameTreeBytes(a.noteRTFData, b.noteRTFData);
 }
 
+// Every field of `from` into `to`; a field that holds the very data already is left alone,
+// so that a record dated anew (every link a replace brings) costs its dates, not a write to
+// every buffer it shares.
+void assignSharing(LinkItem& to, const LinkItem& from)
+{
+    static_assert(sizeof(LinkItem) == 368, "a field added to LinkItem is assigned here too");
+    const auto set = [](auto& a, const auto& b) {
+        if (a.constData() != b.constData() || a.size() != b.size()) {
+            a = b;
+        }
+    };
+    const auto setOptional = [&set](auto& a, const auto& b) {
+        if (a && b) {
+            set(*a, *b);
+        } else {
+            a = b;
+        }
+    };
+    to.id = from.id;
+    set(to.name, from.name);
+    set(to.path, from.path);
+    to.type = from.type;
+    if (!(to.children && from.children && to.children->sharesWith(*from.children))) {
+        to.children = from.children;
+    }
+    setOptional(to.bookmarkData, from.bookmarkData);
+    setOptional(to.customIconName, from.customIconName);
+    setOptional(to.customIconColor, from.customIconColor);
+    setOptional(to.faviconData, from.faviconData);
+    set(to.stableId, from.stableId);
+    to.createdAt = from.createdAt;
+    to.modifiedAt = from.modifiedAt;
+    setOptional(to.noteContent, from.noteContent);
+    setOptional(to.noteRTFData, from.noteRTFData);
+    to.noteColoredInMenu = from.noteColoredInMenu;
+    to.contentModifiedAt = from.contentModifiedAt;
+}
+
 // Whether `items` is `nodes` with its first element moved to the end.
 bool firstMovedToEnd(const std::vector<LinksTreeModel::Node*>& nodes, size_t oldBegin,
                      const std::vector<LinkItem>& items, size_t newBegin, size_t count)
@@ -489,7 +527,7 @@ bool LinksTreeModel::updateNode(Node* node, const LinkItem& item, bool signal)
         node->favicon.reset();
         m_favicons.remove(item.id);
     }
-    node->record = item;
+    assignSharing(node->record, item);
     if (signal && m_changedNodes) {
         m_changedNodes->push_back(node);
     } else if (signal) {
