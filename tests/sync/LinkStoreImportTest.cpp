@@ -5,7 +5,6 @@
 #include "support/Dates.h"
 #include "support/LinkTrees.h"
 #include "support/TempEnvironment.h"
-#include "support/Waits.h"
 #include "sync/BackupAhead.h"
 #include "sync/ExportCoding.h"
 #include "sync/PreparedImport.h"
@@ -20,7 +19,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <functional>
 #include <thread>
 
@@ -265,17 +263,20 @@ TEST_F(LinkStoreImportTest, AnAnswerGivenWhileTheBackupIsWrittenWaitsForIt)
         SCOPED_TRACE(replace ? "replace" : "cancel");
         BackupAhead ahead = BackupAhead::take(store);
         ahead.expectWrite();
-        // The write starts once this thread is asleep: waiting for it, in the answer.
+        // The write starts once this thread is asleep: waiting for it, in the answer. An
+        // answer that did not wait sleeps all the same, in the join below.
         std::thread writer([&ahead, answering = ::gettid()] {
-            const QString stat = QStringLiteral("/proc/self/task/%1/stat").arg(answering);
+            QFile stat(QStringLiteral("/proc/self/task/%1/stat").arg(answering));
             const auto asleep = [&stat] {
-                QFile file(stat);
-                const QByteArray text = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+                if (!stat.open(QIODevice::ReadOnly)) {
+                    return true;
+                }
+                const QByteArray text = stat.readAll();
+                stat.close();
                 const qsizetype state = text.lastIndexOf(')') + 2; // after "pid (name) "
                 return state > 1 && state < text.size() && text[state] == 'S';
             };
-            const auto limit = std::chrono::steady_clock::now() + std::chrono::milliseconds(test::waitMs);
-            while (!asleep() && std::chrono::steady_clock::now() < limit) {
+            while (!asleep()) {
                 std::this_thread::yield();
             }
             ahead.write();
