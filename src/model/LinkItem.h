@@ -116,6 +116,17 @@ struct LinkItem
 
 size_t qHash(const LinkItem& item, size_t seed = 0);
 
+/// Visits every node of `links` and of their members in pre-order, copying none.
+template <typename Visit> void forEachNode(const std::vector<LinkItem>& links, const Visit& visit)
+{
+    for (const LinkItem& link : links) {
+        visit(link);
+        if (link.children) {
+            forEachNode(link.children->items(), visit);
+        }
+    }
+}
+
 /// Upper-case UUID text without braces (8-4-4-4-12).
 QString uuidString(const QUuid& id);
 /// A new upper-case UUID text.

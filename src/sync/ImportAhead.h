@@ -17,8 +17,9 @@ struct PreparedImport;
 /// An import file read ahead of the question what to do with it: on a worker the file is
 /// read and prepared (`PreparedImport::readFile`); then the backup a replace would need is
 /// written of the tree as it was when the import began, and the replace of that tree worked
-/// out (`BackupAhead`), while the user is asked. `done` gets both on the main thread once the file is prepared, unless `context`
-/// is gone by then (a replace waits for a backup still being written).
+/// out (`BackupAhead`), while the user is asked. `done` gets both on the main thread once
+/// the file is prepared, unless `context` is gone by then (a replace waits for a backup
+/// still being written).
 namespace ImportAhead {
 
 using Done = std::function<void(std::shared_ptr<PreparedImport>, std::shared_ptr<BackupAhead>)>;

@@ -46,17 +46,6 @@ void freshIdentities(std::vector<LinkItem>& links, QSet<QString>& taken)
     }
 }
 
-// Visits every node of a tree in pre-order without copying it.
-template <typename Visit> void forEachNode(const std::vector<LinkItem>& links, const Visit& visit)
-{
-    for (const LinkItem& link : links) {
-        visit(link);
-        if (link.children) {
-            forEachNode(*link.children, visit);
-        }
-    }
-}
-
 } // namespace
 
 // A link that lost a branch for depth lies too deep for import as well: it is skipped and
@@ -153,14 +142,8 @@ qint64 LinkStore::applyReplace(ReplacePlan plan)
     for (const QString& id : std::as_const(plan.dropped)) {
         m_deletedTombstones[id] = date;
     }
-    if (m_deletedTombstones.size() < size_t(plan.importedIds.size())) {
-        std::erase_if(m_deletedTombstones,
-                      [&plan](const auto& tombstone) { return plan.importedIds.contains(tombstone.first); });
-    } else {
-        for (const QString& id : std::as_const(plan.importedIds)) {
-            m_deletedTombstones.erase(id);
-        }
-    }
+    std::erase_if(m_deletedTombstones,
+                  [&plan](const auto& tombstone) { return plan.importedIds.contains(tombstone.first); });
     saveTombstones();
     const qint64 count = countAllLinks(plan.links);
     std::vector<LinkItem> added = plan.links;

@@ -32,33 +32,21 @@ void keepFavicons(std::vector<LinkItem>& links, const QHash<QUuid, const LinkIte
 ReplacePlan ReplacePlan::make(std::vector<LinkItem> imported, const std::vector<LinkItem>& tree)
 {
     QHash<QUuid, const LinkItem*> icons;
-    auto withIcons = [&icons](const std::vector<LinkItem>& list, auto& self) -> void {
-        for (const LinkItem& link : list) {
-            if (link.faviconData) {
-                icons.insert(link.id, &link);
-            }
-            if (link.children) {
-                self(*link.children, self);
-            }
+    forEachNode(tree, [&icons](const LinkItem& link) {
+        if (link.faviconData) {
+            icons.insert(link.id, &link);
         }
-    };
-    withIcons(tree, withIcons);
+    });
 
     ReplacePlan plan;
     keepFavicons(imported, icons);
     plan.links = std::move(imported);
     plan.importedIds = LinkStore::collectAllStableIds(plan.links);
-    auto dropped = [&plan](const std::vector<LinkItem>& list, auto& self) -> void {
-        for (const LinkItem& link : list) {
-            if (!plan.importedIds.contains(link.stableId)) {
-                plan.dropped.append(link.stableId);
-            }
-            if (link.children) {
-                self(*link.children, self);
-            }
+    forEachNode(tree, [&plan](const LinkItem& link) {
+        if (!plan.importedIds.contains(link.stableId)) {
+            plan.dropped.append(link.stableId);
         }
-    };
-    dropped(tree, dropped);
+    });
     return plan;
 }
 

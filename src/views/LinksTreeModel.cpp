@@ -22,10 +22,16 @@ bool isFileKind(const LinkItem& link)
     return link.type == LinkType::File || link.type == LinkType::Folder;
 }
 
+// Whether two texts or byte arrays hold the very same buffer (copies of one another).
+template <typename Buffer> bool sameBuffer(const Buffer& a, const Buffer& b)
+{
+    return a.constData() == b.constData() && a.size() == b.size();
+}
+
 // Copies of the store's records share their bytes: equal buffers need no comparison.
 bool sameTreeBytes(const QByteArray& a, const QByteArray& b)
 {
-    return (a.constData() == b.constData() && a.size() == b.size()) || a == b;
+    return sameBuffer(a, b) || a == b;
 }
 
 bool sameTreeBytes(const std::optional<QByteArray>& a, const std::optional<QByteArray>& b)
@@ -54,7 +60,7 @@ void assignSharing(LinkItem& to, const LinkItem& from)
 {
     static_assert(sizeof(LinkItem) == 368, "a field added to LinkItem is assigned here too");
     const auto set = [](auto& a, const auto& b) {
-        if (a.constData() != b.constData() || a.size() != b.size()) {
+        if (!sameBuffer(a, b)) {
             a = b;
         }
     };
