@@ -339,7 +339,7 @@ private:
     const unsigned char* afterString(const unsigned char* p) const
     {
         for (;;) {
-            const auto* quote = static_cast<const unsigned char*>(std::memchr(p, '"', static_cast<size_t>(m_end - p)));
+            const unsigned char* quote = nextQuote(p);
             if (quote == nullptr) {
                 return nullptr;
             }
@@ -352,6 +352,19 @@ private:
             }
             p = quote + 1;
         }
+    }
+
+    // The first quote from `p`, or null. Most strings are short (keys, names): their first
+    // bytes are looked through here, and only a long one costs a call to memchr.
+    const unsigned char* nextQuote(const unsigned char* p) const
+    {
+        const unsigned char* const near = p + std::min<std::ptrdiff_t>(m_end - p, 32);
+        for (; p != near; ++p) {
+            if (*p == '"') {
+                return p;
+            }
+        }
+        return static_cast<const unsigned char*>(std::memchr(p, '"', static_cast<size_t>(m_end - p)));
     }
 
     // From `p`, just inside an array's opening bracket: the start of each element in
@@ -384,6 +397,13 @@ private:
             case ',':
                 if (level == 0) {
                     starts.push_back(p);
+                }
+                break;
+            case ' ':
+            case '\n':
+                // An indented document: the indentation, eight spaces at a time.
+                while (m_end - p >= 8 && std::memcmp(p, "        ", 8) == 0) {
+                    p += 8;
                 }
                 break;
             default:

@@ -333,9 +333,18 @@ TEST(JsonReaderTest, ALargeListReadInPiecesIsReadAsInOnePass)
         R"({"name": "\\\" three then a quote", "$data": "AAEC\/w==", "none": null})",
         R"(["a", "b\\", "]", {"}": "{"}])",
         R"(12345678901234567890)",
+        // Past the first bytes of a long string, and indentation as an export has it.
+        R"({"long": "forty bytes of text before the quote ->\" ], \\\" {,",
+                    "deep": [
+                                1,
+                                "        "
+                    ]})",
     };
+    // Ends with the number.
+    constexpr int count = 12004;
+    static_assert((count - 1) % std::size(records) == 5);
     QByteArray list = "[\n";
-    for (int i = 0; i < 12000; ++i) {
+    for (int i = 0; i < count; ++i) {
         list += (i > 0 ? ",\n  " : "  ") + records[i % std::size(records)];
     }
     list += "\n]";
@@ -375,9 +384,9 @@ TEST(JsonReaderTest, ALargeListReadInPiecesIsReadAsInOnePass)
     nlohmann::ordered_json read;
     QString error;
     ASSERT_TRUE(JsonReader::read(document, read, error)) << error.toStdString();
-    ASSERT_EQ(read["links"].size(), 12000u);
+    ASSERT_EQ(read["links"].size(), size_t(count));
     EXPECT_EQ(read["links"][1]["name"], "quote \" bracket ] brace }");
-    EXPECT_EQ(read["links"][11999], 12345678901234567890u);
+    EXPECT_EQ(read["links"][count - 1], 12345678901234567890u);
     EXPECT_EQ(std::prev(read.end()).key(), "tail");
 }
 
