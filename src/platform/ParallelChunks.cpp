@@ -93,12 +93,15 @@ void forEach(size_t count, const std::function<void(size_t)>& work)
     }
     const auto run = std::make_shared<Run>(count, work);
     QThreadPool& pool = Dispatch::backgroundPool();
-    // Only threads free now: a task queued behind others would only come when the calling
-    // thread has done its chunk already.
-    for (size_t helper = 1; helper < count; ++helper) {
-        if (!pool.tryStart([run] { takeChunks(*run); })) {
-            break;
-        }
+    size_t helpers = 1;
+    while (helpers < count && pool.tryStart([run] { takeChunks(*run); })) {
+        ++helpers;
+    }
+    // No thread free: this call may be inside a chunk of another, whose threads then come
+    // to the queued helpers as their own chunks end, and take what is left by then.
+    const size_t wanted = std::min(count, size_t(qMax(1, QThread::idealThreadCount())));
+    for (; helpers < wanted; ++helpers) {
+        pool.start([run] { takeChunks(*run); });
     }
     takeChunks(*run);
     {

@@ -162,6 +162,43 @@ TEST(ParallelChunksTest, APoolThreadThatSplitsItsWorkFinishesWhileThePoolIsFull)
     EXPECT_EQ(runs.load(), 6);
 }
 
+TEST(ParallelChunksTest, ThreadsThatComeFreeTakeTheChunksLeft)
+{
+    // A split made while every pool thread is busy (inside another split's chunk, say): the
+    // threads that come free take what the caller has not reached yet.
+    QThreadPool& pool = Dispatch::backgroundPool();
+    std::mutex mutex;
+    std::condition_variable released;
+    bool release = false;
+    std::atomic<int> held{0};
+    for (int i = 0; i < pool.maxThreadCount(); ++i) {
+        pool.start([&] {
+            held.fetch_add(1);
+            std::unique_lock lock(mutex);
+            released.wait(lock, [&release] { return release; });
+        });
+    }
+    ASSERT_TRUE(test::waitFor([&] { return held.load() == pool.maxThreadCount(); }));
+    const Qt::HANDLE caller = QThread::currentThreadId();
+    std::atomic<bool> helped{false};
+    ParallelChunks::forEach(4, [&](size_t chunk) {
+        if (QThread::currentThreadId() != caller) {
+            helped = true;
+        }
+        if (chunk == 0) {
+            // The caller's first chunk frees the pool and waits for a thread to take another.
+            {
+                const std::lock_guard lock(mutex);
+                release = true;
+            }
+            released.notify_all();
+            EXPECT_TRUE(test::waitFor([&helped] { return helped.load(); })) << "no thread came to help";
+        }
+    });
+    pool.waitForDone();
+    EXPECT_TRUE(helped.load());
+}
+
 TEST(ParallelChunksTest, TheFirstChunksExceptionComesBackAfterAllHaveRun)
 {
     std::atomic<int> runs{0};
