@@ -180,9 +180,10 @@ struct Bench
     // The Import button to the question, and the answer to the links editor's next frame.
     Timing importOnce(int pauseMs = answerPauseMs)
     {
-        // What the last import left to free on workers is done before this one: a person
-        // does not import twice within a few milliseconds.
+        // What the last import left to free on workers, and its save, are done before this
+        // one: a person does not import twice within a few milliseconds.
         Dispatch::backgroundPool().waitForDone();
+        Defaults::instance().flush();
         bool finished = false;
         const QMetaObject::Connection done =
             QObject::connect(tab.get(), &SyncSettingsTab::actionFinished, tab.get(), [&finished] { finished = true; });
