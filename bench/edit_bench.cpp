@@ -11,7 +11,8 @@
 //   note     the note editor's save of one typed letter;
 //   delete   the confirmation's Delete button (the link comes back between rounds).
 // Goals: every edit at most 8 ms at 10,000 links (half a 60 Hz frame, so the paint fits the
-// same frame); the figure at 50,000 links at most 1.25 times that at 10,000. A round on
+// same frame); the figure at 50,000 links at most 1.25 times that at 10,000. Each figure is
+// the median of the edits measured, with the 90th percentile beside it. A round on
 // 1,000 links warms the process up first and is not compared. Everything lives in a
 // temporary folder.
 
@@ -37,6 +38,7 @@
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -47,8 +49,8 @@
 
 #include "BenchFakes.h"
 #include "LinksEditorBench.h"
+#include "Samples.h"
 #include "StoreBenchTree.h"
-#include "TimingReporter.h"
 #include "WidgetBench.h"
 
 #include <benchmark/benchmark.h>
@@ -156,6 +158,24 @@ enum class Edit
     Delete,
 };
 
+// Each measured edit's main-thread processor time and wall time, in milliseconds.
+struct EditSamples
+{
+    std::vector<double> cpu;
+    std::vector<double> wall;
+};
+
+std::string sampleKey(const char* edit, int links, bool first)
+{
+    return std::string(edit) + "/" + std::to_string(links) + (first ? "/first" : "/later");
+}
+
+std::map<std::string, EditSamples>& samples()
+{
+    static std::map<std::string, EditSamples> all;
+    return all;
+}
+
 // One edit prepared (untimed) and then carried out (timed by the caller's `timed`); false
 // with a message when the window did not offer it.
 struct Runner
@@ -166,17 +186,28 @@ struct Runner
     int round = 0;
     /// Off for the untimed edit that comes before the later ones.
     bool measuring = true;
+    EditSamples* measured = nullptr;
+    double cpuStart = 0;
+    QElapsedTimer wall{};
 
-    void startClock(benchmark::State& state) const
+    void startClock(benchmark::State& state)
     {
         if (measuring) {
             state.ResumeTiming();
+            cpuStart = bench::threadCpuMs();
+            wall.start();
         }
     }
-    void stopClock(benchmark::State& state) const
+    void stopClock(benchmark::State& state)
     {
         if (measuring) {
+            const double cpu = bench::threadCpuMs() - cpuStart;
+            const double wallMs = double(wall.nsecsElapsed()) / 1e6;
             state.PauseTiming();
+            if (measured) {
+                measured->cpu.push_back(cpu);
+                measured->wall.push_back(wallMs);
+            }
         }
     }
 
@@ -377,17 +408,19 @@ struct Runner
 };
 
 // state.range(0): links; state.range(1): 1 for the first edit after opening the window.
-void runEdit(benchmark::State& state, Edit edit)
+void runEdit(benchmark::State& state, Edit edit, const char* name)
 {
     Bench& b = shared();
     b.useTree(int(state.range(0)));
     const bool first = state.range(1) != 0;
+    EditSamples& measured = samples()[sampleKey(name, int(state.range(0)), first)];
     SettingsView* view = b.open();
     if (!view) {
         state.SkipWithError("no links editor on screen");
         return;
     }
     auto runner = std::make_unique<Runner>(Runner{b, *view, *b.manager->settingsWindow()});
+    runner->measured = &measured;
     // A later edit follows one made already.
     if (!first) {
         runner->measuring = false;
@@ -407,6 +440,7 @@ void runEdit(benchmark::State& state, Edit edit)
             }
             const int round = runner->round;
             runner = std::make_unique<Runner>(Runner{b, *view, *b.manager->settingsWindow(), round});
+            runner->measured = &measured;
         }
         if (!runner->run(edit, state)) {
             break;
@@ -419,23 +453,23 @@ void runEdit(benchmark::State& state, Edit edit)
 
 void BM_Rename(benchmark::State& state)
 {
-    runEdit(state, Edit::Rename);
+    runEdit(state, Edit::Rename, "BM_Rename");
 }
 void BM_KeyboardMove(benchmark::State& state)
 {
-    runEdit(state, Edit::Move);
+    runEdit(state, Edit::Move, "BM_KeyboardMove");
 }
 void BM_Drop(benchmark::State& state)
 {
-    runEdit(state, Edit::Drop);
+    runEdit(state, Edit::Drop, "BM_Drop");
 }
 void BM_NoteSave(benchmark::State& state)
 {
-    runEdit(state, Edit::Note);
+    runEdit(state, Edit::Note, "BM_NoteSave");
 }
 void BM_Delete(benchmark::State& state)
 {
-    runEdit(state, Edit::Delete);
+    runEdit(state, Edit::Delete, "BM_Delete");
 }
 
 constexpr int warmUpLinks = 1'000;
@@ -463,54 +497,42 @@ void registerAll()
     }
 }
 
-class SummaryReporter final : public marbletray::bench::TimingReporter
+class SummaryReporter final : public benchmark::ConsoleReporter
 {
 public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Iteration) {
-                m_cpu[run.benchmark_name()] = run.GetAdjustedCPUTime(); // milliseconds here
-            }
-        }
-        TimingReporter::ReportRuns(runs);
-    }
-
     void Finalize() override
     {
         ConsoleReporter::Finalize();
         std::printf("\nGoals: every edit <= %.1f ms at 10,000 links (main thread, input event to frame "
                     "painted); 50,000 links <= %.2fx the 10,000 figure. Each figure: the main thread's "
-                    "processor time (wall time on this machine in brackets); the 1,000-link round only "
+                    "processor time, the median of the edits measured, with their 90th percentile and "
+                    "(in brackets) the median wall time on this machine; the 1,000-link round only "
                     "warms the process up\n",
                     editGoalMs, growthGoal);
         for (const char* edit : {"BM_Rename", "BM_KeyboardMove", "BM_Drop", "BM_NoteSave", "BM_Delete"}) {
-            for (const int first : {1, 0}) {
-                const auto name = [&](int links) {
-                    return std::string(edit) + "/links:" + std::to_string(links) +
-                           "/first:" + std::to_string(first) + "/iterations:" + std::to_string(first ? 15 : 40) +
-                           "/real_time";
-                };
-                const auto small = m_cpu.find(name(10'000));
-                const auto large = m_cpu.find(name(50'000));
-                if (small == m_cpu.end()) {
+            for (const bool first : {true, false}) {
+                const auto small = samples().find(sampleKey(edit, 10'000, first));
+                const auto large = samples().find(sampleKey(edit, 50'000, first));
+                if (small == samples().end() || small->second.cpu.empty()) {
                     continue;
                 }
-                std::printf("  %-16s %-6s 10k %7.2f ms [%7.2f] (goal <= %.1f) %-6s", edit,
-                            first ? "first" : "later", small->second, m_ms[name(10'000)], editGoalMs,
-                            small->second <= editGoalMs ? "met" : "MISSED");
-                if (large != m_cpu.end() && small->second > 0) {
-                    const double ratio = large->second / small->second;
-                    std::printf("  50k %7.2f ms [%7.2f] = %.2fx (goal <= %.2fx) %s", large->second,
-                                m_ms[name(50'000)], ratio, growthGoal, ratio <= growthGoal ? "met" : "MISSED");
+                const EditSamples& s = small->second;
+                const double median = bench::median(s.cpu);
+                const double high = bench::percentile(s.cpu, 0.9);
+                std::printf("  %-16s %-6s 10k %6.2f ms, 90%% %6.2f [%6.2f] (goal <= %.1f) %-6s", edit,
+                            first ? "first" : "later", median, high, bench::median(s.wall), editGoalMs,
+                            median <= editGoalMs ? "met" : "MISSED");
+                if (large != samples().end() && !large->second.cpu.empty() && median > 0) {
+                    const EditSamples& l = large->second;
+                    const double ratio = bench::median(l.cpu) / median;
+                    std::printf("  50k %6.2f ms, 90%% %6.2f [%6.2f] = %.2fx (goal <= %.2fx) %s", bench::median(l.cpu),
+                                bench::percentile(l.cpu, 0.9), bench::median(l.wall), ratio, growthGoal,
+                                ratio <= growthGoal ? "met" : "MISSED");
                 }
                 std::printf("\n");
             }
         }
     }
-
-private:
-    std::map<std::string, double> m_cpu;
 };
 
 // Qt's notes about what the offscreen platform cannot do (raise, grab) say nothing here.

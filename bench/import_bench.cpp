@@ -14,7 +14,8 @@
 // are printed beside).
 // The first import of a process is measured in child processes of this same run, against
 // the first read and parse of a process (children too: both meet memory the process has
-// not used yet); the later ones here. Goal: an import at most 1.5 times its baseline.
+// not used yet); the later ones here. Goal: an import at most 1.5 times its baseline, both
+// the median of their runs (the slowest import is printed beside).
 // Everything lives in a temporary folder.
 //   import_bench [--benchmark_filter=...]
 
@@ -44,7 +45,7 @@
 #include "BenchFakes.h"
 #include "LinksEditorBench.h"
 #include "StoreBenchTree.h"
-#include "TimingReporter.h"
+#include "Samples.h"
 #include "WidgetBench.h"
 
 #include <benchmark/benchmark.h>
@@ -54,6 +55,7 @@
 #include <cstdio>
 #include <ctime>
 #include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -61,23 +63,21 @@ using namespace marbletray;
 
 namespace {
 
+using bench::median;
+using bench::threadCpuMs;
+
+// Every measured run's wall time, by benchmark: the summary compares medians, which one
+// disturbed run (a page fault storm, the machine busy elsewhere) does not move.
+std::map<std::string, std::vector<double>>& wallMs()
+{
+    static std::map<std::string, std::vector<double>> runs;
+    return runs;
+}
+
 constexpr double ratioGoal = 1.5;
 // A quick reader's answer to the import question.
 constexpr int answerPauseMs = 300;
 constexpr int firstImportProcesses = 5;
-
-double threadCpuMs()
-{
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0 : values[values.size() / 2];
-}
 
 // The file the user picks.
 class ImportChooser final : public FileChooser
@@ -230,6 +230,7 @@ void BM_ImportThroughImportButton(benchmark::State& state)
     for (auto _ : state) {
         const Bench::Timing timing = b.importOnce();
         state.SetIterationTime(timing.wallMs / 1e3);
+        wallMs()["later"].push_back(timing.wallMs);
         cpu.push_back(timing.cpuMs);
     }
     state.counters["main_cpu_ms"] = median(cpu);
@@ -244,7 +245,9 @@ void BM_ImportAnsweredAtOnce(benchmark::State& state)
 {
     Bench& b = shared();
     for (auto _ : state) {
-        state.SetIterationTime(b.importOnce(0).wallMs / 1e3);
+        const double ms = b.importOnce(0).wallMs;
+        state.SetIterationTime(ms / 1e3);
+        wallMs()["atOnce"].push_back(ms);
     }
     if (b.presenter.failed) {
         state.SkipWithError("the import failed");
@@ -255,29 +258,33 @@ BENCHMARK(BM_ImportAnsweredAtOnce)->Unit(benchmark::kMillisecond)->UseManualTime
 // ---- Baselines ------------------------------------------------------------------------
 
 // The file read and parsed with our reader, arrays of `parallelFrom` bytes or more in pieces.
-void readAndParse(benchmark::State& state, qsizetype parallelFrom)
+void readAndParse(benchmark::State& state, qsizetype parallelFrom, const char* name)
 {
     const QString path = shared().chooser.path;
     for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
         const QByteArray bytes = readAll(path);
         nlohmann::ordered_json document;
         QString error;
         benchmark::DoNotOptimize(
             JsonReader::read(bytes, document, error, JsonReader::unlimitedDepth, parallelFrom));
         benchmark::DoNotOptimize(document.size());
+        document = nlohmann::ordered_json();
+        wallMs()[name].push_back(double(timer.nsecsElapsed()) / 1e6);
     }
 }
 
 void BM_Baseline_ReadAndParseOurReader(benchmark::State& state)
 {
-    readAndParse(state, JsonReader::oneThread);
+    readAndParse(state, JsonReader::oneThread, "ourReader");
 }
 BENCHMARK(BM_Baseline_ReadAndParseOurReader)->Unit(benchmark::kMillisecond);
 
 // The read as the import has it: the links list in pieces on several threads.
 void BM_ReadAndParseInPieces(benchmark::State& state)
 {
-    readAndParse(state, JsonReader::parallelArrayBytes);
+    readAndParse(state, JsonReader::parallelArrayBytes, "inPieces");
 }
 BENCHMARK(BM_ReadAndParseInPieces)->Unit(benchmark::kMillisecond);
 
@@ -285,9 +292,13 @@ void BM_Baseline_ReadAndParseNlohmann(benchmark::State& state)
 {
     const QString path = shared().chooser.path;
     for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
         const QByteArray bytes = readAll(path);
         auto json = nlohmann::json::parse(bytes.constData(), bytes.constData() + bytes.size());
         benchmark::DoNotOptimize(json.size());
+        json = nlohmann::json();
+        wallMs()["nlohmann"].push_back(double(timer.nsecsElapsed()) / 1e6);
     }
 }
 BENCHMARK(BM_Baseline_ReadAndParseNlohmann)->Unit(benchmark::kMillisecond);
@@ -298,12 +309,17 @@ void BM_PrepareImportFile(benchmark::State& state)
 {
     const QString path = shared().chooser.path;
     for (auto _ : state) {
-        PreparedImport prepared = PreparedImport::readFile(path);
-        if (!prepared.ok()) {
-            state.SkipWithError("the file did not read");
-            break;
+        QElapsedTimer timer;
+        timer.start();
+        {
+            PreparedImport prepared = PreparedImport::readFile(path);
+            if (!prepared.ok()) {
+                state.SkipWithError("the file did not read");
+                break;
+            }
+            benchmark::DoNotOptimize(prepared.links.size());
         }
-        benchmark::DoNotOptimize(prepared.links.size());
+        wallMs()["prepare"].push_back(double(timer.nsecsElapsed()) / 1e6);
     }
 }
 BENCHMARK(BM_PrepareImportFile)->Unit(benchmark::kMillisecond);
@@ -367,7 +383,7 @@ FirstImport firstOfProcesses(const QString& argument)
     return {median(wall), median(cpu)};
 }
 
-class SummaryReporter final : public bench::TimingReporter
+class SummaryReporter final : public benchmark::ConsoleReporter
 {
 public:
     void ReportRuns(const std::vector<Run>& runs) override
@@ -377,39 +393,38 @@ public:
                 m_mainCpuMs = run.counters.at("main_cpu_ms").value;
             }
         }
-        TimingReporter::ReportRuns(runs);
+        ConsoleReporter::ReportRuns(runs);
     }
 
     void Finalize() override
     {
         ConsoleReporter::Finalize();
-        const char* baselineName = "BM_Baseline_ReadAndParseOurReader";
-        if (!m_ms.contains(baselineName)) {
+        const auto figure = [](const char* name) { return median(wallMs()[name]); };
+        const double baseline = figure("ourReader");
+        if (baseline <= 0) {
             return;
         }
-        const double baseline = m_ms[baselineName];
         std::printf("\nGoals (import at most %.1f times a plain read and parse of the same file, %.2f ms with "
                     "our JSON reader on one thread",
                     ratioGoal, baseline);
-        if (m_ms.contains("BM_ReadAndParseInPieces")) {
-            std::printf(", %.2f ms with its list in pieces", m_ms["BM_ReadAndParseInPieces"]);
+        if (figure("inPieces") > 0) {
+            std::printf(", %.2f ms with its list in pieces", figure("inPieces"));
         }
-        if (m_ms.contains("BM_Baseline_ReadAndParseNlohmann")) {
-            std::printf(", %.2f ms with nlohmann::json", m_ms["BM_Baseline_ReadAndParseNlohmann"]);
+        if (figure("nlohmann") > 0) {
+            std::printf(", %.2f ms with nlohmann::json", figure("nlohmann"));
         }
-        std::printf("):\n");
-        const auto line = [baseline](const char* what, double wallMs, double cpuMs) {
-            const double ratio = wallMs / baseline;
-            std::printf("  %-22s %8.2f ms (main thread's processor %7.2f ms) = %.2fx  %s\n", what, wallMs, cpuMs,
-                        ratio, ratio <= ratioGoal ? "met" : "MISSED");
+        std::printf("; each figure the median of its runs):\n");
+        const auto line = [baseline](const char* what, double ms, double cpuMs, double slowest) {
+            const double ratio = ms / baseline;
+            std::printf("  %-22s %8.2f ms (main thread's processor %7.2f ms; slowest run %.2f ms) = %.2fx  %s\n",
+                        what, ms, cpuMs, slowest, ratio, ratio <= ratioGoal ? "met" : "MISSED");
         };
-        if (m_ms.contains("BM_ImportThroughImportButton/manual_time")) {
-            line("later imports", m_ms["BM_ImportThroughImportButton/manual_time"], m_mainCpuMs);
+        if (figure("later") > 0) {
+            line("later imports", figure("later"), m_mainCpuMs, bench::percentile(wallMs()["later"], 1.0));
         }
-        if (m_ms.contains("BM_ImportAnsweredAtOnce/manual_time")) {
-            const double atOnce = m_ms["BM_ImportAnsweredAtOnce/manual_time"];
+        if (figure("atOnce") > 0) {
             std::printf("  %-22s %8.2f ms = %.2fx (no goal: no person answers before the backup is written)\n",
-                        "answered at once", atOnce, atOnce / baseline);
+                        "answered at once", figure("atOnce"), figure("atOnce") / baseline);
         }
         if (m_first.wallMs > 0 && m_firstParse.wallMs > 0) {
             const double ratio = m_first.wallMs / m_firstParse.wallMs;
@@ -419,9 +434,9 @@ public:
                         ratio <= ratioGoal ? "met" : "MISSED");
         }
         // The worker's share, beside the read and parse it contains (no goal of its own).
-        if (m_ms.contains("BM_PrepareImportFile")) {
-            std::printf("  %-22s %8.2f ms = %.2fx the read and parse\n", "worker's share",
-                        m_ms["BM_PrepareImportFile"], m_ms["BM_PrepareImportFile"] / baseline);
+        if (figure("prepare") > 0) {
+            std::printf("  %-22s %8.2f ms = %.2fx the read and parse\n", "worker's share", figure("prepare"),
+                        figure("prepare") / baseline);
         }
     }
 

@@ -24,6 +24,7 @@
 #include "widgets/CalendarManager.h"
 #include "widgets/ClipboardManager.h"
 
+#include "Samples.h"
 #include "StoreBenchTree.h"
 #include "widgets/NetworkManager.h"
 #include "widgets/SystemInfoManager.h"
@@ -57,6 +58,9 @@
 using namespace marbletray;
 
 namespace {
+
+using bench::median;
+using bench::threadCpuMs;
 
 constexpr double frameGoalMs = 1000.0 / 60.0;
 constexpr double largeGoalMs = 50.0;
@@ -245,14 +249,6 @@ double msSince(const QElapsedTimer& timer)
     return double(timer.nsecsElapsed()) / 1e6;
 }
 
-// Processor time of this thread: on a busy machine it shows what the show itself costs.
-double threadCpuMs()
-{
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
-}
-
 struct Timing
 {
     double wallMs = 0;
@@ -287,12 +283,6 @@ double timeFirstGroup(QMenu* menu)
     timer.start();
     showUntilPainted((*group)->menu(), QPoint(300, 10));
     return msSince(timer);
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0 : values[values.size() / 2];
 }
 
 double residentMiB()
