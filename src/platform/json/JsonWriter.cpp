@@ -77,6 +77,11 @@ QByteArray JsonWriter::take()
     return std::exchange(m_out, QByteArray());
 }
 
+void JsonWriter::reserve(qsizetype bytes)
+{
+    m_out.reserve(bytes);
+}
+
 // Through `tail`: QByteArray's append takes its general insert path, a large share of a
 // record's cost when called for every bracket, comma and key.
 void JsonWriter::raw(std::string_view text)

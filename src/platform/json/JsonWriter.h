@@ -22,6 +22,9 @@ public:
 
     /// The text written so far; the writer is empty afterwards.
     QByteArray take();
+    /// Room for `bytes` of text in all, made at once: a writer that knows about how long its
+    /// text will be grows its buffer no more (each growth of a buffer of megabytes moves it).
+    void reserve(qsizetype bytes);
 
     /// Text that needs no escaping (punctuation, keys known to be plain).
     void raw(std::string_view text);

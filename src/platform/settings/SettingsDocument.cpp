@@ -68,6 +68,8 @@ public:
         return m_out.take();
     }
 
+    void reserve(qsizetype bytes) { m_out.reserve(bytes); }
+
     // `logLeftOut` for the top level, where a left-out value is worth a log line.
     void object(const QVariantMap& map, int depth, bool logLeftOut)
     {
@@ -300,9 +302,10 @@ bool SettingsDocument::isWritableDate(const QDateTime& date)
     return year >= 1 && year <= 9999;
 }
 
-QByteArray SettingsDocument::serialize(const QVariantMap& values)
+QByteArray SettingsDocument::serialize(const QVariantMap& values, qsizetype expectedBytes)
 {
     DocumentWriter writer;
+    writer.reserve(expectedBytes);
     writer.object(values, 0, true);
     return writer.take();
 }

@@ -25,7 +25,8 @@ public:
     static bool isWritableDate(const QDateTime& date);
 
     /// The document's text. Values without a written form are left out (logged at the top level).
-    static QByteArray serialize(const QVariantMap& values);
+    /// `expectedBytes`: about how long the text will be (the last one written, say), if known.
+    static QByteArray serialize(const QVariantMap& values, qsizetype expectedBytes = 0);
 
     /// A value that could not be read, left out of the document.
     struct LeftOut

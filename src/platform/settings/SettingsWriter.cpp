@@ -112,7 +112,9 @@ bool SettingsWriter::write(const QVariantMap& snapshot)
 {
     QVariantMap values = snapshot;
     makeDeferredValues(values);
-    const QByteArray text = SettingsDocument::serialize(values);
+    // About the last text's length, and some: an edit changes a few bytes of it.
+    const QByteArray text = SettingsDocument::serialize(values, m_lastTextBytes + m_lastTextBytes / 16);
+    m_lastTextBytes = text.size();
     // Qt's own SHA-256: the writer is often the first to hash, and OpenSSL's would load for it.
     const QByteArray digest = QCryptographicHash::hash(text, QCryptographicHash::Sha256);
     if (digest == m_writtenDigest) {

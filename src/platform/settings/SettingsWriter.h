@@ -67,6 +67,8 @@ private:
     /// The SHA-256 of the last successful write (writer thread only): the text itself is
     /// megabytes with a large tree, kept beside the tree and its encoding for nothing else.
     QByteArray m_writtenDigest;
+    // The length of the last document made: the next one is about as long.
+    qsizetype m_lastTextBytes = 0;
     std::thread m_thread;
 };
 

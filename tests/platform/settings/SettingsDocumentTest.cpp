@@ -206,6 +206,10 @@ TEST_P(SettingsDocumentWriterTest, WriterMatchesTheTreeDumpByteForByte)
     const QByteArray expected = treeSerialize(values);
     ASSERT_EQ(written.size(), expected.size());
     EXPECT_TRUE(written == expected) << written.left(2000).toStdString();
+    // The same text whatever length was expected of it.
+    for (const qsizetype expectedBytes : {qsizetype(1), written.size() / 2, written.size(), written.size() * 2}) {
+        EXPECT_EQ(SettingsDocument::serialize(values, expectedBytes), written) << expectedBytes;
+    }
 
     // And the reader takes back what was written.
     QVariantMap back;
