@@ -9,9 +9,10 @@
 // a person's does (the question's event loop runs meanwhile, and the backup a replace needs
 // is written); an answer given the instant the question is asked, when a replace still
 // waits for that backup, is printed beside. The baseline, in the same run: the same file
-// read and parsed with our JSON reader on one thread, a plain parse (the import reads a long
-// links list in pieces on several threads; that read, and nlohmann's parse of the same bytes,
-// are printed beside).
+// read and parsed with our JSON reader on one thread, a plain parse, once between every two
+// imports so that both meet the machine as it is then (the same in a run of its own, the
+// import's read of a long links list in pieces on several threads, and nlohmann's parse of
+// the same bytes are printed beside).
 // The first import of a process is measured in child processes of this same run, against
 // the first read and parse of a process (children too: both meet memory the process has
 // not used yet); the later ones here. Goal: an import at most 1.5 times its baseline, both
@@ -221,6 +222,20 @@ QByteArray readAll(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// The file read and parsed with our reader, the parsed document freed: its wall time in ms.
+double readAndParseOnce(const QString& path, qsizetype parallelFrom)
+{
+    QElapsedTimer timer;
+    timer.start();
+    const QByteArray bytes = readAll(path);
+    nlohmann::ordered_json document;
+    QString error;
+    benchmark::DoNotOptimize(JsonReader::read(bytes, document, error, JsonReader::unlimitedDepth, parallelFrom));
+    benchmark::DoNotOptimize(document.size());
+    document = nlohmann::ordered_json();
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
 // ---- Import ---------------------------------------------------------------------------
 
 void BM_ImportThroughImportButton(benchmark::State& state)
@@ -228,6 +243,10 @@ void BM_ImportThroughImportButton(benchmark::State& state)
     Bench& b = shared();
     std::vector<double> cpu;
     for (auto _ : state) {
+        // The baseline between imports, untimed here: both meet the machine as it is then.
+        state.PauseTiming();
+        wallMs()["besideImports"].push_back(readAndParseOnce(b.chooser.path, JsonReader::oneThread));
+        state.ResumeTiming();
         const Bench::Timing timing = b.importOnce();
         state.SetIterationTime(timing.wallMs / 1e3);
         wallMs()["later"].push_back(timing.wallMs);
@@ -262,16 +281,7 @@ void readAndParse(benchmark::State& state, qsizetype parallelFrom, const char* n
 {
     const QString path = shared().chooser.path;
     for (auto _ : state) {
-        QElapsedTimer timer;
-        timer.start();
-        const QByteArray bytes = readAll(path);
-        nlohmann::ordered_json document;
-        QString error;
-        benchmark::DoNotOptimize(
-            JsonReader::read(bytes, document, error, JsonReader::unlimitedDepth, parallelFrom));
-        benchmark::DoNotOptimize(document.size());
-        document = nlohmann::ordered_json();
-        wallMs()[name].push_back(double(timer.nsecsElapsed()) / 1e6);
+        wallMs()[name].push_back(readAndParseOnce(path, parallelFrom));
     }
 }
 
@@ -400,13 +410,14 @@ public:
     {
         ConsoleReporter::Finalize();
         const auto figure = [](const char* name) { return median(wallMs()[name]); };
-        const double baseline = figure("ourReader");
+        // Read between the imports, the baseline meets the machine as they do.
+        const double baseline = figure(figure("besideImports") > 0 ? "besideImports" : "ourReader");
         if (baseline <= 0) {
             return;
         }
         std::printf("\nGoals (import at most %.1f times a plain read and parse of the same file, %.2f ms with "
-                    "our JSON reader on one thread",
-                    ratioGoal, baseline);
+                    "our JSON reader on one thread, read between the imports; %.2f ms in a run of its own",
+                    ratioGoal, baseline, figure("ourReader"));
         if (figure("inPieces") > 0) {
             std::printf(", %.2f ms with its list in pieces", figure("inPieces"));
         }
