@@ -474,24 +474,33 @@ void BM_Delete(benchmark::State& state)
 
 constexpr int warmUpLinks = 1'000;
 
-// Registered tree size by tree size: a warm-up round on 1,000 links first, so that what the
-// process meets once (fonts, styles, icon and glyph caches, the allocator's first pages)
-// falls on neither measured size; then every 10,000 round, then the 50,000 rounds.
+// A warm-up round on 1,000 links first, so that what the process meets once (fonts, styles,
+// icon and glyph caches, the allocator's first pages) falls on neither measured size. Then
+// each edit at 10,000 links right before the same edit at 50,000: the two compared figures
+// are taken one after the other, not minutes apart, as this machine's speed drifts.
 void registerAll()
 {
     const std::pair<const char*, void (*)(benchmark::State&)> edits[] = {
         {"BM_Rename", BM_Rename},   {"BM_KeyboardMove", BM_KeyboardMove}, {"BM_Drop", BM_Drop},
         {"BM_NoteSave", BM_NoteSave}, {"BM_Delete", BM_Delete},
     };
-    for (const int links : {warmUpLinks, 10'000, 50'000}) {
-        for (const auto& [name, function] : edits) {
-            for (const int first : {1, 0}) {
-                benchmark::RegisterBenchmark(name, function)
-                    ->ArgNames({"links", "first"})
-                    ->Args({links, first})
-                    ->Iterations(links == warmUpLinks ? 3 : first ? 15 : 40)
-                    ->Unit(benchmark::kMillisecond)
-                    ->UseRealTime();
+    const auto add = [](const char* name, void (*function)(benchmark::State&), int links, int first) {
+        benchmark::RegisterBenchmark(name, function)
+            ->ArgNames({"links", "first"})
+            ->Args({links, first})
+            ->Iterations(links == warmUpLinks ? 3 : first ? 15 : 40)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
+    };
+    for (const auto& [name, function] : edits) {
+        for (const int first : {1, 0}) {
+            add(name, function, warmUpLinks, first);
+        }
+    }
+    for (const auto& [name, function] : edits) {
+        for (const int first : {1, 0}) {
+            for (const int links : {10'000, 50'000}) {
+                add(name, function, links, first);
             }
         }
     }
