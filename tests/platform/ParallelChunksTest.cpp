@@ -96,22 +96,32 @@ public:
         m_threads = pool.maxThreadCount();
         for (int i = 0; i < m_threads; ++i) {
             pool.start([this] {
-                m_started.fetch_add(1);
                 std::unique_lock lock(m_mutex);
+                m_started.fetch_add(1);
+                m_released.notify_all();
                 m_released.wait(lock, [this] { return m_release; });
             });
         }
     }
     ~PoolBlocker()
     {
+        release();
+        Dispatch::backgroundPool().waitForDone();
+    }
+    bool allBusy() const { return m_started.load() == m_threads; }
+    void waitUntilAllBusy()
+    {
+        std::unique_lock lock(m_mutex);
+        m_released.wait(lock, [this] { return allBusy(); });
+    }
+    void release()
+    {
         {
             const std::lock_guard lock(m_mutex);
             m_release = true;
         }
         m_released.notify_all();
-        Dispatch::backgroundPool().waitForDone();
     }
-    bool allBusy() const { return m_started.load() == m_threads; }
 
 private:
     int m_threads = 0;
@@ -166,19 +176,8 @@ TEST(ParallelChunksTest, ThreadsThatComeFreeTakeTheChunksLeft)
 {
     // A split made while every pool thread is busy (inside another split's chunk, say): the
     // threads that come free take what the caller has not reached yet.
-    QThreadPool& pool = Dispatch::backgroundPool();
-    std::mutex mutex;
-    std::condition_variable released;
-    bool release = false;
-    std::atomic<int> held{0};
-    for (int i = 0; i < pool.maxThreadCount(); ++i) {
-        pool.start([&] {
-            held.fetch_add(1);
-            std::unique_lock lock(mutex);
-            released.wait(lock, [&release] { return release; });
-        });
-    }
-    ASSERT_TRUE(test::waitFor([&] { return held.load() == pool.maxThreadCount(); }));
+    PoolBlocker blocker;
+    blocker.waitUntilAllBusy();
     const Qt::HANDLE caller = QThread::currentThreadId();
     std::atomic<bool> helped{false};
     ParallelChunks::forEach(4, [&](size_t chunk) {
@@ -186,17 +185,13 @@ TEST(ParallelChunksTest, ThreadsThatComeFreeTakeTheChunksLeft)
             helped = true;
         }
         if (chunk == 0) {
-            // The caller's first chunk frees the pool and waits for a thread to take another.
-            {
-                const std::lock_guard lock(mutex);
-                release = true;
-            }
-            released.notify_all();
-            EXPECT_TRUE(test::waitFor([&helped] { return helped.load(); })) << "no thread came to help";
+            // The caller's first chunk frees the pool and waits for all it runs to end: the
+            // helpers queued for this split among them, if any were.
+            blocker.release();
+            Dispatch::backgroundPool().waitForDone();
         }
     });
-    pool.waitForDone();
-    EXPECT_TRUE(helped.load());
+    EXPECT_TRUE(helped.load()) << "no thread came to help";
 }
 
 TEST(ParallelChunksTest, TheFirstChunksExceptionComesBackAfterAllHaveRun)
