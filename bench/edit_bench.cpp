@@ -58,6 +58,7 @@
 #include <cstdio>
 #include <map>
 #include <string>
+#include <utility>
 #include <memory>
 
 using namespace marbletray;
@@ -451,26 +452,11 @@ void runEdit(benchmark::State& state, Edit edit, const char* name)
     b.closeSettings();
 }
 
-void BM_Rename(benchmark::State& state)
-{
-    runEdit(state, Edit::Rename, "BM_Rename");
-}
-void BM_KeyboardMove(benchmark::State& state)
-{
-    runEdit(state, Edit::Move, "BM_KeyboardMove");
-}
-void BM_Drop(benchmark::State& state)
-{
-    runEdit(state, Edit::Drop, "BM_Drop");
-}
-void BM_NoteSave(benchmark::State& state)
-{
-    runEdit(state, Edit::Note, "BM_NoteSave");
-}
-void BM_Delete(benchmark::State& state)
-{
-    runEdit(state, Edit::Delete, "BM_Delete");
-}
+// Every edit measured, under its benchmark's name.
+constexpr std::pair<const char*, Edit> edits[] = {
+    {"BM_Rename", Edit::Rename}, {"BM_KeyboardMove", Edit::Move}, {"BM_Drop", Edit::Drop},
+    {"BM_NoteSave", Edit::Note}, {"BM_Delete", Edit::Delete},
+};
 
 constexpr int warmUpLinks = 1'000;
 
@@ -480,27 +466,23 @@ constexpr int warmUpLinks = 1'000;
 // are taken one after the other, not minutes apart, as this machine's speed drifts.
 void registerAll()
 {
-    const std::pair<const char*, void (*)(benchmark::State&)> edits[] = {
-        {"BM_Rename", BM_Rename},   {"BM_KeyboardMove", BM_KeyboardMove}, {"BM_Drop", BM_Drop},
-        {"BM_NoteSave", BM_NoteSave}, {"BM_Delete", BM_Delete},
-    };
-    const auto add = [](const char* name, void (*function)(benchmark::State&), int links, int first) {
-        benchmark::RegisterBenchmark(name, function)
+    const auto add = [](const char* name, Edit edit, int links, int first) {
+        benchmark::RegisterBenchmark(name, runEdit, edit, name)
             ->ArgNames({"links", "first"})
             ->Args({links, first})
             ->Iterations(links == warmUpLinks ? 3 : first ? 15 : 40)
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime();
     };
-    for (const auto& [name, function] : edits) {
+    for (const auto& [name, edit] : edits) {
         for (const int first : {1, 0}) {
-            add(name, function, warmUpLinks, first);
+            add(name, edit, warmUpLinks, first);
         }
     }
-    for (const auto& [name, function] : edits) {
+    for (const auto& [name, edit] : edits) {
         for (const int first : {1, 0}) {
             for (const int links : {10'000, 50'000}) {
-                add(name, function, links, first);
+                add(name, edit, links, first);
             }
         }
     }
@@ -518,7 +500,7 @@ public:
                     "(in brackets) the median wall time on this machine; the 1,000-link round only "
                     "warms the process up\n",
                     editGoalMs, growthGoal);
-        for (const char* edit : {"BM_Rename", "BM_KeyboardMove", "BM_Drop", "BM_NoteSave", "BM_Delete"}) {
+        for (const auto& [edit, kind] : edits) {
             for (const bool first : {true, false}) {
                 const auto small = samples().find(sampleKey(edit, 10'000, first));
                 const auto large = samples().find(sampleKey(edit, 50'000, first));
