@@ -13,8 +13,9 @@
 // Goals: every edit at most 8 ms at 10,000 links (half a 60 Hz frame, so the paint fits the
 // same frame); the figure at 50,000 links at most 1.25 times that at 10,000. Each figure is
 // the median of the edits measured, with the 90th percentile beside it. A round on
-// 1,000 links warms the process up first and is not compared. Everything lives in a
-// temporary folder.
+// 1,000 links warms the process up first and is not compared. Qt's own relayout of every
+// row, which its tree view does after any removal, is timed alone and printed beside the
+// delete. Everything lives in a temporary folder.
 
 #include "app/MenuBarManager.h"
 #include "capture/BriskNoteEditorView.h"
@@ -408,6 +409,28 @@ struct Runner
     }
 };
 
+std::string relayoutKey(int links)
+{
+    return "relayout/" + std::to_string(links);
+}
+
+// Qt's tree view lays every row out again after a removal of any row (its row records are
+// cleared), so that share of a delete grows with the tree whatever the model does. Timed
+// alone here, it is printed beside the delete's figures.
+void measureRelayout(SettingsView& view, int links)
+{
+    LinksTreeView* tree = view.tree();
+    if (!tree) {
+        return;
+    }
+    std::vector<double>& cpu = samples()[relayoutKey(links)].cpu;
+    for (int i = 0; i < 40; ++i) {
+        const double start = bench::threadCpuMs();
+        tree->doItemsLayout();
+        cpu.push_back(bench::threadCpuMs() - start);
+    }
+}
+
 // state.range(0): links; state.range(1): 1 for the first edit after opening the window.
 void runEdit(benchmark::State& state, Edit edit, const char* name)
 {
@@ -448,6 +471,9 @@ void runEdit(benchmark::State& state, Edit edit, const char* name)
         }
         Defaults::instance().flush(); // the writer's share, off the main thread
         state.ResumeTiming();
+    }
+    if (edit == Edit::Delete && !first) {
+        measureRelayout(*view, int(state.range(0)));
     }
     b.closeSettings();
 }
@@ -522,6 +548,21 @@ public:
                 }
                 std::printf("\n");
             }
+        }
+        const auto small = samples().find(relayoutKey(10'000));
+        const auto large = samples().find(relayoutKey(50'000));
+        const auto deleted = samples().find(sampleKey("BM_Delete", 10'000, false));
+        const auto deletedLarge = samples().find(sampleKey("BM_Delete", 50'000, false));
+        if (small != samples().end() && large != samples().end() && deleted != samples().end() &&
+            deletedLarge != samples().end()) {
+            const double qtSmall = bench::median(small->second.cpu);
+            const double qtLarge = bench::median(large->second.cpu);
+            const double rest = bench::median(deleted->second.cpu) - qtSmall;
+            const double restLarge = bench::median(deletedLarge->second.cpu) - qtLarge;
+            std::printf(
+                "  Qt's relayout of every row, which its view does after any removal, timed alone: "
+                "10k %.2f ms, 50k %.2f ms; the later delete less it: 10k %.2f ms, 50k %.2f ms = %.2fx\n",
+                qtSmall, qtLarge, rest, restLarge, rest > 0 ? restLarge / rest : 0.0);
         }
     }
 };
