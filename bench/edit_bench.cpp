@@ -204,7 +204,7 @@ struct Runner
     {
         if (measuring) {
             const double cpu = bench::threadCpuMs() - cpuStart;
-            const double wallMs = double(wall.nsecsElapsed()) / 1e6;
+            const double wallMs = bench::msSince(wall);
             state.PauseTiming();
             if (measured) {
                 measured->cpu.push_back(cpu);

@@ -65,6 +65,7 @@ using namespace marbletray;
 namespace {
 
 using bench::median;
+using bench::msSince;
 using bench::threadCpuMs;
 
 // Every measured run's wall time, by benchmark: the summary compares medians, which one
@@ -192,8 +193,8 @@ struct Bench
         Timing asked;
         Timing answered;
         presenter.pauseMs = pauseMs;
-        presenter.asked = [&] { asked = {double(timer.nsecsElapsed()) / 1e6, threadCpuMs()}; };
-        presenter.answered = [&] { answered = {double(timer.nsecsElapsed()) / 1e6, threadCpuMs()}; };
+        presenter.asked = [&] { asked = {msSince(timer), threadCpuMs()}; };
+        presenter.answered = [&] { answered = {msSince(timer), threadCpuMs()}; };
         const double cpuStart = threadCpuMs();
         timer.start();
         tab->importFile();
@@ -203,7 +204,7 @@ struct Bench
         if (editor) {
             bench::paintNextFrame(*editor);
         }
-        const double wallMs = double(timer.nsecsElapsed()) / 1e6;
+        const double wallMs = msSince(timer);
         const double cpuMs = threadCpuMs();
         QObject::disconnect(done);
         return {asked.wallMs + (wallMs - answered.wallMs), (asked.cpuMs - cpuStart) + (cpuMs - answered.cpuMs)};
@@ -233,7 +234,7 @@ double readAndParseOnce(const QString& path, qsizetype parallelFrom)
     benchmark::DoNotOptimize(JsonReader::read(bytes, document, error, JsonReader::unlimitedDepth, parallelFrom));
     benchmark::DoNotOptimize(document.size());
     document = nlohmann::ordered_json();
-    return double(timer.nsecsElapsed()) / 1e6;
+    return msSince(timer);
 }
 
 // ---- Import ---------------------------------------------------------------------------
@@ -308,7 +309,7 @@ void BM_Baseline_ReadAndParseNlohmann(benchmark::State& state)
         auto json = nlohmann::json::parse(bytes.constData(), bytes.constData() + bytes.size());
         benchmark::DoNotOptimize(json.size());
         json = nlohmann::json();
-        wallMs()["nlohmann"].push_back(double(timer.nsecsElapsed()) / 1e6);
+        wallMs()["nlohmann"].push_back(msSince(timer));
     }
 }
 BENCHMARK(BM_Baseline_ReadAndParseNlohmann)->Unit(benchmark::kMillisecond);
@@ -329,7 +330,7 @@ void BM_PrepareImportFile(benchmark::State& state)
             }
             benchmark::DoNotOptimize(prepared.links.size());
         }
-        wallMs()["prepare"].push_back(double(timer.nsecsElapsed()) / 1e6);
+        wallMs()["prepare"].push_back(msSince(timer));
     }
 }
 BENCHMARK(BM_PrepareImportFile)->Unit(benchmark::kMillisecond);
@@ -359,7 +360,7 @@ int childFirstParse()
     nlohmann::ordered_json document;
     QString error;
     const bool ok = JsonReader::read(bytes, document, error, JsonReader::unlimitedDepth, JsonReader::oneThread);
-    const double wallMs = double(timer.nsecsElapsed()) / 1e6;
+    const double wallMs = msSince(timer);
     if (!ok) {
         return 1;
     }

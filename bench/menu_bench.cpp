@@ -60,6 +60,7 @@ using namespace marbletray;
 namespace {
 
 using bench::median;
+using bench::msSince;
 using bench::threadCpuMs;
 
 constexpr double frameGoalMs = 1000.0 / 60.0;
@@ -242,11 +243,6 @@ void closeAndDrop(QMenu* menu)
     menu->close();
     delete menu;
     QCoreApplication::processEvents();
-}
-
-double msSince(const QElapsedTimer& timer)
-{
-    return double(timer.nsecsElapsed()) / 1e6;
 }
 
 struct Timing
