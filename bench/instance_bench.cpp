@@ -212,6 +212,11 @@ int intArgument(const QStringList& arguments, const QString& name, int fallback)
 
 int main(int argc, char** argv)
 {
+    QCoreApplication app(argc, argv);
+    const QStringList arguments = QCoreApplication::arguments();
+    const int threads = intArgument(arguments, QStringLiteral("--threads="), 64);
+    const int seconds = intArgument(arguments, QStringLiteral("--seconds="), 10);
+
     // Never the user's folders: the program and this benchmark share temporary ones.
     QTemporaryDir root;
     if (!root.isValid() || !prepareFolders(root.path())) {
@@ -228,10 +233,6 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     qunsetenv("DISPLAY");
     qunsetenv("WAYLAND_DISPLAY");
-    QCoreApplication app(argc, argv);
-    const QStringList arguments = QCoreApplication::arguments();
-    const int threads = intArgument(arguments, QStringLiteral("--threads="), 64);
-    const int seconds = intArgument(arguments, QStringLiteral("--seconds="), 10);
 
     QProcess program;
     program.setProcessChannelMode(QProcess::ForwardedChannels);
@@ -275,7 +276,8 @@ int main(int argc, char** argv)
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     const QByteArray native = QFile::encodeName(socketPath);
-    std::memcpy(address.sun_path, native.constData(), std::min(size_t(native.size()), sizeof(address.sun_path) - 1));
+    std::memcpy(address.sun_path, native.constData(),
+                std::min(size_t(native.size()), sizeof(address.sun_path) - 1));
     std::atomic<bool> stop{false};
     FloodCounts counts;
     std::vector<std::thread> flooders;
@@ -304,8 +306,8 @@ int main(int argc, char** argv)
     sampler.join();
     const bool alive = program.state() == QProcess::Running;
 
-    std::printf("  %ld connections in %.1f s (%ld more could not connect in 100 ms)\n", counts.connections.load(),
-                floodMs / 1000, counts.refused.load());
+    std::printf("  %ld connections in %.1f s (%ld more could not connect in 100 ms)\n",
+                counts.connections.load(), floodMs / 1000, counts.refused.load());
     printAnswer("later start during the flood:", during);
     printAnswer("later start after the flood:", after);
     std::printf("  resident memory before:          %7.1f MiB\n", before);
