@@ -1,23 +1,21 @@
 #include "platform/desktop/SingleInstance.h"
 
 #include "platform/Log.h"
+#include "platform/desktop/InstanceMessage.h"
 #include "platform/files/RuntimeFolder.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonParseError>
 #include <QLocalSocket>
 #include <QPointer>
 #include <QSocketNotifier>
 #include <QThread>
-#include <QtEndian>
 
 #include <cerrno>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <utility>
 
 #include <fcntl.h>
@@ -32,10 +30,6 @@ namespace {
 
 const Log singleInstanceLog("SingleInstance");
 
-// A message is a 4-byte big-endian length and a UTF-8 JSON array of strings; the reply
-// is one acknowledgement byte.
-constexpr qint64 maxMessageSize = 64 * 1024;
-constexpr char ack = '\x06';
 constexpr int connectTimeoutMs = 500;
 constexpr int replyTimeoutMs = 5000;
 constexpr int connectRetryMs = 100;
@@ -61,15 +55,6 @@ qint64 peerUid(qintptr fd)
         size != sizeof(credentials))
         return -1;
     return credentials.uid;
-}
-
-QByteArray encode(const QStringList& arguments)
-{
-    const QByteArray body =
-        QJsonDocument(QJsonArray::fromStringList(arguments)).toJson(QJsonDocument::Compact);
-    QByteArray message(4, '\0');
-    qToBigEndian<quint32>(quint32(body.size()), message.data());
-    return message + body;
 }
 
 /// Reads one client's message as it arrives; drops the client on a bad one.
@@ -101,43 +86,32 @@ private:
     void read()
     {
         m_buffer += m_socket->readAll();
-        if (m_buffer.size() < 4)
+        if (m_buffer.size() < InstanceMessage::headerSize)
             return;
-        const quint32 length = qFromBigEndian<quint32>(m_buffer.constData());
-        if (length > maxMessageSize) {
+        const qint64 length = InstanceMessage::announcedBodySize(m_buffer);
+        if (length < 0) {
             drop("too long");
             return;
         }
-        if (m_buffer.size() < 4 + qint64(length))
+        if (m_buffer.size() < InstanceMessage::headerSize + length)
             return;
-        if (m_buffer.size() > 4 + qint64(length)) {
+        if (m_buffer.size() > InstanceMessage::headerSize + length) {
             drop("trailing bytes");
             return;
         }
-        QJsonParseError error{};
-        const QJsonDocument document = QJsonDocument::fromJson(m_buffer.mid(4), &error);
-        QStringList arguments;
-        bool valid = error.error == QJsonParseError::NoError && document.isArray();
-        if (valid) {
-            for (const QJsonValue& value : document.array()) {
-                if (!value.isString()) {
-                    valid = false;
-                    break;
-                }
-                arguments << value.toString();
-            }
-        }
-        if (!valid) {
+        const std::optional<QStringList> arguments =
+            InstanceMessage::decodeBody(QByteArrayView(m_buffer).sliced(InstanceMessage::headerSize));
+        if (!arguments) {
             drop("malformed");
             return;
         }
         m_buffer.clear();
         killTimer(m_timer);
-        m_socket->write(&ack, 1);
+        m_socket->write(&InstanceMessage::acknowledgement, 1);
         m_socket->flush();
         m_socket->disconnectFromServer();
         if (m_owner)
-            Q_EMIT m_owner->argumentsReceived(arguments);
+            Q_EMIT m_owner->argumentsReceived(*arguments);
     }
 
     void drop(const char* why)
@@ -235,8 +209,8 @@ SingleInstance::Role SingleInstance::start(const QStringList& arguments)
 
 SingleInstance::Role SingleInstance::forward(const QString& path, const QStringList& arguments)
 {
-    const QByteArray message = encode(arguments);
-    if (message.size() - 4 > maxMessageSize)
+    const QByteArray message = InstanceMessage::encode(arguments);
+    if (message.size() - InstanceMessage::headerSize > InstanceMessage::maxBodySize)
         return fail(QStringLiteral("marbleTray is already running, and the command line is too long to "
                                    "hand over to it"));
 
@@ -265,7 +239,7 @@ SingleInstance::Role SingleInstance::forward(const QString& path, const QStringL
         while (socket.bytesAvailable() < 1 && socket.waitForReadyRead(replyTimeoutMs)) {
         }
         char reply = 0;
-        acknowledged = socket.read(&reply, 1) == 1 && reply == ack;
+        acknowledged = socket.read(&reply, 1) == 1 && reply == InstanceMessage::acknowledgement;
     }
     if (acknowledged)
         return Role::Forwarded;
