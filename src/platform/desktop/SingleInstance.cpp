@@ -8,15 +8,13 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLocalSocket>
-#include <QPointer>
 #include <QSocketNotifier>
 #include <QThread>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <functional>
 #include <optional>
-#include <utility>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -35,7 +33,10 @@ constexpr int replyTimeoutMs = 5000;
 constexpr int connectRetryMs = 100;
 // Pause of the listener after an error that accepting cannot clear.
 constexpr int acceptPauseMs = 100;
+// Also the most connections taken before the event loop turns again.
 constexpr int listenBacklog = 64;
+// What one read of a client takes at most.
+constexpr qint64 readChunk = 16 * 1024;
 
 bool isPowerOfTen(qint64 n)
 {
@@ -57,81 +58,6 @@ qint64 peerUid(qintptr fd)
     return credentials.uid;
 }
 
-/// Reads one client's message as it arrives; drops the client on a bad one.
-class ClientReader final : public QObject
-{
-public:
-    /// `timedOut` runs when the client said nothing in time (counted, not logged one by one).
-    ClientReader(QLocalSocket* socket, SingleInstance* owner, std::function<void()> timedOut)
-        : QObject(socket)
-        , m_socket(socket)
-        , m_owner(owner)
-        , m_timedOut(std::move(timedOut))
-    {
-        connect(socket, &QLocalSocket::readyRead, this, &ClientReader::read);
-        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-        // A client that connects and says nothing does not stay long.
-        m_timer = startTimer(SingleInstance::clientTimeoutMs);
-    }
-
-protected:
-    void timerEvent(QTimerEvent*) override
-    {
-        if (m_owner && m_timedOut)
-            m_timedOut();
-        drop(nullptr);
-    }
-
-private:
-    void read()
-    {
-        m_buffer += m_socket->readAll();
-        if (m_buffer.size() < InstanceMessage::headerSize)
-            return;
-        const qint64 length = InstanceMessage::announcedBodySize(m_buffer);
-        if (length < 0) {
-            drop("too long");
-            return;
-        }
-        if (m_buffer.size() < InstanceMessage::headerSize + length)
-            return;
-        if (m_buffer.size() > InstanceMessage::headerSize + length) {
-            drop("trailing bytes");
-            return;
-        }
-        const std::optional<QStringList> arguments =
-            InstanceMessage::decodeBody(QByteArrayView(m_buffer).sliced(InstanceMessage::headerSize));
-        if (!arguments) {
-            drop("malformed");
-            return;
-        }
-        m_buffer.clear();
-        killTimer(m_timer);
-        m_socket->write(&InstanceMessage::acknowledgement, 1);
-        m_socket->flush();
-        m_socket->disconnectFromServer();
-        if (m_owner)
-            Q_EMIT m_owner->argumentsReceived(*arguments);
-    }
-
-    void drop(const char* why)
-    {
-        if (why)
-            singleInstanceLog.error("Ignoring a message from another instance: %{public}s", why);
-        killTimer(m_timer);
-        m_buffer.clear();
-        disconnect(m_socket, &QLocalSocket::readyRead, this, &ClientReader::read);
-        m_socket->abort();
-        m_socket->deleteLater();
-    }
-
-    QLocalSocket* m_socket;
-    QPointer<SingleInstance> m_owner;
-    std::function<void()> m_timedOut;
-    QByteArray m_buffer;
-    int m_timer = 0;
-};
-
 } // namespace
 
 SingleInstance::SingleInstance(QObject* parent)
@@ -140,10 +66,8 @@ SingleInstance::SingleInstance(QObject* parent)
 
 SingleInstance::~SingleInstance()
 {
-    for (const QPointer<QLocalSocket>& client : std::as_const(m_clients)) {
-        if (client)
-            client->abort();
-    }
+    for (Client& client : m_clients)
+        release(client);
     delete m_notifier;
     m_notifier = nullptr;
     if (m_listenFd >= 0) {
@@ -281,12 +205,23 @@ void SingleInstance::listen(const QString& path)
         m_notifier->setEnabled(true);
         acceptClients();
     });
+    for (Client& client : m_clients) {
+        client.notifier = new QSocketNotifier(QSocketNotifier::Read, this);
+        connect(client.notifier, &QSocketNotifier::activated, this, [this, &client] {
+            readClient(client);
+            watchClients();
+        });
+    }
+    m_deadline.setSingleShot(true);
+    connect(&m_deadline, &QTimer::timeout, this, &SingleInstance::expireClients);
 }
 
 void SingleInstance::acceptClients()
 {
-    // Whatever accepting meets, the socket stays open and listened to.
-    for (;;) {
+    // Whatever accepting meets, the socket stays open and listened to. A batch at a time:
+    // the notifier is level-triggered and brings the rest once the event loop has turned,
+    // so a flood keeps neither the clients held nor the rest of the program waiting.
+    for (int taken = 0; taken < listenBacklog; ++taken) {
         const int fd = ::accept4(m_listenFd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
         if (fd >= 0) {
             takeClient(fd);
@@ -300,9 +235,8 @@ void SingleInstance::acceptClients()
         if (error == EMFILE || error == ENFILE) {
             // Out of descriptors: the oldest clients go first, then the waiting one is turned
             // away with the reserve, so the queue drains.
-            m_clients.removeAll(nullptr);
-            if (!m_clients.isEmpty()) {
-                dropClient(m_clients.takeFirst());
+            if (Client* oldest = oldestClient()) {
+                turnAway(*oldest);
                 continue;
             }
             turnAwayOne();
@@ -342,26 +276,154 @@ void SingleInstance::takeClient(int fd)
         ::close(fd);
         return;
     }
-    m_clients.removeAll(nullptr);
-    while (m_clients.size() >= maxClients)
-        dropClient(m_clients.takeFirst());
-    auto* client = new QLocalSocket(this);
-    if (!client->setSocketDescriptor(fd, QLocalSocket::ConnectedState, QIODevice::ReadWrite)) {
-        ::close(fd);
-        delete client;
-        return;
+    Client* client = nullptr;
+    while (client == nullptr) {
+        for (Client& free : m_clients) {
+            if (free.fd < 0) {
+                client = &free;
+                break;
+            }
+        }
+        if (client == nullptr) {
+            // All held: the oldest goes, unless what it has sent by now is its whole message.
+            Client& oldest = *oldestClient();
+            readClient(oldest);
+            if (oldest.fd >= 0)
+                turnAway(oldest);
+        }
     }
-    m_clients.append(client);
-    new ClientReader(client, this, [this] { noteDropped(); });
+    client->fd = fd;
+    client->deadline = QDeadlineTimer(clientTimeoutMs);
+    // A later start writes its message as soon as it is connected: after a flood of
+    // connections waiting in the queue, it is all there already, and the client holds no slot.
+    readClient(*client);
+    if (client->fd >= 0) {
+        client->notifier->setSocket(fd);
+        client->notifier->setEnabled(true);
+    }
+    watchClients();
 }
 
-void SingleInstance::dropClient(QLocalSocket* client)
+void SingleInstance::readClient(Client& client)
 {
-    if (!client)
+    if (client.fd < 0)
         return;
-    client->abort();
-    client->deleteLater();
+    // Never more than the message announced: the header first, then the body.
+    for (;;) {
+        const qint64 have = client.received.size();
+        qint64 wanted = InstanceMessage::headerSize - have;
+        if (wanted <= 0) {
+            const qint64 body = InstanceMessage::announcedBodySize(client.received);
+            if (body < 0) {
+                refuse(client, "too long");
+                return;
+            }
+            wanted = InstanceMessage::headerSize + body - have;
+        }
+        if (wanted == 0)
+            break;
+        char chunk[readChunk];
+        const ssize_t n = ::recv(client.fd, chunk, size_t(std::min(wanted, readChunk)), MSG_DONTWAIT);
+        if (n > 0) {
+            client.received.append(chunk, n);
+            continue;
+        }
+        const int error = errno;
+        if (n < 0 && error == EINTR)
+            continue;
+        if (n < 0 && (error == EAGAIN || error == EWOULDBLOCK))
+            return;
+        // Gone, or broken, before its message was whole.
+        release(client);
+        return;
+    }
+    char more = 0;
+    if (::recv(client.fd, &more, 1, MSG_DONTWAIT | MSG_PEEK) > 0) {
+        refuse(client, "trailing bytes");
+        return;
+    }
+    const std::optional<QStringList> arguments =
+        InstanceMessage::decodeBody(QByteArrayView(client.received).sliced(InstanceMessage::headerSize));
+    if (!arguments) {
+        refuse(client, "malformed");
+        return;
+    }
+    answer(client, *arguments);
+}
+
+void SingleInstance::answer(Client& client, const QStringList& arguments)
+{
+    // The client's side of the socket holds nothing unread: one byte always fits.
+    (void)::send(client.fd, &InstanceMessage::acknowledgement, 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+    release(client);
+    // From the event loop: whatever the receiver does (a dialog with its own event loop),
+    // the listener is between two clients.
+    QMetaObject::invokeMethod(
+        this, [this, arguments] { Q_EMIT argumentsReceived(arguments); }, Qt::QueuedConnection);
+}
+
+void SingleInstance::refuse(Client& client, const char* why)
+{
+    release(client);
+    // A flood of bad messages writes a few lines, not one per connection.
+    ++m_refused;
+    if (m_refused <= 10 || isPowerOfTen(m_refused)) {
+        singleInstanceLog.error("Ignoring a message from another instance: %{public}s (%{public}d so far)",
+                                why, m_refused);
+    }
+}
+
+void SingleInstance::turnAway(Client& client)
+{
+    release(client);
     noteDropped();
+}
+
+void SingleInstance::release(Client& client)
+{
+    if (client.fd < 0)
+        return;
+    // Not watched once closed: the number may come back at once for another client.
+    client.notifier->setEnabled(false);
+    ::close(client.fd);
+    client.fd = -1;
+    client.received = QByteArray();
+}
+
+void SingleInstance::expireClients()
+{
+    for (Client& client : m_clients) {
+        if (client.fd >= 0 && client.deadline.hasExpired()) {
+            // A last read: its message may have come while the event loop was busy.
+            readClient(client);
+            if (client.fd >= 0)
+                turnAway(client);
+        }
+    }
+    watchClients();
+}
+
+void SingleInstance::watchClients()
+{
+    // Once armed, the timer is due no later than the oldest client's deadline (clients come
+    // in the order of their deadlines), so it is not restarted for each connection.
+    const Client* oldest = oldestClient();
+    if (oldest == nullptr) {
+        m_deadline.stop();
+        return;
+    }
+    if (!m_deadline.isActive())
+        m_deadline.start(int(std::max<qint64>(0, oldest->deadline.remainingTime())));
+}
+
+SingleInstance::Client* SingleInstance::oldestClient()
+{
+    Client* oldest = nullptr;
+    for (Client& client : m_clients) {
+        if (client.fd >= 0 && (oldest == nullptr || client.deadline < oldest->deadline))
+            oldest = &client;
+    }
+    return oldest;
 }
 
 void SingleInstance::noteDropped()

@@ -1,12 +1,13 @@
 #pragma once
 
-#include <QList>
+#include <QByteArray>
+#include <QDeadlineTimer>
 #include <QObject>
-#include <QPointer>
 #include <QStringList>
 #include <QTimer>
 
-class QLocalSocket;
+#include <array>
+
 class QSocketNotifier;
 
 namespace marbletray {
@@ -16,8 +17,9 @@ namespace marbletray {
 /// (`RuntimeFolder`); a later one hands its command line to it and exits. A later one that
 /// cannot reach the holder of the lock does not run either: two copies would overwrite each
 /// other's settings. Each side makes sure the other is the same user (`SO_PEERCRED`), and
-/// the listener holds a bounded number of clients, each for a short time, so that a flood
-/// of connections neither exhausts the process nor stops it from listening.
+/// the listener holds a bounded number of clients, each for a short time and never more
+/// than one message's bytes, in slots made once: a flood of connections neither exhausts
+/// the process nor keeps a later start waiting, and leaves nothing behind.
 class SingleInstance final : public QObject
 {
     Q_OBJECT
@@ -35,7 +37,8 @@ public:
     explicit SingleInstance(QObject* parent = nullptr);
     ~SingleInstance() override;
 
-    /// Clients held at once; a new one beyond turns the oldest away.
+    /// Clients held at once while their message comes; a new one beyond turns the oldest
+    /// away, after a last read of what it has sent.
     static constexpr int maxClients = 16;
     /// How long a client may take to send its message.
     static constexpr int clientTimeoutMs = 2000;
@@ -63,13 +66,30 @@ Q_SIGNALS:
     void argumentsReceived(const QStringList& arguments);
 
 private:
+    /// A slot for a client whose message is on its way. The notifier is made once and
+    /// serves every client of the slot; `fd` is -1 while the slot is free.
+    struct Client
+    {
+        int fd = -1;
+        QSocketNotifier* notifier = nullptr;
+        QByteArray received;
+        QDeadlineTimer deadline;
+    };
+
     Role fail(const QString& reason);
     Role forward(const QString& path, const QStringList& arguments);
     void listen(const QString& path);
     void acceptClients();
     void takeClient(int fd);
+    void readClient(Client& client);
+    void answer(Client& client, const QStringList& arguments);
+    void refuse(Client& client, const char* why);
+    void turnAway(Client& client);
+    void release(Client& client);
     void turnAwayOne();
-    void dropClient(QLocalSocket* client);
+    void expireClients();
+    void watchClients();
+    Client* oldestClient();
     void noteDropped();
 
     /// The listening socket, its notifier and the path it is bound to.
@@ -81,9 +101,11 @@ private:
     int m_spareFd = -1;
     /// Listening pauses briefly after an error it cannot clear, then goes on.
     QTimer m_resume;
-    /// Clients being read, oldest first.
-    QList<QPointer<QLocalSocket>> m_clients;
+    std::array<Client, maxClients> m_clients;
+    /// Fires at the oldest client's deadline; stopped while no client is held.
+    QTimer m_deadline;
     qint64 m_dropped = 0;
+    qint64 m_refused = 0;
     qint64 m_acceptFailures = 0;
     /// The instance lock (an flock on an open file), held until this object goes.
     int m_lockFd = -1;

@@ -4,6 +4,7 @@
 #include "support/TempEnvironment.h"
 #include "support/Waits.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -24,6 +25,7 @@
 #include <cstring>
 #include <functional>
 #include <optional>
+#include <vector>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -51,6 +53,47 @@ sockaddr_un socketAddress(const QString& path)
     std::memcpy(address.sun_path, native.constData(),
                 std::min(size_t(native.size()), sizeof(address.sun_path) - 1));
     return address;
+}
+
+/// A connection made with plain calls. A primary of this process accepts nothing before the
+/// event loop turns: until then, every connection made waits in its queue.
+int connectTo(const QString& path)
+{
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const sockaddr_un address = socketAddress(path);
+    if (fd >= 0 && ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0)
+        return fd;
+    if (fd >= 0)
+        ::close(fd);
+    return -1;
+}
+
+/// What the primary does with the client on `fd`, while the event loop turns: "answered"
+/// (its one acknowledgement byte, then closed), "closed unanswered", "kept open", or what
+/// else it said.
+QString replyOn(int fd)
+{
+    QByteArray reply;
+    const bool closed = QTest::qWaitFor(
+        [&] {
+            char buffer[64];
+            const ssize_t n = ::recv(fd, buffer, sizeof(buffer), MSG_DONTWAIT);
+            if (n > 0)
+                reply.append(buffer, n);
+            return n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK);
+        },
+        waitMs);
+    if (!closed)
+        return QStringLiteral("kept open");
+    if (reply.isEmpty())
+        return QStringLiteral("closed unanswered");
+    return reply == QByteArray(1, '\x06') ? QStringLiteral("answered")
+                                          : QStringLiteral("said %1").arg(QString::fromLatin1(reply.toHex()));
+}
+
+bool sendAll(int fd, const QByteArray& bytes)
+{
+    return ::send(fd, bytes.constData(), size_t(bytes.size()), MSG_NOSIGNAL) == bytes.size();
 }
 
 /// A child process that runs `body` (raw system calls only: the parent has threads) and
@@ -521,6 +564,179 @@ TEST_F(SingleInstanceTest, ThePrimaryListensOnThroughAFloodOfIdleConnections)
     EXPECT_EQ(waitForChild(flooder), 0);
     primary.reset();
     ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &saved), 0);
+}
+
+TEST_F(SingleInstanceTest, AMessageWaitingInTheQueueIsAnsweredWhateverComesAfterIt)
+{
+    SingleInstance primary;
+    ASSERT_EQ(primary.start({}), SingleInstance::Role::Primary);
+    QSignalSpy received(&primary, &SingleInstance::argumentsReceived);
+    const QString path = SingleInstance::socketPath();
+    constexpr int held = SingleInstance::maxClients;
+    struct Case
+    {
+        const char* what;
+        int silentBefore;
+        int silentAfter;
+    };
+    // Each within the 64 places of the queue.
+    const Case cases[] = {
+        {"as many silent connections after it as the primary holds", 0, held},
+        {"silent connections on both sides", held, 2 * held},
+        {"three times as many after it", 4, 3 * held},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        received.clear();
+        std::vector<int> silent;
+        for (int i = 0; i < c.silentBefore; ++i)
+            silent.push_back(connectTo(path));
+        // A later start's whole message, there before the primary takes the connection.
+        const int later = connectTo(path);
+        ASSERT_GE(later, 0);
+        ASSERT_TRUE(sendAll(later, frame("[\"--popup\",\"/home/u/links.mtexport\"]")));
+        for (int i = 0; i < c.silentAfter; ++i)
+            silent.push_back(connectTo(path));
+        EXPECT_EQ(std::count(silent.begin(), silent.end(), -1), 0);
+
+        EXPECT_EQ(replyOn(later), QStringLiteral("answered"));
+        EXPECT_TRUE(received.count() > 0 || received.wait(waitMs));
+        if (!received.isEmpty()) {
+            EXPECT_EQ(received.first().first().toStringList(),
+                      (QStringList{QStringLiteral("--popup"), QStringLiteral("/home/u/links.mtexport")}));
+        }
+        ::close(later);
+        for (const int fd : silent)
+            ::close(fd);
+    }
+}
+
+TEST_F(SingleInstanceTest, AMessageThatComesInPiecesIsAnswered)
+{
+    SingleInstance primary;
+    ASSERT_EQ(primary.start({}), SingleInstance::Role::Primary);
+    QSignalSpy received(&primary, &SingleInstance::argumentsReceived);
+    const QByteArray message = frame("[\"--popup\"]");
+    // Within the header, right after it, within the body.
+    for (const int split : {1, 4, 5, int(message.size()) - 1}) {
+        SCOPED_TRACE(split);
+        received.clear();
+        const int fd = connectTo(SingleInstance::socketPath());
+        ASSERT_GE(fd, 0);
+        ASSERT_TRUE(sendAll(fd, message.left(split)));
+        // The primary takes the connection and reads the first piece.
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(sendAll(fd, message.mid(split)));
+        EXPECT_EQ(replyOn(fd), QStringLiteral("answered"));
+        EXPECT_TRUE(received.count() > 0 || received.wait(waitMs));
+        ::close(fd);
+    }
+}
+
+TEST_F(SingleInstanceTest, SilentClientsAreLetGo)
+{
+    test::LogCapture capture;
+    SingleInstance primary;
+    ASSERT_EQ(primary.start({}), SingleInstance::Role::Primary);
+    const QString path = SingleInstance::socketPath();
+    // One alone, then two more, one of them after half a message: each is closed in turn.
+    const int first = connectTo(path);
+    ASSERT_GE(first, 0);
+    EXPECT_EQ(replyOn(first), QStringLiteral("closed unanswered"));
+    const int second = connectTo(path);
+    const int third = connectTo(path);
+    ASSERT_GE(second, 0);
+    ASSERT_GE(third, 0);
+    ASSERT_TRUE(sendAll(third, frame("[\"--popup\"]").left(6)));
+    EXPECT_EQ(replyOn(second), QStringLiteral("closed unanswered"));
+    EXPECT_EQ(replyOn(third), QStringLiteral("closed unanswered"));
+    for (const int fd : {first, second, third})
+        ::close(fd);
+    EXPECT_GE(capture.count(QStringLiteral("Connections to the instance socket turned away")), 1);
+}
+
+TEST_F(SingleInstanceTest, AChurningFloodLeavesThePrimaryServingAndHoldingNothing)
+{
+    constexpr int flood = 3000;
+    // Silent connections the flood keeps open at once, more than the primary holds.
+    constexpr int keptOpen = 4 * SingleInstance::maxClients;
+    SingleInstance primary;
+    ASSERT_EQ(primary.start({}), SingleInstance::Role::Primary);
+    QSignalSpy received(&primary, &SingleInstance::argumentsReceived);
+    const int descriptorsBefore = openFileCount();
+
+    int report[2];
+    int hold[2];
+    ASSERT_EQ(::pipe(report), 0);
+    ASSERT_EQ(::pipe(hold), 0);
+    const sockaddr_un address = socketAddress(SingleInstance::socketPath());
+    const QByteArray cutHeader = frame("[\"--popup\"]").left(2);
+    const QByteArray cutBody = QByteArray("\x00\x00\xea\x60", 4) + QByteArray(20000, '[');
+    const QByteArray garbage = QByteArray("\x00\x00\xea\x60", 4) + QByteArray(60000, 'x');
+    // Each connection closed at once, cut off in its header or its body, sent a garbage
+    // message, or kept open and silent; the last silent ones stay until told to go.
+    const pid_t flooder = inChild([&] {
+        ::close(report[0]);
+        ::close(hold[1]);
+        int silent[keptOpen];
+        std::fill(std::begin(silent), std::end(silent), -1);
+        int next = 0;
+        for (int i = 0; i < flood; ++i) {
+            const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+            if (fd < 0 || ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0)
+                return 3;
+            const auto send = [fd](const QByteArray& bytes) {
+                (void)::send(fd, bytes.constData(), size_t(bytes.size()), MSG_NOSIGNAL);
+            };
+            switch (i % 5) {
+            case 0:
+                break;
+            case 1:
+                send(cutHeader);
+                break;
+            case 2:
+                send(cutBody);
+                break;
+            case 3:
+                send(garbage);
+                break;
+            default:
+                if (silent[next] >= 0)
+                    ::close(silent[next]);
+                silent[next] = fd;
+                next = (next + 1) % keptOpen;
+                continue;
+            }
+            ::close(fd);
+        }
+        const char done = 'd';
+        if (::write(report[1], &done, 1) != 1)
+            return 3;
+        char go = 0;
+        return ::read(hold[0], &go, 1) >= 0 ? 0 : 3;
+    });
+    ::close(report[1]);
+    ::close(hold[0]);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            pollfd ready{report[0], POLLIN, 0};
+            return ::poll(&ready, 1, 0) == 1;
+        },
+        waitMs));
+
+    // The silent ones still open, a later start hands over.
+    EXPECT_EQ(forward({QStringLiteral("after the churn")}), 0);
+    EXPECT_TRUE(received.count() > 0 || received.wait(waitMs));
+    if (!received.isEmpty()) {
+        EXPECT_EQ(received.last().first().toStringList(), QStringList{QStringLiteral("after the churn")});
+    }
+    ::close(hold[1]);
+    ::close(report[0]);
+    EXPECT_EQ(waitForChild(flooder), 0);
+    // Once the flood is gone, the primary holds none of its connections.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return openFileCount() <= descriptorsBefore; }, waitMs))
+        << openFileCount() << " descriptors open, " << descriptorsBefore << " before the flood";
 }
 
 /// Starts the real program as a later copy while this process, the primary, is busy (its
