@@ -62,7 +62,8 @@ public:
     void keepLockUntilExit() { m_keepLockUntilExit = true; }
 
 Q_SIGNALS:
-    /// A later process handed its command line to this, the primary, instance.
+    /// A later process handed its command line to this, the primary, instance. Emitted from
+    /// the event loop once that process has its answer.
     void argumentsReceived(const QStringList& arguments);
 
 private:
