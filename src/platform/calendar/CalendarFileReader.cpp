@@ -14,7 +14,6 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <spawn.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -82,11 +81,13 @@ bool writeAll(int fd, const QByteArray& bytes)
     return true;
 }
 
-void reap(pid_t pid)
+// Waits for the child to end; its status.
+int reap(pid_t pid)
 {
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
+    return status;
 }
 
 std::vector<Outcome> readHere(const CalendarFileReader::ReadOne& readOne, const QByteArray& request,
@@ -99,21 +100,55 @@ std::vector<Outcome> readHere(const CalendarFileReader::ReadOne& readOne, const 
     return outcomes;
 }
 
+// The exit status of a child that never ran this program (as a shell says it).
+constexpr int notStartedExit = 127;
+
+// Makes `socket` the child's descriptor `target`, open across the exec.
+bool handTo(int socket, int target)
+{
+    if (socket == target)
+        return ::fcntl(target, F_SETFD, 0) == 0;
+    return ::dup2(socket, target) == target;
+}
+
 // Starts this program as a reading child with `socket` as its standard input and output.
 pid_t startChild(int socket)
 {
-    posix_spawn_file_actions_t actions;
-    if (::posix_spawn_file_actions_init(&actions) != 0)
-        return -1;
-    ::posix_spawn_file_actions_adddup2(&actions, socket, STDIN_FILENO);
-    ::posix_spawn_file_actions_adddup2(&actions, socket, STDOUT_FILENO);
     char program[] = "/proc/self/exe";
     std::string argument(CalendarFileReader::childArgument);
     char* const arguments[] = {program, argument.data(), nullptr};
-    pid_t pid = -1;
-    const int error = ::posix_spawn(&pid, program, &actions, nullptr, arguments, environ);
-    ::posix_spawn_file_actions_destroy(&actions);
-    return error == 0 ? pid : -1;
+    const pid_t parent = ::getpid();
+    // No handler of this program may run in the child before the exec: signals wait until
+    // the child has set every handler back.
+    sigset_t all;
+    sigset_t before;
+    ::sigfillset(&all);
+    ::pthread_sigmask(SIG_SETMASK, &all, &before);
+    const pid_t pid = ::fork();
+    if (pid != 0) {
+        ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+        return pid;
+    }
+    // The child, a copy of a program with threads: system calls only until the exec.
+    // It ends with the thread that started it (which waits for it), set here rather than
+    // once the child runs: one held still before then would outlive the program. If the
+    // parent is already gone, nobody waits for it.
+    if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != parent)
+        ::_exit(notStartedExit);
+    if (!handTo(socket, STDIN_FILENO) || !handTo(socket, STDOUT_FILENO))
+        ::_exit(notStartedExit);
+    for (int signal = 1; signal < NSIG; ++signal) {
+        struct sigaction action = {};
+        if (::sigaction(signal, nullptr, &action) == 0 && action.sa_handler != SIG_DFL &&
+            action.sa_handler != SIG_IGN) {
+            struct sigaction fallback = {};
+            fallback.sa_handler = SIG_DFL;
+            ::sigaction(signal, &fallback, nullptr);
+        }
+    }
+    ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    ::execve(program, arguments, environ);
+    ::_exit(notStartedExit);
 }
 
 // What the parent sends: the reading's name, its request, the files and the first to read.
@@ -174,11 +209,9 @@ void CalendarFileReader::serveIfChild(int argc, char** argv)
     if (argc == 2 && std::strcmp(argv[1], childArgument) == 0 && ::fstat(STDIN_FILENO, &input) == 0 &&
         S_ISSOCK(input.st_mode)) {
         g_isReaderChild = true;
-        // The child ends with its parent: one left reading after the program quit would
-        // live on, a child of init.
-        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-        // The parent may have gone before that line: the child then belongs to another
-        // process than the one that made its socket, and has nobody to read for.
+        // Our own child got its parent-death signal before the exec. One started some
+        // other way serves only the process that made its socket, when that is its parent
+        // still: one whose parent is gone has nobody to read for.
         ucred maker{};
         socklen_t size = sizeof maker;
         if (::getsockopt(STDIN_FILENO, SOL_SOCKET, SO_PEERCRED, &maker, &size) != 0 ||
@@ -359,9 +392,12 @@ std::vector<Outcome> CalendarFileReader::readIsolated(const QByteArray& name, co
         if (!sent || garbled)
             ::kill(pid, SIGKILL);
         ::close(fds[0]);
-        reap(pid);
+        const int status = reap(pid);
         if (current >= files.size())
             return outcomes;
+        // This program could not be started again: the rest is read here.
+        if (current == next && WIFEXITED(status) && WEXITSTATUS(status) == notStartedExit)
+            break;
         // The child stopped on `current`: killed at the limit, or it died on that file.
         outcomes[size_t(current)].kind = killed ? Outcome::Kind::TimedOut : Outcome::Kind::Unreadable;
         outcomes[size_t(current)].events.clear();

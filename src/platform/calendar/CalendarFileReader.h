@@ -16,7 +16,8 @@ namespace marbletray {
 /// interrupted. The child reads the files one after the other and hands each result back;
 /// when one file takes more processor time than the limit (or stays blocked for long) the
 /// child is killed, that file is reported as timed out and a new child goes on with the
-/// files after it. The child ends with the program. Called on a worker thread.
+/// files after it. The child ends with the program, even one held still before it ran a
+/// line. Called on a worker thread.
 ///
 /// The child is this program started afresh, never a bare fork: a fork of a program with
 /// threads holds copies of every lock another thread held at that moment (the allocator's,

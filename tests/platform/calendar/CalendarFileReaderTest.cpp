@@ -3,7 +3,6 @@
 #include "support/Waits.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -224,14 +223,57 @@ TEST(CalendarFileReaderTest, aChildWaitingForAProcessorIsNotTakenForABlockedOne)
         EXPECT_EQ(outcome.kind, ReaderOutcome::Kind::Events);
 }
 
-// Set in the process that plays the parent in `aChildEndsWithItsParent`: where its child
-// writes its id.
+// Set in the process that plays the parent in `ChildEndsWithItsParentTest`: where its child
+// writes its id, and whether that child holds itself still as soon as it starts.
 constexpr const char* parentRoleVariable = "MARBLETRAY_TEST_READER_PARENT";
+constexpr const char* holdChildVariable = "MARBLETRAY_TEST_READER_HOLD_CHILD";
+// Set by that parent for its child: where the child writes its id before it stops itself.
+constexpr const char* heldChildVariable = "MARBLETRAY_TEST_READER_HELD";
 
-TEST(CalendarFileReaderTest, aChildEndsWithItsParent)
+// A child told so stops before `main`, before any code of the reader runs in it: the
+// earliest a program can be held still (as a machine too busy to run it, or a debugger,
+// holds a child that has just started).
+[[maybe_unused]] const bool heldAtStart = [] {
+    const QString told = qEnvironmentVariable(heldChildVariable);
+    if (told.isEmpty())
+        return false;
+    tellPid(told);
+    ::raise(SIGSTOP);
+    return true;
+}();
+
+/// The state letter of process `pid` ('R', 'S', 'T' for stopped…), or 0 once it is gone.
+char stateOf(pid_t pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return 0;
+    // "pid (name) state …": the name may hold anything, so it is skipped from its end.
+    const QByteArray line = stat.readAll();
+    const qsizetype end = line.lastIndexOf(')');
+    return end >= 0 && end + 2 < line.size() ? line[end + 2] : char(0);
+}
+
+struct ParentCase
+{
+    const char* name;
+    bool heldAtStart; ///< held still before it runs the reader, else blocked in a reading
+};
+
+void PrintTo(const ParentCase& parentCase, std::ostream* out)
+{
+    *out << parentCase.name;
+}
+
+class ChildEndsWithItsParentTest : public ::testing::TestWithParam<ParentCase>
+{};
+
+TEST_P(ChildEndsWithItsParentTest, whenTheParentIsKilled)
 {
     if (const QString told = qEnvironmentVariable(parentRoleVariable); !told.isEmpty()) {
         // The parent, in a process of its own that the test kills while its child blocks.
+        if (qEnvironmentVariableIsSet(holdChildVariable))
+            qputenv(heldChildVariable, told.toUtf8());
         CalendarFileReader::readIsolated("fixture", "fixture request", {QStringLiteral("tell:") + told},
                                          std::chrono::minutes(10), std::chrono::minutes(10));
         ::_exit(1);
@@ -244,34 +286,41 @@ TEST(CalendarFileReaderTest, aChildEndsWithItsParent)
     QProcess parent;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QLatin1String(parentRoleVariable), pidFile);
+    if (GetParam().heldAtStart)
+        environment.insert(QLatin1String(holdChildVariable), QStringLiteral("1"));
     parent.setProcessEnvironment(environment);
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
     parent.start(QCoreApplication::applicationFilePath(),
-                 {QStringLiteral("--gtest_filter=CalendarFileReaderTest.aChildEndsWithItsParent")});
+                 {QStringLiteral("--gtest_filter=%1.%2")
+                      .arg(QLatin1String(test->test_suite_name()), QLatin1String(test->name()))});
     ASSERT_TRUE(parent.waitForStarted(test::waitMs));
     pid_t child = 0;
-    EXPECT_TRUE(QTest::qWaitFor(
-        [&] {
-            QFile file(pidFile);
-            child = file.open(QIODevice::ReadOnly) ? pid_t(file.readAll().toInt()) : 0;
-            return child > 0;
-        },
-        test::waitMs));
+    EXPECT_TRUE(test::waitFor([&] {
+        QFile file(pidFile);
+        child = file.open(QIODevice::ReadOnly) ? pid_t(file.readAll().toInt()) : 0;
+        return child > 0 && (!GetParam().heldAtStart || stateOf(child) == 'T');
+    }));
     parent.kill(); // as the program ends when the session does, with its child blocked
     parent.waitForFinished(test::waitMs);
     int status = 0;
-    pid_t ended = 0;
-    const QDeadlineTimer patience(test::waitMs);
-    while (child > 0 && (ended = ::waitpid(child, &status, WNOHANG)) == 0 && !patience.hasExpired())
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    if (child > 0 && ended == 0) {
+    const bool ended =
+        child > 0 && test::waitFor([&] { return ::waitpid(child, &status, WNOHANG) == child; });
+    if (child > 0 && !ended) {
         ::kill(child, SIGKILL);
         ::waitpid(child, nullptr, 0);
     }
     ::prctl(PR_SET_CHILD_SUBREAPER, 0);
     ASSERT_GT(child, 0) << "the child never started";
-    EXPECT_EQ(ended, child) << "the child outlived its parent";
+    EXPECT_TRUE(ended) << "the child outlived its parent";
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, ChildEndsWithItsParentTest,
+                         ::testing::Values(ParentCase{"blockedInAReading", false},
+                                           ParentCase{"heldStillAtItsStart", true}),
+                         [](const ::testing::TestParamInfo<ParentCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST(CalendarFileReaderTest, aChildWhoseParentIsGoneBeforeItStartsReadsNothing)
 {
