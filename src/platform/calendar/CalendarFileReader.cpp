@@ -9,12 +9,15 @@
 #include <csignal>
 #include <cstring>
 #include <ctime>
+#include <exception>
+#include <new>
 #include <optional>
 #include <string>
 
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -100,6 +103,8 @@ std::vector<Outcome> readHere(const CalendarFileReader::ReadOne& readOne, const 
     return outcomes;
 }
 
+// The exit status of a child that ran out of the address space it may use.
+constexpr int outOfMemoryExit = 12;
 // The exit status of a child that never ran this program (as a shell says it).
 constexpr int notStartedExit = 127;
 
@@ -111,8 +116,9 @@ bool handTo(int socket, int target)
     return ::dup2(socket, target) == target;
 }
 
-// Starts this program as a reading child with `socket` as its standard input and output.
-pid_t startChild(int socket)
+// Starts this program as a reading child with `socket` as its standard input and output,
+// with `addressSpace` bytes of address space at most (where the build limits it).
+pid_t startChild(int socket, quint64 addressSpace)
 {
     char program[] = "/proc/self/exe";
     std::string argument(CalendarFileReader::childArgument);
@@ -135,6 +141,11 @@ pid_t startChild(int socket)
     // parent is already gone, nobody waits for it.
     if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != parent)
         ::_exit(notStartedExit);
+    if constexpr (CalendarFileReader::limitsAddressSpace) {
+        const rlimit space{rlim_t(addressSpace), rlim_t(addressSpace)};
+        if (::setrlimit(RLIMIT_AS, &space) != 0)
+            ::_exit(notStartedExit);
+    }
     if (!handTo(socket, STDIN_FILENO) || !handTo(socket, STDOUT_FILENO))
         ::_exit(notStartedExit);
     for (int signal = 1; signal < NSIG; ++signal) {
@@ -162,9 +173,29 @@ QByteArray encodeJob(const QByteArray& name, const QByteArray& request, const QS
     return job;
 }
 
-// The child: each file's outcome in turn, then out without running any exit handler.
+// Ends the child as out of memory if the exception in flight is a failed allocation.
+void endIfOutOfMemory()
+{
+    if (const std::exception_ptr current = std::current_exception()) {
+        try {
+            std::rethrow_exception(current);
+        } catch (const std::bad_alloc&) {
+            ::_exit(outOfMemoryExit);
+        } catch (...) {
+        }
+    }
+}
+
+// The child: each file's outcome in turn, then out without running any exit handler. A
+// reading that runs out of the address space ends the child, which says so with its
+// status: the parent goes on with a new child, whose memory is whole again.
 [[noreturn]] void runChild()
 {
+    // Also a failed allocation that meets a frame that may not throw.
+    std::set_terminate([] {
+        endIfOutOfMemory();
+        std::abort();
+    });
     QByteArray job;
     char chunk[65536];
     while (true) {
@@ -188,7 +219,13 @@ QByteArray encodeJob(const QByteArray& name, const QByteArray& request, const QS
     if (in.status() != QDataStream::Ok || !readOne || first < 0)
         ::_exit(2);
     for (qsizetype i = first; i < files.size(); ++i) {
-        if (!writeAll(STDOUT_FILENO, CalendarFileReader::encode(i, readOne(request, files[i]))))
+        QByteArray frame;
+        try {
+            frame = CalendarFileReader::encode(i, readOne(request, files[i]));
+        } catch (const std::bad_alloc&) {
+            ::_exit(outOfMemoryExit);
+        }
+        if (!writeAll(STDOUT_FILENO, frame))
             ::_exit(1);
     }
     ::_exit(0);
@@ -254,7 +291,7 @@ bool CalendarFileReader::decode(const QByteArray& frame, qint64* index, Outcome*
     quint32 count = 0;
     in >> *index >> kind >> count;
     if (in.status() != QDataStream::Ok || kind < qint32(Outcome::Kind::Events) ||
-        kind > qint32(Outcome::Kind::TimedOut))
+        kind > qint32(Outcome::Kind::OutOfMemory))
         return false;
     outcome->kind = Outcome::Kind(kind);
     outcome->events.clear();
@@ -280,9 +317,7 @@ bool CalendarFileReader::decode(const QByteArray& frame, qint64* index, Outcome*
 }
 
 std::vector<Outcome> CalendarFileReader::readIsolated(const QByteArray& name, const QByteArray& request,
-                                                      const QStringList& files,
-                                                      std::chrono::milliseconds limit,
-                                                      std::chrono::milliseconds blockedLimit)
+                                                      const QStringList& files, const Limits& limits)
 {
     const ReadOne readOne = readings().value(name);
     if (!g_canServe)
@@ -293,7 +328,7 @@ std::vector<Outcome> CalendarFileReader::readIsolated(const QByteArray& name, co
         int fds[2];
         if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0)
             break;
-        const pid_t pid = startChild(fds[1]);
+        const pid_t pid = startChild(fds[1], limits.addressSpace);
         ::close(fds[1]);
         if (pid < 0) {
             ::close(fds[0]);
@@ -319,12 +354,12 @@ std::vector<Outcome> CalendarFileReader::readIsolated(const QByteArray& name, co
         // The file the child works on, what it may spend on it, and from when.
         qsizetype current = next;
         std::chrono::nanoseconds spentBefore{0};
-        std::chrono::nanoseconds allowed = startAllowance + limit;
+        std::chrono::nanoseconds allowed = startAllowance + limits.processorTime;
         ReaderClock::time_point began = ReaderClock::now();
         // The time the child spent not runnable, counted at each look.
         ReaderClock::time_point looked = began;
         std::chrono::nanoseconds blocked{0};
-        std::chrono::nanoseconds blockedAllowed = startAllowance + blockedLimit;
+        std::chrono::nanoseconds blockedAllowed = startAllowance + limits.blocked;
         QByteArray buffer;
         bool killed = false;
         bool garbled = false;
@@ -383,10 +418,10 @@ std::vector<Outcome> CalendarFileReader::readIsolated(const QByteArray& name, co
                 // The next file starts now, with a budget of its own.
                 began = ReaderClock::now();
                 spentBefore = processorTime().value_or(spentBefore);
-                allowed = limit;
+                allowed = limits.processorTime;
                 looked = began;
                 blocked = std::chrono::nanoseconds{0};
-                blockedAllowed = blockedLimit;
+                blockedAllowed = limits.blocked;
             }
         }
         if (!sent || garbled)
@@ -395,11 +430,23 @@ std::vector<Outcome> CalendarFileReader::readIsolated(const QByteArray& name, co
         const int status = reap(pid);
         if (current >= files.size())
             return outcomes;
+        const auto exitedWith = [status](int code) {
+            return WIFEXITED(status) && WEXITSTATUS(status) == code;
+        };
         // This program could not be started again: the rest is read here.
-        if (current == next && WIFEXITED(status) && WEXITSTATUS(status) == notStartedExit)
+        if (current == next && exitedWith(notStartedExit))
             break;
-        // The child stopped on `current`: killed at the limit, or it died on that file.
-        outcomes[size_t(current)].kind = killed ? Outcome::Kind::TimedOut : Outcome::Kind::Unreadable;
+        // The child stopped on `current`: killed at the limit, out of memory, or it died on
+        // that file. A SIGKILL that is not ours is the kernel's, when the machine ran out of
+        // memory.
+        const bool killedHere = killed || !sent || garbled;
+        Outcome::Kind kind = Outcome::Kind::Unreadable;
+        if (killed)
+            kind = Outcome::Kind::TimedOut;
+        else if (exitedWith(outOfMemoryExit) ||
+                 (!killedHere && WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL))
+            kind = Outcome::Kind::OutOfMemory;
+        outcomes[size_t(current)].kind = kind;
         outcomes[size_t(current)].events.clear();
         next = current + 1;
     }

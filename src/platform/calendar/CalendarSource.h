@@ -50,8 +50,9 @@ public:
     virtual QStringList standardLocations() const { return {}; }
     /// Folders or calendar files the user adds to the standard places (ignored by default).
     virtual void setExtraLocations(const QStringList& locations) { Q_UNUSED(locations) }
-    /// Calendar files left out of `events` because reading them took too long; they are
-    /// read again once they change, or after `readSkippedAgain`. Safe from any thread.
+    /// Calendar files left out of `events` because reading them took too long or too much
+    /// memory; they are read again once they change, or after `readSkippedAgain`. Safe from
+    /// any thread.
     virtual QStringList skippedFiles() const { return {}; }
     /// Reads every skipped file again at the next `events`.
     virtual void readSkippedAgain() {}

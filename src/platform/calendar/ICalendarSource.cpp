@@ -388,9 +388,11 @@ CalendarFileReader::Outcome readFile(const QByteArray& request, const QString& p
 
 } // namespace
 
-ICalendarSource::ICalendarSource(std::chrono::milliseconds fileBudget, QObject* parent)
+ICalendarSource::ICalendarSource(std::chrono::milliseconds fileBudget, quint64 readerAddressSpace,
+                                 QObject* parent)
     : CalendarSource(parent)
     , m_fileBudget(fileBudget)
+    , m_readerAddressSpace(readerAddressSpace)
 {
     initialiseLibical();
 }
@@ -498,9 +500,9 @@ ICalendarSource::eventsFromText(QByteArrayView ics, const QDateTime& from, const
 std::vector<CalendarEvent> ICalendarSource::events(const QDateTime& from, const QDateTime& to) const
 {
     const QTimeZone local = QTimeZone::systemTimeZone();
-    // A file that took all its time is not read again until it changes (size and time of
-    // change name the version), or until the user asks; one killed at the limit once may
-    // have met bad luck, twice it is skipped too.
+    // A file that took all its time or memory is not read again until it changes (size and
+    // time of change name the version), or until the user asks; one killed at the time limit
+    // once may have met bad luck, twice it is skipped too.
     QStringList files;
     QStringList versions;
     const QStringList found = calendarFiles(locations());
@@ -538,8 +540,9 @@ std::vector<CalendarEvent> ICalendarSource::events(const QDateTime& from, const 
         out << from << to << local << qint64(m_fileBudget.count());
     }
     // The child may spend a little more than the reading's own budget before it is killed.
-    std::vector<CalendarFileReader::Outcome> outcomes =
-        CalendarFileReader::readIsolated(readingName, request, files, m_fileBudget + killGrace);
+    std::vector<CalendarFileReader::Outcome> outcomes = CalendarFileReader::readIsolated(
+        readingName, request, files,
+        {.processorTime = m_fileBudget + killGrace, .addressSpace = m_readerAddressSpace});
 
     std::vector<CalendarEvent> all;
     for (qsizetype i = 0; i < files.size(); ++i) {
@@ -565,6 +568,14 @@ std::vector<CalendarEvent> ICalendarSource::events(const QDateTime& from, const 
             } else {
                 iCalendarSourceLog.error("Calendar file %{public}s took too long to read: stopped", name);
             }
+            break;
+        }
+        case CalendarFileReader::Outcome::Kind::OutOfMemory: {
+            std::lock_guard lock(m_mutex);
+            m_skipped.insert(files[i], versions[i]);
+            iCalendarSourceLog.error("Calendar file %{public}s needs more memory than its reading may take: "
+                                     "skipped until it changes",
+                                     name);
             break;
         }
         }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/calendar/CalendarFileReader.h"
 #include "platform/calendar/CalendarSource.h"
 
 #include <QByteArrayView>
@@ -21,7 +22,7 @@ namespace marbletray {
 /// expanded over the range with their EXDATE and RECURRENCE-ID exceptions; time zones come
 /// from the file's VTIMEZONE or the system's zone database. A file that cannot be read or
 /// parsed is skipped and the others are still read. The files are read in a child process
-/// (`CalendarFileReader`), so that no file costs more than a bounded time.
+/// (`CalendarFileReader`), so that no file costs more than a bounded time and memory.
 class ICalendarSource final : public CalendarSource
 {
     Q_OBJECT
@@ -40,7 +41,10 @@ public:
     /// (expansions inside libical cannot be interrupted, only ended with their process).
     static constexpr std::chrono::milliseconds killGrace{1000};
 
+    /// `readerAddressSpace` is the address space of the process that reads the files: a
+    /// file that needs more is skipped like one that takes too long.
     explicit ICalendarSource(std::chrono::milliseconds fileBudget = defaultFileBudget,
+                             quint64 readerAddressSpace = CalendarFileReader::defaultAddressSpace,
                              QObject* parent = nullptr);
     ~ICalendarSource() override;
 
@@ -75,9 +79,11 @@ private:
     void rewatch();
 
     const std::chrono::milliseconds m_fileBudget;
+    const quint64 m_readerAddressSpace;
     mutable std::mutex m_mutex;
     QStringList m_extraLocations;
-    /// Files that took all their time, by path: the version (size, time of change) skipped.
+    /// Files that took all their time or memory, by path: the version (size, time of change)
+    /// skipped.
     mutable QHash<QString, QString> m_skipped;
     /// How often each version of a file was killed at the limit.
     mutable QHash<QString, int> m_timeOuts;

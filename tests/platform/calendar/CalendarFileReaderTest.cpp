@@ -13,9 +13,11 @@
 
 #include <atomic>
 #include <csignal>
-#include <future>
-#include <mutex>
 #include <ctime>
+#include <future>
+#include <memory>
+#include <mutex>
+#include <new>
 #include <string>
 #include <thread>
 #include <vector>
@@ -64,16 +66,37 @@ void tellPid(const QString& path)
         ::rename(temporary.constData(), QFile::encodeName(path).constData());
 }
 
+// Where "eats" keeps its block, so that the allocation stays.
+char* volatile g_eaten = nullptr;
+
+[[noreturn]] void failAllocation()
+{
+    throw std::bad_alloc();
+}
+
 // Stands for libical: "spins" never returns (a rule it walks for hours), "blocks" waits
 // for good without spending anything (a file that never answers), "tell:<file>" writes the
 // reading process's id to the file and blocks, "dies" ends the reading process, "bad" is
 // not iCalendar, "slow" gives up on its own budget, "locks" takes the library's lock,
-// "cpu:<ms>" spends that much processor time and is read.
+// "cpu:<ms>" spends that much processor time and is read, "eats:<bytes>" takes that much
+// address space (untouched) and is read. An allocation that fails: "no memory" throws,
+// "no memory, no throw" meets a frame that may not throw, "killed" is killed as the
+// kernel kills when the machine runs out of memory.
 ReaderOutcome readFixture(const QByteArray& request, const QString& path)
 {
     ReaderOutcome outcome;
     if (request != "fixture request")
         return outcome;
+    if (path.startsWith(QLatin1String("eats:"))) {
+        const std::unique_ptr<char[]> block(new char[size_t(path.mid(5).toLongLong())]);
+        g_eaten = block.get();
+    }
+    if (path == QLatin1String("no memory"))
+        failAllocation();
+    if (path == QLatin1String("no memory, no throw"))
+        [&]() noexcept { failAllocation(); }();
+    if (path == QLatin1String("killed"))
+        ::raise(SIGKILL);
     if (path.startsWith(QLatin1String("tell:")))
         tellPid(path.mid(5));
     if (path == QLatin1String("blocks") || path.startsWith(QLatin1String("tell:"))) {
@@ -93,7 +116,8 @@ ReaderOutcome readFixture(const QByteArray& request, const QString& path)
         timespec start{};
         ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &start);
         timespec now = start;
-        while (std::chrono::seconds(now.tv_sec - start.tv_sec) + std::chrono::nanoseconds(now.tv_nsec - start.tv_nsec) <
+        while (std::chrono::seconds(now.tv_sec - start.tv_sec) +
+                   std::chrono::nanoseconds(now.tv_nsec - start.tv_nsec) <
                wanted)
             ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
     }
@@ -117,8 +141,8 @@ TEST(CalendarFileReaderTest, aReadingThatNeverEndsIsKilledAndTheOtherFilesAreRea
     const QStringList files{QStringLiteral("a"),    QStringLiteral("spins"), QStringLiteral("b"),
                             QStringLiteral("dies"), QStringLiteral("bad"),   QStringLiteral("slow"),
                             QStringLiteral("c")};
-    const std::vector<ReaderOutcome> outcomes =
-        CalendarFileReader::readIsolated("fixture", "fixture request", files, std::chrono::milliseconds(300));
+    const std::vector<ReaderOutcome> outcomes = CalendarFileReader::readIsolated(
+        "fixture", "fixture request", files, {std::chrono::milliseconds(300)});
     ASSERT_EQ(outcomes.size(), size_t(files.size()));
     const ReaderOutcome::Kind expected[] = {ReaderOutcome::Kind::Events,     ReaderOutcome::Kind::TimedOut,
                                             ReaderOutcome::Kind::Events,     ReaderOutcome::Kind::Unreadable,
@@ -143,6 +167,49 @@ TEST(CalendarFileReaderTest, aReadingThatNeverEndsIsKilledAndTheOtherFilesAreRea
     }
 }
 
+TEST(CalendarFileReaderTest, aReadingOutOfMemoryIsReportedAndANewChildReadsTheRest)
+{
+    const QStringList files{QStringLiteral("a"), QStringLiteral("no memory"),
+                            QStringLiteral("b"), QStringLiteral("no memory, no throw"),
+                            QStringLiteral("c"), QStringLiteral("killed"),
+                            QStringLiteral("d")};
+    const std::vector<ReaderOutcome> outcomes = CalendarFileReader::readIsolated(
+        "fixture", "fixture request", files, {std::chrono::milliseconds(3000)});
+    ASSERT_EQ(outcomes.size(), size_t(files.size()));
+    for (qsizetype i = 0; i < files.size(); ++i) {
+        SCOPED_TRACE(files[i].toStdString());
+        // Every other file runs out; the one after it is read by a new child.
+        EXPECT_EQ(outcomes[size_t(i)].kind,
+                  i % 2 ? ReaderOutcome::Kind::OutOfMemory : ReaderOutcome::Kind::Events);
+    }
+}
+
+TEST(CalendarFileReaderTest, theChildsAddressSpaceIsLimited)
+{
+    if constexpr (!CalendarFileReader::limitsAddressSpace)
+        GTEST_SKIP() << "The sanitizers reserve terabytes of address space at start: calendar reading "
+                        "children run without an address-space limit in this build.";
+    // A block as large as the default limit never fits below it; below twice as much it does.
+    const QString eats = QStringLiteral("eats:") + QString::number(CalendarFileReader::defaultAddressSpace);
+    struct Case
+    {
+        quint64 addressSpace;
+        ReaderOutcome::Kind expected;
+    };
+    const Case cases[] = {{CalendarFileReader::defaultAddressSpace, ReaderOutcome::Kind::OutOfMemory},
+                          {2 * CalendarFileReader::defaultAddressSpace, ReaderOutcome::Kind::Events}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.addressSpace);
+        const std::vector<ReaderOutcome> outcomes = CalendarFileReader::readIsolated(
+            "fixture", "fixture request", {QStringLiteral("a"), eats, QStringLiteral("b")},
+            {.processorTime = std::chrono::milliseconds(3000), .addressSpace = c.addressSpace});
+        ASSERT_EQ(outcomes.size(), 3u);
+        EXPECT_EQ(outcomes[0].kind, ReaderOutcome::Kind::Events);
+        EXPECT_EQ(outcomes[1].kind, c.expected);
+        EXPECT_EQ(outcomes[2].kind, ReaderOutcome::Kind::Events);
+    }
+}
+
 TEST(CalendarFileReaderTest, ALockHeldByAnotherThreadDoesNotStopTheReading)
 {
     // Another thread of the program holds the lock while the files are read.
@@ -155,7 +222,8 @@ TEST(CalendarFileReaderTest, ALockHeldByAnotherThreadDoesNotStopTheReading)
     });
     held.get_future().wait();
     const std::vector<ReaderOutcome> outcomes = CalendarFileReader::readIsolated(
-        "fixture", "fixture request", {QStringLiteral("locks"), QStringLiteral("a")}, std::chrono::milliseconds(300));
+        "fixture", "fixture request", {QStringLiteral("locks"), QStringLiteral("a")},
+        {std::chrono::milliseconds(300)});
     done.set_value();
     holder.join();
     ASSERT_EQ(outcomes.size(), 2u);
@@ -187,7 +255,8 @@ TEST(CalendarFileReaderTest, aBlockedChildIsKilledOnTheClockAndTheOtherFilesAreR
     // It spends no processor time: only the clock on the wall ends it.
     const QStringList files{QStringLiteral("a"), QStringLiteral("blocks"), QStringLiteral("b")};
     const std::vector<ReaderOutcome> outcomes = CalendarFileReader::readIsolated(
-        "fixture", "fixture request", files, std::chrono::milliseconds(300), std::chrono::milliseconds(1000));
+        "fixture", "fixture request", files,
+        {.processorTime = std::chrono::milliseconds(300), .blocked = std::chrono::milliseconds(1000)});
     ASSERT_EQ(outcomes.size(), 3u);
     EXPECT_EQ(outcomes[0].kind, ReaderOutcome::Kind::Events);
     EXPECT_EQ(outcomes[1].kind, ReaderOutcome::Kind::TimedOut);
@@ -213,7 +282,8 @@ TEST(CalendarFileReaderTest, aChildWaitingForAProcessorIsNotTakenForABlockedOne)
         });
     const QStringList files{QStringLiteral("a"), QStringLiteral("cpu:200"), QStringLiteral("cpu:200")};
     const std::vector<ReaderOutcome> outcomes = CalendarFileReader::readIsolated(
-        "fixture", "fixture request", files, std::chrono::milliseconds(20000), std::chrono::milliseconds(300));
+        "fixture", "fixture request", files,
+        {.processorTime = std::chrono::milliseconds(20000), .blocked = std::chrono::milliseconds(300)});
     busy = false;
     for (std::thread& spinner : spinners)
         spinner.join();
@@ -274,8 +344,9 @@ TEST_P(ChildEndsWithItsParentTest, whenTheParentIsKilled)
         // The parent, in a process of its own that the test kills while its child blocks.
         if (qEnvironmentVariableIsSet(holdChildVariable))
             qputenv(heldChildVariable, told.toUtf8());
-        CalendarFileReader::readIsolated("fixture", "fixture request", {QStringLiteral("tell:") + told},
-                                         std::chrono::minutes(10), std::chrono::minutes(10));
+        CalendarFileReader::readIsolated(
+            "fixture", "fixture request", {QStringLiteral("tell:") + told},
+            {.processorTime = std::chrono::minutes(10), .blocked = std::chrono::minutes(10)});
         ::_exit(1);
     }
     QTemporaryDir dir;

@@ -476,4 +476,47 @@ TEST(ICalendarSourceTest, aSkippedFileIsListedAndReadAgainWhenAsked)
     EXPECT_TRUE(source.skippedFiles().isEmpty());
 }
 
+TEST(ICalendarSourceTest, aFileThatNeedsMoreMemoryThanTheReaderHasIsSkippedAndListed)
+{
+    if constexpr (!CalendarFileReader::limitsAddressSpace)
+        GTEST_SKIP() << "The sanitizers reserve terabytes of address space at start: calendar reading "
+                        "children run without an address-space limit in this build.";
+    test::TempEnvironment env;
+    const QString folder = env.dataHome() + QStringLiteral("/calendars/home");
+    QDir().mkpath(folder);
+    const auto write = [&folder](const char* name, const QByteArray& text) {
+        QFile file(folder + QLatin1Char('/') + QLatin1String(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text);
+    };
+    const auto single = [](const QByteArray& title) {
+        return "BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nUID:" + title + "\r\nSUMMARY:" + title +
+               "\r\nDTSTART:20261215T100000Z\r\nDTEND:20261215T110000Z\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
+    };
+    // Read in this order: the files after the one that runs out are read by a new child.
+    write("1-before.ics", single("Before"));
+    write("2-every-second.ics", calendarWith("FREQ=SECONDLY", "20261201T000000Z"));
+    write("3-after.ics", single("After"));
+
+    // This test program's reading child starts in under 100 MiB and reads a small file in a
+    // few more; an event every second expanded over the week takes well over 400 MiB. Time
+    // enough for the expansion, so that memory runs out first.
+    ICalendarSource source(std::chrono::minutes(10), 256ull * 1024 * 1024);
+    test::LogCapture capture;
+    const QString needsMore = QStringLiteral("needs more memory");
+    const std::vector<CalendarEvent> events = source.events(at(14, 0), at(21, 0));
+    EXPECT_EQ(countTitled(events, QStringLiteral("Before")), 1);
+    EXPECT_EQ(countTitled(events, QStringLiteral("After")), 1);
+    EXPECT_EQ(countTitled(events, QStringLiteral("Ruled")), 0);
+    EXPECT_EQ(countTitled(events, QStringLiteral("Once")), 0);
+    EXPECT_EQ(capture.count(needsMore), 1);
+    EXPECT_EQ(source.skippedFiles(), QStringList{folder + QStringLiteral("/2-every-second.ics")});
+    // Listed with the files that take too long, and not read again until it changes or the
+    // user asks.
+    EXPECT_EQ(countTitled(source.events(at(14, 0), at(21, 0)), QStringLiteral("After")), 1);
+    EXPECT_EQ(capture.count(needsMore), 1);
+    source.readSkippedAgain();
+    EXPECT_TRUE(source.skippedFiles().isEmpty());
+}
+
 } // namespace
