@@ -832,8 +832,8 @@
         <translation>No calendar found yet</translation>
     </message>
     <message id="calendar.skipped">
-        <source>Not read, they took too long to read:</source>
-        <translation>Not read, they took too long to read:</translation>
+        <source>Not read, they take too much time or memory to read:</source>
+        <translation>Not read, they take too much time or memory to read:</translation>
     </message>
     <message id="calendar.readAgain">
         <source>Read Again</source>

@@ -832,8 +832,8 @@
         <translation>Aucun calendrier trouvé pour l’instant</translation>
     </message>
     <message id="calendar.skipped">
-        <source>Not read, they took too long to read:</source>
-        <translation>Non lus, leur lecture a pris trop de temps :</translation>
+        <source>Not read, they take too much time or memory to read:</source>
+        <translation>Non lus, leur lecture demande trop de temps ou de mémoire :</translation>
     </message>
     <message id="calendar.readAgain">
         <source>Read Again</source>

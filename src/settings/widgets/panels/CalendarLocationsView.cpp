@@ -51,7 +51,8 @@ CalendarLocationsView::CalendarLocationsView(CalendarManager& manager, FileChoos
     buttons->addStretch(1);
     layout->addLayout(buttons);
 
-    // Files left out for taking too long: said here, since the menu only loses their events.
+    // Files left out for taking too much time or memory: said here, since the menu only
+    // loses their events.
     m_skipped = new QWidget(this);
     m_skipped->setObjectName(QStringLiteral("skippedCalendarsWidget"));
     auto* skippedLayout = new QVBoxLayout(m_skipped);

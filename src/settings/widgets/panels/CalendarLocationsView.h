@@ -13,8 +13,8 @@ class FileChooser;
 /// The calendars the calendar widget reads: the standard places found on this machine and
 /// the folders the user added, which "Add Folder…" (through the folder chooser) and
 /// "Remove" change; below, while there are any, the calendar files left out for taking too
-/// long to read, with "Read Again". Paths are shown as plain text. Follows the service in
-/// place.
+/// much time or memory to read, with "Read Again". Paths are shown as plain text. Follows
+/// the service in place.
 class CalendarLocationsView final : public QWidget
 {
     Q_OBJECT
