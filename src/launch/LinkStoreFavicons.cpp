@@ -1,6 +1,7 @@
 #include "launch/CappedFetcher.h"
 #include "model/LinkStore.h"
 #include "platform/Dispatch.h"
+#include "platform/FileWriter.h"
 #include "platform/HeapTrim.h"
 
 #include <QBuffer>
@@ -9,7 +10,6 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QImageReader>
-#include <QSaveFile>
 #include <QSet>
 #include <QStandardPaths>
 
@@ -81,16 +81,7 @@ std::optional<QByteArray> loadFaviconFromDisk(const QString& dir, const QUuid& i
 
 void writeFaviconToDisk(const QByteArray& bytes, const QUuid& id)
 {
-    QSaveFile file(faviconFilePath(faviconCacheDir(), id));
-    file.setDirectWriteFallback(false);
-    if (!file.open(QIODevice::WriteOnly)) {
-        return;
-    }
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return;
-    }
-    file.commit();
+    FileWriter::write(faviconFilePath(faviconCacheDir(), id), bytes);
 }
 
 void deleteFaviconFromDisk(const QUuid& id)

@@ -47,7 +47,7 @@ bool OwnTemporaryFile::isOurs(const QString& fileName, const QString& targetName
     return true;
 }
 
-int OwnTemporaryFile::create(const QString& targetPath, QString* temporaryPath)
+int OwnTemporaryFile::create(const QString& targetPath, QString* temporaryPath, unsigned permissions)
 {
     const qsizetype slash = targetPath.lastIndexOf(u'/');
     const QString folder = slash < 0 ? QString() : targetPath.left(slash + 1);
@@ -58,8 +58,9 @@ int OwnTemporaryFile::create(const QString& targetPath, QString* temporaryPath)
             QStringLiteral("%1").arg(random & 0xffffffffffffULL, temporaryDigits, 16, QLatin1Char('0'));
         const QString name = folder + QLatin1Char('.') + targetName + temporaryMarker + digits;
         const QByteArray encoded = QFile::encodeName(name);
-        const int fd = ::open(encoded.constData(),
-                              O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, 0600);
+        const int fd =
+            ::open(encoded.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY,
+                   static_cast<mode_t>(permissions));
         if (fd >= 0) {
             *temporaryPath = name;
             return fd;

@@ -16,10 +16,11 @@ public:
     /// Whether `fileName` is the name of one of our temporary files of `targetName`.
     static bool isOurs(const QString& fileName, const QString& targetName);
 
-    /// Creates a new, empty temporary file beside `targetPath`, for the user alone (0600,
-    /// whatever the umask), never through a link. Returns the open descriptor and sets
+    /// Creates a new, empty temporary file beside `targetPath`, never through a link: for the
+    /// user alone (0600, whatever the umask) unless other `permissions` are asked for, which
+    /// the umask then narrows as for any new file. Returns the open descriptor and sets
     /// `temporaryPath`; -1 (errno set) when none could be made.
-    static int create(const QString& targetPath, QString* temporaryPath);
+    static int create(const QString& targetPath, QString* temporaryPath, unsigned permissions = 0600);
 
     /// Writes all of `data` to `fd`; false (errno set) on failure.
     static bool writeAll(int fd, const QByteArray& data);

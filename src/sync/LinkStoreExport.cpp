@@ -3,6 +3,7 @@
 #include "model/LinkCoding.h"
 #include "model/LinkStore.h"
 #include "platform/Clock.h"
+#include "platform/FileWriter.h"
 #include "platform/Sha256.h"
 #include "platform/files/PrivateFolder.h"
 #include "platform/settings/Defaults.h"
@@ -20,7 +21,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 #ifndef MARBLETRAY_BUILD_NUMBER
@@ -216,24 +216,9 @@ std::optional<QString> writeBackupFileNamed(const QString& name, const QByteArra
         return std::nullopt;
     }
     const QString path = folder + QLatin1Char('/') + name;
-    QSaveFile file(path);
-    file.setDirectWriteFallback(false);
-    if (!file.open(QIODevice::WriteOnly)) {
-        *error = QStringLiteral("cannot write the backup %1: %2").arg(path, file.errorString());
-        return std::nullopt;
-    }
-    if (!file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
-        *error = QStringLiteral("cannot restrict the backup %1: %2").arg(path, file.errorString());
-        file.cancelWriting();
-        return std::nullopt;
-    }
-    if (file.write(data) != data.size()) {
-        *error = QStringLiteral("cannot write the backup %1: %2").arg(path, file.errorString());
-        file.cancelWriting();
-        return std::nullopt;
-    }
-    if (!file.commit()) {
-        *error = QStringLiteral("cannot write the backup %1: %2").arg(path, file.errorString());
+    const FileWriter::Result written = FileWriter::write(path, data);
+    if (!written.ok()) {
+        *error = QStringLiteral("cannot write the backup %1: %2").arg(path, written.reason);
         return std::nullopt;
     }
     return path;

@@ -1,18 +1,17 @@
 #include "model/LinkCoding.h"
 #include "model/LinkStore.h"
 #include "platform/Clock.h"
+#include "platform/FileWriter.h"
 #include "platform/Log.h"
 #include "platform/Strings.h"
 #include "platform/TimerTypes.h"
 #include "platform/Timings.h"
 #include "platform/files/FileCoordinator.h"
+#include "platform/files/PrivateFolder.h"
 #include "sync/ExportCoding.h"
 #include "sync/ExportData.h"
 
 #include <QDateTime>
-#include <QDir>
-#include <QFile>
-#include <QSaveFile>
 
 namespace marbletray {
 namespace {
@@ -69,26 +68,16 @@ RemoteRead readRemote(const QString& path)
 QString backUpReplacedSyncFile(const QByteArray& bytes)
 {
     const QString folder = LinkStore::backupFolder();
-    if (!QDir().mkpath(folder)) {
-        return QStringLiteral("cannot create the backup folder %1").arg(folder);
+    QString folderError;
+    if (!PrivateFolder::ensure(folder, PrivateFolder::Links::Follow, &folderError)) {
+        return QStringLiteral("cannot create the backup folder %1: %2").arg(folder, folderError);
     }
-    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     const QString path = folder + QStringLiteral("/marbletray-sync-replaced-") +
                          QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss-zzz")) +
                          QStringLiteral(".mtexport");
-    QSaveFile file(path);
-    file.setDirectWriteFallback(false);
-    if (!file.open(QIODevice::WriteOnly)) {
-        return QStringLiteral("cannot write the backup %1: %2").arg(path, file.errorString());
-    }
-    file.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-    if (file.write(bytes) != bytes.size()) {
-        const QString error = QStringLiteral("cannot write the backup %1: %2").arg(path, file.errorString());
-        file.cancelWriting();
-        return error;
-    }
-    if (!file.commit()) {
-        return QStringLiteral("cannot write the backup %1: %2").arg(path, file.errorString());
+    const FileWriter::Result written = FileWriter::write(path, bytes);
+    if (!written.ok()) {
+        return QStringLiteral("cannot write the backup %1: %2").arg(path, written.reason);
     }
     return QString();
 }

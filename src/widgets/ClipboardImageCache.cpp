@@ -1,5 +1,6 @@
 #include "widgets/ClipboardImageCache.h"
 
+#include "platform/FileWriter.h"
 #include "platform/Log.h"
 
 #include <QDir>
@@ -91,44 +92,18 @@ std::optional<QString> ClipboardImageCache::write(const QByteArray& bytes, const
 {
     const QString name =
         QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() + QLatin1Char('.') + extension;
-    const QByteArray finalName = QFile::encodeName(name);
-    const QByteArray tempName = "." + finalName + ".part";
-    auto fail = [](const char* what) {
-        clipboardImageCacheLog.error("Failed to write clipboard image to cache: %{public}s",
-                                     QString::fromUtf8(what));
+    if (!ensureFolder()) {
+        clipboardImageCacheLog.error(
+            "Failed to write clipboard image to cache: the cache folder is not usable");
         return std::nullopt;
-    };
-    if (!ensureFolder())
-        return fail("the cache folder is not usable");
-    const int dirFd = openFolder(m_folder);
-    if (dirFd < 0)
-        return fail(std::strerror(errno));
-    const int fd =
-        ::openat(dirFd, tempName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        const int error = errno;
-        ::close(dirFd);
-        return fail(std::strerror(error));
     }
-    qsizetype written = 0;
-    while (written < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.constData() + written, std::size_t(bytes.size() - written));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        written += n;
+    const QString path = m_folder + QLatin1Char('/') + name;
+    const FileWriter::Result written = FileWriter::write(path, bytes);
+    if (!written.ok()) {
+        clipboardImageCacheLog.error("Failed to write clipboard image to cache: %{public}s", written.reason);
+        return std::nullopt;
     }
-    const int writeError = written == bytes.size() ? 0 : errno;
-    if (::close(fd) != 0 || writeError != 0 ||
-        ::renameat(dirFd, tempName.constData(), dirFd, finalName.constData()) != 0) {
-        const int error = writeError ? writeError : errno;
-        ::unlinkat(dirFd, tempName.constData(), 0);
-        ::close(dirFd);
-        return fail(std::strerror(error ? error : EIO));
-    }
-    ::close(dirFd);
-    return m_folder + QLatin1Char('/') + name;
+    return path;
 }
 
 bool ClipboardImageCache::isInFolder(const QString& path) const

@@ -1,9 +1,10 @@
 #include "platform/desktop/Autostart.h"
 
+#include "platform/FileWriter.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <optional>
 #include <utility>
@@ -194,17 +195,10 @@ Autostart::Result Autostart::write(const QByteArray& contents) const
     const QString folder = QFileInfo(path).absolutePath();
     if (!QDir().mkpath(folder))
         return {false, QStringLiteral("Could not create the folder %1").arg(folder)};
-    QSaveFile file(path);
-    file.setDirectWriteFallback(false);
-    if (!file.open(QIODevice::WriteOnly))
-        return {false, QStringLiteral("Could not write %1: %2").arg(path, file.errorString())};
-    if (file.write(contents) != contents.size()) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        return {false, QStringLiteral("Could not write %1: %2").arg(path, reason)};
-    }
-    if (!file.commit())
-        return {false, QStringLiteral("Could not write %1: %2").arg(path, file.errorString())};
+    // For the user alone, like every file of ours: the desktop reads it as this user.
+    const FileWriter::Result written = FileWriter::write(path, contents);
+    if (!written.ok())
+        return {false, QStringLiteral("Could not write %1: %2").arg(path, written.reason)};
     return {};
 }
 

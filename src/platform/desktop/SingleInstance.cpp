@@ -2,6 +2,7 @@
 
 #include "platform/Log.h"
 #include "platform/desktop/InstanceMessage.h"
+#include "platform/files/FileLock.h"
 #include "platform/files/RuntimeFolder.h"
 
 #include <QDir>
@@ -111,8 +112,7 @@ SingleInstance::Role SingleInstance::start(const QStringList& arguments)
     // stale or busy, the lock goes only with its process (the kernel drops it, also on a
     // crash). Not inherited by the programs this process launches.
     const QString lockPath = path + QStringLiteral(".lock");
-    const QByteArray nativeLock = QFile::encodeName(lockPath);
-    const int fd = ::open(nativeLock.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    const int fd = FileLock::openLockFile(lockPath);
     if (fd < 0) {
         const int error = errno;
         return fail(

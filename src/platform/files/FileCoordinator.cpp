@@ -1,8 +1,10 @@
 #include "platform/files/FileCoordinator.h"
 
+#include "platform/FileWriter.h"
 #include "platform/OwnTemporaryFile.h"
 #include "platform/Timings.h"
 #include "platform/files/FileLock.h"
+#include "platform/files/PrivateFolder.h"
 #include "platform/files/RuntimeFolder.h"
 
 #include <QCryptographicHash>
@@ -15,7 +17,6 @@
 #include <cstring>
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace marbletray {
@@ -119,46 +120,17 @@ Snapshot readOnce(const QString& path)
     return snap;
 }
 
-/// Replaces the entry at `path` with a regular file holding `data`: written to a temporary
-/// file, flushed to the disk, renamed over the entry. Empty on success, else the error.
-QString replaceEntry(const QString& path, const QByteArray& data, const FileStamp& current,
-                     FileStamp* written)
+/// Replaces the entry at `path` with a regular file holding `data`. Empty on success, else
+/// the error.
+QString replaceEntry(const QString& path, const QByteArray& data, FileStamp* written)
 {
-    QString temporary;
-    // Made for the user alone: the file holds the text of notes.
-    const int fd = OwnTemporaryFile::create(path, &temporary);
-    if (fd < 0) {
-        return QStringLiteral("Cannot write %1: %2").arg(path, errnoText(errno));
-    }
-    const QByteArray encodedTemporary = QFile::encodeName(temporary);
-    auto fail = [&](int code) {
-        ::close(fd);
-        ::unlink(encodedTemporary.constData());
-        return QStringLiteral("Cannot write %1: %2").arg(path, errnoText(code));
-    };
-    if (current.exists) {
-        // The new version keeps the permissions of the one it replaces (the user's choice).
-        struct stat st = {};
-        if (::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode)) {
-            ::fchmod(fd, st.st_mode & 07777);
-        }
-    }
-    if (!OwnTemporaryFile::writeAll(fd, data) || ::fsync(fd) != 0) {
-        return fail(errno);
-    }
+    FileWriter::Options options;
+    // Made for the user alone (the file holds the text of notes); a new version keeps the
+    // permissions of the one it replaces (the user's choice).
+    options.access = FileWriter::Access::KeepOrPrivate;
     // Renaming keeps the inode and the times: this is the new version's stamp.
-    *written = FileStamp::ofDescriptor(fd);
-    if (::close(fd) != 0) {
-        const int code = errno;
-        ::unlink(encodedTemporary.constData());
-        return QStringLiteral("Cannot write %1: %2").arg(path, errnoText(code));
-    }
-    if (::rename(encodedTemporary.constData(), QFile::encodeName(path).constData()) != 0) {
-        const int code = errno;
-        ::unlink(encodedTemporary.constData());
-        return QStringLiteral("Cannot write %1: %2").arg(path, errnoText(code));
-    }
-    return QString();
+    options.beforeRename = [written](int fd) { *written = FileStamp::ofDescriptor(fd); };
+    return FileWriter::write(path, data, options).error;
 }
 
 } // namespace
@@ -239,11 +211,11 @@ FileCoordinator::WriteResult FileCoordinator::write(const QString& path, const Q
         return result;
     }
     const QString lockFolder = QFileInfo(lockPath).absolutePath();
-    if (!QDir().mkpath(lockFolder)) {
-        result.error = QStringLiteral("Cannot create the lock folder %1").arg(lockFolder);
+    QString folderError;
+    if (!PrivateFolder::ensure(lockFolder, PrivateFolder::Links::Refuse, &folderError)) {
+        result.error = QStringLiteral("Cannot create the lock folder %1: %2").arg(lockFolder, folderError);
         return result;
     }
-    QFile::setPermissions(lockFolder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 
     FileLock lock;
     QString lockError;
@@ -278,7 +250,7 @@ FileCoordinator::WriteResult FileCoordinator::write(const QString& path, const Q
         return result;
     }
     FileStamp written;
-    result.error = replaceEntry(path, data, current, &written);
+    result.error = replaceEntry(path, data, &written);
     if (!result.error.isEmpty()) {
         return result;
     }

@@ -26,8 +26,7 @@ FileLock::~FileLock()
 FileLock::Result FileLock::acquire(const QString& path, int waitMs, QString* error)
 {
     release();
-    const QByteArray encoded = QFile::encodeName(path);
-    const int fd = ::open(encoded.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, 0600);
+    const int fd = openLockFile(path);
     if (fd < 0) {
         if (error) {
             *error = QStringLiteral("Cannot open the lock file %1: %2")
@@ -64,6 +63,12 @@ FileLock::Result FileLock::acquire(const QString& path, int waitMs, QString* err
         const struct timespec pause = {0, pollNs};
         ::nanosleep(&pause, nullptr);
     }
+}
+
+int FileLock::openLockFile(const QString& path)
+{
+    return ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY,
+                  0600);
 }
 
 void FileLock::release()

@@ -29,6 +29,12 @@ public:
     bool isLocked() const { return m_fd >= 0; }
     void release();
 
+    /// Opens the lock file at `path` for locking, creating it (mode 0600) when missing, never
+    /// through a symbolic link: the descriptor, or -1 with errno set. A lock is held on the
+    /// file itself, so it is the one file the program opens in place to create, not through
+    /// `FileWriter`; nothing is ever written to it.
+    static int openLockFile(const QString& path);
+
 private:
     int m_fd = -1;
 };

@@ -2,6 +2,7 @@
 
 #include "platform/Clock.h"
 #include "platform/Dispatch.h"
+#include "platform/FileWriter.h"
 #include "platform/Log.h"
 #include "platform/OwnTemporaryFile.h"
 #include "platform/Timings.h"
@@ -454,7 +455,7 @@ void Defaults::load()
     }
     m_values = std::move(values);
     if (!leftOut.empty()) {
-        keepUnreadableValuesAside(leftOut);
+        keepUnreadableValuesAside(bytes, leftOut);
     }
 }
 
@@ -462,21 +463,25 @@ void Defaults::removeInterruptedWrites()
 {
     // Only the running instance writes the settings: a temporary file of ours found now
     // was left by a write killed before its rename. Files named like it by others stay
-    // (the names QSaveFile once gave are no proof of being ours: "defaults.json.backup").
+    // (the names Qt's atomic writes once gave are no proof of being ours: "defaults.json.backup").
     const QFileInfo entry(m_filePath);
     const QFileInfo info(entry.isSymLink() && !entry.canonicalFilePath().isEmpty() ? entry.canonicalFilePath()
                                                                                    : m_filePath);
     OwnTemporaryFile::removeLeftovers(info.absolutePath(), info.fileName(), 0);
 }
 
-void Defaults::keepUnreadableValuesAside(const std::vector<SettingsDocument::LeftOut>& leftOut)
+void Defaults::keepUnreadableValuesAside(const QByteArray& bytes,
+                                         const std::vector<SettingsDocument::LeftOut>& leftOut)
 {
     for (const SettingsDocument::LeftOut& value : leftOut) {
         defaultsLog.error("Left out the unreadable value of \"%{public}s\" in %{public}s: %{public}s",
                           value.key, m_filePath, value.reason);
     }
     const std::optional<QString> copy = freeAsideName();
-    if (!copy || !QFile::copy(m_filePath, *copy)) {
+    FileWriter::Options options;
+    // Never over a file of that name, whoever made it since the name was found free.
+    options.existing = FileWriter::Existing::Keep;
+    if (!copy || !FileWriter::write(*copy, bytes, options).ok()) {
         // Writing would lose the unreadable values for good.
         m_writesBlocked = true;
         defaultsLog.error(

@@ -98,7 +98,8 @@ private:
     void load();
     void removeInterruptedWrites();
     void setAsideUnreadable(const QString& reason);
-    void keepUnreadableValuesAside(const std::vector<SettingsDocument::LeftOut>& leftOut);
+    void keepUnreadableValuesAside(const QByteArray& bytes,
+                                   const std::vector<SettingsDocument::LeftOut>& leftOut);
     /// A name for a copy of the file that is kept aside, or none.
     std::optional<QString> freeAsideName() const;
     void scheduleWrite();

@@ -1,20 +1,14 @@
 #include "platform/settings/SettingsWriter.h"
 
+#include "platform/FileWriter.h"
 #include "platform/Log.h"
 #include "platform/settings/DeferredBytes.h"
 #include "platform/settings/SettingsDocument.h"
-
-#include "platform/OwnTemporaryFile.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-
-#include <cerrno>
-#include <cstring>
-
-#include <unistd.h>
 
 namespace marbletray {
 namespace {
@@ -30,11 +24,6 @@ void makeDeferredValues(QVariantMap& values)
             *it = QVariant(it->value<DeferredBytes>().bytes());
         }
     }
-}
-
-QString settingsSystemReason(int code)
-{
-    return QString::fromLocal8Bit(std::strerror(code));
 }
 
 } // namespace
@@ -142,34 +131,11 @@ bool SettingsWriter::writeText(const QByteArray& text)
         const QString canonical = entry.canonicalFilePath();
         target = canonical.isEmpty() ? entry.symLinkTarget() : canonical;
     }
-    // Our own temporary name, so that clearing up after a killed write never meets a file
-    // of the user's; made for the user alone before a byte is written.
-    QString temporary;
-    const int fd = OwnTemporaryFile::create(target, &temporary);
-    if (fd < 0) {
-        const int code = errno;
-        settingsWriterLog.error("Could not open %{public}s for writing: %{public}s", m_filePath,
-                                settingsSystemReason(code));
-        return false;
-    }
-    const QByteArray encodedTemporary = QFile::encodeName(temporary);
-    // A short write sets no error (a full disk takes part of the text first); writing the
-    // rest fails with the system's reason. Syncing before the rename means a crash at any
-    // moment leaves the old file or the new one, whole.
-    if (!OwnTemporaryFile::writeAll(fd, text) || ::fsync(fd) != 0) {
-        const int code = errno;
-        ::close(fd);
-        ::unlink(encodedTemporary.constData());
-        settingsWriterLog.error("Could not write %{public}s: %{public}s", m_filePath,
-                                settingsSystemReason(code));
-        return false;
-    }
-    if (::close(fd) != 0 ||
-        ::rename(encodedTemporary.constData(), QFile::encodeName(target).constData()) != 0) {
-        const int code = errno;
-        ::unlink(encodedTemporary.constData());
-        settingsWriterLog.error("Could not save %{public}s: %{public}s", m_filePath,
-                                settingsSystemReason(code));
+    // Through our own temporary name, so that clearing up after a killed write never meets a
+    // file of the user's; made for the user alone before a byte is written.
+    const FileWriter::Result written = FileWriter::write(target, text);
+    if (!written.ok()) {
+        settingsWriterLog.error("Could not save %{public}s: %{public}s", m_filePath, written.reason);
         return false;
     }
     return true;

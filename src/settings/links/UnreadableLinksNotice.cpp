@@ -2,10 +2,10 @@
 
 #include "model/LinkStore.h"
 #include "platform/Dispatch.h"
+#include "platform/FileWriter.h"
 #include "platform/Log.h"
 #include "platform/Strings.h"
 #include "platform/desktop/FileChooser.h"
-#include "platform/files/PrivateFile.h"
 #include "platform/look/Palette.h"
 #include "views/SymbolLabel.h"
 
@@ -111,7 +111,12 @@ void UnreadableLinksNotice::saveCopy()
     m_saving = true;
     render();
     Dispatch::background(
-        this, [target = *path, bytes = *data] { return PrivateFile::write(target, bytes); },
+        this,
+        [target = *path, bytes = *data] {
+            // The user's links, notes included: for this user alone, wherever it is saved.
+            const FileWriter::Result written = FileWriter::write(target, bytes);
+            return written.ok() ? QString() : QStringLiteral("%1: %2").arg(target, written.reason);
+        },
         [this, key = copy->key](const QString& error) {
             m_saving = false;
             if (error.isEmpty()) {

@@ -2,6 +2,7 @@
 #include "settings/preferences/PreferencesForm.h"
 
 #include "platform/Dispatch.h"
+#include "platform/FileWriter.h"
 #include "platform/Log.h"
 #include "platform/Strings.h"
 #include "platform/desktop/FileChooser.h"
@@ -26,7 +27,6 @@
 #include <QLabel>
 #include <QLocale>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QScrollArea>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
@@ -53,23 +53,14 @@ QPushButton* actionButton(const QString& textKey, const QString& symbol, const Q
     return button;
 }
 
-// Replaces the file at `path` whole, or leaves it as it was; the error names the path.
+// Replaces the file at `path` whole, or leaves it as it was; the error names the path. A file
+// the user saves where they chose has the usual permissions (those of the file it replaces).
 QString writeExportFile(const QString& path, const QByteArray& data)
 {
-    QSaveFile file(path);
-    file.setDirectWriteFallback(false);
-    if (!file.open(QIODevice::WriteOnly)) {
-        return QStringLiteral("%1: %2").arg(path, file.errorString());
-    }
-    if (file.write(data) != data.size()) {
-        const QString error = QStringLiteral("%1: %2").arg(path, file.errorString());
-        file.cancelWriting();
-        return error;
-    }
-    if (!file.commit()) {
-        return QStringLiteral("%1: %2").arg(path, file.errorString());
-    }
-    return QString();
+    FileWriter::Options options;
+    options.access = FileWriter::Access::KeepOrUsual;
+    const FileWriter::Result written = FileWriter::write(path, data, options);
+    return written.ok() ? QString() : QStringLiteral("%1: %2").arg(path, written.reason);
 }
 
 } // namespace

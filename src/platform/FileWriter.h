@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <functional>
+
+namespace marbletray {
+
+/// Every file the program writes goes through here: the data goes whole to a new temporary
+/// file beside the target (`OwnTemporaryFile`: made afresh, never through a link), is
+/// flushed to the disk, and the temporary file is then renamed over the name. The rename
+/// replaces the directory entry itself: a symbolic link at the name is replaced, never
+/// followed, so nothing is ever written outside the folder nor over what a link points to.
+/// A failed write leaves the old file, or none, as it was. The folder is never created.
+class FileWriter final
+{
+public:
+    /// The permissions the written file gets.
+    enum class Access
+    {
+        Private,       ///< 0600, whatever the file it replaces allowed: the user's data
+        KeepOrPrivate, ///< those of the regular file it replaces, else 0600
+        KeepOrUsual,   ///< those of the regular file it replaces, else 0666 less the umask:
+                       ///< a file the user saves where they chose
+    };
+
+    /// What happens when something already has the name.
+    enum class Existing
+    {
+        Replace, ///< it is replaced (a link itself, never its target)
+        Keep,    ///< it is kept and nothing is written: a failure with `exists` set
+    };
+
+    struct Options
+    {
+        Access access = Access::Private;
+        Existing existing = Existing::Replace;
+        /// Called with the written, flushed temporary file's descriptor just before it takes
+        /// the name (its inode and times are the new file's): to take its stamp.
+        std::function<void(int fd)> beforeRename;
+    };
+
+    struct Result
+    {
+        QString error;       ///< empty on success; "Cannot write <path>: <reason>"
+        QString reason;      ///< the system's words alone, for callers that phrase their own message
+        int code = 0;        ///< errno of the failure
+        bool exists = false; ///< `Existing::Keep` found the name taken
+        bool ok() const { return error.isEmpty(); }
+    };
+
+    /// Writes `data` as the file `path`, as described above.
+    static Result write(const QString& path, const QByteArray& data, const Options& options);
+    static Result write(const QString& path, const QByteArray& data) { return write(path, data, Options{}); }
+};
+
+} // namespace marbletray

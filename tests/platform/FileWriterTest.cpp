@@ -1,0 +1,219 @@
+#include "platform/FileWriter.h"
+
+#include "support/TempEnvironment.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <functional>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace marbletray {
+namespace fileWriterTest {
+namespace {
+
+using Access = FileWriter::Access;
+using Existing = FileWriter::Existing;
+
+QByteArray contents(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+mode_t modeOf(const QString& path)
+{
+    struct stat st = {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+bool isRegularFile(const QString& path)
+{
+    struct stat st = {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+QString writeWithMode(const QString& path, const QByteArray& data, mode_t mode)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        return {};
+    }
+    file.write(data);
+    file.close();
+    ::chmod(QFile::encodeName(path).constData(), mode);
+    return path;
+}
+
+QStringList entriesOf(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+}
+
+/// What lies at the name before the write, and what must hold after it.
+struct PlantedCase
+{
+    const char* name;
+    /// Puts the entry at `path`; `outside` is a folder beside the written one.
+    std::function<void(const QString& path, const QString& outside)> plant;
+};
+
+class FileWriterPlantedTest : public ::testing::TestWithParam<PlantedCase>
+{};
+
+// Whatever lies at the name, the new file takes the name itself: nothing outside the folder is
+// made or changed, and the file is a regular file for the user alone.
+TEST_P(FileWriterPlantedTest, TheNameItselfIsReplacedNeverWhatItLeadsTo)
+{
+    test::TempEnvironment env;
+    const QString folder = env.filesDir() + QStringLiteral("/ours");
+    const QString outside = env.filesDir() + QStringLiteral("/outside");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_TRUE(QDir().mkpath(outside));
+    writeWithMode(outside + QStringLiteral("/precious"), "mine", 0644);
+    const QString path = folder + QStringLiteral("/kept.mtexport");
+    GetParam().plant(path, outside);
+
+    const FileWriter::Result written = FileWriter::write(path, "new data");
+
+    ASSERT_TRUE(written.ok()) << written.error.toStdString();
+    EXPECT_TRUE(isRegularFile(path));
+    EXPECT_EQ(contents(path), QByteArray("new data"));
+    EXPECT_EQ(modeOf(path), 0600u);
+    EXPECT_EQ(entriesOf(outside), QStringList{QStringLiteral("precious")});
+    EXPECT_EQ(contents(outside + QStringLiteral("/precious")), QByteArray("mine"));
+    EXPECT_EQ(modeOf(outside + QStringLiteral("/precious")), 0644u);
+    EXPECT_EQ(entriesOf(folder), QStringList{QStringLiteral("kept.mtexport")});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FileWriterPlantedTest,
+    ::testing::Values(PlantedCase{"Nothing", [](const QString&, const QString&) {}},
+                      PlantedCase{"AFileOfOurs", [](const QString& path,
+                                                    const QString&) { writeWithMode(path, "old", 0644); }},
+                      PlantedCase{"ALinkToNothingOutside",
+                                  [](const QString& path, const QString& outside) {
+                                      ASSERT_TRUE(QFile::link(outside + QStringLiteral("/made"), path));
+                                  }},
+                      PlantedCase{"ALinkToAFileOutside",
+                                  [](const QString& path, const QString& outside) {
+                                      ASSERT_TRUE(QFile::link(outside + QStringLiteral("/precious"), path));
+                                  }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+/// The permissions a written file gets, new or replacing one of mode 0640.
+struct AccessCase
+{
+    const char* name;
+    Access access;
+    mode_t whenNew;      ///< with the umask 022
+    mode_t whenReplaced; ///< of a file of mode 0640
+};
+
+class FileWriterAccessTest : public ::testing::TestWithParam<AccessCase>
+{};
+
+TEST_P(FileWriterAccessTest, GivesTheAskedPermissions)
+{
+    test::TempEnvironment env;
+    const mode_t saved = ::umask(022);
+    FileWriter::Options options;
+    options.access = GetParam().access;
+    const QString fresh = env.filesDir() + QStringLiteral("/fresh");
+    const QString old = writeWithMode(env.filesDir() + QStringLiteral("/old"), "old", 0640);
+    const bool wroteFresh = FileWriter::write(fresh, "data", options).ok();
+    const bool wroteOld = FileWriter::write(old, "data", options).ok();
+    ::umask(saved);
+    ASSERT_TRUE(wroteFresh && wroteOld);
+    EXPECT_EQ(modeOf(fresh), GetParam().whenNew);
+    EXPECT_EQ(modeOf(old), GetParam().whenReplaced);
+    EXPECT_EQ(contents(old), QByteArray("data"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FileWriterAccessTest,
+                         ::testing::Values(AccessCase{"Private", Access::Private, 0600, 0600},
+                                           AccessCase{"KeepOrPrivate", Access::KeepOrPrivate, 0600, 0640},
+                                           AccessCase{"KeepOrUsual", Access::KeepOrUsual, 0644, 0640}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(FileWriterTest, KeepWritesOnlyWhereNothingHasTheName)
+{
+    test::TempEnvironment env;
+    const QString path = env.filesDir() + QStringLiteral("/aside");
+    const QString link = env.filesDir() + QStringLiteral("/link");
+    ASSERT_TRUE(QFile::link(env.filesDir() + QStringLiteral("/nowhere"), link));
+    FileWriter::Options keep;
+    keep.existing = Existing::Keep;
+
+    EXPECT_TRUE(FileWriter::write(path, "first", keep).ok());
+    const FileWriter::Result again = FileWriter::write(path, "second", keep);
+    EXPECT_FALSE(again.ok());
+    EXPECT_TRUE(again.exists);
+    EXPECT_EQ(contents(path), QByteArray("first"));
+    // A link takes the name as well, and leads nowhere new.
+    EXPECT_TRUE(FileWriter::write(link, "third", keep).exists);
+    EXPECT_FALSE(QFileInfo::exists(env.filesDir() + QStringLiteral("/nowhere")));
+    EXPECT_EQ(entriesOf(env.filesDir()), (QStringList{QStringLiteral("aside"), QStringLiteral("link")}));
+}
+
+TEST(FileWriterTest, TheStampTakenBeforeTheRenameIsTheFilesAfterIt)
+{
+    test::TempEnvironment env;
+    const QString path = env.filesDir() + QStringLiteral("/stamped");
+    struct stat before = {};
+    FileWriter::Options options;
+    options.beforeRename = [&before](int fd) { ::fstat(fd, &before); };
+    ASSERT_TRUE(FileWriter::write(path, "12345", options).ok());
+    struct stat after = {};
+    ASSERT_EQ(::lstat(QFile::encodeName(path).constData(), &after), 0);
+    EXPECT_EQ(before.st_ino, after.st_ino);
+    EXPECT_EQ(before.st_size, 5);
+    EXPECT_EQ(before.st_mtim.tv_sec, after.st_mtim.tv_sec);
+    EXPECT_EQ(before.st_mtim.tv_nsec, after.st_mtim.tv_nsec);
+}
+
+TEST(FileWriterTest, AFailedWriteLeavesTheOldFileAndNoTemporaryOne)
+{
+    test::TempEnvironment env;
+    const QString folder = env.filesDir() + QStringLiteral("/full");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString path = writeWithMode(folder + QStringLiteral("/file"), "old", 0600);
+    // A file-size limit makes the write fail part-way, as a full disk would (also as root).
+    struct rlimit saved = {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = saved;
+    small.rlim_cur = 16;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    const FileWriter::Result result = FileWriter::write(path, QByteArray(4096, 'n'));
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldHandler);
+
+    EXPECT_FALSE(result.ok());
+    EXPECT_TRUE(result.error.startsWith(QStringLiteral("Cannot write ") + path + QStringLiteral(": ")))
+        << result.error.toStdString();
+    EXPECT_FALSE(result.reason.isEmpty());
+    EXPECT_EQ(contents(path), QByteArray("old"));
+    EXPECT_EQ(entriesOf(folder), QStringList{QStringLiteral("file")});
+}
+
+TEST(FileWriterTest, NeverCreatesTheFolder)
+{
+    test::TempEnvironment env;
+    const QString folder = env.filesDir() + QStringLiteral("/missing");
+    const FileWriter::Result result = FileWriter::write(folder + QStringLiteral("/file"), "x");
+    EXPECT_FALSE(result.ok());
+    EXPECT_TRUE(result.error.contains(folder)) << result.error.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(folder));
+}
+
+} // namespace
+} // namespace fileWriterTest
+} // namespace marbletray
