@@ -5,6 +5,8 @@
 
 #include <functional>
 
+#include <sys/stat.h>
+
 namespace marbletray {
 namespace {
 
@@ -191,6 +193,72 @@ TEST_F(LinkStoreSyncMergeTest, TheSameDeepBranchIsKeptOnceHoweverOftenItComes)
     store->mergeRemoteFileData(encode(peerDocument({theirs, deep, other})), {}, QStringLiteral("test"));
     EXPECT_EQ(QDir(LinkStore::backupFolder()).entryList(pattern).size(), 2);
 }
+
+/// What a link at the name of the copy of a deep branch leads to.
+struct PlantedLinkCase
+{
+    const char* name;
+    bool toAFile; ///< else to nothing, in a folder outside the backup folder
+};
+
+class LinkStoreKeptCopyTest : public LinkStoreSyncMergeTest,
+                              public ::testing::WithParamInterface<PlantedLinkCase>
+{};
+
+// The copy is made in the backup folder, whatever someone put at its name: never through the
+// link, so nothing outside the folder is made or written over.
+TEST_P(LinkStoreKeptCopyTest, ALinkAtTheNameOfTheCopyIsReplacedNeverFollowed)
+{
+    const QByteArray bytes =
+        encode(peerDocument({webLink(QStringLiteral("Theirs")),
+                             test::chainTo(LinkItem::maxTreeDepth,
+                                           test::group(QStringLiteral("bottom"),
+                                                       {test::group(QStringLiteral("below"),
+                                                                    {webLink(QStringLiteral("under"))})}))}));
+    // The name the copy takes, from a first start; then a link takes that name.
+    QString kept;
+    {
+        auto first = makeStore(false);
+        first->mergeRemoteFileData(bytes, {}, QStringLiteral("test"));
+        ASSERT_EQ(first->keptAsideFiles().size(), 1);
+        kept = first->keptAsideFiles().front();
+    }
+    ASSERT_TRUE(QFile::remove(kept));
+    const QString outside = env.filesDir() + QStringLiteral("/outside");
+    ASSERT_TRUE(QDir().mkpath(outside));
+    const QString target =
+        outside + (GetParam().toAFile ? QStringLiteral("/precious") : QStringLiteral("/made"));
+    if (GetParam().toAFile) {
+        env.writeFile(QStringLiteral("outside/precious"), "mine");
+    }
+    ASSERT_TRUE(QFile::link(target, kept));
+
+    auto store = makeStore(false);
+    store->mergeRemoteFileData(bytes, {}, QStringLiteral("test"));
+
+    EXPECT_EQ(store->keptAsideFiles(), QStringList{kept});
+    struct stat st = {};
+    ASSERT_EQ(::lstat(QFile::encodeName(kept).constData(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    QFile file(kept);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const std::optional<ExportData> copy = ExportCoding::decode(file.readAll());
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(test::names(copy->links), QStringList{QStringLiteral("below")});
+    EXPECT_EQ(QDir(outside).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+              GetParam().toAFile ? QStringList{QStringLiteral("precious")} : QStringList{});
+    if (GetParam().toAFile) {
+        QFile precious(target);
+        ASSERT_TRUE(precious.open(QIODevice::ReadOnly));
+        EXPECT_EQ(precious.readAll(), QByteArray("mine"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LinkStoreKeptCopyTest,
+                         ::testing::Values(PlantedLinkCase{"LinkToNothing", false},
+                                           PlantedLinkCase{"LinkToAFile", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(LinkStoreSyncMergeTest, MembersOfAPeersLinkThatIsNotAGroupAreKeptAside)
 {
