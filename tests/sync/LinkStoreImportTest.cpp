@@ -249,6 +249,70 @@ TEST_F(LinkStoreImportTest, TheBackupIsForTheUserAlone)
     EXPECT_EQ(file.st_mode & 07777, 0600u);
 }
 
+/// A file the program writes into the backup folder.
+struct BackupWriterCase
+{
+    const char* name;
+    /// Makes the file; false when it failed.
+    std::function<bool(LinkStore&)> write;
+};
+
+class LinkStoreBackupFolderLinkTest : public LinkStoreImportTest,
+                                      public ::testing::WithParamInterface<BackupWriterCase>
+{};
+
+// The user moved the backup folder to a folder of their own and linked to it: that folder
+// keeps the mode they gave it; each file written into it is for the user alone.
+TEST_P(LinkStoreBackupFolderLinkTest, AFolderOfTheUsersKeepsItsModeAndTheFilesArePrivate)
+{
+    store.addLink(link(QStringLiteral("secret note")));
+    const QString users = env.filesDir() + QStringLiteral("/my backups");
+    ASSERT_TRUE(QDir().mkpath(users));
+    ASSERT_EQ(::chmod(QFile::encodeName(users).constData(), 0755), 0);
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(LinkStore::backupFolder()).absolutePath()));
+    ASSERT_TRUE(QFile::link(users, LinkStore::backupFolder()));
+
+    ASSERT_TRUE(GetParam().write(store));
+
+    struct stat folder
+    {};
+    ASSERT_EQ(::stat(QFile::encodeName(users).constData(), &folder), 0);
+    EXPECT_EQ(folder.st_mode & 07777, 0755u);
+    const QStringList files = QDir(users).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
+    ASSERT_EQ(files.size(), 1) << files.join(QStringLiteral(", ")).toStdString();
+    struct stat file
+    {};
+    ASSERT_EQ(::lstat(QFile::encodeName(users + QLatin1Char('/') + files.first()).constData(), &file), 0);
+    EXPECT_EQ(file.st_mode & 07777, 0600u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LinkStoreBackupFolderLinkTest,
+    ::testing::Values(BackupWriterCase{"ReplaceBackup",
+                                       [](LinkStore& store) {
+                                           return store
+                                               .importJSON(document({link(QStringLiteral("theirs"))}),
+                                                           LinkStore::ImportMode::Replace)
+                                               .has_value();
+                                       }},
+                      BackupWriterCase{"BackupWrittenAhead",
+                                       [](LinkStore& store) {
+                                           BackupAhead ahead = BackupAhead::take(store);
+                                           ahead.expectWrite();
+                                           ahead.write();
+                                           return ahead.keepIfCurrent(store).has_value();
+                                       }},
+                      BackupWriterCase{"BranchKeptAside",
+                                       [](LinkStore& store) {
+                                           return store
+                                                      .importJSON(
+                                                          document({nested(int(LinkItem::maxTreeDepth) + 2)}),
+                                                          LinkStore::ImportMode::Merge)
+                                                      .has_value() &&
+                                                  store.keptAsideFiles().size() == 1;
+                                       }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // The user is asked while the backup a replace needs is still being written: an answer that
 // comes first waits for that write and keeps its file, and one that needs no backup leaves
 // none behind once the write ends.

@@ -33,15 +33,18 @@ bool PrivateFolder::ensure(const QString& path, Links links, QString* error)
     if (!QDir().mkpath(parent))
         return privateFolderFailure(error, QStringLiteral("cannot create the folder %1").arg(parent));
     const QByteArray native = QFile::encodeName(path);
-    if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST) {
+    const bool created = ::mkdir(native.constData(), 0700) == 0;
+    if (!created && errno != EEXIST) {
         const int code = errno;
         return privateFolderFailure(
             error, QStringLiteral("cannot create the folder %1: %2").arg(path, privateFolderError(code)));
     }
     struct stat info
     {};
-    const int status =
-        links == Links::Refuse ? ::lstat(native.constData(), &info) : ::stat(native.constData(), &info);
+    int status = ::lstat(native.constData(), &info);
+    const bool throughLink = status == 0 && S_ISLNK(info.st_mode) && links == Links::Follow;
+    if (throughLink)
+        status = ::stat(native.constData(), &info);
     if (status != 0) {
         const int code = errno;
         return privateFolderFailure(
@@ -51,7 +54,14 @@ bool PrivateFolder::ensure(const QString& path, Links links, QString* error)
         return privateFolderFailure(error, QStringLiteral("%1 is not a folder").arg(path));
     if (info.st_uid != ::getuid())
         return privateFolderFailure(error, QStringLiteral("the folder %1 belongs to another user").arg(path));
-    if ((info.st_mode & 07777) != 0700 && ::chmod(native.constData(), 0700) != 0) {
+    const mode_t mode = info.st_mode & 07777;
+    // A folder the user linked to is theirs: its mode is their choice.
+    if (mode == 0700 || throughLink)
+        return true;
+    // Others who could write into it could have put a socket or a lock of theirs there.
+    if (!created && links == Links::Refuse && (mode & 022) != 0)
+        return privateFolderFailure(error, QStringLiteral("others may write into the folder %1").arg(path));
+    if (::chmod(native.constData(), 0700) != 0) {
         const int code = errno;
         return privateFolderFailure(
             error,

@@ -162,6 +162,13 @@ INSTANTIATE_TEST_SUITE_P(
                         ASSERT_TRUE(QFile::link(elsewhere, p.ownInTemporary()));
                     },
                     inCache},
+        // Others may have put something into it: what they put stays, so it is not used.
+        RuntimeCase{"OthersMayWriteIntoTheTemporaryOne", false,
+                    [](Place& p) {
+                        ASSERT_TRUE(QDir().mkpath(p.ownInTemporary()));
+                        ASSERT_EQ(::chmod(QFile::encodeName(p.ownInTemporary()).constData(), 0777), 0);
+                    },
+                    inCache},
         RuntimeCase{
             "TheTemporaryOneIsAFile", false,
             [](Place& p) { p.env.writeFile(QStringLiteral("tmp/marbletray-%1").arg(::getuid()), "x"); },
