@@ -231,6 +231,13 @@ static qint64 countStoredRecords(const ojson& value)
 static LinkItem readRecord(const ojson& value, DateStyle dates, ReadReport* report, DateSource source,
                            qint64 depth, UnreadableRecords unreadable);
 
+// A stored value as compact text, as read: what names a copy of links left out.
+static QByteArray storedText(const ojson& value)
+{
+    const std::string text = value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    return QByteArray(text.data(), qsizetype(text.size()));
+}
+
 // One record of a list at `depth`. With `SkipEach`, a record that does not read adds its
 // links to the report's count and gives none; what it reported before failing is dropped
 // with it, so that nothing is counted twice.
@@ -246,6 +253,10 @@ static std::optional<LinkItem> readListedRecord(const ojson& value, DateStyle da
         report->generatedIdentity |= own.generatedIdentity;
         std::move(own.tooDeep.begin(), own.tooDeep.end(), std::back_inserter(report->tooDeep));
         std::move(own.strayMembers.begin(), own.strayMembers.end(), std::back_inserter(report->strayMembers));
+        std::move(own.tooDeepStored.begin(), own.tooDeepStored.end(),
+                  std::back_inserter(report->tooDeepStored));
+        std::move(own.strayMembersStored.begin(), own.strayMembersStored.end(),
+                  std::back_inserter(report->strayMembersStored));
         report->unreadableLinks += own.unreadableLinks;
         if (report->firstUnreadableError.isEmpty()) {
             report->firstUnreadableError = own.firstUnreadableError;
@@ -269,6 +280,7 @@ static LinkItem readRecord(const ojson& value, DateStyle dates, ReadReport* repo
     }
     LinkItem item;
     std::optional<std::vector<LinkItem>> members;
+    const ojson* storedMembers = nullptr;
     bool hasId = false;
     bool hasName = false;
     bool hasPath = false;
@@ -355,6 +367,7 @@ static LinkItem readRecord(const ojson& value, DateStyle dates, ReadReport* repo
             }
             // Where they go depends on the kind, which may come later in the record.
             members = std::move(children);
+            storedMembers = &v;
             break;
         }
         case Key::BookmarkData:
@@ -416,12 +429,14 @@ static LinkItem readRecord(const ojson& value, DateStyle dates, ReadReport* repo
             // handed to the caller, who keeps them aside; nothing goes silently.
             if (report && !members->empty()) {
                 std::move(members->begin(), members->end(), std::back_inserter(report->strayMembers));
+                report->strayMembersStored.push_back(storedText(*storedMembers));
             }
         } else if (depth == LinkItem::maxTreeDepth && !members->empty()) {
             // Members below the deepest level a tree may hold: the record keeps its place and
             // the branch goes to the report, so one deep branch never costs the rest.
             if (report) {
                 std::move(members->begin(), members->end(), std::back_inserter(report->tooDeep));
+                report->tooDeepStored.push_back(storedText(*storedMembers));
             }
             item.children.emplace();
         } else {

@@ -61,6 +61,11 @@ struct ReadReport
     /// The members that records other than groups carried, each with its own members, in
     /// the order read: such a record holds none, so they are left out of it and kept here.
     std::vector<LinkItem> strayMembers;
+    /// The member lists that `tooDeep` and `strayMembers` came from, in the order read, each
+    /// as the document holds it (compact JSON, unreadable records and all): their text
+    /// before any missing `id` or `stableId` was made, so that it is the same at every read.
+    std::vector<QByteArray> tooDeepStored;
+    std::vector<QByteArray> strayMembersStored;
     /// Links in records that did not read, their nested members included (only when
     /// unreadable records are skipped).
     qint64 unreadableLinks = 0;

@@ -47,6 +47,9 @@ void append(LinkCoding::ReadReport& into, LinkCoding::ReadReport&& part)
     into.generatedIdentity |= part.generatedIdentity;
     std::move(part.tooDeep.begin(), part.tooDeep.end(), std::back_inserter(into.tooDeep));
     std::move(part.strayMembers.begin(), part.strayMembers.end(), std::back_inserter(into.strayMembers));
+    std::move(part.tooDeepStored.begin(), part.tooDeepStored.end(), std::back_inserter(into.tooDeepStored));
+    std::move(part.strayMembersStored.begin(), part.strayMembersStored.end(),
+              std::back_inserter(into.strayMembersStored));
     into.unreadableLinks += part.unreadableLinks;
     if (into.firstUnreadableError.isEmpty()) {
         into.firstUnreadableError = std::move(part.firstUnreadableError);

@@ -412,6 +412,36 @@ TEST(LinkCodingTest, membersOfARecordThatIsNotAGroupAreHandedBackNotDropped)
     EXPECT_FALSE(decodeTransfer(encodeTransfer(web)));
 }
 
+TEST(LinkCodingTest, leftOutMembersComeWithTheirTextAsStored)
+{
+    // Members stored without identities get new ones at each read; the text they came in is
+    // the same every time, and is what the file held.
+    LinkItem note = LinkItem::makeNote(QStringLiteral("note"));
+    note.children = std::vector<LinkItem>{test::webLink(QStringLiteral("under note"))};
+    const LinkItem deep =
+        test::chainTo(LinkItem::maxTreeDepth,
+                      test::group(QStringLiteral("bottom"), {test::webLink(QStringLiteral("below"))}));
+    ojson stored = ojson::parse(encodeLinks({note, deep}, exportEncoder()).toStdString());
+    ojson& strayList = stored[0]["children"];
+    strayList[0].erase("id");
+    strayList[0].erase("stableId");
+    ojson* bottom = &stored[1];
+    while ((*bottom)["name"] != "bottom") {
+        bottom = &(*bottom)["children"][0];
+    }
+    const std::string text = stored.dump();
+    const DecodedLinks first = decodeLinks(QByteArray::fromStdString(text), importDecoder());
+    const DecodedLinks second = decodeLinks(QByteArray::fromStdString(text), importDecoder());
+    ASSERT_TRUE(first.links && second.links);
+    ASSERT_EQ(first.report.strayMembers.size(), 1u);
+    EXPECT_NE(first.report.strayMembers.front().id, second.report.strayMembers.front().id);
+    EXPECT_EQ(first.report.strayMembersStored, second.report.strayMembersStored);
+    EXPECT_EQ(first.report.strayMembersStored,
+              std::vector<QByteArray>{QByteArray::fromStdString(strayList.dump())});
+    EXPECT_EQ(first.report.tooDeepStored,
+              std::vector<QByteArray>{QByteArray::fromStdString((*bottom)["children"].dump())});
+}
+
 struct SkippedRecordCase
 {
     const char* name;
