@@ -983,6 +983,10 @@
         <source>Something other than a file is in the sync file’s place (a link, a folder, a FIFO or a device). marbleTray neither reads it nor writes through it: remove it, and sync goes on.</source>
         <translation>Something other than a file is in the sync file’s place (a link, a folder, a FIFO or a device). marbleTray neither reads it nor writes through it: remove it, and sync goes on.</translation>
     </message>
+    <message id="cloudSync.problem.leftOutNotKept %@">
+        <source>The sync file holds links that this computer’s tree cannot hold (nested too deep, or inside a link that is not a group), and no copy of them could be kept: %1. Until a copy can be kept, sync neither merges the file nor writes over it, so no machine loses them; it tries again at each check and whenever the file changes.</source>
+        <translation>The sync file holds links that this computer’s tree cannot hold (nested too deep, or inside a link that is not a group), and no copy of them could be kept: %1. Until a copy can be kept, sync neither merges the file nor writes over it, so no machine loses them; it tries again at each check and whenever the file changes.</translation>
+    </message>
     <message id="cloudSync.replaceUnusable.title">
         <source>Replace the sync file with this computer’s links?</source>
         <translation>Replace the sync file with this computer’s links?</translation>

@@ -983,6 +983,10 @@
         <source>Something other than a file is in the sync file’s place (a link, a folder, a FIFO or a device). marbleTray neither reads it nor writes through it: remove it, and sync goes on.</source>
         <translation>Autre chose qu’un fichier occupe la place du fichier de synchro (un lien, un dossier, une FIFO ou un périphérique). marbleTray ne le lit pas et n’écrit pas au travers : supprimez-le, et la synchro reprend.</translation>
     </message>
+    <message id="cloudSync.problem.leftOutNotKept %@">
+        <source>The sync file holds links that this computer’s tree cannot hold (nested too deep, or inside a link that is not a group), and no copy of them could be kept: %1. Until a copy can be kept, sync neither merges the file nor writes over it, so no machine loses them; it tries again at each check and whenever the file changes.</source>
+        <translation>Le fichier de synchro contient des liens que l’arborescence de cet ordinateur ne peut pas contenir (trop imbriqués, ou dans un lien qui n’est pas un groupe), et aucune copie n’a pu en être gardée : %1. Tant qu’une copie ne peut pas être gardée, la synchro ne fusionne pas le fichier et ne l’écrase pas, pour qu’aucune machine ne les perde ; elle réessaie à chaque vérification et à chaque changement du fichier.</translation>
+    </message>
     <message id="cloudSync.replaceUnusable.title">
         <source>Replace the sync file with this computer’s links?</source>
         <translation>Remplacer le fichier de synchro par les liens de cet ordinateur ?</translation>

@@ -8,6 +8,7 @@
 #include "platform/Log.h"
 #include "platform/Timings.h"
 #include "platform/desktop/Session.h"
+#include "platform/look/PlainText.h"
 #include "platform/settings/Defaults.h"
 
 namespace marbletray {
@@ -126,7 +127,17 @@ void LinkStore::setLastSyncError(std::optional<QString> error)
     Q_EMIT lastSyncErrorChanged();
 }
 
-void LinkStore::setSyncFileProblem(SyncFileProblem problem)
+namespace {
+
+// The one text of a held merge that carries a value: what could not be written.
+QString leftOutNotKeptText(const QString& detail)
+{
+    return Strings::text(QStringLiteral("cloudSync.problem.leftOutNotKept %@")).arg(PlainText::name(detail));
+}
+
+} // namespace
+
+void LinkStore::setSyncFileProblem(SyncFileProblem problem, const QString& detail)
 {
     std::optional<QString> text;
     switch (problem) {
@@ -141,7 +152,11 @@ void LinkStore::setSyncFileProblem(SyncFileProblem problem)
     case SyncFileProblem::NotRegular:
         text = Strings::text(QStringLiteral("cloudSync.problem.notRegular"));
         break;
+    case SyncFileProblem::LeftOutNotKept:
+        text = leftOutNotKeptText(detail);
+        break;
     }
+    m_syncFileProblemKind = problem;
     if (text == m_syncFileProblem) {
         return;
     }

@@ -93,6 +93,10 @@ public:
     /// Why the sync file found last cannot be used (automatic writes wait meanwhile), in
     /// words for the Sync tab; none when it can be used or there is none.
     std::optional<QString> syncFileProblem() const { return m_syncFileProblem; }
+    /// Whether the merge of the sync file is held: it brought links the tree cannot hold
+    /// and no copy of them could be kept, so neither the merge nor any write that would
+    /// drop them is made. Tried again at each check and each change of the file.
+    bool isSyncMergeHeld() const { return m_syncFileProblemKind == SyncFileProblem::LeftOutNotKept; }
 
     QString machineId() const { return m_machineId; }
     bool isInitialized() const { return m_isInitialized; }
@@ -331,6 +335,9 @@ public:
         Unreadable,  ///< not a sync document: damaged, cut short, empty, still arriving
         NewerFormat, ///< written in a format version newer than this program reads
         NotRegular,  ///< a link, a folder, a FIFO or a device in its place: never read nor written through
+        /// It brings links the tree cannot hold, and no copy of them could be kept: it is
+        /// neither merged nor written over until one can.
+        LeftOutNotKept,
     };
 
     struct RemoteSyncFile
@@ -345,6 +352,10 @@ public:
         /// Members of the file's records that are not groups, left out of `document`; kept
         /// like `tooDeep`.
         std::vector<LinkItem> strayMembers;
+        /// The member lists those came from as the file holds them (`LinkCoding::ReadReport`):
+        /// what names their copies.
+        std::vector<QByteArray> tooDeepStored;
+        std::vector<QByteArray> strayMembersStored;
         QString fileHash;    ///< SHA-256 of the whole file: "already merged" compares it
         QString contentHash; ///< the document's content hash (as its export computed it)
         FileStamp stamp;     ///< of exactly the bytes decoded
@@ -354,8 +365,12 @@ public:
     /// Merges a decoded sync file into the tree and settings unless it is this machine's own
     /// last write or was merged already; then arms a write when the local content differs
     /// from the file's, unless `callerWrites` (the automatic write, which exports and writes
-    /// right after). `source` only labels the log lines. Main thread.
-    void mergeRemoteSyncFile(const RemoteSyncFile& file, const QString& source, bool callerWrites = false);
+    /// right after). Links the tree cannot hold are kept aside first; when they cannot be,
+    /// nothing is merged, the merge is held (`isSyncMergeHeld`) and false is returned, with
+    /// what failed in `heldBecause` when given: the file must not be written over then.
+    /// `source` only labels the log lines. Main thread.
+    bool mergeRemoteSyncFile(const RemoteSyncFile& file, const QString& source, bool callerWrites = false,
+                             QString* heldBecause = nullptr);
     /// `decodeRemoteSyncFile` and `mergeRemoteSyncFile` in one call. Main thread.
     void mergeRemoteFileData(const QByteArray& data, const FileStamp& stamp, const QString& source);
 
@@ -488,7 +503,7 @@ public:
     /// Imports an export document, or a bare array of links, in `mode`, with the document's
     /// settings; none when the data is neither or the backup of a replace failed (`error`
     /// says why; nothing changed then). Branches deeper than `LinkItem::maxTreeDepth` are
-    /// kept by `keepTooDeepLinks` (none when that fails) and their links counted as skipped.
+    /// kept by `keepLinksAside` (none when that fails) and their links counted as skipped.
     std::optional<ImportResult> importJSON(const QByteArray& data, ImportMode mode, QString* error = nullptr);
     /// The same import of a file read and decoded ahead, on a worker thread: the main thread
     /// only keeps aside what the tree cannot hold, writes the backup and applies it. A replace
@@ -635,8 +650,9 @@ private:
     /// `replaceUnusable`, after a copy of it went to the backup folder.
     void saveToCloudAttempt(int retriesOnConflict, qint64 lockDeadlineMs, bool replaceUnusable,
                             SaveCompletion completion);
-    /// Records (or with `None` clears) why the sync file cannot be used.
-    void setSyncFileProblem(SyncFileProblem problem);
+    /// Records (or with `None` clears) why the sync file cannot be used; `detail` is what
+    /// failed, for `LeftOutNotKept`.
+    void setSyncFileProblem(SyncFileProblem problem, const QString& detail = QString());
     /// Polls (by timer, looking on the IO worker) until the file at `path` exists and can be
     /// read or `timeoutMs` has passed, then reads it whole on the worker; `done` gets the
     /// bytes or the error on the main thread (`userCancelled` after a data-set switch).
@@ -670,13 +686,13 @@ private:
         NotInGroup, ///< members of a record that is not a group
     };
     /// Keeps links that a read left out: an export document holding them as top-level links,
-    /// beside the import backups, named by a digest of the links, so that one set of links is
-    /// kept once however often it comes. Its path (also when it was kept before), or none
-    /// (and `error`) when it could not be written.
-    static std::optional<QString> keepLinksAside(const std::vector<LinkItem>& links, LeftOut why,
+    /// beside the import backups, named by a digest of `stored`, the member lists they came
+    /// from as the document holds them (`LinkCoding::ReadReport`), so that one set of links
+    /// is kept once however often it comes, identities made at each read or not. Its path
+    /// (also when it was kept before), or none (and `error`) when it could not be written.
+    static std::optional<QString> keepLinksAside(const std::vector<LinkItem>& links,
+                                                 const std::vector<QByteArray>& stored, LeftOut why,
                                                  QString* error);
-    /// `keepLinksAside` of branches that lay too deep.
-    static std::optional<QString> keepTooDeepLinks(const std::vector<LinkItem>& branches, QString* error);
     /// Hex digits of the digest in the name of a file of links kept aside.
     static constexpr qsizetype keptAsideDigestLength = 16;
     /// Adds `path` to `keptAsideFiles` (once).
@@ -780,6 +796,7 @@ private:
     std::optional<QDateTime> m_lastSyncedFromDeviceAt;
     std::optional<QString> m_lastSyncError;
     std::optional<QString> m_syncFileProblem;
+    SyncFileProblem m_syncFileProblemKind = SyncFileProblem::None;
     QTimer m_autoSyncWorkItem;
     QTimer m_syncFileMonitorTimer;
     /// The sync file's version as last seen by this machine (a stamp, never a date).

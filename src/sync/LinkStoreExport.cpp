@@ -237,15 +237,21 @@ bool LinkStore::writeBackup(QString* error) const
     return writeBackupFileNamed(backupNameNow(), encodeExport(unencodedExport(), false).data, error).has_value();
 }
 
-std::optional<QString> LinkStore::keepLinksAside(const std::vector<LinkItem>& links, LeftOut why,
+std::optional<QString> LinkStore::keepLinksAside(const std::vector<LinkItem>& links,
+                                                 const std::vector<QByteArray>& stored, LeftOut why,
                                                  QString* error)
 {
-    const std::vector<LinkItem> portable = makePortable(links);
-    // Named by the links themselves: a file that brings the same branch again (every start,
-    // every change of a peer's file) finds it kept already, and distinct branches each get
-    // their own file. The document's dates would differ at every write, so they are left out.
-    const QString digest =
-        sha256Hex(LinkCoding::encodeLinks(portable, LinkCoding::checksumEncoder())).left(keptAsideDigestLength);
+    // Named by the member lists as the document holds them: a file that brings the same
+    // branch again (every start, every change of a peer's file) finds it kept already, even
+    // when its records have no identity and get a new one at each read; distinct branches
+    // each get their own file. What was made of them differs at every read, so it is not
+    // what names them.
+    Sha256 hash;
+    for (const QByteArray& list : stored) {
+        hash.add(list);
+        hash.add("\n");
+    }
+    const QString digest = hash.hex().left(keptAsideDigestLength);
     const QString prefix = why == LeftOut::TooDeep ? QStringLiteral("marbletray-too-deep-")
                                                    : QStringLiteral("marbletray-outside-groups-");
     const QString name = prefix + digest + QStringLiteral(".mtexport");
@@ -259,13 +265,8 @@ std::optional<QString> LinkStore::keepLinksAside(const std::vector<LinkItem>& li
     document.appVersion = versionText(MARBLETRAY_VERSION);
     document.appBuild = versionText(MARBLETRAY_BUILD_NUMBER);
     document.exportDate = now();
-    document.links = portable;
+    document.links = makePortable(links);
     return writeBackupFileNamed(name, ExportCoding::encode(document, LinkCoding::exportEncoder()), error);
-}
-
-std::optional<QString> LinkStore::keepTooDeepLinks(const std::vector<LinkItem>& branches, QString* error)
-{
-    return keepLinksAside(branches, LeftOut::TooDeep, error);
 }
 
 void LinkStore::noteKeptAside(const QString& path)

@@ -15,6 +15,8 @@
 #include "sync/PreparedImport.h"
 #include "sync/ReplacePlan.h"
 
+#include <tuple>
+
 namespace marbletray {
 namespace {
 
@@ -79,13 +81,14 @@ std::optional<LinkStore::ImportResult> LinkStore::importPrepared(PreparedImport 
     const LinkCoding::ReadReport& report = prepared.report;
     // What the tree cannot hold (too deep, or members of a record that is not a group) is
     // kept before anything changes; without that copy nothing does.
-    for (const auto& [leftOut, why] : {std::pair{&report.tooDeep, LeftOut::TooDeep},
-                                       std::pair{&report.strayMembers, LeftOut::NotInGroup}}) {
+    for (const auto& [leftOut, stored, why] :
+         {std::tuple{&report.tooDeep, &report.tooDeepStored, LeftOut::TooDeep},
+          std::tuple{&report.strayMembers, &report.strayMembersStored, LeftOut::NotInGroup}}) {
         if (leftOut->empty()) {
             continue;
         }
         QString keepError;
-        const std::optional<QString> kept = keepLinksAside(*leftOut, why, &keepError);
+        const std::optional<QString> kept = keepLinksAside(*leftOut, *stored, why, &keepError);
         if (!kept) {
             linkStoreImportLog.error("Import annulé : liens écartés non sauvegardés — %{public}s", keepError);
             return failWith(keepError);

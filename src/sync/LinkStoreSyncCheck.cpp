@@ -63,8 +63,9 @@ void LinkStore::continueSyncFileCheck(bool force, quint64 generation, const File
         !m_autoSyncEnabled || !isCloudSyncAvailable()) {
         return;
     }
+    // A held merge is tried again at every check: the copy it waits for may be possible now.
     if (!force && m_isInitialSyncComplete && m_lastKnownSyncFileModDate && stamp.exists &&
-        stamp == *m_lastKnownSyncFileModDate) {
+        stamp == *m_lastKnownSyncFileModDate && !isSyncMergeHeld()) {
         return;
     }
     // A cancelled write is armed again once the file is looked at, so no edit is stranded.

@@ -5,6 +5,8 @@
 #include "sync/ExportCoding.h"
 #include "sync/ExportData.h"
 
+#include <tuple>
+
 namespace marbletray {
 namespace {
 
@@ -48,6 +50,8 @@ LinkStore::RemoteSyncFile LinkStore::decodeRemoteSyncFile(const QByteArray& data
     }
     file.tooDeep = std::move(report.tooDeep);
     file.strayMembers = std::move(report.strayMembers);
+    file.tooDeepStored = std::move(report.tooDeepStored);
+    file.strayMembersStored = std::move(report.strayMembersStored);
     file.problem = SyncFileProblem::None;
     file.contentHash = contentHash(*document);
     file.document = std::make_shared<const ExportData>(std::move(*document));
@@ -59,7 +63,8 @@ void LinkStore::mergeRemoteFileData(const QByteArray& data, const FileStamp& sta
     mergeRemoteSyncFile(decodeRemoteSyncFile(data, stamp), source);
 }
 
-void LinkStore::mergeRemoteSyncFile(const RemoteSyncFile& file, const QString& source, bool callerWrites)
+bool LinkStore::mergeRemoteSyncFile(const RemoteSyncFile& file, const QString& source, bool callerWrites,
+                                    QString* heldBecause)
 {
     auto armWrite = [this, callerWrites] {
         if (!callerWrites) {
@@ -71,60 +76,73 @@ void LinkStore::mergeRemoteSyncFile(const RemoteSyncFile& file, const QString& s
             linkStoreSyncMergeLog.info("Fichier de synchro illisible ou trop imbriqué — ignoré [%s]", source);
             setSyncFileProblem(file.problem);
         }
-        return;
+        return true;
     }
-    setSyncFileProblem(SyncFileProblem::None);
     const ExportData& document = *file.document;
 
     // Our own last write: the machine id alone is not enough (a copied configuration folder
     // gives two machines one id), the content must be what we wrote.
     if (document.lastModifiedByMachineId && *document.lastModifiedByMachineId == m_machineId &&
         m_lastWrittenSyncChecksum && *m_lastWrittenSyncChecksum == file.contentHash) {
+        setSyncFileProblem(SyncFileProblem::None);
         m_lastKnownSyncFileModDate = file.stamp;
         m_lastSyncedContentHash = file.contentHash;
         armWrite();
-        return;
+        return true;
     }
     // The whole file: a change of settings alone is a change too.
     if (m_lastImportedSyncHash && *m_lastImportedSyncHash == file.fileHash) {
+        setSyncFileProblem(SyncFileProblem::None);
         linkStoreSyncMergeLog.info("Fichier de synchro déjà importé (hash identique) — ignoré [%s]", source);
         m_lastKnownSyncFileModDate = file.stamp;
         m_lastSyncedContentHash = file.contentHash;
         armWrite();
-        return;
+        return true;
     }
 
-    // Kept before the merge leaves them out. Were the copy refused, the merge still goes
-    // ahead: the file is written over next, and then all of it would be gone, not one branch.
-    if (!file.tooDeep.empty()) {
+    // Kept before the merge leaves them out. Without the copy nothing is merged: this
+    // machine's next write would drop them from the file, for every machine. The merge waits
+    // until the copy can be made (each check tries again) or the file changes.
+    for (const auto& [leftOut, stored, why] :
+         {std::tuple{&file.tooDeep, &file.tooDeepStored, LeftOut::TooDeep},
+          std::tuple{&file.strayMembers, &file.strayMembersStored, LeftOut::NotInGroup}}) {
+        if (leftOut->empty()) {
+            continue;
+        }
         QString keepError;
-        const auto count = static_cast<long long>(file.tooDeep.size());
-        if (const std::optional<QString> kept = keepLinksAside(file.tooDeep, LeftOut::TooDeep, &keepError)) {
+        const auto count = static_cast<long long>(leftOut->size());
+        const std::optional<QString> kept = keepLinksAside(*leftOut, *stored, why, &keepError);
+        if (!kept) {
+            if (why == LeftOut::TooDeep) {
+                linkStoreSyncMergeLog.error(
+                    "Fichier de synchro : %{public}lld branche(s) trop profonde(s) non "
+                    "sauvegardée(s), merge en attente — %s [%s]",
+                    count, keepError, source);
+            } else {
+                linkStoreSyncMergeLog.error(
+                    "Fichier de synchro : %{public}lld membre(s) d'un lien qui n'est pas un "
+                    "groupe non sauvegardé(s), merge en attente — %s [%s]",
+                    count, keepError, source);
+            }
+            setSyncFileProblem(SyncFileProblem::LeftOutNotKept, keepError);
+            if (heldBecause) {
+                *heldBecause = keepError;
+            }
+            return false;
+        }
+        if (why == LeftOut::TooDeep) {
             linkStoreSyncMergeLog.error("Fichier de synchro : %{public}lld branche(s) trop profonde(s) "
                                         "écartée(s), gardée(s) dans %s [%s]",
                                         count, *kept, source);
-            noteKeptAside(*kept);
         } else {
-            linkStoreSyncMergeLog.error("Fichier de synchro : %{public}lld branche(s) trop profonde(s) "
-                                        "écartée(s), non sauvegardée(s) — %s [%s]",
-                                        count, keepError, source);
+            linkStoreSyncMergeLog.error(
+                "Fichier de synchro : %{public}lld membre(s) d'un lien qui n'est pas un "
+                "groupe écarté(s), gardé(s) dans %s [%s]",
+                count, *kept, source);
         }
+        noteKeptAside(*kept);
     }
-    if (!file.strayMembers.empty()) {
-        QString keepError;
-        const auto count = static_cast<long long>(file.strayMembers.size());
-        if (const std::optional<QString> kept =
-                keepLinksAside(file.strayMembers, LeftOut::NotInGroup, &keepError)) {
-            linkStoreSyncMergeLog.error("Fichier de synchro : %{public}lld membre(s) d'un lien qui n'est pas un "
-                                        "groupe écarté(s), gardé(s) dans %s [%s]",
-                                        count, *kept, source);
-            noteKeptAside(*kept);
-        } else {
-            linkStoreSyncMergeLog.error("Fichier de synchro : %{public}lld membre(s) d'un lien qui n'est pas un "
-                                        "groupe écarté(s), non sauvegardé(s) — %s [%s]",
-                                        count, keepError, source);
-        }
-    }
+    setSyncFileProblem(SyncFileProblem::None);
     linkStoreSyncMergeLog.info("Merge fichier distant [%s]…", source);
     std::vector<LinkItem> remote = recreateBookmarks(resolveHomePaths(document.links));
     m_isAutoSyncingFromFile = true;
@@ -155,6 +173,7 @@ void LinkStore::mergeRemoteSyncFile(const RemoteSyncFile& file, const QString& s
 
     m_lastSyncedContentHash = file.contentHash;
     armWrite();
+    return true;
 }
 
 void LinkStore::armSyncWriteIfContentDiffers()

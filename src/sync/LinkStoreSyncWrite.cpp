@@ -188,8 +188,14 @@ void LinkStore::saveToCloudSilently()
                 release();
                 return;
             }
-            if (remote.file) {
-                mergeRemoteSyncFile(*remote.file, QStringLiteral("autosync silencieux"), true);
+            if (remote.file &&
+                !mergeRemoteSyncFile(*remote.file, QStringLiteral("autosync silencieux"), true)) {
+                // Written over now, the file would lose for every machine what this one
+                // could not keep: the write waits with the merge.
+                linkStoreSyncWriteLog.info(
+                    "Merge du fichier de synchro en attente — écriture automatique en attente");
+                release();
+                return;
             }
             if (remote.unusable()) {
                 // A newer program's file, or one damaged or still arriving: an older or partial
@@ -301,8 +307,12 @@ void LinkStore::saveToCloudAttempt(int retriesOnConflict, qint64 lockDeadlineMs,
                 completion(CloudSyncError::readFailed(remote.error));
                 return;
             }
-            if (remote.file) {
-                mergeRemoteSyncFile(*remote.file, QStringLiteral("saveToCloud manuel"));
+            // The Sync tab says why the merge waits; the alert says what failed.
+            QString heldBecause;
+            if (remote.file && !mergeRemoteSyncFile(*remote.file, QStringLiteral("saveToCloud manuel"), false,
+                                                    &heldBecause)) {
+                completion(CloudSyncError::writeFailed(heldBecause));
+                return;
             }
             if (remote.unusable() && !replaceUnusable) {
                 // Written over only once the user has agreed, knowing what is lost.

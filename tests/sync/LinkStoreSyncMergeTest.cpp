@@ -3,6 +3,8 @@
 
 #include <QSignalSpy>
 
+#include <nlohmann/json.hpp>
+
 #include <functional>
 
 #include <sys/stat.h>
@@ -259,6 +261,94 @@ INSTANTIATE_TEST_SUITE_P(Cases, LinkStoreKeptCopyTest,
                          ::testing::Values(PlantedLinkCase{"LinkToNothing", false},
                                            PlantedLinkCase{"LinkToAFile", true}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+/// Links a file brings that the tree cannot hold, stored without `id` or `stableId`.
+struct NoIdentityCase
+{
+    const char* name;
+    LinkItem (*leftOutHolder)(); ///< the record whose members are left out
+    const char* prefix;          ///< of the copy's name
+    bool byImport;               ///< brought by an import of the file, else by its merge
+};
+
+class LinkStoreKeptOnceTest : public LinkStoreSyncMergeTest,
+                              public ::testing::WithParamInterface<NoIdentityCase>
+{};
+
+/// `bytes` with the identities of the records named `names` (at any depth) taken out.
+QByteArray withoutIdentities(const QByteArray& bytes, const QStringList& names)
+{
+    nlohmann::ordered_json document = nlohmann::ordered_json::parse(bytes.toStdString());
+    std::function<void(nlohmann::ordered_json&)> strip = [&](nlohmann::ordered_json& links) {
+        for (nlohmann::ordered_json& record : links) {
+            if (names.contains(QString::fromStdString(record.value("name", std::string())))) {
+                record.erase("id");
+                record.erase("stableId");
+            }
+            if (record.contains("children") && record["children"].is_array()) {
+                strip(record["children"]);
+            }
+        }
+    };
+    strip(document["links"]);
+    const std::string text = document.dump(2);
+    return QByteArray(text.data(), qsizetype(text.size()));
+}
+
+// Records without an identity get a new one at every read; the copy is named by what the file
+// holds, so the same file brought three times is kept once.
+TEST_P(LinkStoreKeptOnceTest, TheSameLeftOutLinksWithoutIdentitiesAreKeptOnce)
+{
+    auto clock = test::FakeClock::install(QDateTime::currentDateTimeUtc());
+    const QByteArray bytes = withoutIdentities(
+        encode(peerDocument({webLink(QStringLiteral("Theirs")), GetParam().leftOutHolder()})),
+        {QStringLiteral("below"), QStringLiteral("under")});
+    const QStringList pattern{QString::fromLatin1(GetParam().prefix) + QStringLiteral("*.mtexport")};
+    for (int delivery = 0; delivery < 3; ++delivery) {
+        auto store = makeStore(false);
+        if (GetParam().byImport) {
+            QString error;
+            ASSERT_TRUE(store->importJSON(bytes, LinkStore::ImportMode::Merge, &error))
+                << error.toStdString();
+        } else {
+            store->mergeRemoteFileData(bytes, {}, QStringLiteral("test"));
+        }
+        ASSERT_EQ(store->keptAsideFiles().size(), 1);
+        clock->advanceMs(1500);
+    }
+    const QStringList files = QDir(LinkStore::backupFolder()).entryList(pattern);
+    ASSERT_EQ(files.size(), 1) << files.join(QStringLiteral(", ")).toStdString();
+    QFile file(LinkStore::backupFolder() + QLatin1Char('/') + files.first());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const std::optional<ExportData> copy = ExportCoding::decode(file.readAll());
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(test::names(copy->links), QStringList{QStringLiteral("below")});
+}
+
+LinkItem deepBottom()
+{
+    return test::chainTo(
+        LinkItem::maxTreeDepth,
+        test::group(QStringLiteral("bottom"),
+                    {test::group(QStringLiteral("below"), {webLink(QStringLiteral("under"))})}));
+}
+
+LinkItem noteWithMembers()
+{
+    LinkItem note = LinkItem::makeNote(QStringLiteral("Peer note"));
+    note.children =
+        std::vector<LinkItem>{test::group(QStringLiteral("below"), {webLink(QStringLiteral("under"))})};
+    return note;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LinkStoreKeptOnceTest,
+    ::testing::Values(
+        NoIdentityCase{"TooDeepMerged", deepBottom, "marbletray-too-deep-", false},
+        NoIdentityCase{"OutsideGroupsMerged", noteWithMembers, "marbletray-outside-groups-", false},
+        NoIdentityCase{"TooDeepImported", deepBottom, "marbletray-too-deep-", true},
+        NoIdentityCase{"OutsideGroupsImported", noteWithMembers, "marbletray-outside-groups-", true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(LinkStoreSyncMergeTest, MembersOfAPeersLinkThatIsNotAGroupAreKeptAside)
 {

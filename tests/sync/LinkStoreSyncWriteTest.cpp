@@ -271,6 +271,62 @@ INSTANTIATE_TEST_SUITE_P(
             [](const QString& f) { return ::chmod(QFile::encodeName(f).constData(), 0755) == 0; }}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A peer's file brings a branch deeper than a tree holds, and the backup folder cannot take
+// its copy: merging it would lose the branch here, and writing over it would lose it for every
+// machine. Nothing is merged or written until the copy can be made; the check after that
+// merges, and the write follows.
+TEST_F(LinkStoreSyncWriteTest, AFileWhoseLeftOutLinksCannotBeKeptIsNeitherMergedNorWrittenOver)
+{
+    auto store = settledStore();
+    const QString backups = LinkStore::backupFolder();
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(backups).absolutePath()));
+    {
+        QFile blocker(backups);
+        ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    }
+    const QByteArray peer =
+        encode(peerDocument({webLink(QStringLiteral("Theirs")),
+                             test::chainTo(LinkItem::maxTreeDepth,
+                                           test::group(QStringLiteral("bottom"),
+                                                       {test::group(QStringLiteral("below"),
+                                                                    {webLink(QStringLiteral("under"))})}))}));
+    replace(peer);
+    store->addLink(webLink(QStringLiteral("Local")));
+
+    // The automatic write waits, and says why.
+    store->saveToCloudSilently();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !store->isSavingToCloudSilently(); }, waitMs));
+    EXPECT_EQ(fileBytes(), peer);
+    EXPECT_TRUE(store->isSyncMergeHeld());
+    EXPECT_FALSE(byName(store->links(), QStringLiteral("Theirs")));
+    EXPECT_TRUE(store->syncFileProblem());
+    EXPECT_FALSE(store->lastSyncError());
+
+    // "Sync now" writes nothing either, and says what failed.
+    std::optional<std::optional<CloudSyncError>> outcome;
+    store->saveToCloud([&](std::optional<CloudSyncError> error) { outcome = error; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return outcome.has_value(); }, waitMs));
+    ASSERT_TRUE(*outcome);
+    EXPECT_EQ((*outcome)->kind, CloudSyncError::Kind::WriteFailed);
+    EXPECT_TRUE((*outcome)->errorDescription().contains(backups))
+        << (*outcome)->errorDescription().toStdString();
+    EXPECT_EQ(fileBytes(), peer);
+
+    // The watcher has seen this version: the next check still tries the held merge again, and
+    // now the copy can be made.
+    ASSERT_TRUE(QFile::remove(backups));
+    Access::setLastKnown(*store, FileStamp::ofPath(m_file));
+    Access::check(*store, false);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return byName(store->links(), QStringLiteral("Theirs")) != nullptr; }, waitMs));
+    EXPECT_FALSE(store->isSyncMergeHeld());
+    EXPECT_FALSE(store->syncFileProblem());
+    EXPECT_EQ(QDir(backups).entryList({QStringLiteral("marbletray-too-deep-*.mtexport")}).size(), 1);
+    store->saveToCloudSilently();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fileHolds(QStringLiteral("Local")); }, waitMs));
+    EXPECT_TRUE(fileHolds(QStringLiteral("Theirs")));
+}
+
 /// A sync file that is there but cannot be used.
 struct UnusableFileCase
 {

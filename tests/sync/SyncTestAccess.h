@@ -18,6 +18,11 @@ public:
     {
         return store.m_lastKnownSyncFileModDate;
     }
+    /// As the folder watcher records a version it saw.
+    static void setLastKnown(LinkStore& store, const FileStamp& stamp)
+    {
+        store.m_lastKnownSyncFileModDate = stamp;
+    }
     static void setLastWrittenChecksum(LinkStore& store, const QString& hash)
     {
         store.setLastWrittenSyncChecksum(hash);

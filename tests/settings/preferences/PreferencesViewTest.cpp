@@ -567,6 +567,38 @@ TEST_F(PreferencesViewTest, SyncNowOverAnUnreadableFileSaysWhyAndReplacesItOnlyW
     EXPECT_FALSE(store->syncFileProblem());
 }
 
+// A peer's file brings a branch too deep for the tree, and no copy of it can be kept: the
+// tab says why sync waits, and "Sync now" neither merges nor writes, nor offers to replace.
+TEST_F(PreferencesViewTest, SyncNowOverAFileWhoseDeepBranchCannotBeKeptSaysWhyAndWritesNothing)
+{
+    store->setSyncFolderPath(folder);
+    const QByteArray peer =
+        peerFile({webLink(QStringLiteral("Peer")),
+                  test::chainTo(LinkItem::maxTreeDepth + 1, webLink(QStringLiteral("Leaf")))});
+    writeFile(syncFile(), peer);
+    const QString backups = LinkStore::backupFolder();
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(backups).absolutePath()));
+    writeFile(backups, "not a folder");
+    makeView();
+    showSyncTab();
+
+    presenter.confirmReplace = true;
+    runAction([this] { sync().saveToCloud(); });
+    EXPECT_TRUE(presenter.replaceQuestions.empty());
+    EXPECT_EQ(FileCoordinator::read(syncFile()).bytes, peer);
+    EXPECT_FALSE(byName(store->links(), QStringLiteral("Peer")));
+    const std::optional<QString> why = store->syncFileProblem();
+    ASSERT_TRUE(why);
+    EXPECT_TRUE(why->contains(backups)) << why->toStdString();
+    auto* label = find<QLabel>(QStringLiteral("lastSyncErrorLabel"));
+    EXPECT_TRUE(label->isVisible());
+    EXPECT_TRUE(label->text().contains(*why));
+    ASSERT_EQ(presenter.messages.size(), 1u);
+    EXPECT_TRUE(presenter.messages.back().warning);
+    EXPECT_TRUE(presenter.messages.back().text.contains(backups))
+        << presenter.messages.back().text.toStdString();
+}
+
 /// Answers the set-up's question about a sync file already in the folder.
 class CreateNewPrompt final : public SyncSetupPrompt
 {
