@@ -987,6 +987,14 @@
         <source>The sync file holds links that this computer’s tree cannot hold (nested too deep, or inside a link that is not a group), and no copy of them could be kept: %1. Until a copy can be kept, sync neither merges the file nor writes over it, so no machine loses them; it tries again at each check and whenever the file changes.</source>
         <translation>The sync file holds links that this computer’s tree cannot hold (nested too deep, or inside a link that is not a group), and no copy of them could be kept: %1. Until a copy can be kept, sync neither merges the file nor writes over it, so no machine loses them; it tries again at each check and whenever the file changes.</translation>
     </message>
+    <message id="cloudSync.notice.heldTitle">
+        <source>Sync is waiting</source>
+        <translation>Sync is waiting</translation>
+    </message>
+    <message id="cloudSync.notice.held">
+        <source>Links of the sync file could not be kept aside on this computer, so sync waits rather than lose them. To see why, right-click the tray icon, choose Settings…, then Preferences › Sync.</source>
+        <translation>Links of the sync file could not be kept aside on this computer, so sync waits rather than lose them. To see why, right-click the tray icon, choose Settings…, then Preferences › Sync.</translation>
+    </message>
     <message id="cloudSync.replaceUnusable.title">
         <source>Replace the sync file with this computer’s links?</source>
         <translation>Replace the sync file with this computer’s links?</translation>

@@ -987,6 +987,14 @@
         <source>The sync file holds links that this computer’s tree cannot hold (nested too deep, or inside a link that is not a group), and no copy of them could be kept: %1. Until a copy can be kept, sync neither merges the file nor writes over it, so no machine loses them; it tries again at each check and whenever the file changes.</source>
         <translation>Le fichier de synchro contient des liens que l’arborescence de cet ordinateur ne peut pas contenir (trop imbriqués, ou dans un lien qui n’est pas un groupe), et aucune copie n’a pu en être gardée : %1. Tant qu’une copie ne peut pas être gardée, la synchro ne fusionne pas le fichier et ne l’écrase pas, pour qu’aucune machine ne les perde ; elle réessaie à chaque vérification et à chaque changement du fichier.</translation>
     </message>
+    <message id="cloudSync.notice.heldTitle">
+        <source>Sync is waiting</source>
+        <translation>La synchro attend</translation>
+    </message>
+    <message id="cloudSync.notice.held">
+        <source>Links of the sync file could not be kept aside on this computer, so sync waits rather than lose them. To see why, right-click the tray icon, choose Settings…, then Preferences › Sync.</source>
+        <translation>Des liens du fichier de synchro n’ont pas pu être mis de côté sur cet ordinateur : la synchro attend plutôt que de les perdre. Pour savoir pourquoi, cliquez avec le bouton droit sur l’icône, choisissez Réglages…, puis Préférences › Synchro.</translation>
+    </message>
     <message id="cloudSync.replaceUnusable.title">
         <source>Replace the sync file with this computer’s links?</source>
         <translation>Remplacer le fichier de synchro par les liens de cet ordinateur ?</translation>

@@ -106,7 +106,8 @@ MenuBarManager::~MenuBarManager()
 void MenuBarManager::setupMenuBar()
 {
     m_tray = new Tray(this);
-    m_tray->setToolTip(QStringLiteral("marbleTray"));
+    refreshToolTip();
+    updateSyncNotice();
     updateMenuletIcon();
     connect(m_tray, &Tray::leftClicked, this, [this] { statusItemClicked(false); });
     connect(m_tray, &Tray::rightClicked, this, [this] { statusItemClicked(true); });
@@ -342,7 +343,8 @@ void MenuBarManager::updateHotKeyNotice()
         }
     }
     if (key.isEmpty()) {
-        m_tray->setToolTip(QStringLiteral("marbleTray"));
+        m_hotKeyNotice.clear();
+        refreshToolTip();
         // Only a key that works (or is no longer wanted) is news again when it fails; a
         // registration in progress is not.
         if (!wanted || m_hotKey->isRegistered()) {
@@ -354,13 +356,44 @@ void MenuBarManager::updateHotKeyNotice()
                                                      defaults.intValue(shortcutModifiersKey));
     const QString text =
         Strings::text(key).arg(ShortcutRecorderView::displayString(shortcut.keyCode, shortcut.modifiers));
-    m_tray->setToolTip(QStringLiteral("marbleTray\n") + text);
+    m_hotKeyNotice = text;
+    refreshToolTip();
     // Told once when it happens; the tool tip keeps saying it while it lasts.
     const QString told = key + QLatin1Char(' ') + text;
     if (told != m_toldHotKeyFailure) {
         m_toldHotKeyFailure = told;
         m_tray->showMessage(Strings::text(QStringLiteral("hotKey.notice.title")), text);
     }
+}
+
+void MenuBarManager::updateSyncNotice()
+{
+    const bool held = m_linkStore != nullptr && m_linkStore->isSyncMergeHeld();
+    m_syncNotice = held ? Strings::text(QStringLiteral("cloudSync.notice.held")) : QString();
+    refreshToolTip();
+    if (!held) {
+        m_toldSyncHeld = false;
+        return;
+    }
+    // Told once when it begins; the tool tip keeps saying it while it lasts.
+    if (m_tray && !m_toldSyncHeld) {
+        m_toldSyncHeld = true;
+        m_tray->showMessage(Strings::text(QStringLiteral("cloudSync.notice.heldTitle")), m_syncNotice);
+    }
+}
+
+void MenuBarManager::refreshToolTip()
+{
+    if (!m_tray) {
+        return;
+    }
+    QString text = QStringLiteral("marbleTray");
+    for (const QString& notice : {m_hotKeyNotice, m_syncNotice}) {
+        if (!notice.isEmpty()) {
+            text += QLatin1Char('\n') + notice;
+        }
+    }
+    m_tray->setToolTip(text);
 }
 
 void MenuBarManager::retryGlobalShortcut()

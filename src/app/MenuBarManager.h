@@ -254,6 +254,11 @@ private:
     /// Says in the tray icon's tool tip why the hot key does not work, and once per key and
     /// reason in a notice, with the way to choose another key; clears it once it works.
     void updateHotKeyNotice();
+    /// Says in the tool tip that sync waits because links of the sync file could not be
+    /// kept aside (`LinkStore::isSyncMergeHeld`), and once in a notice when it begins.
+    void updateSyncNotice();
+    /// "marbleTray", then each notice that holds.
+    void refreshToolTip();
     /// Where a menu of the tray icon opens: beside the icon, never over it.
     QPoint trayMenuPosition(const QMenu& menu) const;
 
@@ -261,6 +266,7 @@ private:
     HotKey* m_hotKey = nullptr;
     LinkStore* m_linkStore = nullptr;
     QMetaObject::Connection m_linksChangedConnection;
+    QMetaObject::Connection m_syncProblemConnection;
     MenuIconCache m_iconCache;
     /// The icons of the clipboard history's thumbnails, by entry id.
     QHash<QString, QIcon> m_clipboardThumbnails;
@@ -289,6 +295,11 @@ private:
     QPointer<QMenu> m_trayMenu;
     /// The key and reason last told in a notice ("" while the key works).
     QString m_toldHotKeyFailure;
+    /// What the tool tip says besides the name: why the hot key or the sync does not work.
+    QString m_hotKeyNotice;
+    QString m_syncNotice;
+    /// The held sync was told in a notice (until it ends).
+    bool m_toldSyncHeld = false;
 };
 
 } // namespace marbletray

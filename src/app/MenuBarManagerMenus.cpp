@@ -61,6 +61,7 @@ std::optional<QColor> menuColor(const LinkItem& link)
 void MenuBarManager::setLinkStore(LinkStore* store)
 {
     disconnect(m_linksChangedConnection);
+    disconnect(m_syncProblemConnection);
     m_linkStore = store;
     m_iconCache.clear();
     m_iconCacheStale = false;
@@ -68,7 +69,10 @@ void MenuBarManager::setLinkStore(LinkStore* store)
         // Pruned at the next menu, once for any number of changes.
         m_linksChangedConnection =
             connect(store, &LinkStore::linksChanged, this, [this] { m_iconCacheStale = true; });
+        m_syncProblemConnection =
+            connect(store, &LinkStore::syncFileProblemChanged, this, &MenuBarManager::updateSyncNotice);
     }
+    updateSyncNotice();
 }
 
 QMenu* MenuBarManager::buildMainMenu()

@@ -15,6 +15,8 @@
 #include "support/LinkTrees.h"
 #include "support/TempEnvironment.h"
 #include "support/Waits.h"
+#include "sync/ExportCoding.h"
+#include "sync/ExportData.h"
 
 #include <QAction>
 #include <QApplication>
@@ -745,6 +747,46 @@ TEST_F(MenuBarManagerTest, AHotKeyAnotherProgramHoldsIsToldOnceWithTheWayOut)
     held.held = false;
     manager.setupGlobalShortcut();
     EXPECT_TRUE(held.isRegistered());
+    EXPECT_EQ(tray->toolTip(), QStringLiteral("marbleTray"));
+}
+
+TEST_F(MenuBarManagerTest, SyncThatWaitsForACopyOfLeftOutLinksIsToldOnceAndShownWhileItLasts)
+{
+    controller->setupMenuBar();
+    Tray* tray = controller->findChild<Tray*>();
+    ASSERT_TRUE(tray);
+    // A peer's file with a branch too deep for the tree, and no backup folder to keep it in.
+    ExportData peer;
+    peer.exportDate = QDateTime::currentDateTimeUtc();
+    peer.lastModifiedByMachineId = QStringLiteral("PEER");
+    peer.links =
+        LinkStore::makePortable({webLink(QStringLiteral("Theirs")),
+                                 test::chainTo(LinkItem::maxTreeDepth + 1, webLink(QStringLiteral("Leaf")))});
+    const QByteArray file = ExportCoding::encode(peer, LinkCoding::exportEncoder());
+    const QString backups = LinkStore::backupFolder();
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(backups).absolutePath()));
+    {
+        QFile blocker(backups);
+        ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    }
+
+    store->mergeRemoteFileData(file, {}, QStringLiteral("test"));
+    ASSERT_TRUE(store->isSyncMergeHeld());
+    EXPECT_TRUE(tray->toolTip().startsWith(QStringLiteral("marbleTray\n"))) << tray->toolTip().toStdString();
+    EXPECT_TRUE(tray->toolTip().contains(QStringLiteral("Preferences › Sync")));
+    EXPECT_TRUE(tray->lastMessage().startsWith(QStringLiteral("Sync is waiting\n")))
+        << tray->lastMessage().toStdString();
+
+    // Tried again in vain: not told a second time.
+    tray->showMessage(QString(), QStringLiteral("marker"));
+    store->mergeRemoteFileData(file, {}, QStringLiteral("test"));
+    EXPECT_EQ(tray->lastMessage(), QStringLiteral("\nmarker"));
+
+    // The copy can be kept now: merged, and the tool tip is plain again.
+    ASSERT_TRUE(QFile::remove(backups));
+    store->mergeRemoteFileData(file, {}, QStringLiteral("test"));
+    EXPECT_FALSE(store->isSyncMergeHeld());
+    EXPECT_TRUE(byName(store->links(), QStringLiteral("Theirs")));
     EXPECT_EQ(tray->toolTip(), QStringLiteral("marbleTray"));
 }
 
