@@ -113,7 +113,11 @@ bool LinkStore::mergeRemoteSyncFile(const RemoteSyncFile& file, const QString& s
         const auto count = static_cast<long long>(leftOut->size());
         const std::optional<QString> kept = keepLinksAside(*leftOut, *stored, why, &keepError);
         if (!kept) {
-            if (why == LeftOut::TooDeep) {
+            // Said once; the checks that try again meanwhile only note it.
+            if (isSyncMergeHeld()) {
+                linkStoreSyncMergeLog.info("Merge du fichier de synchro toujours en attente — %s [%s]",
+                                           keepError, source);
+            } else if (why == LeftOut::TooDeep) {
                 linkStoreSyncMergeLog.error(
                     "Fichier de synchro : %{public}lld branche(s) trop profonde(s) non "
                     "sauvegardée(s), merge en attente — %s [%s]",
