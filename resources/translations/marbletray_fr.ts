@@ -567,6 +567,10 @@
         <source>The update feed could not be read (%1).</source>
         <translation>La source de mises à jour est illisible (%1).</translation>
     </message>
+    <message id="update.error.fetchFailed %@">
+        <source>The update feed could not be fetched (%1).</source>
+        <translation>La source de mises à jour n’a pas pu être récupérée (%1).</translation>
+    </message>
     <message id="tip.title">
         <source>Enjoying marbleTray?</source>
         <translation>marbleTray vous plaît ?</translation>
@@ -994,6 +998,10 @@
     <message id="cloudSync.notice.held">
         <source>Links of the sync file could not be kept aside on this computer, so sync waits rather than lose them. To see why, right-click the tray icon, choose Settings…, then Preferences › Sync.</source>
         <translation>Des liens du fichier de synchro n’ont pas pu être mis de côté sur cet ordinateur : la synchro attend plutôt que de les perdre. Pour savoir pourquoi, cliquez avec le bouton droit sur l’icône, choisissez Réglages…, puis Préférences › Synchro.</translation>
+    </message>
+    <message id="cloudSync.lastError %@">
+        <source>The last sync did not succeed: %1</source>
+        <translation>La dernière synchronisation n’a pas abouti : %1</translation>
     </message>
     <message id="cloudSync.replaceUnusable.title">
         <source>Replace the sync file with this computer’s links?</source>

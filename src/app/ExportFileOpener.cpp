@@ -3,6 +3,7 @@
 #include "platform/Dispatch.h"
 #include "platform/Log.h"
 #include "platform/Strings.h"
+#include "platform/look/Sentence.h"
 #include "settings/preferences/PreferencesController.h"
 #include "sync/BackupAhead.h"
 #include "sync/ExportCoding.h"
@@ -197,7 +198,7 @@ QString ExportFileOpener::buildSyncSummary(const SyncAnalysis& analysis)
     QStringList lines;
     for (const auto& [key, count] : counts) {
         if (count > 0) {
-            lines << Strings::text(QString::fromLatin1(key)).arg(count);
+            lines << Sentence::text(key, count);
         }
     }
     return lines.isEmpty() ? Strings::text(QStringLiteral("sync.summary.noChanges"))
@@ -234,17 +235,17 @@ QString ExportFileOpener::syncResultText(const SyncResult& result)
     };
     for (const auto& [key, count] : lines) {
         if (count > 0) {
-            text += Strings::text(QString::fromLatin1(key)).arg(count) + QLatin1Char('\n');
+            text += Sentence::text(key, count) + QLatin1Char('\n');
         }
     }
     if (result.duplicatesResolved > 0) {
-        text += Strings::text(QStringLiteral("sync.result.duplicates %lld")).arg(result.duplicatesResolved);
+        text += Sentence::text("sync.result.duplicates %lld", result.duplicatesResolved);
     }
     if (result.skippedCount > 0) {
         if (!text.isEmpty() && !text.endsWith(QLatin1Char('\n'))) {
             text += QLatin1Char('\n');
         }
-        text += Strings::text(QStringLiteral("sync.result.skipped %lld")).arg(result.skippedCount);
+        text += Sentence::text("sync.result.skipped %lld", result.skippedCount);
     }
     return text.isEmpty() ? Strings::text(QStringLiteral("sync.result.noChanges")) : text;
 }

@@ -3,7 +3,7 @@
 #include "app/MenuBarManager.h"
 #include "platform/Strings.h"
 #include "platform/desktop/PlainMessageBox.h"
-#include "platform/look/PlainText.h"
+#include "platform/look/Sentence.h"
 #include "platform/look/Symbols.h"
 
 #include <QMessageBox>
@@ -28,8 +28,7 @@ ImportAlertPresenter::Choice ImportAlertPresenter::askImportChoice(const QString
     PlainMessageBox box(QMessageBox::Information, Strings::text(QStringLiteral("import.fileOpenTitle")),
                         Strings::text(QStringLiteral("import.fileOpenTitle")));
     box.setObjectName(QStringLiteral("importChoiceMessageBox"));
-    box.setInformativeText(
-        Strings::text(QStringLiteral("import.fileOpenMessage %@")).arg(PlainText::name(fileName)));
+    box.setInformativeText(Sentence::text("import.fileOpenMessage %@", fileName));
     QPushButton* replace =
         box.addButton(Strings::text(QStringLiteral("import.replaceAll")), QMessageBox::DestructiveRole);
     QPushButton* merge =

@@ -12,6 +12,7 @@
 #include "platform/desktop/KeyCodes.h"
 #include "platform/desktop/Tray.h"
 #include "platform/desktop/Workspace.h"
+#include "platform/look/Sentence.h"
 #include "platform/look/Symbols.h"
 #include "platform/settings/Defaults.h"
 #include "views/ShortcutRecorderView.h"
@@ -175,8 +176,8 @@ void MenuBarManager::checkTrayHost()
         const Defaults& defaults = Defaults::instance();
         const Shortcut shortcut = KeyCodes::fromSettings(defaults.intValue(shortcutKeyCodeKey),
                                                          defaults.intValue(shortcutModifiersKey));
-        message += QStringLiteral("\n\n") + Strings::text(QStringLiteral("tray.missingShortcutWorks %@"))
-                                                .arg(KeyCodes::displayText(shortcut));
+        message += QStringLiteral("\n\n") +
+                   Sentence::text("tray.missingShortcutWorks %@", OwnWords(KeyCodes::displayText(shortcut)));
     }
     box->setInformativeText(message);
     box->setTextFormat(Qt::PlainText);
@@ -354,8 +355,8 @@ void MenuBarManager::updateHotKeyNotice()
     }
     const Shortcut shortcut = KeyCodes::fromSettings(defaults.intValue(shortcutKeyCodeKey),
                                                      defaults.intValue(shortcutModifiersKey));
-    const QString text =
-        Strings::text(key).arg(ShortcutRecorderView::displayString(shortcut.keyCode, shortcut.modifiers));
+    const QString text = Sentence::text(
+        key, OwnWords(ShortcutRecorderView::displayString(shortcut.keyCode, shortcut.modifiers)));
     m_hotKeyNotice = text;
     refreshToolTip();
     // Told once when it happens; the tool tip keeps saying it while it lasts.

@@ -2,7 +2,7 @@
 
 #include "platform/Strings.h"
 #include "platform/desktop/PlainMessageBox.h"
-#include "platform/look/PlainText.h"
+#include "platform/look/Sentence.h"
 
 namespace marbletray {
 
@@ -11,8 +11,7 @@ void StartFailureAlert::noPrivateFolder(const QString& reason)
     PlainMessageBox box(QMessageBox::Critical, Strings::text(QStringLiteral("start.noPrivateFolderTitle")),
                         Strings::text(QStringLiteral("start.noPrivateFolderTitle")), QMessageBox::Ok);
     box.setObjectName(QStringLiteral("startFailureMessageBox"));
-    box.setInformativeText(
-        Strings::text(QStringLiteral("start.noPrivateFolderMessage %@")).arg(PlainText::name(reason)));
+    box.setInformativeText(Sentence::text("start.noPrivateFolderMessage %@", reason));
     box.exec();
 }
 

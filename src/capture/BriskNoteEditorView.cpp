@@ -9,7 +9,7 @@
 #include "platform/Log.h"
 #include "platform/Timings.h"
 #include "platform/look/Palette.h"
-#include "platform/look/PlainText.h"
+#include "platform/look/Sentence.h"
 #include "platform/settings/Defaults.h"
 
 #include <QCoreApplication>
@@ -235,7 +235,7 @@ void BriskNoteEditorView::saveNote()
 void BriskNoteEditorView::keepConflictingCopy(const LinkItem& stored)
 {
     const LinkLocation location = m_linkStore.findLinkLocation(m_noteId);
-    LinkItem copy = LinkItem::makeNote(qtTrId("note.conflictCopy %@").arg(stored.name));
+    LinkItem copy = LinkItem::makeNote(Sentence::nameFrom("note.conflictCopy %@", stored.name));
     copy.customIconColor = stored.customIconColor;
     copy.noteContent = stored.noteContent;
     copy.noteRTFData = stored.noteRTFData;
@@ -280,7 +280,7 @@ bool BriskNoteEditorView::keepUnsavedText()
         (!m_lastSavedRTFData || m_lastSavedRTFData == current.rtf)) {
         return false;
     }
-    LinkItem kept = LinkItem::makeNote(qtTrId("note.keptCopy %@").arg(m_knownName));
+    LinkItem kept = LinkItem::makeNote(Sentence::nameFrom("note.keptCopy %@", m_knownName));
     kept.customIconColor = m_knownColor;
     kept.noteContent = current.plainText;
     kept.noteRTFData = current.rtf;
@@ -301,7 +301,7 @@ bool BriskNoteEditorView::keepUnsavedText()
     m_dirty = false;
     m_saveTimer->stop();
     if (!m_destroying) {
-        m_notice->setText(qtTrId("note.keptAfterRemoval %@").arg(PlainText::name(kept.name)));
+        m_notice->setText(Sentence::text("note.keptAfterRemoval %@", kept.name));
         m_notice->show();
         Q_EMIT noteReplaced(removed, kept.id, kept.name);
     }

@@ -3,6 +3,8 @@
 #include "capture/BriskAddLinkView.h"
 
 #include "platform/look/Palette.h"
+#include "platform/look/PlainText.h"
+#include "platform/look/Sentence.h"
 #include "platform/look/Symbols.h"
 #include "views/SymbolLabel.h"
 
@@ -92,7 +94,7 @@ QWidget* sectionHeader(const QString& icon, const QColor& color, const QString& 
     titleLabel->setObjectName(QStringLiteral("sectionTitleLabel"));
     titleLabel->setFont(styled(titleLabel->font(), 1.0, true));
     row->addWidget(titleLabel);
-    auto* countLabel = new QLabel(qtTrId("(%lld)").arg(count), header);
+    auto* countLabel = new QLabel(Sentence::text("(%lld)", count), header);
     countLabel->setObjectName(QStringLiteral("sectionCountLabel"));
     countLabel->setFont(styled(countLabel->font(), 0.85));
     QPalette palette = countLabel->palette();
@@ -321,7 +323,8 @@ QWidget* SyncPreviewView::duplicatesSection()
         mono.setPointSizeF(path->font().pointSizeF() * 0.85);
         path->setFont(mono);
         texts->addWidget(path);
-        auto* count = new QLabel(qtTrId("sync.preview.duplicateInstances %lld").arg(group.links.size()), row);
+        auto* count =
+            new QLabel(Sentence::text("sync.preview.duplicateInstances %lld", group.links.size()), row);
         count->setObjectName(QStringLiteral("instancesLabel"));
         count->setFont(styled(count->font(), 0.75));
         texts->addWidget(count);

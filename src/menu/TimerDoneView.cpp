@@ -2,6 +2,7 @@
 
 #include "platform/Strings.h"
 #include "platform/look/Palette.h"
+#include "platform/look/Sentence.h"
 #include "widgets/TimerManager.h"
 
 #include <QGraphicsDropShadowEffect>
@@ -46,8 +47,7 @@ TimerDoneView::TimerDoneView(const QString& durationLabel, std::function<void()>
     title->setFont(headline);
     title->setWordWrap(true);
     title->setAlignment(Qt::AlignHCenter);
-    auto* message =
-        new QLabel(Strings::text(QStringLiteral("timer.doneMessage %@")).arg(durationLabel), this);
+    auto* message = new QLabel(Sentence::text("timer.doneMessage %@", OwnWords(durationLabel)), this);
     message->setObjectName(QStringLiteral("messageLabel"));
     message->setTextFormat(Qt::PlainText);
     message->setWordWrap(true);

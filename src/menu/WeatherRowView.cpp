@@ -4,6 +4,7 @@
 #include "platform/desktop/Workspace.h"
 #include "platform/look/Palette.h"
 #include "platform/look/PlainText.h"
+#include "platform/look/Sentence.h"
 #include "platform/look/Symbols.h"
 #include "widgets/WeatherTemperature.h"
 
@@ -158,9 +159,9 @@ QString WeatherRowView::text(Item item) const
     case Item::Place:
         return PlainText::oneLine(m_weather.cityName);
     case Item::MinMax:
-        return qtTrId("weather.minMax %@ %@")
-            .arg(WeatherTemperature::formatTemp(m_weather.temperatureMin, m_unit),
-                 WeatherTemperature::formatMaxTemp(m_weather, m_unit));
+        return Sentence::text("weather.minMax %@ %@",
+                              OwnWords(WeatherTemperature::formatTemp(m_weather.temperatureMin, m_unit)),
+                              OwnWords(WeatherTemperature::formatMaxTemp(m_weather, m_unit)));
     case Item::Condition:
         return m_weather.conditionDescription();
     }

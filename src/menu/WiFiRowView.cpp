@@ -5,6 +5,7 @@
 #include "platform/AppEvents.h"
 #include "platform/look/Palette.h"
 #include "platform/look/PlainText.h"
+#include "platform/look/Sentence.h"
 #include "platform/look/Symbols.h"
 #include "widgets/MenuRowValues.h"
 #include "widgets/WiFiManager.h"
@@ -160,7 +161,7 @@ void WiFiRowView::paintEvent(QPaintEvent*)
     painter.drawText(
         QRect(meterLeft + meterPillWidth + 4, band.top(), percentWidth, band.height()),
         Qt::AlignRight | Qt::AlignVCenter,
-        qtTrId("wifi.signalPercent %lld").arg(MenuRowValues::signalPercent(info->signalFraction())));
+        Sentence::text("wifi.signalPercent %lld", MenuRowValues::signalPercent(info->signalFraction())));
 }
 
 } // namespace marbletray

@@ -3,6 +3,7 @@
 #include "platform/desktop/Workspace.h"
 #include "platform/look/Palette.h"
 #include "platform/look/PlainText.h"
+#include "platform/look/Sentence.h"
 #include "platform/look/Symbols.h"
 #include "services/AboutButtons.h"
 #include "views/TextStyles.h"
@@ -245,7 +246,8 @@ QWidget* InfoView::makeFooter()
     row->setContentsMargins(16, 10, 16, 10);
     const QFont caption = TextStyles::font(TextStyles::Style::Caption, font());
 
-    const QString versionText = qtTrId("about.version %@").arg(displayedVersion(m_options.version));
+    const QString versionText =
+        Sentence::text("about.version %@", OwnWords(displayedVersion(m_options.version)));
     for (const auto& [objectName, text] :
          {std::pair{"versionLabel", versionText}, std::pair{"separatorLabel", QStringLiteral("·")},
           std::pair{"copyrightLabel", qtTrId("about.copyright")}}) {

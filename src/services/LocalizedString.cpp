@@ -1,5 +1,7 @@
 #include "services/LocalizedString.h"
 
+#include "platform/look/Sentence.h"
+
 #include <QCoreApplication>
 
 namespace marbletray {
@@ -38,10 +40,11 @@ QString LocalizedString::resolved() const
     if (text != key) {
         if (args.isEmpty())
             return text;
+        // A text value may come from anywhere: it goes in as a name.
         const QVariant& argument = args.constFirst();
         if (argument.typeId() == QMetaType::QString)
-            return text.arg(argument.toString());
-        return text.arg(argument.toLongLong());
+            return Sentence::text(id.constData(), argument.toString());
+        return Sentence::text(id.constData(), argument.toLongLong());
     }
     if (args.isEmpty())
         return defaultValue;

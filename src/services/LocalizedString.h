@@ -27,8 +27,8 @@ struct LocalizedString
     QLocale locale;
     QVariantList args;
 
-    /// The table's text for `key` with the argument put in for its `%1`; without an entry,
-    /// `defaultValue` with the argument put in for its placeholder.
+    /// The table's text for `key` with the argument put in for its `%1` by `Sentence` (a text
+    /// as a name); without an entry, `defaultValue` with the argument put in for its placeholder.
     QString resolved() const;
 
     /// The printf-style placeholder of `placeholder` ("" for none).

@@ -3,7 +3,7 @@
 #include "menu/SymbolBadge.h"
 #include "platform/Strings.h"
 #include "platform/look/Palette.h"
-#include "platform/look/PlainText.h"
+#include "platform/look/Sentence.h"
 #include "views/CapsuleButton.h"
 #include "views/TextStyles.h"
 
@@ -59,11 +59,8 @@ UpdateAvailableView::UpdateAvailableView(const QString& remoteVersion, const QSt
     title->setFont(headline);
     title->setAlignment(Qt::AlignHCenter);
     title->setWordWrap(true);
-    // One substitution pass: a version holding "%2" is not expanded again. Versions come
-    // from outside and are shown as plain text.
-    auto* message = new QLabel(Strings::text(QStringLiteral("update.available.message %@ %@"))
-                                   .arg(PlainText::name(remoteVersion), PlainText::name(currentVersion)),
-                               this);
+    auto* message =
+        new QLabel(Sentence::text("update.available.message %@ %@", remoteVersion, currentVersion), this);
     message->setObjectName(QStringLiteral("messageLabel"));
     message->setTextFormat(Qt::PlainText);
     message->setWordWrap(true);

@@ -6,7 +6,7 @@
 #include "platform/Strings.h"
 #include "platform/Timings.h"
 #include "platform/desktop/Workspace.h"
-#include "platform/look/PlainText.h"
+#include "platform/look/Sentence.h"
 #include "platform/settings/Defaults.h"
 #include "services/UpdatePresenter.h"
 
@@ -268,7 +268,7 @@ void UpdateManager::checkForUpdates(bool manually)
             }
             // No body: the transport's reason (time-out, size cap, refused redirect).
             if (!data) {
-                guard->fail(manually, error);
+                guard->fail(manually, Sentence::text("update.error.fetchFailed %@", error));
                 return;
             }
             // Not an HTTP answer, or not a 2xx one: the body is not looked at.
@@ -279,8 +279,7 @@ void UpdateManager::checkForUpdates(bool manually)
             QString decodeError;
             const std::optional<UpdateInfo> info = UpdateInfo::decode(*data, decodeError);
             if (!info) {
-                guard->fail(manually, Strings::text(QStringLiteral("update.error.invalidFeed %@"))
-                                          .arg(PlainText::name(decodeError)));
+                guard->fail(manually, Sentence::text("update.error.invalidFeed %@", decodeError));
                 return;
             }
             guard->handleFeed(manually, *info);
@@ -375,8 +374,8 @@ void UpdateManager::presentUpToDateAlert()
     const QPointer<UpdateManager> guard(this);
     m_presenter->showAlert(UpdatePresenter::AlertStyle::Informational,
                            Strings::text(QStringLiteral("update.upToDate.title")),
-                           Strings::text(QStringLiteral("update.upToDate.message %@"))
-                               .arg(displayVersion(currentVersion(), currentBuild())),
+                           Sentence::text("update.upToDate.message %@",
+                                          OwnWords(displayVersion(currentVersion(), currentBuild()))),
                            [guard] {
                                if (guard) {
                                    guard->finishCheck();

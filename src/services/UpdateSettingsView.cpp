@@ -1,6 +1,7 @@
 #include "services/UpdateSettingsView.h"
 
 #include "platform/Strings.h"
+#include "platform/look/Sentence.h"
 #include "platform/look/Symbols.h"
 #include "services/ActivitySpinner.h"
 #include "services/UpdateManager.h"
@@ -38,8 +39,8 @@ UpdateSettingsView::UpdateSettingsView(UpdateManager* manager, QWidget* parent)
     symbol->setPixmap(QPixmap::fromImage(Symbols::image(QStringLiteral("arrow.down.circle"), 16, text)));
     auto* title = new QLabel(Strings::text(QStringLiteral("update.sectionTitle")), this);
     title->setObjectName(QStringLiteral("sectionTitleLabel"));
-    auto* version = new QLabel(
-        Strings::text(QStringLiteral("update.currentVersion %@")).arg(m_manager->currentVersion()), this);
+    auto* version =
+        new QLabel(Sentence::text("update.currentVersion %@", OwnWords(m_manager->currentVersion())), this);
     version->setObjectName(QStringLiteral("currentVersionLabel"));
     version->setTextFormat(Qt::PlainText);
     version->setFont(TextStyles::font(TextStyles::Style::Caption));
@@ -135,7 +136,7 @@ void UpdateSettingsView::updateLastCheck()
     }
     const QDateTime date = m_manager->lastCheckDate();
     m_lastCheck->setText(date.isValid()
-                             ? Strings::text(QStringLiteral("update.lastCheck %@")).arg(formatLastCheck(date))
+                             ? Sentence::text("update.lastCheck %@", OwnWords(formatLastCheck(date)))
                              : Strings::text(QStringLiteral("update.lastCheckNever")));
 }
 

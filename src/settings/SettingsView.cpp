@@ -4,7 +4,7 @@
 #include "platform/Strings.h"
 #include "platform/desktop/PlainMessageBox.h"
 #include "platform/look/Palette.h"
-#include "platform/look/PlainText.h"
+#include "platform/look/Sentence.h"
 #include "platform/look/Symbols.h"
 #include "platform/look/WindowFit.h"
 #include "platform/settings/Defaults.h"
@@ -565,7 +565,7 @@ QString SettingsView::deleteMessage(const LinkItem& link)
         key = QStringLiteral("delete.confirmMessage %@");
         break;
     }
-    return Strings::text(key).arg(PlainText::name(link.name));
+    return Sentence::text(key, link.name);
 }
 
 void SettingsView::presentDeleteConfirmation()

@@ -3,6 +3,7 @@
 #include "platform/AppEvents.h"
 #include "platform/Strings.h"
 #include "platform/look/Palette.h"
+#include "platform/look/Sentence.h"
 #include "platform/look/Symbols.h"
 #include "views/TextStyles.h"
 
@@ -203,7 +204,8 @@ QString ShortcutRecorderView::keyCapText() const
 
 QString ShortcutRecorderView::warningText() const
 {
-    return qtTrId("shortcut.conflictWarning %@").arg(displayString(m_shortcut.keyCode, m_shortcut.modifiers));
+    return Sentence::text("shortcut.conflictWarning %@",
+                          OwnWords(displayString(m_shortcut.keyCode, m_shortcut.modifiers)));
 }
 
 QRect ShortcutRecorderView::keyCapRect() const

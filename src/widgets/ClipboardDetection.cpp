@@ -4,6 +4,7 @@
 #include "platform/Log.h"
 #include "platform/Sha256.h"
 #include "platform/Strings.h"
+#include "platform/look/Sentence.h"
 #include "widgets/ClipboardImageCache.h"
 
 #include <QBuffer>
@@ -166,8 +167,7 @@ std::optional<ClipboardEntry> detectClipboardContent(const PasteboardSnapshot& s
             for (const QUrl& url : files)
                 paths.append(url.path());
             return entry(QStringLiteral("files:") + paths.join(QLatin1Char('|')),
-                         Strings::text(QStringLiteral("clipboard.typeFiles %lld")).arg(files.size()),
-                         "doc.on.doc");
+                         Sentence::text("clipboard.typeFiles %lld", files.size()), "doc.on.doc");
         }
         return entry(QStringLiteral("file:unknown:") + QString::number(snapshot.changeCount),
                      Strings::text(QStringLiteral("clipboard.typeFile")), "doc");

@@ -1,5 +1,7 @@
 #include "widgets/MenuRowValues.h"
 
+#include "platform/look/Sentence.h"
+
 #include <QCoreApplication>
 
 #include <algorithm>
@@ -72,7 +74,7 @@ QString wifiLabel(const WiFiInfo& info, WiFiDisplayMode mode, const APNameLookup
             parts << (cut < 0 ? *info.phyMode : info.phyMode->left(cut));
         }
         if (info.channelNumber)
-            parts << qtTrId("wifi.channel %lld").arg(*info.channelNumber);
+            parts << Sentence::text("wifi.channel %lld", *info.channelNumber);
         return parts.isEmpty() ? fallback : parts.join(QStringLiteral(" · "));
     }
     case WiFiDisplayMode::Ip:

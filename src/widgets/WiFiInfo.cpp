@@ -1,5 +1,7 @@
 #include "widgets/WiFiInfo.h"
 
+#include "platform/look/Sentence.h"
+
 #include <QStringList>
 
 #include <algorithm>
@@ -18,7 +20,7 @@ std::optional<QString> WiFiInfo::technicalSummary() const
         parts.append(*phyMode);
     if (channelNumber) {
         //: %1 is the channel number
-        QString channel = qtTrId("wifi.channel %lld").arg(*channelNumber);
+        QString channel = Sentence::text("wifi.channel %lld", *channelNumber);
         if (band && !band->isEmpty())
             channel += QStringLiteral(" (") + *band + QLatin1Char(')');
         parts.append(channel);

@@ -10,6 +10,7 @@
 #include "platform/desktop/LinkOpener.h"
 #include "platform/desktop/Tray.h"
 #include "platform/desktop/Workspace.h"
+#include "platform/look/PlainText.h"
 #include "platform/settings/Defaults.h"
 #include "support/FakeHotKey.h"
 #include "support/LinkTrees.h"
@@ -704,7 +705,9 @@ TEST_F(MenuBarManagerTest, AFileNoApplicationOpensIsExplainedOnScreen)
     QMessageBox* box = openFailedBox();
     // From the menu: a window of its own.
     EXPECT_EQ(box->parentWidget(), nullptr);
-    EXPECT_EQ(box->text(), QStringLiteral("“plan.zzq” could not be opened"));
+    // The file's name is set apart in our sentence.
+    EXPECT_EQ(box->text(), QStringLiteral("“") + PlainText::name(QStringLiteral("plan.zzq")) +
+                               QStringLiteral("” could not be opened"));
     EXPECT_TRUE(box->informativeText().contains(QStringLiteral("Open With")));
     EXPECT_EQ(box->textFormat(), Qt::PlainText);
     box->close();

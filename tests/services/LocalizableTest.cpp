@@ -1,6 +1,7 @@
 #include "services/Localizable.h"
 
 #include "platform/Strings.h"
+#include "platform/look/PlainText.h"
 #include "support/InstalledStrings.h"
 
 #include <QCoreApplication>
@@ -63,8 +64,8 @@ QString memberName(const QString& key)
 // with the files that use it.
 QMap<QString, QStringList> literalKeysInSources()
 {
-    static const QRegularExpression call(
-        QStringLiteral(R"re((?:qtTrId|Strings::text)\(\s*(?:QStringLiteral\(\s*)?"((?:[^"\\\n]|\\.)*)")re"));
+    static const QRegularExpression call(QStringLiteral(
+        R"re((?:qtTrId|Strings::text|Sentence::text|Sentence::nameFrom)\(\s*(?:QStringLiteral\(\s*)?"((?:[^"\\\n]|\\.)*)")re"));
     QMap<QString, QStringList> keys;
     const QString root = QDir::cleanPath(sourceRoot() + QStringLiteral("/src"));
     QDirIterator it(root, {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files,
@@ -275,8 +276,10 @@ TEST(LocalizableTest, AnEntryResolvesWithItsArgument)
     ASSERT_TRUE(Strings::install(*QCoreApplication::instance(), QLocale(QLocale::English)));
     EXPECT_EQ(Localizable::syncRemoved(3).resolved(), qtTrId("sync.removed %lld").arg(3));
     EXPECT_NE(Localizable::syncRemoved(3).resolved(), QStringLiteral("3"));
+    // A text value may come from anywhere: it is set in as a name.
     EXPECT_EQ(Localizable::timerDoneMessage(QStringLiteral("5 min")).resolved(),
-              QStringLiteral("Your 5 min timer has finished."));
+              QStringLiteral("Your ") + PlainText::name(QStringLiteral("5 min")) +
+                  QStringLiteral(" timer has finished."));
     EXPECT_EQ(Localizable::wifiChannel(11).resolved(), QStringLiteral("Channel 11"));
     EXPECT_EQ(Localizable::settingsTabAbout().resolved(), QStringLiteral("About"));
 
@@ -298,8 +301,8 @@ TEST(LocalizableTest, EachStringTakesTheLocaleOfItsMaking)
     EXPECT_EQ(earlier.key, later.key);
 }
 
-// Every call of qtTrId in the sources with its literal key and, when given, its count
-// argument (the text after the key's comma).
+// Every call of qtTrId (or of Sentence, which fills the key's text) in the sources with its
+// literal key and, when given to qtTrId, its count argument (the text after the key's comma).
 struct KeyCall
 {
     QString key;
@@ -310,7 +313,7 @@ struct KeyCall
 std::vector<KeyCall> keyCallsInSources()
 {
     static const QRegularExpression call(QStringLiteral(
-        R"re((?:qtTrId|Strings::text)\(\s*(QStringLiteral\(\s*)?"((?:[^"\\\n]|\\.)*)"(?(1)\s*\))\s*(,)?)re"));
+        R"re((qtTrId|Strings::text|Sentence::text|Sentence::nameFrom)\(\s*(QStringLiteral\(\s*)?"((?:[^"\\\n]|\\.)*)"(?(2)\s*\))\s*(,)?)re"));
     std::vector<KeyCall> calls;
     const QString root = QDir::cleanPath(sourceRoot() + QStringLiteral("/src"));
     QDirIterator it(root, {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files,
@@ -322,7 +325,9 @@ std::vector<KeyCall> keyCallsInSources()
             continue;
         const QString text = QString::fromUtf8(file.readAll());
         for (const QRegularExpressionMatch& match : call.globalMatch(text))
-            calls.push_back({match.captured(2), !match.captured(3).isEmpty(), QDir(root).relativeFilePath(path)});
+            calls.push_back({match.captured(3),
+                             match.captured(1) == QLatin1String("qtTrId") && !match.captured(4).isEmpty(),
+                             QDir(root).relativeFilePath(path)});
     }
     return calls;
 }

@@ -4,6 +4,7 @@
 #include "launch/CappedFetcher.h"
 #include "platform/Strings.h"
 #include "platform/Timings.h"
+#include "platform/look/Sentence.h"
 #include "platform/settings/Defaults.h"
 #include "support/FakeWorkspace.h"
 #include "support/LogCapture.h"
@@ -270,6 +271,20 @@ INSTANTIATE_TEST_SUITE_P(
                         s.route(feedPath, HttpRoute::ok(feed("9.0", "1", "http://example.org/setup.sh")));
                     }},
         FailureCase{"empty body", [](test::TestHttpServer& s) { s.route(feedPath, HttpRoute::ok("")); }}));
+
+// The transport's own words (a time-out, a refused redirect, a server's reason phrase) are
+// set apart inside a sentence of ours, never shown as the whole alert.
+TEST_F(UpdateManagerTest, ATransportFailureIsSaidInASentenceOfOurs)
+{
+    HttpRoute silent;
+    silent.stall = true;
+    server.route(feedPath, silent);
+    check(true);
+    ASSERT_EQ(presenter.alerts.size(), 1u);
+    EXPECT_EQ(presenter.alerts[0].message,
+              Sentence::text("update.error.fetchFailed %@", QStringLiteral("timed out")));
+    presenter.dismissLastAlert();
+}
 
 TEST_F(UpdateManagerTest, WithoutAFeedNoRequestIsMade)
 {

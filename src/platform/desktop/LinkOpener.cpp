@@ -5,7 +5,7 @@
 #include "platform/Strings.h"
 #include "platform/desktop/PlainMessageBox.h"
 #include "platform/desktop/Workspace.h"
-#include "platform/look/PlainText.h"
+#include "platform/look/Sentence.h"
 
 #include <QFileInfo>
 #include <QPointer>
@@ -93,13 +93,12 @@ void LinkOpener::openAddress(const QString& text, QObject* context, QWidget* par
 void LinkOpener::showOpenFailed(const QString& name, bool noApplication, const QString& reason,
                                 QWidget* parent)
 {
-    const QString title = Strings::text(QStringLiteral("open.failedTitle %@")).arg(name);
+    const QString title = Sentence::text("open.failedTitle %@", name);
     auto* box = new PlainMessageBox(QMessageBox::Warning, title, title, QMessageBox::Ok, parent);
     box->setObjectName(QStringLiteral("openFailedMessageBox"));
     box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setInformativeText(noApplication
-                                ? Strings::text(QStringLiteral("open.failedNoApplication"))
-                                : Strings::text(QStringLiteral("open.failedOther %@")).arg(reason));
+    box->setInformativeText(noApplication ? Strings::text(QStringLiteral("open.failedNoApplication"))
+                                          : Sentence::text("open.failedOther %@", reason));
     if (parent != nullptr)
         box->setWindowModality(Qt::WindowModal);
     box->show();
@@ -113,9 +112,8 @@ bool LinkOpener::confirmRun(const LinkTarget& target, QWidget* parent)
     PlainMessageBox box(QMessageBox::Warning, Strings::text(QStringLiteral("open.programTitle")),
                         Strings::text(QStringLiteral("open.programTitle")), QMessageBox::NoButton, parent);
     box.setObjectName(QStringLiteral("runProgramMessageBox"));
-    box.setInformativeText(
-        Strings::text(QStringLiteral("open.programMessage %@")).arg(PlainText::name(name)) +
-        QStringLiteral("\n\n") + PlainText::name(target.path));
+    box.setInformativeText(Sentence::text("open.programMessage %@", name) + QStringLiteral("\n\n") +
+                           Sentence::lines({target.path}));
     QPushButton* run = box.addButton(Strings::text(QStringLiteral("open.run")), QMessageBox::DestructiveRole);
     QPushButton* cancel =
         box.addButton(Strings::text(QStringLiteral("sheet.cancel")), QMessageBox::RejectRole);

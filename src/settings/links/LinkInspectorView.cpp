@@ -12,6 +12,8 @@
 #include "platform/desktop/Workspace.h"
 #include "platform/files/Bookmarks.h"
 #include "platform/look/Palette.h"
+#include "platform/look/PlainText.h"
+#include "platform/look/Sentence.h"
 #include "platform/look/Symbols.h"
 #include "settings/SettingsController.h"
 #include "settings/SettingsState.h"
@@ -163,7 +165,7 @@ QString LinkInspectorView::kindText() const
     if (m_link.isGroup()) {
         const qsizetype count = m_link.children ? qsizetype(m_link.children->size()) : 0;
         const QString items = count == 0 ? Strings::text(QStringLiteral("edit.itemsEmpty"))
-                                         : Strings::text(QStringLiteral("edit.items %lld")).arg(count);
+                                         : Sentence::text("edit.items %lld", count);
         text += QStringLiteral("  ·  ") + items;
     }
     return text;
@@ -465,10 +467,10 @@ QStringList LinkInspectorView::dateLines(const LinkItem& link)
 {
     QStringList lines;
     if (showsDate(link.createdAt)) {
-        lines << Strings::text(QStringLiteral("edit.created %@")).arg(formatDate(*link.createdAt));
+        lines << Sentence::text("edit.created %@", OwnWords(formatDate(*link.createdAt)));
     }
     if (showsDate(link.modifiedAt)) {
-        lines << Strings::text(QStringLiteral("edit.modified %@")).arg(formatDate(*link.modifiedAt));
+        lines << Sentence::text("edit.modified %@", OwnWords(formatDate(*link.modifiedAt)));
     }
     return lines;
 }

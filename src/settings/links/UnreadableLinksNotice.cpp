@@ -7,6 +7,7 @@
 #include "platform/Strings.h"
 #include "platform/desktop/FileChooser.h"
 #include "platform/look/Palette.h"
+#include "platform/look/Sentence.h"
 #include "views/SymbolLabel.h"
 
 #include <QDate>
@@ -83,8 +84,7 @@ void UnreadableLinksNotice::render()
     if (!copy) {
         return;
     }
-    m_messageLabel->setText(copy->links ? Strings::text(QStringLiteral("links.unreadable.count %lld"))
-                                              .arg(*copy->links)
+    m_messageLabel->setText(copy->links ? Sentence::text("links.unreadable.count %lld", *copy->links)
                                         : Strings::text(QStringLiteral("links.unreadable.all")));
     // Without a chooser there is nowhere to ask; the copy stays kept all the same.
     m_saveButton->setVisible(m_store.fileChooser() != nullptr);
@@ -124,7 +124,7 @@ void UnreadableLinksNotice::saveCopy()
                 m_store.settleUnreadableCopy(key);
             } else {
                 unreadableLinksNoticeLog.error("Copie des liens illisibles non enregistrée : %{public}s", error);
-                m_errorLabel->setText(Strings::text(QStringLiteral("links.unreadable.saveFailed %@")).arg(error));
+                m_errorLabel->setText(Sentence::text("links.unreadable.saveFailed %@", error));
                 m_errorLabel->show();
             }
             render();

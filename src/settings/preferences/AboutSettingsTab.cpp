@@ -3,6 +3,7 @@
 #include "platform/Strings.h"
 #include "platform/desktop/Workspace.h"
 #include "platform/look/Palette.h"
+#include "platform/look/Sentence.h"
 #include "platform/look/Symbols.h"
 #include "services/AboutButtons.h"
 #include "services/InfoView.h"
@@ -80,8 +81,8 @@ AboutSettingsTab::AboutSettingsTab(Workspace& workspace, std::function<void()> o
     name->setFont(bold);
     identity->addWidget(name, 0, Qt::AlignHCenter);
     auto* version = plainLabel(
-        Strings::text(QStringLiteral("about.version %@")).arg(InfoView::displayedVersion(m_options.version)),
-        content, TextStyles::Style::Caption, true);
+        Sentence::text("about.version %@", OwnWords(InfoView::displayedVersion(m_options.version))), content,
+        TextStyles::Style::Caption, true);
     version->setObjectName(QStringLiteral("versionLabel"));
     identity->addWidget(version, 0, Qt::AlignHCenter);
     stack->addLayout(identity);

@@ -1,4 +1,5 @@
 #include "settings/preferences/GeneralSettingsTab.h"
+#include "platform/look/Sentence.h"
 #include "settings/preferences/PreferencesForm.h"
 
 #include "platform/Strings.h"
@@ -247,7 +248,7 @@ void GeneralSettingsTab::renderHotKeyStatus()
     m_hotKeyStatus->setVisible(!key.isEmpty());
     if (!key.isEmpty()) {
         const Shortcut shortcut{state.shortcutKeyCode, state.shortcutModifiers};
-        m_hotKeyStatus->setText(Strings::text(key).arg(KeyCodes::displayText(shortcut)));
+        m_hotKeyStatus->setText(Sentence::text(key, OwnWords(KeyCodes::displayText(shortcut))));
     }
 }
 

@@ -3,6 +3,7 @@
 #include "platform/AppEvents.h"
 #include "platform/Log.h"
 #include "platform/Strings.h"
+#include "platform/look/Sentence.h"
 #include "platform/settings/Defaults.h"
 #include "services/LaunchAtLoginManager.h"
 #include "sync/SyncChanges.h"
@@ -244,27 +245,25 @@ QString PreferencesController::importResultMessage(const LinkStore::ImportResult
 {
     const QString countKey = mode == LinkStore::ImportMode::Replace ? QStringLiteral("import.imported %lld")
                                                                     : QStringLiteral("import.added %lld");
-    QString message = Strings::text(countKey).arg(result.importedCount);
+    QString message = Sentence::text(countKey, result.importedCount);
     if (result.briskLaunchImported > 0) {
         message +=
-            QLatin1Char('\n') +
-            Strings::text(QStringLiteral("import.briskLaunchImported %lld")).arg(result.briskLaunchImported);
+            QLatin1Char('\n') + Sentence::text("import.briskLaunchImported %lld", result.briskLaunchImported);
     }
     if (result.skippedCount > 0 || result.hasVersionMismatch) {
-        message += QLatin1Char('\n') +
-                   Strings::text(QStringLiteral("import.versionWarning %lld")).arg(result.skippedCount);
+        message += QLatin1Char('\n') + Sentence::text("import.versionWarning %lld", result.skippedCount);
     }
     return message;
 }
 
 QString PreferencesController::duplicatesRefusal(const std::vector<DuplicateGroup>& groups)
 {
-    QString message =
-        Strings::text(QStringLiteral("import.duplicatesDetected %lld")).arg(qint64(groups.size()));
-    message += QStringLiteral("\n\n");
+    QStringList paths;
     for (size_t i = 0; i < std::min(groups.size(), listedDuplicates); ++i) {
-        message += QString::number(i + 1) + QStringLiteral(". ") + groups[i].path + QLatin1Char('\n');
+        paths << groups[i].path;
     }
+    QString message = Sentence::text("import.duplicatesDetected %lld", groups.size()) +
+                      QStringLiteral("\n\n") + Sentence::numberedLines(paths) + QLatin1Char('\n');
     if (groups.size() > listedDuplicates) {
         message += QStringLiteral("...");
     }

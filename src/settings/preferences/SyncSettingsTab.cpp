@@ -8,6 +8,7 @@
 #include "platform/desktop/FileChooser.h"
 #include "platform/look/Palette.h"
 #include "platform/look/PlainText.h"
+#include "platform/look/Sentence.h"
 #include "platform/look/Symbols.h"
 #include "services/ActivitySpinner.h"
 #include "settings/preferences/PreferencesAlertPresenter.h"
@@ -155,11 +156,11 @@ QWidget* SyncSettingsTab::buildFolderSection()
     setUp->addWidget(PreferencesForm::captionLabel(Strings::text(QStringLiteral("cloudSync.sectionSubtitle")),
                                                    m_setUpRow, secondary));
     // What the button does, and that automatic sync is a switch of its own.
-    QLabel* setUpHint =
-        PreferencesForm::captionLabel(Strings::text(QStringLiteral("cloudSync.setUpHint %@ %@"))
-                                          .arg(Strings::text(QStringLiteral("cloudSync.configure")),
-                                               Strings::text(QStringLiteral("cloudSync.autoSync"))),
-                                      m_setUpRow, secondary);
+    QLabel* setUpHint = PreferencesForm::captionLabel(
+        Sentence::text("cloudSync.setUpHint %@ %@",
+                       OwnWords(Strings::text(QStringLiteral("cloudSync.configure"))),
+                       OwnWords(Strings::text(QStringLiteral("cloudSync.autoSync")))),
+        m_setUpRow, secondary);
     setUpHint->setObjectName(QStringLiteral("setUpHintLabel"));
     setUp->addWidget(setUpHint);
     auto* setUpButtons = new QHBoxLayout;
@@ -342,13 +343,13 @@ void SyncSettingsTab::render()
         problems << *problem;
     }
     if (const std::optional<QString> error = m_store.lastSyncError()) {
-        problems << *error;
+        problems << Sentence::text("cloudSync.lastError %@", *error);
     }
     m_errorRow->setVisible(!problems.isEmpty());
     m_errorLabel->setText(problems.join(QLatin1Char('\n')));
     const QStringList keptAside = m_store.keptAsideFiles();
     m_keptAsideRow->setVisible(!keptAside.isEmpty());
-    m_keptAsideLabel->setText(keptAside.join(QLatin1Char('\n')));
+    m_keptAsideLabel->setText(Sentence::lines(keptAside));
 }
 
 QString SyncSettingsTab::lastChangeText(const std::optional<QString>& device,
@@ -358,10 +359,10 @@ QString SyncSettingsTab::lastChangeText(const std::optional<QString>& device,
         return QString();
     }
     if (!at) {
-        return Strings::text(QStringLiteral("cloudSync.lastModifiedBy %@")).arg(PlainText::name(*device));
+        return Sentence::text("cloudSync.lastModifiedBy %@", *device);
     }
-    return Strings::text(QStringLiteral("cloudSync.lastModifiedByAt %@ %@"))
-        .arg(PlainText::name(*device), QLocale().toString(at->toLocalTime(), QLocale::ShortFormat));
+    return Sentence::text("cloudSync.lastModifiedByAt %@ %@", *device,
+                          OwnWords(QLocale().toString(at->toLocalTime(), QLocale::ShortFormat)));
 }
 
 void SyncSettingsTab::finishAction()
@@ -403,10 +404,9 @@ void SyncSettingsTab::configureCloudSync()
                 return;
             }
             if (const auto* error = std::get_if<CloudSyncError>(&outcome)) {
-                guard->m_presenter.showMessage(guard->window(), resultTitleKey,
-                                               Strings::text(QStringLiteral("error.cloudSyncSave %@"))
-                                                   .arg(PlainText::name(error->errorDescription())),
-                                               true);
+                guard->m_presenter.showMessage(
+                    guard->window(), resultTitleKey,
+                    Sentence::text("error.cloudSyncSave %@", error->errorDescription()), true);
             } else {
                 const auto& result = std::get<LinkStore::ConfigureCloudSyncResult>(outcome);
                 switch (result.kind) {
@@ -466,9 +466,7 @@ void SyncSettingsTab::saveFinished(const std::optional<CloudSyncError>& error, b
     }
     if (error) {
         m_presenter.showMessage(window(), resultTitleKey,
-                                Strings::text(QStringLiteral("error.cloudSyncSave %@"))
-                                    .arg(PlainText::name(error->errorDescription())),
-                                true);
+                                Sentence::text("error.cloudSyncSave %@", error->errorDescription()), true);
     } else {
         m_presenter.showMessage(window(), resultTitleKey,
                                 Strings::text(QStringLiteral("cloudSync.saveSuccess")), false);
@@ -495,8 +493,7 @@ void SyncSettingsTab::loadAndReplaceFromCloud()
         bool failed = false;
         if (const auto* error = std::get_if<CloudSyncError>(&read)) {
             failed = true;
-            message = Strings::text(QStringLiteral("error.cloudSyncLoad %@"))
-                          .arg(PlainText::name(error->errorDescription()));
+            message = Sentence::text("error.cloudSyncLoad %@", error->errorDescription());
         } else {
             QString importError;
             // A replace writes its backup first; without one nothing is replaced.
@@ -504,12 +501,10 @@ void SyncSettingsTab::loadAndReplaceFromCloud()
                 store->importJSON(std::get<QByteArray>(read), LinkStore::ImportMode::Replace, &importError);
             if (!result) {
                 failed = true;
-                message =
-                    Strings::text(QStringLiteral("error.cloudSyncLoad %@")).arg(PlainText::name(importError));
+                message = Sentence::text("error.cloudSyncLoad %@", importError);
             } else {
                 store->refreshSyncFileModDate();
-                message =
-                    Strings::text(QStringLiteral("cloudSync.loadSuccess %lld")).arg(result->importedCount);
+                message = Sentence::text("cloudSync.loadSuccess %lld", result->importedCount);
                 store->fetchAllFavicons();
             }
         }
@@ -531,10 +526,9 @@ void SyncSettingsTab::mergeSyncFile()
         }
         guard->finishAction();
         if (const auto* error = std::get_if<CloudSyncError>(&read)) {
-            guard->m_presenter.showMessage(guard->window(), resultTitleKey,
-                                           Strings::text(QStringLiteral("error.cloudSyncLoad %@"))
-                                               .arg(PlainText::name(error->errorDescription())),
-                                           true);
+            guard->m_presenter.showMessage(
+                guard->window(), resultTitleKey,
+                Sentence::text("error.cloudSyncLoad %@", error->errorDescription()), true);
             if (guard) {
                 Q_EMIT guard->actionFinished();
             }
@@ -571,12 +565,11 @@ void SyncSettingsTab::exportFile()
             m_controller.setSyncing(false);
             if (error.isEmpty()) {
                 m_presenter.showMessage(window(), exportTitleKey,
-                                        Strings::text(QStringLiteral("backup.exportSuccess %@")).arg(PlainText::name(target)),
-                                        false);
+                                        Sentence::text("backup.exportSuccess %@", target), false);
             } else {
                 syncSettingsTabLog.error("Export impossible : %{public}s", error);
-                m_presenter.showMessage(window(), exportTitleKey,
-                                        Strings::text(QStringLiteral("error.export %@")).arg(PlainText::name(error)), true);
+                m_presenter.showMessage(window(), exportTitleKey, Sentence::text("error.export %@", error),
+                                        true);
             }
             Q_EMIT actionFinished();
         });
@@ -599,8 +592,7 @@ void SyncSettingsTab::importFile()
                           if (!prepared->fileError.isEmpty()) {
                               ImportAhead::finish(nullptr, std::move(backup));
                               m_presenter.showMessage(window(), importTitleKey,
-                                                      Strings::text(QStringLiteral("error.import %@"))
-                                                          .arg(PlainText::name(prepared->fileError)),
+                                                      Sentence::text("error.import %@", prepared->fileError),
                                                       true);
                               Q_EMIT actionFinished();
                               return;
@@ -635,8 +627,7 @@ void SyncSettingsTab::offerImport(const QByteArray& data, const QString& titleKe
             QString error;
             const std::optional<SyncAnalysis> analysis = m_store.analyzeImport(data, &error);
             if (!analysis) {
-                m_presenter.showMessage(window(), titleKey,
-                                        Strings::text(QStringLiteral("error.import %@")).arg(PlainText::name(error)), true);
+                m_presenter.showMessage(window(), titleKey, Sentence::text("error.import %@", error), true);
                 break;
             }
             const std::vector<DuplicateGroup> brought =
@@ -667,8 +658,7 @@ void SyncSettingsTab::performImport(const QByteArray& data, LinkStore::ImportMod
     if (!result) {
         // Undecodable bytes, or a replace whose backup could not be written: nothing changed.
         syncSettingsTabLog.error("Import impossible : %{public}s", error);
-        m_presenter.showMessage(window(), titleKey,
-                                Strings::text(QStringLiteral("error.import %@")).arg(PlainText::name(error)), true);
+        m_presenter.showMessage(window(), titleKey, Sentence::text("error.import %@", error), true);
         return;
     }
     m_store.fetchAllFavicons();

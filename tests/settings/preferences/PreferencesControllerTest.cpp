@@ -3,6 +3,7 @@
 #include "model/LinkStore.h"
 #include "platform/AppEvents.h"
 #include "platform/Strings.h"
+#include "platform/look/PlainText.h"
 #include "platform/settings/Defaults.h"
 #include "support/LinkTrees.h"
 #include "support/TempEnvironment.h"
@@ -389,10 +390,12 @@ TEST(PreferencesMessagesTest, ARefusedMergeListsThreePathsAndThenDots)
     }
     const QString head = Strings::text(QStringLiteral("import.duplicatesDetected %lld"));
     const std::vector<DuplicateGroup> three(groups.begin(), groups.begin() + 3);
-    EXPECT_EQ(PreferencesController::duplicatesRefusal(three),
-              head.arg(3) + QStringLiteral("\n\n1. /p1\n2. /p2\n3. /p3\n"));
-    EXPECT_EQ(PreferencesController::duplicatesRefusal(groups),
-              head.arg(4) + QStringLiteral("\n\n1. /p1\n2. /p2\n3. /p3\n..."));
+    // Each path is a name from the file: set apart on its line.
+    const auto path = [](int i) { return PlainText::name(QStringLiteral("/p%1").arg(QString::number(i))); };
+    const QString listed = QStringLiteral("\n\n1. ") + path(1) + QStringLiteral("\n2. ") + path(2) +
+                           QStringLiteral("\n3. ") + path(3) + QLatin1Char('\n');
+    EXPECT_EQ(PreferencesController::duplicatesRefusal(three), head.arg(3) + listed);
+    EXPECT_EQ(PreferencesController::duplicatesRefusal(groups), head.arg(4) + listed + QStringLiteral("..."));
 }
 
 TEST(PreferencesMessagesTest, OnlyDuplicatesTheFileBringsStopAMerge)

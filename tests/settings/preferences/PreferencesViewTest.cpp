@@ -467,7 +467,10 @@ TEST_F(PreferencesViewTest, TheSyncTabFollowsTheChosenFolderAndItsFile)
     EXPECT_TRUE(
         find<QLabel>(QStringLiteral("lastDeviceLabel"))->text().contains(QStringLiteral("Laptop <b>")));
     EXPECT_EQ(find<QLabel>(QStringLiteral("lastDeviceLabel"))->textFormat(), Qt::PlainText);
-    EXPECT_EQ(find<QLabel>(QStringLiteral("lastSyncErrorLabel"))->text(), QStringLiteral("disk full"));
+    // The error's own words, set apart in a sentence of ours.
+    EXPECT_EQ(find<QLabel>(QStringLiteral("lastSyncErrorLabel"))->text(),
+              Strings::text(QStringLiteral("cloudSync.lastError %@"))
+                  .arg(PlainText::name(QStringLiteral("disk full"))));
     auto* autoSync = find<QCheckBox>(QStringLiteral("autoSyncCheckBox"));
     EXPECT_FALSE(autoSync->isChecked());
     autoSync->click();
@@ -677,7 +680,8 @@ TEST_F(PreferencesViewTest, ARefusedMergeKeepsTheBytesAndOffersReplaceAndCancel)
     EXPECT_TRUE(presenter.importQuestions[0].offerMerge);
     EXPECT_TRUE(presenter.importQuestions[0].refusal.isEmpty());
     EXPECT_FALSE(presenter.importQuestions[1].offerMerge);
-    EXPECT_TRUE(presenter.importQuestions[1].refusal.contains(QStringLiteral("1. https://local.example/")));
+    EXPECT_TRUE(presenter.importQuestions[1].refusal.contains(
+        QStringLiteral("1. ") + PlainText::name(QStringLiteral("https://local.example/"))));
     EXPECT_EQ(names(store->links()), QStringList{QStringLiteral("Twin")}) << "the same bytes replaced";
     ASSERT_EQ(presenter.messages.size(), 1u);
     EXPECT_EQ(presenter.messages.back().text, Strings::text(QStringLiteral("import.imported %lld")).arg(1));
@@ -733,7 +737,7 @@ TEST_F(PreferencesViewTest, TheSyncTabSaysWhereLinksWereKeptAside)
     ASSERT_EQ(files.size(), 1);
     EXPECT_TRUE(row->isVisible());
     EXPECT_EQ(label->textFormat(), Qt::PlainText);
-    EXPECT_EQ(label->text(), LinkStore::backupFolder() + QLatin1Char('/') + files.first());
+    EXPECT_EQ(label->text(), PlainText::name(LinkStore::backupFolder() + QLatin1Char('/') + files.first()));
 }
 
 TEST_F(PreferencesViewTest, ExportAndImportThroughTheChooserWithOneFailingPath)
