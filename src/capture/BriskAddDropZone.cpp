@@ -2,6 +2,7 @@
 
 #include "platform/look/Motion.h"
 #include "platform/look/Palette.h"
+#include "platform/look/PlainText.h"
 #include "platform/look/Symbols.h"
 
 #include <QDragEnterEvent>
@@ -106,14 +107,15 @@ void BriskAddDropZone::layoutCaption()
         palette.setColor(QPalette::WindowText, Palette::secondaryLabel());
     } else {
         m_caption->setWordWrap(false);
-        // Tabs and line breaks would break the two-line layout: shown as spaces.
+        // Tabs and line breaks would break the two-line layout: shown as spaces. Other
+        // controls, and those that turn text around, are shown and do not act.
         QString shown = m_address;
         for (QChar& c : shown) {
             if (c == QLatin1Char('\t') || c == QLatin1Char('\n') || c == QLatin1Char('\r')) {
                 c = QLatin1Char(' ');
             }
         }
-        m_caption->setText(elideTwoLines(shown, m_caption->fontMetrics(), width));
+        m_caption->setText(elideTwoLines(PlainText::oneLine(shown), m_caption->fontMetrics(), width));
         palette.setColor(QPalette::WindowText, this->palette().color(QPalette::WindowText));
     }
     m_caption->setPalette(palette);

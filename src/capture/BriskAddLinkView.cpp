@@ -5,6 +5,7 @@
 #include "model/LinkStore.h"
 #include "platform/Log.h"
 #include "platform/desktop/Clipboard.h"
+#include "platform/look/PlainText.h"
 #include "platform/look/Symbols.h"
 
 #include <QComboBox>
@@ -170,8 +171,8 @@ void BriskAddLinkView::buildPicker()
     int selected = 0;
     const qreal dpr = devicePixelRatioF();
     for (const GroupEntry& entry : groups) {
-        m_groupPicker->addItem(QIcon(groupPickerIcon(entry.group, entry.depth, dpr)), entry.group.name,
-                               entry.group.id);
+        m_groupPicker->addItem(QIcon(groupPickerIcon(entry.group, entry.depth, dpr)),
+                               PlainText::oneLine(entry.group.name), entry.group.id);
         if (m_selectedGroupId && entry.group.id == *m_selectedGroupId && selected == 0) {
             selected = m_groupPicker->count() - 1;
         }

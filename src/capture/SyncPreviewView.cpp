@@ -46,14 +46,14 @@ class OneLineLabel final : public QLabel
 public:
     OneLineLabel(const QString& text, QWidget* parent)
         : QLabel(parent)
-        , m_full(text)
+        , m_full(PlainText::oneLine(text))
     {
         setTextFormat(Qt::PlainText);
         // Tests and accessibility read the whole text.
-        setProperty("fullText", text);
+        setProperty("fullText", m_full);
         setMinimumWidth(40);
         setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        QLabel::setText(text);
+        QLabel::setText(m_full);
     }
 
 protected:
@@ -368,7 +368,7 @@ QWidget* SyncPreviewView::changeRow(const SyncChange& change, const QColor& colo
         line->addWidget(icon);
         auto* texts = new QVBoxLayout;
         texts->setSpacing(2);
-        auto* name = plainLabel(link->name, row, QStringLiteral("nameLabel"));
+        auto* name = plainLabel(PlainText::oneLine(link->name), row, QStringLiteral("nameLabel"));
         name->setWordWrap(true);
         texts->addWidget(name);
         if (!link->path.isEmpty() && !link->isGroup()) {
@@ -378,7 +378,8 @@ QWidget* SyncPreviewView::changeRow(const SyncChange& change, const QColor& colo
             texts->addWidget(path);
         }
         if (change.details) {
-            auto* details = plainLabel(*change.details, row, QStringLiteral("detailsLabel"));
+            auto* details =
+                plainLabel(PlainText::oneLine(*change.details), row, QStringLiteral("detailsLabel"));
             details->setWordWrap(true);
             details->setFont(styled(details->font(), 0.75, false, true));
             QPalette palette = details->palette();

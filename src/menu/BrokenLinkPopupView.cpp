@@ -62,7 +62,8 @@ BrokenLinkPopupView::BrokenLinkPopupView(const QString& linkName, const QString&
     name->setObjectName(QStringLiteral("nameLabel"));
     name->setTextFormat(Qt::PlainText);
     name->setForegroundRole(QPalette::PlaceholderText);
-    name->setText(name->fontMetrics().elidedText(linkName, Qt::ElideRight, contentWidth - 52));
+    name->setText(
+        name->fontMetrics().elidedText(PlainText::oneLine(linkName), Qt::ElideRight, contentWidth - 52));
 
     auto* titles = new QVBoxLayout;
     titles->setSpacing(2);
@@ -81,7 +82,8 @@ BrokenLinkPopupView::BrokenLinkPopupView(const QString& linkName, const QString&
     mono.setPointSize(9);
     pathLabel->setFont(mono);
     pathLabel->setForegroundRole(QPalette::PlaceholderText);
-    pathLabel->setText(elideOnTwoLines(path, QFontMetrics(mono), contentWidth));
+    // On one line first: the only break is the one made to fit.
+    pathLabel->setText(elideOnTwoLines(PlainText::oneLine(path), QFontMetrics(mono), contentWidth));
     pathLabel->setToolTip(PlainText::toolTip(path));
 
     auto* deleteButton =

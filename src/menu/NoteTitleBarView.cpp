@@ -4,6 +4,7 @@
 #include "model/LinkStore.h"
 #include "platform/AppEvents.h"
 #include "platform/look/Palette.h"
+#include "platform/look/PlainText.h"
 #include "platform/look/Symbols.h"
 
 #include <QApplication>
@@ -156,7 +157,7 @@ void NoteTitleBarView::applyChanges(const QString& name, const QString& colorKey
     setName(newName);
     setIconColor(color);
     if (m_noteWindow) {
-        m_noteWindow->setWindowTitle(newName);
+        m_noteWindow->setWindowTitle(PlainText::oneLine(newName));
     }
     if (colorChanged) {
         if (m_noteWindow) {
@@ -193,9 +194,8 @@ void NoteTitleBarView::setName(const QString& name)
     m_name = name;
     const int room = std::max(0, std::min(titleMaxWidth, width() - titleLeft - 4));
     m_titleField->resize(room, m_titleField->height());
-    QString oneLine = name;
-    oneLine.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    m_titleField->setText(m_titleField->fontMetrics().elidedText(oneLine, Qt::ElideRight, room));
+    m_titleField->setText(
+        m_titleField->fontMetrics().elidedText(PlainText::oneLine(name), Qt::ElideRight, room));
 }
 
 void NoteTitleBarView::setIconColor(const QColor& color)

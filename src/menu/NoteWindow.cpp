@@ -3,6 +3,7 @@
 #include "menu/NoteTitleBarView.h"
 #include "model/LinkItem.h"
 #include "platform/Strings.h"
+#include "platform/look/PlainText.h"
 #include "platform/look/Symbols.h"
 
 #include <QApplication>
@@ -29,7 +30,7 @@ NoteWindow::NoteWindow(const LinkItem& note, LinkStore* linkStore, QWidget* edit
 {
     setObjectName(QStringLiteral("noteWindow"));
     setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle(note.name);
+    setWindowTitle(PlainText::oneLine(note.name));
     setMinimumSize(minimumWidth, minimumHeight);
     resize(defaultWidth, defaultHeight);
     setMouseTracking(true);
@@ -77,7 +78,7 @@ NoteWindow::NoteWindow(const LinkItem& note, LinkStore* linkStore, QWidget* edit
 void NoteWindow::showNote(const QUuid& noteId, const QString& name)
 {
     m_noteId = noteId;
-    setWindowTitle(name);
+    setWindowTitle(PlainText::oneLine(name));
     m_titleBar->showNote(noteId, name);
 }
 

@@ -322,7 +322,7 @@ void BriskLaunchAddWebView::fillExistingLinks()
     // Sections with equal ids stay apart: each gets its own header and rows, in order.
     for (const BriskLaunchLinkSection& section : filteredSections(m_sections, m_search)) {
         if (section.title) {
-            auto* header = new QListWidgetItem(*section.title, m_list);
+            auto* header = new QListWidgetItem(PlainText::oneLine(*section.title), m_list);
             header->setFlags(Qt::NoItemFlags);
             QFont font = TextStyles::font(TextStyles::Style::Caption2);
             font.setWeight(QFont::DemiBold);
@@ -330,7 +330,7 @@ void BriskLaunchAddWebView::fillExistingLinks()
             header->setForeground(secondary);
         }
         for (const LinkItem& link : section.links) {
-            auto* row = new QListWidgetItem(link.name, m_list);
+            auto* row = new QListWidgetItem(PlainText::oneLine(link.name), m_list);
             const QImage favicon = decodedImage(link.faviconData);
             row->setIcon(favicon.isNull() ? globe
                                           : QIcon(QPixmap::fromImage(favicon.scaled(

@@ -522,7 +522,7 @@ void LinkInspectorView::setLink(const LinkItem& link)
         m_pathCapsule->setPath(link.path);
     }
     if (m_pathLabel && changed(&LinkItem::path)) {
-        m_pathLabel->setText(link.path);
+        m_pathLabel->setText(PlainText::oneLine(link.path));
     }
     if (m_warning) {
         m_warning->setLink(link);

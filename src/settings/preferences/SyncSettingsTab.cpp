@@ -305,7 +305,8 @@ void SyncSettingsTab::updatePathLabel()
 {
     const QString path = m_status->snapshot().folder.value_or(QString());
     const int width = std::max(m_pathLabel->width(), m_pathLabel->minimumWidth());
-    m_pathLabel->setText(m_pathLabel->fontMetrics().elidedText(path, Qt::ElideMiddle, width));
+    m_pathLabel->setText(
+        m_pathLabel->fontMetrics().elidedText(PlainText::oneLine(path), Qt::ElideMiddle, width));
     m_pathLabel->setToolTip(PlainText::toolTip(path));
 }
 

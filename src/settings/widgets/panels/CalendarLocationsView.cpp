@@ -89,7 +89,7 @@ void CalendarLocationsView::refreshSkipped()
 {
     m_skippedList->clear();
     for (const QString& path : m_manager.skippedFiles()) {
-        auto* item = new QListWidgetItem(QDir::toNativeSeparators(path), m_skippedList);
+        auto* item = new QListWidgetItem(PlainText::oneLine(QDir::toNativeSeparators(path)), m_skippedList);
         item->setToolTip(PlainText::toolTip(QDir::toNativeSeparators(path)));
     }
     m_skipped->setVisible(!m_manager.skippedFiles().isEmpty());
@@ -108,15 +108,16 @@ void CalendarLocationsView::refresh()
     const QString selected =
         m_list->currentItem() ? m_list->currentItem()->data(userPathRole).toString() : QString();
     m_list->clear();
-    // QListWidget items show their text as it is: paths are never read as markup.
+    // QListWidget items show their text as it is: paths are never read as markup. On one
+    // line, a path cannot pass for two places.
     for (const QString& place : m_manager.standardLocations()) {
-        auto* item = new QListWidgetItem(QDir::toNativeSeparators(place), m_list);
+        auto* item = new QListWidgetItem(PlainText::oneLine(QDir::toNativeSeparators(place)), m_list);
         item->setToolTip(qtTrId("calendar.standardLocation"));
     }
     for (const QString& place : m_manager.userLocations()) {
-        auto* item = new QListWidgetItem(QDir::toNativeSeparators(place), m_list);
+        auto* item = new QListWidgetItem(PlainText::oneLine(QDir::toNativeSeparators(place)), m_list);
         item->setData(userPathRole, place);
-        item->setToolTip(QDir::toNativeSeparators(place));
+        item->setToolTip(PlainText::toolTip(QDir::toNativeSeparators(place)));
         if (place == selected) {
             m_list->setCurrentItem(item);
         }
