@@ -51,10 +51,18 @@ void ExportFileOpener::open(const QList<QUrl>& urls, LinkStore* store)
         return;
     }
     const QUrl& url = urls.first();
-    if (!url.isLocalFile() || QFileInfo(url.path()).suffix() != QLatin1String("mtexport")) {
+    if (!url.isLocalFile()) {
         return;
     }
-    Request request{url.toLocalFile(), store};
+    const QString path = url.toLocalFile();
+    // The system ends a file name at its first NUL: opened, such a name would read the file
+    // named by what comes before it. It is refused whatever it ends in, and said.
+    if (path.contains(QChar(u'\0'))) {
+        exportFileOpenerLog.error("File not opened: its name holds a NUL character: %s", path);
+    } else if (QFileInfo(url.path()).suffix() != QLatin1String("mtexport")) {
+        return;
+    }
+    Request request{path, store};
     if (m_current.isEmpty() && m_waiting.isEmpty()) {
         start(std::move(request));
         return;
@@ -80,6 +88,14 @@ void ExportFileOpener::start(Request request)
 {
     m_current = request.path;
     const QString path = request.path;
+    if (path.contains(QChar(u'\0'))) {
+        // Said from the event loop, as the outcome of a read is.
+        Dispatch::later(this, [this, path] {
+            m_presenter->showRefusedName(path);
+            endRun();
+        });
+        return;
+    }
     const QString fileName = QFileInfo(path).fileName();
     QPointer<LinkStore> guard = request.store;
     // Read, parsed and decoded on a worker, while the backup a replace needs is written on

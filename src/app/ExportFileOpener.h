@@ -35,7 +35,8 @@ public:
     static constexpr int maxWaiting = 3;
 
     /// Takes the first URL; one that is no local "*.mtexport" file (exact case) is ignored,
-    /// and so is everything while `store` is null. One file is offered at a time: a file
+    /// and so is everything while `store` is null. A name holding a NUL character is never
+    /// opened: it is refused with a log line and an alert, in its turn. One file is offered at a time: a file
     /// that comes while one is open waits its turn (up to `maxWaiting` files; beyond, and
     /// for a file already waiting or open, the request is dropped with a log line).
     void open(const QList<QUrl>& urls, LinkStore* store);

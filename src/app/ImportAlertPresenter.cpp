@@ -97,8 +97,16 @@ void ImportAlertPresenter::showImportError(const QString& description)
     PlainMessageBox box(QMessageBox::Warning, Strings::text(QStringLiteral("import.title")),
                         Strings::text(QStringLiteral("import.title")));
     box.setObjectName(QStringLiteral("importErrorMessageBox"));
-    box.setInformativeText(
-        Strings::text(QStringLiteral("error.import %@")).arg(PlainText::name(description)));
+    box.setInformativeText(Sentence::text("error.import %@", description));
+    runForward(box);
+}
+
+void ImportAlertPresenter::showRefusedName(const QString& path)
+{
+    PlainMessageBox box(QMessageBox::Warning, Strings::text(QStringLiteral("import.title")),
+                        Strings::text(QStringLiteral("import.title")));
+    box.setObjectName(QStringLiteral("refusedNameMessageBox"));
+    box.setInformativeText(Sentence::text("import.nulInName %@", path));
     runForward(box);
 }
 

@@ -33,6 +33,9 @@ public:
     virtual void showImportResult(const QString& summary);
     /// "import.title" with "error.import %@", as a warning.
     virtual void showImportError(const QString& description);
+    /// "import.title" with "import.nulInName %@", as a warning: a file name holding a NUL
+    /// character, which was not opened.
+    virtual void showRefusedName(const QString& path);
     /// "cloudSync.configureChoice.title": use the existing sync file, create a new one, or
     /// Cancel (the default and Escape button: both others change data).
     ConfigureChoice askConfigureChoice() override;

@@ -15,6 +15,9 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLocalSocket>
 #include <QMessageBox>
 #include <QMimeDatabase>
 #include <QProcess>
@@ -23,6 +26,7 @@
 #include <QStandardPaths>
 #include <QTest>
 #include <QTimer>
+#include <QtEndian>
 
 #include <gtest/gtest.h>
 
@@ -64,6 +68,7 @@ public:
         return m_applySync;
     }
     void showSyncResult(const QString& text) override { m_shown->append(QStringLiteral("synced:") + text); }
+    void showRefusedName(const QString& path) override { m_shown->append(QStringLiteral("refused:") + path); }
 
 private:
     Choice m_answer;
@@ -562,6 +567,46 @@ TEST_F(ExportFileOpenerTest, ARelativePathFromASecondProcessOpensTheRightFile)
     o->open({QUrl::fromLocalFile(arguments.first())}, &store);
     ASSERT_TRUE(finished.wait(waitMs));
     EXPECT_EQ(test::names(store.links()), QStringList{QStringLiteral("From file")});
+}
+
+// A second start's arguments come over the socket as JSON, where "\u0000" is a NUL. The system
+// reads a file name up to its first NUL: opened, the name would read the file before it.
+TEST_F(ExportFileOpenerTest, ANameHoldingANulIsRefusedAndSaidNotCutShort)
+{
+    const QString real =
+        env.writeFile(QStringLiteral("real.mtexport"), exportOf({test::webLink(QStringLiteral("Cut"))}));
+    const QStringList before = test::names(store.links());
+    SingleInstance primary;
+    ASSERT_EQ(primary.start({}), SingleInstance::Role::Primary);
+    QSignalSpy received(&primary, &SingleInstance::argumentsReceived);
+    QLocalSocket second;
+    second.connectToServer(SingleInstance::socketPath());
+    ASSERT_TRUE(second.waitForConnected(waitMs));
+    const QByteArray body = QJsonDocument(QJsonArray{real + QChar(u'\0') + QStringLiteral(".mtexport")})
+                                .toJson(QJsonDocument::Compact);
+    ASSERT_TRUE(body.contains("\\u0000"));
+    QByteArray message(4, '\0');
+    qToBigEndian<quint32>(quint32(body.size()), message.data());
+    second.write(message + body);
+    second.flush();
+    ASSERT_TRUE(received.wait(waitMs));
+    const QStringList arguments = received.first().first().toStringList();
+    ASSERT_EQ(arguments.size(), 1);
+    ASSERT_TRUE(arguments.first().contains(QChar(u'\0')));
+
+    // As the application hands them over; whatever the name ends in, it is refused and said.
+    test::LogCapture logs;
+    auto o = opener(ImportAlertPresenter::Choice::Merge);
+    QSignalSpy finished(o.get(), &ExportFileOpener::finished);
+    const QString text = real + QChar(u'\0') + QStringLiteral(".txt");
+    for (const QString& name : {arguments.first(), text}) {
+        o->open({QUrl::fromLocalFile(name)}, &store);
+        ASSERT_TRUE(finished.wait(waitMs));
+    }
+    EXPECT_EQ(shown, (QStringList{QStringLiteral("refused:") + arguments.first(),
+                                  QStringLiteral("refused:") + text}));
+    EXPECT_EQ(test::names(store.links()), before);
+    EXPECT_EQ(logs.count(QStringLiteral("its name holds a NUL character")), 2);
 }
 
 TEST(ExportFileOpenerArgumentsTest, PathsBecomeAbsoluteOptionsStay)

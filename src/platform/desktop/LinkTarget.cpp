@@ -68,6 +68,9 @@ LinkTarget LinkTarget::ofFile(const QString& path)
 {
     if (path.isEmpty() || !QDir::isAbsolutePath(path))
         return refusedTarget(QStringLiteral("not an absolute path"));
+    // The system ends a path at its first NUL: it would open the file named by what comes before.
+    if (path.contains(QChar(u'\0')))
+        return refusedTarget(QStringLiteral("a NUL character in the path"));
     LinkTarget target;
     target.path = QDir::cleanPath(path);
     target.url = QUrl::fromLocalFile(target.path);

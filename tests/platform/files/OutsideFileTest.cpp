@@ -122,5 +122,17 @@ TEST(OutsideFileSizeTest, MoreThanAllowedIsRefusedAndAMissingFileSaysWhy)
     EXPECT_TRUE(missing.error.contains(QLatin1String("none")));
 }
 
+// The system reads a path up to its first NUL: what comes before it is another file.
+TEST(OutsideFileNameTest, ANameHoldingANulIsRefusedNotCutShort)
+{
+    test::TempEnvironment env;
+    const QString real = env.writeFile(QStringLiteral("links.mtexport"), "the links");
+    const QString cut = real + QChar(u'\0') + QStringLiteral(".mtexport");
+    const OutsideFile::Read read = OutsideFile::read(cut, 100);
+    EXPECT_FALSE(read.ok());
+    EXPECT_TRUE(read.data.isEmpty());
+    EXPECT_TRUE(read.error.contains(QLatin1String("NUL"))) << read.error.toStdString();
+}
+
 } // namespace
 } // namespace marbletray
