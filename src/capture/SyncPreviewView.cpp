@@ -73,12 +73,8 @@ QWidget* tinted(QWidget* widget, const QColor& color, qreal alpha, int radius)
     const QColor fill = Palette::withAlpha(color, alpha);
     widget->setStyleSheet(
         QStringLiteral("#%1 { background-color: rgba(%2, %3, %4, %5); border-radius: %6px; }")
-            .arg(widget->objectName())
-            .arg(fill.red())
-            .arg(fill.green())
-            .arg(fill.blue())
-            .arg(fill.alpha())
-            .arg(radius));
+            .arg(widget->objectName(), QString::number(fill.red()), QString::number(fill.green()),
+                 QString::number(fill.blue()), QString::number(fill.alpha()), QString::number(radius)));
     return widget;
 }
 

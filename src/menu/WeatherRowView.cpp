@@ -20,9 +20,8 @@ namespace marbletray {
 
 namespace {
 
-// The forecast of one point: windy.com opens its forecast table for the path's
-// "latitude/longitude" (no key, no account) on its map centred there ("latitude,longitude,zoom").
-const QString forecastPageTemplate = QStringLiteral("https://www.windy.com/%1/%2?%1,%2,9");
+// The forecast site; its own page when there is no place.
+const QString forecastSite = QStringLiteral("https://www.windy.com/");
 
 // How one look lays out its lines.
 struct Look
@@ -140,13 +139,13 @@ QUrl WeatherRowView::forecastPage(const WeatherData& weather)
     if (weather.latitude && weather.longitude && std::isfinite(*weather.latitude) &&
         std::isfinite(*weather.longitude) && std::fabs(*weather.latitude) <= 90 &&
         std::fabs(*weather.longitude) <= 180) {
-        return QUrl(forecastPageTemplate.arg(QString::number(*weather.latitude, 'f', 3),
-                                             QString::number(*weather.longitude, 'f', 3)));
+        // windy.com opens its forecast table for the path's "latitude/longitude" (no key, no
+        // account) on its map centred there ("latitude,longitude,zoom").
+        return QUrl(QStringLiteral("https://www.windy.com/%1/%2?%1,%2,9")
+                        .arg(QString::number(*weather.latitude, 'f', 3),
+                             QString::number(*weather.longitude, 'f', 3)));
     }
-    // Without a place the site's own page.
-    return QUrl(forecastPageTemplate)
-        .adjusted(QUrl::RemovePath | QUrl::RemoveQuery)
-        .resolved(QUrl(QStringLiteral("/")));
+    return QUrl(forecastSite);
 }
 
 QString WeatherRowView::text(Item item) const

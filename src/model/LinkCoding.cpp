@@ -567,7 +567,7 @@ DecodedLinks decodeLinks(const QByteArray& bytes, const Coder& coder, Unreadable
                 links.push_back(std::move(*link));
             }
         } catch (const std::exception& e) {
-            result.error = QStringLiteral("[%1]: %2").arg(i).arg(QString::fromUtf8(e.what()));
+            result.error = QStringLiteral("[%1]: %2").arg(QString::number(i), QString::fromUtf8(e.what()));
             result.report = {};
             return result;
         }

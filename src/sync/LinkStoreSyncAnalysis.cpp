@@ -59,7 +59,7 @@ std::optional<std::vector<LinkItem>> decodeFileLinks(const QByteArray& data, QSt
         try {
             links.push_back(LinkCoding::fromJson(elements[i], coder.dates, nullptr, coder.source));
         } catch (const LinkCoding::DecodeError& e) {
-            *error = QStringLiteral("[%1]: %2").arg(i).arg(QString::fromUtf8(e.what()));
+            *error = QStringLiteral("[%1]: %2").arg(QString::number(i), QString::fromUtf8(e.what()));
             return std::nullopt;
         }
     }

@@ -32,8 +32,8 @@ void decode(const nlohmann::ordered_json& json, PreparedImport& prepared)
             json.get_ref<const nlohmann::ordered_json::array_t&>(), LinkCoding::DateStyle::Iso8601,
             &prepared.report, LinkCoding::DateSource::Outside);
         if (!read.ok()) {
-            prepared.error =
-                QStringLiteral("[%1]: %2").arg(*read.failedIndex).arg(QString::fromUtf8(read.failure));
+            prepared.error = QStringLiteral("[%1]: %2")
+                                 .arg(QString::number(*read.failedIndex), QString::fromUtf8(read.failure));
             return;
         }
         decoded = std::move(read.links);

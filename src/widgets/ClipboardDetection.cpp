@@ -122,7 +122,7 @@ std::optional<ClipboardEntry> detectImage(const PasteboardSnapshot& snapshot,
 
     QString text = Strings::text(QStringLiteral("clipboard.typeImage"));
     if (size.width() > 0 && size.height() > 0)
-        text += QStringLiteral(" · %1×%2").arg(size.width()).arg(size.height());
+        text += QStringLiteral(" · %1×%2").arg(QString::number(size.width()), QString::number(size.height()));
     ClipboardPayload payload{ClipboardPayload::Image{*file, extension, size.isValid() ? size : QSize(0, 0)}};
     return entry(id, text, "photo", std::move(payload), thumbnail);
 }

@@ -155,8 +155,8 @@ SingleInstance::Role SingleInstance::forward(const QString& path, const QStringL
     // The folder is private, yet the arguments name the user's files: they go to no one else.
     const qint64 listener = peerUid(socket.socketDescriptor());
     if (listener != qint64(::getuid()))
-        return fail(
-            QStringLiteral("the instance socket %1 is held by another user (%2)").arg(path).arg(listener));
+        return fail(QStringLiteral("the instance socket %1 is held by another user (%2)")
+                        .arg(path, QString::number(listener)));
     socket.write(message);
     bool acknowledged = false;
     if (socket.waitForBytesWritten(replyTimeoutMs)) {

@@ -84,7 +84,8 @@ Snapshot readOnce(const QString& path)
         return refusedEntry(path, before);
     }
     if (before.size > FileCoordinator::maxFileSize) {
-        snap.error = QStringLiteral("%1 is larger than %2 bytes").arg(path).arg(FileCoordinator::maxFileSize);
+        snap.error = QStringLiteral("%1 is larger than %2 bytes")
+                         .arg(path, QString::number(FileCoordinator::maxFileSize));
         ::close(fd);
         return snap;
     }
@@ -106,8 +107,8 @@ Snapshot readOnce(const QString& path)
         }
         bytes.append(buffer, n);
         if (bytes.size() > FileCoordinator::maxFileSize) {
-            snap.error =
-                QStringLiteral("%1 is larger than %2 bytes").arg(path).arg(FileCoordinator::maxFileSize);
+            snap.error = QStringLiteral("%1 is larger than %2 bytes")
+                             .arg(path, QString::number(FileCoordinator::maxFileSize));
             ::close(fd);
             return snap;
         }
@@ -192,8 +193,8 @@ FileCoordinator::WriteResult FileCoordinator::write(const QString& path, const Q
 {
     WriteResult result;
     if (data.size() > maxFileSize) {
-        result.error =
-            QStringLiteral("Refusing to write %1: %2 bytes is over the limit").arg(path).arg(data.size());
+        result.error = QStringLiteral("Refusing to write %1: %2 bytes is over the limit")
+                           .arg(path, QString::number(data.size()));
         return result;
     }
     const QFileInfo info(path);

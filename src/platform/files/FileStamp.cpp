@@ -66,7 +66,9 @@ QString FileStamp::toString() const
     if (!exists) {
         return QStringLiteral("(absent)");
     }
-    QString text = QStringLiteral("%1:%2 %3 o %4 ns").arg(device).arg(inode).arg(size).arg(mtimeNs);
+    QString text = QStringLiteral("%1:%2 %3 o %4 ns")
+                       .arg(QString::number(device), QString::number(inode), QString::number(size),
+                            QString::number(mtimeNs));
     if (kind != Kind::Regular) {
         text += QStringLiteral(" (%1)").arg(kindName(kind));
     }

@@ -47,7 +47,7 @@ OutsideFile::Read refusedOutside(const QString& path, const FileStamp& stamp)
 OutsideFile::Read oversizedOutside(const QString& path, qint64 maxBytes)
 {
     OutsideFile::Read result =
-        outsideFailure(QStringLiteral("%1: larger than %2 bytes").arg(path).arg(maxBytes));
+        outsideFailure(QStringLiteral("%1: larger than %2 bytes").arg(path, QString::number(maxBytes)));
     result.tooLarge = true;
     return result;
 }

@@ -838,9 +838,8 @@ private:
             }
         }
         return QStringLiteral("syntax error at line %1, column %2: %3")
-            .arg(line)
-            .arg(m_errorAt - lineStart + 1)
-            .arg(QString::fromLatin1(m_error));
+            .arg(QString::number(line), QString::number(m_errorAt - lineStart + 1),
+                 QString::fromLatin1(m_error));
     }
 
     const unsigned char* const m_begin;

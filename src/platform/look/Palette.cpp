@@ -70,10 +70,8 @@ QColor secondaryLabel()
 QString css(const QColor& color)
 {
     return QStringLiteral("rgba(%1, %2, %3, %4)")
-        .arg(color.red())
-        .arg(color.green())
-        .arg(color.blue())
-        .arg(color.alpha());
+        .arg(QString::number(color.red()), QString::number(color.green()), QString::number(color.blue()),
+             QString::number(color.alpha()));
 }
 
 } // namespace Palette

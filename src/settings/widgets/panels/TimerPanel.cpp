@@ -31,11 +31,8 @@ QString capsuleStyle(const QColor& primary)
     return QStringLiteral(
                "QPushButton { border: none; border-radius: %1px; background: rgba(%2, %3, %4, 20); }"
                "QPushButton:checked { background: %5; color: white; }")
-        .arg(capsuleHeight / 2)
-        .arg(primary.red())
-        .arg(primary.green())
-        .arg(primary.blue())
-        .arg(orange.name());
+        .arg(QString::number(capsuleHeight / 2), QString::number(primary.red()),
+             QString::number(primary.green()), QString::number(primary.blue()), orange.name());
 }
 
 } // namespace
