@@ -5,31 +5,59 @@
 #include "app/MenuBarManager.h"
 #include "app/StartFailureAlert.h"
 #include "app/UpdatePanelPresenter.h"
+#include "capture/BriskAddDropZone.h"
+#include "capture/BriskAddLinkView.h"
+#include "capture/BriskNoteEditorView.h"
+#include "capture/NoteTextView.h"
+#include "capture/RichTextEditor.h"
+#include "capture/SyncPreviewView.h"
+#include "menu/BrokenLinkPopupView.h"
 #include "menu/MenuRowView.h"
+#include "menu/NoteTitleBarView.h"
+#include "menu/NoteWindow.h"
 #include "model/LinkStore.h"
 #include "platform/Strings.h"
+#include "platform/calendar/CalendarSource.h"
+#include "platform/desktop/FileChooser.h"
 #include "platform/desktop/LinkOpener.h"
 #include "platform/desktop/LinkTarget.h"
 #include "platform/desktop/PlainMessageBox.h"
 #include "platform/look/PlainText.h"
 #include "platform/settings/Defaults.h"
+#include "services/Localizable.h"
+#include "services/UpdateAvailableView.h"
+#include "settings/SettingsController.h"
 #include "settings/SettingsView.h"
+#include "settings/brisklaunch/BriskLaunchAddWebView.h"
+#include "settings/links/LinkInspectorView.h"
+#include "settings/links/UnreadableLinksNotice.h"
 #include "settings/preferences/PreferencesAlertPresenter.h"
+#include "settings/preferences/PreferencesController.h"
+#include "settings/preferences/SyncSettingsTab.h"
+#include "settings/widgets/panels/CalendarLocationsView.h"
+#include "support/FakeExistenceChecker.h"
 #include "support/FakeWorkspace.h"
 #include "support/LinkTrees.h"
 #include "support/ShownText.h"
 #include "support/TempEnvironment.h"
 #include "support/Waits.h"
+#include "sync/SyncChanges.h"
+#include "sync/SyncFolderStatus.h"
 #include "views/HierarchicalLinkRow.h"
+#include "widgets/CalendarManager.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QListWidget>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QTimer>
 #include <QWidgetAction>
@@ -158,6 +186,78 @@ struct HostileName
     QString name;
 };
 
+/// Answers every file question with `answer`.
+class AnsweringChooser final : public FileChooser
+{
+public:
+    std::optional<QString> chooseRelocation(bool, const QString&, const QString&) override { return {}; }
+    std::optional<QString> chooseRootFolder(const QString&, const QString&, const QString&) override
+    {
+        return {};
+    }
+    std::optional<QString> chooseExportDestination(const QString&, const QString&) override { return answer; }
+    std::optional<QString> chooseImportFile(const QString&, const QString&) override { return answer; }
+    std::optional<QString> chooseCopyDestination(const QString&, const QString&) override { return answer; }
+
+    std::optional<QString> answer;
+};
+
+/// The messages of the preferences, recorded instead of shown.
+class RecordingPreferencesPresenter final : public PreferencesAlertPresenter
+{
+public:
+    void showMessage(QWidget*, const QString&, const QString& message, bool) override { messages << message; }
+
+    QStringList messages;
+};
+
+/// The Sync tab over `store`, with its own controller, chooser and recorded messages.
+struct SyncTab
+{
+    explicit SyncTab(LinkStore& store)
+        : tab(store, controller, chooser, presenter)
+    {}
+
+    QString label(const char* name) const
+    {
+        const auto* label = tab.findChild<QLabel*>(QLatin1String(name));
+        EXPECT_TRUE(label) << name;
+        return label ? label->text() : QString();
+    }
+    /// What the tab says once `action` has finished.
+    QString said(const std::function<void()>& action)
+    {
+        presenter.messages.clear();
+        QSignalSpy finished(&tab, &SyncSettingsTab::actionFinished);
+        action();
+        if (finished.isEmpty()) {
+            EXPECT_TRUE(finished.wait(test::waitMs));
+        }
+        return presenter.messages.join(QLatin1Char('\n'));
+    }
+
+    PreferencesController controller{Defaults::instance()};
+    AnsweringChooser chooser;
+    RecordingPreferencesPresenter presenter;
+    SyncSettingsTab tab;
+};
+
+/// Calendar files, some of them left out for taking too long to read.
+class SkippingCalendars final : public CalendarSource
+{
+public:
+    explicit SkippingCalendars(QStringList skipped)
+        : m_skipped(std::move(skipped))
+    {}
+    std::vector<CalendarEvent> events(const QDateTime&, const QDateTime&) const override { return {}; }
+    void startWatching() override {}
+    void stopWatching() override {}
+    QStringList skippedFiles() const override { return m_skipped; }
+
+private:
+    QStringList m_skipped;
+};
+
 class OutsideNamesTest : public ::testing::TestWithParam<HostileName>
 {
 protected:
@@ -167,13 +267,13 @@ protected:
         manager.setLinkStore(store.get());
     }
 
-    /// Every label of the next message box that `show` brings up.
+    /// Every label of the next message box that `show` brings up (at once or from the event loop).
     static QString shownBy(const std::function<void()>& show)
     {
         Seen seen;
         inspectNextMessageBox(&seen);
         show();
-        EXPECT_TRUE(seen.found);
+        EXPECT_TRUE(QTest::qWaitFor([&seen] { return seen.found; }, test::waitMs));
         return seen.shown.join(QLatin1Char('\n'));
     }
 
@@ -184,7 +284,18 @@ protected:
         std::function<QString(const QString& name)> shown;
     };
 
+    /// Every sentence of ours with a text set into it, by area.
     std::vector<Place> sentences()
+    {
+        std::vector<Place> all;
+        for (std::vector<Place> area : {alertSentences(), syncTabSentences(), windowSentences()}) {
+            all.insert(all.end(), std::make_move_iterator(area.begin()), std::make_move_iterator(area.end()));
+        }
+        return all;
+    }
+
+    /// Alerts: export files, links that open or run, the start, deletes, updates.
+    std::vector<Place> alertSentences()
     {
         return {
             {"import choice",
@@ -196,6 +307,13 @@ protected:
                  return shownBy(
                      [&] { imports.showImportError(QStringLiteral("Cannot open /home/u/") + name); });
              }},
+            {"a file name holding a NUL, refused",
+             [this](const QString& name) {
+                 return shownBy([&] {
+                     imports.showRefusedName(QStringLiteral("/home/u/") + name + QChar(u'\0') +
+                                             QStringLiteral(".mtexport"));
+                 });
+             }},
             {"run a program",
              [](const QString& name) {
                  LinkTarget target;
@@ -204,6 +322,16 @@ protected:
                  target.path = QStringLiteral("/home/u/") + name;
                  return shownBy([&] { LinkOpener::confirmRun(target, nullptr); });
              }},
+            {"a link not opened: its name and the desktop's reason",
+             [](const QString& name) {
+                 return shownBy([&] {
+                     LinkOpener::showOpenFailed(
+                         name, false,
+                         QStringLiteral("Error when getting information for file “/home/u/") + name +
+                             QStringLiteral("”: No such file or directory"),
+                         nullptr);
+                 });
+             }},
             {"no private folder",
              [](const QString& name) {
                  return shownBy([&] {
@@ -211,12 +339,122 @@ protected:
                                                         QStringLiteral(" belongs to another user"));
                  });
              }},
-            {"delete question",
-             [](const QString& name) { return SettingsView::deleteMessage(LinkItem::makeGroup(name)); }},
+            {"delete questions",
+             [](const QString& name) {
+                 QStringList questions;
+                 for (const LinkItem& link :
+                      {LinkItem::makeGroup(name), LinkItem::makeNote(name), test::webLink(name)}) {
+                     questions << SettingsView::deleteMessage(link);
+                 }
+                 return questions.join(QLatin1Char('\n'));
+             }},
+            {"a merge refused for duplicates: their paths",
+             [](const QString& name) {
+                 return PreferencesController::duplicatesRefusal(
+                     {DuplicateGroup(QStringLiteral("Work/") + name, LinkType::Url, {}),
+                      DuplicateGroup(name + QStringLiteral("/Home"), LinkType::Url, {})});
+             }},
+            {"update offered: the feed's version",
+             [](const QString& name) {
+                 // Both versions are names: the feed's, and ours as the feed's reader gives it.
+                 const UpdateAvailableView view(name, name + QStringLiteral(" (20)"), false, {}, {}, {});
+                 return view.findChild<QLabel*>(QStringLiteral("messageLabel"))->text();
+             }},
+            {"a text of the string catalogue",
+             [](const QString& name) { return Localizable::editCreated(name).resolved(); }},
         };
     }
 
-    /// Where a name stands alone: a menu title, a tool tip.
+    /// The Sync tab: its lines, and what its actions say.
+    std::vector<Place> syncTabSentences()
+    {
+        return {
+            {"Sync tab: the last change and its machine",
+             [this](const QString& name) {
+                 return SyncSettingsTab::lastChangeText(name, std::nullopt) + QLatin1Char('\n') +
+                        SyncSettingsTab::lastChangeText(name, QDateTime::currentDateTime());
+             }},
+            {"Sync tab: why the last sync failed",
+             [this](const QString& name) {
+                 store->setLastSyncError(QStringLiteral("Cannot write /home/u/") + name +
+                                         QStringLiteral(": Permission denied"));
+                 const SyncTab sync(*store);
+                 const QString shown = sync.label("lastSyncErrorLabel");
+                 store->setLastSyncError(std::nullopt);
+                 return shown;
+             }},
+            {"Sync tab: the files kept aside",
+             [this](const QString& name) {
+                 // The backup folder lies in a folder of that name.
+                 env.setVar("XDG_DATA_HOME", env.filesDir() + QLatin1Char('/') + name);
+                 LinkStore own(Defaults::instance());
+                 LinkStore peer(Defaults::instance());
+                 peer.setLinks(
+                     {test::chainTo(LinkItem::maxTreeDepth + 1, test::webLink(QStringLiteral("Leaf")))});
+                 own.mergeRemoteFileData(peer.exportJSON().data, {}, QStringLiteral("background check"));
+                 env.setVar("XDG_DATA_HOME", env.dataHome());
+                 EXPECT_EQ(own.keptAsideFiles().size(), 1);
+                 const SyncTab sync(own);
+                 return sync.label("keptAsidePathLabel");
+             }},
+            {"Sync tab: an export written, and one that failed",
+             [this](const QString& name) {
+                 SyncTab sync(*store);
+                 sync.chooser.answer = env.filesDir() + QLatin1Char('/') + name + QStringLiteral(".mtexport");
+                 const QString written = sync.said([&] { sync.tab.exportFile(); });
+                 sync.chooser.answer =
+                     env.filesDir() + QStringLiteral("/none/") + name + QStringLiteral(".mtexport");
+                 return written + QLatin1Char('\n') + sync.said([&] { sync.tab.exportFile(); });
+             }},
+            {"Sync tab: an import that failed",
+             [this](const QString& name) {
+                 SyncTab sync(*store);
+                 sync.chooser.answer =
+                     env.filesDir() + QStringLiteral("/none/") + name + QStringLiteral(".mtexport");
+                 return sync.said([&] { sync.tab.importFile(); });
+             }},
+        };
+    }
+
+    /// Notices inside the windows: the note editor, the links editor.
+    std::vector<Place> windowSentences()
+    {
+        return {
+            {"note editor: a removed note's text kept",
+             [this](const QString& name) {
+                 const LinkItem note = LinkItem::makeNote(name);
+                 store->setLinks({note});
+                 BriskNoteEditorView editor(note.id, *store);
+                 editor.show();
+                 RichTextEditor* text = editor.editor();
+                 text->textView()->moveCursor(QTextCursor::End);
+                 QTest::keyClicks(text->textView(), QStringLiteral("milk"));
+                 store->removeLink(*store->findLinkLocation(note.id).link);
+                 QCoreApplication::processEvents();
+                 EXPECT_TRUE(editor.notice()->isVisible());
+                 return editor.notice()->text();
+             }},
+            {"links editor: the copy of unreadable links not saved",
+             [this](const QString& name) {
+                 // Bytes of their own each time: a new copy to save.
+                 Defaults::instance().setValue(QString::fromLatin1(LinkStore::baseLinksKey),
+                                               QByteArray("{ not a list ") + name.toUtf8());
+                 LinkStore broken(Defaults::instance());
+                 AnsweringChooser chooser;
+                 chooser.answer = env.filesDir() + QStringLiteral("/none/") + name + QStringLiteral(".json");
+                 broken.setFileChooser(&chooser);
+                 UnreadableLinksNotice notice(broken);
+                 QSignalSpy finished(&notice, &UnreadableLinksNotice::saveFinished);
+                 notice.saveCopy();
+                 if (finished.isEmpty()) {
+                     EXPECT_TRUE(finished.wait(test::waitMs));
+                 }
+                 return notice.findChild<QLabel*>(QStringLiteral("unreadableCopyErrorLabel"))->text();
+             }},
+        };
+    }
+
+    /// Where a name stands alone: a menu title, a tool tip, a row of a list.
     std::vector<Place> titles()
     {
         return {
@@ -240,11 +478,127 @@ protected:
              [](const QString& name) { return HierarchicalLinkRow::menuSafe(name); }},
             {"tool tip",
              [](const QString& name) {
-                 QTextDocument document;
-                 document.setHtml(PlainText::toolTip(QStringLiteral("/home/u/") + name));
-                 return document.toPlainText();
+                 return toolTipText(PlainText::toolTip(QStringLiteral("/home/u/") + name));
+             }},
+            {"calendar pane: a file left out, and its tool tip",
+             [this](const QString& name) {
+                 const QString slow = env.filesDir() + QLatin1Char('/') + name + QStringLiteral("/slow.ics");
+                 SkippingCalendars calendars({slow});
+                 Defaults::instance().setValue(QLatin1String(CalendarManager::accessConsentKey), true);
+                 CalendarManager calendar(Defaults::instance(), calendars);
+                 CalendarLocationsView view(calendar, nullptr);
+                 calendar.setIsEnabled(true);
+                 EXPECT_TRUE(QTest::qWaitFor([&] { return view.skippedList()->count() == 1; }, test::waitMs));
+                 const QListWidgetItem* item = view.skippedList()->item(0);
+                 return item ? item->text() + QStringLiteral(" | ") + toolTipText(item->toolTip())
+                             : QString();
+             }},
+            {"calendar pane: a place the user added, and its tool tip",
+             [this](const QString& name) {
+                 SkippingCalendars calendars({});
+                 CalendarManager calendar(Defaults::instance(), calendars);
+                 EXPECT_TRUE(calendar.addUserLocation(env.filesDir() + QLatin1Char('/') + name));
+                 CalendarLocationsView view(calendar, nullptr);
+                 QStringList rows;
+                 for (int i = 0; i < view.list()->count(); ++i) {
+                     const QListWidgetItem* item = view.list()->item(i);
+                     if (!item->data(Qt::UserRole).toString().isEmpty()) {
+                         rows << item->text() + QStringLiteral(" | ") + toolTipText(item->toolTip());
+                     }
+                 }
+                 EXPECT_EQ(rows.size(), 1);
+                 return rows.join(QStringLiteral(" | "));
+             }},
+            {"Sync tab: the folder, cut to its room, and its tool tip",
+             [this](const QString& name) {
+                 store->setSyncFolderPath(env.filesDir() + QLatin1Char('/') + name);
+                 SyncTab sync(*store);
+                 sync.tab.show();
+                 sync.tab.status().refresh();
+                 const auto* label = sync.tab.findChild<QLabel*>(QStringLiteral("syncFolderPathLabel"));
+                 EXPECT_TRUE(QTest::qWaitFor([&] { return !label->text().isEmpty(); }, test::waitMs));
+                 return label->text() + QStringLiteral(" | ") + toolTipText(label->toolTip());
+             }},
+            {"note window: its title and its title bar",
+             [](const QString& name) {
+                 const NoteWindow window(LinkItem::makeNote(name), nullptr, new QWidget);
+                 return window.windowTitle() + QStringLiteral(" | ") +
+                        window.titleBar()->titleField()->text();
+             }},
+            {"sync preview: the file's names, paths and changes",
+             [](const QString& name) {
+                 LinkItem file = test::webLink(name);
+                 file.type = LinkType::File;
+                 file.path = QStringLiteral("/home/u/") + name;
+                 const SyncPreviewView preview(
+                     SyncAnalysis({SyncChange(std::nullopt, file, SyncCategory::Added, true),
+                                   SyncChange(file, file, SyncCategory::UpdatedRemote, true,
+                                              QStringLiteral("Old → ") + name)},
+                                  {DuplicateGroup(file.path, LinkType::File, {file, file})}),
+                     {}, {});
+                 QStringList shown;
+                 for (const QLabel* label : preview.findChildren<QLabel*>()) {
+                     const QString kind = label->objectName();
+                     if (kind == QLatin1String("nameLabel") || kind == QLatin1String("pathLabel") ||
+                         kind == QLatin1String("detailsLabel")) {
+                         const QVariant full = label->property("fullText");
+                         shown << (full.isValid() ? full.toString() : label->text());
+                     }
+                 }
+                 EXPECT_EQ(shown.size(), 6);
+                 return shown.join(QStringLiteral(" | "));
+             }},
+            {"broken link: its name, and its path's tool tip",
+             [](const QString& name) {
+                 const BrokenLinkPopupView popup(name, QStringLiteral("/home/u/") + name, {}, {}, {});
+                 return popup.findChild<QLabel*>(QStringLiteral("nameLabel"))->text() +
+                        QStringLiteral(" | ") +
+                        toolTipText(popup.findChild<QLabel*>(QStringLiteral("pathLabel"))->toolTip());
+             }},
+            {"brisk add: the address dropped, and the groups to put it in",
+             [this](const QString& name) {
+                 store->setLinks({LinkItem::makeGroup(name)});
+                 test::FakeExistenceChecker checker;
+                 const BriskAddLinkView view(
+                     *store, std::nullopt, [] {}, checker);
+                 BriskAddDropZone zone({}, {});
+                 zone.resize(8000, 200);
+                 zone.setCaption(QStringLiteral("https://example.org/") + name);
+                 return view.groupPicker()->itemText(2) + QStringLiteral(" | ") + zone.caption()->text();
+             }},
+            {"brisk launch: the links to choose from and their groups",
+             [](const QString& name) {
+                 const BriskLaunchAddWebView sheet(
+                     std::nullopt,
+                     {BriskLaunchLinkSection{
+                         QStringLiteral("g"), name + QStringLiteral(" ▸ ") + name, {test::webLink(name)}}});
+                 QStringList rows;
+                 const auto* list = sheet.findChild<QListWidget*>();
+                 for (int i = 0; list && i < list->count(); ++i) {
+                     rows << list->item(i)->text();
+                 }
+                 EXPECT_EQ(rows.size(), 2);
+                 return rows.join(QStringLiteral(" | "));
+             }},
+            {"links editor: a file link's path",
+             [this](const QString& name) {
+                 LinkItem file = test::webLink(QStringLiteral("File"));
+                 file.type = LinkType::File;
+                 file.path = QStringLiteral("/home/u/") + name;
+                 store->setLinks({file});
+                 SettingsController controller(*store, Defaults::instance(), SettingsState{});
+                 const LinkInspectorView inspector(file, controller, workspace);
+                 return inspector.findChild<QLabel*>(QStringLiteral("pathLabel"))->text();
              }},
         };
+    }
+
+    /// The plain text of a tool tip (rich text or not).
+    static QString toolTipText(const QString& toolTip)
+    {
+        QTextDocument document;
+        document.setHtml(toolTip);
+        return Qt::mightBeRichText(toolTip) ? document.toPlainText() : toolTip;
     }
 
     QString menuTitleOf(const LinkItem& link)
