@@ -8,7 +8,7 @@
 #include "platform/Log.h"
 #include "platform/Timings.h"
 #include "platform/desktop/Session.h"
-#include "platform/look/PlainText.h"
+#include "platform/look/Sentence.h"
 #include "platform/settings/Defaults.h"
 
 namespace marbletray {
@@ -132,7 +132,7 @@ namespace {
 // The one text of a held merge that carries a value: what could not be written.
 QString leftOutNotKeptText(const QString& detail)
 {
-    return Strings::text(QStringLiteral("cloudSync.problem.leftOutNotKept %@")).arg(PlainText::name(detail));
+    return Sentence::text("cloudSync.problem.leftOutNotKept %@", detail);
 }
 
 } // namespace
