@@ -104,7 +104,7 @@ const QByteArray& linksDocument()
                 link.bookmarkData.reset();
                 link.faviconData.reset();
                 if (link.children) {
-                    self(*link.children, self);
+                    self(link.children->edit(), self);
                 }
             }
         };

@@ -67,7 +67,7 @@ LinkStore& store()
         auto offline = [](std::vector<LinkItem>& list, auto& self) -> void {
             for (LinkItem& link : list) {
                 if (link.children) {
-                    self(*link.children, self);
+                    self(link.children->edit(), self);
                 } else if (link.type == LinkType::Url) {
                     link.path.replace(QStringLiteral("https://"), QStringLiteral("smb://"));
                 }
