@@ -1,8 +1,10 @@
 #include "platform/json/JsonReader.h"
 
 #include "platform/ParallelChunks.h"
+#include "platform/json/JsonReaderTesting.h"
 
 #include <QByteArray>
+#include <QHashFunctions>
 
 #include <nlohmann/json.hpp>
 
@@ -14,52 +16,113 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <functional>
 #include <iterator>
+#include <set>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 namespace marbletray {
 namespace {
 
+// How the readers of this process index large objects (JsonReaderTesting changes it).
+constexpr JsonReaderTesting::MemberIndexTuning defaultTuning;
+// The seed of JsonReaderTesting::MemberIndexTuning::fixedSeed: any known one will do.
+constexpr size_t knownSeed = 0x6a736f6e;
+std::atomic<bool> g_fixedSeed{defaultTuning.fixedSeed};
+std::atomic<std::uint32_t> g_hashMask{defaultTuning.hashMask};
+std::atomic<size_t> g_probeSlack{defaultTuning.probeSlack};
+std::atomic<size_t> g_probesPerLookUp{defaultTuning.probesPerLookUp};
+std::atomic<size_t> g_orderedIndexes{0};
+
+// The seed and the allowance of one read, with the hash they make.
+struct IndexTuning
+{
+    size_t seed = 0;
+    std::uint32_t hashMask = 0;
+    size_t probeSlack = 0;
+    size_t probesPerLookUp = 0;
+
+    static IndexTuning current()
+    {
+        return {g_fixedSeed.load(std::memory_order_relaxed) ? knownSeed : size_t(QHashSeed::globalSeed()),
+                g_hashMask.load(std::memory_order_relaxed), g_probeSlack.load(std::memory_order_relaxed),
+                g_probesPerLookUp.load(std::memory_order_relaxed)};
+    }
+
+    std::uint32_t hashOf(std::string_view key) const
+    {
+        const size_t hash = qHash(QByteArrayView(key.data(), static_cast<qsizetype>(key.size())), seed);
+        return static_cast<std::uint32_t>(hash ^ (hash >> 32)) & hashMask;
+    }
+};
+
 // Where each key of a large object stands among its members, so that placing a member costs
 // the same however many came before it (a search through the members would make reading
 // an object of n members cost n squared). Slots hold positions, not keys: a lookup compares
 // with the member's own key.
-class MemberIndex
+//
+// Keys come from outside, and keys that share slots make every look-up pass over all of
+// them. The hash is keyed with the process's random seed, so such keys cannot be found
+// ahead; and the slots passed over are counted: when an object's keys pass over more than
+// keys spread by a hash ever do, its index becomes a balanced tree ordered by hash and key,
+// so that even keys chosen against a known seed cost a logarithmic search each, not a
+// linear one.
+template <typename Pairs> class MemberIndex
 {
 public:
-    template <typename Members> void rebuild(const Members& members)
+    // Indexes `members`, which stay where they are while the index serves them.
+    void rebuild(const Pairs& members, const IndexTuning& tuning)
     {
+        m_members = &members;
+        m_tuning = tuning;
+        m_probes = 0;
+        m_allowance = tuning.probeSlack;
+        m_ordered = std::set<Entry, EntryOrder>(EntryOrder{&members});
+        m_isOrdered = false;
         m_slots.assign(slotsFor(members.size()), Slot{});
         m_count = 0;
-        for (size_t i = 0; i < members.size(); ++i) {
+        for (size_t i = 0; i < members.size() && !m_isOrdered; ++i) {
             insert(i, hashOf(members[i].first));
         }
     }
 
-    // The position of `key` among `members`, or `npos`.
-    template <typename Members>
-    size_t find(const Members& members, std::string_view key, std::uint32_t hash) const
+    std::uint32_t hashOf(std::string_view key) const { return m_tuning.hashOf(key); }
+
+    // The position of `key` (whose hash is `hash`) among the members, or `npos`.
+    size_t find(std::string_view key, std::uint32_t hash)
     {
+        if (m_isOrdered) {
+            const auto found = m_ordered.find(Sought{hash, key});
+            return found == m_ordered.end() ? npos : found->position;
+        }
         const size_t mask = m_slots.size() - 1;
-        for (size_t i = hash & mask;; i = (i + 1) & mask) {
+        size_t position = npos;
+        size_t passed = 0;
+        for (size_t i = hash & mask;; i = (i + 1) & mask, ++passed) {
             const Slot& slot = m_slots[i];
             if (slot.position == 0) {
-                return npos;
+                break;
             }
-            if (slot.hash == hash && members[slot.position - 1].first == key) {
-                return slot.position - 1;
+            if (slot.hash == hash && (*m_members)[slot.position - 1].first == key) {
+                position = slot.position - 1;
+                break;
             }
         }
+        spend(passed);
+        return position;
     }
 
     // Records the member just added at `position`.
     void add(size_t position, std::uint32_t hash)
     {
-        if (m_count + 1 > maxLoad(m_slots.size())) {
+        if (!m_isOrdered && m_count + 1 > maxLoad(m_slots.size())) {
             grow(m_slots.size() * 2);
+        }
+        if (m_isOrdered) {
+            m_ordered.insert(Entry{hash, static_cast<std::uint32_t>(position)});
+            return;
         }
         insert(position, hash);
     }
@@ -67,15 +130,9 @@ public:
     // Makes room for `count` members at once.
     void reserve(size_t count)
     {
-        if (count > maxLoad(m_slots.size())) {
+        if (!m_isOrdered && count > maxLoad(m_slots.size())) {
             grow(slotsFor(count));
         }
-    }
-
-    static std::uint32_t hashOf(std::string_view key)
-    {
-        const size_t hash = std::hash<std::string_view>{}(key);
-        return static_cast<std::uint32_t>(hash ^ (hash >> 32));
     }
 
     static constexpr size_t npos = static_cast<size_t>(-1);
@@ -85,6 +142,41 @@ private:
     {
         std::uint32_t position = 0; // one past the member's position; 0 for an empty slot
         std::uint32_t hash = 0;
+    };
+
+    // A member in the ordered index, and a key sought there.
+    struct Entry
+    {
+        std::uint32_t hash;
+        std::uint32_t position;
+    };
+    struct Sought
+    {
+        std::uint32_t hash;
+        std::string_view key;
+    };
+
+    // Members ordered by hash, and by key where hashes are equal: keys made to share their
+    // slots mostly differ in the rest of their hash, which settles most comparisons without
+    // reading a key, and keys of one hash still cost a logarithmic search.
+    struct EntryOrder
+    {
+        using is_transparent = void;
+        const Pairs* members;
+
+        std::string_view keyAt(std::uint32_t position) const { return (*members)[position].first; }
+        bool operator()(const Entry& a, const Entry& b) const
+        {
+            return a.hash != b.hash ? a.hash < b.hash : keyAt(a.position) < keyAt(b.position);
+        }
+        bool operator()(const Entry& a, const Sought& b) const
+        {
+            return a.hash != b.hash ? a.hash < b.hash : keyAt(a.position) < b.key;
+        }
+        bool operator()(const Sought& a, const Entry& b) const
+        {
+            return a.hash != b.hash ? a.hash < b.hash : a.key < keyAt(b.position);
+        }
     };
 
     // Slots filled to three quarters at most keep the probes short.
@@ -108,6 +200,9 @@ private:
         for (const Slot& slot : old) {
             if (slot.position != 0) {
                 insert(slot.position - 1, slot.hash);
+                if (m_isOrdered) {
+                    return;
+                }
             }
         }
     }
@@ -116,19 +211,55 @@ private:
     {
         const size_t mask = m_slots.size() - 1;
         size_t i = hash & mask;
+        size_t passed = 0;
         while (m_slots[i].position != 0) {
             i = (i + 1) & mask;
+            ++passed;
         }
         m_slots[i] = Slot{static_cast<std::uint32_t>(position + 1), hash};
         ++m_count;
+        spend(passed);
     }
 
+    // Counts the slots one look-up or insertion passed over. Keys spread by the hash pass
+    // over a few at most on average; more than the allowance means keys made to collide.
+    void spend(size_t passed)
+    {
+        m_probes += passed;
+        m_allowance += m_tuning.probesPerLookUp;
+        if (m_probes > m_allowance) {
+            switchToOrdered();
+        }
+    }
+
+    // The tree of every member; the slots go.
+    void switchToOrdered()
+    {
+        m_isOrdered = true;
+        std::vector<Slot>().swap(m_slots);
+        m_count = 0;
+        for (size_t i = 0; i < m_members->size(); ++i) {
+            m_ordered.insert(Entry{hashOf((*m_members)[i].first), static_cast<std::uint32_t>(i)});
+        }
+        g_orderedIndexes.fetch_add(1, std::memory_order_relaxed);
+    }
+
+    const Pairs* m_members = nullptr;
+    IndexTuning m_tuning;
     std::vector<Slot> m_slots;
     size_t m_count = 0;
+    // Slots passed over by this object's look-ups and insertions, and what they may pass over.
+    size_t m_probes = 0;
+    size_t m_allowance = 0;
+    bool m_isOrdered = false;
+    std::set<Entry, EntryOrder> m_ordered{EntryOrder{nullptr}};
 };
 
 template <typename JsonValue> class Reader
 {
+    // The members of an ordered object (the index serves those alone).
+    using Pairs = std::vector<std::pair<const std::string, JsonValue>>;
+
 public:
     Reader(QByteArrayView text, int maxDepth, qsizetype parallelFrom)
         : m_begin(reinterpret_cast<const unsigned char*>(text.data()))
@@ -136,6 +267,7 @@ public:
         , m_end(m_begin + text.size())
         , m_maxDepth(maxDepth)
         , m_parallelFrom(parallelFrom)
+        , m_tuning(IndexTuning::current())
     {}
 
     bool read(JsonValue& root, QString& error)
@@ -149,14 +281,15 @@ public:
 
 private:
     // Reads the element of an array at `depth` that spans [from, to), whitespace around it.
-    Reader(const unsigned char* begin, const unsigned char* from, const unsigned char* to, int maxDepth, int depth,
-           qsizetype parallelFrom)
+    Reader(const unsigned char* begin, const unsigned char* from, const unsigned char* to, int maxDepth,
+           int depth, qsizetype parallelFrom, const IndexTuning& tuning)
         : m_begin(begin)
         , m_p(from)
         , m_end(to)
         , m_maxDepth(maxDepth)
         , m_parallelFrom(parallelFrom)
         , m_baseDepth(depth)
+        , m_tuning(tuning)
     {}
 
     bool readDocument(JsonValue& root)
@@ -312,7 +445,8 @@ private:
                 if (failed.load(std::memory_order_relaxed)) {
                     return;
                 }
-                Reader element(m_begin, starts[i], endOf(i), m_maxDepth, elementDepth, m_parallelFrom);
+                Reader element(m_begin, starts[i], endOf(i), m_maxDepth, elementDepth, m_parallelFrom,
+                               m_tuning);
                 if (!element.readTree(values.emplace_back(), false)) {
                     failed.store(true, std::memory_order_relaxed);
                     return;
@@ -461,7 +595,7 @@ private:
     // repeated key keeps its first place and takes the last value, as nlohmann's parser does.
     template <typename Members> JsonValue& placeMember(Members& members, std::string&& key)
     {
-        using Pairs = typename Members::Container;
+        static_assert(std::is_same_v<typename Members::Container, Pairs>);
         Pairs& pairs = members;
         Open& open = m_open.back();
         std::uint32_t hash = 0;
@@ -478,11 +612,11 @@ private:
                     m_indexes.emplace_back();
                 }
                 open.index = m_indexesInUse++;
-                m_indexes[open.index].rebuild(pairs);
+                m_indexes[open.index].rebuild(pairs, m_tuning);
             }
-            hash = MemberIndex::hashOf(key);
-            const size_t found = m_indexes[open.index].find(pairs, key, hash);
-            if (found != MemberIndex::npos) {
+            hash = m_indexes[open.index].hashOf(key);
+            const size_t found = m_indexes[open.index].find(key, hash);
+            if (found != MemberIndex<Pairs>::npos) {
                 return pairs[found].second;
             }
         }
@@ -850,6 +984,8 @@ private:
     qsizetype m_parallelFrom;
     // Containers open around the text this reader reads (an element's reader).
     const int m_baseDepth = 0;
+    // How large objects are indexed, the same for every piece of one read.
+    const IndexTuning m_tuning;
     const QByteArray m_depthError = QByteArrayLiteral("nested deeper than ") +
                                     QByteArray::number(m_maxDepth) + QByteArrayLiteral(" levels");
     static constexpr size_t noIndex = static_cast<size_t>(-1);
@@ -872,7 +1008,7 @@ private:
     // The end of the text membersAhead has scanned.
     const unsigned char* m_scannedUntil = m_begin;
     // Indexes of the large objects still open, outermost first; kept for reuse when they close.
-    std::vector<MemberIndex> m_indexes;
+    std::vector<MemberIndex<Pairs>> m_indexes;
     size_t m_indexesInUse = 0;
     const char* m_error = "";
     const unsigned char* m_errorAt = nullptr;
@@ -888,5 +1024,24 @@ bool JsonReader::read(QByteArrayView text, JsonValue& out, QString& error, int m
 
 template bool JsonReader::read(QByteArrayView, nlohmann::json&, QString&, int, qsizetype);
 template bool JsonReader::read(QByteArrayView, nlohmann::ordered_json&, QString&, int, qsizetype);
+
+void JsonReaderTesting::setMemberIndexTuning(std::optional<MemberIndexTuning> tuning)
+{
+    const MemberIndexTuning chosen = tuning.value_or(defaultTuning);
+    g_fixedSeed.store(chosen.fixedSeed);
+    g_hashMask.store(chosen.hashMask);
+    g_probeSlack.store(chosen.probeSlack);
+    g_probesPerLookUp.store(chosen.probesPerLookUp);
+}
+
+std::uint32_t JsonReaderTesting::memberIndexHash(std::string_view key)
+{
+    return IndexTuning::current().hashOf(key);
+}
+
+size_t JsonReaderTesting::orderedIndexCount()
+{
+    return g_orderedIndexes.load();
+}
 
 } // namespace marbletray

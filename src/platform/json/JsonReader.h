@@ -15,7 +15,9 @@ namespace marbletray {
 /// last value). We read the text ourselves rather than through nlohmann's parser because a
 /// saved link tree is megabytes of Base64 inside one string: nlohmann's lexer takes such a
 /// string byte by byte through its input adapter, while this reader checks its bytes in one
-/// pass and copies them at once, and it can refuse deep nesting while it reads.
+/// pass and copies them at once, and it can refuse deep nesting while it reads. Reading costs
+/// n log n at worst whatever the keys: keys made to collide in its index of a large object
+/// turn that object's index into a balanced tree.
 class JsonReader final
 {
 public:

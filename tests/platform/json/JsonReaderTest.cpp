@@ -1,4 +1,5 @@
 #include "platform/json/JsonReader.h"
+#include "platform/json/JsonReaderTesting.h"
 
 #include <QByteArray>
 #include <QRandomGenerator>
@@ -320,6 +321,115 @@ TEST(JsonReaderTest, LargeObjectsKeepFirstPlacesAndLastValues)
         expectReadAsNlohmannReadsIt<nlohmann::ordered_json>(broken);
     }
 }
+
+struct IndexTuningCase
+{
+    const char* name;
+    JsonReaderTesting::MemberIndexTuning tuning;
+};
+
+void PrintTo(const IndexTuningCase& tuningCase, std::ostream* out)
+{
+    *out << tuningCase.name;
+}
+
+// Keys found to collide in the index of large objects, against its hash with the seed fixed,
+// and read with it fixed: the index gives up its slots for a balanced tree, and the reader's
+// rules hold there as everywhere. Each tuning switches at other moments: the program's
+// allowance after a run of colliding keys, a spent one at the first slot passed over; and
+// hashes cut to three bits make distinct keys meet in the tree with equal hashes.
+class CollidingKeysTest : public ::testing::TestWithParam<IndexTuningCase>
+{
+protected:
+    void SetUp() override { JsonReaderTesting::setMemberIndexTuning(GetParam().tuning); }
+    void TearDown() override { JsonReaderTesting::setMemberIndexTuning(std::nullopt); }
+
+    // `count` keys "c…" whose first probe is slot 0 of every table up to 4,096 slots.
+    static std::vector<QByteArray> collidingKeys(int count)
+    {
+        std::vector<QByteArray> keys;
+        for (int i = 0; int(keys.size()) < count; ++i) {
+            const QByteArray key = "c" + QByteArray::number(i);
+            if ((JsonReaderTesting::memberIndexHash(key.toStdString()) & 0xfff) == 0) {
+                keys.push_back(key);
+            }
+        }
+        return keys;
+    }
+};
+
+// `keys` in order with their position as value, each seventh followed by an earlier key again
+// with a new value, then the first and the last key again.
+QByteArray objectOf(const std::vector<QByteArray>& keys)
+{
+    QByteArray text = "{";
+    for (size_t i = 0; i < keys.size(); ++i) {
+        text += "\"" + keys[i] + "\":" + QByteArray::number(qulonglong(i)) + ",";
+        if (i % 7 == 6) {
+            text += "\"" + keys[i / 2] + "\":\"again " + QByteArray::number(qulonglong(i)) + "\",";
+        }
+    }
+    return text + "\"" + keys.front() + "\":\"first again\",\"" + keys.back() + "\":[\"last again\"]}";
+}
+
+TEST_P(CollidingKeysTest, KeepTheFirstPlacesAndTheLastValuesAsNlohmann)
+{
+    const std::vector<QByteArray> colliding = collidingKeys(400);
+    std::vector<QByteArray> ordinary;
+    for (int i = 0; i < 2000; ++i) {
+        ordinary.push_back("k" + QByteArray::number(i));
+    }
+    std::vector<QByteArray> mixed(ordinary.begin(), ordinary.end());
+    mixed.insert(mixed.end(), colliding.begin(), colliding.end());
+    mixed.insert(mixed.end(), ordinary.begin(), ordinary.begin() + 20);
+    const std::vector<QByteArray> texts = {
+        objectOf(colliding),
+        // Past the measure of the members ahead, which sizes the slots for them all at once.
+        objectOf(mixed),
+        // An object's index serves the next object once it closes: one that switched, then
+        // one of ordinary keys, then one that switches again.
+        "{\"a\":" + objectOf(colliding) + ",\"b\":" + objectOf(ordinary) + ",\"c\":" + objectOf(colliding) +
+            "," + objectOf(mixed).mid(1),
+    };
+    for (const QByteArray& text : texts) {
+        const size_t switched = JsonReaderTesting::orderedIndexCount();
+        expectReadAsNlohmannReadsIt<nlohmann::ordered_json>(text);
+        EXPECT_GT(JsonReaderTesting::orderedIndexCount(), switched)
+            << "no index switched to its ordered form";
+        expectReadAsNlohmannReadsIt<Json>(text);
+    }
+
+    nlohmann::ordered_json read;
+    QString error;
+    ASSERT_TRUE(JsonReader::read(texts[0], read, error)) << error.toStdString();
+    ASSERT_EQ(read.size(), colliding.size());
+    EXPECT_EQ(read.begin().key(), colliding.front().toStdString());
+    EXPECT_EQ(read[colliding.front().toStdString()], "first again");
+    EXPECT_EQ(read[colliding[3].toStdString()], "again 6");
+    EXPECT_EQ(read[colliding[151].toStdString()], 151);
+    EXPECT_EQ(std::prev(read.end()).key(), colliding.back().toStdString());
+    EXPECT_EQ(std::prev(read.end()).value(), nlohmann::ordered_json::array({"last again"}));
+}
+
+// The large objects of the reader's other tests, under each tuning.
+TEST_P(CollidingKeysTest, LargeObjectsReadAsNlohmannReadsThem)
+{
+    const QByteArray tricky = R"("a,}\"{[": "\\", "b\\": "}],{\"", "k5": {"inner": [1, {"x": "y,}"}]},)";
+    for (const QByteArray& text :
+         {wideObject(3000, 7), wideObject(3000, 7, tricky), wideObject(40, 3),
+          "{\"outer\":" + wideObject(2000, 3) + ",\"mid\":" + wideObject(1500, 11, tricky) +
+              ",\"outer\":" + wideObject(1200, 5) + "," + wideObject(2500, 13).mid(1)}) {
+        expectReadAsNlohmannReadsIt<nlohmann::ordered_json>(text);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tunings, CollidingKeysTest,
+    ::testing::Values(IndexTuningCase{"ProgramsAllowance", {.fixedSeed = true}},
+                      IndexTuningCase{"AllowanceSpent",
+                                      {.fixedSeed = true, .probeSlack = 0, .probesPerLookUp = 0}},
+                      IndexTuningCase{"FewHashes", {.fixedSeed = true, .hashMask = 0x7}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // A links list of a few thousand records: the reader takes its elements in pieces on several
 // threads, and what it builds or refuses is what one pass builds or refuses.
