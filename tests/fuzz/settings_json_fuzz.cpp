@@ -5,8 +5,10 @@
 // ours checks and copies it in bulk, and it can refuse deep nesting while it reads. Standing
 // in for the parser means agreeing with it on every input: both accept or both refuse, and
 // an accepted text reads as the same value. The depth cap must refuse exactly the texts
-// nested deeper than asked.
+// nested deeper than asked. The ordered index that large objects whose keys collide switch
+// to is reached here on every input, at a point the input sets.
 #include "platform/json/JsonReader.h"
+#include "platform/json/JsonReaderTesting.h"
 
 #include <QByteArrayView>
 #include <QString>
@@ -23,6 +25,7 @@
 namespace {
 
 using marbletray::JsonReader;
+namespace JsonReaderTesting = marbletray::JsonReaderTesting;
 
 constexpr int cappedDepth = 64;
 
@@ -71,6 +74,19 @@ template <typename JsonValue> int depth(const JsonValue& value)
     return 0;
 }
 
+// The reader's tuning for as long as it lives.
+class ReaderTuning
+{
+public:
+    explicit ReaderTuning(const JsonReaderTesting::MemberIndexTuning& tuning)
+    {
+        JsonReaderTesting::setMemberIndexTuning(tuning);
+    }
+    ~ReaderTuning() { JsonReaderTesting::setMemberIndexTuning(std::nullopt); }
+    ReaderTuning(const ReaderTuning&) = delete;
+    ReaderTuning& operator=(const ReaderTuning&) = delete;
+};
+
 template <typename JsonValue> void check(QByteArrayView text)
 {
     std::optional<JsonValue> expected;
@@ -90,6 +106,24 @@ template <typename JsonValue> void check(QByteArrayView text)
     }
     if (read && !same(actual, *expected)) {
         fault("read another value than nlohmann");
+    }
+
+    // The index of every large object switched to its ordered form early: after a number of
+    // slots passed over that the input sets, so the switch falls at every point of a read;
+    // hashes cut to eight bits, so distinct keys meet there with equal hashes. The same value,
+    // or the same error.
+    {
+        const ReaderTuning early({.fixedSeed = true,
+                                  .hashMask = 0xff,
+                                  .probeSlack = size_t(text.size()) % 64,
+                                  .probesPerLookUp = 0});
+        JsonValue switched;
+        QString switchedError;
+        if (JsonReader::read(text, switched, switchedError, JsonReader::unlimitedDepth,
+                             JsonReader::oneThread) != read ||
+            (read ? !same(switched, actual) : switchedError != error)) {
+            fault("with the ordered index, another verdict, value or error", switchedError);
+        }
     }
 
     // Every array read in pieces on several threads where it may be: the same value, or the
