@@ -83,6 +83,7 @@ public:
         m_isOrdered = false;
         m_slots.assign(slotsFor(members.size()), Slot{});
         m_count = 0;
+        m_vacant = noSlot;
         for (size_t i = 0; i < members.size() && !m_isOrdered; ++i) {
             insert(i, hashOf(members[i].first));
         }
@@ -90,7 +91,8 @@ public:
 
     std::uint32_t hashOf(std::string_view key) const { return m_tuning.hashOf(key); }
 
-    // The position of `key` (whose hash is `hash`) among the members, or `npos`.
+    // The position of `key` (whose hash is `hash`) among the members, or `npos`; then the
+    // slot where the probe stopped waits for the key to be added.
     size_t find(std::string_view key, std::uint32_t hash)
     {
         if (m_isOrdered) {
@@ -103,6 +105,7 @@ public:
         for (size_t i = hash & mask;; i = (i + 1) & mask, ++passed) {
             const Slot& slot = m_slots[i];
             if (slot.position == 0) {
+                m_vacant = i;
                 break;
             }
             if (slot.hash == hash && (*m_members)[slot.position - 1].first == key) {
@@ -114,7 +117,7 @@ public:
         return position;
     }
 
-    // Records the member just added at `position`.
+    // Records the member just added at `position`, whose key was the last one sought.
     void add(size_t position, std::uint32_t hash)
     {
         if (!m_isOrdered && m_count + 1 > maxLoad(m_slots.size())) {
@@ -122,9 +125,14 @@ public:
         }
         if (m_isOrdered) {
             m_ordered.insert(Entry{hash, static_cast<std::uint32_t>(position)});
-            return;
+        } else if (m_vacant != noSlot) {
+            // The slots are as the search left them: the key goes where the probe stopped.
+            m_slots[m_vacant] = Slot{static_cast<std::uint32_t>(position + 1), hash};
+            ++m_count;
+        } else {
+            insert(position, hash);
         }
-        insert(position, hash);
+        m_vacant = noSlot;
     }
 
     // Makes room for `count` members at once.
@@ -197,6 +205,7 @@ private:
         std::vector<Slot> old(slotCount);
         old.swap(m_slots);
         m_count = 0;
+        m_vacant = noSlot;
         for (const Slot& slot : old) {
             if (slot.position != 0) {
                 insert(slot.position - 1, slot.hash);
@@ -248,6 +257,9 @@ private:
     IndexTuning m_tuning;
     std::vector<Slot> m_slots;
     size_t m_count = 0;
+    // The empty slot where the last search stopped, until the slots change.
+    static constexpr size_t noSlot = static_cast<size_t>(-1);
+    size_t m_vacant = noSlot;
     // Slots passed over by this object's look-ups and insertions, and what they may pass over.
     size_t m_probes = 0;
     size_t m_allowance = 0;
