@@ -17,6 +17,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
+#include <memory>
+#include <memory_resource>
 #include <set>
 #include <string>
 #include <string_view>
@@ -79,12 +81,11 @@ public:
         m_tuning = tuning;
         m_probes = 0;
         m_allowance = tuning.probeSlack;
-        m_ordered = std::set<Entry, EntryOrder>(EntryOrder{&members});
-        m_isOrdered = false;
+        m_ordered.reset();
         m_slots.assign(slotsFor(members.size()), Slot{});
         m_count = 0;
         m_vacant = noSlot;
-        for (size_t i = 0; i < members.size() && !m_isOrdered; ++i) {
+        for (size_t i = 0; i < members.size() && !m_ordered; ++i) {
             insert(i, hashOf(members[i].first));
         }
     }
@@ -95,9 +96,9 @@ public:
     // slot where the probe stopped waits for the key to be added.
     size_t find(std::string_view key, std::uint32_t hash)
     {
-        if (m_isOrdered) {
-            const auto found = m_ordered.find(Sought{hash, key});
-            return found == m_ordered.end() ? npos : found->position;
+        if (m_ordered) {
+            const auto found = m_ordered->entries.find(Sought{hash, key});
+            return found == m_ordered->entries.end() ? npos : found->position;
         }
         const size_t mask = m_slots.size() - 1;
         size_t position = npos;
@@ -120,11 +121,11 @@ public:
     // Records the member just added at `position`, whose key was the last one sought.
     void add(size_t position, std::uint32_t hash)
     {
-        if (!m_isOrdered && m_count + 1 > maxLoad(m_slots.size())) {
+        if (!m_ordered && m_count + 1 > maxLoad(m_slots.size())) {
             grow(m_slots.size() * 2);
         }
-        if (m_isOrdered) {
-            m_ordered.insert(Entry{hash, static_cast<std::uint32_t>(position)});
+        if (m_ordered) {
+            m_ordered->entries.insert(Entry{hash, static_cast<std::uint32_t>(position)});
         } else if (m_vacant != noSlot) {
             // The slots are as the search left them: the key goes where the probe stopped.
             m_slots[m_vacant] = Slot{static_cast<std::uint32_t>(position + 1), hash};
@@ -138,7 +139,7 @@ public:
     // Makes room for `count` members at once.
     void reserve(size_t count)
     {
-        if (!m_isOrdered && count > maxLoad(m_slots.size())) {
+        if (!m_ordered && count > maxLoad(m_slots.size())) {
             grow(slotsFor(count));
         }
     }
@@ -187,6 +188,16 @@ private:
         }
     };
 
+    // The entries of the tree lie together, apart from the members they point at.
+    struct Ordered
+    {
+        explicit Ordered(const Pairs& members)
+            : entries(EntryOrder{&members}, &nodes)
+        {}
+        std::pmr::monotonic_buffer_resource nodes;
+        std::pmr::set<Entry, EntryOrder> entries;
+    };
+
     // Slots filled to three quarters at most keep the probes short.
     static size_t maxLoad(size_t slotCount) { return slotCount / 4 * 3; }
 
@@ -209,7 +220,7 @@ private:
         for (const Slot& slot : old) {
             if (slot.position != 0) {
                 insert(slot.position - 1, slot.hash);
-                if (m_isOrdered) {
+                if (m_ordered) {
                     return;
                 }
             }
@@ -244,11 +255,11 @@ private:
     // The tree of every member; the slots go.
     void switchToOrdered()
     {
-        m_isOrdered = true;
+        m_ordered = std::make_unique<Ordered>(*m_members);
         std::vector<Slot>().swap(m_slots);
         m_count = 0;
         for (size_t i = 0; i < m_members->size(); ++i) {
-            m_ordered.insert(Entry{hashOf((*m_members)[i].first), static_cast<std::uint32_t>(i)});
+            m_ordered->entries.insert(Entry{hashOf((*m_members)[i].first), static_cast<std::uint32_t>(i)});
         }
         g_orderedIndexes.fetch_add(1, std::memory_order_relaxed);
     }
@@ -263,8 +274,8 @@ private:
     // Slots passed over by this object's look-ups and insertions, and what they may pass over.
     size_t m_probes = 0;
     size_t m_allowance = 0;
-    bool m_isOrdered = false;
-    std::set<Entry, EntryOrder> m_ordered{EntryOrder{nullptr}};
+    // The tree once the object's index has switched to it.
+    std::unique_ptr<Ordered> m_ordered;
 };
 
 template <typename JsonValue> class Reader
