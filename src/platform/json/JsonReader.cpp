@@ -29,13 +29,13 @@ namespace marbletray {
 namespace {
 
 // How the readers of this process index large objects (JsonReaderTesting changes it).
-constexpr JsonReaderTesting::MemberIndexTuning defaultTuning;
+constexpr JsonReaderTesting::MemberIndexTuning defaultIndexTuning;
 // The seed of JsonReaderTesting::MemberIndexTuning::fixedSeed: any known one will do.
-constexpr size_t knownSeed = 0x6a736f6e;
-std::atomic<bool> g_fixedSeed{defaultTuning.fixedSeed};
-std::atomic<std::uint32_t> g_hashMask{defaultTuning.hashMask};
-std::atomic<size_t> g_probeSlack{defaultTuning.probeSlack};
-std::atomic<size_t> g_probesPerLookUp{defaultTuning.probesPerLookUp};
+constexpr size_t knownIndexSeed = 0x6a736f6e;
+std::atomic<bool> g_fixedSeed{defaultIndexTuning.fixedSeed};
+std::atomic<std::uint32_t> g_hashMask{defaultIndexTuning.hashMask};
+std::atomic<size_t> g_probeSlack{defaultIndexTuning.probeSlack};
+std::atomic<size_t> g_probesPerLookUp{defaultIndexTuning.probesPerLookUp};
 std::atomic<size_t> g_orderedIndexes{0};
 
 // The seed and the allowance of one read, with the hash they make.
@@ -48,7 +48,7 @@ struct IndexTuning
 
     static IndexTuning current()
     {
-        return {g_fixedSeed.load(std::memory_order_relaxed) ? knownSeed : size_t(QHashSeed::globalSeed()),
+        return {g_fixedSeed.load(std::memory_order_relaxed) ? knownIndexSeed : size_t(QHashSeed::globalSeed()),
                 g_hashMask.load(std::memory_order_relaxed), g_probeSlack.load(std::memory_order_relaxed),
                 g_probesPerLookUp.load(std::memory_order_relaxed)};
     }
@@ -1050,7 +1050,7 @@ template bool JsonReader::read(QByteArrayView, nlohmann::ordered_json&, QString&
 
 void JsonReaderTesting::setMemberIndexTuning(std::optional<MemberIndexTuning> tuning)
 {
-    const MemberIndexTuning chosen = tuning.value_or(defaultTuning);
+    const MemberIndexTuning chosen = tuning.value_or(defaultIndexTuning);
     g_fixedSeed.store(chosen.fixedSeed);
     g_hashMask.store(chosen.hashMask);
     g_probeSlack.store(chosen.probeSlack);

@@ -360,7 +360,7 @@ protected:
 
 // `keys` in order with their position as value, each seventh followed by an earlier key again
 // with a new value, then the first and the last key again.
-QByteArray objectOf(const std::vector<QByteArray>& keys)
+QByteArray objectRepeatingKeys(const std::vector<QByteArray>& keys)
 {
     QByteArray text = "{";
     for (size_t i = 0; i < keys.size(); ++i) {
@@ -383,13 +383,13 @@ TEST_P(CollidingKeysTest, KeepTheFirstPlacesAndTheLastValuesAsNlohmann)
     mixed.insert(mixed.end(), colliding.begin(), colliding.end());
     mixed.insert(mixed.end(), ordinary.begin(), ordinary.begin() + 20);
     const std::vector<QByteArray> texts = {
-        objectOf(colliding),
+        objectRepeatingKeys(colliding),
         // Past the measure of the members ahead, which sizes the slots for them all at once.
-        objectOf(mixed),
+        objectRepeatingKeys(mixed),
         // An object's index serves the next object once it closes: one that switched, then
         // one of ordinary keys, then one that switches again.
-        "{\"a\":" + objectOf(colliding) + ",\"b\":" + objectOf(ordinary) + ",\"c\":" + objectOf(colliding) +
-            "," + objectOf(mixed).mid(1),
+        "{\"a\":" + objectRepeatingKeys(colliding) + ",\"b\":" + objectRepeatingKeys(ordinary) + ",\"c\":" + objectRepeatingKeys(colliding) +
+            "," + objectRepeatingKeys(mixed).mid(1),
     };
     for (const QByteArray& text : texts) {
         const size_t switched = JsonReaderTesting::orderedIndexCount();
