@@ -815,6 +815,18 @@ QModelIndex LinksTreeModel::indexOf(const QUuid& id) const
     return n ? indexOfNode(n) : QModelIndex();
 }
 
+QModelIndex LinksTreeModel::groupIndex(const QModelIndex& index) const
+{
+    const Node* n = node(index);
+    return n && n->parent ? indexOfNode(n->parent) : QModelIndex();
+}
+
+QModelIndex LinksTreeModel::firstMemberIndex(const QModelIndex& index) const
+{
+    const Node* n = node(index);
+    return n && !n->children.empty() ? indexOfNode(n->children.front()) : QModelIndex();
+}
+
 std::vector<const LinksTreeModel::Node*> LinksTreeModel::groupsInOrder() const
 {
     std::vector<const Node*> groups;

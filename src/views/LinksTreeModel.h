@@ -85,6 +85,10 @@ public:
     QModelIndex indexOf(const QUuid& id) const;
     /// The model's row of `node`.
     int rowOf(const Node& node) const;
+    /// The row of the group that holds the index's link; invalid at the top level.
+    QModelIndex groupIndex(const QModelIndex& index) const;
+    /// The row of the first member of the index's group; invalid for a link or an empty group.
+    QModelIndex firstMemberIndex(const QModelIndex& index) const;
     /// The top-level nodes, in order.
     const std::vector<Node*>& topLevel() const { return m_topLevel; }
     /// Every group in pre-order with its depth, as the store lists them.

@@ -88,6 +88,20 @@ void LinksTreeView::currentChanged(const QModelIndex& current, const QModelIndex
     QTreeView::currentChanged(current, previous);
 }
 
+QModelIndex LinksTreeView::moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers)
+{
+    // Every group is drawn open and none collapses, so Left goes to the row's group and Right
+    // to a group's first member, as in a tree whose groups are all expanded. Read from the
+    // model's groups: the rows themselves are flat.
+    const QModelIndex current = currentIndex();
+    if ((cursorAction == MoveLeft || cursorAction == MoveRight) && m_model->node(current)) {
+        const bool inwards = (cursorAction == MoveRight) != isRightToLeft();
+        const QModelIndex next = inwards ? m_model->firstMemberIndex(current) : m_model->groupIndex(current);
+        return next.isValid() ? next : current;
+    }
+    return QTreeView::moveCursor(cursorAction, modifiers);
+}
+
 void LinksTreeView::setDragRunner(std::unique_ptr<DragRunner> runner)
 {
     m_dragRunner = runner ? std::move(runner) : std::make_unique<DragRunner>();

@@ -1,9 +1,9 @@
 #include "views/LinksTreeView.h"
 
+#include "support/Waits.h"
 #include "views/DragRunner.h"
 #include "views/LinksTreeFixture.h"
 #include "views/LinksTreeModel.h"
-#include "support/Waits.h"
 
 #include <QApplication>
 #include <QDrag>
@@ -374,6 +374,44 @@ TEST_F(LinksTreeViewTest, MenuNamesAreShownAsPlainText)
     const QMenu* sub = menu->findChild<QMenu*>(QStringLiteral("moveToMenu"));
     ASSERT_NE(sub, nullptr);
     EXPECT_EQ(sub->actions().last()->text(), QStringLiteral("R&&D<b>x</b>"));
+}
+
+TEST_F(LinksTreeViewTest, LeftGoesToTheGroupAndRightToTheFirstMember)
+{
+    // Every group is open and none collapses: Left on any row goes to its group, Right on a
+    // group with members to the first one; elsewhere the current row stays.
+    const struct
+    {
+        const char* from;
+        Qt::Key key;
+        const char* to;
+    } steps[] = {
+        {"x", Qt::Key_Left, "G2"},  {"G2", Qt::Key_Left, "G1"},        {"m", Qt::Key_Left, "G0"},
+        {"G0", Qt::Key_Left, "G0"}, {"A", Qt::Key_Left, "A"},          {"G0", Qt::Key_Right, "G1"},
+        {"G2", Qt::Key_Right, "x"}, {"Empty", Qt::Key_Right, "Empty"}, {"x", Qt::Key_Right, "x"},
+        {"E", Qt::Key_Right, "E"},
+    };
+    view->setFocus();
+    for (const auto& step : steps) {
+        SCOPED_TRACE(std::string(step.from) + (step.key == Qt::Key_Left ? " Left" : " Right"));
+        view->setCurrentIndex(view->linksModel().indexOf(id(step.from)));
+        QTest::keyClick(view.get(), step.key);
+        EXPECT_EQ(view->currentIndex().data().toString(), QString::fromUtf8(step.to));
+    }
+    // Down and Up still go row by row, into and out of groups.
+    view->setCurrentIndex(view->linksModel().indexOf(id("G2")));
+    QTest::keyClick(view.get(), Qt::Key_Down);
+    EXPECT_EQ(view->currentIndex().data().toString(), QStringLiteral("x"));
+    QTest::keyClick(view.get(), Qt::Key_Down);
+    EXPECT_EQ(view->currentIndex().data().toString(), QStringLiteral("m"));
+    EXPECT_FALSE(state.selectedLink()) << "the keys move the current row; Space or Return select";
+
+    // Right to left, the arrows swap.
+    view->setLayoutDirection(Qt::RightToLeft);
+    QTest::keyClick(view.get(), Qt::Key_Right);
+    EXPECT_EQ(view->currentIndex().data().toString(), QStringLiteral("G0"));
+    QTest::keyClick(view.get(), Qt::Key_Left);
+    EXPECT_EQ(view->currentIndex().data().toString(), QStringLiteral("G1"));
 }
 
 } // namespace
