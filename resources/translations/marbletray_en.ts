@@ -1223,6 +1223,14 @@
         <source>Modified %1</source>
         <translation>Modified %1</translation>
     </message>
+    <message id="edit.rowLevel %lld">
+        <source>Level %1</source>
+        <translation>Level %1</translation>
+    </message>
+    <message id="edit.rowLevelInGroup %lld %@">
+        <source>Level %1, in %2</source>
+        <translation>Level %1, in %2</translation>
+    </message>
     <message id="edit.refreshIcon">
         <source>Refresh Icon</source>
         <translation>Refresh Icon</translation>

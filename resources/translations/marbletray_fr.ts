@@ -1223,6 +1223,14 @@
         <source>Modified %1</source>
         <translation>Modifié le %1</translation>
     </message>
+    <message id="edit.rowLevel %lld">
+        <source>Level %1</source>
+        <translation>Niveau %1</translation>
+    </message>
+    <message id="edit.rowLevelInGroup %lld %@">
+        <source>Level %1, in %2</source>
+        <translation>Niveau %1, dans %2</translation>
+    </message>
     <message id="edit.refreshIcon">
         <source>Refresh Icon</source>
         <translation>Actualiser l’icône</translation>

@@ -9,6 +9,7 @@
 #include "views/HierarchicalLinkRowDelegate.h"
 #include "views/LinkDropDelegate.h"
 #include "views/LinksEditorState.h"
+#include "views/LinksTreeAccessible.h"
 #include "views/LinksTreeModel.h"
 
 #include <QApplication>
@@ -41,6 +42,7 @@ LinksTreeView::LinksTreeView(LinkStore& store, LinksEditorState& state, QWidget*
     , m_delegate(new HierarchicalLinkRowDelegate(state, HierarchicalLinkRow::defaultMaxLevel, this))
     , m_dragRunner(std::make_unique<DragRunner>())
 {
+    LinksTreeAccessible::installFactory();
     setObjectName(QStringLiteral("linksTreeView"));
     setModel(m_model);
     setItemDelegate(m_delegate);
@@ -85,7 +87,12 @@ void LinksTreeView::currentChanged(const QModelIndex& current, const QModelIndex
     if (m_removingRows) {
         return;
     }
-    QTreeView::currentChanged(current, previous);
+    // Not QTreeView's own: besides what every item view does it only tells assistive
+    // technologies of the new row by its place among Qt's tree items, which our rows are not.
+    QAbstractItemView::currentChanged(current, previous);
+    if (const LinksTreeModel::Node* node = m_model->node(current); node && hasFocus()) {
+        LinksTreeAccessible::announceFocus(*this, node->link->id);
+    }
 }
 
 QModelIndex LinksTreeView::moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers)

@@ -28,8 +28,9 @@ class LinkStore;
 /// link, the context menu restructures the tree, a drag moves a link with one numbered
 /// marker at its landing place, and a double click asks to rename the row's link. Drops are
 /// taken only from a drag that started in this tree; the move follows the drop event, queued.
-/// Left and Right walk the tree (to a link's group, to a group's first member), from the
-/// model's groups rather than from the kind of item view.
+/// Left and Right walk the tree (to a link's group, to a group's first member) and assistive
+/// technologies are told each row's level and group (`LinksTreeAccessible`), from the model's
+/// groups rather than from the kind of item view.
 class LinksTreeView final : public QTreeView
 {
     Q_OBJECT

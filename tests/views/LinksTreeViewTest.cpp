@@ -1,10 +1,12 @@
 #include "views/LinksTreeView.h"
 
+#include "support/InstalledStrings.h"
 #include "support/Waits.h"
 #include "views/DragRunner.h"
 #include "views/LinksTreeFixture.h"
 #include "views/LinksTreeModel.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDrag>
 #include <QDragEnterEvent>
@@ -412,6 +414,111 @@ TEST_F(LinksTreeViewTest, LeftGoesToTheGroupAndRightToTheFirstMember)
     EXPECT_EQ(view->currentIndex().data().toString(), QStringLiteral("G0"));
     QTest::keyClick(view.get(), Qt::Key_Left);
     EXPECT_EQ(view->currentIndex().data().toString(), QStringLiteral("G1"));
+}
+
+TEST_F(LinksTreeViewTest, AssistiveTechnologiesReadEachRowsLevelAndGroup)
+{
+    const test::InstalledStrings strings;
+    QAccessibleInterface* tree = QAccessible::queryAccessibleInterface(view.get());
+    ASSERT_TRUE(tree);
+    EXPECT_EQ(tree->role(), QAccessible::Tree);
+
+    // Found as a screen reader walks the tree: by children, from the view down.
+    const auto find = [](QAccessibleInterface* from, const QString& name,
+                         const auto& self) -> QAccessibleInterface* {
+        for (int i = 0; i < from->childCount(); ++i) {
+            QAccessibleInterface* child = from->child(i);
+            if (!child) {
+                continue;
+            }
+            if (child->text(QAccessible::Name) == name) {
+                return child;
+            }
+            if (QAccessibleInterface* deeper = self(child, name, self)) {
+                return deeper;
+            }
+        }
+        return nullptr;
+    };
+    const auto row = [&](const char* name) { return find(tree, QString::fromUtf8(name), find); };
+    // The level as counted up the parents, and the names on the way.
+    const auto ancestry = [tree](QAccessibleInterface* item) {
+        QStringList names;
+        for (QAccessibleInterface* up = item->parent(); up && up != tree; up = up->parent()) {
+            EXPECT_EQ(up->role(), QAccessible::TreeItem);
+            names << up->text(QAccessible::Name);
+        }
+        return names;
+    };
+
+    const struct
+    {
+        const char* name;
+        QStringList groups; // innermost first
+        const char* description;
+        int indexInGroup;
+        int members;
+    } rows[] = {
+        {"A", {}, "Level 1", 0, 0},
+        {"G0", {}, "Level 1", 3, 2},
+        {"G1", {"G0"}, "Level 2, in G0", 0, 1},
+        {"G2", {"G1", "G0"}, "Level 3, in G1", 0, 1},
+        {"x", {"G2", "G1", "G0"}, "Level 4, in G2", 0, 0},
+        {"m", {"G0"}, "Level 2, in G0", 1, 0},
+        {"Empty", {}, "Level 1", 5, 0},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        QAccessibleInterface* item = row(r.name);
+        ASSERT_TRUE(item);
+        EXPECT_EQ(item->role(), QAccessible::TreeItem);
+        EXPECT_EQ(ancestry(item), r.groups);
+        EXPECT_EQ(item->text(QAccessible::Description), QString::fromUtf8(r.description));
+        EXPECT_EQ(item->parent()->indexOfChild(item), r.indexInGroup);
+        EXPECT_EQ(item->childCount(), r.members);
+        EXPECT_EQ(item->state().expandable, r.members > 0);
+        EXPECT_EQ(item->state().expanded, r.members > 0);
+        EXPECT_EQ(item->rect().center(), view->viewport()->mapToGlobal(rowRect(r.name).center()));
+    }
+
+    // A row keeps its place in the tree it tells through edits: moved out of its group, it
+    // is a top-level item.
+    QAccessibleInterface* m = row("m");
+    store->moveLink(id("m"), std::nullopt, 0);
+    ASSERT_TRUE(m->isValid());
+    EXPECT_EQ(m->parent(), tree);
+    EXPECT_EQ(tree->indexOfChild(m), 0);
+    EXPECT_EQ(m->text(QAccessible::Description), QStringLiteral("Level 1"));
+    EXPECT_EQ(row("G0")->childCount(), 1);
+
+    // As a table of every row in order, with the row at a point, the selection and the
+    // current row.
+    QAccessibleTableInterface* table = tree->tableInterface();
+    ASSERT_TRUE(table);
+    EXPECT_EQ(table->rowCount(), view->linksModel().rowCount());
+    QAccessibleInterface* x = row("x");
+    ASSERT_TRUE(x->tableCellInterface());
+    EXPECT_EQ(x->tableCellInterface()->rowIndex(), view->linksModel().indexOf(id("x")).row());
+    EXPECT_EQ(table->cellAt(x->tableCellInterface()->rowIndex(), 0), x);
+    QAccessibleInterface* hit = tree;
+    for (QAccessibleInterface* next = tree; next;
+         next = next->childAt(x->rect().center().x(), x->rect().center().y())) {
+        hit = next;
+    }
+    EXPECT_EQ(hit, x);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, at("x", 0.5));
+    EXPECT_TRUE(x->state().selected);
+    EXPECT_TRUE(x->state().focused);
+    EXPECT_EQ(tree->focusChild(), x);
+    EXPECT_EQ(table->selectedCells(), QList<QAccessibleInterface*>{x});
+    ASSERT_TRUE(table->selectRow(view->linksModel().indexOf(id("E")).row()));
+    ASSERT_TRUE(state.selectedLink());
+    EXPECT_EQ(state.selectedLink()->id, id("E"));
+
+    // A removed link's row is no longer valid.
+    store->removeLink(*test::byName(store->links(), QStringLiteral("x")));
+    EXPECT_FALSE(x->isValid());
+    EXPECT_EQ(row("G2")->childCount(), 0);
 }
 
 } // namespace
