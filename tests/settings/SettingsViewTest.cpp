@@ -4,9 +4,11 @@
 #include "capture/BriskNoteEditorView.h"
 #include "capture/NoteTextView.h"
 #include "capture/RichTextEditor.h"
+#include "model/LinkDates.h"
 #include "model/LinkStore.h"
 #include "platform/AppEvents.h"
 #include "platform/Strings.h"
+#include "platform/Timings.h"
 #include "platform/settings/Defaults.h"
 #include "services/InfoView.h"
 #include "services/WelcomeSheet.h"
@@ -372,6 +374,74 @@ TEST_F(SettingsViewTest, ANoteIsWrittenBeforeItsSaveIsPostedAndFlushedOnSelectio
     clock->advanceMs(5000);
     flushDeletes();
     EXPECT_EQ(posts.noteSaved, 1) << "nothing is saved twice";
+}
+
+/// The footer's "Modified" line of a date, as the inspector writes it.
+QString modifiedLine(const QDateTime& date)
+{
+    const QDateTime local = date.toLocalTime();
+    const QLocale locale;
+    return Strings::text(QStringLiteral("edit.modified %@"))
+        .arg(locale.toString(local.date(), QLocale::ShortFormat) + QLatin1Char(' ') +
+             locale.toString(local.time(), QLocale::ShortFormat));
+}
+
+TEST_F(SettingsViewTest, EditingANoteTextShowsAsItsModifiedTimeInTheOpenInspector)
+{
+    clickRow(QStringLiteral("Memo"));
+    ASSERT_TRUE(view->inspector());
+    const auto* dates = view->inspector()->findChild<QLabel*>(QStringLiteral("datesLabel"));
+    ASSERT_TRUE(dates);
+    const LinkItem before = node(QStringLiteral("Memo"));
+    ASSERT_TRUE(before.modifiedAt);
+    EXPECT_TRUE(dates->text().contains(modifiedLine(*before.modifiedAt))) << dates->text().toStdString();
+
+    // Hours later the text is edited in the inspector's own editor and auto-saved.
+    clock->advanceMs(3 * 3600 * 1000);
+    NoteTextView* text = view->inspector()->noteEditor()->editor()->textView();
+    text->moveCursor(QTextCursor::End);
+    QTest::keyClicks(text, QStringLiteral(" more"));
+    clock->advanceMs(Timings::current().noteAutoSaveDelayMs);
+    const LinkItem after = node(QStringLiteral("Memo"));
+    ASSERT_EQ(after.noteContent, QStringLiteral("first more"));
+    ASSERT_EQ(after.contentModifiedAt, clock->now());
+    EXPECT_EQ(after.modifiedAt, before.modifiedAt) << "the text has its own date; the record's stays";
+    EXPECT_TRUE(dates->text().contains(modifiedLine(clock->now()))) << dates->text().toStdString();
+    EXPECT_FALSE(dates->text().contains(modifiedLine(*before.modifiedAt)));
+}
+
+TEST(LinkInspectorDatesTest, ModifiedIsTheLaterOfTheRecordAndItsText)
+{
+    Strings::install(*qApp, QLocale(QLocale::English));
+    const QDateTime created(QDate(2026, 3, 1), QTime(8, 0), Qt::UTC);
+    const QDateTime renamed(QDate(2026, 4, 1), QTime(9, 0), Qt::UTC);
+    const QDateTime typed(QDate(2026, 5, 1), QTime(10, 0), Qt::UTC);
+    const struct
+    {
+        const char* name;
+        std::optional<QDateTime> modifiedAt;
+        std::optional<QDateTime> contentModifiedAt;
+        std::optional<QDateTime> shown;
+    } cases[] = {
+        {"text edited after the rename", renamed, typed, typed},
+        {"renamed after the text", typed, renamed, typed},
+        {"no text date", renamed, std::nullopt, renamed},
+        {"only a text date", std::nullopt, typed, typed},
+        {"a text date in the distant past", renamed, LinkCoding::distantPast(), renamed},
+        {"neither", std::nullopt, std::nullopt, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LinkItem note = LinkItem::makeNote(QStringLiteral("Memo"));
+        note.createdAt = created;
+        note.modifiedAt = c.modifiedAt;
+        note.contentModifiedAt = c.contentModifiedAt;
+        const QStringList lines = LinkInspectorView::dateLines(note);
+        ASSERT_EQ(lines.size(), c.shown ? 2 : 1);
+        if (c.shown) {
+            EXPECT_EQ(lines.at(1), modifiedLine(*c.shown));
+        }
+    }
 }
 
 TEST_F(SettingsViewTest, AReloadShowsTheStoredStateAndPostsNothing)

@@ -39,6 +39,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <utility>
 
 namespace marbletray {
@@ -64,6 +65,19 @@ QString formatDate(const QDateTime& date)
 bool showsDate(const std::optional<QDateTime>& date)
 {
     return date && date->isValid() && *date > LinkCoding::distantPast();
+}
+
+/// When the user last changed the link: its record (name, address, look) or a note's text,
+/// whichever came later. Each keeps its own date for merging.
+std::optional<QDateTime> lastChange(const LinkItem& link)
+{
+    if (!showsDate(link.contentModifiedAt)) {
+        return link.modifiedAt;
+    }
+    if (!showsDate(link.modifiedAt)) {
+        return link.contentModifiedAt;
+    }
+    return std::max(*link.modifiedAt, *link.contentModifiedAt);
 }
 
 } // namespace
@@ -469,8 +483,8 @@ QStringList LinkInspectorView::dateLines(const LinkItem& link)
     if (showsDate(link.createdAt)) {
         lines << Sentence::text("edit.created %@", OwnWords(formatDate(*link.createdAt)));
     }
-    if (showsDate(link.modifiedAt)) {
-        lines << Sentence::text("edit.modified %@", OwnWords(formatDate(*link.modifiedAt)));
+    if (const std::optional<QDateTime> changed = lastChange(link); showsDate(changed)) {
+        lines << Sentence::text("edit.modified %@", OwnWords(formatDate(*changed)));
     }
     return lines;
 }
@@ -533,7 +547,8 @@ void LinkInspectorView::setLink(const LinkItem& link)
     if (m_appearance) {
         m_appearance->setLink(link);
     }
-    if (changed(&LinkItem::createdAt) || changed(&LinkItem::modifiedAt)) {
+    if (changed(&LinkItem::createdAt) || changed(&LinkItem::modifiedAt) ||
+        changed(&LinkItem::contentModifiedAt)) {
         m_datesLabel->setText(dateLines(link).join(QLatin1Char('\n')));
     }
 }

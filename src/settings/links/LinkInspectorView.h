@@ -61,7 +61,7 @@ public:
     AppearancePopoverView* appearancePopover() const { return m_appearance; }
 
     /// The created and modified lines of the footer (empty when a date is absent or the
-    /// distant past).
+    /// distant past). "Modified" is the later of the record's and a note's text's dates.
     static QStringList dateLines(const LinkItem& link);
 
 private:
