@@ -407,7 +407,7 @@ void MenuBarManager::retryGlobalShortcut()
     if (failure != HotKey::Failure::Taken && failure != HotKey::Failure::Other) {
         return;
     }
-    menuBarManagerLog.info("Trying the hot key again");
+    menuBarManagerLog.debug("Trying the hot key again");
     setupGlobalShortcut();
 }
 
@@ -471,7 +471,8 @@ void MenuBarManager::startLiveWidgets()
     if (wifi.isEnabled())
         wifi.startLiveRefresh();
     ClipboardManager::shared().setMenuOpen(true);
-    menuBarManagerLog.info(
+    // Every menu does this: for whoever asks for the debug lines.
+    menuBarManagerLog.debug(
         "Live widgets started (system %{bool,public}d, network %{bool,public}d, Wi-Fi %{bool,public}d)",
         system.isEnabled(), network.isEnabled(), wifi.isEnabled());
 }
@@ -485,7 +486,7 @@ void MenuBarManager::stopLiveWidgets()
     if (WiFiManager::shared().isEnabled())
         WiFiManager::shared().stopLiveRefresh();
     ClipboardManager::shared().setMenuOpen(false);
-    menuBarManagerLog.info("Live widgets stopped");
+    menuBarManagerLog.debug("Live widgets stopped");
 }
 
 } // namespace marbletray

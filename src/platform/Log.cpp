@@ -24,6 +24,8 @@ bool mirrorToStderr()
 int priorityFor(Log::Level level)
 {
     switch (level) {
+    case Log::Level::Debug:
+        return LOG_DEBUG;
     case Log::Level::Info:
         return LOG_INFO;
     case Log::Level::Default:
@@ -191,9 +193,27 @@ QString Log::format(const char* format, std::initializer_list<LogArg> args)
     return out;
 }
 
+bool Log::debugWritten()
+{
+    static const bool written = qEnvironmentVariable("MARBLETRAY_LOG_DEBUG") == QLatin1String("1");
+    return written;
+}
+
+bool Log::hasTestSink()
+{
+    return g_testSink.load(std::memory_order_acquire) != nullptr;
+}
+
 void Log::write(Level level, const char* fmt, std::initializer_list<LogArg> args) const
 {
     const QString message = format(fmt, args);
+    if (Sink sink = g_testSink.load(std::memory_order_acquire)) {
+        sink(level, m_category, message);
+    }
+    // Debug lines are for whoever asked for them (and for the tests' sink).
+    if (level == Level::Debug && !debugWritten()) {
+        return;
+    }
     const QByteArray utf8 = message.toUtf8();
     sd_journal_send("MESSAGE=%s", utf8.constData(), "PRIORITY=%i", priorityFor(level), "SUBSYSTEM=%s",
                     subsystem, "CATEGORY=%s", m_category, "SYSLOG_IDENTIFIER=marbletray", nullptr);
@@ -201,9 +221,6 @@ void Log::write(Level level, const char* fmt, std::initializer_list<LogArg> args
         static std::mutex stderrMutex;
         std::lock_guard lock(stderrMutex);
         std::fprintf(stderr, "[%s] %s\n", m_category, utf8.constData());
-    }
-    if (Sink sink = g_testSink.load(std::memory_order_acquire)) {
-        sink(level, m_category, message);
     }
 }
 

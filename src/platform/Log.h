@@ -56,12 +56,16 @@ private:
 /// `%{bool}d` writes "true" or "false". Private arguments are written `<private>`.
 ///
 /// Lines go to the systemd journal (fields SUBSYSTEM, CATEGORY, PRIORITY) and, when
-/// MARBLETRAY_LOG_STDERR=1, to stderr as `[<category>] <message>`. Thread-safe.
+/// MARBLETRAY_LOG_STDERR=1, to stderr as `[<category>] <message>`. Debug lines, the routine
+/// of every menu and poll, are written only when MARBLETRAY_LOG_DEBUG=1, as the unified log
+/// keeps its debug level to itself unless asked. Thread-safe.
 class Log
 {
 public:
+    /// In rising order; every level from `Info` up is written by default.
     enum class Level
     {
+        Debug,
         Info,
         Default,
         Error
@@ -73,6 +77,11 @@ public:
 
     const char* category() const { return m_category; }
 
+    template <typename... A> void debug(const char* format, const A&... args) const
+    {
+        if (debugWritten() || hasTestSink())
+            write(Level::Debug, format, {LogArg(args)...});
+    }
     template <typename... A> void info(const char* format, const A&... args) const
     {
         write(Level::Info, format, {LogArg(args)...});
@@ -91,14 +100,19 @@ public:
     /// Formats a message as it is written (privacy applied); exposed for tests.
     static QString format(const char* format, std::initializer_list<LogArg> args);
 
-    /// Receives every line written, after formatting, in addition to the journal;
-    /// for tests. Pass nullptr to remove. Not thread-safe to change while logging.
+    /// Receives every line, after formatting, in addition to the journal; debug lines too,
+    /// written or not; for tests. Pass nullptr to remove. Not thread-safe to change while logging.
     using Sink = void (*)(Level level, const char* category, const QString& message);
     static void setTestSink(Sink sink);
+
+    /// Whether debug lines reach the journal and stderr (MARBLETRAY_LOG_DEBUG=1).
+    static bool debugWritten();
 
     static constexpr const char* subsystem = "com.fernak.marbletray";
 
 private:
+    static bool hasTestSink();
+
     const char* m_category;
 };
 

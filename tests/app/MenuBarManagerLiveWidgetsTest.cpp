@@ -8,12 +8,14 @@
 #include "support/LinkTrees.h"
 #include "support/LogCapture.h"
 #include "support/TempEnvironment.h"
+#include "support/Waits.h"
 #include "widgets/NetworkManager.h"
 #include "widgets/SystemInfoManager.h"
 #include "widgets/WeatherManager.h"
 #include "widgets/WiFiManager.h"
 
 #include <QMenu>
+#include <QPointer>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -99,6 +101,54 @@ TEST(MenuBarManagerLiveWidgetsTest, SamplersRunWhileTheMenuIsOpen)
         EXPECT_FALSE(WeatherManager::shared().isMonitoring());
         controller.menuShownHookForTesting = nullptr;
     }
+}
+
+// Opening and closing menus is routine: nothing of it is written by default, every menu
+// of a day of use alike; the lines are there for whoever asks for debug lines.
+TEST(MenuBarManagerLiveWidgetsTest, MenusOpenedAndClosedWriteNothingByDefault)
+{
+    test::TempEnvironment env;
+    for (const char* mode : {"SystemInfoDisplayMode", "NetworkDisplayMode"})
+        Defaults::instance().setValue(QString::fromLatin1(mode), QStringLiteral("discreet"));
+    Defaults::instance().setValue(QStringLiteral("NetworkMenuBarOnly"), false);
+    Defaults::instance().setValue(QStringLiteral("TimerEnabled"), true);
+    Timings::current().wifiSampleIntervalMs = 60000;
+    NoWorkspace workspace;
+    KeyStub hotKey;
+    LinkStore store(Defaults::instance());
+    store.addLink(test::webLink(QStringLiteral("Site")));
+    MenuBarManager controller(workspace, &hotKey);
+    controller.setLinkStore(&store);
+    controller.setupMenuBar();
+    auto* tray = controller.findChild<Tray*>();
+    ASSERT_NE(tray, nullptr);
+    QList<QMenu*> shown;
+    controller.menuShownHookForTesting = [&](QMenu* menu) { shown << menu; };
+    test::LogCapture capture;
+
+    for (int i = 0; i < 3; ++i) {
+        for (const bool fromTray : {true, false}) {
+            const qsizetype before = shown.size();
+            if (fromTray)
+                Q_EMIT tray->leftClicked();
+            else
+                Q_EMIT hotKey.fired();
+            ASSERT_EQ(shown.size(), before + 1);
+            QPointer<QMenu> menu = shown.last();
+            menu->close();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return menu.isNull() && !controller.isShowingPopupMenu(); },
+                                        test::waitMs));
+        }
+    }
+
+    QStringList written;
+    for (const test::LogCapture::Line& line : capture.lines()) {
+        if (line.level >= Log::Level::Info)
+            written << line.category + QStringLiteral(": ") + line.message;
+    }
+    EXPECT_TRUE(written.isEmpty()) << written.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(capture.count(QStringLiteral("Live widgets started")), 6);
+    EXPECT_EQ(capture.count(QStringLiteral("Live widgets stopped")), 6);
 }
 
 } // namespace
