@@ -4,6 +4,7 @@
 #include "model/LinkItem.h"
 #include "model/LinkLocation.h"
 #include "model/LinkTreeChange.h"
+#include "platform/FailureEpisode.h"
 #include "platform/files/FileStamp.h"
 #include "platform/files/SyncFolder.h"
 #include "platform/files/SyncFolderWatcher.h"
@@ -809,6 +810,10 @@ private:
     bool m_isSavingToCloudSilently = false;
     /// Looks at the sync file's stamp sent to the IO worker and not yet back.
     int m_pendingSyncFileLooks = 0;
+    /// The sync file could not be read at the last checks (logged once until it can).
+    FailureEpisode m_syncFileReadFailure;
+    /// The automatic writes of the sync file fail (logged once until one works).
+    FailureEpisode m_syncWriteFailure;
     bool m_isApplyingRemoteSettings = false;
     bool m_isApplyingBatchChanges = false;
     std::optional<QString> m_lastImportedSyncHash;

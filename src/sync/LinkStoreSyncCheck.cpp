@@ -81,7 +81,11 @@ void LinkStore::continueSyncFileCheck(bool force, quint64 generation, const File
         return;
     }
     if (!current) {
-        linkStoreSyncCheckLog.info("Fichier de synchro pas encore lisible, lecture remise au prochain check");
+        // Looked at every 30 s and on every menu: said when it stops being readable.
+        if (m_syncFileReadFailure.begins(QStringLiteral("not readable"))) {
+            linkStoreSyncCheckLog.info(
+                "Fichier de synchro pas encore lisible, lecture remise au prochain check");
+        }
         if (stamp.exists && !stamp.isRegular()) {
             // A dangling link, say: nothing to read, and nothing to write through.
             setSyncFileProblem(SyncFileProblem::NotRegular);
@@ -124,6 +128,9 @@ void LinkStore::continueSyncFileCheck(bool force, quint64 generation, const File
             // A read for the other data set is dropped.
             if (generation == m_dataSetGeneration) {
                 if (read.error.isEmpty()) {
+                    if (m_syncFileReadFailure.ends()) {
+                        linkStoreSyncCheckLog.notice("Fichier de synchro de nouveau lisible");
+                    }
                     const bool initialPhaseEnds = !m_isInitialSyncComplete;
                     m_isInitialSyncComplete = true;
                     mergeRemoteSyncFile(read.file, QStringLiteral("background check"));
@@ -132,7 +139,9 @@ void LinkStore::continueSyncFileCheck(bool force, quint64 generation, const File
                         armSyncWriteIfContentDiffers();
                     }
                 } else {
-                    linkStoreSyncCheckLog.error("Check sync échoué: %s", read.error);
+                    if (m_syncFileReadFailure.begins(read.error)) {
+                        linkStoreSyncCheckLog.error("Check sync échoué: %s", read.error);
+                    }
                     if (read.notRegular) {
                         setSyncFileProblem(SyncFileProblem::NotRegular);
                     }

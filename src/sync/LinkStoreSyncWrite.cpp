@@ -140,7 +140,10 @@ void LinkStore::saveToCloudSilently()
             waitForSyncFolder();
             return;
         }
-        linkStoreSyncWriteLog.error("Autosync write failed: %s", error);
+        // Tried again every 30 s: said when the writes start failing, or fail otherwise.
+        if (m_syncWriteFailure.begins(error)) {
+            linkStoreSyncWriteLog.error("Autosync write failed: %s", error);
+        }
         setLastSyncError(error);
         m_autoSyncRetryTimer.setTimerType(coarsestTimerType(Timings::current().autoSyncRetryDelayMs));
         m_autoSyncRetryTimer.start(Timings::current().autoSyncRetryDelayMs);
@@ -264,6 +267,9 @@ void LinkStore::recordSyncFileWritten(const QString& contentHash, const FileStam
     m_lastKnownSyncFileModDate = stamp;
     m_lastSyncedContentHash = contentHash;
     m_autoSyncRetryTimer.stop();
+    if (m_syncWriteFailure.ends()) {
+        linkStoreSyncWriteLog.notice("Autosync write works again");
+    }
     setLastSyncError(std::nullopt);
     setSyncFileProblem(SyncFileProblem::None);
 }

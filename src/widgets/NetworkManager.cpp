@@ -163,9 +163,13 @@ NetworkManager::Counters NetworkManager::readTotalBytes()
     int error = 0;
     std::optional<Counters> counters = m_sampler.read(&error);
     if (!counters) {
-        networkManagerLog.error("getifaddrs() failed");
+        // Sampled every second while a menu is open: said once until the counters come back.
+        if (m_readFailure.begins())
+            networkManagerLog.error("getifaddrs() failed");
         return {};
     }
+    if (m_readFailure.ends())
+        networkManagerLog.notice("Network counters read again");
     return std::move(*counters);
 }
 

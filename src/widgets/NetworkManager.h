@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/FailureEpisode.h"
 #include "platform/system/NetworkSampler.h"
 
 #include <QObject>
@@ -98,6 +99,7 @@ private:
     Counters m_previousCounters;
     /// Monotonic time of the baseline; none when there is none.
     std::optional<qint64> m_previousTimestampMs;
+    FailureEpisode m_readFailure;
 };
 
 } // namespace marbletray

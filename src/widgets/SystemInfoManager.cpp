@@ -179,9 +179,12 @@ double SystemInfoManager::fetchCPUUsage()
     int error = 0;
     const std::optional<CpuTicks> ticks = m_sampler.readCpuTicks(&error);
     if (!ticks) {
-        systemInfoManagerLog.error("Failed to get CPU info: %d", error);
+        if (m_cpuFailure.begins(QString::number(error)))
+            systemInfoManagerLog.error("Failed to get CPU info: %d", error);
         return 0.0;
     }
+    if (m_cpuFailure.ends())
+        systemInfoManagerLog.notice("CPU info read again");
     const double load = m_previousCPUTicks ? cpuLoad(*m_previousCPUTicks, *ticks) : 0.0;
     m_previousCPUTicks = ticks;
     return load;
@@ -190,18 +193,27 @@ double SystemInfoManager::fetchCPUUsage()
 MemoryInfo SystemInfoManager::fetchRAMInfo()
 {
     int error = 0;
-    if (const std::optional<MemoryInfo> memory = m_sampler.readMemory(&error))
+    if (const std::optional<MemoryInfo> memory = m_sampler.readMemory(&error)) {
+        if (m_memoryFailure.ends())
+            systemInfoManagerLog.notice("RAM info read again");
         return *memory;
-    systemInfoManagerLog.error("Failed to get RAM info: %d", error);
+    }
+    if (m_memoryFailure.begins(QString::number(error)))
+        systemInfoManagerLog.error("Failed to get RAM info: %d", error);
     return MemoryInfo{0, SystemSampler::physicalMemory()};
 }
 
 DiskSpace SystemInfoManager::fetchDiskInfo()
 {
     int error = 0;
-    if (const std::optional<DiskSpace> disk = m_sampler.readDisk(&error))
+    if (const std::optional<DiskSpace> disk = m_sampler.readDisk(&error)) {
+        if (m_diskFailure.ends())
+            systemInfoManagerLog.notice("Disk info read again");
         return *disk;
-    systemInfoManagerLog.error("Failed to get disk info: %s", QString::fromLocal8Bit(std::strerror(error)));
+    }
+    if (m_diskFailure.begins(QString::number(error)))
+        systemInfoManagerLog.error("Failed to get disk info: %s",
+                                   QString::fromLocal8Bit(std::strerror(error)));
     return DiskSpace{};
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/FailureEpisode.h"
 #include "platform/system/SystemSampler.h"
 
 #include <QObject>
@@ -99,6 +100,10 @@ private:
     std::optional<SystemInfoData> m_systemInfo;
     QTimer m_refreshTimer;
     std::optional<CpuTicks> m_previousCPUTicks;
+    // Sampled every second while a menu is open: a reading that fails is logged once.
+    FailureEpisode m_cpuFailure;
+    FailureEpisode m_memoryFailure;
+    FailureEpisode m_diskFailure;
 };
 
 } // namespace marbletray

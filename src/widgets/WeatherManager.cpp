@@ -349,23 +349,29 @@ void WeatherManager::geocodeAndFetch()
                 return;
             WeatherManager* self = guard.data();
             if (generation != self->m_generation) {
-                weatherManagerLog.info("Dropped a city lookup for an earlier setting");
+                weatherManagerLog.debug("Dropped a city lookup for an earlier setting");
                 return;
             }
             self->m_geocodeInFlight.reset();
             self->setIsGeocodingCity(false);
+            // Offline, every menu asks again and fails alike: said when the failure begins or
+            // changes, and when lookups work again.
             if (error) {
-                weatherManagerLog.error("Geocode error for '%{private}s': %{public}s", city, *error);
+                if (self->m_lookupFailure.begins(city + QLatin1Char('\n') + *error))
+                    weatherManagerLog.error("Geocode error for '%{private}s': %{public}s", city, *error);
                 self->setLastFetchFailed(true);
                 Q_EMIT AppEvents::instance().weatherChanged();
                 return;
             }
             if (places.empty() || !places.front().location) {
-                weatherManagerLog.error("No coordinates found for '%{private}s'", city);
+                if (self->m_lookupFailure.begins(city))
+                    weatherManagerLog.error("No coordinates found for '%{private}s'", city);
                 self->setLastFetchFailed(true);
                 Q_EMIT AppEvents::instance().weatherChanged();
                 return;
             }
+            if (self->m_lookupFailure.ends())
+                weatherManagerLog.notice("City lookup works again");
             const Placemark& place = places.front();
             self->setLastLocation(place.location);
             self->fetchWeather(place.location->latitude, place.location->longitude,
@@ -378,6 +384,8 @@ void WeatherManager::handleLocationsUpdated(const QList<Coordinate>& locations)
     if (m_locationMode != WeatherLocationMode::Automatic || locations.isEmpty())
         return;
     const Coordinate location = locations.last();
+    if (m_locationFailure.ends())
+        weatherManagerLog.notice("Location found again");
     setLocationUnavailable(false);
     setLastLocation(location);
     fetchWeather(location.latitude, location.longitude, std::nullopt);
@@ -385,7 +393,8 @@ void WeatherManager::handleLocationsUpdated(const QList<Coordinate>& locations)
 
 void WeatherManager::handleLocationFailed(const QString& error)
 {
-    weatherManagerLog.error("Location error: %{public}s", error);
+    if (m_locationFailure.begins(error))
+        weatherManagerLog.error("Location error: %{public}s", error);
     if (m_locationMode == WeatherLocationMode::Automatic)
         setLocationUnavailable(true);
 }
@@ -430,33 +439,36 @@ void WeatherManager::fetchWeather(double latitude, double longitude,
         [guard, generation, latitude, longitude, overrideCityName](
             std::optional<QByteArray> data, std::optional<FetchResponse> response, const QString& error) {
             WeatherManager* self = guard.data();
-            const bool current = self && generation == self->m_generation;
-            if (self && current)
-                self->m_forecastInFlight.reset();
-            if (!data && !response) {
-                weatherManagerLog.error("Weather API error: %{public}s", error);
-            } else if (response && (response->statusCode < 200 || response->statusCode > 299)) {
-                weatherManagerLog.error("Weather API HTTP %{public}ld", static_cast<qint64>(response->statusCode));
-                data.reset();
-            } else if (!data) {
-                weatherManagerLog.error("Weather API error: %{public}s", error);
-            }
-            std::optional<OpenMeteoResponse> decoded;
-            if (data) {
-                decoded = OpenMeteoResponse::decode(*data);
-                if (!decoded)
-                    weatherManagerLog.error("Weather JSON decode error or empty data");
-            }
             if (!self)
                 return;
-            if (!current) {
-                weatherManagerLog.info("Dropped a forecast for an earlier setting");
+            if (generation != self->m_generation) {
+                weatherManagerLog.debug("Dropped a forecast for an earlier setting");
                 return;
             }
+            self->m_forecastInFlight.reset();
+            const std::optional<qint64> refusedStatus =
+                response && (response->statusCode < 200 || response->statusCode > 299)
+                    ? std::optional<qint64>(response->statusCode)
+                    : std::nullopt;
+            const std::optional<OpenMeteoResponse> decoded =
+                data && !refusedStatus ? OpenMeteoResponse::decode(*data) : std::nullopt;
             if (!decoded) {
+                // Each refresh fails alike while offline: said when the failure begins or
+                // changes, and once the forecast comes again.
+                if (refusedStatus) {
+                    if (self->m_forecastFailure.begins(QString::number(*refusedStatus)))
+                        weatherManagerLog.error("Weather API HTTP %{public}ld", *refusedStatus);
+                } else if (!data) {
+                    if (self->m_forecastFailure.begins(error))
+                        weatherManagerLog.error("Weather API error: %{public}s", error);
+                } else if (self->m_forecastFailure.begins(QStringLiteral("decode"))) {
+                    weatherManagerLog.error("Weather JSON decode error or empty data");
+                }
                 self->reportFetchError();
                 return;
             }
+            if (self->m_forecastFailure.ends())
+                weatherManagerLog.notice("Weather API answers again");
             self->publishWeather(*decoded, latitude, longitude, overrideCityName);
         });
 }

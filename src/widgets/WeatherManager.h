@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/FailureEpisode.h"
 #include "platform/system/Geocoder.h"
 #include "platform/system/Location.h"
 #include "widgets/OpenMeteoResponse.h"
@@ -168,6 +169,11 @@ private:
     std::optional<quint64> m_forecastInFlight;
     std::optional<quint64> m_geocodeInFlight;
     QString m_geocodeCity;
+
+    // Failures that come back on every refresh (offline, say) are logged once each way.
+    FailureEpisode m_lookupFailure;
+    FailureEpisode m_forecastFailure;
+    FailureEpisode m_locationFailure;
 };
 
 } // namespace marbletray

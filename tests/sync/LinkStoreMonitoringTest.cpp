@@ -263,6 +263,27 @@ TEST_F(LinkStoreMonitoringTest, FailedInitialReadKeepsWritesBackAndSaysSo)
     EXPECT_FALSE(store->isInitialSyncComplete());
     EXPECT_FALSE(store->isCheckingSyncFile());
     EXPECT_EQ(logs.count(QStringLiteral("Check sync échoué")), 1);
+
+    // Checked again every 30 s and on every menu: the same failure is not written again;
+    // a readable file is said once, and a failure after it once more.
+    const auto checkAgain = [&] {
+        Access::check(*store, true);
+        ASSERT_TRUE(test::drainSyncWorker());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !store->isCheckingSyncFile(); }, waitMs));
+    };
+    checkAgain();
+    checkAgain();
+    EXPECT_EQ(logs.count(QStringLiteral("Check sync échoué")), 1);
+    ASSERT_TRUE(QDir(m_file).removeRecursively());
+    replace("{}");
+    checkAgain();
+    checkAgain();
+    EXPECT_EQ(logs.count(QStringLiteral("Fichier de synchro de nouveau lisible")), 1);
+    ASSERT_TRUE(QFile::remove(m_file));
+    ASSERT_TRUE(QDir().mkpath(m_file));
+    checkAgain();
+    checkAgain();
+    EXPECT_EQ(logs.count(QStringLiteral("Check sync échoué")), 2);
 }
 
 TEST_F(LinkStoreMonitoringTest, SwitchingSyncOffCancelsAnArmedWrite)

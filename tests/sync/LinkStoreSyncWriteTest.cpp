@@ -693,8 +693,11 @@ TEST_P(LinkStoreFailedWriteTest, KeepsTheOldFileWholeAndSaysSo)
             store->saveToCloud(0, [&](std::optional<CloudSyncError> error) { outcome = error; });
             ASSERT_TRUE(QTest::qWaitFor([&] { return outcome.has_value(); }, waitMs));
         } else {
-            store->saveToCloudSilently();
-            ASSERT_TRUE(QTest::qWaitFor([&] { return !store->isSavingToCloudSilently(); }, waitMs));
+            // The retry every 30 s fails alike: written once.
+            for (int attempt = 0; attempt < 3; ++attempt) {
+                store->saveToCloudSilently();
+                ASSERT_TRUE(QTest::qWaitFor([&] { return !store->isSavingToCloudSilently(); }, waitMs));
+            }
         }
     }
     EXPECT_EQ(fileBytes(), before);
@@ -707,6 +710,11 @@ TEST_P(LinkStoreFailedWriteTest, KeepsTheOldFileWholeAndSaysSo)
     } else {
         EXPECT_TRUE(store->lastSyncError());
         EXPECT_EQ(logs.count(QStringLiteral("Autosync write failed")), 1);
+        // Writes work again: said once.
+        store->saveToCloudSilently();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !store->isSavingToCloudSilently(); }, waitMs));
+        EXPECT_FALSE(store->lastSyncError());
+        EXPECT_EQ(logs.count(QStringLiteral("Autosync write works again")), 1);
     }
 }
 

@@ -228,7 +228,19 @@ TEST_F(NetworkManagerTest, UnreadableCountersAreLoggedAndCountNothing)
     clock->advanceMs(1000);
     ASSERT_TRUE(QTest::qWaitFor([&] { return published.count() > 0; }, waitMs));
     EXPECT_DOUBLE_EQ(meter.currentSpeed()->bytesInPerSec, 0.0);
-    EXPECT_GE(capture.messages(QStringLiteral("Network")).count(QStringLiteral("getifaddrs() failed")), 2);
+    // Read every second while a menu is open: written when it begins and when it ends.
+    clock->advanceMs(1000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return published.count() > 1; }, waitMs));
+    EXPECT_EQ(capture.messages(QStringLiteral("Network")),
+              QStringList{QStringLiteral("getifaddrs() failed")});
+    test::NetFixture(m_env.filesDir() + QStringLiteral("/none")).setInterface(QStringLiteral("eth0"), 10, 10);
+    clock->advanceMs(1000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return published.count() > 2; }, waitMs));
+    clock->advanceMs(1000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return published.count() > 3; }, waitMs));
+    EXPECT_EQ(
+        capture.messages(QStringLiteral("Network")),
+        (QStringList{QStringLiteral("getifaddrs() failed"), QStringLiteral("Network counters read again")}));
 }
 
 TEST_F(NetworkManagerTest, DebugModeReloadKeepsTheLaunchDefaults)

@@ -9,6 +9,7 @@
 #include "support/TempEnvironment.h"
 #include "support/Waits.h"
 
+#include <QDir>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -167,11 +168,27 @@ TEST_F(SystemInfoManagerTest, FailedReadingsDegradeTheSample)
     EXPECT_EQ(data.totalRAM, SystemSampler::physicalMemory());
     EXPECT_EQ(data.freeDisk, 0u);
     EXPECT_EQ(data.totalDisk, 0u);
-    EXPECT_EQ(
-        capture.messages(QStringLiteral("SystemInfo")),
-        (QStringList{QStringLiteral("Failed to get CPU info: 2"), QStringLiteral("Failed to get RAM info: 2"),
-                     QStringLiteral("Failed to get disk info: <private>")}));
+    const QStringList failures{QStringLiteral("Failed to get CPU info: 2"),
+                               QStringLiteral("Failed to get RAM info: 2"),
+                               QStringLiteral("Failed to get disk info: <private>")};
+    EXPECT_EQ(capture.messages(QStringLiteral("SystemInfo")), failures);
     EXPECT_TRUE(meter.isSampling()); // the next second tries again
+
+    // Sampled every second while a menu is open: a failure that lasts is written once, its
+    // end once, and its return once more.
+    meter.startLiveRefresh();
+    meter.startLiveRefresh();
+    EXPECT_EQ(capture.messages(QStringLiteral("SystemInfo")), failures);
+    m_env.writeFile(QStringLiteral("none/stat"), "cpu  1 0 1 8 0 0 0 0 0 0\n");
+    m_env.writeFile(QStringLiteral("none/meminfo"), "MemTotal: 8000 kB\nMemAvailable: 2000 kB\n");
+    meter.startLiveRefresh();
+    meter.startLiveRefresh();
+    ASSERT_TRUE(QDir(m_env.filesDir() + QStringLiteral("/none")).removeRecursively());
+    meter.startLiveRefresh();
+    meter.startLiveRefresh();
+    const QStringList recovered{QStringLiteral("CPU info read again"), QStringLiteral("RAM info read again"),
+                                QStringLiteral("Disk info read again")};
+    EXPECT_EQ(capture.messages(QStringLiteral("SystemInfo")), failures + recovered + failures);
 }
 
 TEST_F(SystemInfoManagerTest, StartingTwiceKeepsOneTimerAndSamplesEachTime)

@@ -1,5 +1,6 @@
 #include "widgets/WeatherManager.h"
 
+#include "launch/CappedFetcher.h"
 #include "model/DebugModeManager.h"
 #include "platform/AppEvents.h"
 #include "platform/Timings.h"
@@ -9,6 +10,7 @@
 #include "support/TempEnvironment.h"
 #include "support/TestHttpServer.h"
 #include "support/Waits.h"
+#include "widgets/WebGeocoder.h"
 
 #include <QLocale>
 #include <QSignalSpy>
@@ -408,6 +410,60 @@ TEST_F(WeatherManagerTest, GeocodingFailuresAreReportedWithoutNamingTheCity)
                            QStringLiteral("No coordinates found for '<private>'")}));
     EXPECT_EQ(capture.count(QStringLiteral("Atlantis")), 0);
     EXPECT_TRUE(m_server.requests().isEmpty());
+}
+
+// Offline, every menu asks for the stale forecast again: the log says when lookups and
+// forecasts start failing and when they work again, not once per menu.
+TEST_F(WeatherManagerTest, RepeatedFailuresAreWrittenOncePerChangeOfState)
+{
+    auto clock = test::FakeClock::install();
+    m_env.setVar("MARBLETRAY_GEOCODING_BASE", m_server.base());
+    test::HttpRoute down;
+    down.status = 503;
+    const test::HttpRoute found =
+        HttpRouteOk(R"({"results":[{"name":"Lyon","latitude":45.75,"longitude":4.85}]})");
+    CappedFetcher fetcher;
+    m_manager = std::make_unique<WeatherManager>(Defaults::instance(), nullptr,
+                                                 std::make_unique<WebGeocoder>(fetcher));
+    WeatherManager& weather = *m_manager;
+    weather.setManualCity(QStringLiteral("Lyon"));
+    QSignalSpy outcomes(&AppEvents::instance(), &AppEvents::weatherChanged);
+    test::LogCapture capture;
+    // What a menu does with a stale forecast; each ends in one outcome (failure or weather).
+    const auto openMenus = [&](int count) {
+        for (int i = 0; i < count; ++i) {
+            const qsizetype before = outcomes.count();
+            if (weather.locationMode() != WeatherLocationMode::Manual)
+                weather.setLocationMode(WeatherLocationMode::Manual);
+            else
+                weather.refreshIfNeeded();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return outcomes.count() > before; }, waitMs)) << i;
+        }
+    };
+
+    m_server.setFallback(down); // offline: neither the lookup nor the forecast answers
+    openMenus(4);
+    m_server.route(QStringLiteral("/v1/search"), found); // the lookup is back, the forecast not yet
+    openMenus(3);
+    m_server.setFallback(HttpRouteOk(forecastBody));
+    openMenus(1);
+    ASSERT_TRUE(weather.weatherData());
+    clock->advanceMs(3600 * 1000); // stale again, and offline again
+    m_server.route(QStringLiteral("/v1/search"), down);
+    m_server.setFallback(down);
+    openMenus(3);
+
+    QStringList written;
+    for (const test::LogCapture::Line& line : capture.lines()) {
+        if (line.level >= Log::Level::Info)
+            written << line.message;
+    }
+    EXPECT_EQ(written,
+              (QStringList{QStringLiteral("Geocode error for '<private>': HTTP 503"),
+                           QStringLiteral("City lookup works again"), QStringLiteral("Weather API HTTP 503"),
+                           QStringLiteral("Weather API answers again"),
+                           QStringLiteral("Geocode error for '<private>': HTTP 503")}))
+        << written.join(QLatin1Char('|')).toStdString();
 }
 
 TEST_F(WeatherManagerTest, BlankCityLooksNothingUp)

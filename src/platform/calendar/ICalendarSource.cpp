@@ -549,12 +549,22 @@ std::vector<CalendarEvent> ICalendarSource::events(const QDateTime& from, const 
         CalendarFileReader::Outcome& outcome = outcomes[size_t(i)];
         const QString name = QFileInfo(files[i]).fileName();
         switch (outcome.kind) {
-        case CalendarFileReader::Outcome::Kind::Events:
+        case CalendarFileReader::Outcome::Kind::Events: {
             std::move(outcome.events.begin(), outcome.events.end(), std::back_inserter(all));
+            std::lock_guard lock(m_mutex);
+            if (const auto it = m_unreadable.find(files[i]); it != m_unreadable.end()) {
+                m_unreadable.erase(it);
+                iCalendarSourceLog.notice("Calendar file %{public}s is readable again", name);
+            }
             break;
-        case CalendarFileReader::Outcome::Kind::Unreadable:
-            iCalendarSourceLog.info("Skipping unreadable calendar file %{public}s", name);
+        }
+        case CalendarFileReader::Outcome::Kind::Unreadable: {
+            // Read again on every refresh: said when it becomes unreadable, not each time.
+            std::lock_guard lock(m_mutex);
+            if (m_unreadable[files[i]].begins())
+                iCalendarSourceLog.info("Skipping unreadable calendar file %{public}s", name);
             break;
+        }
         case CalendarFileReader::Outcome::Kind::TooCostly:
         case CalendarFileReader::Outcome::Kind::TimedOut: {
             std::lock_guard lock(m_mutex);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/FailureEpisode.h"
 #include "platform/calendar/CalendarFileReader.h"
 #include "platform/calendar/CalendarSource.h"
 
@@ -87,6 +88,8 @@ private:
     mutable QHash<QString, QString> m_skipped;
     /// How often each version of a file was killed at the limit.
     mutable QHash<QString, int> m_timeOuts;
+    /// Files found unreadable, by path, until they are read again.
+    mutable QHash<QString, FailureEpisode> m_unreadable;
     std::unique_ptr<QFileSystemWatcher> m_watcher;
 };
 

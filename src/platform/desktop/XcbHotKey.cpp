@@ -1,5 +1,6 @@
 #include "platform/desktop/XcbHotKey.h"
 
+#include "platform/FailureEpisode.h"
 #include "platform/Log.h"
 
 #include <QAbstractNativeEventFilter>
@@ -132,6 +133,8 @@ struct XcbHotKey::Private final : public QAbstractNativeEventFilter
     /// The first event code of the keyboard extension; 0 without it.
     uint8_t xkbFirstEvent = 0;
     bool regrabQueued = false;
+    /// A combination another program holds is asked for again on every menu: said once.
+    FailureEpisode grabFailure;
 
     void installFilter()
     {
@@ -342,12 +345,14 @@ bool XcbHotKey::registerShortcut(const Shortcut& shortcut)
     d->modifiers = mask;
     if (errorCode != 0) {
         // Another program holds (part of) the combination: release what we got.
-        xcbHotKeyLog.error("Failed to register hot key: %d", errorCode);
+        if (d->grabFailure.begins(KeyCodes::displayText(shortcut)))
+            xcbHotKeyLog.error("Failed to register hot key: %d", errorCode);
         d->ungrab();
         setFailure(errorCode == badAccess ? Failure::Taken : Failure::Other);
         return false;
     }
     setFailure(Failure::None);
+    d->grabFailure.ends();
     xcbHotKeyLog.info("Hot key %{public}s registered", KeyCodes::displayText(shortcut));
     return true;
 }

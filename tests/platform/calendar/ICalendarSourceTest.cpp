@@ -284,7 +284,11 @@ TEST(ICalendarSourceTest, readsTheDefaultLocationsAndSkipsMalformedFiles)
     EXPECT_EQ(countTitled(events, QStringLiteral("Review")), 1);
     EXPECT_EQ(countTitled(events, QStringLiteral("Holiday")), 1);
     EXPECT_EQ(countTitled(events, QStringLiteral("Broken")), 0);
-    EXPECT_GE(capture.count(QStringLiteral("Skipping unreadable calendar file")), 1);
+    const int skipped = capture.count(QStringLiteral("Skipping unreadable calendar file"));
+    EXPECT_GE(skipped, 1);
+    // Read again on the next refresh: what was said about those files is not said again.
+    EXPECT_EQ(countTitled(source.events(at(14, 0), at(21, 0)), QStringLiteral("Review")), 1);
+    EXPECT_EQ(capture.count(QStringLiteral("Skipping unreadable calendar file")), skipped);
 }
 
 TEST(ICalendarSourceTest, aChangeOnDiskIsReported)
@@ -372,14 +376,18 @@ TEST(ICalendarSourceTest, aSpecialFileIsNeitherWaitedOnNorTakenForASlowOne)
     ICalendarSource source;
     source.setExtraLocations({named});
     test::LogCapture capture;
+    QList<int> skipped;
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
         const std::vector<CalendarEvent> events =
             readWithoutHanging({fifo, elsewhere}, [&source] { return source.events(at(14, 0), at(21, 0)); });
         EXPECT_EQ(countTitled(events, QStringLiteral("Review")), 1);
+        skipped << capture.count(QStringLiteral("Skipping unreadable calendar file"));
     }
     EXPECT_EQ(capture.count(QStringLiteral("too long")), 0);
-    EXPECT_GE(capture.count(QStringLiteral("Skipping unreadable calendar file")), 4);
+    // The FIFOs reached through links, each said once, not again on the second reading.
+    EXPECT_GE(skipped.at(0), 2);
+    EXPECT_EQ(skipped.at(1), skipped.at(0));
     EXPECT_TRUE(source.skippedFiles().isEmpty());
 }
 

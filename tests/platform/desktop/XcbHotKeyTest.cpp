@@ -159,6 +159,12 @@ TEST_F(XcbHotKeyTest, KeyHeldByAnotherProgramIsRefused)
     EXPECT_EQ(hotKey.failure(), HotKey::Failure::Taken);
     EXPECT_EQ(capture.messages(QStringLiteral("MenuBarManager")),
               QStringList{QStringLiteral("Failed to register hot key: 10")});
+    // Every menu asks again while the other program holds it: that is not written again.
+    hotKey.unregisterShortcut();
+    EXPECT_FALSE(hotKey.registerShortcut(ctrlAltX));
+    EXPECT_EQ(hotKey.failure(), HotKey::Failure::Taken);
+    EXPECT_EQ(capture.messages(QStringLiteral("MenuBarManager")),
+              QStringList{QStringLiteral("Failed to register hot key: 10")});
 
     // Whatever part of the combination we got before the refusal was given back: once the
     // other program lets go, the key is free for us again.
