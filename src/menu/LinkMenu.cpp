@@ -1,12 +1,15 @@
 #include "menu/LinkMenu.h"
 
 #include "menu/MenuPlacement.h"
+#include "menu/MenuRowHost.h"
 #include "menu/MenuRowStyle.h"
 #include "menu/MenuRowView.h"
 
+#include <QActionEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QScreen>
+#include <QStyleOption>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -23,6 +26,50 @@ const std::vector<LinkItem>& noLinks()
 {
     static const std::vector<LinkItem> empty;
     return empty;
+}
+
+// What a menu's frame adds around its column of rows, as QMenu::sizeHint adds it: the panel,
+// the margins and the style's own allowance.
+QSize framedSize(const QMenu& menu, int columnWidth, int rowsHeight)
+{
+    QStyleOption option(0);
+    option.initFrom(&menu);
+    const QStyle* style = menu.style();
+    const int frame = style->pixelMetric(QStyle::PM_MenuPanelWidth, &option, &menu);
+    const int hMargin = style->pixelMetric(QStyle::PM_MenuHMargin, &option, &menu);
+    const int vMargin = style->pixelMetric(QStyle::PM_MenuVMargin, &option, &menu);
+    const QMargins margins = menu.contentsMargins();
+    const QSize inner(margins.left() + margins.right() + 2 * (frame + hMargin) + columnWidth,
+                      margins.top() + margins.bottom() + 2 * (frame + vMargin) + rowsHeight);
+    return style->sizeFromContents(QStyle::CT_Menu, &option, inner, &menu);
+}
+
+// How far below a menu's top edge its first row starts.
+int firstRowOffset(const QMenu& menu)
+{
+    QStyleOption option(0);
+    option.initFrom(&menu);
+    return menu.contentsMargins().top() +
+           menu.style()->pixelMetric(QStyle::PM_MenuPanelWidth, &option, &menu) +
+           menu.style()->pixelMetric(QStyle::PM_MenuVMargin, &option, &menu);
+}
+
+// Where a submenu of `size` opened from `from` goes, its first row at `top`: the one rule for
+// placing a submenu and for the arrow that says where it will open.
+MenuPlacement::SubmenuPlace submenuPlace(const QMenu& from, int top, const QSize& size)
+{
+    const auto* links = qobject_cast<const LinkMenu*>(&from);
+    const bool preferLeft = links != nullptr ? links->opensLeft() : from.isRightToLeft();
+    const QScreen* shown = from.screen();
+    const QRect available = shown != nullptr ? shown->availableGeometry() : QRect();
+    if (!available.isValid())
+        return {from.geometry().topRight() + QPoint(1, 0), preferLeft};
+    QList<QRect> ancestors;
+    for (const QWidget* up = from.parentWidget(); up != nullptr; up = up->parentWidget()) {
+        if (const auto* menu = qobject_cast<const QMenu*>(up); menu != nullptr && menu->isVisible())
+            ancestors.append(menu->geometry());
+    }
+    return MenuPlacement::submenu(from.geometry(), top, size, available, preferLeft, ancestors);
 }
 
 } // namespace
@@ -262,28 +309,100 @@ void LinkMenu::hideEvent(QHideEvent* event)
 
 void LinkMenu::showEvent(QShowEvent* event)
 {
+    m_submenuSides.clear();
+    QMenu::showEvent(event);
+}
+
+void LinkMenu::moveEvent(QMoveEvent* event)
+{
+    m_submenuSides.clear();
+    QMenu::moveEvent(event);
+}
+
+void LinkMenu::resizeEvent(QResizeEvent* event)
+{
+    m_submenuSides.clear();
+    QMenu::resizeEvent(event);
+}
+
+void LinkMenu::actionEvent(QActionEvent* event)
+{
+    QMenu::actionEvent(event);
+    m_submenuSides.remove(event->action());
+    // Every submenu of this menu is placed by it, whatever kind of menu it is.
+    if (event->type() != QEvent::ActionRemoved) {
+        QMenu* submenu = event->action()->menu();
+        if (submenu != nullptr && submenu->parentWidget() == this)
+            submenu->installEventFilter(this);
+    }
+}
+
+bool LinkMenu::eventFilter(QObject* watched, QEvent* event)
+{
     // Qt opens a submenu to the right whenever the screen has room there, even over the
     // menus further up; near the right edge that puts the third level on top of the first.
-    // Placed before the window is mapped, so it shows where it stays.
-    auto* from = qobject_cast<QMenu*>(parentWidget());
-    if (from != nullptr && from->isVisible()) {
-        const QScreen* shown = from->screen();
-        const QRect available = shown != nullptr ? shown->availableGeometry() : QRect();
-        QList<QRect> ancestors;
-        for (QWidget* up = from->parentWidget(); up != nullptr; up = up->parentWidget()) {
-            if (auto* menu = qobject_cast<QMenu*>(up); menu != nullptr && menu->isVisible())
-                ancestors.append(menu->geometry());
-        }
-        const auto* linkParent = qobject_cast<LinkMenu*>(from);
-        if (available.isValid()) {
-            const MenuPlacement::SubmenuPlace place =
-                MenuPlacement::submenu(from->geometry(), pos().y(), size(), available,
-                                       linkParent != nullptr && linkParent->opensLeft(), ancestors);
-            m_opensLeft = place.opensLeft;
-            move(place.topLeft);
-        }
+    // Placed on its show event, before its window is mapped, so it shows where it stays.
+    if (event->type() == QEvent::Show) {
+        auto* submenu = qobject_cast<QMenu*>(watched);
+        if (submenu != nullptr && submenu->parentWidget() == this)
+            placeSubmenu(*submenu);
     }
-    QMenu::showEvent(event);
+    return QMenu::eventFilter(watched, event);
+}
+
+void LinkMenu::placeSubmenu(QMenu& submenu)
+{
+    if (!isVisible() || screen() == nullptr || !screen()->availableGeometry().isValid())
+        return;
+    const MenuPlacement::SubmenuPlace place = submenuPlace(*this, submenu.pos().y(), submenu.size());
+    if (auto* links = qobject_cast<LinkMenu*>(&submenu))
+        links->m_opensLeft = place.opensLeft;
+    submenu.move(place.topLeft);
+}
+
+bool LinkMenu::submenuOpensLeft(QAction* item) const
+{
+    QMenu* submenu = item != nullptr ? item->menu() : nullptr;
+    if (submenu == nullptr)
+        return opensLeft();
+    if (const auto known = m_submenuSides.constFind(item); known != m_submenuSides.cend())
+        return *known;
+    const auto* links = qobject_cast<const LinkMenu*>(submenu);
+    const QSize size = links != nullptr ? links->expectedSize() : submenu->sizeHint();
+    // Qt lines the submenu's first row up with the item.
+    const int top = mapToGlobal(actionGeometry(item).topLeft()).y() - firstRowOffset(*submenu);
+    const bool left = submenuPlace(*this, top, size).opensLeft;
+    m_submenuSides.insert(item, left);
+    return left;
+}
+
+bool LinkMenu::arrowPointsLeft(const QMenu& menu, QAction* item)
+{
+    if (const auto* links = qobject_cast<const LinkMenu*>(&menu))
+        return links->submenuOpensLeft(item);
+    return menu.isRightToLeft();
+}
+
+QSize LinkMenu::expectedSize() const
+{
+    if (m_populated)
+        return sizeHint();
+    // As the factory's rows will be: a link's title on one line, notes in italics, groups
+    // with their arrow; an empty group shows one short row saying so.
+    const QFont plain = font();
+    QFont italic = plain;
+    italic.setItalic(true);
+    int width = MenuRowView::defaultWidth;
+    for (qsizetype i = 0; i < shownCount(); ++i) {
+        const LinkItem& link = linkAt(i);
+        const QString title = MenuRowStyle::shownText(MenuRowHost::menuTitle(link.name));
+        width = std::max(
+            width, MenuRowView::sizeFor(title, link.type == LinkType::Note ? italic : plain, link.isGroup())
+                       .width());
+    }
+    const int height = int(std::max<qsizetype>(1, shownCount())) * MenuRowView::rowHeight +
+                       (isWindowed() ? 2 * MenuRowStyle::arrowRowHeight : 0);
+    return framedSize(*this, width, height);
 }
 
 int LinkMenu::fittingCapacity(const QPoint& point, int reservedHeight)

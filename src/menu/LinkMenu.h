@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace marbletray {
@@ -71,8 +72,20 @@ public:
     static int fittingCapacity(const QPoint& point, int reservedHeight = 0);
 
     /// Whether this menu opened to the left of the menu it comes from (its own submenus go
-    /// on the same way while there is room).
-    bool opensLeft() const { return m_opensLeft; }
+    /// on the same way while there is room); a menu opened from no menu prefers the side
+    /// its text reads towards: right, or left in a right-to-left layout.
+    bool opensLeft() const { return m_opensLeft.value_or(isRightToLeft()); }
+
+    /// Which way the submenu of `item` (one of this menu's items) opens from where this menu
+    /// is now: the side its showing will take, by the same placement and its size. Row
+    /// arrows point that way.
+    bool submenuOpensLeft(QAction* item) const;
+    /// Which way the arrow of `item` in `menu` points: where its submenu opens (for a menu
+    /// of another kind, the way its text reads).
+    static bool arrowPointsLeft(const QMenu& menu, QAction* item);
+    /// The size this menu takes when it shows: its own once populated, else worked out from
+    /// the rows its first links will make (a row per link as `MenuRowView` sizes it).
+    QSize expectedSize() const;
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -81,11 +94,17 @@ protected:
     void leaveEvent(QEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void actionEvent(QActionEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QAction* firstNavigable() const;
     QAction* lastNavigable() const;
     void step(int direction);
+    /// Puts `submenu`, one of this menu's, where it opens: beside this menu, never over it.
+    void placeSubmenu(QMenu& submenu);
 
     const Links m_links;
     const ItemFactory m_factory;
@@ -99,7 +118,10 @@ private:
     QTimer m_arrowTimer;
     int m_arrowDirection = 0;
     int m_wheelRest = 0;
-    bool m_opensLeft = false;
+    /// Set once this menu was placed as a submenu.
+    std::optional<bool> m_opensLeft;
+    /// `submenuOpensLeft` by item, while this menu stays where it is.
+    mutable QHash<const QAction*, bool> m_submenuSides;
 };
 
 } // namespace marbletray

@@ -103,8 +103,10 @@ void MenuRowStyle::drawControl(ControlElement element, const QStyleOption* optio
     look.showsChevron = item->menuItemType == QStyleOptionMenuItem::SubMenu;
     look.enabled = (item->state & State_Enabled) != 0;
     if (const auto* menu = qobject_cast<const QMenu*>(widget)) {
-        if (const QAction* action = menu->actionAt(item->rect.center())) {
+        if (QAction* action = menu->actionAt(item->rect.center())) {
             look.lead = shownText(action->property(MenuRowView::leadProperty).toString());
+            if (look.showsChevron)
+                look.chevronPointsLeft = LinkMenu::arrowPointsLeft(*menu, action);
         }
     }
     const bool highlighted = look.enabled && (item->state & State_Selected) != 0;

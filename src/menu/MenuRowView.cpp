@@ -1,5 +1,6 @@
 #include "menu/MenuRowView.h"
 
+#include "menu/LinkMenu.h"
 #include "platform/look/Symbols.h"
 
 #include <QApplication>
@@ -27,20 +28,22 @@ constexpr int titleRightPadding = 12;
 constexpr qreal tertiaryAlpha = 0.26;
 constexpr qreal secondaryAlpha = 0.55;
 
-const QString& chevronSymbol()
+const QString& chevronSymbol(bool left)
 {
-    static const QString name = QStringLiteral("chevron.right");
-    return name;
+    static const QString right = QStringLiteral("chevron.right");
+    static const QString leftward = QStringLiteral("chevron.left");
+    return left ? leftward : right;
 }
 
-// Chevrons come in two colours per screen density: drawn once each, not on every paint.
-QImage chevronImage(const QColor& color, qreal ratio)
+// Chevrons come in two colours and two directions per screen density: drawn once each, not
+// on every paint.
+QImage chevronImage(bool left, const QColor& color, qreal ratio)
 {
     static QHash<QPair<QRgb, int>, QImage> images;
-    const QPair<QRgb, int> key(color.rgba(), qRound(ratio * 100));
+    const QPair<QRgb, int> key(color.rgba(), qRound(ratio * 100) * 2 + (left ? 1 : 0));
     auto found = images.constFind(key);
     if (found == images.constEnd())
-        found = images.insert(key, Symbols::image(chevronSymbol(), chevronSide, color, ratio));
+        found = images.insert(key, Symbols::image(chevronSymbol(left), chevronSide, color, ratio));
     return *found;
 }
 
@@ -56,7 +59,7 @@ QFont rowFont(const QFont& font, bool italic)
 MenuRowView::MenuRowView(const QString& title, const QIcon& icon, std::optional<QColor> tint, bool italic,
                          bool showsChevron, bool interactive, QWidget* parent)
     : QWidget(parent)
-    , m_look{title, icon, std::move(tint), italic, showsChevron, true, QString()}
+    , m_look{title, icon, std::move(tint), italic, showsChevron, false, true, QString()}
     , m_interactive(interactive)
 {
     resize(defaultWidth, rowHeight);
@@ -125,7 +128,13 @@ QFont MenuRowView::titleFont() const
 
 void MenuRowView::paintRow(QPainter& painter, const QRect& rect, bool highlighted) const
 {
-    paintLook(painter, rect, m_look, palette(), QApplication::font("QMenu"), highlighted);
+    Look look = m_look;
+    if (look.showsChevron) {
+        const QMenu* menu = enclosingMenu();
+        look.chevronPointsLeft =
+            menu != nullptr ? LinkMenu::arrowPointsLeft(*menu, enclosingAction()) : isRightToLeft();
+    }
+    paintLook(painter, rect, look, palette(), QApplication::font("QMenu"), highlighted);
 }
 
 void MenuRowView::paintLook(QPainter& painter, const QRect& rect, const Look& look, const QPalette& palette,
@@ -186,7 +195,7 @@ void MenuRowView::paintLook(QPainter& painter, const QRect& rect, const Look& lo
         painter.drawText(QPointF(rect.x() + titleX, baseline), shownTitle(look.title, titleFont));
     }
 
-    if (look.showsChevron && Symbols::contains(chevronSymbol())) {
+    if (look.showsChevron && Symbols::contains(chevronSymbol(look.chevronPointsLeft))) {
         QColor color = label;
         color.setAlphaF(float(tertiaryAlpha));
         if (highlighted)
@@ -194,7 +203,7 @@ void MenuRowView::paintLook(QPainter& painter, const QRect& rect, const Look& lo
         const qreal ratio = painter.device() != nullptr ? painter.device()->devicePixelRatioF() : 1.0;
         const QRectF target(rect.x() + rect.width() - chevronSide - chevronRightMargin,
                             rect.y() + (rect.height() - chevronSide) / 2.0, chevronSide, chevronSide);
-        painter.drawImage(target, chevronImage(color, ratio));
+        painter.drawImage(target, chevronImage(look.chevronPointsLeft, color, ratio));
     }
     painter.restore();
 }

@@ -13,10 +13,10 @@ class QMenu;
 namespace marbletray {
 
 /// One custom row of a menu: a rounded, tinted background, a 16-px icon, the title
-/// (italic for notes) and, for group rows, a chevron. Lives inside a `QWidgetAction`; the
-/// menu does the hovering, keyboard moves and activation, the row only paints. Plain rows
-/// of link menus are drawn by the same code (`paintLook`), so every kind of row puts its
-/// icon and title at the same places.
+/// (italic for notes) and, for group rows, a chevron pointing where the submenu opens. Lives
+/// inside a `QWidgetAction`; the menu does the hovering, keyboard moves and activation, the
+/// row only paints. Plain rows of link menus are drawn by the same code (`paintLook`), so
+/// every kind of row puts its icon and title at the same places.
 class MenuRowView final : public QWidget
 {
     Q_OBJECT
@@ -40,6 +40,8 @@ public:
         std::optional<QColor> tint;
         bool italic = false;
         bool showsChevron = false;
+        /// The chevron points left: the submenu opens on that side.
+        bool chevronPointsLeft = false;
         bool enabled = true;
         /// A leading part of `title` (a calendar event's time) drawn at 12/13 of the menu
         /// font, medium weight, in the label colour; the rest of the title then at 11/13,
@@ -71,7 +73,8 @@ public:
     bool isHighlighted() const;
     /// The title font: the menu font, italic when asked.
     QFont titleFont() const;
-    /// Draws the row into `rect` (any painter: the widget, an image, a style).
+    /// Draws the row into `rect` (any painter: the widget, an image, a style), its chevron
+    /// pointing where the submenu opens from the menu the row is in.
     void paintRow(QPainter& painter, const QRect& rect, bool highlighted) const;
 
     /// Draws a row of any kind; `font` is the menu font (made italic here when asked).

@@ -279,6 +279,36 @@ struct RowCase
     bool interactive;
 };
 
+// A submenu's arrow is drawn before the submenu is filled, from the size its links will
+// give it: that size is the one it then has, whatever its rows.
+TEST_F(MenuBarManagerMenusTest, ASubmenuHasTheSizeForeseenBeforeItWasFilled)
+{
+    std::vector<LinkItem> many;
+    for (int i = 0; i < 80; ++i)
+        many.push_back(webLink(QStringLiteral("Link %1").arg(i)));
+    const QString longTitle = QStringLiteral("A link whose title runs on well past the narrowest row");
+    const std::unique_ptr<QMenu> menu = build({
+        group(QStringLiteral("Short"), {webLink(QStringLiteral("One")), webLink(QStringLiteral("Two"))}),
+        group(QStringLiteral("Long"), {webLink(longTitle), group(QStringLiteral("Inner"))}),
+        group(QStringLiteral("Notes"), {note(longTitle), colored(webLink(longTitle + QStringLiteral("!")),
+                                                                 QStringLiteral("green"), true)}),
+        group(QStringLiteral("Marks"),
+              {webLink(QStringLiteral("Fish && Chips & More\tTabbed text that goes on"))}),
+        group(QStringLiteral("Elided"), {webLink(longTitle.repeated(4))}),
+        group(QStringLiteral("Empty")),
+        group(QStringLiteral("Many"), many),
+    });
+    for (QAction* item : linkItems(menu.get())) {
+        SCOPED_TRACE(item->text().toStdString());
+        auto* submenu = qobject_cast<LinkMenu*>(item->menu());
+        ASSERT_NE(submenu, nullptr);
+        ASSERT_FALSE(submenu->isPopulated());
+        const QSize foreseen = submenu->expectedSize();
+        expanded(submenu);
+        EXPECT_EQ(foreseen, submenu->sizeHint());
+    }
+}
+
 TEST_F(MenuBarManagerMenusTest, ColouredLinksAndNotesGetRowsOthersArePlainItems)
 {
     const RowCase cases[] = {

@@ -1,5 +1,6 @@
 #include "menu/LinkMenu.h"
 
+#include "menu/MenuRowView.h"
 #include "support/LinkTrees.h"
 #include "support/Waits.h"
 
@@ -9,10 +10,13 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QWheelEvent>
+#include <QWidgetAction>
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <memory>
+#include <optional>
 
 using namespace marbletray;
 using marbletray::test::group;
@@ -267,5 +271,145 @@ TEST_F(LinkMenuTest, NestedGroupsNearTheRightEdgeNeverOpenOverTheMenusTheyComeFr
         EXPECT_TRUE(static_cast<LinkMenu*>(levels.at(i))->opensLeft());
     }
 }
+
+// Rows as the tray menu makes them: a group is a plain item with a submenu, or, coloured, a
+// drawn row holding one; submenus fill when they first show.
+LinkMenu::ItemFactory trayLikeFactory()
+{
+    auto factory = std::make_shared<LinkMenu::ItemFactory>();
+    *factory = [factory](LinkMenu* menu, qsizetype index) -> QAction* {
+        const LinkItem& link = menu->linkAt(index);
+        if (!link.isGroup())
+            return new QAction(link.name, menu);
+        auto* submenu = new LinkMenu(menu->childrenOf(index), *factory, capacity, menu);
+        submenu->setTitle(link.name);
+        QObject::connect(submenu, &QMenu::aboutToShow, submenu, [submenu] { submenu->populate(); });
+        if (!link.customIconColor)
+            return submenu->menuAction();
+        auto* row = new QWidgetAction(menu);
+        row->setText(link.name);
+        row->setDefaultWidget(new MenuRowView(link.name, QIcon(), QColor(Qt::red), false, true, false));
+        row->setMenu(submenu);
+        return row;
+    };
+    return *factory;
+}
+
+// Which way the chevron drawn at the end of `row` in `image` points: -1 left, 1 right, 0 none.
+// A chevron's tip is the ink of its middle line, further out than that of its first and last.
+int drawnArrow(const QImage& image, const QRect& row)
+{
+    const QRect box(row.right() - 20, row.top() + (row.height() - 11) / 2, 11, 11);
+    const QColor background = image.pixelColor(box.left() - 6, box.center().y());
+    std::vector<double> inkedRows; // mean x of the ink of each line that has some
+    for (int y = box.top(); y <= box.bottom(); ++y) {
+        double sum = 0;
+        int count = 0;
+        for (int x = box.left(); x <= box.right(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (std::abs(c.red() - background.red()) + std::abs(c.green() - background.green()) +
+                    std::abs(c.blue() - background.blue()) >
+                40) {
+                sum += x;
+                ++count;
+            }
+        }
+        if (count > 0)
+            inkedRows.push_back(sum / count);
+    }
+    if (inkedRows.size() < 3)
+        return 0;
+    const double ends = (inkedRows.front() + inkedRows.back()) / 2;
+    const double tip = inkedRows[inkedRows.size() / 2];
+    if (std::abs(tip - ends) < 1.0)
+        return 0;
+    return tip > ends ? 1 : -1;
+}
+
+struct ArrowCase
+{
+    const char* name;
+    /// Where the root menu's left edge goes: a fraction of the room beside it, or the room
+    /// left for `rightRoom` pixels on its right when that is set.
+    double across;
+    std::optional<int> rightRoom;
+    bool rightToLeft;
+    /// The arrows of the plain, coloured and wide groups: -1 left, 1 right.
+    std::array<int, 3> arrows;
+};
+
+class LinkMenuArrowTest : public ::testing::TestWithParam<ArrowCase>
+{
+protected:
+    void TearDown() override
+    {
+        while (QWidget* popup = QApplication::activePopupWidget())
+            popup->close();
+    }
+};
+
+// A group row's arrow points where its submenu opens, as drawn, before the submenu was ever
+// shown (its width worked out from its links) and as it then opens.
+TEST_P(LinkMenuArrowTest, PointsWhereTheSubmenuOpens)
+{
+    const ArrowCase& c = GetParam();
+    LinkItem coloured = group(QStringLiteral("Coloured group"), {webLink(QStringLiteral("Member"))});
+    coloured.customIconColor = QStringLiteral("red");
+    const QString wideName = QStringLiteral("A member whose name runs on for a while");
+    auto links = std::make_shared<std::vector<LinkItem>>(std::vector<LinkItem>{
+        group(QStringLiteral("Plain group"), {webLink(QStringLiteral("Member"))}), coloured,
+        group(QStringLiteral("Wide group"), {webLink(wideName)}), webLink(QStringLiteral("Site"))});
+    LinkMenu root(links, trayLikeFactory(), capacity);
+    root.setLayoutDirection(c.rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
+    root.populate();
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    const int width = root.sizeHint().width();
+    const int x = c.rightRoom ? available.right() + 1 - *c.rightRoom - width
+                              : available.left() + int(c.across * (available.width() - width));
+    root.popup(QPoint(x, available.top() + 10));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&root, waitMs));
+    // Wherever Qt put it, the case is about this place.
+    root.move(x, available.top() + 10);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return root.geometry().left() == x; }, waitMs));
+    const QList<QAction*> items = root.actions();
+    ASSERT_GE(items.size(), 3);
+    if (c.rightRoom) {
+        // The case as meant: the narrow submenus fit on the right, the wide one only on the left.
+        const auto* narrow = qobject_cast<LinkMenu*>(items[0]->menu());
+        const auto* wide = qobject_cast<LinkMenu*>(items[2]->menu());
+        ASSERT_LE(narrow->expectedSize().width(), *c.rightRoom);
+        ASSERT_GT(wide->expectedSize().width(), *c.rightRoom);
+        ASSERT_LE(wide->expectedSize().width(), root.geometry().left() - available.left());
+    }
+
+    const QImage drawn = root.grab().toImage();
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(items[i]->text().toStdString());
+        QAction* item = items[i];
+        EXPECT_EQ(drawnArrow(drawn, root.actionGeometry(item)), c.arrows[size_t(i)]);
+        EXPECT_EQ(root.submenuOpensLeft(item), c.arrows[size_t(i)] < 0);
+
+        // It opens on that side.
+        root.setActiveAction(item);
+        QTest::keyClick(&root, c.rightToLeft ? Qt::Key_Left : Qt::Key_Right);
+        QMenu* submenu = item->menu();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return submenu->isVisible(); }, waitMs));
+        const bool openedLeft = submenu->geometry().center().x() < root.geometry().center().x();
+        EXPECT_EQ(openedLeft, c.arrows[size_t(i)] < 0);
+        EXPECT_FALSE(submenu->geometry().intersects(root.geometry()));
+        submenu->close();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !submenu->isVisible(); }, waitMs));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LinkMenuArrowTest,
+    ::testing::Values(ArrowCase{"LeftEdge", 0.0, std::nullopt, false, {1, 1, 1}},
+                      ArrowCase{"RightEdge", 1.0, std::nullopt, false, {-1, -1, -1}},
+                      // Room on the right for a narrow submenu, not for the wide one.
+                      ArrowCase{"RoomForNarrowSubmenusOnly", 0.0, 240, false, {1, 1, -1}},
+                      ArrowCase{"RightToLeftRightOfMiddle", 0.6, std::nullopt, true, {-1, -1, -1}},
+                      ArrowCase{"RightToLeftLeftEdge", 0.0, std::nullopt, true, {1, 1, 1}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

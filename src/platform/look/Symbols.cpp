@@ -129,6 +129,7 @@ const QHash<QString, QString>& glyphTable()
         {QStringLiteral("folder"), QStringLiteral("folder")},
         {QStringLiteral("ant.fill"), QStringLiteral("bug_report")},
         {QStringLiteral("chevron.right"), QStringLiteral("chevron_right")},
+        {QStringLiteral("chevron.left"), QStringLiteral("chevron_left")},
         {QStringLiteral("power"), QStringLiteral("power_settings_new")},
         {QStringLiteral("trash"), QStringLiteral("delete")},
         // timer and clipboard widgets
