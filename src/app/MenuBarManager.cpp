@@ -42,6 +42,7 @@ const QString shortcutKeyCodeKey = QStringLiteral("GlobalShortcutKeyCode");
 const QString shortcutModifiersKey = QStringLiteral("GlobalShortcutModifiers");
 
 constexpr int bookmarkCheckDelayMs = 1000;
+constexpr const char* popupMenuName = "popupLinksMenu";
 constexpr int firstRunEditorDelayMs = 500;
 
 // A tray icon must stay visible on light and dark panels alike: a light glyph with a
@@ -224,11 +225,24 @@ void MenuBarManager::updateMenuletIcon()
     m_tray->setIcon(trayIcon(menuletSymbol(key)));
 }
 
+bool MenuBarManager::isMenuOpen() const
+{
+    return m_openMenu && m_openMenu->isVisible();
+}
+
+bool MenuBarManager::isShowingPopupMenu() const
+{
+    // Until it is gone, not only until it hides: a key press that arrives while the menu
+    // closes must not open it again at once.
+    return m_openMenu && m_openMenu->objectName() == QLatin1String(popupMenuName);
+}
+
 void MenuBarManager::statusItemClicked(bool rightClick)
 {
-    // A click on the icon while its menu is open closes the menu, as with any menu button.
-    if (m_trayMenu && m_trayMenu->isVisible()) {
-        m_trayMenu->close();
+    // A click on the icon while a menu of ours is open closes the menu, as with any menu
+    // button; whatever closed the menu before, the click opens a new one.
+    if (isMenuOpen()) {
+        m_openMenu->close();
         return;
     }
     if (rightClick) {
@@ -239,7 +253,6 @@ void MenuBarManager::statusItemClicked(bool rightClick)
     startLiveWidgets();
     QMenu* menu = buildMainMenu();
     connect(menu, &QMenu::aboutToHide, this, &MenuBarManager::stopLiveWidgets);
-    m_trayMenu = menu;
     // The press on the icon that closes the menu is not given to the icon again: it
     // would open the menu anew.
     menu->setAttribute(Qt::WA_NoMouseReplay);
@@ -272,16 +285,17 @@ void MenuBarManager::showRightClickMenu()
     setMenuImage(
         quit, SymbolIconCache::icon(QStringLiteral("power"), 32, menu->palette().color(QPalette::Text), 1.0));
     connect(quit, &QAction::triggered, this, &MenuBarManager::quitApp);
-    m_trayMenu = menu;
     menu->setAttribute(Qt::WA_NoMouseReplay);
     popUp(menu, trayMenuPosition(*menu));
 }
 
 void MenuBarManager::popUp(QMenu* menu, const QPoint& at)
 {
-    // Each click builds its own menu; it goes when it closes.
+    // Each click builds its own menu; it goes when it closes, however it is closed. Whether
+    // a menu is open is asked of the menu itself (`isMenuOpen`).
     menu->setAttribute(Qt::WA_DeleteOnClose);
     connect(menu, &QMenu::aboutToHide, menu, [menu] { QTimer::singleShot(0, menu, &QMenu::close); });
+    m_openMenu = menu;
     if (menuShownHookForTesting) {
         menuShownHookForTesting(menu);
     }
@@ -429,19 +443,15 @@ void MenuBarManager::handleHotKeyFired()
 
 void MenuBarManager::showMenuAtMouseLocation()
 {
-    if (m_isShowingPopupMenu) {
+    // One menu at a time: the hot key leaves an open menu (or one that is closing) alone.
+    if (isMenuOpen() || isShowingPopupMenu()) {
         return;
     }
     retryGlobalShortcut();
     startLiveWidgets();
     QMenu* menu = buildLinksOnlyMenu();
-    menu->setObjectName(QStringLiteral("popupLinksMenu"));
-    m_isShowingPopupMenu = true;
-    connect(menu, &QMenu::aboutToHide, this, [this] {
-        stopLiveWidgets();
-        // A key press that arrives while the menu closes must not open it again at once.
-        QTimer::singleShot(0, this, [this] { m_isShowingPopupMenu = false; });
-    });
+    menu->setObjectName(QLatin1String(popupMenuName));
+    connect(menu, &QMenu::aboutToHide, this, &MenuBarManager::stopLiveWidgets);
     popUp(menu, QCursor::pos());
 }
 

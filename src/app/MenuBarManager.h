@@ -121,9 +121,14 @@ public:
     /// included, without showing it.
     void warmUpMenus();
 
-    /// Pops the links menu up at the pointer (the hot key, and `marbletray --popup`).
+    /// Pops the links menu up at the pointer (the hot key, and `marbletray --popup`), unless
+    /// a menu of ours is open.
     void showMenuAtMouseLocation();
-    bool isShowingPopupMenu() const { return m_isShowingPopupMenu; }
+    /// Whether a menu of ours (tray, right-click or hot key) is open: asked of the menu itself,
+    /// so it holds however the menu was closed (a choice in it, Escape, another window).
+    bool isMenuOpen() const;
+    /// Whether the hot key's menu is open or still closing.
+    bool isShowingPopupMenu() const;
 
     // ---- Opening links ------------------------------------------------------------------------
 
@@ -284,15 +289,14 @@ private:
     QHash<QUuid, QPointer<QWidget>> m_noteWindows;
     std::unique_ptr<DesktopApps> m_ownDesktopApps;
     DesktopApps* m_desktopApps = nullptr;
-    bool m_isShowingPopupMenu = false;
     bool m_hotKeyRegistered = false;
     /// The shortcut recorder has the keys: nothing is grabbed meanwhile.
     bool m_isRecordingShortcut = false;
     /// The tray host check has run (it speaks at most once).
     bool m_trayHostChecked = false;
     QPointer<QWidget> m_noTrayHostNotice;
-    /// The menu of the tray icon while it is open: a click on the icon closes it.
-    QPointer<QMenu> m_trayMenu;
+    /// The last menu popped up, until it is gone; `isMenuOpen` asks it whether it is open.
+    QPointer<QMenu> m_openMenu;
     /// The key and reason last told in a notice ("" while the key works).
     QString m_toldHotKeyFailure;
     /// What the tool tip says besides the name: why the hot key or the sync does not work.

@@ -1,5 +1,6 @@
 #include "menu/TimerRowView.h"
 
+#include "menu/MenuRowHost.h"
 #include "menu/SymbolIconCache.h"
 #include "menu/TimerCapsuleButton.h"
 #include "menu/TimerTicksProgress.h"
@@ -108,9 +109,14 @@ void TimerRowView::rebuildPresets()
     for (int i = 0; i < presets.size(); ++i) {
         const int seconds = presets[i];
         // A preset under a minute still reads as one minute; it starts its exact seconds.
+        // A choice made, the menu goes, as after any other choice in it.
         auto* button = new TimerCapsuleButton(
             QStringLiteral("timer"), TimerManager::capsuleLabel(std::max(1, seconds / 60)), false,
-            [this, seconds] { m_manager.start(seconds); }, m_pickerContent);
+            [this, seconds] {
+                MenuRowHost::closeMenus(this);
+                m_manager.start(seconds);
+            },
+            m_pickerContent);
         button->setObjectName(QStringLiteral("preset%1TimerCapsuleButton").arg(i));
         m_pickerLayout->addWidget(button);
     }

@@ -18,7 +18,9 @@
 #include "support/Waits.h"
 #include "sync/ExportCoding.h"
 #include "sync/ExportData.h"
+#include "widgets/TimerManager.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -567,6 +569,8 @@ TEST_F(MenuBarManagerTest, AKeyAnotherProgramHeldIsTakenWhenAMenuOrASettingsWind
     Q_EMIT tray->leftClicked();
     EXPECT_TRUE(held.isRegistered());
     ASSERT_EQ(shown.size(), 2);
+    // One menu at a time: the key is pressed once that menu is closed.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !manager.isMenuOpen(); }, test::waitMs));
     Q_EMIT held.fired();
     ASSERT_EQ(shown.size(), 3);
     EXPECT_EQ(shown.last()->objectName(), QStringLiteral("popupLinksMenu"));
@@ -824,6 +828,45 @@ TEST_F(MenuBarManagerTest, TheTrayMenuOpensBesideTheIconAndAClickOnTheIconCloses
     Q_EMIT tray->leftClicked();
     ASSERT_EQ(shown.size(), 2);
     shown.last()->close();
+}
+
+// "10m" in the tray menu starts the countdown and closes the menu; the next click on the icon
+// opens the menu, as after any other way of closing it.
+TEST_F(MenuBarManagerTest, AfterATimerPresetTheNextClickOnTheIconOpensTheMenu)
+{
+    // No tray host here: its check, which closes open menus, stays out of the way.
+    struct TimingsGuard
+    {
+        Timings saved = Timings::current();
+        ~TimingsGuard() { Timings::current() = saved; }
+    } timings;
+    Timings::current().trayHostWaitMs = 3600 * 1000;
+    TimerManager::resetForTesting();
+    TimerManager::shared().setIsEnabled(true);
+    store->addLink(webLink(QStringLiteral("Site")));
+    QList<QMenu*> shown;
+    controller->menuShownHookForTesting = [&](QMenu* menu) { shown << menu; };
+    controller->setupMenuBar();
+    Tray* tray = controller->findChild<Tray*>();
+    ASSERT_TRUE(tray);
+    Q_EMIT tray->leftClicked();
+    ASSERT_EQ(shown.size(), 1);
+    QPointer<QMenu> first(shown.first());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(first, marbletray::test::waitMs));
+    auto* preset = first->findChild<QAbstractButton*>(QStringLiteral("preset1TimerCapsuleButton"));
+    ASSERT_TRUE(preset);
+    const QPoint at = preset->mapTo(first, preset->rect().center());
+    QTest::mouseMove(first->windowHandle(), at);
+    QTest::mouseClick(first->windowHandle(), Qt::LeftButton, {}, at);
+    EXPECT_TRUE(TimerManager::shared().isRunning());
+    ASSERT_FALSE(first && first->isVisible()) << "the preset left the menu open";
+    EXPECT_FALSE(controller->isMenuOpen());
+
+    Q_EMIT tray->leftClicked();
+    ASSERT_EQ(shown.size(), 2) << "the click on the icon opened no menu";
+    EXPECT_TRUE(controller->isMenuOpen());
+    shown.last()->close();
+    TimerManager::resetForTesting();
 }
 
 } // namespace

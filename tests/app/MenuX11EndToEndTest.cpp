@@ -564,5 +564,27 @@ TEST_F(MenuX11EndToEndTest, ANoteWindowAndAPanelOpenOnThePointersScreen)
     keepArtefact(grabScreen(), QStringLiteral("brisk-add-panel"));
 }
 
+// A timer preset starts the countdown and closes the menu; the icon's next click opens the
+// menu again, however the menu was closed.
+TEST_F(MenuX11EndToEndTest, AfterATimerPresetTheNextClickOnTheIconOpensTheMenu)
+{
+    movePointer(m_pointer.x(), m_pointer.y());
+    QStringList problems;
+    const std::optional<Rect> menu = openMenu([this] { openTrayMenu(); }, trayMenuBands(),
+                                              QStringLiteral("tray-menu-for-timer"), &problems);
+    ASSERT_TRUE(menu.has_value()) << log();
+    ASSERT_TRUE(problems.isEmpty()) << problems.join(QStringLiteral("; ")).toStdString() << log();
+    // The timer row sits above the bottom row; its first preset starts 10 px in.
+    const int timerRowTop =
+        menu->y + (menu->height - totalHeight(trayMenuBands())) / 2 + totalHeight(trayMenuBands()) - 30 - 38;
+    movePointer(menu->x + 24, timerRowTop + 19);
+    xdotool({QStringLiteral("click"), QStringLiteral("1")});
+    ASSERT_TRUE(waitForNoMenu()) << log();
+
+    openTrayMenu();
+    ASSERT_TRUE(waitForMenu().has_value()) << "the click on the icon opened no menu\n" << log();
+    closeMenu();
+}
+
 } // namespace
 } // namespace marbletray
