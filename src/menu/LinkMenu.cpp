@@ -54,22 +54,36 @@ int firstRowOffset(const QMenu& menu)
            menu.style()->pixelMetric(QStyle::PM_MenuVMargin, &option, &menu);
 }
 
-// Where a submenu of `size` opened from `from` goes, its first row at `top`: the one rule for
-// placing a submenu and for the arrow that says where it will open.
-MenuPlacement::SubmenuPlace submenuPlace(const QMenu& from, int top, const QSize& size)
+// What decides where a submenu opened from `from` goes, besides its own size.
+struct SubmenuSetting
 {
-    const auto* links = qobject_cast<const LinkMenu*>(&from);
-    const bool preferLeft = links != nullptr ? links->opensLeft() : from.isRightToLeft();
-    const QScreen* shown = from.screen();
-    const QRect available = shown != nullptr ? shown->availableGeometry() : QRect();
-    if (!available.isValid())
-        return {from.geometry().topRight() + QPoint(1, 0), preferLeft};
+    QRect parent;
+    QRect available;
+    bool preferLeft = false;
     QList<QRect> ancestors;
+};
+
+SubmenuSetting submenuSetting(const QMenu& from)
+{
+    SubmenuSetting setting;
+    setting.parent = from.geometry();
+    const auto* links = qobject_cast<const LinkMenu*>(&from);
+    setting.preferLeft = links != nullptr ? links->opensLeft() : from.isRightToLeft();
+    if (const QScreen* shown = from.screen())
+        setting.available = shown->availableGeometry();
     for (const QWidget* up = from.parentWidget(); up != nullptr; up = up->parentWidget()) {
         if (const auto* menu = qobject_cast<const QMenu*>(up); menu != nullptr && menu->isVisible())
-            ancestors.append(menu->geometry());
+            setting.ancestors.append(menu->geometry());
     }
-    return MenuPlacement::submenu(from.geometry(), top, size, available, preferLeft, ancestors);
+    return setting;
+}
+
+// Where a submenu of `size` goes, its first row at `top`: the one rule for placing a submenu
+// and for the arrow that says where it will open.
+MenuPlacement::SubmenuPlace submenuPlace(const SubmenuSetting& setting, int top, const QSize& size)
+{
+    return MenuPlacement::submenu(setting.parent, top, size, setting.available, setting.preferLeft,
+                                  setting.ancestors);
 }
 
 } // namespace
@@ -352,9 +366,10 @@ bool LinkMenu::eventFilter(QObject* watched, QEvent* event)
 
 void LinkMenu::placeSubmenu(QMenu& submenu)
 {
-    if (!isVisible() || screen() == nullptr || !screen()->availableGeometry().isValid())
+    const SubmenuSetting setting = submenuSetting(*this);
+    if (!isVisible() || !setting.available.isValid())
         return;
-    const MenuPlacement::SubmenuPlace place = submenuPlace(*this, submenu.pos().y(), submenu.size());
+    const MenuPlacement::SubmenuPlace place = submenuPlace(setting, submenu.pos().y(), submenu.size());
     if (auto* links = qobject_cast<LinkMenu*>(&submenu))
         links->m_opensLeft = place.opensLeft;
     submenu.move(place.topLeft);
@@ -367,11 +382,26 @@ bool LinkMenu::submenuOpensLeft(QAction* item) const
         return opensLeft();
     if (const auto known = m_submenuSides.constFind(item); known != m_submenuSides.cend())
         return *known;
-    const auto* links = qobject_cast<const LinkMenu*>(submenu);
-    const QSize size = links != nullptr ? links->expectedSize() : submenu->sizeHint();
+    const SubmenuSetting setting = submenuSetting(*this);
+    if (!setting.available.isValid())
+        return opensLeft();
     // Qt lines the submenu's first row up with the item.
     const int top = mapToGlobal(actionGeometry(item).topLeft()).y() - firstRowOffset(*submenu);
-    const bool left = submenuPlace(*this, top, size).opensLeft;
+    bool left = false;
+    const auto* links = qobject_cast<const LinkMenu*>(submenu);
+    if (links != nullptr && !links->isPopulated()) {
+        // Its rows are not made yet: the width they will take is worked out only where it
+        // decides the side (seldom: most menus are far from one edge or against it).
+        const int height = links->expectedRowsHeight();
+        const std::optional<bool> side = MenuPlacement::submenuSideForWidths(
+            setting.parent, top, framedSize(*links, 0, height).height(),
+            framedSize(*links, MenuRowView::defaultWidth, height).width(),
+            framedSize(*links, MenuRowView::widestWidth(links->font()), height).width(), setting.available,
+            setting.preferLeft, setting.ancestors);
+        left = side ? *side : submenuPlace(setting, top, links->expectedSize()).opensLeft;
+    } else {
+        left = submenuPlace(setting, top, submenu->sizeHint()).opensLeft;
+    }
     m_submenuSides.insert(item, left);
     return left;
 }
@@ -389,20 +419,23 @@ QSize LinkMenu::expectedSize() const
         return sizeHint();
     // As the factory's rows will be: a link's title on one line, notes in italics, groups
     // with their arrow; an empty group shows one short row saying so.
-    const QFont plain = font();
-    QFont italic = plain;
+    QFont italic = font();
     italic.setItalic(true);
+    const MenuRowView::Widths plain(font());
+    const MenuRowView::Widths notes(italic);
     int width = MenuRowView::defaultWidth;
     for (qsizetype i = 0; i < shownCount(); ++i) {
         const LinkItem& link = linkAt(i);
         const QString title = MenuRowStyle::shownText(MenuRowHost::menuTitle(link.name));
-        width = std::max(
-            width, MenuRowView::sizeFor(title, link.type == LinkType::Note ? italic : plain, link.isGroup())
-                       .width());
+        width = std::max(width, (link.type == LinkType::Note ? notes : plain).of(title, link.isGroup()));
     }
-    const int height = int(std::max<qsizetype>(1, shownCount())) * MenuRowView::rowHeight +
-                       (isWindowed() ? 2 * MenuRowStyle::arrowRowHeight : 0);
-    return framedSize(*this, width, height);
+    return framedSize(*this, width, expectedRowsHeight());
+}
+
+int LinkMenu::expectedRowsHeight() const
+{
+    return int(std::max<qsizetype>(1, shownCount())) * MenuRowView::rowHeight +
+           (isWindowed() ? 2 * MenuRowStyle::arrowRowHeight : 0);
 }
 
 int LinkMenu::fittingCapacity(const QPoint& point, int reservedHeight)

@@ -105,6 +105,8 @@ private:
     void step(int direction);
     /// Puts `submenu`, one of this menu's, where it opens: beside this menu, never over it.
     void placeSubmenu(QMenu& submenu);
+    /// The height of the rows `populate` makes (one saying so when there is no link).
+    int expectedRowsHeight() const;
 
     const Links m_links;
     const ItemFactory m_factory;

@@ -1,6 +1,7 @@
 #include "menu/MenuPlacement.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace marbletray {
 namespace MenuPlacement {
@@ -107,6 +108,37 @@ SubmenuPlace submenu(const QRect& parent, int top, const QSize& size, const QRec
     const bool left = spaceLeft > spaceRight;
     const int x = clampInto(left ? leftX : rightX, available.left(), available.right() - size.width() + 1);
     return {QPoint(x, y), left};
+}
+
+std::optional<bool> submenuSideForWidths(const QRect& parent, int top, int height, int narrowest, int widest,
+                                         const QRect& available, bool preferLeft,
+                                         const QList<QRect>& ancestors)
+{
+    // The side changes only where a width stops fitting on a side or starts to overlap a menu
+    // further up: the same on both sides of each such width and at both ends, it is the same
+    // for every width.
+    std::vector<int> widths{narrowest, widest};
+    const auto around = [&](int last) {
+        for (const int width : {last, last + 1}) {
+            if (width > narrowest && width < widest)
+                widths.push_back(width);
+        }
+    };
+    around(available.right() - parent.right());
+    around(parent.left() - available.left());
+    for (const QRect& ancestor : ancestors) {
+        around(ancestor.left() - parent.right() - 1);
+        around(parent.left() - ancestor.right() - 1);
+    }
+    std::optional<bool> side;
+    for (const int width : widths) {
+        const bool left =
+            submenu(parent, top, QSize(width, height), available, preferLeft, ancestors).opensLeft;
+        if (side && *side != left)
+            return std::nullopt;
+        side = left;
+    }
+    return side;
 }
 
 } // namespace MenuPlacement

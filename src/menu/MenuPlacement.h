@@ -5,6 +5,8 @@
 #include <QRect>
 #include <QSize>
 
+#include <optional>
+
 namespace marbletray {
 
 /// Where our menus open, as pure functions of rectangles in global coordinates (y growing
@@ -55,6 +57,13 @@ struct SubmenuPlace
 /// with more room, moved inside `available`. Vertically kept inside `available`.
 SubmenuPlace submenu(const QRect& parent, int top, const QSize& size, const QRect& available, bool preferLeft,
                      const QList<QRect>& ancestors = {});
+
+/// The side `submenu` gives a submenu `height` high for every width from `narrowest` to
+/// `widest` (the other arguments alike): true for the left, false for the right; none when
+/// its width decides.
+std::optional<bool> submenuSideForWidths(const QRect& parent, int top, int height, int narrowest, int widest,
+                                         const QRect& available, bool preferLeft,
+                                         const QList<QRect>& ancestors = {});
 
 } // namespace MenuPlacement
 } // namespace marbletray

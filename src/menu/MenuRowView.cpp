@@ -27,6 +27,7 @@ constexpr int chevronRightMargin = 10;
 constexpr int titleRightPadding = 12;
 constexpr qreal tertiaryAlpha = 0.26;
 constexpr qreal secondaryAlpha = 0.55;
+constexpr qsizetype maxKnownTitles = 4096;
 
 const QString& chevronSymbol(bool left)
 {
@@ -45,6 +46,28 @@ QImage chevronImage(bool left, const QColor& color, qreal ratio)
     if (found == images.constEnd())
         found = images.insert(key, Symbols::image(chevronSymbol(left), chevronSide, color, ratio));
     return *found;
+}
+
+// Past this width a title is elided in the middle (`shownTitle`).
+qreal titleLimit(const QFont& font)
+{
+    return MenuRowView::maxTitleEms * QFontInfo(font).pixelSize();
+}
+
+// The width a title takes in a row, elided or not, rounded up.
+int titleWidth(const QFontMetricsF& metrics, qreal limit, const QString& title)
+{
+    qreal advance = metrics.horizontalAdvance(title);
+    if (advance > limit)
+        advance = metrics.horizontalAdvance(metrics.elidedText(title, Qt::ElideMiddle, limit));
+    return int(std::ceil(advance));
+}
+
+int rowWidth(int titleWidth, bool showsChevron)
+{
+    const int chevronSpace = showsChevron ? chevronSide + chevronRightMargin + 4 : 0;
+    return std::max(MenuRowView::defaultWidth,
+                    MenuRowView::titleX + titleWidth + titleRightPadding + chevronSpace);
 }
 
 QFont rowFont(const QFont& font, bool italic)
@@ -71,7 +94,7 @@ MenuRowView::MenuRowView(const QString& title, const QIcon& icon, std::optional<
 QString MenuRowView::shownTitle(const QString& title, const QFont& font)
 {
     const QFontMetricsF metrics(font);
-    const qreal limit = maxTitleEms * QFontInfo(font).pixelSize();
+    const qreal limit = titleLimit(font);
     if (metrics.horizontalAdvance(title) <= limit)
         return title;
     return metrics.elidedText(title, Qt::ElideMiddle, limit);
@@ -79,9 +102,32 @@ QString MenuRowView::shownTitle(const QString& title, const QFont& font)
 
 QSize MenuRowView::sizeFor(const QString& title, const QFont& font, bool showsChevron)
 {
-    const int chevronSpace = showsChevron ? chevronSide + chevronRightMargin + 4 : 0;
-    const int titleWidth = int(std::ceil(QFontMetricsF(font).horizontalAdvance(shownTitle(title, font))));
-    return {std::max(defaultWidth, titleX + titleWidth + titleRightPadding + chevronSpace), rowHeight};
+    return {rowWidth(titleWidth(QFontMetricsF(font), titleLimit(font), title), showsChevron), rowHeight};
+}
+
+MenuRowView::Widths::Widths(const QFont& font)
+    : m_metrics(font)
+    , m_limit(titleLimit(font))
+{
+    // Per font; a few thousand titles at most, then started afresh.
+    static QHash<QString, QHash<QString, int>> known;
+    m_known = &known[font.key()];
+    if (m_known->size() > maxKnownTitles)
+        m_known->clear();
+}
+
+int MenuRowView::Widths::of(const QString& title, bool showsChevron) const
+{
+    auto found = m_known->constFind(title);
+    if (found == m_known->cend())
+        found = m_known->insert(title, titleWidth(m_metrics, m_limit, title));
+    return rowWidth(*found, showsChevron);
+}
+
+int MenuRowView::widestWidth(const QFont& font)
+{
+    // A pixel more than the elided title's limit, for its rounding up.
+    return rowWidth(int(std::ceil(titleLimit(font))) + 1, true);
 }
 
 QSize MenuRowView::sizeHint() const

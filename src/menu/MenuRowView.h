@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QColor>
+#include <QFontMetricsF>
+#include <QHash>
 #include <QIcon>
 #include <QString>
 #include <QWidget>
@@ -82,6 +84,23 @@ public:
                           const QFont& font, bool highlighted);
     /// The size of a row of any kind showing `title` in `font`.
     static QSize sizeFor(const QString& title, const QFont& font, bool showsChevron);
+    /// The widths of rows in one font, its metrics taken once: for a column of many rows,
+    /// such as a submenu's worked out before it is filled. The titles' widths are kept
+    /// between menus (main thread only): menus are made anew at every click.
+    class Widths
+    {
+    public:
+        explicit Widths(const QFont& font);
+        /// The width of a row showing `title` (as `sizeFor`).
+        int of(const QString& title, bool showsChevron) const;
+
+    private:
+        QFontMetricsF m_metrics;
+        qreal m_limit;
+        QHash<QString, int>* m_known;
+    };
+    /// The width no row in `font` goes past, whatever its title (titles are elided past 45 ems).
+    static int widestWidth(const QFont& font);
     /// `title` as drawn in `font`: whole up to 45 ems, else elided in the middle to that width.
     static QString shownTitle(const QString& title, const QFont& font);
 

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <utility>
+
 #include <string>
 
 namespace marbletray {
@@ -142,6 +145,51 @@ TEST(MenuPlacementTest, ASubmenuTallerThanTheRoomBelowMovesUp)
     const MenuPlacement::SubmenuPlace place =
         MenuPlacement::submenu(QRect(100, 600, 300, 390), 950, QSize(250, 300), screen, false);
     EXPECT_EQ(place.topLeft, QPoint(400, 700));
+}
+
+// Whether a submenu's width decides its side is told without trying every width: the answer
+// is the one every width in the range gives, or none when they differ.
+TEST(MenuPlacementTest, TheSideForARangeOfWidthsIsTheSideOfEachOfThem)
+{
+    struct Layout
+    {
+        const char* name;
+        QRect parent;
+        bool preferLeft;
+        QList<QRect> ancestors;
+    };
+    const Layout layouts[] = {
+        {"left edge", QRect(0, 30, 220, 300), false, {}},
+        {"right edge", QRect(1380, 30, 220, 300), false, {}},
+        {"middle", QRect(700, 30, 220, 300), false, {}},
+        {"middle, preferring the left", QRect(700, 30, 220, 300), true, {}},
+        {"a second level left of the first", QRect(1000, 100, 250, 300), true, {QRect(1250, 30, 350, 500)}},
+        {"a third level right of the first",
+         QRect(560, 60, 200, 300),
+         false,
+         {QRect(200, 30, 300, 400), QRect(500, 50, 60, 300)}},
+        {"an ancestor far below", QRect(700, 30, 220, 100), true, {QRect(400, 700, 300, 100)}},
+    };
+    for (const Layout& layout : layouts) {
+        SCOPED_TRACE(layout.name);
+        for (const auto& [narrowest, widest] :
+             {std::pair(200, 220), std::pair(200, 640), std::pair(300, 310), std::pair(250, 250)}) {
+            SCOPED_TRACE(narrowest);
+            SCOPED_TRACE(widest);
+            std::optional<bool> each;
+            bool mixed = false;
+            for (int width = narrowest; width <= widest; ++width) {
+                const bool left = MenuPlacement::submenu(layout.parent, 60, QSize(width, 200), screen,
+                                                         layout.preferLeft, layout.ancestors)
+                                      .opensLeft;
+                mixed = mixed || (each && *each != left);
+                each = left;
+            }
+            const std::optional<bool> side = MenuPlacement::submenuSideForWidths(
+                layout.parent, 60, 200, narrowest, widest, screen, layout.preferLeft, layout.ancestors);
+            EXPECT_EQ(side, mixed ? std::nullopt : each);
+        }
+    }
 }
 
 } // namespace
