@@ -17,7 +17,8 @@ namespace marbletray {
 /// `capacity` links at a time; a longer list gets a scroll arrow above and below, scrolls
 /// with the wheel, the arrows (hover) and the keyboard, and swaps items in and out as it
 /// does. Items are made by the factory, once each, and live as long as the menu. Links
-/// come first; items added after them (widget rows) stay in place below.
+/// come first; items added after them (widget rows) stay in place below. Every submenu of
+/// it opens beside it, never over a menu further up, on the side its row's arrow shows.
 class LinkMenu final : public QMenu
 {
     Q_OBJECT
