@@ -51,10 +51,14 @@ bool LaunchAtLoginManager::setEnabled(bool enabled)
 
 bool LaunchAtLoginManager::followInstallation()
 {
-    const QString running = QCoreApplication::applicationFilePath();
+    return followInstallation(QCoreApplication::applicationFilePath());
+}
+
+bool LaunchAtLoginManager::followInstallation(const QString& running)
+{
     if (!m_autostart.isEnabled() || !isInBuildFolder(running))
         return false;
-    const QStringList wanted = command();
+    const QStringList wanted = command(running);
     if (wanted == QStringList{running})
         return false;
     QFile entry(m_autostart.userEntryPath());
@@ -74,7 +78,11 @@ bool LaunchAtLoginManager::followInstallation()
 
 QStringList LaunchAtLoginManager::command()
 {
-    const QString running = QCoreApplication::applicationFilePath();
+    return command(QCoreApplication::applicationFilePath());
+}
+
+QStringList LaunchAtLoginManager::command(const QString& running)
+{
     const bool fromBuild = isInBuildFolder(running);
     return commandFor(qEnvironmentVariable("APPIMAGE"), running, fromBuild,
                       fromBuild ? installedProgram() : QString());

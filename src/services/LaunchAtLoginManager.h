@@ -32,10 +32,14 @@ public:
     /// option on needs no second visit to the switch). Any other entry stays as it is.
     /// Returns whether the entry was written.
     bool followInstallation();
+    /// The same, as if `running` were the running program.
+    bool followInstallation(const QString& running);
 
     /// What the entry runs: the AppImage when running from one; the installed program when
     /// this one runs from a build folder and one is installed; else this binary.
     static QStringList command();
+    /// The same, as if `running` were the running program.
+    static QStringList command(const QString& running);
 
     /// The choice behind `command`, on given facts: `appImage` (empty when none), the
     /// running program, whether it lies in a build folder, and the installed program (empty
