@@ -4,7 +4,6 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 
@@ -56,23 +55,23 @@ bool LaunchAtLoginManager::followInstallation()
 
 bool LaunchAtLoginManager::followInstallation(const QString& running)
 {
-    if (!m_autostart.isEnabled() || !isInBuildFolder(running))
+    if (!m_autostart.isEnabled())
+        return false;
+    const std::optional<QString> named = m_autostart.entryProgram();
+    if (!named || !isInBuildFolder(*named))
         return false;
     const QStringList wanted = command(running);
-    if (wanted == QStringList{running})
+    // Only an installed program is better than a build folder's.
+    if (isInBuildFolder(wanted.constFirst()) || wanted == QStringList{*named})
         return false;
-    QFile entry(m_autostart.userEntryPath());
-    if (!entry.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray ours = "Exec=" + Autostart::execValue({running}).toUtf8();
-    if (!entry.readAll().split('\n').contains(ours))
-        return false;
-    const Autostart::Result result = m_autostart.writeEntry(wanted);
+    const Autostart::Result result = m_autostart.replaceExec(wanted);
     if (!result.ok) {
         launchAtLoginManagerLog.error("Erreur modification lancement au démarrage: %s", result.error);
         return false;
     }
-    launchAtLoginManagerLog.notice("Launch at login now starts the installed program");
+    launchAtLoginManagerLog.notice("Launch at login now starts the installed program %s instead of the build "
+                                   "folder's %s",
+                                   wanted.constFirst(), *named);
     return true;
 }
 

@@ -27,10 +27,11 @@ public:
     /// from disk afterwards, which is what a switch must show.
     bool setEnabled(bool enabled);
 
-    /// An entry that names this very program in a build folder is written again naming the
-    /// installed program, once there is one (at start, so that installing after turning the
-    /// option on needs no second visit to the switch). Any other entry stays as it is.
-    /// Returns whether the entry was written.
+    /// At start: an entry of ours that names a build folder's program (which moves or goes
+    /// with the checkout) is written again naming the installed program, as soon as one
+    /// runs or, from a build folder, is found (`command`): installing after turning the
+    /// option on needs no second visit to the switch. Only the `Exec` line changes; any
+    /// other entry stays as it is. Returns whether the entry was written.
     bool followInstallation();
     /// The same, as if `running` were the running program.
     bool followInstallation(const QString& running);

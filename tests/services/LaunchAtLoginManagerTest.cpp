@@ -14,6 +14,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace marbletray {
@@ -235,6 +236,104 @@ TEST_F(LaunchAtLoginManagerTest, AnEntryWrittenFromTheBuildFolderFollowsTheInsta
     ASSERT_FALSE(manager().setEnabled(false));
     EXPECT_FALSE(manager().followInstallation());
     EXPECT_FALSE(QFileInfo::exists(entryPath()));
+}
+
+// A checkout's build folder under the test's root, with its program; the path has the
+// characters an Exec line must quote.
+QString buildFolderProgram(const QString& root)
+{
+    const QString build = root + QStringLiteral("/src/my \"tray\" $HOME/build");
+    EXPECT_TRUE(QDir().mkpath(build));
+    QFile cache(build + QStringLiteral("/CMakeCache.txt"));
+    EXPECT_TRUE(cache.open(QIODevice::WriteOnly));
+    return build + QStringLiteral("/marbletray");
+}
+
+const QString followedLog = QStringLiteral(
+    "Launch at login now starts the installed program <private> instead of the build folder's <private>");
+
+TEST_F(LaunchAtLoginManagerTest, AnEntryNamingABuildFoldersProgramFollowsTheInstalledProgramThatRuns)
+{
+    const QString build = buildFolderProgram(m_env.root());
+    writeProgram(build);
+    // The entry the build folder's program wrote, and what the desktop or the user added.
+    const QByteArray before = "[Desktop Entry]\nType=Application\nName=marbleTray\nIcon=marbletray\n";
+    const QByteArray after = "X-GNOME-Autostart-Delay=5\n# a note\n[Desktop Action other]\nExec=other\n";
+    writeFile(entryPath(), before + "Exec=" + Autostart::execValue({build}).toUtf8() + "\n" + after);
+    ASSERT_EQ(launchArgv(entryPath()), QStringList{build});
+
+    // `make install` put the program where it lasts, and that one starts.
+    const QString installed = QDir::homePath() + QStringLiteral("/.local/bin/marbletray");
+    writeProgram(installed);
+    test::LogCapture log;
+    EXPECT_TRUE(manager().followInstallation(installed));
+    EXPECT_EQ(launchArgv(entryPath()), QStringList{installed});
+    EXPECT_EQ(readFile(entryPath()),
+              before + "Exec=" + Autostart::execValue({installed}).toUtf8() + "\n" + after);
+    EXPECT_TRUE(manager().isEnabled());
+
+    // Once: the next start finds the entry as it should be.
+    EXPECT_FALSE(manager().followInstallation(installed));
+    EXPECT_EQ(log.count(followedLog), 1);
+}
+
+TEST_F(LaunchAtLoginManagerTest, AnInstalledProgramLeavesEveryOtherEntryAlone)
+{
+    const QString build = buildFolderProgram(m_env.root());
+    const QString installed = QDir::homePath() + QStringLiteral("/.local/bin/marbletray");
+    writeProgram(installed);
+    const QByteArray head = "[Desktop Entry]\nType=Application\nName=marbleTray\n";
+    const auto exec = [](const QStringList& command) {
+        return "Exec=" + Autostart::execValue(command).toUtf8() + '\n';
+    };
+    struct Case
+    {
+        const char* name;
+        QByteArray contents;
+    };
+    const std::vector<Case> cases{
+        {"an installed program", head + exec({QStringLiteral("/usr/bin/marbletray")})},
+        {"a program from elsewhere", head + exec({m_env.root() + QStringLiteral("/opt/marbletray")})},
+        {"the build folder's program with an argument", head + exec({build, QStringLiteral("--popup")})},
+        {"the build folder's program through another program", head + "Exec=env " + exec({build}).mid(5)},
+        {"the build folder's program quoted otherwise", head + "Exec='" + build.toUtf8() + "'\n"},
+        {"two Exec lines", head + exec({build}) + exec({build})},
+        {"switched off", head + exec({build}) + "Hidden=true\n"},
+        {"no Exec line", head},
+        {"the Exec line of another group", head + "[Desktop Action x]\n" + exec({build})},
+    };
+    test::LogCapture log;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile(entryPath(), c.contents);
+        EXPECT_FALSE(manager().followInstallation(installed));
+        EXPECT_EQ(readFile(entryPath()), c.contents);
+    }
+    EXPECT_EQ(log.count(QStringLiteral("Launch at login now starts")), 0);
+    EXPECT_EQ(log.count(QStringLiteral("Erreur")), 0);
+}
+
+TEST(AutostartExecTest, TheProgramOfAnEntryIsReadBackAsWrittenAndReplacedAlone)
+{
+    const QStringList programs{
+        QStringLiteral("/usr/bin/marbletray"),
+        QStringLiteral("/opt/My Apps/marble tray"),
+        QStringLiteral("/opt/it's \"quoted\"/100% $HOME `id` \\back/marbletray"),
+        QStringLiteral("/opt/tab\there/new\nline/marbletray"),
+        QStringLiteral(" /leading space/é ü/marbletray"),
+    };
+    for (const QString& program : programs) {
+        SCOPED_TRACE(program.toStdString());
+        const QByteArray entry =
+            "[Desktop Entry]\nName=x\nExec=" + Autostart::execValue({program}).toUtf8() + "\nTerminal=false";
+        EXPECT_EQ(Autostart::programOf(entry), program);
+        const std::optional<QByteArray> replaced =
+            Autostart::withExec(entry, {QStringLiteral("/new/marbletray")});
+        ASSERT_TRUE(replaced.has_value());
+        EXPECT_EQ(*replaced, QByteArray("[Desktop Entry]\nName=x\nExec=/new/marbletray\nTerminal=false"));
+    }
+    EXPECT_EQ(Autostart::programOf("[Desktop Entry]\nExec=\n"), std::nullopt);
+    EXPECT_EQ(Autostart::withExec("[Desktop Entry]\nName=x\n", {QStringLiteral("/a")}), std::nullopt);
 }
 
 TEST_F(LaunchAtLoginManagerTest, EnablingTwiceWritesOnce)

@@ -117,6 +117,70 @@ QString keyFileEscaped(const QString& value)
     return result;
 }
 
+// The index of the one `Exec` line of the "Desktop Entry" group; none when there is none
+// or more than one.
+std::optional<qsizetype> execLine(const QList<QByteArray>& lines)
+{
+    std::optional<qsizetype> found;
+    bool inEntry = false;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QByteArray line = lines.at(i).trimmed();
+        if (line.startsWith('[')) {
+            inEntry = line == "[Desktop Entry]";
+            continue;
+        }
+        const qsizetype equals = line.indexOf('=');
+        if (!inEntry || line.startsWith('#') || equals < 0 || line.left(equals).trimmed() != "Exec")
+            continue;
+        if (found)
+            return std::nullopt;
+        found = i;
+    }
+    return found;
+}
+
+// Undoes `keyFileEscaped`.
+QString keyFileUnescaped(const QString& value)
+{
+    QString result;
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        const QChar c = value.at(i);
+        if (c != QLatin1Char('\\') || i + 1 == value.size()) {
+            result += c;
+            continue;
+        }
+        const QChar next = value.at(++i);
+        if (next == QLatin1Char('s'))
+            result += QLatin1Char(' ');
+        else if (next == QLatin1Char('n'))
+            result += QLatin1Char('\n');
+        else if (next == QLatin1Char('t'))
+            result += QLatin1Char('\t');
+        else if (next == QLatin1Char('r'))
+            result += QLatin1Char('\r');
+        else
+            result += next;
+    }
+    return result;
+}
+
+// Undoes `quoted` for one argument; what it makes of any other text is checked by quoting
+// it again.
+QString unquoted(const QString& value)
+{
+    QString text = value;
+    text.replace(QStringLiteral("%%"), QStringLiteral("%"));
+    if (text.size() < 2 || !text.startsWith(QLatin1Char('"')) || !text.endsWith(QLatin1Char('"')))
+        return text;
+    QString result;
+    for (qsizetype i = 1; i < text.size() - 1; ++i) {
+        if (text.at(i) == QLatin1Char('\\') && i + 1 < text.size() - 1)
+            ++i;
+        result += text.at(i);
+    }
+    return result;
+}
+
 QByteArray entryHeader(const QString& name, const QString& icon)
 {
     return "[Desktop Entry]\nType=Application\nName=" + keyFileEscaped(name).toUtf8() +
@@ -146,15 +210,23 @@ bool Autostart::hasSystemEntry() const
     return false;
 }
 
-bool Autostart::isEnabled() const
+std::optional<QByteArray> Autostart::readEntry() const
 {
     QFile file(userEntryPath());
     if (!QFileInfo(file).isFile() || !file.open(QIODevice::ReadOnly))
-        return false;
+        return std::nullopt;
     const QByteArray contents = file.read(maxEntrySize + 1);
     if (contents.size() > maxEntrySize)
+        return std::nullopt;
+    return contents;
+}
+
+bool Autostart::isEnabled() const
+{
+    const std::optional<QByteArray> contents = readEntry();
+    if (!contents)
         return false;
-    const QList<QByteArray> lines = contents.split('\n');
+    const QList<QByteArray> lines = contents->split('\n');
     return booleanValue(lines, "Hidden") != std::optional<bool>(true) &&
            booleanValue(lines, "X-GNOME-Autostart-enabled") != std::optional<bool>(false);
 }
@@ -179,6 +251,45 @@ Autostart::Result Autostart::removeEntry() const
     if (!file.remove())
         return {false, QStringLiteral("Could not remove %1: %2").arg(path, file.errorString())};
     return {};
+}
+
+std::optional<QString> Autostart::entryProgram() const
+{
+    const std::optional<QByteArray> contents = readEntry();
+    return contents ? programOf(*contents) : std::nullopt;
+}
+
+Autostart::Result Autostart::replaceExec(const QStringList& command) const
+{
+    const std::optional<QByteArray> contents = readEntry();
+    const std::optional<QByteArray> replaced = contents ? withExec(*contents, command) : std::nullopt;
+    if (!replaced)
+        return {false, QStringLiteral("%1 has no Exec line of ours to replace").arg(userEntryPath())};
+    return write(*replaced);
+}
+
+std::optional<QString> Autostart::programOf(const QByteArray& entry)
+{
+    const QList<QByteArray> lines = entry.split('\n');
+    const std::optional<qsizetype> index = execLine(lines);
+    if (!index)
+        return std::nullopt;
+    const QByteArray line = lines.at(*index).trimmed();
+    const QString value = QString::fromUtf8(line.mid(line.indexOf('=') + 1).trimmed());
+    const QString program = unquoted(keyFileUnescaped(value));
+    // Only what `writeEntry` would write: anything else is the user's.
+    if (program.isEmpty() || execValue({program}) != value)
+        return std::nullopt;
+    return program;
+}
+
+std::optional<QByteArray> Autostart::withExec(const QByteArray& entry, const QStringList& command)
+{
+    if (!programOf(entry))
+        return std::nullopt;
+    QList<QByteArray> lines = entry.split('\n');
+    lines[*execLine(lines)] = "Exec=" + execValue(command).toUtf8();
+    return lines.join('\n');
 }
 
 QString Autostart::execValue(const QStringList& command)

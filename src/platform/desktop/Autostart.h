@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 namespace marbletray {
 
 /// The XDG autostart entry that has the session start a program at login: a desktop entry
@@ -38,6 +40,20 @@ public:
     /// Removes the user's entry; an entry already missing is a success.
     Result removeEntry() const;
 
+    /// The one program the user's entry runs, when its `Exec` line is as `writeEntry`
+    /// writes it (one argument, quoted this class's way); none otherwise, and none for an
+    /// entry that is missing or unreadable.
+    std::optional<QString> entryProgram() const;
+    /// Writes the user's entry again with its `Exec` line running `command`, every other
+    /// line as it was. Fails when the entry has no single `Exec` line of our form.
+    Result replaceExec(const QStringList& command) const;
+
+    /// `entryProgram` of an entry's contents.
+    static std::optional<QString> programOf(const QByteArray& entry);
+    /// An entry's contents with its `Exec` line of our form running `command`; none when
+    /// it has no such line.
+    static std::optional<QByteArray> withExec(const QByteArray& entry, const QStringList& command);
+
     /// The `Exec=` value that runs `command`: each argument quoted as the Desktop Entry
     /// rules ask (reserved characters in double quotes, `"` `` ` `` `$` `\` escaped), `%`
     /// written `%%`, then escaped as a key-file string.
@@ -45,6 +61,8 @@ public:
 
 private:
     Result write(const QByteArray& contents) const;
+    /// The user's entry as it is on disk; none when missing, unreadable or too large.
+    std::optional<QByteArray> readEntry() const;
 
     QString m_fileName;
     QString m_name;
