@@ -11,7 +11,6 @@
 #include "sync/PreparedImport.h"
 #include "sync/SyncChanges.h"
 
-#include <QDir>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -27,23 +26,6 @@ ExportFileOpener::ExportFileOpener(std::unique_ptr<ImportAlertPresenter> present
 {}
 
 ExportFileOpener::~ExportFileOpener() = default;
-
-QStringList ExportFileOpener::absoluteArguments(const QStringList& arguments, const QString& workingDirectory)
-{
-    QStringList out;
-    out.reserve(arguments.size());
-    const QDir base(workingDirectory);
-    for (const QString& argument : arguments) {
-        if (argument.startsWith(QLatin1String("--")) || argument.isEmpty()) {
-            out.append(argument);
-        } else if (argument.startsWith(QLatin1String("file:"))) {
-            out.append(QUrl(argument).toLocalFile());
-        } else {
-            out.append(QDir::cleanPath(base.absoluteFilePath(argument)));
-        }
-    }
-    return out;
-}
 
 void ExportFileOpener::open(const QList<QUrl>& urls, LinkStore* store)
 {

@@ -56,9 +56,6 @@ public:
     /// "\n" but the duplicates line; "sync.result.noChanges" when all are 0.
     static QString syncResultText(const SyncResult& result);
 
-    /// Command-line paths made absolute against `workingDirectory` (options stay as they
-    /// are), so that a running instance opens the file the user named.
-    static QStringList absoluteArguments(const QStringList& arguments, const QString& workingDirectory);
 
 Q_SIGNALS:
     /// A run ended (after its last alert), for tests.

@@ -1,5 +1,5 @@
 #include "app/AppDelegate.h"
-#include "app/ExportFileOpener.h"
+#include "app/CommandLine.h"
 #include "app/StartFailureAlert.h"
 #include "platform/Dispatch.h"
 #include "platform/Strings.h"
@@ -31,10 +31,13 @@ void selectPlatform()
 }
 
 // Without a display Qt aborts with advice about reinstalling; say plainly what is missing.
-// Platforms that need no display (offscreen, minimal…) are the user's explicit choice.
-bool hasGraphicalSession()
+// Platforms that need no display (offscreen, minimal…) are the user's explicit choice, by
+// `-platform` or by QT_QPA_PLATFORM (the option wins, as in Qt).
+bool hasGraphicalSession(const QString& platformOption)
 {
-    const QByteArray platform = qgetenv("QT_QPA_PLATFORM").split(';').constFirst().split(':').constFirst();
+    const QByteArray chosen =
+        platformOption.isEmpty() ? qgetenv("QT_QPA_PLATFORM") : platformOption.toLocal8Bit();
+    const QByteArray platform = chosen.split(';').constFirst().split(':').constFirst();
     const bool hasX11 = !qEnvironmentVariableIsEmpty("DISPLAY");
     const bool hasWayland = !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
     if (platform.isEmpty()) {
@@ -52,7 +55,29 @@ bool hasGraphicalSession()
 
 int run(int argc, char** argv)
 {
-    if (!hasGraphicalSession()) {
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i) {
+        arguments << QString::fromLocal8Bit(argv[i]);
+    }
+    // Before a display or the running instance is needed: `--help` works anywhere and
+    // starts nothing. File names travel absolute: the running instance has another working
+    // folder.
+    const CommandLine::Parsed command = CommandLine::parse(arguments, QDir::currentPath());
+    switch (command.action) {
+    case CommandLine::Action::Help:
+        std::fputs(qUtf8Printable(CommandLine::usage()), stdout);
+        return EXIT_SUCCESS;
+    case CommandLine::Action::Version:
+        std::fputs(qUtf8Printable(CommandLine::version()), stdout);
+        return EXIT_SUCCESS;
+    case CommandLine::Action::Error:
+        std::fprintf(stderr, "marbletray: %s\n%s", qUtf8Printable(command.error),
+                     qUtf8Printable(CommandLine::tryHelp()));
+        return CommandLine::usageError;
+    case CommandLine::Action::Run:
+        break;
+    }
+    if (!hasGraphicalSession(command.platform)) {
         std::fputs("marbleTray needs a graphical session: a display (DISPLAY or WAYLAND_DISPLAY), and a "
                    "system tray or `marbletray --popup` bound to a key.\n",
                    stderr);
@@ -66,11 +91,12 @@ int run(int argc, char** argv)
     QApplication::setDesktopFileName(QStringLiteral("marbletray"));
     QApplication::setQuitOnLastWindowClosed(false);
 
-    // The running instance has another working folder: file names travel absolute.
-    const QStringList arguments =
-        ExportFileOpener::absoluteArguments(QApplication::arguments().mid(1), QDir::currentPath());
+    QStringList forwarded = command.files;
+    if (command.popup) {
+        forwarded.prepend(QStringLiteral("--popup"));
+    }
     SingleInstance instance;
-    switch (instance.start(arguments)) {
+    switch (instance.start(forwarded)) {
     case SingleInstance::Role::Forwarded:
         return 0;
     case SingleInstance::Role::Failed:
@@ -103,7 +129,7 @@ int run(int argc, char** argv)
     QObject::connect(&instance, &SingleInstance::argumentsReceived, &delegate, &AppDelegate::handleArguments);
 
     delegate.applicationDidFinishLaunching();
-    delegate.handleArguments(arguments);
+    delegate.handleArguments(forwarded);
     const int status = QApplication::exec();
     // Background work must not outlive the application object it reports to; a file check
     // stuck on a dead network share is not waited for long.

@@ -1,6 +1,7 @@
 // The application binary as a user starts and ends it: where there is no graphical session,
-// one clear line and a failure status before Qt tries to reach a display; a SIGTERM ends it
-// as a termination.
+// one clear line and a failure status before Qt tries to reach a display; `--help`,
+// `--version` and unknown options answered before anything starts; a SIGTERM ends it as a
+// termination.
 
 #include <QDir>
 #include <QFile>
@@ -9,6 +10,8 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <tuple>
 
 namespace marbletray {
 namespace {
@@ -56,10 +59,9 @@ INSTANTIATE_TEST_SUITE_P(
                       NoDisplayCase{"EmptyDisplays", {home, {"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}}}),
     [](const ::testing::TestParamInfo<NoDisplayCase>& info) { return std::string(info.param.name); });
 
-TEST(ApplicationEndTest, ASigtermIsLoggedAsATermination)
+/// The folders of a session in `dir` and the log on standard error; no platform, no display.
+QProcessEnvironment sessionEnvironment(const QTemporaryDir& dir)
 {
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
     QProcessEnvironment environment;
     for (const char* name : {"home", "config", "data", "cache", "runtime"}) {
         QDir(dir.path()).mkpath(QString::fromLatin1(name));
@@ -71,8 +73,116 @@ TEST(ApplicationEndTest, ASigtermIsLoggedAsATermination)
     environment.insert(QStringLiteral("XDG_DATA_HOME"), dir.filePath(QStringLiteral("data")));
     environment.insert(QStringLiteral("XDG_CACHE_HOME"), dir.filePath(QStringLiteral("cache")));
     environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir.filePath(QStringLiteral("runtime")));
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     environment.insert(QStringLiteral("MARBLETRAY_LOG_STDERR"), QStringLiteral("1"));
+    return environment;
+}
+
+struct ProgramAnswerCase
+{
+    const char* name;
+    QStringList arguments;
+    int exitCode;
+    // What the program prints; `-` for anything that starts with the rest.
+    QByteArray out;
+    QByteArray error;
+};
+
+// `--help`, `--version` and a command line that is not understood, where nothing could run
+// (no display at all) and where the program would start (a session on the offscreen
+// platform): each answers at once and ends.
+class ApplicationCommandLineTest : public ::testing::TestWithParam<std::tuple<ProgramAnswerCase, bool>>
+{};
+
+bool printed(const QByteArray& actual, const QByteArray& expected)
+{
+    return expected.startsWith('-') ? actual.startsWith(expected.mid(1)) : actual == expected;
+}
+
+TEST_P(ApplicationCommandLineTest, AnswersAndEnds)
+{
+    const auto& [c, inSession] = GetParam();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QProcessEnvironment environment;
+    if (inSession) {
+        environment = sessionEnvironment(dir);
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    }
+    QProcess app;
+    app.setProcessEnvironment(environment);
+    app.setProcessChannelMode(QProcess::SeparateChannels);
+    app.start(QStringLiteral(MARBLETRAY_BINARY), c.arguments);
+    const bool ended = app.waitForFinished(30000);
+    if (!ended) {
+        app.kill();
+        app.waitForFinished();
+    }
+    ASSERT_TRUE(ended) << "the program kept running";
+    EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(app.exitCode(), c.exitCode);
+    const QByteArray out = app.readAllStandardOutput();
+    const QByteArray error = app.readAllStandardError();
+    EXPECT_TRUE(printed(out, c.out)) << out.toStdString();
+    EXPECT_TRUE(printed(error, c.error)) << error.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Options, ApplicationCommandLineTest,
+    ::testing::Combine(
+        ::testing::Values(
+            ProgramAnswerCase{"Help", {"--help"}, 0, "-Usage: marbletray [--popup] [FILE.mtexport]\n", ""},
+            ProgramAnswerCase{"ShortHelp", {"-h"}, 0, "-Usage: marbletray ", ""},
+            ProgramAnswerCase{"Version", {"--version"}, 0, "marbletray " MARBLETRAY_VERSION "\n", ""},
+            ProgramAnswerCase{"ShortVersion", {"-v"}, 0, "marbletray " MARBLETRAY_VERSION "\n", ""},
+            ProgramAnswerCase{"Unknown",
+                              {"--bogus"},
+                              2,
+                              "",
+                              "marbletray: unknown option '--bogus'\n"
+                              "Try 'marbletray --help' for more information.\n"},
+            ProgramAnswerCase{"QtOptionWithoutValue",
+                              {"--popup", "-style"},
+                              2,
+                              "",
+                              "marbletray: option '-style' needs a value\n"
+                              "Try 'marbletray --help' for more information.\n"}),
+        ::testing::Bool()),
+    [](const ::testing::TestParamInfo<std::tuple<ProgramAnswerCase, bool>>& info) {
+        return std::string(std::get<0>(info.param).name) +
+               (std::get<1>(info.param) ? "InASession" : "NoDisplay");
+    });
+
+// Qt's own options reach the application object: `-platform offscreen` is a display of the
+// user's choosing, with neither QT_QPA_PLATFORM nor DISPLAY set.
+TEST(ApplicationStartOptionsTest, QtsPlatformOptionStartsTheProgram)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QProcess app;
+    app.setProcessEnvironment(sessionEnvironment(dir));
+    app.setProcessChannelMode(QProcess::SeparateChannels);
+    app.start(QStringLiteral(MARBLETRAY_BINARY), {QStringLiteral("-platform"), QStringLiteral("offscreen")});
+    ASSERT_TRUE(app.waitForStarted(10000));
+    QByteArray log;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            log += app.readAllStandardError();
+            return log.contains("Démarrage de l'app") || app.state() == QProcess::NotRunning;
+        },
+        30000))
+        << log.toStdString();
+    ASSERT_EQ(app.state(), QProcess::Running) << log.toStdString();
+    app.terminate();
+    ASSERT_TRUE(app.waitForFinished(10000));
+    EXPECT_EQ(app.exitCode(), 0);
+}
+
+TEST(ApplicationEndTest, ASigtermIsLoggedAsATermination)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QProcessEnvironment environment = sessionEnvironment(dir);
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     QProcess app;
     app.setProcessEnvironment(environment);
     app.setProcessChannelMode(QProcess::SeparateChannels);

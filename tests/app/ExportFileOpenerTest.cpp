@@ -609,16 +609,6 @@ TEST_F(ExportFileOpenerTest, ANameHoldingANulIsRefusedAndSaidNotCutShort)
     EXPECT_EQ(logs.count(QStringLiteral("its name holds a NUL character")), 2);
 }
 
-TEST(ExportFileOpenerArgumentsTest, PathsBecomeAbsoluteOptionsStay)
-{
-    EXPECT_EQ(
-        ExportFileOpener::absoluteArguments(
-            {QStringLiteral("--popup"), QStringLiteral("a/../b.mtexport"), QStringLiteral("/abs/c.mtexport")},
-            QStringLiteral("/work/dir")),
-        (QStringList{QStringLiteral("--popup"), QStringLiteral("/work/dir/b.mtexport"),
-                     QStringLiteral("/abs/c.mtexport")}));
-}
-
 TEST(ExportFileTypeTest, TheMimeTypeMatchesExactlyTheExtension)
 {
     const QString updater = QStandardPaths::findExecutable(QStringLiteral("update-mime-database"));

@@ -1,0 +1,108 @@
+#include "app/CommandLine.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace marbletray {
+namespace {
+
+struct CommandLineCase
+{
+    const char* name;
+    QStringList arguments;
+    CommandLine::Action action;
+    bool popup = false;
+    QStringList files = {};
+    QString platform = {};
+    QString error = {};
+};
+
+class CommandLineTest : public ::testing::TestWithParam<CommandLineCase>
+{};
+
+TEST_P(CommandLineTest, ReadsTheCommandLine)
+{
+    const CommandLineCase& c = GetParam();
+    const CommandLine::Parsed parsed = CommandLine::parse(c.arguments, QStringLiteral("/work/dir"));
+    EXPECT_EQ(parsed.action, c.action);
+    EXPECT_EQ(parsed.popup, c.popup);
+    EXPECT_EQ(parsed.files, c.files);
+    EXPECT_EQ(parsed.platform, c.platform);
+    EXPECT_EQ(parsed.error, c.error);
+}
+
+using Action = CommandLine::Action;
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CommandLineTest,
+    ::testing::Values(
+        CommandLineCase{"Nothing", {}, Action::Run}, CommandLineCase{"Help", {"--help"}, Action::Help},
+        CommandLineCase{"ShortHelp", {"-h"}, Action::Help},
+        CommandLineCase{"Version", {"--version"}, Action::Version},
+        CommandLineCase{"ShortVersion", {"-v"}, Action::Version},
+        // Whatever comes with them, they answer and start nothing.
+        CommandLineCase{"HelpAfterOtherArguments", {"--popup", "a.mtexport", "--help"}, Action::Help},
+        CommandLineCase{"HelpBeforeAnUnknownOption", {"--help", "--bogus"}, Action::Help},
+        CommandLineCase{
+            "UnknownLongOption", {"--bogus"}, Action::Error, false, {}, {}, "unknown option '--bogus'"},
+        CommandLineCase{"UnknownShortOption", {"-x"}, Action::Error, false, {}, {}, "unknown option '-x'"},
+        CommandLineCase{
+            "PopupWithAValue", {"--popup=yes"}, Action::Error, false, {}, {}, "unknown option '--popup=yes'"},
+        // Internal modes are no options of the user's.
+        CommandLineCase{"CalendarChildOutsideItsParent",
+                        {"--calendar-reader-child"},
+                        Action::Error,
+                        false,
+                        {},
+                        {},
+                        "unknown option '--calendar-reader-child'"},
+        CommandLineCase{"Popup", {"--popup"}, Action::Run, true},
+        CommandLineCase{"FilesBecomeAbsolute",
+                        {"a/../b.mtexport", "/abs/c.mtexport", "file:///abs/d%20e.mtexport"},
+                        Action::Run,
+                        false,
+                        {"/work/dir/b.mtexport", "/abs/c.mtexport", "/abs/d e.mtexport"}},
+        CommandLineCase{
+            "PopupAndAFile", {"x.mtexport", "--popup"}, Action::Run, true, {"/work/dir/x.mtexport"}},
+        CommandLineCase{"AfterTheEndOfOptionsAllAreFiles",
+                        {"--", "--help", "-platform"},
+                        Action::Run,
+                        false,
+                        {"/work/dir/--help", "/work/dir/-platform"}},
+        // Qt's own options are left to the application object, with their values.
+        CommandLineCase{"QtPlatform", {"-platform", "offscreen"}, Action::Run, false, {}, "offscreen"},
+        CommandLineCase{"QtPlatformWithTwoDashes", {"--platform", "xcb"}, Action::Run, false, {}, "xcb"},
+        CommandLineCase{
+            "QtOptionsAroundOurs",
+            {"-display", ":1", "--popup", "-reverse", "-style=fusion", "-name", "x.mtexport", "y.mtexport"},
+            Action::Run,
+            true,
+            {"/work/dir/y.mtexport"}},
+        CommandLineCase{"QtOptionWithoutItsValue",
+                        {"-platform"},
+                        Action::Error,
+                        false,
+                        {},
+                        {},
+                        "option '-platform' needs a value"},
+        CommandLineCase{"QtOptionWithAnEqualsItDoesNotTake",
+                        {"-platform=xcb"},
+                        Action::Error,
+                        false,
+                        {},
+                        {},
+                        "unknown option '-platform=xcb'"}),
+    [](const ::testing::TestParamInfo<CommandLineCase>& info) { return std::string(info.param.name); });
+
+TEST(CommandLineTextTest, UsageNamesEveryOptionAndVersionIsOneLine)
+{
+    const QString usage = CommandLine::usage();
+    for (const char* option : {"--popup", "--help", "-h", "--version", "-v", "FILE.mtexport"})
+        EXPECT_TRUE(usage.contains(QLatin1String(option))) << option;
+    EXPECT_TRUE(usage.startsWith(QLatin1String("Usage: marbletray ")));
+    EXPECT_EQ(CommandLine::version(), QStringLiteral("marbletray " MARBLETRAY_VERSION "\n"));
+}
+
+} // namespace
+} // namespace marbletray
