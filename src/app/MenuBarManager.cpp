@@ -279,14 +279,26 @@ void MenuBarManager::showRightClickMenu()
 {
     auto* menu = new QMenu;
     menu->setObjectName(QStringLiteral("rightClickMenu"));
+    addSettingsAndQuit(menu);
+    menu->setAttribute(Qt::WA_NoMouseReplay);
+    popUp(menu, trayMenuPosition(*menu));
+}
+
+void MenuBarManager::addSettingsAndQuit(QMenu* menu)
+{
     QAction* settings = menu->addAction(Strings::text(QStringLiteral("menu.settings")));
+    settings->setObjectName(QStringLiteral("settingsAction"));
     connect(settings, &QAction::triggered, this, &MenuBarManager::openSettings);
     QAction* quit = menu->addAction(Strings::text(QStringLiteral("menu.quit")));
+    quit->setObjectName(QStringLiteral("quitAction"));
     setMenuImage(
         quit, SymbolIconCache::icon(QStringLiteral("power"), 32, menu->palette().color(QPalette::Text), 1.0));
     connect(quit, &QAction::triggered, this, &MenuBarManager::quitApp);
-    menu->setAttribute(Qt::WA_NoMouseReplay);
-    popUp(menu, trayMenuPosition(*menu));
+}
+
+bool MenuBarManager::hasTrayIcon() const
+{
+    return m_tray && m_tray->isVisible();
 }
 
 void MenuBarManager::popUp(QMenu* menu, const QPoint& at)

@@ -62,8 +62,11 @@ public:
 
     /// The menu of a left click: links, widgets, bottom row. The caller owns it.
     QMenu* buildMainMenu();
-    /// The hot-key menu: links and the widgets allowed outside the tray menu.
+    /// The hot-key menu: links and the widgets allowed outside the tray menu; while no tray
+    /// icon is shown, also Settings… and Quit, which are then nowhere else.
     QMenu* buildLinksOnlyMenu();
+    /// Whether the tray icon is shown on a tray host.
+    bool hasTrayIcon() const;
     /// Appends the item of `link` (a submenu for a group) to `menu`.
     void addMenuItems(const LinkItem& link, QMenu* menu);
     /// The images of link rows, kept between menus.
@@ -227,6 +230,8 @@ Q_SIGNALS:
 private:
     void statusItemClicked(bool rightClick);
     void showRightClickMenu();
+    /// Appends Settings… and Quit to `menu`.
+    void addSettingsAndQuit(QMenu* menu);
     void handleHotKeyFired();
     void handleOpenNoteEditor(const QUuid& noteId);
     /// Closes an open menu of ours at once (a window is about to open from it).

@@ -95,11 +95,18 @@ QMenu* MenuBarManager::buildLinksOnlyMenu()
 {
     if (m_linkStore == nullptr)
         return new QMenu;
-    int reserved = 0;
+    // Without a tray icon this menu is the only one: the settings window and Quit must be
+    // reachable from it. With one, its right click offers them, and this menu keeps to links.
+    const bool withSettingsAndQuit = !hasTrayIcon();
+    int reserved = withSettingsAndQuit ? 3 * MenuRowView::rowHeight : 0;
     for (const PlannedWidget& widget : plannedWidgets(true))
         reserved += widget.height;
     QMenu* menu = buildLinksSection(reserved);
     addWidgets(menu, true);
+    if (withSettingsAndQuit) {
+        menu->addSeparator();
+        addSettingsAndQuit(menu);
+    }
     return menu;
 }
 

@@ -1,9 +1,9 @@
 // A new user's first day, end to end: the real program on a private X server of 1600 × 1000
 // with a window manager (openbox), a private session bus and temporary HOME and XDG folders.
 // What is typed right after a window opens must arrive; the settings window must fit the
-// screen at scale 2; a desktop without a tray host must say so; a hot key another program
-// held must work once that program lets go. xdotool types as a user would; what counts is
-// what the program saves and shows.
+// screen at scale 2; a desktop without a tray host must say so, and Quit must stay within
+// reach (the hot-key menu); a hot key another program held must work once that program lets
+// go. xdotool types as a user would; what counts is what the program saves and shows.
 
 #include "model/LinkCoding.h"
 #include "model/LinkItem.h"
@@ -346,6 +346,22 @@ TEST_F(FirstDayX11EndToEndTest, WithoutATrayHostTheUserIsToldOnceAndTheEditorOpe
     ASSERT_TRUE(QTest::qWaitFor([&] { return !ourWindows().contains(notice); }, 10000)) << log();
     QTest::qWait(1000);
     EXPECT_TRUE(waitForWindowNamed(QStringLiteral("No tray found"), 100).isEmpty());
+}
+
+// Without a tray icon the menu of the hot key is the only menu: Quit is reached from it.
+TEST_F(FirstDayX11EndToEndTest, WithoutATrayTheHotKeyMenuQuits)
+{
+    start({test::webLink(QStringLiteral("Example"))});
+    ASSERT_TRUE(waitForLog("Hot key Ctrl+Alt+X registered")) << log();
+    xdotool({QStringLiteral("mousemove"), QStringLiteral("400"), QStringLiteral("300")});
+    keys({QStringLiteral("ctrl+alt+x")});
+    ASSERT_TRUE(QTest::qWaitFor([] { return !test::mappedTopLevelWindows(true, 20).empty(); }, 10000))
+        << log();
+    // Up from the top of a menu is its last item.
+    keys({QStringLiteral("Up"), QStringLiteral("Return")});
+    ASSERT_TRUE(m_app.waitForFinished(15000)) << log();
+    EXPECT_EQ(m_app.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(m_app.exitCode(), 0);
 }
 
 TEST_F(FirstDayX11EndToEndTest, AHotKeyAnotherProgramHeldWorksOnceItIsLetGo)

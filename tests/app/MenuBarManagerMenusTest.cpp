@@ -68,12 +68,15 @@ QMenu* expanded(QMenu* submenu)
     return submenu;
 }
 
-// The items of links (or "menu.noLinks"): everything but the untitled widget rows.
+// The items of links (or "menu.noLinks"): everything but the untitled widget rows, and
+// the Settings… and Quit that follow them where no tray icon offers those.
 QList<QAction*> linkItems(const QMenu* menu)
 {
     QList<QAction*> items = menu->actions();
     items.removeIf([](const QAction* action) {
-        return qobject_cast<const QWidgetAction*>(action) != nullptr && action->text().isEmpty();
+        return (qobject_cast<const QWidgetAction*>(action) != nullptr && action->text().isEmpty()) ||
+               action->isSeparator() || action->objectName() == QLatin1String("settingsAction") ||
+               action->objectName() == QLatin1String("quitAction");
     });
     return items;
 }
@@ -402,7 +405,10 @@ TEST_F(MenuBarManagerMenusTest, LinksOnlyMenuHoldsTheSameLinkItems)
     store->setLinks(fixtureTree());
     const std::unique_ptr<QMenu> main(manager.buildMainMenu());
     const std::unique_ptr<QMenu> linksOnly(manager.buildLinksOnlyMenu());
-    EXPECT_EQ(titles(linksOnly.get()), titles(main.get()));
+    // No tray icon here: the settings and Quit follow the links.
+    const QStringList expected =
+        titles(main.get()) + QStringList{QString(), qtTrId("menu.settings"), qtTrId("menu.quit")};
+    EXPECT_EQ(titles(linksOnly.get()), expected);
 }
 
 TEST_F(MenuBarManagerMenusTest, EveryBuildIsANewMenuFromTheCurrentTree)

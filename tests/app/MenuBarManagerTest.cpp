@@ -539,6 +539,47 @@ TEST_F(MenuBarManagerTest, TheRightClickMenuHoldsSettingsAndQuit)
     EXPECT_EQ(Defaults::instance().boolValue(QStringLiteral("SkipQuitConfirmation")), true);
 }
 
+// Without a tray icon nothing else offers them: the menu the hot key (or `--popup`) opens
+// ends with Settings… and Quit, below the links.
+TEST_F(MenuBarManagerTest, WithoutATrayIconTheHotKeyMenuOffersSettingsAndQuit)
+{
+    store->addLink(webLink(QStringLiteral("Site")));
+    controller->setupMenuBar();
+    Tray* tray = controller->findChild<Tray*>();
+    ASSERT_TRUE(tray);
+    if (tray->isVisible()) {
+        GTEST_SKIP() << "a tray host runs on this session bus";
+    }
+    QList<QPointer<QMenu>> shown;
+    controller->menuShownHookForTesting = [&](QMenu* menu) { shown << menu; };
+    controller->showMenuAtMouseLocation();
+    ASSERT_EQ(shown.size(), 1);
+    QMenu* menu = shown[0];
+    const QList<QAction*> actions = menu->actions();
+    ASSERT_GE(actions.size(), 4);
+    EXPECT_EQ(actions[0]->text(), QStringLiteral("Site"));
+    const qsizetype last = actions.size() - 1;
+    EXPECT_TRUE(actions[last - 2]->isSeparator());
+    EXPECT_EQ(actions[last - 1]->text(), Strings::text(QStringLiteral("menu.settings")));
+    EXPECT_EQ(actions[last]->text(), Strings::text(QStringLiteral("menu.quit")));
+
+    actions[last - 1]->trigger();
+    ASSERT_TRUE(controller->settingsWindow());
+    EXPECT_TRUE(controller->settingsWindow()->isVisible());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !controller->isShowingPopupMenu(); }, test::waitMs));
+
+    controller->showMenuAtMouseLocation();
+    ASSERT_EQ(shown.size(), 2);
+    QSignalSpy quit(controller.get(), &MenuBarManager::quitRequested);
+    shown[1]->actions().last()->trigger();
+    EXPECT_EQ(quit.count(), 1);
+    EXPECT_EQ(Defaults::instance().boolValue(QStringLiteral("SkipQuitConfirmation")), true);
+    if (shown[1]) {
+        shown[1]->close();
+    }
+    controller->settingsWindow()->close();
+}
+
 TEST_F(MenuBarManagerTest, AKeyAnotherProgramHeldIsTakenWhenAMenuOrASettingsWindowOpens)
 {
     test::FakeHotKey held;

@@ -70,7 +70,11 @@ QString kindOf(const QAction* action)
 QStringList section(const QMenu* menu, int links)
 {
     QStringList kinds;
-    const QList<QAction*> actions = menu->actions();
+    QList<QAction*> actions = menu->actions();
+    // A hot-key menu ends with a separator, Settings… and Quit where no tray icon shows (as
+    // here): they follow the widgets and are none.
+    if (actions.size() >= links + 3 && actions.last()->objectName() == QLatin1String("quitAction"))
+        actions.resize(actions.size() - 3);
     for (qsizetype i = links; i < actions.size(); ++i)
         kinds << kindOf(actions[i]);
     return kinds;
