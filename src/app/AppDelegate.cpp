@@ -4,6 +4,7 @@
 #include "app/ImportAlertPresenter.h"
 #include "app/MenuBarManager.h"
 #include "app/QuitShortcut.h"
+#include "app/StartRequest.h"
 #include "app/TipAlertPresenter.h"
 #include "app/UpdatePanelPresenter.h"
 #include "capture/BriskNoteEditorView.h"
@@ -14,6 +15,7 @@
 #include "platform/Strings.h"
 #include "platform/desktop/PlainMessageBox.h"
 #include "platform/desktop/Session.h"
+#include "platform/desktop/WindowActivation.h"
 #include "platform/settings/Defaults.h"
 #include "platform/system/HostName.h"
 #include "services/LaunchAtLoginManager.h"
@@ -257,21 +259,31 @@ void AppDelegate::requestQuit()
     }
 }
 
-void AppDelegate::handleArguments(const QStringList& arguments)
+void AppDelegate::handleStart(const StartRequest& request)
 {
+    if (request.popup && m_menuBarManager) {
+        m_menuBarManager->showMenuAtMouseLocation();
+    }
     QList<QUrl> files;
-    for (const QString& argument : arguments) {
-        if (argument == QLatin1String("--popup")) {
-            if (m_menuBarManager) {
-                m_menuBarManager->showMenuAtMouseLocation();
-            }
-        } else if (!argument.startsWith(QLatin1String("--")) && !argument.isEmpty()) {
-            files.append(QUrl::fromLocalFile(argument));
-        }
+    for (const QString& file : request.files) {
+        files.append(QUrl::fromLocalFile(file));
     }
     if (!files.isEmpty()) {
         openURLs(files);
     }
+}
+
+void AppDelegate::handleLaterStart(const QStringList& message)
+{
+    const StartRequest request = StartRequest::fromMessage(message);
+    if (!request.asksForNothing() || !m_menuBarManager) {
+        handleStart(request);
+        WindowActivation::endLaunch(request.token);
+        return;
+    }
+    // Without a tray host, starting the program again is the way back to it.
+    appDelegateLog.info("Started again without arguments: the settings window comes forward");
+    m_menuBarManager->bringSettingsForward(request.token);
 }
 
 void AppDelegate::openURLs(const QList<QUrl>& urls)

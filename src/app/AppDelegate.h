@@ -18,6 +18,7 @@ class FileChooser;
 class HotKey;
 class LinkStore;
 class MenuBarManager;
+struct StartRequest;
 class TipAlertPresenter;
 class TipManager;
 class UpdateManager;
@@ -65,9 +66,12 @@ public:
     /// Quits when `applicationShouldTerminate` allows it (Ctrl+Q in our windows comes here).
     void requestQuit();
 
-    /// Command lines of later starts (and of this one): "--popup", export files (absolute
-    /// paths, handed to `openURLs`).
-    void handleArguments(const QStringList& arguments);
+    /// What this start asks for: the links menu at the pointer ("--popup"), export files
+    /// (handed to `openURLs`).
+    void handleStart(const StartRequest& request);
+    /// The command line a later start of the program handed over (`StartRequest`): the same,
+    /// and a start that asks for nothing brings the settings window forward.
+    void handleLaterStart(const QStringList& message);
     /// Files opened from the file manager: the first "*.mtexport" file is offered for import.
     void openURLs(const QList<QUrl>& urls);
 

@@ -4,6 +4,7 @@
 #include "menu/LinkMenu.h"
 #include "menu/MenuIconCache.h"
 #include "model/LinkItem.h"
+#include "platform/desktop/LaunchToken.h"
 #include "widgets/WeatherData.h"
 #include "widgets/WidgetType.h"
 
@@ -149,6 +150,9 @@ public:
 
     /// The links editor window; an open one comes forward.
     void openSettings();
+    /// The links editor window for another start of the program: opened, or brought
+    /// forward when open, and activated with that start's `token`.
+    void bringSettingsForward(const LaunchToken& token);
     /// The preferences window; an open one comes forward.
     void openAppSettings();
     /// The links editor with the pane of widget `kind` shown (its access, its options).
@@ -192,8 +196,9 @@ public:
     static AuxiliaryWindow* makeFixedPopup(QWidget* content);
     /// Runs `handler` once, inside the first accepted `close()` of `window`.
     static void onWindowClose(AuxiliaryWindow* window, std::function<void()> handler);
-    /// Raises `window` and asks for it to become active.
-    static void activateApp(QWidget* window);
+    /// Raises `window` and asks for it to become active; with the `token` of another start
+    /// of the program when it is that start that asks.
+    static void activateApp(QWidget* window, const LaunchToken& token = {});
     /// The screen under `point` (global coordinates), else the primary, else the first.
     static QScreen* screenForMouseLocation(const QPoint& point);
 
@@ -236,6 +241,8 @@ private:
     void handleOpenNoteEditor(const QUuid& noteId);
     /// Closes an open menu of ours at once (a window is about to open from it).
     static void closeOpenMenus();
+    /// Opens the links editor, or brings it forward, activated with `token`.
+    void showSettingsWindow(const LaunchToken& token);
     /// Builds one settings window, or none without a store.
     AuxiliaryWindow* makeSettingsWindow(SettingsMode mode);
     /// Logs once where the desktop keeps window placement and activation to itself.

@@ -10,6 +10,7 @@
 #include "platform/Strings.h"
 #include "platform/desktop/LinkOpener.h"
 #include "platform/desktop/PlainMessageBox.h"
+#include "platform/desktop/WindowActivation.h"
 #include "platform/desktop/Workspace.h"
 #include "platform/files/Bookmarks.h"
 #include "platform/look/WindowFit.h"
@@ -23,6 +24,7 @@
 #include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
 
 namespace marbletray {
 namespace {
@@ -203,13 +205,20 @@ void MenuBarManager::onWindowClose(AuxiliaryWindow* window, std::function<void()
     connect(window, &AuxiliaryWindow::closing, window, std::move(handler), Qt::SingleShotConnection);
 }
 
-void MenuBarManager::activateApp(QWidget* window)
+void MenuBarManager::activateApp(QWidget* window, const LaunchToken& token)
 {
     noteWindowPlacementLimits();
-    if (window) {
-        window->raise();
-        window->activateWindow();
+    if (!window) {
+        WindowActivation::endLaunch(token);
+        return;
     }
+    window->raise();
+    if (QWindow* handle = window->windowHandle(); handle && !token.isEmpty()) {
+        WindowActivation::activate(handle, token);
+        return;
+    }
+    window->activateWindow();
+    WindowActivation::endLaunch(token);
 }
 
 QScreen* MenuBarManager::screenForMouseLocation(const QPoint& point)

@@ -15,6 +15,7 @@
 #include "platform/Log.h"
 #include "platform/Strings.h"
 #include "platform/desktop/Tray.h"
+#include "platform/desktop/WindowActivation.h"
 #include "platform/look/WindowFit.h"
 #include "settings/SettingsController.h"
 #include "settings/SettingsView.h"
@@ -53,14 +54,14 @@ SettingsWindowShape shapeOf(MenuBarManager::SettingsMode mode)
 }
 
 /// Shows an open window again (restoring it when minimised) and raises it.
-void bringForward(QWidget* window)
+void bringForward(QWidget* window, const LaunchToken& token = {})
 {
     if (window->isMinimized()) {
         window->showNormal();
     } else {
         window->show();
     }
-    MenuBarManager::activateApp(window);
+    MenuBarManager::activateApp(window, token);
 }
 
 } // namespace
@@ -120,17 +121,28 @@ AuxiliaryWindow* MenuBarManager::makeSettingsWindow(SettingsMode mode)
 
 void MenuBarManager::openSettings()
 {
+    showSettingsWindow({});
+}
+
+void MenuBarManager::bringSettingsForward(const LaunchToken& token)
+{
+    showSettingsWindow(token);
+}
+
+void MenuBarManager::showSettingsWindow(const LaunchToken& token)
+{
     closeOpenMenus();
     if (m_settingsWindow) {
-        bringForward(m_settingsWindow);
+        bringForward(m_settingsWindow, token);
         return;
     }
     AuxiliaryWindow* window = makeSettingsWindow(SettingsMode::Content);
     if (!window) {
+        WindowActivation::endLaunch(token);
         return;
     }
     m_settingsWindow = window;
-    bringForward(window);
+    bringForward(window, token);
     const QPointer<MenuBarManager> guard(this);
     onWindowClose(window, [guard, window] {
         if (guard && guard->m_settingsWindow == window) {

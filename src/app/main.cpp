@@ -1,10 +1,12 @@
 #include "app/AppDelegate.h"
 #include "app/CommandLine.h"
 #include "app/StartFailureAlert.h"
+#include "app/StartRequest.h"
 #include "platform/Dispatch.h"
 #include "platform/Strings.h"
 #include "platform/calendar/CalendarFileReader.h"
 #include "platform/desktop/FileDialogChooser.h"
+#include "platform/desktop/LaunchToken.h"
 #include "platform/desktop/SingleInstance.h"
 #include "platform/desktop/Workspace.h"
 #include "platform/desktop/XcbHotKey.h"
@@ -84,6 +86,9 @@ int run(int argc, char** argv)
         return 1;
     }
     selectPlatform();
+    // The desktop's proof that the user asked for this start, for the running instance's
+    // window; read before the application object, whose platform plugin takes it.
+    const LaunchToken launchToken = LaunchToken::fromEnvironment();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("marbletray"));
     QApplication::setApplicationDisplayName(QStringLiteral("marbleTray"));
@@ -91,12 +96,11 @@ int run(int argc, char** argv)
     QApplication::setDesktopFileName(QStringLiteral("marbletray"));
     QApplication::setQuitOnLastWindowClosed(false);
 
-    QStringList forwarded = command.files;
-    if (command.popup) {
-        forwarded.prepend(QStringLiteral("--popup"));
-    }
+    const StartRequest request{command.popup, command.files, {}};
+    StartRequest forwarded = request;
+    forwarded.token = launchToken;
     SingleInstance instance;
-    switch (instance.start(forwarded)) {
+    switch (instance.start(forwarded.toMessage())) {
     case SingleInstance::Role::Forwarded:
         return 0;
     case SingleInstance::Role::Failed:
@@ -126,10 +130,11 @@ int run(int argc, char** argv)
     if (UnixSignals* signals = UnixSignals::install(&app)) {
         QObject::connect(signals, &UnixSignals::terminationRequested, &app, [] { QApplication::quit(); });
     }
-    QObject::connect(&instance, &SingleInstance::argumentsReceived, &delegate, &AppDelegate::handleArguments);
+    QObject::connect(&instance, &SingleInstance::argumentsReceived, &delegate,
+                     &AppDelegate::handleLaterStart);
 
     delegate.applicationDidFinishLaunching();
-    delegate.handleArguments(forwarded);
+    delegate.handleStart(request);
     const int status = QApplication::exec();
     // Background work must not outlive the application object it reports to; a file check
     // stuck on a dead network share is not waited for long.

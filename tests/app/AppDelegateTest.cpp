@@ -4,11 +4,15 @@
 #include "platform/desktop/HotKey.h"
 #include "platform/desktop/Workspace.h"
 #include "platform/settings/Defaults.h"
+#include "support/LinkTrees.h"
 #include "support/TempEnvironment.h"
+#include "support/Waits.h"
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -222,6 +226,44 @@ TEST_F(AppDelegateTest, LaunchCreatesTheStoreAndTheController)
     ASSERT_TRUE(delegate.linkStore());
     ASSERT_TRUE(delegate.menuBarManager());
     EXPECT_EQ(delegate.menuBarManager()->linkStore(), delegate.linkStore());
+}
+
+// Starting the program again without arguments is the way back to it where no tray icon
+// shows; a start that asks for the menu or a file does only that.
+TEST_F(AppDelegateTest, ALaterStartThatAsksForNothingBringsTheSettingsWindowForward)
+{
+    test::seedTree(Defaults::instance(), {test::webLink(QStringLiteral("Site"))});
+    AppDelegate delegate(Defaults::instance(), workspace, nullptr, nullptr);
+    delegate.applicationDidFinishLaunching();
+    MenuBarManager& manager = *delegate.menuBarManager();
+    QList<QPointer<QMenu>> menus;
+    manager.menuShownHookForTesting = [&](QMenu* menu) { menus << menu; };
+
+    delegate.handleLaterStart({QStringLiteral("--popup")});
+    EXPECT_EQ(menus.size(), 1);
+    delegate.handleLaterStart({QStringLiteral("/nowhere/links.txt")});
+    EXPECT_FALSE(manager.settingsWindow());
+    for (const QPointer<QMenu>& menu : menus) {
+        if (menu) {
+            menu->close();
+        }
+    }
+
+    const std::vector<QStringList> nothing{
+        {},
+        // What this version's later start sends with the desktop's launch tokens.
+        {QStringLiteral("--desktop-startup-id=launcher_TIME42"), QStringLiteral("--xdg-activation-token=t")},
+    };
+    for (const QStringList& message : nothing) {
+        SCOPED_TRACE(message.join(QLatin1Char(' ')).toStdString());
+        delegate.handleLaterStart(message);
+        QPointer<QWidget> window = manager.settingsWindow();
+        ASSERT_TRUE(window);
+        EXPECT_TRUE(window->isVisible());
+        EXPECT_TRUE(QTest::qWaitForWindowActive(window, test::waitMs));
+        window->close();
+    }
+    EXPECT_EQ(menus.size(), 1);
 }
 
 } // namespace

@@ -1,9 +1,10 @@
 // A new user's first day, end to end: the real program on a private X server of 1600 × 1000
 // with a window manager (openbox), a private session bus and temporary HOME and XDG folders.
 // What is typed right after a window opens must arrive; the settings window must fit the
-// screen at scale 2; a desktop without a tray host must say so, and Quit must stay within
-// reach (the hot-key menu); a hot key another program held must work once that program lets
-// go. xdotool types as a user would; what counts is what the program saves and shows.
+// screen at scale 2; a desktop without a tray host must say so, and its settings window and
+// Quit must stay within reach (a later start, the hot-key menu); a hot key another program
+// held must work once that program lets go. xdotool types as a user would; what counts is
+// what the program saves and shows.
 
 #include "model/LinkCoding.h"
 #include "model/LinkItem.h"
@@ -14,19 +15,24 @@
 #include "support/X11AppTest.h"
 #include "support/X11Server.h"
 
+#include <QByteArrayView>
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWindow>
 
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>
 #include <xcb/xcb_keysyms.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <memory>
 
@@ -89,6 +95,102 @@ private:
     xcb_window_t m_root = 0;
     xcb_keycode_t m_keycode = 0;
     bool m_held = false;
+};
+
+/// Watches the root window as a launcher and a window manager do, on a connection of its own:
+/// the activation requests sent to it and the startup notification messages.
+class RootWatcher
+{
+public:
+    RootWatcher()
+        : m_c(xcb_connect(nullptr, nullptr))
+    {
+        m_root = xcb_setup_roots_iterator(xcb_get_setup(m_c)).data->root;
+        const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE;
+        xcb_change_window_attributes(m_c, m_root, XCB_CW_EVENT_MASK, &mask);
+        m_activeWindow = atom("_NET_ACTIVE_WINDOW");
+        m_startupBegin = atom("_NET_STARTUP_INFO_BEGIN");
+        m_startupMore = atom("_NET_STARTUP_INFO");
+        m_probe = atom("_MARBLETRAY_TEST_TIME");
+    }
+    ~RootWatcher() { xcb_disconnect(m_c); }
+    RootWatcher(const RootWatcher&) = delete;
+    RootWatcher& operator=(const RootWatcher&) = delete;
+
+    struct Activation
+    {
+        uint32_t window;
+        uint32_t source;
+        uint32_t time;
+    };
+
+    /// The X server's time now, as a click now would carry it.
+    uint32_t serverTime()
+    {
+        xcb_change_property(m_c, XCB_PROP_MODE_REPLACE, m_root, m_probe, XCB_ATOM_CARDINAL, 32, 0, nullptr);
+        xcb_flush(m_c);
+        for (;;) {
+            xcb_generic_event_t* event = xcb_wait_for_event(m_c);
+            if (!event)
+                return 0;
+            const bool ours = (event->response_type & 0x7f) == XCB_PROPERTY_NOTIFY &&
+                              reinterpret_cast<xcb_property_notify_event_t*>(event)->atom == m_probe;
+            const uint32_t time = ours ? reinterpret_cast<xcb_property_notify_event_t*>(event)->time : 0;
+            take(event);
+            if (ours)
+                return time;
+        }
+    }
+
+    /// Reads what has come so far.
+    void poll()
+    {
+        while (xcb_generic_event_t* event = xcb_poll_for_event(m_c))
+            take(event);
+    }
+
+    std::vector<Activation> activations;
+    /// The startup notification messages, whole.
+    QList<QByteArray> startupMessages;
+
+private:
+    xcb_atom_t atom(const char* name)
+    {
+        xcb_intern_atom_reply_t* reply =
+            xcb_intern_atom_reply(m_c, xcb_intern_atom(m_c, 0, uint16_t(std::strlen(name)), name), nullptr);
+        const xcb_atom_t result = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+        std::free(reply);
+        return result;
+    }
+
+    void take(xcb_generic_event_t* event)
+    {
+        if ((event->response_type & 0x7f) == XCB_CLIENT_MESSAGE) {
+            const auto* message = reinterpret_cast<xcb_client_message_event_t*>(event);
+            if (message->type == m_activeWindow && message->format == 32) {
+                activations.push_back({message->window, message->data.data32[0], message->data.data32[1]});
+            } else if ((message->type == m_startupBegin || message->type == m_startupMore) &&
+                       message->format == 8) {
+                QByteArray& text = m_pieces[message->window];
+                if (message->type == m_startupBegin)
+                    text.clear();
+                const auto* bytes = reinterpret_cast<const char*>(message->data.data8);
+                const qsizetype end = QByteArrayView(bytes, 20).indexOf('\0');
+                text += QByteArray(bytes, end < 0 ? 20 : end);
+                if (end >= 0)
+                    startupMessages << m_pieces.take(message->window);
+            }
+        }
+        std::free(event);
+    }
+
+    xcb_connection_t* m_c;
+    xcb_window_t m_root = 0;
+    xcb_atom_t m_activeWindow = 0;
+    xcb_atom_t m_startupBegin = 0;
+    xcb_atom_t m_startupMore = 0;
+    xcb_atom_t m_probe = 0;
+    QHash<xcb_window_t, QByteArray> m_pieces;
 };
 
 class FirstDayX11EndToEndTest : public test::X11AppTest
@@ -266,6 +368,22 @@ protected:
         return result;
     }
 
+    /// Starts the program again with `arguments` (and `env`, else the program's), as the
+    /// applications menu or a terminal would; its exit code.
+    int startAgain(const QStringList& arguments, const QProcessEnvironment& env = {})
+    {
+        QProcess second;
+        second.setProcessEnvironment(env.isEmpty() ? m_env : env);
+        second.setProcessChannelMode(QProcess::ForwardedChannels);
+        second.start(QStringLiteral(MARBLETRAY_BINARY), arguments);
+        if (!second.waitForFinished(15000)) {
+            second.kill();
+            second.waitForFinished();
+            return -1;
+        }
+        return second.exitStatus() == QProcess::NormalExit ? second.exitCode() : -2;
+    }
+
     QProcess m_wm;
     QProcessEnvironment m_env;
 };
@@ -346,6 +464,88 @@ TEST_F(FirstDayX11EndToEndTest, WithoutATrayHostTheUserIsToldOnceAndTheEditorOpe
     ASSERT_TRUE(QTest::qWaitFor([&] { return !ourWindows().contains(notice); }, 10000)) << log();
     QTest::qWait(1000);
     EXPECT_TRUE(waitForWindowNamed(QStringLiteral("No tray found"), 100).isEmpty());
+}
+
+// Without a tray icon, starting the program again (from the applications menu, say) is the
+// way back to its settings window: a start without arguments brings it to the front and
+// gives it the focus, whether it was closed or behind another program's window.
+TEST_F(FirstDayX11EndToEndTest, StartingItAgainBringsTheSettingsWindowForward)
+{
+    start({test::webLink(QStringLiteral("Example"))});
+    ASSERT_TRUE(waitForLog("Hot key Ctrl+Alt+X registered")) << log();
+
+    ASSERT_EQ(startAgain({}), 0);
+    QString editor = waitForWindowNamed(editorTitle);
+    ASSERT_FALSE(editor.isEmpty()) << log();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return focusedWindow() == editor; }, 10000)) << log();
+
+    // Another program's window takes the focus and covers ours.
+    QWindow other;
+    other.setTitle(QStringLiteral("Another program"));
+    other.setGeometry(0, 0, screenWidth, screenHeight);
+    other.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&other, 10000));
+    const QString otherId = QString::number(other.winId());
+    xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), otherId});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return focusedWindow() == otherId; }, 10000));
+    ASSERT_EQ(startAgain({}), 0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return focusedWindow() == editor; }, 10000)) << log();
+    other.hide();
+
+    // Closed, it comes back.
+    ASSERT_TRUE(test::askToClose(editor.toUInt()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !ourWindows().contains(editor); }, 10000)) << log();
+    ASSERT_EQ(startAgain({}), 0);
+    editor = waitForWindowNamed(editorTitle);
+    ASSERT_FALSE(editor.isEmpty()) << log();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return focusedWindow() == editor; }, 10000)) << log();
+    EXPECT_EQ(m_app.state(), QProcess::Running);
+}
+
+// A window manager that keeps programs from taking the focus lets a window through on the
+// time of the user's click: the later start's startup notification id carries it, and the
+// running program asks for the focus on that time, then ends the start's notification.
+TEST_F(FirstDayX11EndToEndTest, ALaterStartHandsTheTimeOfTheClickToTheWindowManager)
+{
+    start({test::webLink(QStringLiteral("Example"))});
+    ASSERT_TRUE(waitForLog("Hot key Ctrl+Alt+X registered")) << log();
+    RootWatcher watcher;
+    const uint32_t clicked = watcher.serverTime();
+    ASSERT_NE(clicked, 0u);
+    const QByteArray startupId = "launcher/marbletray/42-0-host_TIME" + QByteArray::number(clicked);
+    QProcessEnvironment env = m_env;
+    env.insert(QStringLiteral("DESKTOP_STARTUP_ID"), QString::fromLatin1(startupId));
+
+    ASSERT_EQ(startAgain({}, env), 0);
+    const QString editor = waitForWindowNamed(editorTitle);
+    ASSERT_FALSE(editor.isEmpty()) << log();
+    const QByteArray removal = "remove: ID=\"" + startupId + '"';
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            watcher.poll();
+            return watcher.startupMessages.contains(removal);
+        },
+        10000))
+        << log();
+    const auto withTheClick = [&](const RootWatcher::Activation& a) {
+        return a.window == editor.toUInt() && a.source == 1 && a.time == clicked;
+    };
+    EXPECT_TRUE(std::any_of(watcher.activations.begin(), watcher.activations.end(), withTheClick));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return focusedWindow() == editor; }, 10000)) << log();
+
+    // A later start that opens the menu brings no window forward, but ends its notification.
+    env.insert(QStringLiteral("DESKTOP_STARTUP_ID"), QStringLiteral("launcher/popup_TIME%1").arg(clicked));
+    ASSERT_EQ(startAgain({QStringLiteral("--popup")}, env), 0);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            watcher.poll();
+            return watcher.startupMessages.contains("remove: ID=\"launcher/popup_TIME" +
+                                                    QByteArray::number(clicked) + '"');
+        },
+        10000))
+        << log();
+    ASSERT_TRUE(QTest::qWaitFor([] { return !test::mappedTopLevelWindows(true, 20).empty(); }, 10000));
+    keys({QStringLiteral("Escape")});
 }
 
 // Without a tray icon the menu of the hot key is the only menu: Quit is reached from it.
