@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <tuple>
 
 namespace marbletray {
@@ -86,6 +87,11 @@ struct ProgramAnswerCase
     QByteArray out;
     QByteArray error;
 };
+
+void PrintTo(const ProgramAnswerCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 // `--help`, `--version` and a command line that is not understood, where nothing could run
 // (no display at all) and where the program would start (a session on the offscreen

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <vector>
 
 namespace marbletray {
@@ -17,6 +18,11 @@ struct CommandLineCase
     QString platform = {};
     QString error = {};
 };
+
+void PrintTo(const CommandLineCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class CommandLineTest : public ::testing::TestWithParam<CommandLineCase>
 {};

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 namespace marbletray {
 namespace {
 
@@ -42,6 +44,11 @@ struct OlderMessage
     bool popup;
     QStringList files;
 };
+
+void PrintTo(const OlderMessage& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class StartRequestFromOlderTest : public ::testing::TestWithParam<OlderMessage>
 {};

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <ostream>
 
 namespace marbletray {
 namespace {
@@ -14,6 +15,11 @@ struct StartupIdCase
     const char* startupId;
     std::optional<quint32> time;
 };
+
+void PrintTo(const StartupIdCase& c, std::ostream* os)
+{
+    *os << c.startupId;
+}
 
 class LaunchTokenTimeTest : public ::testing::TestWithParam<StartupIdCase>
 {};
