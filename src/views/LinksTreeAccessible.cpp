@@ -1,6 +1,6 @@
 #include "views/LinksTreeAccessible.h"
 
-#include "platform/Strings.h"
+#include "platform/look/Sentence.h"
 #include "views/HierarchicalLinkRow.h"
 #include "views/LinksEditorState.h"
 #include "views/LinksTreeModel.h"
@@ -235,10 +235,9 @@ void LinksTreeAccessible::announceFocus(LinksTreeView& view, const QUuid& id)
 QString LinksTreeAccessible::placeText(int level, const QString* groupName)
 {
     if (!groupName) {
-        return Strings::text(QStringLiteral("edit.rowLevel %lld")).arg(Strings::number(level));
+        return Sentence::text("edit.rowLevel %lld", level);
     }
-    return Strings::text(QStringLiteral("edit.rowLevelInGroup %lld %@"))
-        .arg(Strings::number(level), *groupName);
+    return Sentence::text("edit.rowLevelInGroup %lld %@", level, *groupName);
 }
 
 LinksTreeView* LinksTreeAccessible::view() const

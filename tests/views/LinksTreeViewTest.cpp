@@ -461,10 +461,10 @@ TEST_F(LinksTreeViewTest, AssistiveTechnologiesReadEachRowsLevelAndGroup)
     } rows[] = {
         {"A", {}, "Level 1", 0, 0},
         {"G0", {}, "Level 1", 3, 2},
-        {"G1", {"G0"}, "Level 2, in G0", 0, 1},
-        {"G2", {"G1", "G0"}, "Level 3, in G1", 0, 1},
-        {"x", {"G2", "G1", "G0"}, "Level 4, in G2", 0, 0},
-        {"m", {"G0"}, "Level 2, in G0", 1, 0},
+        {"G1", {"G0"}, "Level 2, in \u2068G0\u2069", 0, 1},
+        {"G2", {"G1", "G0"}, "Level 3, in \u2068G1\u2069", 0, 1},
+        {"x", {"G2", "G1", "G0"}, "Level 4, in \u2068G2\u2069", 0, 0},
+        {"m", {"G0"}, "Level 2, in \u2068G0\u2069", 1, 0},
         {"Empty", {}, "Level 1", 5, 0},
     };
     for (const auto& r : rows) {
