@@ -6,6 +6,7 @@
 #include "platform/look/PlainText.h"
 #include "platform/look/Sentence.h"
 #include "platform/look/Symbols.h"
+#include "views/OneLineLabel.h"
 #include "views/SymbolLabel.h"
 
 #include <QFontDatabase>
@@ -39,33 +40,6 @@ QFont styled(QFont font, qreal scale, bool bold = false, bool italic = false)
     font.setItalic(italic);
     return font;
 }
-
-/// A text on one line, cut in the middle when it does not fit.
-class OneLineLabel final : public QLabel
-{
-public:
-    OneLineLabel(const QString& text, QWidget* parent)
-        : QLabel(parent)
-        , m_full(PlainText::oneLine(text))
-    {
-        setTextFormat(Qt::PlainText);
-        // Tests and accessibility read the whole text.
-        setProperty("fullText", m_full);
-        setMinimumWidth(40);
-        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        QLabel::setText(m_full);
-    }
-
-protected:
-    void resizeEvent(QResizeEvent* event) override
-    {
-        QLabel::setText(fontMetrics().elidedText(m_full, Qt::ElideMiddle, width()));
-        QLabel::resizeEvent(event);
-    }
-
-private:
-    QString m_full;
-};
 
 QWidget* tinted(QWidget* widget, const QColor& color, qreal alpha, int radius)
 {

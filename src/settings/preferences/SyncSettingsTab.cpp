@@ -17,6 +17,7 @@
 #include "sync/PreparedImport.h"
 #include "sync/SyncChanges.h"
 #include "sync/SyncFolderStatus.h"
+#include "views/OneLineLabel.h"
 #include "views/SymbolLabel.h"
 #include "views/TextStyles.h"
 
@@ -119,11 +120,11 @@ QWidget* SyncSettingsTab::buildFolderSection()
     pathRow->setContentsMargins(0, 0, 0, 0);
     pathRow->setSpacing(6);
     pathRow->addWidget(symbolLabel(QStringLiteral("folder"), 16, secondary, m_pathRow));
-    m_pathLabel = new QLabel(m_pathRow);
+    // Cut in the middle against the room the laid-out row gives it, not against a width
+    // measured before the window was laid out.
+    m_pathLabel = new OneLineLabel(QString(), m_pathRow);
     m_pathLabel->setObjectName(QStringLiteral("syncFolderPathLabel"));
-    m_pathLabel->setTextFormat(Qt::PlainText);
     m_pathLabel->setMinimumWidth(80);
-    m_pathLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     pathRow->addWidget(m_pathLabel, 1);
     auto* changeButton = actionButton(QStringLiteral("cloudSync.changeFolder"), QStringLiteral("folder"),
                                       QStringLiteral("changeFolderPushButton"), m_pathRow);
@@ -295,18 +296,10 @@ void SyncSettingsTab::hideEvent(QHideEvent* event)
     m_refreshTimer.stop();
 }
 
-void SyncSettingsTab::resizeEvent(QResizeEvent* event)
-{
-    QWidget::resizeEvent(event);
-    updatePathLabel();
-}
-
 void SyncSettingsTab::updatePathLabel()
 {
     const QString path = m_status->snapshot().folder.value_or(QString());
-    const int width = std::max(m_pathLabel->width(), m_pathLabel->minimumWidth());
-    m_pathLabel->setText(
-        m_pathLabel->fontMetrics().elidedText(PlainText::oneLine(path), Qt::ElideMiddle, width));
+    m_pathLabel->setFullText(path);
     m_pathLabel->setToolTip(PlainText::toolTip(path));
 }
 

@@ -18,6 +18,7 @@ namespace marbletray {
 
 class ActivitySpinner;
 class FileChooser;
+class OneLineLabel;
 class PreferencesAlertPresenter;
 class SyncFolderStatus;
 
@@ -64,7 +65,6 @@ Q_SIGNALS:
 protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
 
 private:
     QWidget* buildFolderSection();
@@ -95,7 +95,7 @@ private:
 
     QWidget* m_chooseRow = nullptr;
     QWidget* m_pathRow = nullptr;
-    QLabel* m_pathLabel = nullptr;
+    OneLineLabel* m_pathLabel = nullptr;
     QWidget* m_checkingRow = nullptr;
     QWidget* m_unavailableRow = nullptr;
     QWidget* m_setUpRow = nullptr;
