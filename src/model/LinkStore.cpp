@@ -118,6 +118,16 @@ void LinkStore::setLastSyncedFromDevice(std::optional<QString> device, std::opti
 {
     m_lastSyncedFromDevice = std::move(device);
     m_lastSyncedFromDeviceAt = m_lastSyncedFromDevice && at && at->isValid() ? at : std::nullopt;
+    if (m_lastSyncedFromDevice) {
+        m_defaults.setValue(syncFileModifiedByKey(), *m_lastSyncedFromDevice);
+    } else {
+        m_defaults.remove(syncFileModifiedByKey());
+    }
+    if (m_lastSyncedFromDeviceAt) {
+        m_defaults.setValue(syncFileModifiedAtKey(), *m_lastSyncedFromDeviceAt);
+    } else {
+        m_defaults.remove(syncFileModifiedAtKey());
+    }
     Q_EMIT lastSyncedFromDeviceChanged();
 }
 
@@ -186,6 +196,14 @@ QString LinkStore::autoSyncEnabledKey() const
 {
     return effectiveKey(baseAutoSyncEnabledKey);
 }
+QString LinkStore::syncFileModifiedByKey() const
+{
+    return effectiveKey(baseSyncFileModifiedByKey);
+}
+QString LinkStore::syncFileModifiedAtKey() const
+{
+    return effectiveKey(baseSyncFileModifiedAtKey);
+}
 QString LinkStore::lastWrittenChecksumKey() const
 {
     return effectiveKey(baseLastWrittenChecksumKey);
@@ -223,6 +241,12 @@ void LinkStore::loadSyncState()
     setCloudSyncLastSyncDate(m_defaults.dateValue(cloudSyncLastSyncDateKey()));
     setAutoSyncEnabled(m_defaults.boolValue(autoSyncEnabledKey()).value_or(false));
     m_lastWrittenSyncChecksum = m_defaults.stringValue(lastWrittenChecksumKey());
+    // The sync file's last change as it was before the restart, until the file is read again.
+    const std::optional<QString> device = m_defaults.stringValue(syncFileModifiedByKey());
+    const std::optional<QDateTime> at = device ? m_defaults.dateValue(syncFileModifiedAtKey()) : std::nullopt;
+    m_lastSyncedFromDevice = device;
+    m_lastSyncedFromDeviceAt = at && at->isValid() ? at : std::nullopt;
+    Q_EMIT lastSyncedFromDeviceChanged();
 }
 
 void LinkStore::reloadForModeChange()

@@ -84,10 +84,13 @@ public:
     bool autoSyncEnabled() const { return m_autoSyncEnabled; }
     /// Stores the switch and, once initialised, starts or stops the sync-file monitoring.
     void setAutoSyncEnabled(bool enabled);
+    /// The sync file's last change: the machine that wrote what the file holds, as this
+    /// machine last read or wrote it (an export file brought in by an import is no change of
+    /// the sync file).
     std::optional<QString> lastSyncedFromDevice() const { return m_lastSyncedFromDevice; }
-    /// When that machine wrote what was merged or imported (the document's date); absent
-    /// when not known.
+    /// When that machine wrote it (the document's date); absent when not known.
     std::optional<QDateTime> lastSyncedFromDeviceAt() const { return m_lastSyncedFromDeviceAt; }
+    /// Sets and keeps both in the settings, so the Sync tab shows them again after a restart.
     void setLastSyncedFromDevice(std::optional<QString> device, std::optional<QDateTime> at = std::nullopt);
     std::optional<QString> lastSyncError() const { return m_lastSyncError; }
     void setLastSyncError(std::optional<QString> error);
@@ -115,6 +118,8 @@ public:
     static constexpr const char* baseCloudSyncBookmarkKey = "marbleTray_iCloudSyncBookmark";
     static constexpr const char* baseCloudSyncLastSyncDateKey = "marbleTray_iCloudLastSyncDate";
     static constexpr const char* baseAutoSyncEnabledKey = "marbleTray_autoSyncEnabled";
+    static constexpr const char* baseSyncFileModifiedByKey = "marbleTray_syncFileModifiedBy";
+    static constexpr const char* baseSyncFileModifiedAtKey = "marbleTray_syncFileModifiedAt";
     static constexpr const char* baseLastWrittenChecksumKey = "marbleTray_lastWrittenChecksum";
     static constexpr const char* baseSettingsModifiedAtKey = "marbleTray_settingsModifiedAt";
     static constexpr const char* baseDeletedTombstonesKey = "marbleTray_deletedTombstones";
@@ -128,6 +133,8 @@ public:
     QString cloudSyncBookmarkKey() const;
     QString cloudSyncLastSyncDateKey() const;
     QString autoSyncEnabledKey() const;
+    QString syncFileModifiedByKey() const;
+    QString syncFileModifiedAtKey() const;
     QString lastWrittenChecksumKey() const;
     QString settingsModifiedAtKey() const;
     QString deletedTombstonesKey() const;
@@ -644,7 +651,9 @@ private:
     /// merged or written, so that no local edit is stranded; never when equal.
     void armSyncWriteIfContentDiffers();
     /// The bookkeeping of a written sync file, for the manual and the automatic write alike.
-    void recordSyncFileWritten(const QString& contentHash, const FileStamp& stamp);
+    /// `writtenBy` and `writtenAt` are the written document's machine and date.
+    void recordSyncFileWritten(const QString& contentHash, const FileStamp& stamp,
+                               const std::optional<QString>& writtenBy, const QDateTime& writtenAt);
     void autoSyncRetryTimerFired();
     /// One attempt of the manual save; a write that finds the lock held tries again until
     /// `lockDeadlineMs` (monotonic). A file that cannot be used is replaced only when

@@ -124,12 +124,9 @@ std::optional<LinkStore::ImportResult> LinkStore::importPrepared(PreparedImport 
     }
     if (document) {
         result.hasVersionMismatch = document->version > ExportData::currentVersion;
+        // The sync file's last change is not this document's: an export file's date says
+        // nothing of the sync file, and a read of the sync file records its own.
         result.briskLaunchImported = applyImportedSettings(*document, mode);
-        if (document->lastModifiedBy) {
-            Dispatch::later(this, [this, device = *document->lastModifiedBy, at = document->exportDate] {
-                setLastSyncedFromDevice(device, at);
-            });
-        }
     }
     // What is left of it (the identities, the report) is freed on a worker.
     Dispatch::letGo(std::move(prepared));

@@ -50,6 +50,7 @@ void LinkStore::setSyncFolderPath(const std::optional<QString>& path)
         m_lastSyncedContentHash.reset();
         m_lastImportedSyncHash.reset();
         m_lastKnownSyncFileModDate.reset();
+        setLastSyncedFromDevice(std::nullopt);
     }
     m_syncFolder.setPath(path);
     if (m_isInitialized) {

@@ -85,6 +85,7 @@ bool LinkStore::mergeRemoteSyncFile(const RemoteSyncFile& file, const QString& s
     if (document.lastModifiedByMachineId && *document.lastModifiedByMachineId == m_machineId &&
         m_lastWrittenSyncChecksum && *m_lastWrittenSyncChecksum == file.contentHash) {
         setSyncFileProblem(SyncFileProblem::None);
+        setLastSyncedFromDevice(document.lastModifiedBy, document.exportDate);
         m_lastKnownSyncFileModDate = file.stamp;
         m_lastSyncedContentHash = file.contentHash;
         armWrite();
@@ -94,6 +95,7 @@ bool LinkStore::mergeRemoteSyncFile(const RemoteSyncFile& file, const QString& s
     if (m_lastImportedSyncHash && *m_lastImportedSyncHash == file.fileHash) {
         setSyncFileProblem(SyncFileProblem::None);
         linkStoreSyncMergeLog.info("Fichier de synchro déjà importé (hash identique) — ignoré [%s]", source);
+        setLastSyncedFromDevice(document.lastModifiedBy, document.exportDate);
         m_lastKnownSyncFileModDate = file.stamp;
         m_lastSyncedContentHash = file.contentHash;
         armWrite();

@@ -5,6 +5,7 @@
 #include "platform/Timings.h"
 #include "platform/files/FileCoordinator.h"
 #include "platform/settings/Defaults.h"
+#include "sync/ExportData.h"
 #include "sync/SyncSetupPrompt.h"
 
 #include <QFile>
@@ -27,6 +28,9 @@ struct SetupRead
     bool missing = false;
     QByteArray bytes;
     QString error;
+    /// The machine and date of the document read, when the bytes are a sync document: the
+    /// file's last change.
+    std::shared_ptr<const ExportData> document;
 };
 
 SetupRead readForSetup(const QString& path)
@@ -42,6 +46,7 @@ SetupRead readForSetup(const QString& path)
     } else if (read.bytes.isEmpty()) {
         result.error = noDataText();
     } else {
+        result.document = LinkStore::decodeRemoteSyncFile(read.bytes, read.stamp).document;
         result.bytes = std::move(read.bytes);
     }
     return result;
@@ -85,6 +90,10 @@ void LinkStore::readSyncFileAfterWait(const QString& path, qint64 timeoutMs, Loa
                              } else if (!read.error.isEmpty()) {
                                  done(CloudSyncError::readFailed(read.error));
                              } else {
+                                 if (read.document) {
+                                     setLastSyncedFromDevice(read.document->lastModifiedBy,
+                                                             read.document->exportDate);
+                                 }
                                  done(std::move(read.bytes));
                              }
                          });

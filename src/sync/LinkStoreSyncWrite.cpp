@@ -214,9 +214,12 @@ void LinkStore::saveToCloudSilently()
             if (remote.file && remote.file->document) {
                 remoteHash = remote.file->contentHash;
             }
+            ExportData document = unencodedExport();
+            const std::optional<QString> writtenBy = document.lastModifiedBy;
+            const QDateTime writtenAt = document.exportDate;
             FileCoordinator::run(
                 this,
-                [p, document = unencodedExport(), expected = remote.expected, remoteHash]() mutable {
+                [p, document = std::move(document), expected = remote.expected, remoteHash]() mutable {
                     ExportSnapshot exported = snapshotOf(std::move(document));
                     SnapshotWrite result;
                     result.contentHash = exported.contentHash;
@@ -228,7 +231,7 @@ void LinkStore::saveToCloudSilently()
                     }
                     return result;
                 },
-                [this, generation, release, failed, busy](SnapshotWrite write) {
+                [this, generation, release, failed, busy, writtenBy, writtenAt](SnapshotWrite write) {
                     if (generation != m_dataSetGeneration || !write.written) {
                         release();
                         return;
@@ -240,7 +243,7 @@ void LinkStore::saveToCloudSilently()
                     }
                     switch (written.outcome) {
                     case FileCoordinator::WriteOutcome::Written:
-                        recordSyncFileWritten(hash, written.stamp);
+                        recordSyncFileWritten(hash, written.stamp, writtenBy, writtenAt);
                         break;
                     case FileCoordinator::WriteOutcome::Conflict:
                         linkStoreSyncWriteLog.info(
@@ -260,10 +263,12 @@ void LinkStore::saveToCloudSilently()
         });
 }
 
-void LinkStore::recordSyncFileWritten(const QString& contentHash, const FileStamp& stamp)
+void LinkStore::recordSyncFileWritten(const QString& contentHash, const FileStamp& stamp,
+                                      const std::optional<QString>& writtenBy, const QDateTime& writtenAt)
 {
     setLastWrittenSyncChecksum(contentHash);
     updateLastSyncDate();
+    setLastSyncedFromDevice(writtenBy, writtenAt);
     m_lastKnownSyncFileModDate = stamp;
     m_lastSyncedContentHash = contentHash;
     m_autoSyncRetryTimer.stop();
@@ -333,9 +338,12 @@ void LinkStore::saveToCloudAttempt(int retriesOnConflict, qint64 lockDeadlineMs,
                 backup = remote.unusableBytes;
             }
             // The state after the merge; encoded by the worker.
+            ExportData document = unencodedExport();
+            const std::optional<QString> writtenBy = document.lastModifiedBy;
+            const QDateTime writtenAt = document.exportDate;
             FileCoordinator::run(
                 this,
-                [p, document = unencodedExport(), expected = remote.expected, backup]() mutable {
+                [p, document = std::move(document), expected = remote.expected, backup]() mutable {
                     ExportResult exported = encodeExport(std::move(document), true);
                     SnapshotWrite result;
                     result.contentHash = exported.contentHash;
@@ -351,8 +359,8 @@ void LinkStore::saveToCloudAttempt(int retriesOnConflict, qint64 lockDeadlineMs,
                     result.written = FileCoordinator::write(p, exported.data, expected);
                     return result;
                 },
-                [this, generation, retriesOnConflict, lockDeadlineMs, replaceUnusable,
-                 completion](SnapshotWrite write) {
+                [this, generation, retriesOnConflict, lockDeadlineMs, replaceUnusable, completion, writtenBy,
+                 writtenAt](SnapshotWrite write) {
                     if (generation != m_dataSetGeneration) {
                         completion(CloudSyncError::userCancelled());
                         return;
@@ -361,7 +369,7 @@ void LinkStore::saveToCloudAttempt(int retriesOnConflict, qint64 lockDeadlineMs,
                     const FileCoordinator::WriteResult& written = *write.written;
                     switch (written.outcome) {
                     case FileCoordinator::WriteOutcome::Written:
-                        recordSyncFileWritten(hash, written.stamp);
+                        recordSyncFileWritten(hash, written.stamp, writtenBy, writtenAt);
                         completion(std::nullopt);
                         return;
                     case FileCoordinator::WriteOutcome::Conflict:

@@ -222,8 +222,9 @@ TEST_F(LinkStoreImportTest, ReplaceBacksUpTombstonesAndRestores)
     const auto merged =
         store.autoMergeLinks(store.links(), {}, {{QStringLiteral("back"), clock->now().addSecs(-60)}});
     EXPECT_EQ(names(merged), QStringList{QStringLiteral("back")});
+    // The file's machine is no change of the sync file.
     QCoreApplication::processEvents();
-    EXPECT_EQ(store.lastSyncedFromDevice(), QStringLiteral("Other machine"));
+    EXPECT_FALSE(store.lastSyncedFromDevice());
 }
 
 TEST_F(LinkStoreImportTest, TheBackupIsForTheUserAlone)

@@ -1,4 +1,5 @@
 #include "platform/Strings.h"
+#include "platform/system/HostName.h"
 #include "sync/SyncSetupPrompt.h"
 #include "sync/SyncStoreFixture.h"
 
@@ -211,9 +212,64 @@ TEST_F(LinkStoreSyncSetupTest, DisableForgetsTheBookkeepingAndKeepsTheFile)
     EXPECT_FALSE(store->lastImportedSyncHash());
     EXPECT_FALSE(defaults.contains(store->cloudSyncLastSyncDateKey()));
     EXPECT_FALSE(defaults.contains(store->lastWrittenChecksumKey()));
+    EXPECT_FALSE(defaults.contains(QStringLiteral("marbleTray_syncFileModifiedBy")));
+    EXPECT_FALSE(defaults.contains(QStringLiteral("marbleTray_syncFileModifiedAt")));
     EXPECT_TRUE(defaults.contains(store->settingsModifiedAtKey()));
     EXPECT_EQ(fileBytes(), file);
     EXPECT_EQ(LinkStoreTestAccess::lastKnown(*store), lastKnown);
+}
+
+// "Last change" names the sync file's last change: whoever wrote what this machine last read
+// or wrote there, and when. An export file, written or brought in, is no change of it; and
+// the settings keep it across a restart.
+TEST_F(LinkStoreSyncSetupTest, TheLastChangeIsTheSyncFilesAndOutlivesARestart)
+{
+    HostName::setForTesting(QStringLiteral("This machine"));
+    const auto sameSecond = [](const std::optional<QDateTime>& at, const QDateTime& expected) {
+        return at && at->toSecsSinceEpoch() == expected.toSecsSinceEpoch();
+    };
+    auto store = setupStore();
+    std::optional<std::optional<CloudSyncError>> saved;
+    store->saveToCloud([&](std::optional<CloudSyncError> error) { saved = error; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return saved.has_value(); }, waitMs));
+    ASSERT_FALSE(*saved);
+    const std::optional<ExportData> written = fileDocument();
+    ASSERT_TRUE(written);
+    EXPECT_EQ(store->lastSyncedFromDevice(), QStringLiteral("This machine"));
+    EXPECT_TRUE(sameSecond(store->lastSyncedFromDeviceAt(), written->exportDate));
+    const std::optional<QDateTime> writtenAt = store->lastSyncedFromDeviceAt();
+
+    // An export to another file, read back in by an import: the sync file did not change.
+    const LinkStore::ExportResult exported = store->exportJSON();
+    ExportData other = peerDocument({webLink(QStringLiteral("From a file"))});
+    other.lastModifiedBy = QStringLiteral("Other machine");
+    other.exportDate = written->exportDate.addSecs(3600);
+    for (const QByteArray& file : {exported.data, encode(other)}) {
+        ASSERT_TRUE(store->importJSON(file, LinkStore::ImportMode::Merge));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(store->lastSyncedFromDevice(), QStringLiteral("This machine"));
+        EXPECT_EQ(store->lastSyncedFromDeviceAt(), writtenAt);
+    }
+
+    // A peer's write, read by Load: the change is the peer's, dated as the peer wrote it.
+    ExportData peer = peerDocument({webLink(QStringLiteral("Theirs"))});
+    peer.exportDate = written->exportDate.addSecs(-7200);
+    replace(encode(peer));
+    std::optional<std::variant<QByteArray, CloudSyncError>> loaded;
+    store->loadFromCloud([&](std::variant<QByteArray, CloudSyncError> read) { loaded = std::move(read); });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return loaded.has_value(); }, waitMs));
+    ASSERT_TRUE(std::holds_alternative<QByteArray>(*loaded));
+    EXPECT_EQ(store->lastSyncedFromDevice(), QStringLiteral("Peer"));
+    EXPECT_TRUE(sameSecond(store->lastSyncedFromDeviceAt(), peer.exportDate));
+
+    // A restart: the settings file read anew gives the same line.
+    ASSERT_TRUE(Defaults::instance().flush());
+    store.reset();
+    Defaults reread(Defaults::defaultFilePath());
+    LinkStore restarted(reread);
+    EXPECT_EQ(restarted.lastSyncedFromDevice(), QStringLiteral("Peer"));
+    EXPECT_TRUE(sameSecond(restarted.lastSyncedFromDeviceAt(), peer.exportDate));
+    HostName::setForTesting(std::nullopt);
 }
 
 } // namespace

@@ -16,6 +16,7 @@
 #include "platform/files/HomeDirectory.h"
 #include "platform/look/PlainText.h"
 #include "platform/settings/Defaults.h"
+#include "platform/system/HostName.h"
 #include "settings/SettingsView.h"
 #include "settings/preferences/AboutSettingsTab.h"
 #include "settings/preferences/GeneralSettingsTab.h"
@@ -442,7 +443,9 @@ TEST_F(PreferencesViewTest, TheSyncTabFollowsTheChosenFolderAndItsFile)
     waitForStatus();
     EXPECT_TRUE(find<QWidget>(QStringLiteral("autoSyncRow"))->isVisible());
     EXPECT_TRUE(find<QPushButton>(QStringLiteral("mergeSyncFilePushButton"))->isVisible());
-    EXPECT_FALSE(find<QLabel>(QStringLiteral("lastDeviceLabel"))->isVisible());
+    // The file's last change is this machine's write.
+    EXPECT_TRUE(find<QLabel>(QStringLiteral("lastDeviceLabel"))->isVisible());
+    EXPECT_TRUE(find<QLabel>(QStringLiteral("lastDeviceLabel"))->text().contains(HostName::displayName()));
     EXPECT_TRUE(syncNow->isEnabled());
     EXPECT_TRUE(load->isEnabled());
     // Automatic sync stays off after the set-up, and the tab says so beside the switch.
@@ -738,6 +741,84 @@ TEST_F(PreferencesViewTest, TheSyncTabSaysWhereLinksWereKeptAside)
     EXPECT_TRUE(row->isVisible());
     EXPECT_EQ(label->textFormat(), Qt::PlainText);
     EXPECT_EQ(label->text(), PlainText::name(LinkStore::backupFolder() + QLatin1Char('/') + files.first()));
+}
+
+// After a restart the tab shows what it showed before: the folder whole where it fits, and
+// the same last change.
+TEST_F(PreferencesViewTest, AfterARestartTheSyncTabShowsTheWholeFolderAndTheSameLastChange)
+{
+    store->setSyncFolderPath(folder);
+    ExportData peer = *ExportCoding::decode(peerFile({webLink(QStringLiteral("Theirs"))}));
+    peer.lastModifiedBy = QStringLiteral("Laptop");
+    peer.exportDate = QDateTime(QDate(2026, 3, 4), QTime(9, 41), Qt::UTC);
+    writeFile(syncFile(), LinkStore::encodeExport(peer, false).data);
+    makeView();
+    showSyncTab();
+    presenter.importAnswers = {PreferencesAlertPresenter::ImportChoice::Merge};
+    runAction([this] { sync().mergeSyncFile(); });
+    waitForStatus();
+    auto* lastChange = find<QLabel>(QStringLiteral("lastDeviceLabel"));
+    ASSERT_TRUE(lastChange->isVisible());
+    const QString before = lastChange->text();
+    EXPECT_EQ(before, SyncSettingsTab::lastChangeText(QStringLiteral("Laptop"), peer.exportDate));
+
+    // A new start: the store and the window made anew from the settings.
+    view.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    store = std::make_unique<LinkStore>(Defaults::instance());
+    makeView();
+    showSyncTab();
+    waitForStatus();
+    auto* path = find<QLabel>(QStringLiteral("syncFolderPathLabel"));
+    ASSERT_TRUE(path->isVisible());
+    ASSERT_GE(path->contentsRect().width(), path->fontMetrics().horizontalAdvance(folder))
+        << "the window leaves room for the folder";
+    EXPECT_EQ(path->text(), folder);
+    EXPECT_EQ(path->toolTip(), PlainText::toolTip(folder));
+    lastChange = find<QLabel>(QStringLiteral("lastDeviceLabel"));
+    EXPECT_TRUE(lastChange->isVisible());
+    EXPECT_EQ(lastChange->text(), before);
+}
+
+// The last change is the sync file's: an export to another file, even read back in, leaves
+// it; a write or a merge of the sync file moves it.
+TEST_F(PreferencesViewTest, TheLastChangeFollowsTheSyncFileNotAnExport)
+{
+    test::FakeClock::Guard clock = test::FakeClock::install();
+    HostName::setForTesting(QStringLiteral("Desk"));
+    const QDateTime start = clock->now();
+    store->setSyncFolderPath(folder);
+    makeView();
+    showSyncTab();
+    waitForStatus();
+    auto* lastChange = find<QLabel>(QStringLiteral("lastDeviceLabel"));
+
+    runAction([this] { sync().saveToCloud(); });
+    EXPECT_EQ(lastChange->text(), SyncSettingsTab::lastChangeText(QStringLiteral("Desk"), start));
+
+    clock->set(start.addSecs(2 * 3600));
+    const QString exported = env.filesDir() + QStringLiteral("/copy.mtexport");
+    chooser.answers = {exported};
+    runAction([this] { sync().exportFile(); });
+    ASSERT_TRUE(QFileInfo::exists(exported));
+    chooser.answers = {exported};
+    presenter.importAnswers = {PreferencesAlertPresenter::ImportChoice::Merge};
+    runAction([this] { sync().importFile(); });
+    EXPECT_EQ(lastChange->text(), SyncSettingsTab::lastChangeText(QStringLiteral("Desk"), start));
+
+    clock->set(start.addSecs(3 * 3600));
+    runAction([this] { sync().saveToCloud(); });
+    EXPECT_EQ(lastChange->text(),
+              SyncSettingsTab::lastChangeText(QStringLiteral("Desk"), start.addSecs(3 * 3600)));
+
+    ExportData peer = *ExportCoding::decode(peerFile({webLink(QStringLiteral("Theirs"))}));
+    peer.lastModifiedBy = QStringLiteral("Laptop");
+    peer.exportDate = start.addSecs(4 * 3600);
+    writeFile(syncFile(), LinkStore::encodeExport(peer, false).data);
+    presenter.importAnswers = {PreferencesAlertPresenter::ImportChoice::Merge};
+    runAction([this] { sync().mergeSyncFile(); });
+    EXPECT_EQ(lastChange->text(), SyncSettingsTab::lastChangeText(QStringLiteral("Laptop"), peer.exportDate));
+    HostName::setForTesting(std::nullopt);
 }
 
 TEST_F(PreferencesViewTest, ExportAndImportThroughTheChooserWithOneFailingPath)
