@@ -10,6 +10,7 @@
 #include "platform/desktop/DesktopApps.h"
 #include "platform/desktop/HotKey.h"
 #include "platform/desktop/KeyCodes.h"
+#include "platform/desktop/PlainMessageBox.h"
 #include "platform/desktop/Tray.h"
 #include "platform/desktop/Workspace.h"
 #include "platform/look/Sentence.h"
@@ -168,8 +169,10 @@ void MenuBarManager::checkTrayHost()
     }
     menuBarManagerLog.notice("No tray host: the notice is shown and the links editor opened");
     openSettings();
-    auto* box = new QMessageBox(QMessageBox::Information, Strings::text(QStringLiteral("tray.missingTitle")),
-                                Strings::text(QStringLiteral("tray.missingTitle")));
+    // The program's one message box: plain text, and wide enough for its title.
+    auto* box =
+        new PlainMessageBox(QMessageBox::Information, Strings::text(QStringLiteral("tray.missingTitle")),
+                            Strings::text(QStringLiteral("tray.missingTitle")));
     box->setObjectName(QStringLiteral("noTrayHostMessageBox"));
     QString message = Strings::text(QStringLiteral("tray.missingMessage"));
     if (m_hotKeyRegistered) {

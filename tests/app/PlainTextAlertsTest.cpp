@@ -23,6 +23,7 @@
 #include "platform/desktop/LinkTarget.h"
 #include "platform/desktop/PlainMessageBox.h"
 #include "platform/look/PlainText.h"
+#include "platform/look/Sentence.h"
 #include "platform/settings/Defaults.h"
 #include "services/Localizable.h"
 #include "services/UpdateAvailableView.h"
@@ -687,6 +688,35 @@ TEST(PlainMessageBoxTitleTest, ShortBoxesAreWideEnoughForTheirTitle)
         box.close();
     }
     QGuiApplication::setApplicationDisplayName(savedName);
+}
+
+// A path too long for any box stays on one line, cut in the middle; the whole path is the
+// line's tool tip.
+TEST(PlainMessageBoxLineTest, APathWiderThanTheScreenIsCutInTheMiddleOnOneLine)
+{
+    const QString path = QStringLiteral("/home/user/") +
+                         QStringLiteral("a folder with a long name/").repeated(60) +
+                         QStringLiteral("links.mtexport");
+    Strings::install(*qApp, QLocale(QLocale::English));
+    const auto sentence = [](const QString& shown) {
+        return Sentence::text("backup.exportSuccess %@", shown);
+    };
+    PlainMessageBox box(QMessageBox::Information, QStringLiteral("Export"), QStringLiteral("Export"),
+                        QMessageBox::Ok);
+    box.setInformativeLine(sentence, path);
+    box.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&box, marbletray::test::waitMs));
+    auto* line = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"));
+    ASSERT_TRUE(line);
+    const QFontMetrics metrics(line->font());
+    const QString shown = line->text();
+    EXPECT_FALSE(line->wordWrap());
+    EXPECT_TRUE(shown.contains(QChar(0x2026))) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("/home/user/"))) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("links.mtexport"))) << shown.toStdString();
+    EXPECT_LE(metrics.horizontalAdvance(shown), line->contentsRect().width());
+    EXPECT_EQ(line->toolTip(), PlainText::toolTip(path));
+    box.close();
 }
 
 } // namespace

@@ -1,10 +1,15 @@
 #include "platform/desktop/PlainMessageBox.h"
 
+#include "platform/look/PlainText.h"
+
 #include <QApplication>
+#include <QDialogButtonBox>
+#include <QFontDatabase>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QLayout>
 #include <QScreen>
+#include <QtMath>
 
 #include <algorithm>
 
@@ -28,6 +33,21 @@ void PlainMessageBox::setInformativeText(const QString& text)
         fitTitle();
 }
 
+void PlainMessageBox::setInformativeLine(std::function<QString(const QString&)> sentence, const QString& name)
+{
+    m_lineSentence = std::move(sentence);
+    m_lineName = name;
+    setInformativeText(m_lineSentence(m_lineName));
+    // The box sizes itself to an unwrapped label's whole line, as far as the screen allows.
+    if (auto* line = findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"))) {
+        line->setWordWrap(false);
+        line->setToolTip(PlainText::toolTip(name));
+        line->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    }
+    if (isVisible())
+        fitLine();
+}
+
 void PlainMessageBox::makePlain(QMessageBox& box)
 {
     box.setTextFormat(Qt::PlainText);
@@ -47,8 +67,29 @@ void PlainMessageBox::makePlain(QMessageBox& box)
 void PlainMessageBox::showEvent(QShowEvent* event)
 {
     makePlain(*this);
+    reserveTitleRoom();
     QMessageBox::showEvent(event);
+    fitLine();
     fitTitle();
+}
+
+void PlainMessageBox::reserveTitleRoom()
+{
+    auto* buttons = findChild<QDialogButtonBox*>(QStringLiteral("qt_msgbox_buttonbox"));
+    QLayout* box = layout();
+    if (buttons == nullptr || box == nullptr)
+        return;
+    int wanted = titleWidth(windowTitle());
+    if (const QScreen* shown = screen())
+        wanted = std::min(wanted, shown->availableGeometry().width());
+    // First as wide as the title, then less what the layout puts beside the buttons.
+    buttons->setMinimumWidth(wanted);
+    box->activate();
+    const int beside = box->totalMinimumSize().width() - wanted;
+    if (beside > 0) {
+        buttons->setMinimumWidth(std::max(0, wanted - beside));
+        box->activate();
+    }
 }
 
 QString PlainMessageBox::shownTitle(const QString& title)
@@ -62,13 +103,57 @@ QString PlainMessageBox::shownTitle(const QString& title)
 
 int PlainMessageBox::titleWidth(const QString& title)
 {
-    QFont font = QApplication::font("QMdiSubWindowTitleBar");
+    // On X11 the window manager draws the title in a font of its own that Qt does not know.
+    // The bound is the largest of the desktops' usual title fonts: the system font, bold, at
+    // 11 points at least (GNOME's default; KDE's, Xfce's and openbox's are smaller), and
+    // never less than Qt's own title-bar font.
+    QFont font = QFontDatabase::systemFont(QFontDatabase::TitleFont);
     font.setBold(true);
+    if (font.pointSizeF() < minimumTitlePoints)
+        font.setPointSizeF(minimumTitlePoints);
+    QFont qtTitleFont = QApplication::font("QMdiSubWindowTitleBar");
+    qtTitleFont.setBold(true);
     const QFontMetrics metrics(font);
-    // A frame holds the window icon and three buttons (minimise, maximise, close) beside the
-    // title, each about a line high and square, with some padding around them.
-    const int frameRoom = 6 * metrics.height();
-    return metrics.horizontalAdvance(shownTitle(title)) + frameRoom;
+    const QString shown = shownTitle(title);
+    const int text =
+        std::max(metrics.horizontalAdvance(shown), QFontMetrics(qtTitleFont).horizontalAdvance(shown));
+    // Beside the title the bar holds the window's icon and up to three buttons, each a
+    // square as high as the bar (about one and a half lines), and padding at both ends.
+    const int bar = qCeil(1.6 * metrics.height());
+    return text + 4 * bar + 2 * metrics.height();
+}
+
+void PlainMessageBox::fitLine()
+{
+    auto* line = findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"));
+    if (!m_lineSentence || line == nullptr)
+        return;
+    const QFontMetrics metrics(line->font());
+    const int room = line->contentsRect().width();
+    QString shown = m_lineSentence(m_lineName);
+    if (metrics.horizontalAdvance(shown) > room) {
+        // The longest middle cut of the name whose sentence fits.
+        int low = 0;
+        int high = metrics.horizontalAdvance(m_lineName);
+        shown = m_lineSentence(metrics.elidedText(m_lineName, Qt::ElideMiddle, 0));
+        while (low < high) {
+            const int budget = (low + high + 1) / 2;
+            const QString candidate = m_lineSentence(metrics.elidedText(m_lineName, Qt::ElideMiddle, budget));
+            if (metrics.horizontalAdvance(candidate) <= room) {
+                shown = candidate;
+                low = budget;
+            } else {
+                high = budget - 1;
+            }
+        }
+    }
+    if (line->text() == shown)
+        return;
+    line->setText(shown);
+    // One line now, whatever the box measured while it could still wrap.
+    QLayout* box = layout();
+    if (box != nullptr && box->hasHeightForWidth())
+        setFixedSize(width(), box->totalHeightForWidth(width()));
 }
 
 void PlainMessageBox::fitTitle()

@@ -2,6 +2,8 @@
 
 #include <QMessageBox>
 
+#include <functional>
+
 namespace marbletray {
 
 /// The one message box of the program: every text it shows (the message, the informative
@@ -20,23 +22,41 @@ public:
 
     /// Sets the informative text, shown as plain text.
     void setInformativeText(const QString& text);
+    /// Sets the informative text to `sentence(name)` on one line: a path in it is never
+    /// broken at its slashes as a wrapped label breaks it. Only when the line is wider than
+    /// the box can grow is `name` cut in the middle; the whole name is the line's tool tip,
+    /// and the line can be selected.
+    void setInformativeLine(std::function<QString(const QString&)> sentence, const QString& name);
 
     /// Makes every text label of `box` plain text without links.
     static void makePlain(QMessageBox& box);
 
     /// The title as the window manager shows it: the program's name follows the title.
     static QString shownTitle(const QString& title);
-    /// The width a window needs for `title` to be drawn whole in its frame: the title in a
-    /// bold title-bar font, with room for the frame's icon and buttons beside it.
+    /// The width a window needs for `title` to be drawn whole in its frame: the title as
+    /// the window manager shows it, in a bound of the desktops' title fonts (bold, 11 points
+    /// at least), with room for the frame's icon and buttons beside it.
     static int titleWidth(const QString& title);
+    /// The smallest size in points taken for the window manager's title font.
+    static constexpr qreal minimumTitlePoints = 11.0;
 
 protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    /// Gives the button row a minimum width that makes the box as wide as its title needs,
+    /// before Qt sizes the box from its layout when it is shown: the box then gets one size
+    /// before the window manager maps it. A size changed after that races the window
+    /// manager's own placement, which may keep the first one.
+    void reserveTitleRoom();
     /// Widens a box narrower than its title (Qt sizes it from its texts and buttons only,
     /// with a title allowance too small for a window manager's frame).
     void fitTitle();
+    /// Cuts the name of the one-line informative text to the width the box was given.
+    void fitLine();
+
+    std::function<QString(const QString&)> m_lineSentence;
+    QString m_lineName;
 };
 
 } // namespace marbletray

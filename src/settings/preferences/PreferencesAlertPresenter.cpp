@@ -2,6 +2,7 @@
 
 #include "platform/Strings.h"
 #include "platform/desktop/PlainMessageBox.h"
+#include "platform/look/Sentence.h"
 #include "platform/look/Symbols.h"
 
 #include <QMessageBox>
@@ -103,6 +104,16 @@ void PreferencesAlertPresenter::showMessage(QWidget* parent, const QString& titl
                         Strings::text(titleKey), QMessageBox::Ok, parent);
     box.setObjectName(QStringLiteral("preferencesResultMessageBox"));
     box.setInformativeText(message);
+    run(box, parent);
+}
+
+void PreferencesAlertPresenter::showExported(QWidget* parent, const QString& path)
+{
+    const QString title = Strings::text(QStringLiteral("export.title"));
+    PlainMessageBox box(QMessageBox::Information, title, title, QMessageBox::Ok, parent);
+    box.setObjectName(QStringLiteral("exportedMessageBox"));
+    box.setInformativeLine(
+        [](const QString& shown) { return Sentence::text("backup.exportSuccess %@", shown); }, path);
     run(box, parent);
 }
 

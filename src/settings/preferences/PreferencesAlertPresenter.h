@@ -35,6 +35,9 @@ public:
     /// A result: the localised `titleKey` over `message` (plain text); a warning when
     /// `warning`.
     virtual void showMessage(QWidget* parent, const QString& titleKey, const QString& message, bool warning);
+    /// An export written: "export.title" over "backup.exportSuccess %@" with `path` on one
+    /// line, never broken at its slashes.
+    virtual void showExported(QWidget* parent, const QString& path);
 };
 
 } // namespace marbletray

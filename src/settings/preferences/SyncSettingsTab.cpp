@@ -558,8 +558,7 @@ void SyncSettingsTab::exportFile()
         [this, target = *path](const QString& error) {
             m_controller.setSyncing(false);
             if (error.isEmpty()) {
-                m_presenter.showMessage(window(), exportTitleKey,
-                                        Sentence::text("backup.exportSuccess %@", target), false);
+                m_presenter.showExported(window(), target);
             } else {
                 syncSettingsTabLog.error("Export impossible : %{public}s", error);
                 m_presenter.showMessage(window(), exportTitleKey, Sentence::text("error.export %@", error),

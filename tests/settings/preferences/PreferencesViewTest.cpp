@@ -15,6 +15,7 @@
 #include "platform/files/FileCoordinator.h"
 #include "platform/files/HomeDirectory.h"
 #include "platform/look/PlainText.h"
+#include "platform/look/Sentence.h"
 #include "platform/settings/Defaults.h"
 #include "platform/system/HostName.h"
 #include "settings/SettingsView.h"
@@ -42,6 +43,7 @@
 #include <QRegularExpression>
 #include <QTabBar>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 #include <deque>
@@ -133,6 +135,11 @@ public:
     void showMessage(QWidget*, const QString& titleKey, const QString& text, bool warning) override
     {
         messages.push_back({titleKey, text, warning});
+    }
+    void showExported(QWidget*, const QString& path) override
+    {
+        messages.push_back(
+            {QStringLiteral("export.title"), Sentence::text("backup.exportSuccess %@", path), false});
     }
     /// Runs while the import question is on screen, before it is answered.
     std::function<void()> whileAskingImport;
@@ -819,6 +826,50 @@ TEST_F(PreferencesViewTest, TheLastChangeFollowsTheSyncFileNotAnExport)
     runAction([this] { sync().mergeSyncFile(); });
     EXPECT_EQ(lastChange->text(), SyncSettingsTab::lastChangeText(QStringLiteral("Laptop"), peer.exportDate));
     HostName::setForTesting(std::nullopt);
+}
+
+// The export's confirmation keeps the file's path on one line: a wrapped label breaks a
+// path at its slashes.
+TEST_F(PreferencesViewTest, TheExportConfirmationShowsThePathOnOneLine)
+{
+    PreferencesView::Services services;
+    services.chooser = &chooser; // the window's own presenter
+    view = std::make_unique<PreferencesView>(*store, workspace, services);
+    view->resize(580, 520);
+    view->show();
+    const QString target =
+        env.filesDir() + QStringLiteral("/Documents/Backups of my links/marbletray-2026-12-13.mtexport");
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(target).absolutePath()));
+    chooser.answers = {target};
+    struct Seen
+    {
+        QString text;
+        QString toolTip;
+        bool wraps = false;
+        bool whole = false;
+    };
+    std::optional<Seen> seen;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &poll, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box == nullptr || seen) {
+            return;
+        }
+        auto* line = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"));
+        if (line != nullptr) {
+            const QFontMetrics metrics(line->font());
+            const bool fits = metrics.horizontalAdvance(line->text()) <= line->contentsRect().width();
+            seen = Seen{line->text(), line->toolTip(), line->wordWrap() && !fits, fits};
+        }
+        box->accept();
+    });
+    poll.start(20);
+    runAction([this] { sync().exportFile(); });
+    ASSERT_TRUE(seen);
+    EXPECT_EQ(seen->text, Sentence::text("backup.exportSuccess %@", target));
+    EXPECT_FALSE(seen->wraps) << "the path is broken over several lines";
+    EXPECT_TRUE(seen->whole);
+    EXPECT_EQ(seen->toolTip, PlainText::toolTip(target));
 }
 
 TEST_F(PreferencesViewTest, ExportAndImportThroughTheChooserWithOneFailingPath)
