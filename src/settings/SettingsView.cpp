@@ -533,6 +533,13 @@ bool SettingsView::focusNextPrevChild(bool next)
 
 void SettingsView::keyPressEvent(QKeyEvent* event)
 {
+    // Escape closes the preferences, as it closes note windows and the welcome sheet. A
+    // control that uses the key itself (the shortcut recorder, an open list) keeps it.
+    if (m_mode == Mode::Settings && event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        event->accept();
+        window()->close();
+        return;
+    }
     const bool isReturn = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
     auto* button = qobject_cast<QAbstractButton*>(QApplication::focusWidget());
     // Buttons only take Space; Return reaches the view when the focused widget leaves it.

@@ -291,6 +291,37 @@ TEST_F(PreferencesViewTest, OpeningTwiceGivesOneWindowOnTheGeneralTab)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
+// Escape closes the preferences, as it closes note windows; a control that takes the key
+// for itself (the shortcut recorder while it records) keeps it.
+TEST_F(PreferencesViewTest, EscapeClosesThePreferencesWindow)
+{
+    MenuBarManager manager(workspace, nullptr);
+    manager.setLinkStore(store.get());
+    manager.setSettingsContentFactory([this](MenuBarManager::SettingsMode mode,
+                                             LinkStore& linkStore) -> QWidget* {
+        return new SettingsView(mode == MenuBarManager::SettingsMode::Content ? SettingsView::Mode::Content
+                                                                              : SettingsView::Mode::Settings,
+                                linkStore, workspace);
+    });
+    manager.openAppSettings();
+    QPointer<QWidget> window = manager.appSettingsWindow();
+    ASSERT_TRUE(window);
+    auto* recorder = window->findChild<ShortcutRecorderView*>();
+    ASSERT_TRUE(recorder);
+    QTest::mouseClick(recorder, Qt::LeftButton);
+    ASSERT_TRUE(recorder->isRecording());
+    QTest::keyClick(recorder, Qt::Key_Escape);
+    EXPECT_FALSE(recorder->isRecording());
+    EXPECT_TRUE(window && window->isVisible()) << "the recorder's Escape ends the recording only";
+
+    auto* quit = window->findChild<QCheckBox*>(QStringLiteral("confirmBeforeQuitCheckBox"));
+    ASSERT_TRUE(quit);
+    QTest::keyClick(quit, Qt::Key_Escape);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(window);
+    EXPECT_FALSE(manager.appSettingsWindow());
+}
+
 TEST_F(PreferencesViewTest, ClicksWriteAndPostAndAReloadPostsNothing)
 {
     makeView();
