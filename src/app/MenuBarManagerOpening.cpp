@@ -185,6 +185,8 @@ AuxiliaryWindow* MenuBarManager::makeFixedPopup(QWidget* content)
     auto* panel = new AuxiliaryWindow(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
     // The panel is the only owner of its content; it goes once closed.
     panel->setAttribute(Qt::WA_DeleteOnClose);
+    // No frame from the window manager: a line of its own sets it apart.
+    panel->setDrawsBorder(true);
     auto* layout = new QVBoxLayout(panel);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSizeConstraint(QLayout::SetFixedSize);

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QColor>
 #include <QWidget>
+
+class QPalette;
 
 namespace marbletray {
 
@@ -17,11 +20,27 @@ class AuxiliaryWindow : public QWidget
 public:
     explicit AuxiliaryWindow(Qt::WindowFlags flags, QWidget* parent = nullptr);
 
+    /// Draws a line of `borderWidth` along the window's edge, inside it, and keeps its
+    /// content clear of it. For frameless panels: the window manager draws them no frame, and
+    /// on X11 without a compositor no shadow either, so without a line of their own they
+    /// melt into a window of the same colours behind them.
+    void setDrawsBorder(bool draws);
+    bool drawsBorder() const { return m_drawsBorder; }
+
+    static constexpr int borderWidth = 1;
+    /// The line's colour: darker than the window in a light palette, lighter in a dark one,
+    /// so that it stands apart from the panel and from a window of the same palette behind.
+    static QColor borderColor(const QPalette& palette);
+
 Q_SIGNALS:
     void closing();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    bool m_drawsBorder = false;
 };
 
 } // namespace marbletray

@@ -16,20 +16,23 @@
 #include "platform/settings/Defaults.h"
 #include "support/FakeWorkspace.h"
 #include "support/TempEnvironment.h"
+#include "support/Waits.h"
 #include "views/TimerRulerView.h"
 #include "widgets/TimerManager.h"
 #include "widgets/WiFiManager.h"
-#include "support/Waits.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCursor>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPalette>
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
 #include <QTextEdit>
+#include <QtMath>
 
 #include <gtest/gtest.h>
 
@@ -118,7 +121,11 @@ TEST_F(MenuBarManagerWindowsTest, FixedPanelsAreFramelessFloatingAndCentredUnder
     EXPECT_TRUE(flags & Qt::FramelessWindowHint);
     EXPECT_TRUE(flags & Qt::WindowStaysOnTopHint);
     EXPECT_FALSE(panel->isVisible());
-    EXPECT_EQ(panel->size(), QSize(300, 200));
+    // The content and the panel's own border line around it.
+    const int border = AuxiliaryWindow::borderWidth;
+    EXPECT_TRUE(panel->drawsBorder());
+    EXPECT_EQ(panel->size(), QSize(300 + 2 * border, 200 + 2 * border));
+    EXPECT_EQ(content->geometry(), QRect(border, border, 300, 200));
     EXPECT_EQ(panel->minimumSize(), panel->maximumSize()); // cannot be resized
     EXPECT_EQ(panel->geometry().center(), screen->availableGeometry().center());
 }
@@ -347,6 +354,67 @@ TEST_F(MenuBarManagerWindowsTest, TheCustomTimerPanelComesForwardAndStartsOnlyAP
     EXPECT_FALSE(controller->customTimerWindow());
     EXPECT_FALSE(timer.isRunning());
 }
+
+/// A timer panel, in a light or a dark palette.
+struct FramedPanelCase
+{
+    const char* name;
+    bool customTimer;
+    bool dark;
+};
+
+class FramedPanelTest : public MenuBarManagerWindowsTest,
+                        public ::testing::WithParamInterface<FramedPanelCase>
+{};
+
+// A frameless panel gets no frame nor shadow from the window manager: its own line along
+// the edge sets it apart from a window of the same colours behind it.
+TEST_P(FramedPanelTest, ALineAlongTheEdgeStandsApartFromTheWindowColour)
+{
+    const QPalette saved = QApplication::palette();
+    if (GetParam().dark) {
+        QPalette dark = saved;
+        dark.setColor(QPalette::Window, QColor(0x35, 0x35, 0x35));
+        dark.setColor(QPalette::WindowText, QColor(0xee, 0xee, 0xee));
+        dark.setColor(QPalette::Button, QColor(0x45, 0x45, 0x45));
+        dark.setColor(QPalette::ButtonText, QColor(0xee, 0xee, 0xee));
+        QApplication::setPalette(dark);
+    }
+    controller->setupMenuBar();
+    if (GetParam().customTimer) {
+        Q_EMIT AppEvents::instance().openTimerCustom();
+    } else {
+        Q_EMIT AppEvents::instance().timerFinished(300);
+    }
+    QWidget* panel = GetParam().customTimer ? controller->customTimerWindow() : controller->timerDoneWindow();
+    ASSERT_TRUE(panel);
+    const QImage drawn = panel->grab().toImage();
+    const QColor window = panel->palette().color(QPalette::Window);
+    const int w = drawn.width();
+    const int h = drawn.height();
+    const qreal ratio = drawn.devicePixelRatio();
+    for (const QPoint& edge : {QPoint(w / 2, 0), QPoint(w / 2, h - 1), QPoint(0, h / 2), QPoint(w - 1, h / 2),
+                               QPoint(0, 0), QPoint(w - 1, h - 1)}) {
+        const QColor line = drawn.pixelColor(edge);
+        SCOPED_TRACE(::testing::Message() << edge.x() << "," << edge.y() << " " << line.name().toStdString()
+                                          << " on " << window.name().toStdString());
+        EXPECT_GE(std::abs(line.lightness() - window.lightness()), 50)
+            << "the edge melts into the window colour";
+    }
+    // Inside the line, the panel is drawn as before.
+    const int inside = qCeil(2 * ratio);
+    EXPECT_EQ(drawn.pixelColor(inside, h / 2), window);
+    QApplication::setPalette(saved);
+}
+
+INSTANTIATE_TEST_SUITE_P(Panels, FramedPanelTest,
+                         ::testing::Values(FramedPanelCase{"TimeIsUpLight", false, false},
+                                           FramedPanelCase{"TimeIsUpDark", false, true},
+                                           FramedPanelCase{"CustomTimerLight", true, false},
+                                           FramedPanelCase{"CustomTimerDark", true, true}),
+                         [](const ::testing::TestParamInfo<FramedPanelCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST_F(MenuBarManagerWindowsTest, TimerPanelsHideWhileTheApplicationIsInactive)
 {
