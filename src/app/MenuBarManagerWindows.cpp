@@ -25,6 +25,7 @@
 #include <QApplication>
 #include <QCursor>
 #include <QMenu>
+#include <QMessageBox>
 #include <QRandomGenerator>
 #include <QScreen>
 #include <QVBoxLayout>
@@ -53,7 +54,32 @@ SettingsWindowShape shapeOf(MenuBarManager::SettingsMode mode)
     return {"settings.showSettings", {580, 520}, {560, 480}, std::nullopt, "appSettingsWindow"};
 }
 
-/// Shows an open window again (restoring it when minimised) and raises it.
+/// Our questions on screen that wait for an answer on their own, with no window of ours
+/// under them (the calendar access question, asked at start).
+QList<QMessageBox*> waitingQuestions()
+{
+    QList<QMessageBox*> questions;
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    for (QWidget* window : windows) {
+        auto* question = qobject_cast<QMessageBox*>(window);
+        if (question && question->isVisible() && question->parentWidget() == nullptr) {
+            questions.append(question);
+        }
+    }
+    return questions;
+}
+
+void bringWaitingQuestionsForward()
+{
+    const QList<QMessageBox*> questions = waitingQuestions();
+    for (QMessageBox* question : questions) {
+        MenuBarManager::activateApp(question);
+    }
+}
+
+/// Shows an open window again (restoring it when minimised) and raises it. A question that
+/// waits for an answer stays in front of it: under a settings window the user would not
+/// see that the program asks something.
 void bringForward(QWidget* window, const LaunchToken& token = {})
 {
     if (window->isMinimized()) {
@@ -62,6 +88,25 @@ void bringForward(QWidget* window, const LaunchToken& token = {})
         window->show();
     }
     MenuBarManager::activateApp(window, token);
+    if (waitingQuestions().isEmpty()) {
+        return;
+    }
+    if (window->isActiveWindow()) {
+        bringWaitingQuestionsForward();
+        return;
+    }
+    // A window just shown is activated once the desktop has mapped it, and raised with it:
+    // the questions come forward after that, not before.
+    if (QWindow* handle = window->windowHandle()) {
+        QObject::connect(
+            handle, &QWindow::activeChanged, window,
+            [window] {
+                if (window->isActiveWindow()) {
+                    bringWaitingQuestionsForward();
+                }
+            },
+            Qt::SingleShotConnection);
+    }
 }
 
 } // namespace

@@ -1,3 +1,4 @@
+#include "app/AppDelegate.h"
 #include "app/MenuBarManager.h"
 #include "capture/BriskAddLinkView.h"
 #include "capture/BriskNoteEditorView.h"
@@ -27,6 +28,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPalette>
 #include <QPushButton>
 #include <QScreen>
@@ -293,6 +295,29 @@ TEST_F(MenuBarManagerWindowsTest, NamingSavesOnceCancelsAndRefusesWhatIsNoBSSID)
         controller->handleOpenWiFiAPNaming(notABssid);
         EXPECT_FALSE(controller->wifiAPNameWindow()) << notABssid.toStdString();
     }
+}
+
+// The calendar access question, asked at start, stays in front of a settings window that
+// opens after it (as at a start without a tray).
+TEST_F(MenuBarManagerWindowsTest, AQuestionWaitingForAnAnswerStaysInFrontOfASettingsWindow)
+{
+    std::optional<std::optional<bool>> answer;
+    AppDelegate::askCalendarConsent([&answer](std::optional<bool> given) { answer = given; });
+    QMessageBox* question = nullptr;
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (window->objectName() == QLatin1String("calendarConsentMessageBox")) {
+            question = qobject_cast<QMessageBox*>(window);
+        }
+    }
+    ASSERT_TRUE(question);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return question->isVisible(); }, test::waitMs));
+
+    controller->openSettings();
+    ASSERT_TRUE(controller->settingsWindow());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == question; }, test::waitMs))
+        << "the question is behind the settings window";
+    QTest::mouseClick(question->findChild<QPushButton*>(QStringLiteral("laterPushButton")), Qt::LeftButton);
+    EXPECT_TRUE(answer.has_value());
 }
 
 // ---- Timer panels --------------------------------------------------------------------------
