@@ -26,7 +26,7 @@ std::optional<QString> chooseSaveDestination(const QString& suggestedPath, const
 {
     QFileDialog dialog;
     dialog.setWindowModality(Qt::ApplicationModal);
-    dialog.setWindowTitle(message);
+    dialog.setWindowTitle(FileDialogChooser::dialogTitle(message));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setNameFilter(nameFilter);
@@ -37,6 +37,16 @@ std::optional<QString> chooseSaveDestination(const QString& suggestedPath, const
 }
 
 } // namespace
+
+QString FileDialogChooser::dialogTitle(const QString& message)
+{
+    QString title = message;
+    while (!title.isEmpty() &&
+           (title.endsWith(QChar(0x2026)) || title.endsWith(QLatin1Char('.')) || title.back().isSpace())) {
+        title.chop(1);
+    }
+    return title;
+}
 
 QString FileDialogChooser::relocationStartFolder(const QString& missingPath)
 {
@@ -63,7 +73,7 @@ std::optional<QString> FileDialogChooser::chooseRelocation(bool folders, const Q
     dialog.setDirectory(relocationStartFolder(missingPath));
     dialog.setWindowModality(Qt::ApplicationModal);
     // The message is the question itself: the title is the one place every dialog style shows.
-    dialog.setWindowTitle(message);
+    dialog.setWindowTitle(FileDialogChooser::dialogTitle(message));
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     if (folders) {
         dialog.setFileMode(QFileDialog::Directory);
@@ -79,7 +89,7 @@ std::optional<QString> FileDialogChooser::chooseRootFolder(const QString& startF
 {
     QFileDialog dialog;
     dialog.setWindowModality(Qt::ApplicationModal);
-    dialog.setWindowTitle(message);
+    dialog.setWindowTitle(FileDialogChooser::dialogTitle(message));
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::Directory);
     dialog.setOption(QFileDialog::ShowDirsOnly, true);
@@ -118,7 +128,7 @@ std::optional<QString> FileDialogChooser::chooseImportFile(const QString& startF
 {
     QFileDialog dialog;
     dialog.setWindowModality(Qt::ApplicationModal);
-    dialog.setWindowTitle(message);
+    dialog.setWindowTitle(FileDialogChooser::dialogTitle(message));
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setNameFilter(QStringLiteral("marbleTray (*.mtexport)"));

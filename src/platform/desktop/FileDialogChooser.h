@@ -11,6 +11,9 @@ public:
     /// Where the locate dialog of a missing item opens: the nearest folder above
     /// `missingPath` that exists; the home folder for an empty or relative path.
     static QString relocationStartFolder(const QString& missingPath);
+    /// A dialog's title from the words that opened it: a button's "Export…" promises a
+    /// dialog, the dialog itself is "Export". Trailing dots and spaces go.
+    static QString dialogTitle(const QString& message);
 
     std::optional<QString> chooseRelocation(bool folders, const QString& missingPath,
                                             const QString& message) override;

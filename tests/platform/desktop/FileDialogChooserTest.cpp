@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <optional>
+
 namespace marbletray {
 namespace {
 
@@ -71,6 +74,56 @@ TEST(FileDialogChooserTest, TheLocateDialogOpensNearTheMissingFile)
     EXPECT_FALSE(chosen); // cancelled
     EXPECT_EQ(openedAt, env.filesDir() + QStringLiteral("/docs"));
 }
+
+/// A chooser opened by a button: the words of the button, and the title its dialog shows.
+struct TitleCase
+{
+    const char* name;
+    std::function<std::optional<QString>(FileDialogChooser&, const QString& message)> open;
+    QString message;
+    QString title;
+};
+
+class DialogTitleTest : public ::testing::TestWithParam<TitleCase>
+{};
+
+// "Export…" on a button promises a dialog; the dialog's title is "Export".
+TEST_P(DialogTitleTest, KeepsNoDotsOfTheButton)
+{
+    test::TempEnvironment env;
+    QString title;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &poll, [&] {
+        if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+            title = dialog->windowTitle();
+            dialog->reject();
+        }
+    });
+    poll.start(20);
+    FileDialogChooser chooser;
+    EXPECT_FALSE(GetParam().open(chooser, GetParam().message));
+    EXPECT_EQ(title, GetParam().title);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Dialogs, DialogTitleTest,
+    ::testing::Values(TitleCase{"ExportWithAnEllipsis",
+                                [](FileDialogChooser& c, const QString& m) {
+                                    return c.chooseExportDestination(
+                                        QDir::homePath() + QStringLiteral("/a.mtexport"), m);
+                                },
+                                QStringLiteral("Export\u2026"), QStringLiteral("Export")},
+                      TitleCase{"ImportWithThreeDots",
+                                [](FileDialogChooser& c, const QString& m) {
+                                    return c.chooseImportFile(QDir::homePath(), m);
+                                },
+                                QStringLiteral("Importer..."), QStringLiteral("Importer")},
+                      TitleCase{"AQuestionStaysWhole",
+                                [](FileDialogChooser& c, const QString& m) {
+                                    return c.chooseSyncFolder(QDir::homePath(), m);
+                                },
+                                QStringLiteral("Which folder?"), QStringLiteral("Which folder?")}),
+    [](const ::testing::TestParamInfo<TitleCase>& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace marbletray
