@@ -1067,9 +1067,9 @@
         <source>%1%</source>
         <translation>%1 %</translation>
     </message>
-    <message id="settings.windowTitle">
-        <source>marbleTray Settings</source>
-        <translation>Réglages de marbleTray</translation>
+    <message id="settings.windowName">
+        <source>Settings</source>
+        <translation>Réglages</translation>
     </message>
     <message id="settings.showSettings">
         <source>Preferences</source>

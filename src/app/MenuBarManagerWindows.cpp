@@ -49,7 +49,8 @@ struct SettingsWindowShape
 SettingsWindowShape shapeOf(MenuBarManager::SettingsMode mode)
 {
     if (mode == MenuBarManager::SettingsMode::Content) {
-        return {"settings.windowTitle", {800, 600}, {700, 500}, QSize(1200, 800), "SettingsWindow"};
+        // Without the program's name: the desktop adds it after every title of ours.
+        return {"settings.windowName", {800, 600}, {700, 500}, QSize(1200, 800), "SettingsWindow"};
     }
     return {"settings.showSettings", {580, 520}, {560, 480}, std::nullopt, "appSettingsWindow"};
 }

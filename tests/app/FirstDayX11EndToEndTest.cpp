@@ -39,7 +39,8 @@
 namespace marbletray {
 namespace {
 
-const QString editorTitle = QStringLiteral("marbleTray Settings");
+// The links editor as the window manager names it: the program's name once.
+const QString editorTitle = QStringLiteral("Settings \u2014 marbleTray");
 constexpr int screenWidth = 1600;
 constexpr int screenHeight = 1000;
 

@@ -67,7 +67,8 @@ namespace {
     return true;
 }();
 
-const QString editorTitle = QStringLiteral("marbleTray Settings");
+// The links editor as the window manager names it: the program's name once.
+const QString editorTitle = QStringLiteral("Settings \u2014 marbleTray");
 const QString webAddress = QStringLiteral("https://example.org");
 const QString noteText = QStringLiteral("Buy milk");
 const QString noteName = QStringLiteral("Groceries");

@@ -13,6 +13,7 @@
 #include "model/LinkStore.h"
 #include "platform/AppEvents.h"
 #include "platform/Strings.h"
+#include "platform/desktop/PlainMessageBox.h"
 #include "platform/look/WindowFit.h"
 #include "platform/settings/Defaults.h"
 #include "support/FakeWorkspace.h"
@@ -156,7 +157,7 @@ TEST_F(MenuBarManagerWindowsTest, SettingsWindowsHaveTheirShapesAndAreReused)
     ASSERT_TRUE(editor);
     EXPECT_TRUE(editor->isVisible());
     EXPECT_EQ(editor->objectName(), QStringLiteral("SettingsWindow"));
-    EXPECT_EQ(editor->windowTitle(), Strings::text(QStringLiteral("settings.windowTitle")));
+    EXPECT_EQ(editor->windowTitle(), Strings::text(QStringLiteral("settings.windowName")));
     // Their sizes where the screen has room for them; on a smaller test screen, as much as
     // fits beside the window manager's frame.
     const auto fitted = [](QWidget* window, QSize size) {
@@ -295,6 +296,28 @@ TEST_F(MenuBarManagerWindowsTest, NamingSavesOnceCancelsAndRefusesWhatIsNoBSSID)
         controller->handleOpenWiFiAPNaming(notABssid);
         EXPECT_FALSE(controller->wifiAPNameWindow()) << notABssid.toStdString();
     }
+}
+
+// The desktop shows a title with the program's name after it: a settings window names the
+// program once, in each language.
+TEST_F(MenuBarManagerWindowsTest, SettingsWindowsNameTheProgramOnceInTheirTitle)
+{
+    const QString savedName = QGuiApplication::applicationDisplayName();
+    QGuiApplication::setApplicationDisplayName(QStringLiteral("marbleTray"));
+    for (const QLocale::Language language : {QLocale::English, QLocale::French}) {
+        Strings::install(*qApp, QLocale(language));
+        controller->openSettings();
+        controller->openAppSettings();
+        for (QWidget* window : {controller->settingsWindow(), controller->appSettingsWindow()}) {
+            ASSERT_TRUE(window);
+            const QString shown = PlainMessageBox::shownTitle(window->windowTitle());
+            EXPECT_EQ(shown.count(QStringLiteral("marbleTray")), 1) << shown.toStdString();
+            window->close();
+        }
+        flushDeletes();
+    }
+    Strings::install(*qApp, QLocale(QLocale::English));
+    QGuiApplication::setApplicationDisplayName(savedName);
 }
 
 // The calendar access question, asked at start, stays in front of a settings window that

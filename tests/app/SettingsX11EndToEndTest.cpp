@@ -33,7 +33,8 @@
 namespace marbletray {
 namespace {
 
-const QString editorTitle = QStringLiteral("marbleTray Settings");
+// The links editor as the window manager names it: the program's name once.
+const QString editorTitle = QStringLiteral("Settings \u2014 marbleTray");
 const QString webAddress = QStringLiteral("https://example.org");
 const QString noteText = QStringLiteral("Buy milk");
 const QString noteName = QStringLiteral("Groceries");

@@ -66,7 +66,8 @@ namespace {
     return true;
 }();
 
-const QString editorTitle = QStringLiteral("marbleTray Settings");
+// The links editor as the window manager names it: the program's name once.
+const QString editorTitle = QStringLiteral("Settings \u2014 marbleTray");
 const QString painterId = QStringLiteral("org.example.Painter.desktop");
 const QString webAddress = QStringLiteral("https://example.org");
 
