@@ -106,7 +106,7 @@ QString keepArtefact(const QImage& image, const QString& name)
     return path;
 }
 
-// One band of a menu: what fills it and how high the Parts make it.
+// One band of a menu: what fills it and how high its rows are laid out to be.
 struct Band
 {
     const char* what;

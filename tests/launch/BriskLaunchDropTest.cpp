@@ -120,7 +120,7 @@ TEST(BriskLaunchDropTest, parsesOnlyWhatASlotCanUse)
     cases.push_back({"moz url in UTF-16",
                      mime({{"text/x-moz-url", utf16(QStringLiteral("https://moz.example/\nTitle"))}}),
                      web("https://moz.example/")});
-    // The Part read a browser's text as a slot index: a digit is no address and no slot.
+    // A browser's text is never read as a slot index: a digit is no address and no slot.
     cases.push_back({"plain digit", mime({{"text/plain", "3"}}), std::nullopt});
     cases.push_back({"capital scheme kept verbatim", mime({{"text/plain", "  HTTPS://Example.org/A  \n"}}),
                      web("HTTPS://Example.org/A")});
