@@ -140,6 +140,8 @@ public:
     explicit Replica(QSize size)
     {
         Strings::install(*QCoreApplication::instance(), QLocale(QLocale::English));
+        // Window titles, and the boxes sized to them, carry the program's name.
+        QGuiApplication::setApplicationDisplayName(QStringLiteral("marbleTray"));
         // No welcome sheet: the program's first run is over too.
         Defaults::instance().setValue(QStringLiteral("HasLaunchedBefore"), true);
         m_store = std::make_unique<LinkStore>(Defaults::instance());

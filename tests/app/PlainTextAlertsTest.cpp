@@ -45,6 +45,7 @@
 #include "sync/SyncChanges.h"
 #include "sync/SyncFolderStatus.h"
 #include "views/HierarchicalLinkRow.h"
+#include "views/LinksTreeAccessible.h"
 #include "widgets/CalendarManager.h"
 
 #include <QApplication>
@@ -208,6 +209,10 @@ class RecordingPreferencesPresenter final : public PreferencesAlertPresenter
 {
 public:
     void showMessage(QWidget*, const QString&, const QString& message, bool) override { messages << message; }
+    void showExported(QWidget*, const QString& path) override
+    {
+        messages << Sentence::text("backup.exportSuccess %@", path);
+    }
 
     QStringList messages;
 };
@@ -435,6 +440,8 @@ protected:
                  EXPECT_TRUE(editor.notice()->isVisible());
                  return editor.notice()->text();
              }},
+            {"links editor: what a screen reader says of a member's place",
+             [](const QString& name) { return LinksTreeAccessible::placeText(2, &name); }},
             {"links editor: the copy of unreadable links not saved",
              [this](const QString& name) {
                  // Bytes of their own each time: a new copy to save.
