@@ -2076,8 +2076,44 @@
         <translation>No application on this computer is set to open this kind of item. Choose one with “Open With…” in your file manager (or install one), then try again.</translation>
     </message>
     <message id="open.failedOther %@">
-        <source>The desktop could not open it: %1. Check that it still exists and that you may open it, then try again.</source>
-        <translation>The desktop could not open it: %1. Check that it still exists and that you may open it, then try again.</translation>
+        <source>The desktop could not open it: %1.</source>
+        <translation>The desktop could not open it: %1.</translation>
+    </message>
+    <message id="open.failedStartTitle %@">
+        <source>“%1” could not be started</source>
+        <translation>“%1” could not be started</translation>
+    </message>
+    <message id="open.failedStartOther %@">
+        <source>The desktop could not start it: %1.</source>
+        <translation>The desktop could not start it: %1.</translation>
+    </message>
+    <message id="open.failedNoBrowser">
+        <source>No application on this computer opens web pages. Install a web browser, or choose one as the default web browser in your desktop’s settings, then try again.</source>
+        <translation>No application on this computer opens web pages. Install a web browser, or choose one as the default web browser in your desktop’s settings, then try again.</translation>
+    </message>
+    <message id="open.failedNoHandler %@">
+        <source>No application on this computer opens “%1” addresses. Install one that does, then try again.</source>
+        <translation>No application on this computer opens “%1” addresses. Install one that does, then try again.</translation>
+    </message>
+    <message id="open.failedNeedsTerminal %@">
+        <source>“%1” runs in a terminal window, and no terminal program was found on this computer. Install one (GNOME Terminal, Konsole or xterm, for example), then try again.</source>
+        <translation>“%1” runs in a terminal window, and no terminal program was found on this computer. Install one (GNOME Terminal, Konsole or xterm, for example), then try again.</translation>
+    </message>
+    <message id="open.failedNeedsTerminal">
+        <source>Its application runs in a terminal window, and no terminal program was found on this computer. Install one (GNOME Terminal, Konsole or xterm, for example), then try again.</source>
+        <translation>Its application runs in a terminal window, and no terminal program was found on this computer. Install one (GNOME Terminal, Konsole or xterm, for example), then try again.</translation>
+    </message>
+    <message id="open.failedGone">
+        <source>It is not there any more: it may have been moved, renamed or deleted, or be on a disk that is not connected. Find it, point the link at where it is now, then try again.</source>
+        <translation>It is not there any more: it may have been moved, renamed or deleted, or be on a disk that is not connected. Find it, point the link at where it is now, then try again.</translation>
+    </message>
+    <message id="open.failedApplicationGone">
+        <source>This application is no longer installed on this computer: its desktop entry is gone. Install it again, or put another application in this slot in the brisk-launch settings.</source>
+        <translation>This application is no longer installed on this computer: its desktop entry is gone. Install it again, or put another application in this slot in the brisk-launch settings.</translation>
+    </message>
+    <message id="open.failedRefused">
+        <source>Only web addresses (starting with http:// or https://) are opened from here. Correct the address in the settings, then try again.</source>
+        <translation>Only web addresses (starting with http:// or https://) are opened from here. Correct the address in the settings, then try again.</translation>
     </message>
     <message id="weather.cityFailed">
         <source>The weather for this city could not be loaded. Check the network connection and the city’s name; it is tried again each time you open the menu.</source>

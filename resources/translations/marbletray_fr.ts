@@ -2076,8 +2076,44 @@
         <translation>Aucune application de cet ordinateur n’est choisie pour ouvrir ce type d’élément. Choisissez-en une avec « Ouvrir avec… » dans votre gestionnaire de fichiers (ou installez-en une), puis réessayez.</translation>
     </message>
     <message id="open.failedOther %@">
-        <source>The desktop could not open it: %1. Check that it still exists and that you may open it, then try again.</source>
-        <translation>Le bureau n’a pas pu l’ouvrir : %1. Vérifiez qu’il existe toujours et que vous pouvez l’ouvrir, puis réessayez.</translation>
+        <source>The desktop could not open it: %1.</source>
+        <translation>Le bureau n’a pas pu l’ouvrir : %1.</translation>
+    </message>
+    <message id="open.failedStartTitle %@">
+        <source>“%1” could not be started</source>
+        <translation>« %1 » n’a pas pu être lancé</translation>
+    </message>
+    <message id="open.failedStartOther %@">
+        <source>The desktop could not start it: %1.</source>
+        <translation>Le bureau n’a pas pu le lancer : %1.</translation>
+    </message>
+    <message id="open.failedNoBrowser">
+        <source>No application on this computer opens web pages. Install a web browser, or choose one as the default web browser in your desktop’s settings, then try again.</source>
+        <translation>Aucune application de cet ordinateur n’ouvre les pages web. Installez un navigateur web, ou choisissez-en un comme navigateur par défaut dans les réglages de votre bureau, puis réessayez.</translation>
+    </message>
+    <message id="open.failedNoHandler %@">
+        <source>No application on this computer opens “%1” addresses. Install one that does, then try again.</source>
+        <translation>Aucune application de cet ordinateur n’ouvre les adresses « %1 ». Installez-en une qui les ouvre, puis réessayez.</translation>
+    </message>
+    <message id="open.failedNeedsTerminal %@">
+        <source>“%1” runs in a terminal window, and no terminal program was found on this computer. Install one (GNOME Terminal, Konsole or xterm, for example), then try again.</source>
+        <translation>« %1 » s’ouvre dans une fenêtre de terminal, et aucun programme de terminal n’a été trouvé sur cet ordinateur. Installez-en un (GNOME Terminal, Konsole ou xterm, par exemple), puis réessayez.</translation>
+    </message>
+    <message id="open.failedNeedsTerminal">
+        <source>Its application runs in a terminal window, and no terminal program was found on this computer. Install one (GNOME Terminal, Konsole or xterm, for example), then try again.</source>
+        <translation>Son application s’ouvre dans une fenêtre de terminal, et aucun programme de terminal n’a été trouvé sur cet ordinateur. Installez-en un (GNOME Terminal, Konsole ou xterm, par exemple), puis réessayez.</translation>
+    </message>
+    <message id="open.failedGone">
+        <source>It is not there any more: it may have been moved, renamed or deleted, or be on a disk that is not connected. Find it, point the link at where it is now, then try again.</source>
+        <translation>Il n’est plus là : il a pu être déplacé, renommé ou supprimé, ou se trouver sur un disque non connecté. Retrouvez-le, faites pointer le lien vers son nouvel emplacement, puis réessayez.</translation>
+    </message>
+    <message id="open.failedApplicationGone">
+        <source>This application is no longer installed on this computer: its desktop entry is gone. Install it again, or put another application in this slot in the brisk-launch settings.</source>
+        <translation>Cette application n’est plus installée sur cet ordinateur : son entrée de bureau a disparu. Réinstallez-la, ou placez une autre application dans cet emplacement dans les réglages du lancement rapide.</translation>
+    </message>
+    <message id="open.failedRefused">
+        <source>Only web addresses (starting with http:// or https://) are opened from here. Correct the address in the settings, then try again.</source>
+        <translation>Seules les adresses web (commençant par http:// ou https://) s’ouvrent d’ici. Corrigez l’adresse dans les réglages, puis réessayez.</translation>
     </message>
     <message id="weather.cityFailed">
         <source>The weather for this city could not be loaded. Check the network connection and the city’s name; it is tried again each time you open the menu.</source>

@@ -744,7 +744,8 @@ QMessageBox* openFailedBox()
 TEST_F(MenuBarManagerTest, AFileNoApplicationOpensIsExplainedOnScreen)
 {
     const QString path = env.writeFile(QStringLiteral("plan.zzq"), "some text\n");
-    workspace.failWith = Workspace::OpenFailure{{}, true, QStringLiteral("No application is registered")};
+    workspace.failWith = Workspace::OpenFailure{
+        OpenFailure::Cause::NoApplication, {}, {}, QStringLiteral("No application is registered")};
     controller->openLink(LinkItem::make(QStringLiteral("Plan"), path, LinkType::File));
     ASSERT_TRUE(QTest::qWaitFor([] { return openFailedBox() != nullptr; }, test::waitMs));
     QMessageBox* box = openFailedBox();
@@ -759,7 +760,8 @@ TEST_F(MenuBarManagerTest, AFileNoApplicationOpensIsExplainedOnScreen)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
     // Another failure gives the desktop's reason; from a window, the alert stands over it.
-    workspace.failWith = Workspace::OpenFailure{{}, false, QStringLiteral("Permission denied")};
+    workspace.failWith =
+        Workspace::OpenFailure{OpenFailure::Cause::Other, {}, {}, QStringLiteral("Permission denied")};
     QWidget window;
     window.show();
     LinkOpener(workspace).openAddress(QStringLiteral("https://example.org/x"), &window, &window);

@@ -86,11 +86,8 @@ public:
     std::optional<DesktopAppEntry> find(const QString&) const override { return std::nullopt; }
     std::optional<QString> idForFile(const QString&) const override { return std::nullopt; }
     std::vector<DesktopAppEntry> applications() const override { return {}; }
-    void launch(const QString& id, std::function<void(bool, const QString&)>) override { launched << id; }
-    void launchDefaultFor(const QString& mimeType, std::function<void(bool, const QString&)>) override
-    {
-        launched << mimeType;
-    }
+    void launch(const QString& id, Launched) override { launched << id; }
+    void launchDefaultFor(const QString& mimeType, Launched) override { launched << mimeType; }
     QStringList launched;
 };
 

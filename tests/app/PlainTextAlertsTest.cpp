@@ -332,10 +332,31 @@ protected:
              [](const QString& name) {
                  return shownBy([&] {
                      LinkOpener::showOpenFailed(
-                         name, false,
-                         QStringLiteral("Error when getting information for file “/home/u/") + name +
-                             QStringLiteral("”: No such file or directory"),
+                         name,
+                         OpenFailure{OpenFailure::Cause::Other,
+                                     QUrl::fromLocalFile(QStringLiteral("/home/u/f")),
+                                     {},
+                                     QStringLiteral("Error when getting information for file “/home/u/") +
+                                         name + QStringLiteral("”: Permission denied")},
                          nullptr);
+                 });
+             }},
+            {"a link whose application needs a terminal: the application's name",
+             [](const QString& name) {
+                 return shownBy([&] {
+                     LinkOpener::showOpenFailed(
+                         name,
+                         OpenFailure{OpenFailure::Cause::NeedsTerminal,
+                                     QUrl::fromLocalFile(QStringLiteral("/home/u/notes.txt")), name,
+                                     QStringLiteral("no terminal")},
+                         nullptr);
+                 });
+             }},
+            {"an application not started: its name and the desktop's reason",
+             [](const QString& name) {
+                 return shownBy([&] {
+                     LinkOpener::showOpenFailed(name, OpenFailure{OpenFailure::Cause::Other, {}, name, name},
+                                                nullptr);
                  });
              }},
             {"no private folder",

@@ -35,8 +35,8 @@ public:
         return std::nullopt;
     }
     std::vector<DesktopAppEntry> applications() const override { return {}; }
-    void launch(const QString&, std::function<void(bool, const QString&)>) override {}
-    void launchDefaultFor(const QString&, std::function<void(bool, const QString&)>) override {}
+    void launch(const QString&, Launched) override {}
+    void launchDefaultFor(const QString&, Launched) override {}
 };
 
 void fail(const char* what)

@@ -77,19 +77,18 @@ public:
     std::optional<DesktopAppEntry> find(const QString& id) const override { return m_real.find(id); }
     std::optional<QString> idForFile(const QString& path) const override { return m_real.idForFile(path); }
     std::vector<DesktopAppEntry> applications() const override { return m_real.applications(); }
-    void launch(const QString& id, std::function<void(bool, const QString&)> completion) override
+    void launch(const QString& id, Launched completion) override
     {
         launched << id;
         if (completion)
-            completion(true, {});
+            completion(std::nullopt);
     }
 
-    void launchDefaultFor(const QString& mimeType,
-                          std::function<void(bool, const QString&)> completion) override
+    void launchDefaultFor(const QString& mimeType, Launched completion) override
     {
         launched << mimeType;
         if (completion)
-            completion(true, {});
+            completion(std::nullopt);
     }
 
     QStringList launched;

@@ -28,16 +28,13 @@ public:
     std::optional<DesktopAppEntry> find(const QString&) const override { return std::nullopt; }
     std::optional<QString> idForFile(const QString&) const override { return std::nullopt; }
     std::vector<DesktopAppEntry> applications() const override { return {}; }
-    void launch(const QString& id, std::function<void(bool, const QString&)> completion) override
+    void launch(const QString& id, Launched completion) override
     {
         launched << id;
         if (completion)
-            completion(true, {});
+            completion(std::nullopt);
     }
-    void launchDefaultFor(const QString& mimeType, std::function<void(bool, const QString&)>) override
-    {
-        launched << mimeType;
-    }
+    void launchDefaultFor(const QString& mimeType, Launched) override { launched << mimeType; }
     QStringList launched;
 };
 

@@ -49,20 +49,23 @@ public:
         return m_entries;
     }
 
-    void launch(const QString& id, std::function<void(bool, const QString&)> completion = {}) override
+    void launch(const QString& id, Launched completion = {}) override
     {
         launched << id;
         if (completion) {
-            completion(find(id).has_value(), {});
+            std::optional<OpenFailure> failure;
+            if (!find(id))
+                failure = OpenFailure{
+                    OpenFailure::Cause::Gone, {}, {}, QStringLiteral("no application %1").arg(id)};
+            completion(failure);
         }
     }
 
-    void launchDefaultFor(const QString& mimeType,
-                          std::function<void(bool, const QString&)> completion = {}) override
+    void launchDefaultFor(const QString& mimeType, Launched completion = {}) override
     {
         launched << mimeType;
         if (completion) {
-            completion(true, {});
+            completion(std::nullopt);
         }
     }
 

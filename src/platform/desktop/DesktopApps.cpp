@@ -4,6 +4,7 @@
 #include "platform/Log.h"
 #include "platform/Utf8Text.h"
 #include "platform/desktop/GLibPointers.h"
+#include "platform/desktop/GioFailure.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -139,61 +140,59 @@ std::optional<QString> GioDesktopApps::idForFile(const QString& path) const
     return std::nullopt;
 }
 
-void GioDesktopApps::launch(const QString& id, std::function<void(bool ok, const QString& error)> completion)
+namespace {
+
+/// Starts `app` (may be null: `missing` says why there is none) on this worker thread, logs
+/// the outcome under `what`, and hands it to `done` on the main thread while the application
+/// object lives.
+void startOnWorker(GAppInfo* app, OpenFailure::Cause missingCause, const QString& missing,
+                   const QString& what, const QPointer<QCoreApplication>& owner,
+                   const std::shared_ptr<DesktopApps::Launched>& done)
+{
+    std::optional<OpenFailure> failure;
+    if (app == nullptr) {
+        failure = OpenFailure{missingCause, {}, {}, missing};
+    } else {
+        GErrorPtr error;
+        if (!g_app_info_launch(app, nullptr, nullptr, &error.p))
+            failure = OpenFailure{
+                gioFailureCause(error.p, app), {}, utf8(g_app_info_get_name(app)), error.message()};
+    }
+    if (!failure)
+        desktopAppsLog.info("launch %{public}s OK", what);
+    else
+        desktopAppsLog.error("launch %{public}s : %{public}s", what, failure->reason);
+    if (!*done || !owner)
+        return;
+    QMetaObject::invokeMethod(
+        owner.data(), [done, failure] { (*done)(failure); }, Qt::QueuedConnection);
+}
+
+} // namespace
+
+void GioDesktopApps::launch(const QString& id, Launched completion)
 {
     QPointer<QCoreApplication> app(QCoreApplication::instance());
-    auto done = std::make_shared<std::function<void(bool, const QString&)>>(std::move(completion));
+    auto done = std::make_shared<Launched>(std::move(completion));
     // A start can wait on D-Bus (activatable entries, the launch notice): keep it off the
     // main thread.
     Dispatch::backgroundPool().start([id, app, done] {
-        bool ok = false;
-        QString error;
         GObjectPtr<GDesktopAppInfo> info(lookUp(id));
-        if (!info) {
-            error = QStringLiteral("no application %1 in the application folders").arg(id);
-        } else {
-            GErrorPtr gerror;
-            ok = g_app_info_launch(G_APP_INFO(info.p), nullptr, nullptr, &gerror.p);
-            if (!ok)
-                error = gerror.message();
-        }
-        if (ok)
-            desktopAppsLog.info("launch %{public}s OK", id);
-        else
-            desktopAppsLog.error("launch %{public}s : %{public}s", id, error);
-        if (!*done || !app)
-            return;
-        QMetaObject::invokeMethod(
-            app.data(), [done, ok, error] { (*done)(ok, error); }, Qt::QueuedConnection);
+        startOnWorker(info ? G_APP_INFO(info.p) : nullptr, OpenFailure::Cause::Gone,
+                      QStringLiteral("no application %1 in the application folders").arg(id), id, app, done);
     });
 }
 
-void GioDesktopApps::launchDefaultFor(const QString& mimeType,
-                                      std::function<void(bool ok, const QString& error)> completion)
+void GioDesktopApps::launchDefaultFor(const QString& mimeType, Launched completion)
 {
     QPointer<QCoreApplication> app(QCoreApplication::instance());
-    auto done = std::make_shared<std::function<void(bool, const QString&)>>(std::move(completion));
+    auto done = std::make_shared<Launched>(std::move(completion));
     // Reading the MIME associations and starting the handler touch the disk and D-Bus.
     Dispatch::backgroundPool().start([mimeType, app, done] {
-        bool ok = false;
-        QString error;
         GObjectPtr<GAppInfo> info(g_app_info_get_default_for_type(mimeType.toUtf8().constData(), FALSE));
-        if (!info) {
-            error = QStringLiteral("no default application for %1").arg(mimeType);
-        } else {
-            GErrorPtr gerror;
-            ok = g_app_info_launch(info.p, nullptr, nullptr, &gerror.p);
-            if (!ok)
-                error = gerror.message();
-        }
-        if (ok)
-            desktopAppsLog.info("launch default for %{public}s OK", mimeType);
-        else
-            desktopAppsLog.error("launch default for %{public}s : %{public}s", mimeType, error);
-        if (!*done || !app)
-            return;
-        QMetaObject::invokeMethod(
-            app.data(), [done, ok, error] { (*done)(ok, error); }, Qt::QueuedConnection);
+        startOnWorker(info.p, OpenFailure::Cause::NoApplication,
+                      QStringLiteral("no default application for %1").arg(mimeType),
+                      QStringLiteral("default for %1").arg(mimeType), app, done);
     });
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/desktop/OpenFailure.h"
+
 #include <QIcon>
 #include <QString>
 #include <QStringList>
@@ -46,17 +48,18 @@ public:
     /// the folders: call it off the main thread; safe from any thread.
     virtual std::vector<DesktopAppEntry> applications() const = 0;
 
+    /// How a start ends: no failure when the application started, else why it did not (an
+    /// entry that is not there, or not launchable, is `Gone`).
+    using Launched = std::function<void(const std::optional<OpenFailure>& failure)>;
+
     /// Starts the application `id` with no files or addresses and returns at once. Logs the
-    /// outcome; `completion` (when given) runs once on the main thread with whether the start
-    /// worked and, when not, why.
-    virtual void launch(const QString& id,
-                        std::function<void(bool ok, const QString& error)> completion = {}) = 0;
+    /// outcome; `completion` (when given) runs once on the main thread with it.
+    virtual void launch(const QString& id, Launched completion = {}) = 0;
 
     /// Starts the desktop's default application for files of `mimeType` ("text/calendar")
-    /// with no files, and returns at once; logs the outcome, or that there is none.
-    /// `completion` as for `launch`.
-    virtual void launchDefaultFor(const QString& mimeType,
-                                  std::function<void(bool ok, const QString& error)> completion = {}) = 0;
+    /// with no files, and returns at once; logs the outcome, or that there is none (then
+    /// `NoApplication`). `completion` as for `launch`.
+    virtual void launchDefaultFor(const QString& mimeType, Launched completion = {}) = 0;
     /// The icon an entry's `Icon=` names: an absolute path is read as a file, anything else
     /// comes from the icon theme; the theme's generic application icon when that gives nothing.
     static QIcon iconFor(const QString& iconName);
@@ -70,11 +73,8 @@ public:
     std::optional<DesktopAppEntry> find(const QString& id) const override;
     std::optional<QString> idForFile(const QString& path) const override;
     std::vector<DesktopAppEntry> applications() const override;
-    void launch(const QString& id,
-                std::function<void(bool ok, const QString& error)> completion = {}) override;
-
-    void launchDefaultFor(const QString& mimeType,
-                          std::function<void(bool ok, const QString& error)> completion = {}) override;
+    void launch(const QString& id, Launched completion = {}) override;
+    void launchDefaultFor(const QString& mimeType, Launched completion = {}) override;
     /// The application folders in the order GIO searches them.
     static QStringList applicationFolders();
 };

@@ -22,7 +22,7 @@ Workspace::OpenFailed reportTo(const QString& name, QWidget* parent)
                const Workspace::OpenFailure& failure) {
         // A window closed meanwhile: the alert stands on its own rather than being lost.
         QWidget* over = hadOwner && owner ? owner->window() : nullptr;
-        LinkOpener::showOpenFailed(name, failure.noApplication, failure.reason, over);
+        LinkOpener::showOpenFailed(name, failure, over);
     };
 }
 
@@ -90,15 +90,44 @@ void LinkOpener::openAddress(const QString& text, QObject* context, QWidget* par
     linkOpenerLog.error("Link not opened: %{public}s", target.reason);
 }
 
-void LinkOpener::showOpenFailed(const QString& name, bool noApplication, const QString& reason,
-                                QWidget* parent)
+QString LinkOpener::failureAdvice(const OpenFailure& failure)
 {
-    const QString title = Sentence::text("open.failedTitle %@", name);
+    switch (failure.cause) {
+    case OpenFailure::Cause::NoApplication: {
+        if (failure.url.isEmpty() || failure.url.isLocalFile())
+            return Strings::text(QStringLiteral("open.failedNoApplication"));
+        const QString scheme = failure.url.scheme().toLower();
+        if (scheme == QLatin1String("http") || scheme == QLatin1String("https"))
+            return Strings::text(QStringLiteral("open.failedNoBrowser"));
+        return Sentence::text("open.failedNoHandler %@", scheme);
+    }
+    case OpenFailure::Cause::NeedsTerminal:
+        if (failure.application.isEmpty())
+            return Strings::text(QStringLiteral("open.failedNeedsTerminal"));
+        return Sentence::text("open.failedNeedsTerminal %@", failure.application);
+    case OpenFailure::Cause::Gone:
+        // Started on its own, it is an application whose entry is gone.
+        return Strings::text(failure.url.isEmpty() ? QStringLiteral("open.failedApplicationGone")
+                                                   : QStringLiteral("open.failedGone"));
+    case OpenFailure::Cause::Refused:
+        return Strings::text(QStringLiteral("open.failedRefused"));
+    case OpenFailure::Cause::Other:
+        break;
+    }
+    if (failure.url.isEmpty())
+        return Sentence::text("open.failedStartOther %@", failure.reason);
+    return Sentence::text("open.failedOther %@", failure.reason);
+}
+
+void LinkOpener::showOpenFailed(const QString& name, const OpenFailure& failure, QWidget* parent)
+{
+    const QString title = failure.url.isEmpty() && failure.cause != OpenFailure::Cause::Refused
+                              ? Sentence::text("open.failedStartTitle %@", name)
+                              : Sentence::text("open.failedTitle %@", name);
     auto* box = new PlainMessageBox(QMessageBox::Warning, title, title, QMessageBox::Ok, parent);
     box->setObjectName(QStringLiteral("openFailedMessageBox"));
     box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setInformativeText(noApplication ? Strings::text(QStringLiteral("open.failedNoApplication"))
-                                          : Sentence::text("open.failedOther %@", reason));
+    box->setInformativeText(failureAdvice(failure));
     if (parent != nullptr)
         box->setWindowModality(Qt::WindowModal);
     box->show();

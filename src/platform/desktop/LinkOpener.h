@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/desktop/LinkTarget.h"
+#include "platform/desktop/OpenFailure.h"
 
 #include <QString>
 
@@ -15,7 +16,7 @@ class Workspace;
 /// folder with its default application, an address through the handler of its scheme, and a
 /// program (an executable, a launcher, a Windows executable…) only once the user agreed to
 /// run it. Text that names nothing openable is refused with a log line. When the desktop
-/// cannot open it (no application for its type), the user is told where they acted.
+/// cannot open it, the user is told where they acted, in words that fit the cause.
 class LinkOpener final
 {
 public:
@@ -31,10 +32,12 @@ public:
     /// Escape button.
     static bool confirmRun(const LinkTarget& target, QWidget* parent);
 
-    /// Says that `name` could not be opened, why and what to do, over `parent` (the window
-    /// the user opened it from) or on its own when the user acted in a menu.
-    static void showOpenFailed(const QString& name, bool noApplication, const QString& reason,
-                               QWidget* parent);
+    /// Says that `name` could not be opened (or, an application started on its own, could not
+    /// be started), what is missing and what to do, over `parent` (the window the user opened
+    /// it from) or on its own when the user acted in a menu.
+    static void showOpenFailed(const QString& name, const OpenFailure& failure, QWidget* parent);
+    /// What the alert of `failure` says beneath its title: the cause and the advice that fits.
+    static QString failureAdvice(const OpenFailure& failure);
 
 private:
     Workspace& m_workspace;

@@ -3,6 +3,7 @@
 #include "platform/Dispatch.h"
 #include "platform/Log.h"
 #include "platform/desktop/GLibPointers.h"
+#include "platform/desktop/GioFailure.h"
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
@@ -47,15 +48,20 @@ QString appName(GAppInfo* app)
     return name && *name ? QString::fromUtf8(name) : QStringLiteral("?");
 }
 
-/// The default application for `url` (a blocking query for files: it reads the type).
-QString defaultHandlerName(const QUrl& url)
+/// The default application for `url` (a blocking query for files: it reads the type), or
+/// null; a new reference.
+GAppInfo* defaultHandler(const QUrl& url)
 {
     if (url.isLocalFile()) {
         GObjectPtr<GFile> file(g_file_new_for_uri(url.toString(QUrl::FullyEncoded).toUtf8().constData()));
-        GObjectPtr<GAppInfo> app(g_file_query_default_handler(file.p, nullptr, nullptr));
-        return appName(app.p);
+        return g_file_query_default_handler(file.p, nullptr, nullptr);
     }
-    GObjectPtr<GAppInfo> app(g_app_info_get_default_for_uri_scheme(url.scheme().toUtf8().constData()));
+    return g_app_info_get_default_for_uri_scheme(url.scheme().toUtf8().constData());
+}
+
+QString defaultHandlerName(const QUrl& url)
+{
+    GObjectPtr<GAppInfo> app(defaultHandler(url));
     return appName(app.p);
 }
 
@@ -66,12 +72,15 @@ struct OpenRequest
     QString name;
     std::function<void()> completion;
     Workspace::OpenFailed failed;
+    /// Why the launch failed, kept while its handler is looked up.
+    std::shared_ptr<GError> launchError;
 };
 
-/// Whether GIO's error says that no application takes the item.
-bool isNoApplication(const GError* error)
+/// Whether telling the cause of `error` needs the application that was to open the item
+/// (GIO's plain "failed" is a missing terminal only for an entry that needs one).
+bool causeNeedsHandler(const GError* error)
 {
-    return error != nullptr && error->domain == G_IO_ERROR && error->code == G_IO_ERROR_NOT_SUPPORTED;
+    return error != nullptr && error->domain == G_IO_ERROR && error->code == G_IO_ERROR_FAILED;
 }
 
 void finishOpen(std::unique_ptr<OpenRequest> request, const QString& handler)
@@ -81,12 +90,18 @@ void finishOpen(std::unique_ptr<OpenRequest> request, const QString& handler)
         Dispatch::later(QCoreApplication::instance(), std::move(request->completion));
 }
 
-void failOpen(std::unique_ptr<OpenRequest> request, const GErrorPtr& error)
+/// Reports the failed open; `handler`, when known, is the application that was to open it.
+void failOpen(std::unique_ptr<OpenRequest> request, const GError* error, GAppInfo* handler)
 {
-    const QString message = error.message();
+    const QString message = error != nullptr ? QString::fromUtf8(error->message) : QStringLiteral("?");
     workspaceLog.error("openAsync %{public}s : %{public}s", request->name, message);
     if (request->failed) {
-        Workspace::OpenFailure failure{request->url, isNoApplication(error.p), message};
+        OpenFailure failure;
+        failure.cause = gioFailureCause(error, handler);
+        failure.url = request->url;
+        if (handler != nullptr)
+            failure.application = appName(handler);
+        failure.reason = message;
         Dispatch::later(QCoreApplication::instance(),
                         [failed = std::move(request->failed), failure] { failed(failure); });
     }
@@ -94,10 +109,22 @@ void failOpen(std::unique_ptr<OpenRequest> request, const GErrorPtr& error)
         Dispatch::later(QCoreApplication::instance(), std::move(request->completion));
 }
 
+/// `failOpen` once the handler is known where the cause depends on it (blocking for files).
+void failOpenFindingHandler(std::unique_ptr<OpenRequest> request, const GError* error)
+{
+    GObjectPtr<GAppInfo> handler(causeNeedsHandler(error) ? defaultHandler(request->url) : nullptr);
+    failOpen(std::move(request), error, handler.p);
+}
+
 void onHandlerQueried(GObject* source, GAsyncResult* result, gpointer data)
 {
     std::unique_ptr<OpenRequest> request(static_cast<OpenRequest*>(data));
     GObjectPtr<GAppInfo> app(g_file_query_default_handler_finish(G_FILE(source), result, nullptr));
+    if (request->launchError) {
+        const std::shared_ptr<GError> error = request->launchError;
+        failOpen(std::move(request), error.get(), app.p);
+        return;
+    }
     finishOpen(std::move(request), appName(app.p));
 }
 
@@ -105,11 +132,14 @@ void onLaunched(GObject*, GAsyncResult* result, gpointer data)
 {
     std::unique_ptr<OpenRequest> request(static_cast<OpenRequest*>(data));
     GErrorPtr error;
-    if (!g_app_info_launch_default_for_uri_finish(result, &error.p)) {
-        failOpen(std::move(request), error);
+    const bool launched = g_app_info_launch_default_for_uri_finish(result, &error.p);
+    if (!launched && !(causeNeedsHandler(error.p) && request->url.isLocalFile())) {
+        failOpenFindingHandler(std::move(request), error.p);
         return;
     }
     if (request->url.isLocalFile()) {
+        if (!launched)
+            request->launchError.reset(g_error_copy(error.p), g_error_free);
         // Finding a file's handler reads the file's type: ask without blocking the loop.
         GObjectPtr<GFile> file(
             g_file_new_for_uri(request->url.toString(QUrl::FullyEncoded).toUtf8().constData()));
@@ -158,7 +188,7 @@ void launch(Launcher launcher, std::unique_ptr<OpenRequest> request)
         auto request = std::make_unique<OpenRequest>(std::move(*shared));
         GErrorPtr error;
         if (!g_app_info_launch_default_for_uri(uri.constData(), nullptr, &error.p)) {
-            failOpen(std::move(request), error);
+            failOpenFindingHandler(std::move(request), error.p);
             return;
         }
         const QString handler = defaultHandlerName(request->url);

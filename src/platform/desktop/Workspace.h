@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/desktop/OpenFailure.h"
+
 #include <QString>
 #include <QUrl>
 
@@ -12,15 +14,7 @@ namespace marbletray {
 class Workspace
 {
 public:
-    /// Why an open failed.
-    struct OpenFailure
-    {
-        QUrl url;
-        /// No application is set to open this kind of item (or this scheme).
-        bool noApplication = false;
-        /// The desktop's own words (its error string).
-        QString reason;
-    };
+    using OpenFailure = marbletray::OpenFailure;
     using OpenFailed = std::function<void(const OpenFailure&)>;
 
     virtual ~Workspace() = default;

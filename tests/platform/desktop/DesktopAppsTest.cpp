@@ -87,16 +87,18 @@ protected:
         bool done = false;
         bool ok = false;
         QString error;
+        std::optional<OpenFailure> failure;
     };
 
     /// Launches `id` and waits for its completion.
     Outcome launch(const QString& id)
     {
         Outcome outcome;
-        m_apps.launch(id, [&outcome](bool ok, const QString& error) {
+        m_apps.launch(id, [&outcome](const std::optional<OpenFailure>& failure) {
             outcome.done = true;
-            outcome.ok = ok;
-            outcome.error = error;
+            outcome.ok = !failure;
+            outcome.error = failure ? failure->reason : QString();
+            outcome.failure = failure;
         });
         EXPECT_TRUE(QTest::qWaitFor([&] { return outcome.done; }, waitMs));
         return outcome;
@@ -223,6 +225,9 @@ TEST_F(DesktopAppsTest, launchRefusesWhatIsNotALaunchableEntryOfTheFolders)
         const Outcome outcome = launch(id);
         EXPECT_FALSE(outcome.ok);
         EXPECT_FALSE(outcome.error.isEmpty());
+        // Not one of the folders' launchable entries: for the user, not installed.
+        ASSERT_TRUE(outcome.failure);
+        EXPECT_EQ(outcome.failure->cause, OpenFailure::Cause::Gone);
         EXPECT_EQ(capture.messages(QStringLiteral("BriskLaunch")).size(), 1);
     }
     // Give a wrongly started program every chance to show up before looking.

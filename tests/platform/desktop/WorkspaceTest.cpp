@@ -352,7 +352,7 @@ TEST_F(WorkspaceFinderTest, AnItemNoApplicationTakesIsReportedOnceAsSuch)
     QTest::qWait(50);
     ASSERT_EQ(failures.size(), 1u);
     EXPECT_EQ(failures.front().url, url);
-    EXPECT_TRUE(failures.front().noApplication);
+    EXPECT_EQ(failures.front().cause, OpenFailure::Cause::NoApplication);
     EXPECT_FALSE(failures.front().reason.isEmpty());
     EXPECT_EQ(thread, QCoreApplication::instance()->thread());
     // The cause stands in the log in full.
