@@ -4,6 +4,7 @@
 #include "model/LinkCoding.h"
 #include "model/LinkStore.h"
 #include "platform/AppEvents.h"
+#include "platform/Dispatch.h"
 #include "platform/Log.h"
 #include "platform/desktop/DesktopApps.h"
 #include "platform/desktop/Workspace.h"
@@ -320,31 +321,48 @@ void BriskLaunchManager::moveApp(int from, int to)
     save();
 }
 
-void BriskLaunchManager::launchApp(int index)
+void BriskLaunchManager::launchApp(int index, LaunchFailed failed)
 {
     if (!isValidIndex(index) || !m_apps[static_cast<size_t>(index)])
         return;
     const BriskLaunchApp& app = *m_apps[static_cast<size_t>(index)];
+    // Said from the event loop, as the desktop's own failures are.
+    auto refuse = [this, &failed](OpenFailure failure) {
+        if (failed)
+            Dispatch::later(this, [failed = std::move(failed), failure] { failed(failure); });
+    };
     if (app.isWeb()) {
         const std::optional<QUrl> url = app.launchURL();
-        if (!url)
-            return;
-        if (!isWebScheme(*url)) {
+        if (!url || !isWebScheme(*url)) {
+            const QString scheme = url ? url->scheme() : QString();
             briskLaunchManagerLog.error(
                 "BriskLaunch slot %ld: only http and https addresses are opened (%{public}s: refused)", index,
-                url->scheme());
+                scheme);
+            refuse(OpenFailure{OpenFailure::Cause::Refused,
+                               url.value_or(QUrl()),
+                               {},
+                               QStringLiteral("only http and https addresses are opened")});
             return;
         }
-        workspace().openAsync(*url);
+        workspace().openAsyncReporting(*url, std::move(failed));
         return;
     }
     // An application starts from its own entry, found again by id: never by opening the
     // entry file, which a file handler could run or show as text.
     if (!app.bundleIdentifier || app.bundleIdentifier->isEmpty()) {
         briskLaunchManagerLog.error("BriskLaunch slot %ld: no desktop-file id to launch", index);
+        refuse(OpenFailure{OpenFailure::Cause::Gone, {}, {}, QStringLiteral("no desktop-file id to launch")});
         return;
     }
-    desktopApps().launch(*app.bundleIdentifier);
+    if (!failed) {
+        desktopApps().launch(*app.bundleIdentifier);
+        return;
+    }
+    desktopApps().launch(*app.bundleIdentifier,
+                         [failed = std::move(failed)](const std::optional<OpenFailure>& failure) {
+                             if (failure)
+                                 failed(*failure);
+                         });
 }
 
 std::vector<BriskLaunchApp> BriskLaunchManager::configuredApps() const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "launch/BriskLaunchApp.h"
+#include "platform/desktop/OpenFailure.h"
 
 #include <QIcon>
 #include <QObject>
@@ -108,8 +109,12 @@ public:
     void removeApp(int index);
     /// Swaps two slots.
     void moveApp(int from, int to);
-    /// Starts the slot's application by its id, or opens its http(s) address.
-    void launchApp(int index);
+    /// How a slot that could not start says so: on the main thread, once.
+    using LaunchFailed = std::function<void(const OpenFailure& failure)>;
+    /// Starts the slot's application by its id, or opens its http(s) address. When it cannot
+    /// (an entry that is gone, the desktop's error, an address that is not http or https or
+    /// that nothing opens), `failed` runs once on the main thread, from the event loop.
+    void launchApp(int index, LaunchFailed failed = {});
     /// The filled slots in slot order.
     std::vector<BriskLaunchApp> configuredApps() const;
     /// Whether the local application folders hold a launchable entry under `id`.

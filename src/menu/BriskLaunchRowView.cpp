@@ -4,6 +4,7 @@
 #include "menu/BriskLaunchIconButton.h"
 #include "menu/BriskLaunchIconImage.h"
 #include "menu/MenuRowHost.h"
+#include "platform/desktop/LinkOpener.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -46,7 +47,12 @@ void BriskLaunchRowView::launch(const QUuid& slotId)
     const BriskLaunchManager::Slots& slots = m_manager.apps();
     for (size_t i = 0; i < slots.size(); ++i) {
         if (slots[i] && slots[i]->id == slotId) {
-            m_manager.launchApp(int(i));
+            // As a link's click: the menu goes, and a slot that cannot start says so in a
+            // window of its own, since the menu it was clicked in is gone.
+            MenuRowHost::closeMenus(this);
+            m_manager.launchApp(int(i), [name = slots[i]->name](const OpenFailure& failure) {
+                LinkOpener::showOpenFailed(name, failure, nullptr);
+            });
             return;
         }
     }

@@ -13,9 +13,10 @@ class BriskLaunchManager;
 class MenuIconCache;
 
 /// The brisk-launch row of the menu: one icon per filled slot, sharing the width of a
-/// capsule equally. A click starts the slot's application (by its desktop-file id) or
-/// opens its web address (http and https), as the slot holds it at the click; a slot
-/// removed meanwhile starts nothing.
+/// capsule equally. A click closes the menu and starts the slot's application (by its
+/// desktop-file id) or opens its web address (http and https), as the slot holds it at the
+/// click; a slot removed meanwhile starts nothing. A slot that cannot start says why in an
+/// alert of its own.
 class BriskLaunchRowView final : public QWidget
 {
     Q_OBJECT
