@@ -935,6 +935,10 @@
         <source>The file could not be imported: %1</source>
         <translation>The file could not be imported: %1</translation>
     </message>
+    <message id="import.fileDamaged">
+        <source>The file is incomplete or damaged.</source>
+        <translation>The file is incomplete or damaged.</translation>
+    </message>
     <message id="import.nulInName %@">
         <source>“%1” was not opened: its name holds a NUL character (shown as ␀), which no file name can hold, so it does not say which file to open.</source>
         <translation>“%1” was not opened: its name holds a NUL character (shown as ␀), which no file name can hold, so it does not say which file to open.</translation>

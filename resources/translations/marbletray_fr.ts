@@ -935,6 +935,10 @@
         <source>The file could not be imported: %1</source>
         <translation>Le fichier n’a pas pu être importé : %1</translation>
     </message>
+    <message id="import.fileDamaged">
+        <source>The file is incomplete or damaged.</source>
+        <translation>Le fichier est incomplet ou endommagé.</translation>
+    </message>
     <message id="import.nulInName %@">
         <source>“%1” was not opened: its name holds a NUL character (shown as ␀), which no file name can hold, so it does not say which file to open.</source>
         <translation>« %1 » n’a pas été ouvert : son nom contient un caractère NUL (affiché ␀), qu’aucun nom de fichier ne peut contenir ; il ne dit donc pas quel fichier ouvrir.</translation>

@@ -86,7 +86,7 @@ void ExportFileOpener::start(Request request)
                       [this, fileName, guard](std::shared_ptr<PreparedImport> prepared,
                                               std::shared_ptr<BackupAhead> backup) {
                           if (!prepared->fileError.isEmpty()) {
-                              m_presenter->showImportError(prepared->fileError);
+                              m_presenter->showImportError(prepared->fileErrorMessage());
                           } else {
                               choose(fileName, guard, *prepared, backup.get());
                           }
@@ -139,7 +139,7 @@ void ExportFileOpener::performFileImport(PreparedImport prepared, LinkStore::Imp
         store.importPrepared(std::move(prepared), mode, &error, backup);
     if (!result) {
         exportFileOpenerLog.error("Import impossible : %{public}s", error);
-        m_presenter->showImportError(error);
+        m_presenter->showImportError(Sentence::text("error.import %@", error));
         return;
     }
     QPointer<LinkStore> guard(&store);
@@ -154,7 +154,7 @@ void ExportFileOpener::performFileSync(const QByteArray& data, LinkStore& store)
     QString error;
     const std::optional<SyncAnalysis> analysis = store.analyzeSyncChanges(data, &error);
     if (!analysis) {
-        m_presenter->showImportError(error);
+        m_presenter->showImportError(Sentence::text("error.import %@", error));
         return;
     }
     if (!hasChanges(*analysis)) {

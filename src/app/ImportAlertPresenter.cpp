@@ -92,12 +92,12 @@ void ImportAlertPresenter::showImportResult(const QString& summary)
     runForward(box);
 }
 
-void ImportAlertPresenter::showImportError(const QString& description)
+void ImportAlertPresenter::showImportError(const QString& message)
 {
     PlainMessageBox box(QMessageBox::Warning, Strings::text(QStringLiteral("import.title")),
                         Strings::text(QStringLiteral("import.title")));
     box.setObjectName(QStringLiteral("importErrorMessageBox"));
-    box.setInformativeText(Sentence::text("error.import %@", description));
+    box.setInformativeText(message);
     runForward(box);
 }
 

@@ -31,8 +31,9 @@ public:
     virtual void showSyncResult(const QString& text);
     /// "import.title" with the import summary.
     virtual void showImportResult(const QString& summary);
-    /// "import.title" with "error.import %@", as a warning.
-    virtual void showImportError(const QString& description);
+    /// "import.title" with `message`, a whole sentence of ours saying why a file was not
+    /// imported, as a warning.
+    virtual void showImportError(const QString& message);
     /// "import.title" with "import.nulInName %@", as a warning: a file name holding a NUL
     /// character, which was not opened.
     virtual void showRefusedName(const QString& path);

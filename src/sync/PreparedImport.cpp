@@ -2,15 +2,22 @@
 
 #include "model/LinkListReader.h"
 #include "model/LocalLinks.h"
+#include "platform/Log.h"
 #include "platform/ParallelChunks.h"
+#include "platform/Strings.h"
 #include "platform/files/HomeDirectory.h"
 #include "platform/files/OutsideFile.h"
+#include "platform/look/Sentence.h"
 #include "sync/ExportCoding.h"
 #include "sync/ImportValidation.h"
+
+#include <QFileInfo>
 
 namespace marbletray {
 
 namespace {
+
+const Log preparedImportLog("LinkStore");
 
 // Parses `data`; false (and `error`) when it is too large or no JSON within the nesting cap.
 std::optional<nlohmann::ordered_json> parse(const QByteArray& data, QString& error)
@@ -93,9 +100,14 @@ PreparedImport PreparedImport::readFile(const QString& path, std::optional<nlohm
         return prepared;
     }
     prepared.data = std::move(read.data);
-    // Bytes that are no JSON are refused as the file's fault, before any question.
-    std::optional<nlohmann::ordered_json> json = parse(prepared.data, prepared.fileError);
+    // Bytes that are no JSON are refused as the file's fault, before any question. The read
+    // kept them within the cap: what the parser refuses is a file cut short or damaged.
+    std::optional<nlohmann::ordered_json> json = LinkCoding::parseJson(prepared.data, &prepared.fileError);
     if (!json) {
+        prepared.damaged = true;
+        preparedImportLog.error("Export file %s is incomplete or damaged (%{public}lld bytes): %{public}s",
+                                QFileInfo(path).fileName(), static_cast<long long>(prepared.data.size()),
+                                prepared.fileError);
         prepared.data.clear();
         return prepared;
     }
@@ -104,6 +116,14 @@ PreparedImport PreparedImport::readFile(const QString& path, std::optional<nlohm
         *parsed = std::move(json);
     }
     return prepared;
+}
+
+QString PreparedImport::fileErrorMessage() const
+{
+    if (damaged) {
+        return Strings::text(QStringLiteral("import.fileDamaged"));
+    }
+    return Sentence::text("error.import %@", fileError);
 }
 
 } // namespace marbletray

@@ -20,8 +20,12 @@ struct PreparedImport
 {
     /// The bytes read (kept for the merge's comparison with the tree).
     QByteArray data;
-    /// Why the file could not be read or is not JSON (it names the path); empty otherwise.
+    /// Why the file could not be read (it names the path), or what the parser found in bytes
+    /// that are no JSON; empty otherwise. For the log: the user is told `fileErrorMessage()`.
     QString fileError;
+    /// The file's bytes are no JSON: it was cut short (a copy or a download stopped part way)
+    /// or damaged.
+    bool damaged = false;
     /// Why the bytes are no import (too large, neither form); empty when they are one.
     QString error;
     /// The document; none for a bare array of links.
@@ -34,12 +38,16 @@ struct PreparedImport
     LinkCoding::ReadReport report;
 
     bool ok() const { return fileError.isEmpty() && error.isEmpty(); }
+    /// What the user is told of a file that could not be imported as it was read: that it is
+    /// incomplete or damaged (where and why the parser stopped is in the log), or why it could
+    /// not be read.
+    QString fileErrorMessage() const;
 
     /// Prepares the import of `data`.
     static PreparedImport read(QByteArray data);
     /// Reads the export file at `path` (refused beyond `ExportCoding::maxDocumentBytes`, a
-    /// FIFO or device never waited on; bytes that are no JSON are the file's error) and
-    /// prepares its import. `parsed`, when given, takes the parsed document instead of
+    /// FIFO or device never waited on; bytes that are no JSON are the file's error, `damaged`)
+    /// and prepares its import. `parsed`, when given, takes the parsed document instead of
     /// freeing it here: a caller passes the import on first and frees it after.
     static PreparedImport readFile(const QString& path, std::optional<nlohmann::ordered_json>* parsed = nullptr);
 };

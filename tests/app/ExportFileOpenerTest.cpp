@@ -182,6 +182,27 @@ TEST_F(ExportFileOpenerTest, BrokenFilesShowTheErrorWithoutTheChoice)
     EXPECT_TRUE(shown[1].contains(QLatin1String("version")));
 }
 
+TEST_F(ExportFileOpenerTest, AFileCutShortIsSaidInPlainWordsWithWhereItStopsInTheLog)
+{
+    store.setLinks({test::webLink(QStringLiteral("Mine"))});
+    const QByteArray whole =
+        exportOf({test::webLink(QStringLiteral("A")), test::webLink(QStringLiteral("B"))});
+    for (const qsizetype keep : {whole.size() / 2, whole.lastIndexOf('}')}) {
+        SCOPED_TRACE(keep);
+        shown.clear();
+        test::LogCapture capture;
+        const QString path = env.writeFile(QStringLiteral("cut.mtexport"), whole.left(keep));
+        auto o = opener(ImportAlertPresenter::Choice::Replace);
+        QSignalSpy finished(o.get(), &ExportFileOpener::finished);
+        o->open({QUrl::fromLocalFile(path)}, &store);
+        ASSERT_TRUE(finished.wait(waitMs));
+        EXPECT_EQ(shown, QStringList{QStringLiteral("error:The file is incomplete or damaged.")});
+        EXPECT_EQ(capture.count(QStringLiteral(", column ")), 1);
+        ASSERT_EQ(store.links().size(), 1u);
+        EXPECT_EQ(store.links().front().name, QStringLiteral("Mine"));
+    }
+}
+
 TEST_F(ExportFileOpenerTest, AReplaceLeavesOneBackupOfTheTreeItReplacedAndNothingElse)
 {
     store.setLinks({test::webLink(QStringLiteral("Local"))});

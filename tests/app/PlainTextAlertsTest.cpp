@@ -1,6 +1,7 @@
 // Every alert shows outside text (file names, paths, error texts, feed versions) as it is:
 // never a heading, an image or a link.
 
+#include "app/ExportFileOpener.h"
 #include "app/ImportAlertPresenter.h"
 #include "app/MenuBarManager.h"
 #include "app/StartFailureAlert.h"
@@ -308,10 +309,12 @@ protected:
              [this](const QString& name) {
                  return shownBy([&] { imports.askImportChoice(name + QStringLiteral(".mtexport")); });
              }},
-            {"import error",
+            {"an export file that could not be read",
              [this](const QString& name) {
-                 return shownBy(
-                     [&] { imports.showImportError(QStringLiteral("Cannot open /home/u/") + name); });
+                 ExportFileOpener opener(std::make_unique<ImportAlertPresenter>());
+                 const QString path =
+                     env.filesDir() + QStringLiteral("/none/") + name + QStringLiteral(".mtexport");
+                 return shownBy([&] { opener.open({QUrl::fromLocalFile(path)}, store.get()); });
              }},
             {"a file name holding a NUL, refused",
              [this](const QString& name) {

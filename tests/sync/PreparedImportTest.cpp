@@ -1,10 +1,15 @@
 #include "sync/PreparedImport.h"
 
 #include "model/LinkCoding.h"
+#include "platform/Strings.h"
 #include "platform/files/Bookmarks.h"
 #include "platform/files/HomeDirectory.h"
+#include "platform/look/PlainText.h"
+#include "support/LogCapture.h"
 #include "support/TempEnvironment.h"
 #include "sync/ImportValidation.h"
+
+#include <QCoreApplication>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -264,6 +269,56 @@ TEST(PreparedImportTest, ABareListOfManyLinksGivesWhatReadingThemOneByOneGives)
     PreparedImport prepared = PreparedImport::read(QByteArray::fromStdString(links.dump()));
     EXPECT_FALSE(prepared.document);
     expectSameImport(std::move(prepared), importedOneByOne(links, ""));
+}
+
+TEST(PreparedImportTest, AFileCutShortOrDamagedIsSaidInPlainWordsAndWhereItStopsOnlyInTheLog)
+{
+    test::TempEnvironment env;
+    Strings::install(*QCoreApplication::instance(), QLocale(QLocale::English));
+    ojson links = ojson::array(
+        {importRecord(1, "url", QStringLiteral("https://example.org/")),
+         importRecord(2, "url", QStringLiteral("https://example.org/café"), QStringLiteral("Café ☕"))});
+    const QByteArray whole = importDocumentOf(std::move(links));
+    ASSERT_TRUE(PreparedImport::read(whole).ok());
+    const QByteArray cup = QStringLiteral("☕").toUtf8();
+    struct Case
+    {
+        const char* what;
+        QByteArray bytes;
+    };
+    const Case cases[] = {
+        {"empty", QByteArray()},
+        {"cut after its first byte", whole.left(1)},
+        {"cut half way", whole.left(whole.size() / 2)},
+        {"cut inside a character", whole.left(whole.indexOf(cup) + 1)},
+        {"its last brace missing", whole.left(whole.lastIndexOf('}'))},
+        {"a byte spoiled", QByteArray(whole).replace(whole.indexOf(':'), 1, "#")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = env.writeFile(QStringLiteral("links.mtexport"), c.bytes);
+        test::LogCapture capture;
+        const PreparedImport prepared = PreparedImport::readFile(path);
+        EXPECT_FALSE(prepared.ok());
+        EXPECT_TRUE(prepared.damaged);
+        EXPECT_TRUE(prepared.links.empty());
+        EXPECT_TRUE(prepared.data.isEmpty());
+        EXPECT_EQ(prepared.fileErrorMessage(), QStringLiteral("The file is incomplete or damaged."));
+        // Where the parser stopped and why: in the log, once.
+        EXPECT_TRUE(prepared.fileError.contains(QLatin1String(", column ")))
+            << prepared.fileError.toStdString();
+        const QStringList logged = capture.messages(QStringLiteral("LinkStore"));
+        ASSERT_EQ(logged.size(), 1);
+        EXPECT_TRUE(logged.front().contains(prepared.fileError)) << logged.front().toStdString();
+        EXPECT_TRUE(logged.front().contains(QString::number(c.bytes.size()) + QStringLiteral(" bytes")));
+    }
+
+    // A file that could not be read is no damage: the user is told why, naming it.
+    const QString missing = env.filesDir() + QStringLiteral("/missing.mtexport");
+    const PreparedImport unread = PreparedImport::readFile(missing);
+    EXPECT_FALSE(unread.damaged);
+    EXPECT_TRUE(unread.fileErrorMessage().startsWith(QStringLiteral("The file could not be imported: ")));
+    EXPECT_TRUE(unread.fileErrorMessage().contains(PlainText::name(unread.fileError)));
 }
 
 TEST(PreparedImportTest, ImportedFilesGetBookmarksAndMissingOnesKeepNone)

@@ -584,8 +584,7 @@ void SyncSettingsTab::importFile()
                           m_controller.setSyncing(false);
                           if (!prepared->fileError.isEmpty()) {
                               ImportAhead::finish(nullptr, std::move(backup));
-                              m_presenter.showMessage(window(), importTitleKey,
-                                                      Sentence::text("error.import %@", prepared->fileError),
+                              m_presenter.showMessage(window(), importTitleKey, prepared->fileErrorMessage(),
                                                       true);
                               Q_EMIT actionFinished();
                               return;

@@ -37,6 +37,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -945,6 +946,21 @@ TEST_F(PreferencesViewTest, ExportAndImportThroughTheChooserWithOneFailingPath)
     EXPECT_TRUE(presenter.importQuestions.empty());
     ASSERT_EQ(presenter.messages.size(), 2u);
     EXPECT_TRUE(presenter.messages.back().warning);
+    EXPECT_EQ(presenter.messages.back().text, QStringLiteral("The file is incomplete or damaged."));
+    EXPECT_EQ(names(store->links()), QStringList{QStringLiteral("Local")});
+
+    // The export cut short, as a copy stopped part way leaves it: the same words.
+    QFile exported(good + QStringLiteral(".mtexport"));
+    ASSERT_TRUE(exported.open(QIODevice::ReadOnly));
+    const QByteArray whole = exported.readAll();
+    const QString cut = env.filesDir() + QStringLiteral("/cut.mtexport");
+    writeFile(cut, whole.left(whole.size() / 2));
+    chooser.answers = {cut};
+    runAction([this] { sync().importFile(); });
+    EXPECT_TRUE(presenter.importQuestions.empty());
+    ASSERT_EQ(presenter.messages.size(), 3u);
+    EXPECT_TRUE(presenter.messages.back().warning);
+    EXPECT_EQ(presenter.messages.back().text, QStringLiteral("The file is incomplete or damaged."));
     EXPECT_EQ(names(store->links()), QStringList{QStringLiteral("Local")});
     titledBy(QStringLiteral("import.title"));
 }
