@@ -581,6 +581,9 @@ TEST_F(MenuX11EndToEndTest, AfterATimerPresetTheNextClickOnTheIconOpensTheMenu)
     xdotool({QStringLiteral("click"), QStringLiteral("1")});
     ASSERT_TRUE(waitForNoMenu()) << log();
 
+    // Back on the icon, as the user's pointer is: left where the preset was, it would rest
+    // on the running timer's cancel button and bring up its tool tip, a second popup.
+    movePointer(m_pointer.x(), m_pointer.y());
     openTrayMenu();
     ASSERT_TRUE(waitForMenu().has_value()) << "the click on the icon opened no menu\n" << log();
     closeMenu();

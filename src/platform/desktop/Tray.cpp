@@ -5,12 +5,16 @@
 #include "platform/desktop/TrayHostWatcher.h"
 
 #include <QGuiApplication>
+#include <QEvent>
 #include <QSystemTrayIcon>
+#include <QWidget>
 
 namespace marbletray {
 namespace {
 const Log trayLog("MenuBarManager");
-// Some tray hosts report one click twice (press and release, or click and double click).
+// Some tray hosts report one click twice (press and release, or click and double click):
+// a second report this soon is the same click, unless the user acted in a menu of ours
+// in between.
 constexpr qint64 activationDebounceMs = 250;
 } // namespace
 
@@ -20,6 +24,9 @@ Tray::Tray(QObject* parent)
     // The X11 tray (XEmbed) is usable only through the X11 platform plugin.
     const bool onX11 = QGuiApplication::platformName() == QLatin1String("xcb");
     m_hosts = new TrayHostWatcher(onX11 ? qgetenv("DISPLAY") : QByteArray(), this);
+    // Presses and keys in our menus are seen, so that a click on the icon right after one
+    // is taken as the new click it is.
+    QCoreApplication::instance()->installEventFilter(this);
     connect(m_hosts, &TrayHostWatcher::statusNotifierHostChanged, this, [this](bool available) {
         if (available) {
             showWhenAvailable();
@@ -119,6 +126,18 @@ void Tray::createIcon()
     connect(m_icon, &QSystemTrayIcon::activated, this,
             [this](QSystemTrayIcon::ActivationReason reason) { onActivated(reason); });
     trayLog.info("Tray icon shown (%{public}s)", m_usesXEmbed ? "X11 tray" : "status notifier");
+}
+
+bool Tray::eventFilter(QObject* watched, QEvent* event)
+{
+    const QEvent::Type type = event->type();
+    if (type == QEvent::MouseButtonPress || type == QEvent::KeyPress) {
+        const auto* widget = qobject_cast<QWidget*>(watched);
+        if (widget != nullptr && widget->window()->windowType() == Qt::Popup) {
+            m_lastActivationMs = -1;
+        }
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 void Tray::onActivated(int reason)

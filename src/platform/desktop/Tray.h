@@ -47,6 +47,9 @@ Q_SIGNALS:
     void leftClicked();
     void rightClicked();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void showWhenAvailable();
     void onX11TrayAppeared();

@@ -3,6 +3,7 @@
 
 #include "platform/desktop/Tray.h"
 #include "support/PrivateBus.h"
+#include "support/TempEnvironment.h"
 #include "support/Waits.h"
 #include "support/X11Server.h"
 
@@ -10,8 +11,11 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusPendingCallWatcher>
+#include <QMenu>
 #include <QPixmap>
 #include <QProcess>
+#include <QSignalSpy>
+#include <QSystemTrayIcon>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -155,6 +159,42 @@ TEST_F(TrayTest, DocksInATrayThatReplacesTheFirst)
     ASSERT_TRUE(second.waitForLine("ready")) << second.output().toStdString();
     EXPECT_TRUE(second.waitForLine("dock ")) << second.output().toStdString();
     EXPECT_TRUE(tray.isVisible());
+}
+
+// A host that reports one click twice gives one click; a click right after the user acted in
+// one of our menus is a new click, however soon it comes.
+TEST_F(TrayTest, AClickReportedTwiceCountsOnceUnlessTheUserActedInAMenuBetween)
+{
+    const auto clock = test::FakeClock::install();
+    TrayHost host({QStringLiteral("x11")});
+    ASSERT_TRUE(host.waitForLine("ready")) << host.output().toStdString();
+    Tray tray;
+    tray.setIcon(someIcon());
+    tray.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tray.isVisible(); }, 10000));
+    auto* icon = tray.findChild<QSystemTrayIcon*>();
+    ASSERT_TRUE(icon);
+    QSignalSpy clicks(&tray, &Tray::leftClicked);
+
+    Q_EMIT icon->activated(QSystemTrayIcon::Trigger);
+    Q_EMIT icon->activated(QSystemTrayIcon::DoubleClick);
+    EXPECT_EQ(clicks.count(), 1) << "one click, reported twice";
+
+    // The menu the click opened: the user picks a row with a key, and the menu goes.
+    QMenu menu;
+    menu.addAction(QStringLiteral("row"));
+    menu.popup(QPoint(10, 10));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&menu));
+    QTest::keyClick(&menu, Qt::Key_Escape);
+    Q_EMIT icon->activated(QSystemTrayIcon::Trigger);
+    EXPECT_EQ(clicks.count(), 2) << "the next click on the icon, in the same instant";
+
+    clock->advanceMs(100);
+    Q_EMIT icon->activated(QSystemTrayIcon::Trigger);
+    EXPECT_EQ(clicks.count(), 2) << "reported again, with nothing done in between";
+    clock->advanceMs(300);
+    Q_EMIT icon->activated(QSystemTrayIcon::Trigger);
+    EXPECT_EQ(clicks.count(), 3);
 }
 
 } // namespace
