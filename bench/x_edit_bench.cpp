@@ -1,0 +1,1044 @@
+// What an edit of the links editor costs the user on a real X server, at 10,000 and 50,000
+// links (the store benchmark's tree: nested groups, favicons on the web links, notes), in the
+// settings windows the menu-bar controller makes as the program makes them. The benchmark
+// starts a private Xvfb with openbox and plays the user from a thread of its own, through
+// XTest: each figure runs from the input event that makes the edit to the moment the frame
+// that shows it has reached the X server, popovers and dialogs gone (XBench.h):
+//   rename   Return in the name popover (opened with a click, the new name typed);
+//   move     Alt+Down on the selected link (Alt+Up on the next round, so that it stays put);
+//   delete   the release of the confirmation's Delete button (the Delete key asked); the
+//            link comes back between rounds;
+//   drop     the release of the button at the end of a real drag of a row through Qt's drag
+//            loop, before the row after next;
+//   export   the release of the save dialog's Save button to the confirmation shown (the
+//            file is encoded and written on a worker meanwhile); "export, closed": the
+//            confirmation's OK to the message gone;
+//   import   the release of the open dialog's Open button to the question shown, plus the
+//            release of its Replace All button (after a reader's pause) to the result shown.
+// Goals at 10,000 links: the main thread's processor time (CLOCK_THREAD_CPUTIME_ID) at most
+// 8 ms and the wall time at most one 60 Hz frame; each figure at 50,000 links at most 1.25
+// times its figure at 10,000; an import at most 1.5 times a plain read and parse of the same
+// file, the two timed one after the other in every round of the same run (medians). Each
+// figure is the median of its rounds, the 90th percentile beside it (Google Benchmark's own
+// "Time" column is the mean wall time of those rounds, its "CPU" column the playing
+// thread's). A round on 1,000 links warms the process up and is not compared. Path checks of
+// file links are background work and answer nothing here. Everything lives in temporary
+// folders; the X server and the window manager end with the benchmark.
+//   x_edit_bench [--benchmark_filter=...]
+
+#include "app/MenuBarManager.h"
+#include "model/LinkStore.h"
+#include "platform/Dispatch.h"
+#include "platform/Strings.h"
+#include "platform/json/JsonReader.h"
+#include "platform/settings/Defaults.h"
+#include "services/WelcomeSheet.h"
+#include "settings/SettingsController.h"
+#include "settings/SettingsView.h"
+#include "settings/preferences/PreferencesController.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QDrag>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QSaveFile>
+#include <QTabBar>
+#include <QTemporaryDir>
+
+#include "BenchFakes.h"
+#include "LinksEditorBench.h"
+#include "Samples.h"
+#include "StoreBenchTree.h"
+#include "XBench.h"
+
+#include <benchmark/benchmark.h>
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace marbletray;
+using bench::x::Figure;
+
+namespace {
+
+constexpr double cpuGoalMs = 8.0;
+constexpr double frameMs = 1000.0 / 60.0;
+constexpr double growthGoal = 1.25;
+constexpr double importGoal = 1.5;
+constexpr int warmUpLinks = 1'000;
+// A step that does not come about in this time has failed (a slow machine under load stays
+// far below it).
+constexpr int stepTimeoutMs = 60'000;
+// A quick reader's answer to the import's question.
+constexpr std::chrono::milliseconds answerPause(300);
+
+// ---- The program, on the main thread -----------------------------------------------------
+
+struct Program
+{
+    std::unique_ptr<LinkStore> store;
+    std::unique_ptr<MenuBarManager> manager;
+    bench::SilentChecker checker;
+    bench::NullWorkspace workspace;
+    int size = 0;
+
+    Program()
+    {
+        Defaults& defaults = Defaults::instance();
+        defaults.setValue(QString::fromLatin1(WelcomeSheet::hasLaunchedBeforeKey), true);
+        store = std::make_unique<LinkStore>(defaults);
+        manager = std::make_unique<MenuBarManager>(workspace, nullptr);
+        manager->setLinkStore(store.get());
+        bench::makeSettingsWindows(*manager, workspace, checker);
+    }
+
+    ~Program()
+    {
+        closeWindows();
+        manager.reset();
+        store.reset();
+    }
+
+    void closeWindows()
+    {
+        for (QWidget* window : {manager->settingsWindow(), manager->appSettingsWindow()}) {
+            if (window) {
+                window->close();
+            }
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    /// False when the tree was that size already.
+    bool useTree(int links)
+    {
+        if (size == links) {
+            return false;
+        }
+        closeWindows();
+        store->setLinks(bench::makeTree(links));
+        store->saveLinks(false);
+        Defaults::instance().flush();
+        size = links;
+        return true;
+    }
+
+    /// The tree as it is now in an export file of the home folder (where the import's dialog
+    /// opens): the file a user restores. Empty when it could not be written.
+    QString writeExportFile()
+    {
+        const QString path = QDir::home().filePath(QStringLiteral("links-%1.mtexport").arg(size));
+        QSaveFile file(path);
+        file.setDirectWriteFallback(false);
+        if (file.open(QIODevice::WriteOnly) && file.write(store->exportJSON().data) >= 0 && file.commit()) {
+            return path;
+        }
+        return {};
+    }
+
+    QWidget* editor() const { return manager->settingsWindow(); }
+    QWidget* preferences() const { return manager->appSettingsWindow(); }
+    SettingsView* editorView() const { return editor() ? editor()->findChild<SettingsView*>() : nullptr; }
+    /// The links editor's list of links, whatever kind of item view shows it.
+    QAbstractItemView* linksView() const
+    {
+        return editor() ? editor()->findChild<QAbstractItemView*>(QStringLiteral("linksTreeView")) : nullptr;
+    }
+    QUuid selectedId() const
+    {
+        const SettingsView* view = editorView();
+        return view && view->controller().state().selectedLink ? view->controller().state().selectedLink->id
+                                                               : QUuid();
+    }
+};
+
+// The first leaf group's links and notes, the first rows of the tree.
+const LinkItem& firstLeafGroup(const LinkStore& store)
+{
+    return store.links()[0].children->at(0).children->at(0);
+}
+
+QUuid memberId(const Program& p, size_t at)
+{
+    return firstLeafGroup(*p.store).children->at(at).id;
+}
+
+/// Whether the window of `widget` is mapped and exposed on the X server.
+bool onScreen(const QWidget* widget)
+{
+    const QWidget* window = widget ? widget->window() : nullptr;
+    return window && widget->isVisible() && window->windowHandle() && window->windowHandle()->isExposed();
+}
+
+/// The shown child of `root` named `name` (a widget rebuilt keeps its name while the old
+/// one waits to be deleted).
+template <class Widget = QWidget> Widget* shownChild(const QWidget* root, const QString& name)
+{
+    if (!root) {
+        return nullptr;
+    }
+    for (Widget* child : root->findChildren<Widget*>(name)) {
+        if (child->isVisible()) {
+            return child;
+        }
+    }
+    return nullptr;
+}
+
+/// Whether `widget` (taken before the edit) is gone from the screen.
+bool gone(const QPointer<QWidget>& widget)
+{
+    return !widget || !widget->isVisible();
+}
+
+/// The modal window on top, when it is named `name` and shown (the program's message boxes
+/// are modal over their window). Cheap enough to ask at every frame.
+template <class Widget = QWidget> Widget* modalNamed(const QString& name)
+{
+    QWidget* modal = QApplication::activeModalWidget();
+    return modal && modal->objectName() == name && modal->isVisible() ? qobject_cast<Widget*>(modal)
+                                                                      : nullptr;
+}
+
+std::optional<QPoint> centreOf(const QWidget* widget)
+{
+    if (!widget || !widget->isVisible() || !bench::x::placedAsOnServer(widget)) {
+        return std::nullopt;
+    }
+    return widget->mapToGlobal(widget->rect().center());
+}
+
+/// The row of `id` in the links editor, scrolled into view: the point `fraction` of the way
+/// down it.
+std::optional<QPoint> rowPoint(const Program& p, const QUuid& id, double fraction = 0.5)
+{
+    QAbstractItemView* view = p.linksView();
+    const LinkItem* link = p.store->link(id);
+    if (!view || !link || !bench::x::placedAsOnServer(view)) {
+        return std::nullopt;
+    }
+    QAbstractItemModel* model = view->model();
+    const QModelIndexList found = model->match(model->index(0, 0), Qt::DisplayRole, link->name, 1,
+                                               Qt::MatchExactly | Qt::MatchRecursive);
+    if (found.isEmpty()) {
+        return std::nullopt;
+    }
+    view->scrollTo(found.first());
+    const QRect row = view->visualRect(found.first());
+    return view->viewport()->mapToGlobal(QPoint(row.center().x(), row.top() + int(row.height() * fraction)));
+}
+
+/// The file dialog that is open (the program's own, on this desktop Qt's widgets).
+QFileDialog* openFileDialog()
+{
+    auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    return dialog && dialog->isVisible() ? dialog : nullptr;
+}
+
+/// The button that accepts `dialog` (Save or Open).
+QPushButton* acceptButton(const QFileDialog* dialog)
+{
+    const auto* box = dialog ? dialog->findChild<QDialogButtonBox*>() : nullptr;
+    if (!box) {
+        return nullptr;
+    }
+    for (QAbstractButton* button : box->buttons()) {
+        if (box->buttonRole(button) == QDialogButtonBox::AcceptRole) {
+            return qobject_cast<QPushButton*>(button);
+        }
+    }
+    return nullptr;
+}
+
+/// The row of the file `name` in the open file dialog's list, scrolled into view: its centre.
+std::optional<QPoint> fileInDialog(const QString& name)
+{
+    QFileDialog* dialog = openFileDialog();
+    if (!dialog) {
+        return std::nullopt;
+    }
+    for (const QString& viewName : {QStringLiteral("listView"), QStringLiteral("treeView")}) {
+        auto* view = dialog->findChild<QAbstractItemView*>(viewName);
+        if (!view || !view->isVisible() || !view->model() || !bench::x::placedAsOnServer(view)) {
+            continue;
+        }
+        QAbstractItemModel* model = view->model();
+        const QModelIndexList found =
+            model->match(model->index(0, 0, view->rootIndex()), Qt::DisplayRole, name, 1, Qt::MatchExactly);
+        if (found.isEmpty()) {
+            continue;
+        }
+        view->scrollTo(found.first());
+        const QRect row = view->visualRect(found.first());
+        if (row.isEmpty()) {
+            continue;
+        }
+        return view->viewport()->mapToGlobal(row.center());
+    }
+    return std::nullopt;
+}
+
+const QString resultBoxName = QStringLiteral("preferencesResultMessageBox");
+
+// ---- The user, on a thread of their own ----------------------------------------------------
+
+struct StepFailed : std::runtime_error
+{
+    using std::runtime_error::runtime_error;
+};
+
+enum class Edit
+{
+    Rename,
+    Move,
+    Delete,
+    Drop,
+    Export,
+    Import,
+};
+
+/// Each measured round's figures, by name and tree size.
+struct Samples
+{
+    std::vector<double> wall;
+    std::vector<double> cpu;
+
+    void add(const Figure& figure)
+    {
+        wall.push_back(figure.wallMs);
+        cpu.push_back(figure.cpuMs);
+    }
+};
+
+class User
+{
+public:
+    User(bench::x::FrameWatch& watch, bench::x::Input& input, Program& program)
+        : m_watch(watch)
+        , m_input(input)
+        , m_p(program)
+    {
+        m_doubleClickMs = m_watch.onMain([] { return QApplication::doubleClickInterval(); });
+    }
+
+    bool broken() const { return m_broken; }
+    void markBroken() { m_broken = true; }
+    std::map<std::string, std::map<int, Samples>>& samples() { return m_samples; }
+
+    void useTree(int links)
+    {
+        if (m_watch.onMain([this, links] { return m_p.useTree(links); })) {
+            settle("the windows close", [this] { return !m_p.editor() && !m_p.preferences(); });
+        }
+        m_links = links;
+    }
+
+    /// Before the rounds of `edit`: an import restores the tree as it is now, from a file
+    /// written of it (export files carry no favicons: the links keep theirs).
+    void begin(Edit edit)
+    {
+        if (edit == Edit::Import) {
+            m_importFile = m_watch.onMain([this] { return m_p.writeExportFile(); });
+            if (m_importFile.isEmpty()) {
+                throw StepFailed("the file to import could not be written");
+            }
+        }
+    }
+
+    /// One edit; recorded under its name when `measured`. Its main figure.
+    Figure run(Edit edit, bool measured)
+    {
+        ++m_round;
+        m_measured = measured;
+        Figure figure;
+        switch (edit) {
+        case Edit::Rename:
+            figure = record("rename", rename());
+            break;
+        case Edit::Move:
+            figure = record("move", move());
+            break;
+        case Edit::Delete:
+            figure = record("delete", remove());
+            break;
+        case Edit::Drop:
+            figure = record("drop", drop());
+            break;
+        case Edit::Export: {
+            Figure closed;
+            figure = record("export", exportFile(&closed));
+            record("export, closed", closed);
+            break;
+        }
+        case Edit::Import: {
+            // The plain read and parse first, then the import: both meet the machine as it is.
+            record("parse", {parseOnce(), 0});
+            figure = record("import", importFile());
+            break;
+        }
+        }
+        // What the edit left for later (the settings' write, workers) is done before the next.
+        m_watch.onMain([] {
+            Defaults::instance().flush();
+            Dispatch::backgroundPool().waitForDone();
+        });
+        return figure;
+    }
+
+    /// Qt's relayout of every row of the editor's list, timed alone on the main thread: the
+    /// share of a removal that any item view of Qt's does over all rows.
+    void measureRelayout()
+    {
+        const std::vector<double> cpu = m_watch.onMain([this] {
+            std::vector<double> times;
+            if (QAbstractItemView* view = m_p.linksView()) {
+                for (int i = 0; i < 20; ++i) {
+                    const double start = bench::threadCpuMs();
+                    view->doItemsLayout();
+                    times.push_back(bench::threadCpuMs() - start);
+                }
+            }
+            return times;
+        });
+        for (const double ms : cpu) {
+            m_samples["relayout"][m_links].add({0, ms});
+        }
+    }
+
+private:
+    /// Keeps `figure` under `name` when the round is measured.
+    Figure record(const char* name, const Figure& figure)
+    {
+        if (m_measured) {
+            m_samples[name][m_links].add(figure);
+        }
+        return figure;
+    }
+
+    void settle(const char* step, std::function<bool()> done = {})
+    {
+        if (!m_watch.settle(std::move(done), stepTimeoutMs)) {
+            throw StepFailed(std::string(step) + ": did not come about");
+        }
+    }
+
+    /// The input `send` measured until `done` holds and its frame has reached the X server.
+    Figure measure(const char* step, std::function<bool()> done, const std::function<void()>& send)
+    {
+        m_watch.arm(std::move(done), true);
+        const bench::x::Stamp start = m_watch.now();
+        send();
+        m_input.flush();
+        const std::optional<bench::x::Stamp> end = m_watch.wait(stepTimeoutMs);
+        if (!end) {
+            throw StepFailed(std::string(step) + ": no frame came");
+        }
+        return {double(end->wallNs - start.wallNs) / 1e6, end->cpuMs - start.cpuMs};
+    }
+
+    template <class Work> auto onMain(Work work) { return m_watch.onMain(std::move(work)); }
+
+    /// Where `where` (on the main thread) says to point, once it says it.
+    QPoint locate(const std::function<std::optional<QPoint>()>& where, const char* what)
+    {
+        settle(what, [where] { return where().has_value(); });
+        const std::optional<QPoint> point = onMain(where);
+        if (!point) {
+            throw StepFailed(std::string(what) + ": not on screen");
+        }
+        return *point;
+    }
+
+    void key(xcb_keysym_t keysym, bool down)
+    {
+        if (!m_input.key(keysym, down)) {
+            throw StepFailed("a key the keyboard map lacks");
+        }
+    }
+
+    /// `keysym` pressed and let go, the step settled with `done`.
+    void tap(xcb_keysym_t keysym, const char* step, std::function<bool()> done = {})
+    {
+        key(keysym, true);
+        key(keysym, false);
+        m_input.sync();
+        settle(step, std::move(done));
+    }
+
+    void pointTo(QPoint at)
+    {
+        m_input.moveTo(at);
+        m_input.sync();
+        settle("the pointer moves");
+    }
+
+    /// The button pressed where the pointer is, settled with `done`. A second press at the
+    /// same place within the double-click time would be a double click: a person's next
+    /// click there comes later.
+    void press(QPoint at, const char* step, std::function<bool()> done = {})
+    {
+        using Clock = std::chrono::steady_clock;
+        if (m_lastPress && (at - m_lastPress->first).manhattanLength() < 16) {
+            const auto due = m_lastPress->second + std::chrono::milliseconds(m_doubleClickMs + 50);
+            std::this_thread::sleep_until(due);
+        }
+        m_input.button(true);
+        m_input.sync();
+        m_lastPress = std::pair{at, Clock::now()};
+        settle(step, std::move(done));
+    }
+
+    void click(QPoint at, const char* step, std::function<bool()> done = {})
+    {
+        pointTo(at);
+        press(at, "the button goes down");
+        m_input.button(false);
+        m_input.sync();
+        settle(step, std::move(done));
+    }
+
+    /// A press on `button` (the pointer brought there), then its release measured until `done`.
+    Figure clickMeasured(const char* step, const std::function<QWidget*()>& button,
+                         std::function<bool()> done)
+    {
+        const QPoint at = locate([button] { return centreOf(button()); }, step);
+        pointTo(at);
+        press(at, "the button goes down", [button] {
+            auto* down = qobject_cast<QAbstractButton*>(button());
+            return down && down->isDown();
+        });
+        return measure(step, std::move(done), [this] { m_input.button(false); });
+    }
+
+    /// The links editor on screen; the active window unless only `shown` is asked.
+    void openEditor(bool active = true)
+    {
+        const auto shown = [this, active] {
+            return onScreen(m_p.editor()) && (!active || QApplication::activeWindow() == m_p.editor());
+        };
+        if (onMain(shown)) {
+            return;
+        }
+        onMain([this] { m_p.manager->openSettings(); });
+        settle("the links editor shows", shown);
+    }
+
+    void openPreferences()
+    {
+        // The links editor stays open behind: its listeners do their share of an import.
+        openEditor(false);
+        const auto shown = [this] {
+            return onScreen(m_p.preferences()) && QApplication::activeWindow() == m_p.preferences() &&
+                   shownChild(m_p.preferences(), QStringLiteral("exportFilePushButton"));
+        };
+        if (onMain(shown)) {
+            return;
+        }
+        onMain([this] { m_p.manager->openAppSettings(); });
+        settle("the preferences show", [this] {
+            return onScreen(m_p.preferences()) && QApplication::activeWindow() == m_p.preferences();
+        });
+        const QPoint tab = locate(
+            [this]() -> std::optional<QPoint> {
+                auto* bar = m_p.preferences()->findChild<QTabBar*>(QStringLiteral("settingsTabBar"));
+                for (int i = 0; bar && i < bar->count() && bench::x::placedAsOnServer(bar); ++i) {
+                    if (bar->tabData(i).toInt() == PreferencesController::syncTab) {
+                        return bar->mapToGlobal(bar->tabRect(i).center());
+                    }
+                }
+                return std::nullopt;
+            },
+            "the Sync tab");
+        click(tab, "the Sync tab shows", shown);
+    }
+
+    /// A click on the row of `id` (always when `always`, else unless it is selected).
+    void selectLink(const QUuid& id, bool always = false)
+    {
+        openEditor();
+        if (!always && onMain([this, id] { return m_p.selectedId() == id; })) {
+            return;
+        }
+        const QPoint at = locate([this, id] { return rowPoint(m_p, id); }, "the link's row");
+        click(at, "a click selects the link", [this, id] {
+            return m_p.selectedId() == id && shownChild(m_p.editor(), QStringLiteral("nameEditButton"));
+        });
+    }
+
+    // ---- The edits ----------------------------------------------------------------------
+
+    Figure rename()
+    {
+        const QUuid id = onMain([this] { return memberId(m_p, 1); });
+        selectLink(id);
+        const auto field = [this] {
+            return shownChild<QLineEdit>(m_p.editor(), QStringLiteral("nameLineEdit"));
+        };
+        const QPoint button =
+            locate([this] { return centreOf(shownChild(m_p.editor(), QStringLiteral("nameEditButton"))); },
+                   "the name");
+        click(button, "the name popover opens", [field] { return onScreen(field()) && field()->hasFocus(); });
+        key(bench::x::keys::control, true);
+        key('a', true);
+        key('a', false);
+        key(bench::x::keys::control, false);
+        m_input.sync();
+        settle("the name is selected",
+               [field] { return field() && field()->selectedText() == field()->text(); });
+        const QString name = QStringLiteral("renamed %1").arg(m_round);
+        if (!m_input.type(name)) {
+            throw StepFailed("the new name cannot be typed");
+        }
+        m_input.sync();
+        settle("the new name is typed", [field, name] { return field() && field()->text() == name; });
+
+        const QPointer<QWidget> popover = onMain(
+            [this] { return QPointer<QWidget>(shownChild(m_p.editor(), QStringLiteral("namePopover"))); });
+        const Figure figure = measure(
+            "rename",
+            [this, id, name, popover] {
+                const LinkItem* link = m_p.store->link(id);
+                return link && link->name == name && gone(popover);
+            },
+            [this] { key(bench::x::keys::returnKey, true); });
+        key(bench::x::keys::returnKey, false);
+        m_input.sync();
+        settle("Return is let go");
+        return figure;
+    }
+
+    Figure move()
+    {
+        // The second link goes down one place, and on the next round up again.
+        const bool down = onMain([this] { return m_p.selectedId() != memberId(m_p, 2); });
+        const QUuid id = onMain([this, down] { return memberId(m_p, down ? 1 : 2); });
+        selectLink(id);
+        key(bench::x::keys::alt, true);
+        m_input.sync();
+        settle("Alt is held");
+        const Figure figure = measure(
+            "move", [this, id, down] { return memberId(m_p, down ? 2 : 1) == id; },
+            [this, down] { key(down ? bench::x::keys::down : bench::x::keys::up, true); });
+        key(down ? bench::x::keys::down : bench::x::keys::up, false);
+        key(bench::x::keys::alt, false);
+        m_input.sync();
+        settle("the keys are let go");
+        return figure;
+    }
+
+    Figure remove()
+    {
+        const auto [groupId, doomed] = onMain([this] {
+            const LinkItem& group = firstLeafGroup(*m_p.store);
+            return std::pair{group.id, group.children->at(3)};
+        });
+        // The click gives the list the keyboard, for its Delete key.
+        selectLink(doomed.id, true);
+        const QString boxName = QStringLiteral("deleteConfirmationMessageBox");
+        tap(bench::x::keys::deleteKey, "the confirmation shows",
+            [boxName] { return onScreen(modalNamed(boxName)); });
+        const QPointer<QWidget> box = onMain([boxName] { return QPointer<QWidget>(modalNamed(boxName)); });
+        const Figure figure = clickMeasured(
+            "delete",
+            [box] {
+                return box ? box->findChild<QPushButton*>(QStringLiteral("deleteConfirmPushButton"))
+                           : nullptr;
+            },
+            [this, id = doomed.id, box] { return !m_p.store->link(id) && gone(box); });
+        // The link comes back at its place for the next round.
+        onMain([this, groupId = groupId, doomed = doomed] {
+            m_p.store->insertLinkAtDestination(doomed, groupId, 3);
+            m_p.store->saveLinks(false);
+        });
+        settle("the link is back", [this, id = doomed.id] { return memberId(m_p, 3) == id; });
+        return figure;
+    }
+
+    Figure drop()
+    {
+        openEditor();
+        const QUuid dragged = onMain([this] { return memberId(m_p, 0); });
+        const QUuid target = onMain([this] { return memberId(m_p, 2); });
+        const QPoint from = locate([this, dragged] { return rowPoint(m_p, dragged); }, "the dragged row");
+        // The upper half of a link's row: before it.
+        const QPoint to = locate([this, target] { return rowPoint(m_p, target, 0.25); }, "the target row");
+        const auto dragging = [this] { return m_p.linksView() && m_p.linksView()->findChild<QDrag*>(); };
+        settle("no drag is left", [dragging] { return !dragging(); });
+        pointTo(from);
+        press(from, "the row is pressed", [this, dragged] { return m_p.selectedId() == dragged; });
+        // Past the drag distance as a hand goes, a few pixels a step: Qt's drag loop starts.
+        for (int dy = 4; dy <= 20; dy += 4) {
+            m_input.moveTo(from + QPoint(0, dy));
+            m_input.sync();
+        }
+        settle("the drag starts", dragging);
+        const QPoint start = from + QPoint(0, 20);
+        constexpr int steps = 6;
+        for (int i = 1; i <= steps; ++i) {
+            m_input.moveTo(start + (to - start) * i / steps);
+            m_input.sync();
+        }
+        settle("the pointer is over the landing place", dragging);
+        return measure(
+            "drop", [this, dragged] { return memberId(m_p, 1) == dragged; },
+            [this] { m_input.button(false); });
+    }
+
+    /// What follows a result message: its OK.
+    Figure closeResult(const char* step)
+    {
+        const QPointer<QMessageBox> box =
+            onMain([] { return QPointer<QMessageBox>(modalNamed<QMessageBox>(resultBoxName)); });
+        if (onMain([box] { return !box || box->icon() == QMessageBox::Warning; })) {
+            throw StepFailed(std::string(step) + ": the program reported a failure");
+        }
+        return clickMeasured(
+            step, [box] { return box ? box->button(QMessageBox::Ok) : nullptr; },
+            [box] { return gone(QPointer<QWidget>(box.data())); });
+    }
+
+    /// The preferences' button named `name` clicked: its file dialog shows.
+    void openFileDialogWith(const QString& name)
+    {
+        const QPoint button =
+            locate([this, name] { return centreOf(shownChild(m_p.preferences(), name)); }, "the button");
+        click(button, "the file dialog shows",
+              [] { return onScreen(openFileDialog()) && acceptButton(openFileDialog()); });
+    }
+
+    Figure exportFile(Figure* closed)
+    {
+        openPreferences();
+        // A new file each round: a person exporting again names a file that is not there.
+        onMain([] {
+            const QDir home = QDir::home();
+            for (const QString& name :
+                 home.entryList({QStringLiteral("marbletray-*.mtexport")}, QDir::Files)) {
+                QFile::remove(home.filePath(name));
+            }
+        });
+        openFileDialogWith(QStringLiteral("exportFilePushButton"));
+        settle("the file is named", [] { return acceptButton(openFileDialog())->isEnabled(); });
+        const Figure figure = clickMeasured(
+            "export", [] { return acceptButton(openFileDialog()); },
+            [] { return onScreen(modalNamed(resultBoxName)); });
+        *closed = closeResult("export, closed");
+        return figure;
+    }
+
+    Figure importFile()
+    {
+        openPreferences();
+        const QString path = m_importFile;
+        // The backups earlier rounds' replacements kept.
+        onMain([] {
+            const QDir backups(LinkStore::backupFolder());
+            for (const QString& name : backups.entryList(QDir::Files)) {
+                QFile::remove(backups.filePath(name));
+            }
+        });
+        openFileDialogWith(QStringLiteral("importFilePushButton"));
+        // A click on the file in the dialog's list, once the dialog has read its folder.
+        const QString name = QFileInfo(path).fileName();
+        const QPoint file = locate([name] { return fileInDialog(name); }, "the dialog lists the file");
+        click(file, "the file is chosen", [] { return acceptButton(openFileDialog())->isEnabled(); });
+        const QString questionName = QStringLiteral("importModeMessageBox");
+        const Figure asked = clickMeasured(
+            "import, to the question", [] { return acceptButton(openFileDialog()); },
+            [questionName] { return onScreen(modalNamed(questionName)); });
+        std::this_thread::sleep_for(answerPause);
+        const Figure answered = clickMeasured(
+            "import, to the result",
+            [questionName] {
+                QWidget* box = modalNamed(questionName);
+                return box ? box->findChild<QPushButton*>(QStringLiteral("replacePushButton")) : nullptr;
+            },
+            [] { return onScreen(modalNamed(resultBoxName)); });
+        closeResult("import, closed");
+        record("import, to the question", asked);
+        record("import, to the result", answered);
+        return asked + answered;
+    }
+
+    /// The import's file read and parsed with our reader on this thread: its wall time in ms.
+    double parseOnce()
+    {
+        const QString path = m_importFile;
+        const auto start = std::chrono::steady_clock::now();
+        QFile file(path);
+        const QByteArray bytes = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        nlohmann::ordered_json document;
+        QString error;
+        if (!JsonReader::read(bytes, document, error, JsonReader::unlimitedDepth, JsonReader::oneThread)) {
+            throw StepFailed("the export file does not parse");
+        }
+        benchmark::DoNotOptimize(document.size());
+        document = nlohmann::ordered_json();
+        return double(std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() -
+                                                                           start)
+                          .count()) /
+               1e6;
+    }
+
+    bench::x::FrameWatch& m_watch;
+    bench::x::Input& m_input;
+    Program& m_p;
+    int m_doubleClickMs = 400;
+    int m_links = 0;
+    int m_round = 0;
+    bool m_measured = false;
+    QString m_importFile;
+    bool m_broken = false;
+    std::optional<std::pair<QPoint, std::chrono::steady_clock::time_point>> m_lastPress;
+    std::map<std::string, std::map<int, Samples>> m_samples;
+};
+
+User* g_user = nullptr;
+
+// state.range(0): links. One edit first, unmeasured: what a window does once per opening.
+void runEdit(benchmark::State& state, Edit edit)
+{
+    User* user = g_user;
+    if (!user || user->broken()) {
+        state.SkipWithError("the user's session failed earlier");
+        return;
+    }
+    const int links = int(state.range(0));
+    try {
+        user->useTree(links);
+        user->begin(edit);
+        user->run(edit, false);
+        std::vector<double> cpu;
+        for (auto _ : state) {
+            const Figure figure = user->run(edit, true);
+            state.SetIterationTime(figure.wallMs / 1e3);
+            cpu.push_back(figure.cpuMs);
+        }
+        state.counters["main_cpu_ms"] = bench::median(cpu);
+        if (edit == Edit::Delete) {
+            user->measureRelayout();
+        }
+    } catch (const StepFailed& failed) {
+        user->markBroken();
+        std::fprintf(stderr, "x_edit_bench: %s\n", failed.what());
+
+        state.SkipWithError(failed.what());
+    }
+}
+
+struct Registered
+{
+    const char* name;
+    Edit edit;
+    int rounds;
+};
+
+constexpr Registered edits[] = {
+    {"BM_Rename", Edit::Rename, 20}, {"BM_KeyboardMove", Edit::Move, 30}, {"BM_Delete", Edit::Delete, 20},
+    {"BM_Drop", Edit::Drop, 20},     {"BM_Export", Edit::Export, 12},     {"BM_Import", Edit::Import, 12},
+};
+
+// A warm-up round on 1,000 links first, so that what the process meets once (fonts, styles,
+// icon and glyph caches, the file dialog, the allocator's first pages) falls on neither
+// measured size. Then each edit at 10,000 links right before the same edit at 50,000: the two
+// compared figures are taken one after the other, not minutes apart.
+void registerAll()
+{
+    for (const Registered& e : edits) {
+        benchmark::RegisterBenchmark(e.name, runEdit, e.edit)
+            ->ArgName("links")
+            ->Arg(warmUpLinks)
+            ->Iterations(2)
+            ->Unit(benchmark::kMillisecond)
+            ->UseManualTime();
+    }
+    for (const Registered& e : edits) {
+        for (const int links : {10'000, 50'000}) {
+            benchmark::RegisterBenchmark(e.name, runEdit, e.edit)
+                ->ArgName("links")
+                ->Arg(links)
+                ->Iterations(e.rounds)
+                ->Unit(benchmark::kMillisecond)
+                ->UseManualTime();
+        }
+    }
+}
+
+class SummaryReporter final : public benchmark::ConsoleReporter
+{
+public:
+    void Finalize() override
+    {
+        ConsoleReporter::Finalize();
+        if (!g_user) {
+            return;
+        }
+        auto& all = g_user->samples();
+        std::printf(
+            "\nGoals at 10,000 links: main thread's processor time <= %.1f ms, wall time <= %.1f ms (one "
+            "60 Hz frame), from the input event to the frame on the X server; at 50,000 links <= %.2fx "
+            "the 10,000 figure. Each figure: the median of its rounds, 90th percentile in brackets\n",
+            cpuGoalMs, frameMs, growthGoal);
+        const auto verdict = [](bool met) { return met ? "met" : "MISSED"; };
+        for (const char* name : {"rename", "move", "delete", "drop", "export", "export, closed", "import"}) {
+            const auto found = all.find(name);
+            if (found == all.end() || !found->second.contains(10'000)) {
+                continue;
+            }
+            const Samples& small = found->second.at(10'000);
+            const double cpu = bench::median(small.cpu);
+            const double wall = bench::median(small.wall);
+            std::printf("  %-15s 10k cpu %7.2f [%7.2f] %-6s wall %7.2f [%7.2f] %-6s", name, cpu,
+                        bench::percentile(small.cpu, 0.9), verdict(cpu <= cpuGoalMs), wall,
+                        bench::percentile(small.wall, 0.9), verdict(wall <= frameMs));
+            if (found->second.contains(50'000)) {
+                const Samples& large = found->second.at(50'000);
+                const double cpuRatio = cpu > 0 ? bench::median(large.cpu) / cpu : 0;
+                const double wallRatio = wall > 0 ? bench::median(large.wall) / wall : 0;
+                std::printf("  50k cpu %7.2f [%7.2f] = %.2fx %-6s wall %7.2f [%7.2f] = %.2fx %s",
+                            bench::median(large.cpu), bench::percentile(large.cpu, 0.9), cpuRatio,
+                            verdict(cpuRatio <= growthGoal), bench::median(large.wall),
+                            bench::percentile(large.wall, 0.9), wallRatio, verdict(wallRatio <= growthGoal));
+            }
+            std::printf("\n");
+        }
+        if (all.contains("relayout") && all.contains("delete")) {
+            std::printf(
+                "  Qt's relayout of every row of the list after a removal, timed alone (main thread's "
+                "processor):");
+            for (const int links : {10'000, 50'000}) {
+                if (all["relayout"].contains(links)) {
+                    std::printf(" %dk %.2f ms", links / 1000, bench::median(all["relayout"][links].cpu));
+                }
+            }
+            std::printf("\n");
+        }
+        if (all.contains("import") && all.contains("parse")) {
+            std::printf(
+                "Goal: an import (Open to the question, plus Replace All to the result) <= %.1fx a plain "
+                "read and parse of the same file with our JSON reader on one thread, the two timed in "
+                "turn in every round:\n",
+                importGoal);
+            for (const int links : {10'000, 50'000}) {
+                if (!all["import"].contains(links) || !all["parse"].contains(links)) {
+                    continue;
+                }
+                const double import = bench::median(all["import"][links].wall);
+                const double parse = bench::median(all["parse"][links].wall);
+                const double ratio = parse > 0 ? import / parse : 0;
+                std::printf("  %2dk import %8.2f ms, parse %8.2f ms = %.2fx  %s", links / 1000, import, parse,
+                            ratio, verdict(ratio <= importGoal));
+                for (const char* part : {"import, to the question", "import, to the result"}) {
+                    if (all.contains(part) && all[part].contains(links)) {
+                        std::printf("  (%s %.2f ms, main thread %.2f)", part + 8,
+                                    bench::median(all[part][links].wall),
+                                    bench::median(all[part][links].cpu));
+                    }
+                }
+                std::printf("\n");
+            }
+        }
+    }
+};
+
+// Qt's notes (a platform theme it does not find, a session bus that is not there) say
+// nothing here.
+void quietMessages(QtMsgType type, const QMessageLogContext&, const QString& message)
+{
+    if (type == QtFatalMsg || type == QtCriticalMsg) {
+        std::fprintf(stderr, "%s\n", qPrintable(message));
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // HOME and the XDG folders, for this process and the X session's programs alike.
+    QTemporaryDir dir;
+    if (!dir.isValid()) {
+        std::fprintf(stderr, "x_edit_bench: no temporary folder\n");
+        return 1;
+    }
+    bench::homeIn(dir);
+    const QString runtime = dir.filePath(QStringLiteral("XDG_RUNTIME_DIR"));
+    QDir().mkpath(runtime);
+    QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    qputenv("XDG_RUNTIME_DIR", runtime.toUtf8());
+    // The desktop of the tests: no desktop's platform theme (Qt's own file dialog), no
+    // session bus, web requests kept on loopback.
+    for (const char* name :
+         {"QT_QPA_PLATFORMTHEME", "XDG_CURRENT_DESKTOP", "DESKTOP_SESSION", "GNOME_DESKTOP_SESSION_ID",
+          "KDE_FULL_SESSION", "WAYLAND_DISPLAY", "XDG_SESSION_TYPE"}) {
+        qunsetenv(name);
+    }
+    qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + dir.filePath(QStringLiteral("no-bus")).toUtf8());
+    for (const char* name :
+         {"http_proxy", "https_proxy", "all_proxy", "HTTP_PROXY", "HTTPS_PROXY", "ALL_PROXY"}) {
+        qputenv(name, "http://127.0.0.1:9");
+    }
+    qputenv("MARBLETRAY_FAVICON_SERVICE", "http://127.0.0.1:9");
+
+    bench::x::Session session;
+    QString why;
+    if (!session.start(&why)) {
+        std::fprintf(stderr, "x_edit_bench: no X session: %s\n", qPrintable(why));
+        return 1;
+    }
+    qputenv("DISPLAY", session.display());
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    qInstallMessageHandler(quietMessages);
+
+    int status = 0;
+    {
+        QApplication app(argc, argv);
+        QApplication::setQuitOnLastWindowClosed(false);
+        Strings::install(app, QLocale(QLocale::English));
+        benchmark::Initialize(&argc, argv);
+        bench::x::FrameWatch watch;
+        if (!watch.usable()) {
+            std::fprintf(stderr, "x_edit_bench: the application is not on X11\n");
+            return 1;
+        }
+        auto program = std::make_unique<Program>();
+        registerAll();
+        std::thread player([&watch, &program, &session, &status] {
+            bench::x::Input input;
+            QString failure;
+            if (input.open(session.display(), &failure)) {
+                User user(watch, input, *program);
+                g_user = &user;
+                SummaryReporter reporter;
+                benchmark::RunSpecifiedBenchmarks(&reporter);
+                g_user = nullptr;
+            } else {
+                std::fprintf(stderr, "x_edit_bench: %s\n", qPrintable(failure));
+                status = 1;
+            }
+            watch.onMain([] { QCoreApplication::exit(0); });
+        });
+        const int loop = QApplication::exec();
+        player.join();
+        status = status != 0 ? status : loop;
+        // The windows and the store go while the application exists.
+        program.reset();
+        benchmark::Shutdown();
+    }
+    session.stop();
+    return status;
+}
