@@ -1,38 +1,21 @@
 // The export file on the store benchmark's tree (10,000 links in 250 groups, 100 notes with
 // 4 KB of RTF, favicons on the web links): writing it (as the sync writes it, with its
 // content hash, and as Export in the preferences writes it) and merging two such trees, each
-// beside a baseline measured in the same run (importing it: import_bench); and what Export in
-// the preferences costs the user: the main thread's time from Return in the file dialog (the
-// chooser answering) to control back in the event loop, the first export after start and
-// later ones (goal: 8 ms of the main thread's processor time, wall time in brackets).
-// Everything lives in a temporary folder.
+// beside a baseline measured in the same run (importing it: import_bench). What Export in the
+// preferences costs the user, from the save dialog's button to the confirmation on screen, is
+// measured on a real X server by x_edit_bench. Everything lives in a temporary folder.
 
-#include "launch/BriskLaunchManager.h"
 #include "model/LinkCoding.h"
 #include "model/LinkStore.h"
 #include "platform/Strings.h"
-#include "platform/desktop/FileChooser.h"
 #include "platform/settings/Defaults.h"
-#include "settings/preferences/PreferencesAlertPresenter.h"
-#include "settings/preferences/PreferencesView.h"
-#include "settings/preferences/SyncSettingsTab.h"
 #include "sync/ExportData.h"
-#include "widgets/CalendarManager.h"
-#include "widgets/ClipboardManager.h"
-#include "widgets/NetworkManager.h"
-#include "widgets/SystemInfoManager.h"
-#include "widgets/WeatherManager.h"
-#include "widgets/WiFiManager.h"
-#include "widgets/WidgetOrderManager.h"
 
 #include <QApplication>
 #include <QDir>
-#include <QEventLoop>
 #include <QFile>
 #include <QSaveFile>
 #include <QTemporaryDir>
-
-#include "BenchFakes.h"
 
 #include "StoreBenchTree.h"
 #include "TimingReporter.h"
@@ -41,8 +24,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <map>
-#include <memory>
 #include <random>
 #include <string>
 
@@ -100,8 +81,6 @@ void writeAtomically(const QString& path, const QByteArray& bytes)
 
 // ---- Export ---------------------------------------------------------------------------
 
-void BM_ExportFromDialog(benchmark::State& state);
-
 void BM_ExportAndWrite(benchmark::State& state)
 {
     LinkStore& store = storeWithTree();
@@ -111,19 +90,6 @@ void BM_ExportAndWrite(benchmark::State& state)
     }
     state.counters["bytes"] = static_cast<double>(exportedBytes().size());
 }
-// The first export after start is measured before anything else exports.
-BENCHMARK(BM_ExportFromDialog)
-    ->ArgName("first")
-    ->Arg(1)
-    ->Iterations(1)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
-BENCHMARK(BM_ExportFromDialog)
-    ->ArgName("first")
-    ->Arg(0)
-    ->Iterations(30)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
 BENCHMARK(BM_ExportAndWrite)->Unit(benchmark::kMillisecond);
 
 // What Export in the preferences does: the state taken on the main thread, then encoded
@@ -147,129 +113,6 @@ void BM_FileExportMainThread(benchmark::State& state)
     }
 }
 BENCHMARK(BM_FileExportMainThread)->Unit(benchmark::kMillisecond);
-
-// ---- Export from the preferences, as the user feels it ------------------------------------
-
-constexpr double dialogGoalMs = 8.0;
-
-// The file dialog: answers at once with the export's path, and starts the clock as it answers
-// (the user's Return).
-class AnsweringChooser final : public FileChooser
-{
-public:
-    std::optional<QString> chooseRelocation(bool, const QString&, const QString&) override
-    {
-        return std::nullopt;
-    }
-    std::optional<QString> chooseRootFolder(const QString&, const QString&, const QString&) override
-    {
-        return std::nullopt;
-    }
-    std::optional<QString> chooseExportDestination(const QString&, const QString&) override
-    {
-        if (state) {
-            state->ResumeTiming();
-        }
-        return workspace().dir.filePath(QStringLiteral("dialog.mtexport"));
-    }
-
-    benchmark::State* state = nullptr;
-};
-
-// No message box: the result is only counted.
-class SilentPresenter final : public PreferencesAlertPresenter
-{
-public:
-    void showMessage(QWidget*, const QString&, const QString&, bool warning) override
-    {
-        failed = failed || warning;
-    }
-    bool failed = false;
-};
-
-// The preferences window on the tree, shown, with the services the program has at start.
-struct Preferences
-{
-    AnsweringChooser chooser;
-    SilentPresenter presenter;
-    bench::NullWorkspace links;
-    std::unique_ptr<PreferencesView> view;
-
-    Preferences()
-    {
-        // The program made these at start, for the menu's widgets.
-        BriskLaunchManager::shared();
-        WeatherManager::shared();
-        SystemInfoManager::shared();
-        NetworkManager::shared();
-        WiFiManager::shared();
-        ClipboardManager::shared();
-        CalendarManager::shared();
-        WidgetOrderManager::shared();
-        PreferencesView::Services services;
-        services.chooser = &chooser;
-        services.presenter = &presenter;
-        services.keyGrabAvailable = true;
-        view = std::make_unique<PreferencesView>(storeWithTree(), links, services);
-        view->resize(580, 520);
-        view->show();
-        QCoreApplication::sendPostedEvents();
-    }
-
-    // Export chosen and answered; timed from the answer to the return to the event loop. The
-    // write ends (untimed) before the next round.
-    bool exportOnce(benchmark::State& state, bool timed)
-    {
-        SyncSettingsTab& tab = *view->syncTab();
-        QEventLoop done;
-        QObject::connect(&tab, &SyncSettingsTab::actionFinished, &done, &QEventLoop::quit,
-                         Qt::QueuedConnection);
-        chooser.state = timed ? &state : nullptr;
-        tab.exportFile();
-        if (timed) {
-            state.PauseTiming();
-        }
-        chooser.state = nullptr;
-        done.exec();
-        return !presenter.failed;
-    }
-};
-
-// Made on first use, gone before the application (see `main`).
-std::unique_ptr<Preferences>& preferencesInstance()
-{
-    static std::unique_ptr<Preferences> instance;
-    return instance;
-}
-
-Preferences& preferences()
-{
-    std::unique_ptr<Preferences>& instance = preferencesInstance();
-    if (!instance) {
-        instance = std::make_unique<Preferences>();
-    }
-    return *instance;
-}
-
-// state.range(0): 1 for the first export after start (one round, measured before any other
-// export of this program), 0 for later ones.
-void BM_ExportFromDialog(benchmark::State& state)
-{
-    const bool first = state.range(0) != 0;
-    Preferences& p = preferences();
-    if (!first && !p.exportOnce(state, false)) {
-        state.SkipWithError("the export failed");
-        return;
-    }
-    for (auto _ : state) {
-        state.PauseTiming();
-        if (!p.exportOnce(state, true)) {
-            state.SkipWithError("the export failed");
-            break;
-        }
-        state.ResumeTiming();
-    }
-}
 
 void BM_Baseline_WriteSameBytes(benchmark::State& state)
 {
@@ -304,31 +147,11 @@ BENCHMARK(BM_MergeTwoTrees)->Unit(benchmark::kMillisecond);
 class SummaryReporter final : public bench::TimingReporter
 {
 public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Iteration && run.time_unit == benchmark::kMillisecond) {
-                m_cpu[run.benchmark_name()] = run.GetAdjustedCPUTime();
-            }
-        }
-        TimingReporter::ReportRuns(runs);
-    }
-
     void Finalize() override
     {
         ConsoleReporter::Finalize();
         constexpr double frameMs = 1000.0 / 60.0;
         std::printf("\nGoals:\n");
-        for (const auto& [first, iterations] : {std::pair{1, 1}, std::pair{0, 30}}) {
-            const std::string name = "BM_ExportFromDialog/first:" + std::to_string(first) +
-                                     "/iterations:" + std::to_string(iterations) + "/real_time";
-            if (m_cpu.contains(name)) {
-                std::printf(
-                    "  export from the dialog, %-5s main thread %7.2f ms [%7.2f]  (goal <= %.1f ms) %s\n",
-                    first ? "first" : "later", m_cpu[name], m_ms[name], dialogGoalMs,
-                    m_cpu[name] <= dialogGoalMs ? "met" : "MISSED");
-            }
-        }
         if (m_ms.contains("BM_MergeTwoTrees")) {
             std::printf("  merge of two trees            %8.2f ms  (goal: 50 ms or less) %s\n",
                         m_ms["BM_MergeTwoTrees"], m_ms["BM_MergeTwoTrees"] <= 50.0 ? "met" : "MISSED");
@@ -349,9 +172,6 @@ public:
                         m_ms["BM_FileExportMainThread"] <= frameMs ? "met" : "MISSED");
         }
     }
-
-private:
-    std::map<std::string, double> m_cpu;
 };
 
 } // namespace
@@ -366,7 +186,5 @@ int main(int argc, char** argv)
     SummaryReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    // The preferences window goes while the application still exists.
-    preferencesInstance().reset();
     return 0;
 }
