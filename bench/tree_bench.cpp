@@ -1,9 +1,8 @@
 // Speed of the links tree of the settings window on the store benchmark's tree of 10,000
 // links (favicons on the web links): building the model, expanding every group and the first
-// paint; a reordering drop from the drop event to the repainted view (the store's save handed
-// to the settings writer, whose work is not the main thread's); the view's share of a store
-// change; one drag move. The baseline is a QStandardItemModel of the same rows in a plain
-// QTreeView.
+// paint; the view's share of a store change; one drag move. The baseline is a
+// QStandardItemModel of the same rows in a plain QTreeView. A drop as the user makes it, to its
+// frame on the X server, is measured by x_edit_bench.
 
 #include "model/LinkStore.h"
 #include "platform/files/ExistenceChecker.h"
@@ -14,10 +13,8 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QDragEnterEvent>
 #include <QDragLeaveEvent>
 #include <QDragMoveEvent>
-#include <QDropEvent>
 #include <QMimeData>
 #include <QStandardItemModel>
 #include <QTemporaryDir>
@@ -151,42 +148,6 @@ void showView(LinksTreeView& view)
     paintOnce(view);
 }
 
-// A drop of the first link of the first leaf group before its third (so the first two
-// swap), as a running drag of the tree delivers it: the queued move, the store's save, the
-// rebuild and the repaint count.
-void BM_ReorderingDrop(benchmark::State& state)
-{
-    Bench& b = bench();
-    LinksTreeView view(*b.store, b.state, nullptr, &b.checker);
-    showView(view);
-    for (auto _ : state) {
-        const QUuid dragged = firstLeafGroup(*b.store).children->at(0).id;
-        const QUuid target = firstLeafGroup(*b.store).children->at(2).id;
-        const QRect row = view.visualRect(view.linksModel().indexOf(target));
-        b.state.setDraggedLinkId(dragged);
-        QMimeData mime;
-        mime.setText(uuidString(dragged));
-        // The upper half of a link row: before it. Drag events go to the widget a drag
-        // entered, so the drag enters first.
-        QDragEnterEvent enter(QPoint(row.center().x(), row.top() + 2), Qt::MoveAction, &mime, Qt::LeftButton,
-                              Qt::NoModifier);
-        QApplication::sendEvent(view.viewport(), &enter);
-        QDropEvent drop(QPointF(row.center().x(), row.top() + 2), Qt::MoveAction, &mime, Qt::LeftButton,
-                        Qt::NoModifier);
-        QApplication::sendEvent(view.viewport(), &drop);
-        QCoreApplication::processEvents();
-        paintOnce(view);
-        state.PauseTiming();
-        b.defaults->flush(); // the writer's share, off the main thread
-        if (firstLeafGroup(*b.store).children->at(1).id != dragged) {
-            state.SkipWithError("the drop did not move the link");
-            break;
-        }
-        state.ResumeTiming();
-    }
-}
-BENCHMARK(BM_ReorderingDrop)->Unit(benchmark::kMillisecond);
-
 // The view's share of a replacement of the whole tree that changed nothing it shows (a merge
 // that brought nothing new): comparing the store's tree with the rows and repainting. An edit
 // no longer costs this: the store says what it changed.
@@ -238,7 +199,7 @@ public:
         ConsoleReporter::Finalize();
         constexpr double frameMs = 1000.0 / 60.0;
         std::printf("\nGoals (one 60 Hz frame = %.1f ms):\n", frameMs);
-        for (const char* name : {"BM_ExpandAll", "BM_ReorderingDrop", "BM_RebuildAfterChange"}) {
+        for (const char* name : {"BM_ExpandAll", "BM_RebuildAfterChange"}) {
             if (m_ms.contains(name)) {
                 std::printf("  %-28s %8.2f ms  %s\n", name, m_ms[name],
                             m_ms[name] <= frameMs ? "within a frame" : "OVER a frame");
@@ -250,7 +211,6 @@ public:
             }
         };
         ratio("BM_ModelBuildExpandPaint", "BM_Baseline_StandardModelBuildExpandPaint");
-        ratio("BM_ReorderingDrop", "BM_Baseline_StandardModelBuildExpandPaint");
         ratio("BM_ExpandAll", "BM_Baseline_StandardExpandAll");
     }
 };
