@@ -67,7 +67,8 @@ public:
     ~Session() { stop(); }
 
     /// Starts the server and the window manager and waits until the manager has taken the
-    /// screen; false (with `why`) when either could not be had.
+    /// screen; false (with `why`) when either could not be had. Before the process starts a
+    /// thread: the children are set up between fork and exec.
     bool start(QString* why)
     {
         const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
@@ -503,7 +504,9 @@ protected:
         const auto* event = static_cast<const xcb_generic_event_t*>(message);
         if ((event->response_type & 0x7f) == XCB_CLIENT_MESSAGE &&
             reinterpret_cast<const xcb_client_message_event_t*>(event)->type == m_markAtom) {
-            m_markSeen = true;
+            // Only the last mark sent says that everything before it has been taken in.
+            const auto* mark = reinterpret_cast<const xcb_client_message_event_t*>(event);
+            m_markSeen = m_markSeen || mark->data.data32[0] == m_markSerial;
             requestIdle();
             return true;
         }
@@ -583,6 +586,7 @@ private:
         mark.format = 32;
         mark.window = m_markWindow;
         mark.type = m_markAtom;
+        mark.data.data32[0] = ++m_markSerial;
         xcb_send_event(m_qt, 0, m_markWindow, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&mark));
         xcb_flush(m_qt);
         m_phase = Phase::Draining;
@@ -601,6 +605,7 @@ private:
     bool m_idleWanted = false;
     guint m_idleSource = 0;
     bool m_markSeen = false;
+    uint32_t m_markSerial = 0;
     quint64 m_paints = 0;
     quint64 m_paintsAtConfirm = 0;
 

@@ -849,8 +849,8 @@ struct Registered
 };
 
 constexpr Registered edits[] = {
-    {"BM_Rename", Edit::Rename, 20}, {"BM_KeyboardMove", Edit::Move, 30}, {"BM_Delete", Edit::Delete, 20},
-    {"BM_Drop", Edit::Drop, 20},     {"BM_Export", Edit::Export, 12},     {"BM_Import", Edit::Import, 12},
+    {"BM_Rename", Edit::Rename, 30}, {"BM_KeyboardMove", Edit::Move, 50}, {"BM_Delete", Edit::Delete, 30},
+    {"BM_Drop", Edit::Drop, 30},     {"BM_Export", Edit::Export, 12},     {"BM_Import", Edit::Import, 12},
 };
 
 // A warm-up round on 1,000 links first, so that what the process meets once (fonts, styles,
