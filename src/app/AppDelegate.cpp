@@ -40,7 +40,6 @@ const Log appDelegateLog("Lifecycle");
 
 const QString confirmBeforeQuitKey = QStringLiteral("ConfirmBeforeQuit");
 
-constexpr int faviconFetchDelayMs = 1000;
 // By then the saved tree is read, the menus warmed up and the favicons restored: what that
 // work freed goes back to the system.
 constexpr int startTrimDelayMs = 2500;
@@ -114,12 +113,7 @@ void AppDelegate::applicationDidFinishLaunching()
     if (calendar.isEnabled())
         calendar.startMonitoring();
 
-    QPointer<AppDelegate> guard(this);
-    QTimer::singleShot(faviconFetchDelayMs, this, [guard] {
-        if (guard && guard->m_linkStore) {
-            guard->m_linkStore->fetchAllFavicons();
-        }
-    });
+    startFaviconSearch(this, *m_linkStore);
 
     QTimer::singleShot(startTrimDelayMs, this, [] { HeapTrim::now(); });
 
@@ -152,6 +146,16 @@ void AppDelegate::startApplicationServices(QObject* context, UpdateManager& upda
     QTimer::singleShot(tipPromptDelayMs, context, [tipGuard] {
         if (tipGuard) {
             tipGuard->presentTipPromptIfNeeded();
+        }
+    });
+}
+
+void AppDelegate::startFaviconSearch(QObject* context, LinkStore& store, int delayMs)
+{
+    const QPointer<LinkStore> guard(&store);
+    QTimer::singleShot(delayMs, context, [guard] {
+        if (guard) {
+            guard->fetchAllFavicons();
         }
     });
 }

@@ -85,6 +85,10 @@ public:
     static void startApplicationServices(QObject* context, UpdateManager& updates, TipManager& tips,
                                          int updateCheckDelayMs = 3000, int tipPromptDelayMs = 5000);
 
+    /// The start-up step of the favicons: every web link's icon is searched for `delayMs`
+    /// after the start, while `context` and the store live.
+    static void startFaviconSearch(QObject* context, LinkStore& store, int delayMs = 1000);
+
     LinkStore* linkStore() const { return m_linkStore.get(); }
     MenuBarManager* menuBarManager() const { return m_menuBarManager.get(); }
 
