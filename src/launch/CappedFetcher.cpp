@@ -15,6 +15,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <climits>
+#include <vector>
 
 namespace marbletray {
 namespace {
@@ -56,7 +58,10 @@ std::optional<FetchResponse> responseOf(QNetworkReply* reply)
 CappedFetcher::CappedFetcher(const QString& cacheDirectory, QObject* parent)
     : QObject(parent)
     , m_manager(new QNetworkAccessManager(this))
+    , m_deadlineTimer(new QTimer(this))
 {
+    m_deadlineTimer->setSingleShot(true);
+    connect(m_deadlineTimer, &QTimer::timeout, this, &CappedFetcher::checkDeadlines);
     if (!cacheDirectory.isEmpty()) {
         auto* cache = new QNetworkDiskCache(m_manager);
         cache->setCacheDirectory(cacheDirectory);
@@ -165,22 +170,20 @@ void CappedFetcher::start(QNetworkRequest request, const FetchLimits& limits, De
     // endless body would fill memory (and the event queue) long before a check of ours ran.
     // Bounded, the thread stops reading until we have taken what it holds.
     reply->setReadBufferSize(std::max<qint64>(maxBytes, minReadBufferSize));
-    m_inflight.emplace(reply, Entry{QByteArray(), maxBytes, std::move(completion), request.url(), false,
-                                    QString(), limits.httpsOrLoopback});
-
+    // No timer of its own: with thousands of favicon searches in a row, a timer made and
+    // restarted per transfer kept the main thread busy sorting the timer list.
     const Timings& timings = Timings::current();
-    auto* idle = new QTimer(reply);
-    idle->setSingleShot(true);
-    idle->setInterval(limits.idleTimeoutMs > 0 ? limits.idleTimeoutMs : timings.fetchIdleTimeoutMs);
-    auto* total = new QTimer(reply);
-    total->setSingleShot(true);
-    total->setInterval(limits.totalTimeoutMs > 0 ? limits.totalTimeoutMs : timings.fetchTotalTimeoutMs);
-    connect(idle, &QTimer::timeout, this,
-            [this, reply] { failAndAbort(reply, QStringLiteral("timed out")); });
-    connect(total, &QTimer::timeout, this,
-            [this, reply] { failAndAbort(reply, QStringLiteral("timed out")); });
+    Entry entry{QByteArray(), maxBytes,  std::move(completion), request.url(),
+                false,        QString(), limits.httpsOrLoopback};
+    entry.idleMs = limits.idleTimeoutMs > 0 ? limits.idleTimeoutMs : timings.fetchIdleTimeoutMs;
+    entry.idleDeadline = QDeadlineTimer(entry.idleMs);
+    entry.endDeadline = std::min(
+        QDeadlineTimer(limits.totalTimeoutMs > 0 ? limits.totalTimeoutMs : timings.fetchTotalTimeoutMs),
+        limits.endBy);
+    armDeadlineTimer(std::min(entry.idleDeadline, entry.endDeadline));
+    m_inflight.emplace(reply, std::move(entry));
 
-    connect(reply, &QNetworkReply::redirected, this, [this, reply, idle](const QUrl& target) {
+    connect(reply, &QNetworkReply::redirected, this, [this, reply](const QUrl& target) {
         Entry* entry = entryFor(reply);
         if (entry == nullptr) {
             return;
@@ -192,14 +195,14 @@ void CappedFetcher::start(QNetworkRequest request, const FetchLimits& limits, De
             return;
         }
         entry->currentUrl = next;
-        idle->start();
+        noteActivity(*entry);
     });
-    connect(reply, &QNetworkReply::metaDataChanged, this, [this, reply, idle] {
+    connect(reply, &QNetworkReply::metaDataChanged, this, [this, reply] {
         Entry* entry = entryFor(reply);
         if (entry == nullptr) {
             return;
         }
-        idle->start();
+        noteActivity(*entry);
         // The headers of a redirect say nothing about the body that will be kept.
         if (reply->attribute(QNetworkRequest::RedirectionTargetAttribute).isValid()) {
             return;
@@ -214,23 +217,23 @@ void CappedFetcher::start(QNetworkRequest request, const FetchLimits& limits, De
             QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection);
         }
     });
-    connect(reply, &QNetworkReply::readyRead, this, [this, reply, idle] {
+    connect(reply, &QNetworkReply::readyRead, this, [this, reply] {
         Entry* entry = entryFor(reply);
         if (entry == nullptr || entry->failed) {
             return;
         }
-        idle->start();
+        noteActivity(*entry);
         entry->data.append(reply->readAll());
         if (entry->data.size() > entry->max) {
             failAndAbort(reply, QStringLiteral("body over the size limit"));
         }
     });
-    connect(reply, &QNetworkReply::downloadProgress, this, [this, reply, idle](qint64 received, qint64) {
+    connect(reply, &QNetworkReply::downloadProgress, this, [this, reply](qint64 received, qint64) {
         Entry* entry = entryFor(reply);
         if (entry == nullptr || entry->failed) {
             return;
         }
-        idle->start();
+        noteActivity(*entry);
         // Past the cap, whatever is still to come is not wanted.
         if (received > entry->max &&
             !reply->attribute(QNetworkRequest::RedirectionTargetAttribute).isValid()) {
@@ -238,15 +241,49 @@ void CappedFetcher::start(QNetworkRequest request, const FetchLimits& limits, De
         }
     });
     connect(reply, &QNetworkReply::finished, this, [this, reply] { finish(reply); });
-
-    idle->start();
-    total->start();
 }
 
 CappedFetcher::Entry* CappedFetcher::entryFor(QNetworkReply* reply)
 {
     const auto it = m_inflight.find(reply);
     return it == m_inflight.end() ? nullptr : &it->second;
+}
+
+void CappedFetcher::noteActivity(Entry& entry)
+{
+    // Only the deadline moves: the timer, when it fires before it, looks again.
+    entry.idleDeadline.setRemainingTime(entry.idleMs);
+}
+
+void CappedFetcher::armDeadlineTimer(QDeadlineTimer deadline)
+{
+    if (m_deadlineTimer->isActive() && !(deadline < m_armedFor)) {
+        return;
+    }
+    m_armedFor = deadline;
+    m_deadlineTimer->start(static_cast<int>(std::clamp<qint64>(deadline.remainingTime(), 0, INT_MAX)));
+}
+
+void CappedFetcher::checkDeadlines()
+{
+    std::vector<QNetworkReply*> expired;
+    std::optional<QDeadlineTimer> next;
+    for (const auto& [reply, entry] : m_inflight) {
+        const QDeadlineTimer due = std::min(entry.idleDeadline, entry.endDeadline);
+        if (due.hasExpired()) {
+            expired.push_back(reply);
+        } else if (!next || due < *next) {
+            next = due;
+        }
+    }
+    if (next) {
+        armDeadlineTimer(*next);
+    }
+    // Aborting finishes the transfer at once, and its completion may run: the list is taken
+    // first.
+    for (QNetworkReply* reply : expired) {
+        failAndAbort(reply, QStringLiteral("timed out"));
+    }
 }
 
 void CappedFetcher::failAndAbort(QNetworkReply* reply, const QString& why)
@@ -274,6 +311,10 @@ void CappedFetcher::finish(QNetworkReply* reply)
     }
     Entry entry = std::move(it->second);
     m_inflight.erase(it);
+    if (m_inflight.empty()) {
+        // Nothing left to time out: an idle program is not woken for nothing.
+        m_deadlineTimer->stop();
+    }
     reply->disconnect(this);
     reply->deleteLater();
 

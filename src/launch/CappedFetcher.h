@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDeadlineTimer>
 #include <QNetworkRequest>
 #include <QObject>
 #include <QString>
@@ -12,6 +13,7 @@
 
 class QNetworkAccessManager;
 class QNetworkReply;
+class QTimer;
 
 namespace marbletray {
 
@@ -34,12 +36,16 @@ struct FetchLimits
     /// Plain http only to the loopback (for tests), at the start and after every redirect;
     /// every other address must be https.
     bool httpsOrLoopback = false;
+    /// When the caller's own work ends (a favicon search's deadline): the transfer ends then
+    /// at the latest, as when its total time runs out.
+    QDeadlineTimer endBy{QDeadlineTimer::Forever};
 };
 
 /// The one way the favicon code reads from the web: GET requests over http and https only,
 /// bodies held in memory under a byte cap, an idle and a total time-out, redirects that never
 /// leave http/https nor step down from https to http. Lives on the main thread; every
-/// completion runs there, exactly once, never from inside `fetch`.
+/// completion runs there, exactly once, never from inside `fetch`. One timer serves the
+/// time-outs of every transfer, however many run.
 class CappedFetcher final : public QObject
 {
     Q_OBJECT
@@ -99,15 +105,31 @@ private:
         bool failed = false;
         QString error;
         bool httpsOrLoopback = false;
+        int idleMs = 0;
+        /// Moved on by every sign of life of the transfer.
+        QDeadlineTimer idleDeadline{};
+        /// The total time-out, or the caller's end when sooner.
+        QDeadlineTimer endDeadline{};
     };
 
     void start(QNetworkRequest request, const FetchLimits& limits, DetailedCompletion completion);
     void failAndAbort(QNetworkReply* reply, const QString& why);
     void finish(QNetworkReply* reply);
     Entry* entryFor(QNetworkReply* reply);
+    /// The transfer is alive: its idle time-out starts again.
+    static void noteActivity(Entry& entry);
+    /// Ends the transfers whose time is up and sets the timer for the next deadline.
+    void checkDeadlines();
+    /// Makes the timer fire by `deadline` at the latest.
+    void armDeadlineTimer(QDeadlineTimer deadline);
 
     QNetworkAccessManager* m_manager = nullptr;
     std::unordered_map<QNetworkReply*, Entry> m_inflight;
+    /// Fires at the soonest deadline of the transfers (or earlier: a deadline that moved on
+    /// since is looked at again then). Sign of life moves a deadline without touching it.
+    QTimer* m_deadlineTimer = nullptr;
+    /// What the timer is set for while it runs.
+    QDeadlineTimer m_armedFor;
 };
 
 } // namespace marbletray

@@ -9,6 +9,7 @@
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -251,15 +252,76 @@ TEST_F(CappedFetcherTest, IdleTimeOutEndsASilentServer)
 TEST_F(CappedFetcherTest, TotalTimeOutEndsATrickle)
 {
     // Each piece comes well within the idle limit; the whole takes over a minute, so that
-    // however late a busy machine lets the total limit fire, it fires first.
+    // however late a busy machine lets the total limit fire, it fires first. The body fits
+    // the cap: only the total limit can end it.
     Timings::current().fetchIdleTimeoutMs = 20000;
     Timings::current().fetchTotalTimeoutMs = 300;
     HttpRoute route = HttpRoute::ok(QByteArray(4000, 'x'));
     route.pieceSize = 1;
     route.pieceDelayMs = 20;
     server.route(QStringLiteral("/trickle"), route);
-    const auto outcome = fetch(server.url(QStringLiteral("/trickle")), 1000);
+    const auto outcome = fetch(server.url(QStringLiteral("/trickle")), 4000);
     EXPECT_FALSE(outcome->data);
+}
+
+// A timer made per transfer and started again at each sign of life kept the main thread
+// busy sorting its timer list through thousands of favicon searches: one timer serves every
+// transfer, and each still ends on its own time (a later one with a sooner deadline first).
+TEST_F(CappedFetcherTest, TransfersShareOneTimerAndEachEndsOnItsOwnTime)
+{
+    HttpRoute silent;
+    silent.stall = true;
+    server.route(QStringLiteral("/silent"), silent);
+    // Qt makes a timer of its own per reply, which stays off unless a transfer time-out of
+    // Qt's is asked for: only running timers cost the main thread.
+    const auto runningTimers = [this] {
+        const QList<QTimer*> timers = fetcher.findChildren<QTimer*>();
+        return std::count_if(timers.cbegin(), timers.cend(),
+                             [](const QTimer* timer) { return timer->isActive(); });
+    };
+    // As many as Qt sends to one host at once.
+    constexpr int count = 6;
+    int ended = 0;
+    for (int i = 0; i < count; ++i) {
+        FetchLimits limits;
+        limits.maxBytes = 1000;
+        limits.idleTimeoutMs = i % 2 == 1 ? 300 : 600000;
+        limits.totalTimeoutMs = 600000;
+        fetcher.fetch(
+            QNetworkRequest(server.url(QStringLiteral("/silent?n=%1").arg(i))), limits,
+            [&ended](std::optional<QByteArray> data, std::optional<FetchResponse>, const QString& error) {
+                ++ended;
+                EXPECT_FALSE(data);
+                EXPECT_EQ(error, QStringLiteral("timed out"));
+            });
+    }
+    ASSERT_TRUE(test::waitFor([&] { return server.requests().size() == count; }));
+    EXPECT_EQ(runningTimers(), 1);
+
+    ASSERT_TRUE(test::waitFor([&] { return ended == count / 2; }));
+    EXPECT_EQ(fetcher.inflightCount(), count / 2);
+}
+
+TEST_F(CappedFetcherTest, TheCallersEndCutsATransferShort)
+{
+    HttpRoute silent;
+    silent.stall = true;
+    server.route(QStringLiteral("/silent"), silent);
+    FetchLimits limits;
+    limits.maxBytes = 1000;
+    limits.idleTimeoutMs = 600000;
+    limits.totalTimeoutMs = 600000;
+    limits.endBy = QDeadlineTimer(300);
+    std::optional<QString> error;
+    fetcher.fetch(QNetworkRequest(server.url(QStringLiteral("/silent"))), limits,
+                  [&error](std::optional<QByteArray> data, std::optional<FetchResponse>, const QString& why) {
+                      EXPECT_FALSE(data);
+                      error = why;
+                  });
+    ASSERT_TRUE(test::waitFor([&] { return error.has_value(); }));
+    EXPECT_EQ(*error, QStringLiteral("timed out"));
+    EXPECT_TRUE(limits.endBy.hasExpired());
+    EXPECT_EQ(fetcher.inflightCount(), 0);
 }
 
 TEST_F(CappedFetcherTest, FollowsRedirectsWithinHttp)
