@@ -11,7 +11,6 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QThread>
-#include <QTimer>
 
 #include <algorithm>
 
@@ -35,6 +34,15 @@ QNetworkRequest iconRequest(const QUrl& url)
     QNetworkRequest request(url);
     request.setRawHeader("User-Agent", userAgent);
     return request;
+}
+
+// Every request of a search ends by the search's deadline at the latest.
+FetchLimits limitsBy(qint64 maxBytes, QDeadlineTimer deadline)
+{
+    FetchLimits limits;
+    limits.maxBytes = maxBytes;
+    limits.endBy = deadline;
+    return limits;
 }
 
 QString absoluteString(const QUrl& url)
@@ -62,6 +70,8 @@ void deliver(std::function<void(std::optional<QByteArray>)> completion, std::opt
 
 struct LinkStore::FaviconSearch
 {
+    /// However slow its servers, a search ends by then and gives its place to the next one.
+    QDeadlineTimer deadline;
     std::vector<QUrl> levels;
     QSet<QString> requested;
     QString host;
@@ -95,27 +105,12 @@ void LinkStore::fetchBestIcon(const QUrl& pageURL, const QString& host,
         return;
     }
     auto search = std::make_shared<FaviconSearch>();
+    // No timer of its own: the request running at the deadline ends then (its fetch is
+    // bounded by it), and the search with it.
+    search->deadline = QDeadlineTimer(Timings::current().faviconSearchDeadlineMs);
     search->levels = iconSearchLevels(pageURL);
     search->host = host;
     search->completion = std::move(completion);
-
-    // However slow its servers, a search ends in time and gives its place to the next one;
-    // requests still running then are left to their own time-outs.
-    QCoreApplication* app = QCoreApplication::instance();
-    if (app != nullptr) {
-        const std::weak_ptr<FaviconSearch> weak = search;
-        const int deadlineMs = Timings::current().faviconSearchDeadlineMs;
-        QMetaObject::invokeMethod(
-            app,
-            [app, weak, deadlineMs] {
-                QTimer::singleShot(deadlineMs, app, [weak] {
-                    if (const std::shared_ptr<FaviconSearch> expired = weak.lock()) {
-                        expired->finish(std::nullopt);
-                    }
-                });
-            },
-            Qt::AutoConnection); // the timer lives on the main thread, where the search runs
-    }
     processLevel(std::move(search), 0);
 }
 
@@ -124,17 +119,25 @@ void LinkStore::processLevel(std::shared_ptr<FaviconSearch> search, size_t index
     if (search->done) {
         return;
     }
+    if (search->deadline.hasExpired()) {
+        search->finish(std::nullopt);
+        return;
+    }
     if (index >= search->levels.size()) {
-        fetchGoogleFavicon(search->host,
+        fetchGoogleFavicon(search->host, search->deadline,
                            [search](std::optional<QByteArray> bytes) { search->finish(std::move(bytes)); });
         return;
     }
     const QUrl level = search->levels[index];
     CappedFetcher::shared().fetch(
-        iconRequest(level), htmlMaxSize,
-        [search, index, level](std::optional<QByteArray> data,
-                               std::optional<FetchResponse> response) mutable {
+        iconRequest(level), limitsBy(htmlMaxSize, search->deadline),
+        [search, index, level](std::optional<QByteArray> data, std::optional<FetchResponse> response,
+                               const QString&) mutable {
             if (search->done) {
+                return;
+            }
+            if (search->deadline.hasExpired()) {
+                search->finish(std::nullopt);
                 return;
             }
             std::vector<QUrl> candidates;
@@ -159,16 +162,18 @@ void LinkStore::processLevel(std::shared_ptr<FaviconSearch> search, size_t index
                 }
             }
             search->remaining = fresh;
-            tryNextCandidate(std::move(fresh), [search, index](std::optional<QByteArray> bytes) mutable {
-                if (search->done) {
-                    return;
-                }
-                if (bytes) {
-                    search->finish(std::move(bytes));
-                    return;
-                }
-                processLevel(std::move(search), index + 1);
-            });
+            const QDeadlineTimer deadline = search->deadline;
+            tryNextCandidate(std::move(fresh), deadline,
+                             [search, index](std::optional<QByteArray> bytes) mutable {
+                                 if (search->done) {
+                                     return;
+                                 }
+                                 if (bytes) {
+                                     search->finish(std::move(bytes));
+                                     return;
+                                 }
+                                 processLevel(std::move(search), index + 1);
+                             });
         });
 }
 
@@ -226,28 +231,31 @@ qint64 LinkStore::parseSize(const std::optional<QString>& value)
     return FaviconPage::parseSize(value);
 }
 
-void LinkStore::tryImageCandidates(const std::vector<QUrl>& urls, IconCompletion completion)
+void LinkStore::tryImageCandidates(const std::vector<QUrl>& urls, QDeadlineTimer deadline,
+                                   IconCompletion completion)
 {
-    tryNextCandidate(std::make_shared<std::deque<QUrl>>(urls.begin(), urls.end()), std::move(completion));
+    tryNextCandidate(std::make_shared<std::deque<QUrl>>(urls.begin(), urls.end()), deadline,
+                     std::move(completion));
 }
 
-void LinkStore::tryNextCandidate(std::shared_ptr<std::deque<QUrl>> remaining, IconCompletion completion)
+void LinkStore::tryNextCandidate(std::shared_ptr<std::deque<QUrl>> remaining, QDeadlineTimer deadline,
+                                 IconCompletion completion)
 {
-    if (remaining->empty()) {
+    if (remaining->empty() || deadline.hasExpired()) {
         completion(std::nullopt);
         return;
     }
     const QUrl url = remaining->front();
     remaining->pop_front();
     CappedFetcher::shared().fetch(
-        iconRequest(url), iconMaxSize,
-        [remaining, completion = std::move(completion)](std::optional<QByteArray> data,
-                                                        std::optional<FetchResponse> response) mutable {
+        iconRequest(url), limitsBy(iconMaxSize, deadline),
+        [remaining, deadline, completion = std::move(completion)](
+            std::optional<QByteArray> data, std::optional<FetchResponse> response, const QString&) mutable {
             if (std::optional<QByteArray> valid = validImageData(data, response)) {
                 completion(std::move(valid));
                 return;
             }
-            tryNextCandidate(std::move(remaining), std::move(completion));
+            tryNextCandidate(std::move(remaining), deadline, std::move(completion));
         });
 }
 
@@ -327,7 +335,7 @@ std::optional<QUrl> LinkStore::faviconServiceURL(const QString& host)
     return url;
 }
 
-void LinkStore::fetchGoogleFavicon(const QString& host, IconCompletion completion)
+void LinkStore::fetchGoogleFavicon(const QString& host, QDeadlineTimer deadline, IconCompletion completion)
 {
     const std::optional<QUrl> url = isFaviconServiceHost(host) ? faviconServiceURL(host) : std::nullopt;
     if (!url) {
@@ -335,11 +343,10 @@ void LinkStore::fetchGoogleFavicon(const QString& host, IconCompletion completio
         return;
     }
     // The service's request carries no header of ours.
-    CappedFetcher::shared().fetch(QNetworkRequest(*url), faviconMaxSize,
+    CappedFetcher::shared().fetch(QNetworkRequest(*url), limitsBy(faviconMaxSize, deadline),
                                   [completion = std::move(completion)](
-                                      std::optional<QByteArray> data, std::optional<FetchResponse> response) {
-                                      completion(validImageData(data, response));
-                                  });
+                                      std::optional<QByteArray> data, std::optional<FetchResponse> response,
+                                      const QString&) { completion(validImageData(data, response)); });
 }
 
 } // namespace marbletray

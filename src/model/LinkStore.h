@@ -10,6 +10,7 @@
 #include "platform/files/SyncFolderWatcher.h"
 
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QHash>
 #include <QObject>
 #include <QPointer>
@@ -597,11 +598,14 @@ private:
     static std::optional<QString> attribute(const QString& name, const QString& tag);
     static qint64 parseSize(const std::optional<QString>& value);
     static void processLevel(std::shared_ptr<FaviconSearch> search, size_t index);
-    static void tryImageCandidates(const std::vector<QUrl>& urls, IconCompletion completion);
-    static void tryNextCandidate(std::shared_ptr<std::deque<QUrl>> remaining, IconCompletion completion);
+    /// Each request of these ends by `deadline` at the latest, and none starts after it.
+    static void tryImageCandidates(const std::vector<QUrl>& urls, QDeadlineTimer deadline,
+                                   IconCompletion completion);
+    static void tryNextCandidate(std::shared_ptr<std::deque<QUrl>> remaining, QDeadlineTimer deadline,
+                                 IconCompletion completion);
     static std::optional<QByteArray> validImageData(const std::optional<QByteArray>& data,
                                                     const std::optional<FetchResponse>& response);
-    static void fetchGoogleFavicon(const QString& host, IconCompletion completion);
+    static void fetchGoogleFavicon(const QString& host, QDeadlineTimer deadline, IconCompletion completion);
     /// Whether the public service may be told about `host`: not an IP literal, not a
     /// single label, not a ".local" name.
     static bool isFaviconServiceHost(const QString& host);

@@ -291,7 +291,9 @@ TEST_F(FaviconSearchTest, ASearchEndsAtItsDeadlineWhateverItsServersDo)
     server.route(QStringLiteral("/slow/"), silent);
 
     EXPECT_FALSE(search(QStringLiteral("/slow/")));
-    // Nothing more is requested after the end.
+    // The request running at the deadline ends with the search, and nothing more is
+    // requested after the end.
+    EXPECT_EQ(CappedFetcher::shared().inflightCount(), 0);
     const QStringList requested = server.requestedTargets();
     QTest::qWait(100);
     EXPECT_EQ(server.requestedTargets(), requested);
