@@ -13,6 +13,8 @@
 #include <QSet>
 #include <QStandardPaths>
 
+#include <utility>
+
 namespace marbletray {
 
 // Favicons never enter the saved tree: nothing here saves, syncs or logs.
@@ -108,12 +110,15 @@ std::optional<QUuid> idOfEntry(const QString& fileName)
 
 void LinkStore::hydrateFaviconsFromDisk()
 {
-    std::vector<QUuid> ids;
+    // A file holds the icon of the address its link had when it was fetched: each link is
+    // read with the address it has now, and one whose address changes meanwhile is left to
+    // the search.
+    QHash<QUuid, QString> wanted;
     const std::function<void(const std::vector<LinkItem>&)> collect =
         [&](const std::vector<LinkItem>& items) {
             for (const LinkItem& item : items) {
                 if (item.type == LinkType::Url && !item.faviconData) {
-                    ids.push_back(item.id);
+                    wanted.insert(item.id, item.path);
                 }
                 if (item.children) {
                     collect(*item.children);
@@ -121,12 +126,14 @@ void LinkStore::hydrateFaviconsFromDisk()
             }
         };
     collect(m_links);
-    if (ids.empty()) {
+    if (wanted.isEmpty()) {
         return;
     }
 
     const QString dir = faviconCacheDir();
     const quint64 generation = m_dataSetGeneration;
+    std::vector<QUuid> ids(wanted.keyBegin(), wanted.keyEnd());
+    ++m_faviconReadsRunning;
     Dispatch::background(
         this,
         [dir, ids = std::move(ids)] {
@@ -138,29 +145,32 @@ void LinkStore::hydrateFaviconsFromDisk()
             }
             return loaded;
         },
-        [this, generation](QHash<QUuid, QByteArray> loaded) {
+        [this, generation, wanted = std::move(wanted)](QHash<QUuid, QByteArray> loaded) {
+            --m_faviconReadsRunning;
             // A switch of data set meanwhile starts its own restore.
-            if (loaded.isEmpty() || generation != m_dataSetGeneration) {
-                return;
-            }
-            const std::function<void(std::vector<LinkItem>&)> apply = [&](std::vector<LinkItem>& items) {
-                for (LinkItem& item : items) {
-                    // A favicon fetched in the meantime is newer than the file.
-                    if (!item.faviconData) {
-                        const auto it = loaded.constFind(item.id);
-                        if (it != loaded.constEnd()) {
-                            item.faviconData = *it;
+            if (!loaded.isEmpty() && generation == m_dataSetGeneration) {
+                const std::function<void(std::vector<LinkItem>&)> apply = [&](std::vector<LinkItem>& items) {
+                    for (LinkItem& item : items) {
+                        // A favicon fetched in the meantime is newer than the file.
+                        if (!item.faviconData && item.type == LinkType::Url) {
+                            const auto it = loaded.constFind(item.id);
+                            if (it != loaded.constEnd() && wanted.value(item.id) == item.path) {
+                                item.faviconData = *it;
+                            }
+                        }
+                        if (item.children) {
+                            apply(item.children->edit());
                         }
                     }
-                    if (item.children) {
-                        apply(item.children->edit());
-                    }
-                }
-            };
-            apply(m_links.edit());
-            announce(LinkTreeChange::replaced());
-            // Thousands of small files were read on the pool: its arena keeps them otherwise.
-            HeapTrim::now();
+                };
+                apply(m_links.edit());
+                announce(LinkTreeChange::replaced());
+                // Thousands of small files were read on the pool: its arena keeps them otherwise.
+                HeapTrim::now();
+            }
+            if (m_faviconReadsRunning == 0 && std::exchange(m_fetchAllAfterRead, false)) {
+                fetchAllFavicons();
+            }
         });
 }
 
@@ -265,6 +275,12 @@ void LinkStore::finishFaviconSearch(const PendingFavicon& pending, const std::op
 
 void LinkStore::fetchAllFavicons()
 {
+    // The icons on disk come first: a link whose file is still being read is not searched
+    // for. The search runs on the tree as it is once the read is in (replaced meanwhile or not).
+    if (m_faviconReadsRunning > 0) {
+        m_fetchAllAfterRead = true;
+        return;
+    }
     std::vector<LinkItem> wanted;
     const std::function<void(const std::vector<LinkItem>&)> fetchRecursive =
         [&](const std::vector<LinkItem>& items) {

@@ -264,8 +264,12 @@ public:
     static void fetchBestIcon(const QUrl& pageURL, const QString& host,
                               std::function<void(std::optional<QByteArray>)> completion);
 
+    /// Gives the web links lacking their icon the icon files of the favicon folder, read on
+    /// the pool.
     void hydrateFaviconsFromDisk();
     void cleanupOrphanFavicons();
+    /// Searches the icon of every web link that lacks one, a few at a time; while icon files
+    /// are being read, once they are in.
     void fetchAllFavicons();
     void fetchFavicon(const LinkItem& link);
     void removeFavicon(const LinkItem& link);
@@ -854,6 +858,10 @@ private:
     /// Fetches queued or running, by link id and address, so that one link and address is
     /// not searched twice at once.
     QSet<std::pair<QUuid, QString>> m_faviconInFlight;
+    /// Reads of favicon files not yet taken in; while one runs, `fetchAllFavicons` waits for
+    /// it (`m_fetchAllAfterRead`), so that no link whose icon is on disk is searched for.
+    int m_faviconReadsRunning = 0;
+    bool m_fetchAllAfterRead = false;
     bool m_lastLoadFailed = false;
     QStringList m_keptAsideFiles;
     /// Bumped on every switch of data set, so that late background results for the

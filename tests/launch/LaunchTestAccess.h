@@ -18,6 +18,15 @@ public:
     {
         return static_cast<size_t>(store.m_faviconInFlight.size());
     }
+    /// Searches waiting for a place.
+    static size_t faviconsQueued(const LinkStore& store) { return store.m_faviconQueue.size(); }
+    /// Whether favicon work is left: icon files being read, a search of every favicon waiting
+    /// for them, searches queued or running.
+    static bool faviconWorkPending(const LinkStore& store)
+    {
+        return store.m_faviconReadsRunning > 0 || store.m_fetchAllAfterRead ||
+               !store.m_faviconInFlight.isEmpty();
+    }
     static QStringList levels(const QString& page)
     {
         QStringList out;

@@ -8,15 +8,21 @@
 #include "support/LinkTrees.h"
 #include "support/TempEnvironment.h"
 #include "support/TestHttpServer.h"
+#include "support/Waits.h"
 
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <ostream>
 
 namespace marbletray {
 
@@ -32,6 +38,45 @@ QString fileNameOf(const QUuid& id)
 {
     return id.toString(QUuid::WithoutBraces).toUpper() + QStringLiteral(".png");
 }
+
+/// Holds every thread of the background pool until released: work queued meanwhile (the
+/// read of the icon files) waits, as behind a slow disk.
+class PoolHold final
+{
+public:
+    PoolHold()
+    {
+        QThreadPool& pool = Dispatch::backgroundPool();
+        m_threads = pool.maxThreadCount();
+        for (int i = 0; i < m_threads; ++i) {
+            pool.start([gates = m_gates] {
+                gates->started.release();
+                gates->release.acquire();
+            });
+        }
+        m_gates->started.acquire(m_threads);
+    }
+    ~PoolHold() { release(); }
+    Q_DISABLE_COPY_MOVE(PoolHold)
+
+    void release()
+    {
+        if (!m_released) {
+            m_released = true;
+            m_gates->release.release(m_threads);
+        }
+    }
+
+private:
+    struct Gates
+    {
+        QSemaphore started;
+        QSemaphore release;
+    };
+    std::shared_ptr<Gates> m_gates = std::make_shared<Gates>();
+    int m_threads = 0;
+    bool m_released = false;
+};
 
 class LinkStoreFaviconsTest : public ::testing::Test
 {
@@ -75,8 +120,7 @@ protected:
     }
     static void waitForFetches(const LinkStore& store)
     {
-        EXPECT_TRUE(
-            QTest::qWaitFor([&] { return LinkStoreTestAccess::faviconsInFlight(store) == 0; }, 15000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !LinkStoreTestAccess::faviconWorkPending(store); }, 15000));
         QTest::qWait(30);
     }
     std::optional<QByteArray> storedBytes(const LinkStore& store) const
@@ -333,6 +377,144 @@ TEST_F(LinkStoreFaviconsTest, ADamagedCacheFileIsDeletedAndTheIconFetchedAgain)
         EXPECT_EQ(server.count(QStringLiteral("/site/icon.png")), 1);
         EXPECT_EQ(store.links().front().faviconData, icon);
         EXPECT_EQ(readCache(link.id), icon);
+    }
+}
+
+/// What happens while the icon files are still being read; the addresses whose search is
+/// expected then.
+struct ReadRaceCase
+{
+    const char* name;
+    std::function<QStringList(LinkStore&, const TestHttpServer&)> meanwhile;
+};
+
+void PrintTo(const ReadRaceCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class LinkStoreFaviconsReadRaceTest : public LinkStoreFaviconsTest,
+                                      public ::testing::WithParamInterface<ReadRaceCase>
+{};
+
+// On a slow disk the search of every favicon (a second after the start, after an import or
+// a sync) comes before the icon files are in: none of the links whose icon is on disk may go
+// to the network, however many there are.
+TEST_P(LinkStoreFaviconsReadRaceTest, NoLinkWhoseIconIsOnDiskIsSearchedFor)
+{
+    std::vector<LinkItem> links;
+    for (int i = 0; i < 6; ++i) {
+        links.push_back(
+            webLink(QStringLiteral("p%1").arg(i), server.url(QStringLiteral("/p%1/").arg(i)).toString()));
+    }
+    const QByteArray icon = pngBytes(Qt::darkCyan);
+    for (const LinkItem& link : links) {
+        writeCache(fileNameOf(link.id), icon);
+    }
+    test::seedTree(
+        Defaults::instance(),
+        {links[0], links[1], test::group(QStringLiteral("g"), {links[2], links[3]}), links[4], links[5]});
+
+    PoolHold slowDisk;
+    LinkStore store(Defaults::instance());
+    const QStringList searched = GetParam().meanwhile(store, server);
+    slowDisk.release();
+
+    const auto done = [&] {
+        if (LinkStoreTestAccess::faviconWorkPending(store)) {
+            return false;
+        }
+        for (const LinkItem& link : links) {
+            const LinkItem* node = store.link(link.id);
+            if (node == nullptr || (node->path == link.path && node->faviconData != icon)) {
+                return false;
+            }
+        }
+        return true;
+    };
+    ASSERT_TRUE(test::waitFor(done));
+    QStringList pages;
+    for (const QString& target : server.requestedTargets()) {
+        if (target.endsWith(u'/') && target != QStringLiteral("/")) {
+            pages << target;
+        }
+    }
+    EXPECT_EQ(pages, searched);
+    for (const LinkItem& link : links) {
+        const LinkItem* node = store.link(link.id);
+        ASSERT_NE(node, nullptr);
+        // A link whose address changed keeps no icon of its old address.
+        EXPECT_EQ(node->faviconData == icon, node->path == link.path) << qPrintable(link.name);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Orders, LinkStoreFaviconsReadRaceTest,
+    ::testing::Values(ReadRaceCase{"SearchAskedFirst",
+                                   [](LinkStore& store, const TestHttpServer&) {
+                                       store.fetchAllFavicons();
+                                       return QStringList();
+                                   }},
+                      ReadRaceCase{"TreeReplacedByAnImport",
+                                   [](LinkStore& store, const TestHttpServer&) {
+                                       const QByteArray exported = store.exportJSON().data;
+                                       EXPECT_TRUE(
+                                           store.importJSON(exported, LinkStore::ImportMode::Replace));
+                                       store.fetchAllFavicons();
+                                       return QStringList();
+                                   }},
+                      ReadRaceCase{"TreeReplacedWithANewAddress",
+                                   [](LinkStore& store, const TestHttpServer& server) {
+                                       std::vector<LinkItem> tree = store.links();
+                                       LinkItem& moved = tree.front();
+                                       moved.path = server.url(QStringLiteral("/moved/")).toString();
+                                       store.setLinks(std::move(tree));
+                                       store.fetchAllFavicons();
+                                       return QStringList{QStringLiteral("/moved/")};
+                                   }}),
+    [](const ::testing::TestParamInfo<ReadRaceCase>& info) { return std::string(info.param.name); });
+
+TEST_F(LinkStoreFaviconsTest, NeededSearchesRunFourAtATimeEachEndLettingTheNextIn)
+{
+    // The pages answer only when the test lets them go: the searches move on with it, never
+    // with the clock.
+    Timings::current().fetchIdleTimeoutMs = 600000;
+    Timings::current().fetchTotalTimeoutMs = 600000;
+    Timings::current().faviconSearchDeadlineMs = 600000;
+    HttpRoute page = HttpRoute::ok("<html></html>", "text/html");
+    page.held = true;
+    constexpr int total = 7;
+    std::vector<LinkItem> links;
+    for (int i = 0; i < total; ++i) {
+        const QString target = QStringLiteral("/p%1/").arg(i);
+        server.route(target, page);
+        links.push_back(webLink(QStringLiteral("p%1").arg(i), server.url(target).toString()));
+    }
+    test::seedTree(Defaults::instance(), links);
+    LinkStore store(Defaults::instance());
+    ASSERT_TRUE(test::waitFor([&] { return !LinkStoreTestAccess::faviconWorkPending(store); }));
+    const auto pagesAsked = [&] {
+        int asked = 0;
+        for (int i = 0; i < total; ++i) {
+            asked += server.count(QStringLiteral("/p%1/").arg(i));
+        }
+        return asked;
+    };
+
+    store.fetchAllFavicons();
+    for (int asked = 4; asked <= total; ++asked) {
+        SCOPED_TRACE(asked);
+        if (asked > 4) {
+            server.releaseHeld(); // one search ends; the next waiting one takes its place
+        }
+        ASSERT_TRUE(test::waitFor([&] { return pagesAsked() == asked && server.heldCount() == 4; }));
+        EXPECT_EQ(LinkStoreTestAccess::faviconsInFlight(store), static_cast<size_t>(total - asked + 4));
+        EXPECT_EQ(LinkStoreTestAccess::faviconsQueued(store), static_cast<size_t>(total - asked));
+    }
+    server.releaseHeld(4);
+    ASSERT_TRUE(test::waitFor([&] { return !LinkStoreTestAccess::faviconWorkPending(store); }));
+    for (int i = 0; i < total; ++i) {
+        EXPECT_EQ(server.count(QStringLiteral("/p%1/").arg(i)), 1);
     }
 }
 

@@ -4,6 +4,8 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace marbletray::test {
 namespace {
 
@@ -108,6 +110,21 @@ int TestHttpServer::count(const QString& target) const
     return static_cast<int>(requestedTargets().count(target));
 }
 
+int TestHttpServer::heldCount() const
+{
+    return static_cast<int>(std::count_if(m_held.cbegin(), m_held.cend(), [](const auto& held) {
+        return held.first && held.first->state() == QAbstractSocket::ConnectedState;
+    }));
+}
+
+void TestHttpServer::releaseHeld(int count)
+{
+    for (int i = 0; i < count && !m_held.isEmpty(); ++i) {
+        auto [socket, route] = m_held.takeFirst();
+        send(socket, route);
+    }
+}
+
 void TestHttpServer::clearLog()
 {
     m_requests.clear();
@@ -186,6 +203,11 @@ void TestHttpServer::answer(QTcpSocket* socket, const HttpRequestRecord& request
         return;
     }
     QPointer<QTcpSocket> guard(socket);
+    if (route.held) {
+        route.held = false;
+        m_held.append({guard, route});
+        return;
+    }
     if (route.delayMs > 0) {
         QTimer::singleShot(route.delayMs, this, [this, guard, route] { send(guard, route); });
     } else {

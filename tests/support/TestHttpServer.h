@@ -50,6 +50,8 @@ struct HttpRoute
     int pieceDelayMs = 0;
     /// Never answers: the connection stays open and silent.
     bool stall = false;
+    /// Waits unanswered until `releaseHeld` lets it go, then answers at once (no `delayMs`).
+    bool held = false;
     /// Sends the headers and this many body bytes, then stays open and silent.
     std::optional<qint64> stallAfterBodyBytes;
 
@@ -103,6 +105,10 @@ public:
     int count(const QString& target) const;
     /// The most requests that were being answered at the same time.
     int maxConcurrent() const { return m_maxConcurrent; }
+    /// Requests of `held` routes waiting for `releaseHeld`, their client still there.
+    int heldCount() const;
+    /// Answers the `count` oldest held requests.
+    void releaseHeld(int count = 1);
     void clearLog();
 
 private:
@@ -118,6 +124,7 @@ private:
     std::map<QString, HttpRoute> m_routes;
     HttpRoute m_fallback;
     QList<HttpRequestRecord> m_requests;
+    QList<QPair<QPointer<QTcpSocket>, HttpRoute>> m_held;
     std::map<QTcpSocket*, QByteArray> m_buffers;
     int m_open = 0;
     int m_maxConcurrent = 0;
