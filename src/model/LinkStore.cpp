@@ -76,7 +76,6 @@ LinkStore::~LinkStore()
 
 void LinkStore::setLinks(std::vector<LinkItem> links)
 {
-    m_indexComplete = false;
     // The tree replaced is let go on a worker once the listeners have taken the new one:
     // freeing every node of a large tree is most of what a replace costs the main thread.
     LinkList previous = std::exchange(m_links, LinkList(std::move(links)));

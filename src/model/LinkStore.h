@@ -752,8 +752,11 @@ private:
     void performMove(const QUuid& id, const std::optional<QUuid>& toGroupId, qint64 at);
     /// `insertLinkAtDestination` without the depth check: a move has checked already.
     void placeLink(const LinkItem& link, const std::optional<QUuid>& toGroupId, qint64 at);
-    /// Puts `link` at the clamped position of `toGroupId` (the end of the top level when
-    /// no group has that id); where it now lies. Announces nothing.
+    /// Where a node put at `at` of `toGroupId` goes: the clamped position of its list, made
+    /// the store's own (the end of the top level when no group has that id).
+    Slot destination(const std::optional<QUuid>& toGroupId, qint64 at);
+    /// Puts `link`, a node new to the tree, at `destination(toGroupId, at)` and takes it
+    /// into the index with its members; where it now lies. Announces nothing.
     Slot putLink(LinkItem link, const std::optional<QUuid>& toGroupId, qint64 at);
     /// A change of `kind` for the node at `slot`.
     static LinkTreeChange changeAt(LinkTreeChange::Kind kind, const Slot& slot);
@@ -781,11 +784,22 @@ private:
     IndexAnswer indexedPath(const QUuid& id, std::vector<size_t>& path) const;
     /// The row of `id` in `list`, looked for from `hint` outwards; -1 when not there.
     qint64 locateInIndex(const std::vector<LinkItem>& list, const QUuid& id, qint64 hint) const;
+    /// Makes the index anew from the whole tree.
     void rebuildIndex() const;
     /// Takes in a node put into the tree, with its members.
     void indexSubtree(const LinkItem& node, const std::optional<QUuid>& parent, qint64 row);
+    /// Takes in the members of `node` when it is a group (members replaced, a record that
+    /// became a group).
+    void indexMembers(const LinkItem& node);
     /// Forgets a node about to leave the tree, with its members.
     void forgetSubtree(const LinkItem& node);
+    /// Forgets the members of `node` when it is a group (members about to be replaced, a
+    /// group about to become a record whose members no look-up finds).
+    void forgetMembers(const LinkItem& node);
+    /// Records where a moved node now lies (in `parent`, none: the top level).
+    void indexMovedNode(const QUuid& id, const std::optional<QUuid>& parent, qint64 row);
+    /// Makes the index anew for a replaced tree; every other change is taken in by the edit
+    /// that makes it.
     void noteTreeChange(const LinkTreeChange& change);
     /// Whether `link` put at `depth` keeps its whole subtree within the tree's depth
     /// limit; logs the refusal when not.
@@ -796,16 +810,15 @@ private:
     FileChooser* m_fileChooser = nullptr;
 
     LinkList m_links;
-    /// Each node's place by id, kept from the changes the store announces; what it says is
-    /// checked against the tree at every read. One entry per node.
+    /// Each node's place by id, kept by every edit as it changes the tree and made anew only
+    /// for a replaced tree; what it says is checked against the tree at every read. One
+    /// entry per node.
     mutable QHash<QUuid, IndexEntry> m_index;
     /// Whether `m_index` holds every node of the tree; when not, it is made anew at the next
     /// look-up.
-    mutable bool m_indexComplete = false;
+    mutable bool m_indexComplete = true;
     /// Whether the tree held an id twice when the index was made.
     mutable bool m_indexHasDuplicates = false;
-    /// A node was put into the tree and its change is not announced yet.
-    bool m_insertUnannounced = false;
     Tombstones m_deletedTombstones;
     std::optional<QDateTime> m_cloudSyncLastSyncDate;
     bool m_isInitialized = false;

@@ -1,9 +1,11 @@
 #include "model/LinkStore.h"
+#include "platform/Log.h"
 
 #include <algorithm>
 
 namespace marbletray {
 namespace {
+const Log linkStoreIndexLog("LinkStore");
 
 // Members of groups, searched level by level: a group's own members before the groups
 // nested in them, the whole of one top-level group before the next. The search only reads;
@@ -53,6 +55,9 @@ constexpr int indexChainLimit = 256;
 std::vector<size_t> LinkStore::pathTo(const QUuid& id) const
 {
     if (!m_indexComplete) {
+        // An edit put an id into the tree where the index holds it already (which of its
+        // places a look-up finds depends on the whole tree), or moved a node it did not hold.
+        linkStoreIndexLog.debug("Link index made anew: an id held twice, or a move it could not follow");
         rebuildIndex();
     }
     std::vector<size_t> path;
@@ -60,21 +65,24 @@ std::vector<size_t> LinkStore::pathTo(const QUuid& id) const
     case IndexAnswer::Found:
         return path;
     case IndexAnswer::Absent:
-        // A node put into the tree and not yet announced is not in the index yet.
-        if (!m_insertUnannounced) {
-            return {};
-        }
-        return walkTo(m_links.items(), id);
+        return {};
     case IndexAnswer::Stale:
         break;
     }
-    // The tree changed in a way the index has not heard of yet (an edit between its change
-    // and its announcement): the index is made anew from the tree as it is.
+    // The tree changed in a way the index did not follow. Every edit of the store keeps it
+    // in step, so this is the safety net, not a way of working: it says when it catches.
+    linkStoreIndexLog.debug("Link index made anew: out of step with the tree at %{public}s", id.toString());
     rebuildIndex();
     path.clear();
-    if (indexedPath(id, path) == IndexAnswer::Found) {
+    switch (indexedPath(id, path)) {
+    case IndexAnswer::Found:
         return path;
+    case IndexAnswer::Absent:
+        return {};
+    case IndexAnswer::Stale:
+        break;
     }
+    // Only a chain of groups longer than any tree may hold gets here.
     return walkTo(m_links.items(), id);
 }
 
@@ -159,17 +167,21 @@ qint64 LinkStore::locateInIndex(const std::vector<LinkItem>& list, const QUuid& 
 
 void LinkStore::rebuildIndex() const
 {
+    const std::vector<LinkItem>& top = m_links.items();
     m_index.clear();
+    // Sized once: growing it on the way would hash every id again at each step.
+    m_index.reserve(countAllLinks(top));
     m_indexHasDuplicates = false;
     // In the order the walk finds nodes, so that of an id held twice the index keeps the
     // place a walk would find.
-    const std::vector<LinkItem>& top = m_links.items();
     const auto add = [this](const LinkItem& node, const LinkItem* parent, size_t row) {
-        if (m_index.contains(node.id)) {
+        const qsizetype before = m_index.size();
+        IndexEntry& entry = m_index[node.id];
+        if (m_index.size() == before) {
             m_indexHasDuplicates = true;
             return;
         }
-        m_index.insert(node.id, IndexEntry{parent ? parent->id : QUuid(), static_cast<qint32>(row), parent == nullptr});
+        entry = IndexEntry{parent ? parent->id : QUuid(), static_cast<qint32>(row), parent == nullptr};
     };
     for (size_t i = 0; i < top.size(); ++i) {
         add(top[i], nullptr, i);
@@ -192,6 +204,14 @@ void LinkStore::rebuildIndex() const
 
 void LinkStore::indexSubtree(const LinkItem& node, const std::optional<QUuid>& parent, qint64 row)
 {
+    if (!m_indexComplete) {
+        return; // made anew at the next look-up
+    }
+    if (m_indexHasDuplicates) {
+        // Which of the places of an id held twice a look-up finds depends on the whole tree.
+        m_indexComplete = false;
+        return;
+    }
     const IndexEntry entry{parent.value_or(QUuid()), static_cast<qint32>(row), !parent};
     const auto existing = m_index.constFind(node.id);
     if (existing == m_index.constEnd()) {
@@ -200,13 +220,17 @@ void LinkStore::indexSubtree(const LinkItem& node, const std::optional<QUuid>& p
         const bool samePlace = existing->topLevel == entry.topLevel && existing->parent == entry.parent &&
                                existing->row == entry.row;
         if (!samePlace) {
-            // The id is held twice (or the index is out of step): which one a lookup finds
-            // depends on the whole tree.
+            // The id is now held twice.
             m_indexComplete = false;
             return;
         }
     }
-    // Members of a record that is not a group are not in the tree for a lookup.
+    indexMembers(node);
+}
+
+void LinkStore::indexMembers(const LinkItem& node)
+{
+    // Members of a record that is not a group are not in the tree for a look-up.
     if (!node.isGroup() || !node.children) {
         return;
     }
@@ -224,6 +248,11 @@ void LinkStore::forgetSubtree(const LinkItem& node)
         return;
     }
     m_index.remove(node.id);
+    forgetMembers(node);
+}
+
+void LinkStore::forgetMembers(const LinkItem& node)
+{
     // Members of a record that is not a group were never taken in; another node may hold
     // one of their ids.
     if (node.isGroup() && node.children) {
@@ -233,70 +262,25 @@ void LinkStore::forgetSubtree(const LinkItem& node)
     }
 }
 
+void LinkStore::indexMovedNode(const QUuid& id, const std::optional<QUuid>& parent, qint64 row)
+{
+    const auto entry = m_index.find(id);
+    if (m_indexHasDuplicates || entry == m_index.end()) {
+        m_indexComplete = false;
+        return;
+    }
+    // Its members move with it: their entries name it, not where it lies.
+    *entry = IndexEntry{parent.value_or(QUuid()), static_cast<qint32>(row), !parent};
+}
+
 void LinkStore::noteTreeChange(const LinkTreeChange& change)
 {
-    m_insertUnannounced = false;
-    if (!m_indexComplete) {
-        return; // made anew at the next lookup
-    }
-    switch (change.kind) {
-    case LinkTreeChange::Kind::Replaced:
-        if (change.id.isNull() || !change.link) {
-            // Not kept for a tree that may never be looked up: its nodes come in one rebuild.
-            m_index.clear();
-            m_index.squeeze();
-            m_indexComplete = false;
-            return;
-        }
-        if (m_indexHasDuplicates) {
-            m_indexComplete = false;
-            return;
-        }
-        // The group's old members were forgotten before they were replaced.
-        if (change.link->isGroup() && change.link->children) {
-            const std::vector<LinkItem>& members = change.link->children->items();
-            for (size_t k = 0; k < members.size() && m_indexComplete; ++k) {
-                indexSubtree(members[k], change.id, static_cast<qint64>(k));
-            }
-        }
-        return;
-    case LinkTreeChange::Kind::Inserted:
-        if (m_indexHasDuplicates || !change.link) {
-            m_indexComplete = false;
-            return;
-        }
-        indexSubtree(*change.link, change.parent, change.row);
-        return;
-    case LinkTreeChange::Kind::Removed:
-        // Its subtree was forgotten before it left the tree.
-        if (m_indexHasDuplicates) {
-            m_indexComplete = false;
-        } else {
-            m_index.remove(change.id);
-        }
-        return;
-    case LinkTreeChange::Kind::Moved: {
-        const auto entry = m_index.find(change.id);
-        if (m_indexHasDuplicates || entry == m_index.end()) {
-            m_indexComplete = false;
-            return;
-        }
-        // Its members move with it: their entries name it, not where it lies.
-        *entry = IndexEntry{change.toParent.value_or(QUuid()), static_cast<qint32>(change.toRow), !change.toParent};
-        return;
-    }
-    case LinkTreeChange::Kind::Changed:
-        // Same id, same place, same members; but a record that became a group now shows
-        // members a look-up finds. (One that stopped being one leaves entries that no
-        // longer check out.)
-        if (change.link && change.link->isGroup() && change.link->children && !change.link->children->empty() &&
-            !m_index.contains(change.link->children->items().front().id)) {
-            const std::vector<LinkItem>& members = change.link->children->items();
-            for (size_t k = 0; k < members.size() && m_indexComplete; ++k) {
-                indexSubtree(members[k], change.id, static_cast<qint64>(k));
-            }
-        }
-        return;
+    // Every other change was taken in by the edit that made it, as it made it, so that a
+    // look-up in between finds the tree as it is.
+    if (change.kind == LinkTreeChange::Kind::Replaced && change.id.isNull()) {
+        // A new tree (a load, an import, a merge): indexed now, so that no later edit pays
+        // for it.
+        rebuildIndex();
     }
 }
 

@@ -123,7 +123,9 @@ void LinkStore::performMove(const QUuid& id, const std::optional<QUuid>& toGroup
     LinkItem moved = std::move((*source.list)[static_cast<size_t>(source.index)]);
     source.list->erase(source.list->begin() + source.index);
     moved.modifiedAt = now();
-    const Slot placed = putLink(std::move(moved), toGroupId, insertion);
+    const Slot placed = destination(toGroupId, insertion);
+    placed.list->insert(placed.list->begin() + placed.index, std::move(moved));
+    indexMovedNode(id, placed.parent ? std::optional<QUuid>(placed.parent->id) : std::nullopt, placed.index);
     change.toRow = placed.index;
     change.link = &(*placed.list)[static_cast<size_t>(placed.index)];
     if (placed.parent) {
@@ -153,7 +155,7 @@ void LinkStore::insertLinkAtDestination(const LinkItem& link, const std::optiona
     }
 }
 
-LinkStore::Slot LinkStore::putLink(LinkItem link, const std::optional<QUuid>& toGroupId, qint64 at)
+LinkStore::Slot LinkStore::destination(const std::optional<QUuid>& toGroupId, qint64 at)
 {
     Slot slot{&m_links.edit(), 0, nullptr, 0};
     if (toGroupId) {
@@ -170,8 +172,15 @@ LinkStore::Slot LinkStore::putLink(LinkItem link, const std::optional<QUuid>& to
         }
     }
     slot.index = clampIndexForList(at, slot.list->size());
-    m_insertUnannounced = true;
+    return slot;
+}
+
+LinkStore::Slot LinkStore::putLink(LinkItem link, const std::optional<QUuid>& toGroupId, qint64 at)
+{
+    const Slot slot = destination(toGroupId, at);
+    const std::optional<QUuid> parent = slot.parent ? std::optional<QUuid>(slot.parent->id) : std::nullopt;
     slot.list->insert(slot.list->begin() + slot.index, std::move(link));
+    indexSubtree((*slot.list)[static_cast<size_t>(slot.index)], parent, slot.index);
     return slot;
 }
 
@@ -218,6 +227,7 @@ void LinkStore::moveLinks(const std::set<qint64>& from, qint64 to)
         LinkItem item = std::move(list[static_cast<size_t>(row)]);
         list.erase(list.begin() + row);
         list.insert(list.begin() + target, std::move(item));
+        indexMovedNode(id, std::nullopt, target);
         LinkTreeChange change;
         change.kind = LinkTreeChange::Kind::Moved;
         change.id = id;

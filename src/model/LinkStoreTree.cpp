@@ -150,9 +150,7 @@ void LinkStore::addLink(const LinkItem& link)
     if (!fitsTreeDepth(link, 0)) {
         return;
     }
-    m_insertUnannounced = true;
-    m_links.push_back(link);
-    announce(changeAt(LinkTreeChange::Kind::Inserted, {&m_links.edit(), qint64(m_links.size()) - 1, nullptr, 0}));
+    announce(changeAt(LinkTreeChange::Kind::Inserted, putLink(link, std::nullopt, qint64(m_links.size()))));
     saveLinks(true);
 }
 
@@ -161,10 +159,7 @@ void LinkStore::insertLink(const LinkItem& link, qint64 index)
     if (!fitsTreeDepth(link, 0)) {
         return;
     }
-    const qint64 at = clampIndexForList(index, m_links.size());
-    m_insertUnannounced = true;
-    m_links.insert(m_links.begin() + at, link);
-    announce(changeAt(LinkTreeChange::Kind::Inserted, {&m_links.edit(), at, nullptr, 0}));
+    announce(changeAt(LinkTreeChange::Kind::Inserted, putLink(link, std::nullopt, index)));
     saveLinks(true);
 }
 
@@ -226,15 +221,16 @@ void LinkStore::updateLink(const LinkItem& link, bool touchModifiedAt, Children 
         updated.modifiedAt = now();
     }
     const bool membersReplaced = children == Children::Replace && !(updated.children == node->children);
-    if (membersReplaced) {
-        if (node->isGroup() && node->children) {
-            for (const LinkItem& member : node->children->items()) {
-                forgetSubtree(member);
-            }
-        }
-        m_insertUnannounced = true;
+    // The members a look-up finds are a group's: they change with the members, and when the
+    // record becomes a group or stops being one.
+    const bool lookedUpMembersChange = membersReplaced || node->isGroup() != updated.isGroup();
+    if (lookedUpMembersChange) {
+        forgetMembers(*node);
     }
     *node = std::move(updated);
+    if (lookedUpMembersChange) {
+        indexMembers(*node);
+    }
     LinkTreeChange change = changeAt(LinkTreeChange::Kind::Changed, slot);
     if (membersReplaced) {
         change.kind = LinkTreeChange::Kind::Replaced;
@@ -256,10 +252,10 @@ bool LinkStore::addLinkToGroup(const LinkItem& link, const QUuid& groupId)
     if (!group->children) {
         group->children.emplace();
     }
-    m_insertUnannounced = true;
     group->children->push_back(link);
-    announce(changeAt(LinkTreeChange::Kind::Inserted,
-                      {&group->children->edit(), qint64(group->children->size()) - 1, group, slot.depth + 1}));
+    const Slot placed{&group->children->edit(), qint64(group->children->size()) - 1, group, slot.depth + 1};
+    indexSubtree(link, groupId, placed.index);
+    announce(changeAt(LinkTreeChange::Kind::Inserted, placed));
     saveLinks(true);
     return true;
 }

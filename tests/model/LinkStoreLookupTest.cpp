@@ -1,12 +1,14 @@
 #include "model/LinkStore.h"
 #include "platform/settings/Defaults.h"
 #include "support/LinkTrees.h"
+#include "support/LogCapture.h"
 #include "support/TempEnvironment.h"
 #include "sync/ExportData.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -445,6 +447,198 @@ INSTANTIATE_TEST_SUITE_P(Seeds, LinkStoreRandomLookupTest,
                                            RandomCase{"DuplicateIds2", 12, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// ---- Every edit of the editor keeps the index in step -----------------------------------
+
+/// What the index says when it is made anew (the debug log): only a replaced tree is.
+const QString indexMadeAnew = QStringLiteral("Link index made anew");
+
+/// The id of the node named `name` in the store's tree (read from the tree, not the index).
+QUuid idOf(const LinkStore& store, const char* name)
+{
+    const LinkItem* node = test::byName(store.links(), QString::fromLatin1(name));
+    return node ? node->id : QUuid();
+}
+
+/// A copy of the node named `name`; none once an earlier edit took it away or renamed it.
+std::optional<LinkItem> copyOf(const LinkStore& store, const char* name)
+{
+    const LinkItem* node = test::byName(store.links(), QString::fromLatin1(name));
+    return node ? std::optional<LinkItem>(*node) : std::nullopt;
+}
+
+std::optional<QUuid> groupOf(const LinkStore& store, const char* name)
+{
+    return idOf(store, name);
+}
+
+/// One edit (or a few in a row) of the small nested tree, as the links editor makes them.
+struct IndexEdit
+{
+    const char* name;
+    std::function<void(LinkStore&)> apply;
+};
+
+void PrintTo(const IndexEdit& edit, std::ostream* out)
+{
+    *out << edit.name;
+}
+
+// A, G1 { B, G2 { C, D, E }, F }, H, G4 { I, G5 { J } }, K
+std::vector<LinkItem> nestedFixture()
+{
+    const auto link = [](const char* name) { return webLink(QString::fromLatin1(name)); };
+    return {link("A"),
+            group(QStringLiteral("G1"),
+                  {link("B"), group(QStringLiteral("G2"), {link("C"), link("D"), link("E")}), link("F")}),
+            link("H"), group(QStringLiteral("G4"), {link("I"), group(QStringLiteral("G5"), {link("J")})}),
+            link("K")};
+}
+
+const std::vector<IndexEdit>& indexEdits()
+{
+    static const std::vector<IndexEdit> edits = {
+        // Alt+Down and Alt+Up: in front of the row after next, in front of the row before.
+        {"MoveDownInItsGroup", [](LinkStore& s) { s.moveLink(idOf(s, "C"), groupOf(s, "G2"), 2); }},
+        {"MoveUpInItsGroup", [](LinkStore& s) { s.moveLink(idOf(s, "E"), groupOf(s, "G2"), 1); }},
+        {"MoveDownAtTheTop", [](LinkStore& s) { s.moveLink(idOf(s, "A"), std::nullopt, 2); }},
+        // Drops: before a row, after a row, inside a group (at its end).
+        {"DropBeforeARowOfAnotherGroup", [](LinkStore& s) { s.moveLink(idOf(s, "B"), groupOf(s, "G4"), 0); }},
+        {"DropAfterANestedRow", [](LinkStore& s) { s.moveLink(idOf(s, "K"), groupOf(s, "G2"), 3); }},
+        {"DropInsideANestedGroup", [](LinkStore& s) { s.moveLink(idOf(s, "H"), groupOf(s, "G5"), 1); }},
+        {"MoveAGroupWithItsMembers", [](LinkStore& s) { s.moveLink(idOf(s, "G2"), groupOf(s, "G4"), 0); }},
+        {"MoveAGroupToTheTop", [](LinkStore& s) { s.moveLink(idOf(s, "G5"), std::nullopt, 0); }},
+        {"Indent", [](LinkStore& s) { s.indentLink(idOf(s, "H")); }},
+        {"Outdent", [](LinkStore& s) { s.outdentLink(idOf(s, "C")); }},
+        {"ReorderTheTopLevel",
+         [](LinkStore& s) {
+             s.moveLinks({0, 2}, 5);
+         }},
+        {"DeleteAndUndo",
+         [](LinkStore& s) {
+             if (const std::optional<LinkItem> c = copyOf(s, "C")) {
+                 s.removeLink(*c);
+                 s.insertLinkAtDestination(*c, idOf(s, "G2"), 0);
+             }
+         }},
+        {"InsertAtTheTop", [](LinkStore& s) { s.insertLink(webLink(QStringLiteral("new")), 1); }},
+        {"AddAGroupAtTheEnd",
+         [](LinkStore& s) {
+             s.addLink(group(QStringLiteral("new group"), {webLink(QStringLiteral("new"))}));
+         }},
+        {"AddToANestedGroup",
+         [](LinkStore& s) { s.addLinkToGroup(webLink(QStringLiteral("new")), idOf(s, "G5")); }},
+        {"InsertIntoANestedGroup",
+         [](LinkStore& s) { s.insertLinkAtDestination(webLink(QStringLiteral("new")), idOf(s, "G2"), 1); }},
+        {"SortAGroupsMembers",
+         [](LinkStore& s) {
+             if (std::optional<LinkItem> g = copyOf(s, "G1")) {
+                 std::vector<LinkItem> members = g->children->items();
+                 std::reverse(members.begin(), members.end());
+                 g->children = std::move(members);
+                 s.updateLink(*g, true, LinkStore::Children::Replace);
+             }
+         }},
+        {"AGroupBecomesALinkAndAGroupAgain",
+         [](LinkStore& s) {
+             if (std::optional<LinkItem> g = copyOf(s, "G5")) {
+                 g->type = LinkType::Url;
+                 s.updateLink(*g);
+                 // Its member is no longer in the tree for a look-up, until it is a group again.
+                 EXPECT_EQ(s.link(idOf(s, "J")), nullptr);
+                 g->type = LinkType::Group;
+                 s.updateLink(*g);
+             }
+         }},
+        {"RenameLink",
+         [](LinkStore& s) {
+             if (std::optional<LinkItem> c = copyOf(s, "C")) {
+                 c->name = QStringLiteral("C renamed");
+                 s.updateLink(*c);
+             }
+         }},
+        {"RenameGroup",
+         [](LinkStore& s) {
+             if (std::optional<LinkItem> g = copyOf(s, "G4")) {
+                 g->name = QStringLiteral("G4 renamed");
+                 s.updateLink(*g);
+             }
+         }},
+        // Deletes last, so that the edits in a row above find what they name.
+        {"DeleteALink",
+         [](LinkStore& s) {
+             if (const std::optional<LinkItem> d = copyOf(s, "D")) {
+                 s.removeLink(*d);
+             }
+         }},
+        {"DeleteAGroupWithItsMembers",
+         [](LinkStore& s) {
+             if (const std::optional<LinkItem> g = copyOf(s, "G2")) {
+                 s.removeLink(*g);
+             }
+         }},
+    };
+    return edits;
+}
+
+class LinkStoreIndexEditTest : public LinkStoreLookupTest, public ::testing::WithParamInterface<IndexEdit>
+{};
+
+// Each edit is taken in by the index as the edit makes it: none walks the tree to make the
+// index anew, and every look-up answers as the walk does.
+TEST_P(LinkStoreIndexEditTest, EditKeepsTheIndexInStep)
+{
+    test::LogCapture log;
+    store->setLinks(nestedFixture());
+    log.clear();
+    int changes = 0;
+    QObject context;
+    QObject::connect(store.get(), &LinkStore::linkTreeChanged, &context, [&changes] { ++changes; });
+    std::vector<QUuid> before;
+    collectIds(store->links(), before, nullptr);
+
+    GetParam().apply(*store);
+
+    ASSERT_GT(changes, 0) << "the edit changed nothing";
+    std::vector<QUuid> after;
+    collectIds(store->links(), after, nullptr);
+    for (const QUuid& id : before) {
+        if (std::find(after.begin(), after.end(), id) == after.end()) {
+            gone.push_back(id);
+        }
+    }
+    expectEveryLookupAsTheWalk(GetParam().name);
+    EXPECT_EQ(log.count(indexMadeAnew), 0)
+        << log.messages(QStringLiteral("LinkStore")).join(u'\n').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Edits, LinkStoreIndexEditTest, ::testing::ValuesIn(indexEdits()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(LinkStoreLookupTest, EveryEditInARowKeepsTheIndexInStep)
+{
+    test::LogCapture log;
+    store->setLinks(nestedFixture());
+    log.clear();
+    for (const IndexEdit& edit : indexEdits()) {
+        std::vector<QUuid> before;
+        collectIds(store->links(), before, nullptr);
+        edit.apply(*store);
+        std::vector<QUuid> after;
+        collectIds(store->links(), after, nullptr);
+        for (const QUuid& id : before) {
+            if (std::find(after.begin(), after.end(), id) == after.end()) {
+                gone.push_back(id);
+            }
+        }
+        expectEveryLookupAsTheWalk(std::string("after ") + edit.name);
+        if (HasFatalFailure()) {
+            return;
+        }
+    }
+    EXPECT_EQ(log.count(indexMadeAnew), 0)
+        << log.messages(QStringLiteral("LinkStore")).join(u'\n').toStdString();
+}
+
 // ---- An edit between its change and its announcement ------------------------------------
 
 TEST_F(LinkStoreLookupTest, LookupsBetweenAChangeAndItsAnnouncementFollowTheTree)
@@ -452,6 +646,7 @@ TEST_F(LinkStoreLookupTest, LookupsBetweenAChangeAndItsAnnouncementFollowTheTree
     // A, G1 { B, G2 { C, D } }, E
     const LinkItem G2 = group(QStringLiteral("G2"), {webLink(QStringLiteral("C")), webLink(QStringLiteral("D"))});
     const LinkItem G1 = group(QStringLiteral("G1"), {webLink(QStringLiteral("B")), G2});
+    test::LogCapture log;
     store->setLinks({webLink(QStringLiteral("A")), G1, webLink(QStringLiteral("E"))});
     expectEveryLookupAsTheWalk("loaded");
 
@@ -461,6 +656,7 @@ TEST_F(LinkStoreLookupTest, LookupsBetweenAChangeAndItsAnnouncementFollowTheTree
     expectEveryLookupAsTheWalk("put, not announced");
     Access::announcePut(*store);
     expectEveryLookupAsTheWalk("put and announced");
+    EXPECT_EQ(log.count(indexMadeAnew), 0);
 
     // G2 taken out of G1 to the top, with its members, as a move does before it announces.
     {
@@ -471,6 +667,8 @@ TEST_F(LinkStoreLookupTest, LookupsBetweenAChangeAndItsAnnouncementFollowTheTree
         top.insert(top.begin(), std::move(moved));
     }
     expectEveryLookupAsTheWalk("moved, not announced");
+    // A change made behind the index's back is caught, and says so.
+    EXPECT_GT(log.count(QStringLiteral("out of step with the tree")), 0);
     LinkTreeChange change;
     change.kind = LinkTreeChange::Kind::Moved;
     change.id = G2.id;
