@@ -1,6 +1,6 @@
 // Speed and memory of the link store on a large tree: 10,000 links in 250 groups over
-// three levels, 100 notes with 4 KB of RTF each. Every figure is printed beside a
-// baseline measured in the same run.
+// three levels, 100 notes with 4 KB of RTF each (and the same shape at 50,000 links, where an
+// edit must cost no more). Every figure is printed beside a baseline measured in the same run.
 
 #include "model/LinkCoding.h"
 #include "model/LinkStore.h"
@@ -24,6 +24,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 using namespace marbletray;
 
@@ -179,6 +180,55 @@ void BM_RemoveLink(benchmark::State& state)
 }
 BENCHMARK(BM_RemoveLink)->Arg(0)->Arg(1)->ArgName("flush")->Unit(benchmark::kMillisecond);
 
+// ---- A replaced tree, and the first edit after it ----------------------------------------
+
+// The store benchmark's tree at 10,000 and at 50,000 links, made once per size.
+const std::vector<LinkItem>& treeOf(int links)
+{
+    static std::map<int, std::vector<LinkItem>> trees;
+    auto found = trees.find(links);
+    if (found == trees.end()) {
+        found = trees.emplace(links, bench::makeTree(links)).first;
+    }
+    return found->second;
+}
+
+// A whole tree replaced, as a load, an import or a merge of the sync file replaces it: the
+// store takes it in (and indexes it), before any listener sees it.
+void BM_ReplaceTree(benchmark::State& state)
+{
+    Defaults defaults(editableCopy());
+    LinkStore store(defaults);
+    const std::vector<LinkItem>& tree = treeOf(int(state.range(0)));
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::vector<LinkItem> copy = tree; // the members are shared, not copied
+        state.ResumeTiming();
+        store.setLinks(std::move(copy));
+    }
+}
+BENCHMARK(BM_ReplaceTree)->Arg(10'000)->Arg(50'000)->ArgName("links")->Unit(benchmark::kMillisecond);
+
+// The first edit after a replaced tree: Alt+Down on a link of the first leaf group. It
+// finds its node and the group's by id, so it pays for whatever finding by id still owes the
+// replaced tree.
+void BM_FirstMoveAfterReplace(benchmark::State& state)
+{
+    Defaults defaults(editableCopy());
+    LinkStore store(defaults);
+    const std::vector<LinkItem>& tree = treeOf(int(state.range(0)));
+    const LinkItem& leaf = tree.front().children->front().children->front();
+    const QUuid leafId = leaf.id;
+    const QUuid moved = leaf.children->at(1).id;
+    for (auto _ : state) {
+        state.PauseTiming();
+        store.setLinks(tree);
+        state.ResumeTiming();
+        store.moveLink(moved, leafId, 3);
+    }
+}
+BENCHMARK(BM_FirstMoveAfterReplace)->Arg(10'000)->Arg(50'000)->ArgName("links")->Unit(benchmark::kMillisecond);
+
 // Prints the goals beside the figures once the runs are done.
 class SummaryReporter final : public marbletray::bench::TimingReporter
 {
@@ -194,6 +244,15 @@ public:
                 std::printf("  %-24s %8.2f ms  %s\n", name, m_ms[name],
                             m_ms[name] <= frameMs ? "within a frame" : "OVER a frame");
             }
+        }
+        // An edit costs what it changes: no more at 50,000 links than at 10,000.
+        const char* small = "BM_FirstMoveAfterReplace/links:10000";
+        const char* large = "BM_FirstMoveAfterReplace/links:50000";
+        if (m_ms.contains(small) && m_ms.contains(large) && m_ms[small] > 0) {
+            const double ratio = m_ms[large] / m_ms[small];
+            std::printf("  first move after a replaced tree: 10k %.3f ms, 50k %.3f ms = %.2fx (goal: 1.25x or "
+                        "less) %s\n",
+                        m_ms[small], m_ms[large], ratio, ratio <= 1.25 ? "met" : "MISSED");
         }
         if (m_ms.contains("BM_FullLoad") && m_ms.contains("BM_Baseline_ReadAndParsePlainJson")) {
             const double ratio = m_ms["BM_FullLoad"] / m_ms["BM_Baseline_ReadAndParsePlainJson"];
