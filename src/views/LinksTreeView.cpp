@@ -19,6 +19,7 @@
 #include <QDragLeaveEvent>
 #include <QDragMoveEvent>
 #include <QDropEvent>
+#include <QHeaderView>
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -35,7 +36,7 @@ QIcon menuIcon(const QString& symbol, const QColor& color)
 
 LinksTreeView::LinksTreeView(LinkStore& store, LinksEditorState& state, QWidget* parent,
                              ExistenceChecker* checker)
-    : QTreeView(parent)
+    : QTableView(parent)
     , m_store(store)
     , m_state(state)
     , m_model(new LinksTreeModel(store, checker, this))
@@ -46,12 +47,19 @@ LinksTreeView::LinksTreeView(LinkStore& store, LinksEditorState& state, QWidget*
     setObjectName(QStringLiteral("linksTreeView"));
     setModel(m_model);
     setItemDelegate(m_delegate);
-    setHeaderHidden(true);
-    setIndentation(0);
-    setRootIsDecorated(false);
-    setItemsExpandable(false);
-    setExpandsOnDoubleClick(false);
-    setUniformRowHeights(true);
+    // One column as wide as the view, rows of one height, no headers, grid or corner button.
+    horizontalHeader()->hide();
+    horizontalHeader()->setStretchLastSection(true);
+    verticalHeader()->hide();
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    updateRowHeight();
+    setShowGrid(false);
+    setCornerButtonEnabled(false);
+    setWordWrap(false);
+    // A table's own habits undone, as a tree view has them: Tab moves the focus on, and
+    // typing goes to the search for a row, not to an editor.
+    setTabKeyNavigation(false);
+    setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
     // Selection lives in the editor state and is painted by the rows.
     setSelectionMode(QAbstractItemView::NoSelection);
     setDragDropMode(QAbstractItemView::NoDragDrop);
@@ -73,22 +81,40 @@ LinksTreeView::LinksTreeView(LinkStore& store, LinksEditorState& state, QWidget*
 
 LinksTreeView::~LinksTreeView() = default;
 
+void LinksTreeView::updateRowHeight()
+{
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    const int height = m_delegate->sizeHint(option, QModelIndex()).height();
+    // The minimum first: a header may refuse sections smaller than its minimum.
+    verticalHeader()->setMinimumSectionSize(height);
+    verticalHeader()->setDefaultSectionSize(height);
+}
+
+void LinksTreeView::changeEvent(QEvent* event)
+{
+    QTableView::changeEvent(event);
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
+        updateRowHeight();
+    }
+}
+
 void LinksTreeView::rowsAboutToBeRemoved(const QModelIndex& parent, int start, int end)
 {
     m_removingRows = true;
-    QTreeView::rowsAboutToBeRemoved(parent, start, end);
+    QTableView::rowsAboutToBeRemoved(parent, start, end);
 }
 
 void LinksTreeView::currentChanged(const QModelIndex& current, const QModelIndex& previous)
 {
     // While rows are being removed the current row moves to a neighbour; drawing or scrolling
-    // to it would lay out every row as they were just before they go. The selection that
-    // follows the removal scrolls and draws once the rows are gone.
+    // to it would read the rows as they were just before they go. The selection that follows
+    // the removal scrolls and draws once the rows are gone.
     if (m_removingRows) {
         return;
     }
-    // Not QTreeView's own: besides what every item view does it only tells assistive
-    // technologies of the new row by its place among Qt's tree items, which our rows are not.
+    // Not QTableView's own: besides what every item view does it only tells assistive
+    // technologies of the new row by its cell in Qt's table, which our rows are not.
     QAbstractItemView::currentChanged(current, previous);
     if (const LinksTreeModel::Node* node = m_model->node(current); node && hasFocus()) {
         LinksTreeAccessible::announceFocus(*this, node->link->id);
@@ -106,7 +132,34 @@ QModelIndex LinksTreeView::moveCursor(CursorAction cursorAction, Qt::KeyboardMod
         const QModelIndex next = inwards ? m_model->firstMemberIndex(current) : m_model->groupIndex(current);
         return next.isValid() ? next : current;
     }
-    return QTreeView::moveCursor(cursorAction, modifiers);
+    // The other keys as in a tree: Home and End go to the first and the last row (a table
+    // goes to the row's first and last cell, which is the row itself here), a page is the
+    // view's height from the current row's top, and the next and previous row are those
+    // below and above, without wrapping round.
+    switch (cursorAction) {
+    case MoveHome:
+    case MoveEnd:
+        return QTableView::moveCursor(cursorAction, modifiers | Qt::ControlModifier);
+    case MovePageUp:
+    case MovePageDown: {
+        if (!current.isValid()) {
+            return QTableView::moveCursor(cursorAction, modifiers);
+        }
+        const bool up = cursorAction == MovePageUp;
+        const int top = visualRect(current).top();
+        const int row = rowAt(up ? top - viewport()->height() : top + viewport()->height());
+        if (row >= 0) {
+            return m_model->index(row, 0);
+        }
+        return m_model->index(up ? 0 : m_model->rowCount() - 1, 0);
+    }
+    case MoveNext:
+        return QTableView::moveCursor(MoveDown, modifiers);
+    case MovePrevious:
+        return QTableView::moveCursor(MoveUp, modifiers);
+    default:
+        return QTableView::moveCursor(cursorAction, modifiers);
+    }
 }
 
 void LinksTreeView::setDragRunner(std::unique_ptr<DragRunner> runner)
@@ -185,7 +238,7 @@ void LinksTreeView::mouseMoveEvent(QMouseEvent* event)
         startLinkDrag(id);
         return;
     }
-    QTreeView::mouseMoveEvent(event);
+    QTableView::mouseMoveEvent(event);
 }
 
 void LinksTreeView::mouseReleaseEvent(QMouseEvent* event)
@@ -475,7 +528,7 @@ std::optional<DropIndicator> LinksTreeView::dropMarker() const
 
 void LinksTreeView::paintEvent(QPaintEvent* event)
 {
-    QTreeView::paintEvent(event);
+    QTableView::paintEvent(event);
     const QRect marker = dropMarkerRect();
     const std::optional<DropIndicator> indicator = dropMarker();
     if (marker.isEmpty() || !indicator) {

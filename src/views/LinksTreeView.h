@@ -5,7 +5,7 @@
 #include "views/HierarchicalLinkRow.h"
 
 #include <QPoint>
-#include <QTreeView>
+#include <QTableView>
 #include <QUuid>
 
 #include <memory>
@@ -31,7 +31,11 @@ class LinkStore;
 /// Left and Right walk the tree (to a link's group, to a group's first member) and assistive
 /// technologies are told each row's level and group (`LinksTreeAccessible`), from the model's
 /// groups rather than from the kind of item view.
-class LinksTreeView final : public QTreeView
+///
+/// The rows are laid out as a table of one column whose rows all have the delegate's height:
+/// a tree view lays every row out again after any removal, so a delete in a large tree would
+/// cost as much as the tree; fixed rows are placed by their number alone.
+class LinksTreeView final : public QTableView
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(LinksTreeView)
@@ -61,6 +65,7 @@ Q_SIGNALS:
 
 protected:
     QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
+    void changeEvent(QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
@@ -75,6 +80,8 @@ protected:
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
 
 private:
+    /// Gives every row the delegate's height for the view's font.
+    void updateRowHeight();
     void handleUpdated();
     void handleSelectionChanged();
     void startLinkDrag(const QUuid& id);

@@ -10,6 +10,8 @@
 #include <QApplication>
 #include <QDrag>
 #include <QDragEnterEvent>
+#include <QHeaderView>
+#include <QKeySequence>
 #include <QMenu>
 #include <QMimeData>
 #include <QTest>
@@ -146,8 +148,9 @@ protected:
 
 TEST_F(LinksTreeViewTest, ShowsTheWholeTreeExpandedWithoutIndentation)
 {
-    EXPECT_EQ(view->indentation(), 0);
-    EXPECT_TRUE(view->uniformRowHeights());
+    // Rows of one fixed height; the rows indent themselves, the view adds nothing.
+    EXPECT_EQ(view->verticalHeader()->sectionResizeMode(0), QHeaderView::Fixed);
+    EXPECT_EQ(rowRect("x").height(), rowRect("G0").height());
     EXPECT_TRUE(rowRect("x").isValid());
     EXPECT_GT(rowRect("x").top(), rowRect("G2").top());
     EXPECT_EQ(rowRect("x").left(), rowRect("A").left());
@@ -414,6 +417,50 @@ TEST_F(LinksTreeViewTest, LeftGoesToTheGroupAndRightToTheFirstMember)
     EXPECT_EQ(view->currentIndex().data().toString(), QStringLiteral("G0"));
     QTest::keyClick(view.get(), Qt::Key_Left);
     EXPECT_EQ(view->currentIndex().data().toString(), QStringLiteral("G1"));
+}
+
+TEST_F(LinksTreeViewTest, HomeEndAndPagesGoAsInATree)
+{
+    // Three rows and a half on show: a page is three rows and a half from the current row's
+    // top; Home and End go to the first and the last row, Tab's steps do not wrap round.
+    const int rowHeight = rowRect("A").height();
+    view->resize(320, 3 * rowHeight + rowHeight / 2);
+    QCoreApplication::processEvents();
+    const struct
+    {
+        const char* from;
+        Qt::Key key;
+        const char* to;
+    } steps[] = {
+        {"m", Qt::Key_Home, "A"},         {"A", Qt::Key_End, "Empty"},      {"A", Qt::Key_PageDown, "G0"},
+        {"G0", Qt::Key_PageUp, "A"},      {"E", Qt::Key_PageDown, "Empty"}, {"B", Qt::Key_PageUp, "A"},
+        {"Empty", Qt::Key_Down, "Empty"}, {"A", Qt::Key_Up, "A"},
+    };
+    view->setFocus();
+    for (const auto& step : steps) {
+        SCOPED_TRACE(std::string(step.from) + " " + QKeySequence(step.key).toString().toStdString());
+        view->setCurrentIndex(view->linksModel().indexOf(id(step.from)));
+        QTest::keyClick(view.get(), step.key);
+        EXPECT_EQ(view->currentIndex().data().toString(), QString::fromUtf8(step.to));
+        EXPECT_TRUE(view->viewport()->rect().intersects(view->visualRect(view->currentIndex())));
+    }
+}
+
+TEST_F(LinksTreeViewTest, RowsTakeTheHeightOfTheViewsFont)
+{
+    const int before = rowRect("A").height();
+    QFont larger = view->font();
+    larger.setPointSizeF(larger.pointSizeF() * 2);
+    view->setFont(larger);
+    QCoreApplication::processEvents();
+    const int after = rowRect("A").height();
+    EXPECT_GT(after, before);
+    QStyleOptionViewItem option;
+    option.initFrom(view.get());
+    option.font = larger;
+    EXPECT_EQ(after, view->itemDelegate()->sizeHint(option, view->linksModel().indexOf(id("A"))).height());
+    EXPECT_EQ(rowRect("x").height(), after);
+    EXPECT_EQ(rowRect("x").top(), rowRect("G2").bottom() + 1);
 }
 
 TEST_F(LinksTreeViewTest, AssistiveTechnologiesReadEachRowsLevelAndGroup)
