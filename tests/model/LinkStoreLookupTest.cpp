@@ -68,6 +68,10 @@ using Access = LinkStoreTestAccess;
 using test::group;
 using test::webLink;
 
+/// What the index says when it is made anew at a look-up (the debug log): a tree that holds
+/// an id twice makes it so; an edit of a tree without one never does.
+const QString indexMadeAnew = QStringLiteral("Link index made anew");
+
 // The plain walk the store's look-ups answer as: the top level first, then each group's own
 // members before the groups nested in them, one top-level group after the other.
 bool walkMembers(const std::vector<LinkItem>& items, const QUuid& id, std::vector<size_t>& path)
@@ -425,6 +429,7 @@ protected:
 
 TEST_P(LinkStoreRandomLookupTest, LookupsAnswerAsTheWalkAfterEveryKindOfEdit)
 {
+    test::LogCapture log;
     seedTree();
     gone.push_back(QUuid::createUuid());
     expectEveryLookupAsTheWalk("seeded");
@@ -438,6 +443,11 @@ TEST_P(LinkStoreRandomLookupTest, LookupsAnswerAsTheWalkAfterEveryKindOfEdit)
             }
         }
     }
+    // Every edit, replaced trees among them, kept the index in step by itself.
+    if (!GetParam().duplicateIds) {
+        EXPECT_EQ(log.count(indexMadeAnew), 0)
+            << log.messages(QStringLiteral("LinkStore")).join(u'\n').toStdString();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, LinkStoreRandomLookupTest,
@@ -448,9 +458,6 @@ INSTANTIATE_TEST_SUITE_P(Seeds, LinkStoreRandomLookupTest,
                          [](const auto& info) { return std::string(info.param.name); });
 
 // ---- Every edit of the editor keeps the index in step -----------------------------------
-
-/// What the index says when it is made anew (the debug log): only a replaced tree is.
-const QString indexMadeAnew = QStringLiteral("Link index made anew");
 
 /// The id of the node named `name` in the store's tree (read from the tree, not the index).
 QUuid idOf(const LinkStore& store, const char* name)
