@@ -227,7 +227,11 @@ void BM_FirstMoveAfterReplace(benchmark::State& state)
         store.moveLink(moved, leafId, 3);
     }
 }
-BENCHMARK(BM_FirstMoveAfterReplace)->Arg(10'000)->Arg(50'000)->ArgName("links")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FirstMoveAfterReplace)
+    ->Arg(10'000)
+    ->Arg(50'000)
+    ->ArgName("links")
+    ->Unit(benchmark::kMillisecond);
 
 // Prints the goals beside the figures once the runs are done.
 class SummaryReporter final : public marbletray::bench::TimingReporter
@@ -245,14 +249,16 @@ public:
                             m_ms[name] <= frameMs ? "within a frame" : "OVER a frame");
             }
         }
-        // An edit costs what it changes: no more at 50,000 links than at 10,000.
+        // The first edit after a replaced tree costs what any edit costs: the replace made
+        // the index, so no walk of the tree (1 ms at 10,000 links, 5 at 50,000) is left to it.
+        constexpr double firstEditGoalMs = 0.25;
         const char* small = "BM_FirstMoveAfterReplace/links:10000";
         const char* large = "BM_FirstMoveAfterReplace/links:50000";
-        if (m_ms.contains(small) && m_ms.contains(large) && m_ms[small] > 0) {
-            const double ratio = m_ms[large] / m_ms[small];
-            std::printf("  first move after a replaced tree: 10k %.3f ms, 50k %.3f ms = %.2fx (goal: 1.25x or "
-                        "less) %s\n",
-                        m_ms[small], m_ms[large], ratio, ratio <= 1.25 ? "met" : "MISSED");
+        if (m_ms.contains(small) && m_ms.contains(large)) {
+            const bool met = m_ms[small] <= firstEditGoalMs && m_ms[large] <= firstEditGoalMs;
+            std::printf(
+                "  first move after a replaced tree: 10k %.3f ms, 50k %.3f ms (goal: each <= %.2f ms) %s\n",
+                m_ms[small], m_ms[large], firstEditGoalMs, met ? "met" : "MISSED");
         }
         if (m_ms.contains("BM_FullLoad") && m_ms.contains("BM_Baseline_ReadAndParsePlainJson")) {
             const double ratio = m_ms["BM_FullLoad"] / m_ms["BM_Baseline_ReadAndParsePlainJson"];
