@@ -14,6 +14,7 @@
 #include "platform/settings/Defaults.h"
 #include "support/FakeHotKey.h"
 #include "support/LinkTrees.h"
+#include "support/OpenFailedBox.h"
 #include "support/TempEnvironment.h"
 #include "support/Waits.h"
 #include "sync/ExportCoding.h"
@@ -732,23 +733,14 @@ TEST_F(MenuBarManagerTest, MenuletIconKeysMapToSymbols)
     }
 }
 
-QMessageBox* openFailedBox()
-{
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-        if (widget->objectName() == QLatin1String("openFailedMessageBox") && widget->isVisible())
-            return qobject_cast<QMessageBox*>(widget);
-    }
-    return nullptr;
-}
-
 TEST_F(MenuBarManagerTest, AFileNoApplicationOpensIsExplainedOnScreen)
 {
     const QString path = env.writeFile(QStringLiteral("plan.zzq"), "some text\n");
     workspace.failWith = Workspace::OpenFailure{
         OpenFailure::Cause::NoApplication, {}, {}, QStringLiteral("No application is registered")};
     controller->openLink(LinkItem::make(QStringLiteral("Plan"), path, LinkType::File));
-    ASSERT_TRUE(QTest::qWaitFor([] { return openFailedBox() != nullptr; }, test::waitMs));
-    QMessageBox* box = openFailedBox();
+    ASSERT_TRUE(QTest::qWaitFor([] { return test::openFailedBox() != nullptr; }, test::waitMs));
+    QMessageBox* box = test::openFailedBox();
     // From the menu: a window of its own.
     EXPECT_EQ(box->parentWidget(), nullptr);
     // The file's name is set apart in our sentence.
@@ -783,7 +775,8 @@ TEST_F(MenuBarManagerTest, AHotKeyAnotherProgramHoldsIsToldOnceWithTheWayOut)
     Tray* tray = manager.findChild<Tray*>();
     ASSERT_TRUE(tray);
     EXPECT_EQ(held.failure(), HotKey::Failure::Taken);
-    EXPECT_TRUE(tray->toolTip().contains(QStringLiteral("held by another program"))) << tray->toolTip().toStdString();
+    EXPECT_TRUE(tray->toolTip().contains(QStringLiteral("held by another program")))
+        << tray->toolTip().toStdString();
     EXPECT_TRUE(tray->toolTip().contains(QStringLiteral("Preferences › General")));
     const QString told = tray->lastMessage();
     EXPECT_TRUE(told.startsWith(QStringLiteral("Shortcut not available\n"))) << told.toStdString();
@@ -858,8 +851,8 @@ TEST_F(MenuBarManagerTest, TheTrayMenuOpensBesideTheIconAndAClickOnTheIconCloses
     QMenu* menu = shown.first();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(menu, marbletray::test::waitMs));
     const QRect icon(pointer - QPoint(16, 16), QSize(32, 32));
-    EXPECT_FALSE(menu->geometry().intersects(icon))
-        << menu->geometry().x() << "," << menu->geometry().y() << " " << menu->width() << "x" << menu->height();
+    EXPECT_FALSE(menu->geometry().intersects(icon)) << menu->geometry().x() << "," << menu->geometry().y()
+                                                    << " " << menu->width() << "x" << menu->height();
     EXPECT_TRUE(available.contains(menu->geometry()));
 
     // A second click on the icon closes the menu and opens nothing.

@@ -11,6 +11,7 @@
 #include "platform/settings/Defaults.h"
 #include "support/BareDesktop.h"
 #include "support/LogCapture.h"
+#include "support/OpenFailedBox.h"
 #include "support/TempEnvironment.h"
 #include "support/Waits.h"
 
@@ -42,15 +43,6 @@ protected:
 
 Desktop* const desktop = static_cast<Desktop*>(::testing::AddGlobalTestEnvironment(new Desktop));
 
-QMessageBox* openFailedBox()
-{
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-        if (widget->objectName() == QLatin1String("openFailedMessageBox") && widget->isVisible())
-            return qobject_cast<QMessageBox*>(widget);
-    }
-    return nullptr;
-}
-
 BriskLaunchApp appSlot(const QString& name, const QString& id)
 {
     BriskLaunchApp app;
@@ -78,7 +70,7 @@ protected:
     }
     void TearDown() override
     {
-        while (QMessageBox* box = openFailedBox()) {
+        while (QMessageBox* box = test::openFailedBox()) {
             box->close();
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         }
@@ -143,8 +135,8 @@ TEST_F(BriskLaunchRowDesktopTest, ASlotThatCannotStartSaysWhyOnItsOwnOnceTheMenu
         QTest::mouseClick(row->buttons().front(), Qt::LeftButton);
         // The menu goes as for a link's click; the alert stands on its own.
         EXPECT_FALSE(menu.isVisible());
-        ASSERT_TRUE(test::waitFor([] { return openFailedBox() != nullptr; }));
-        QMessageBox* box = openFailedBox();
+        ASSERT_TRUE(test::waitFor([] { return test::openFailedBox() != nullptr; }));
+        QMessageBox* box = test::openFailedBox();
         EXPECT_EQ(box->parentWidget(), nullptr);
         EXPECT_EQ(box->text(), QStringLiteral("“") + PlainText::name(c.slot.name) + c.title);
         for (const QString& words : c.says) {
@@ -168,7 +160,7 @@ TEST_F(BriskLaunchRowDesktopTest, ASlotThatStartsClosesTheMenuAndSaysNothing)
         [&] { return capture.count(QStringLiteral("launch marbletray-fine.desktop OK")) == 1; }));
     // A start that worked reports no failure: nothing to say.
     QCoreApplication::processEvents();
-    EXPECT_EQ(openFailedBox(), nullptr);
+    EXPECT_EQ(test::openFailedBox(), nullptr);
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "platform/look/PlainText.h"
 #include "support/BareDesktop.h"
 #include "support/LogCapture.h"
+#include "support/OpenFailedBox.h"
 #include "support/Waits.h"
 
 #include <QApplication>
@@ -42,16 +43,6 @@ protected:
 
 Desktop* const desktop = static_cast<Desktop*>(::testing::AddGlobalTestEnvironment(new Desktop));
 
-/// The open-failure alert on its own (a click in the menu), once it is up.
-QMessageBox* openFailedBox()
-{
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-        if (widget->objectName() == QLatin1String("openFailedMessageBox") && widget->isVisible())
-            return qobject_cast<QMessageBox*>(widget);
-    }
-    return nullptr;
-}
-
 struct Cause
 {
     const char* what;
@@ -82,7 +73,7 @@ protected:
     void SetUp() override { Strings::install(*qApp, QLocale(QLocale::English)); }
     void TearDown() override
     {
-        while (QMessageBox* box = openFailedBox()) {
+        while (QMessageBox* box = test::openFailedBox()) {
             box->close();
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         }
@@ -177,8 +168,8 @@ TEST_P(LinkOpenerTest, TheAlertSaysWhatIsMissingAndTheAdviceThatFits)
             }
             opener.openFile(target);
         }
-        ASSERT_TRUE(test::waitFor([] { return openFailedBox() != nullptr; }));
-        QMessageBox* box = openFailedBox();
+        ASSERT_TRUE(test::waitFor([] { return test::openFailedBox() != nullptr; }));
+        QMessageBox* box = test::openFailedBox();
         EXPECT_EQ(box->text(),
                   QStringLiteral("“") + PlainText::name(name) + QStringLiteral("” could not be opened"));
         const QString advice = box->informativeText();
