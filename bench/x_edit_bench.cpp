@@ -15,10 +15,16 @@
 //            confirmation's OK to the message gone;
 //   import   the release of the open dialog's Open button to the question shown, plus the
 //            release of its Replace All button (after a reader's pause) to the result shown.
+// An export and an import are also split into the program's own share (from the file
+// dialog's end to the show of the box that follows, and for an import from the question's
+// end to the show of the result's box) and the windows' share (the file dialog closing, each
+// box appearing through the window manager), which is the same whatever the tree.
 // Goals at 10,000 links: the main thread's processor time (CLOCK_THREAD_CPUTIME_ID) at most
 // 8 ms and the wall time at most one 60 Hz frame; each figure at 50,000 links at most 1.25
 // times its figure at 10,000; an import at most 1.5 times a plain read and parse of the same
-// file, the two timed one after the other in every round of the same run (medians). Each
+// file, the two timed one after the other in every round of the same run (medians). The
+// export's own wall time is its write, synced to disk before "Exported" is said: no frame
+// holds it, and it is printed without a goal. Each
 // figure is the median of its rounds, the 90th percentile beside it (Google Benchmark's own
 // "Time" column is the mean wall time of those rounds, its "CPU" column the playing
 // thread's). A round on 1,000 links warms the process up and is not compared. Path checks of
@@ -73,6 +79,7 @@
 
 using namespace marbletray;
 using bench::x::Figure;
+using bench::x::Stamp;
 
 namespace {
 
@@ -294,6 +301,7 @@ std::optional<QPoint> fileInDialog(const QString& name)
 }
 
 const QString resultBoxName = QStringLiteral("preferencesResultMessageBox");
+const QString exportedBoxName = QStringLiteral("exportedMessageBox");
 
 // ---- The user, on a thread of their own ----------------------------------------------------
 
@@ -325,6 +333,63 @@ struct Samples
     }
 };
 
+/// The time from `from` to `to`.
+Figure between(const Stamp& from, const Stamp& to)
+{
+    return {double(to.wallNs - from.wallNs) / 1e6, to.cpuMs - from.cpuMs};
+}
+
+/// Moments on the main thread inside an export or import: the first show of a named widget
+/// and the end of a named object. Lives on the main thread; read through onMain.
+class Moments final : public QObject
+{
+public:
+    explicit Moments(bench::x::FrameWatch& watch)
+        : m_watch(watch)
+    {
+        qApp->installEventFilter(this);
+    }
+    ~Moments() override { qApp->removeEventFilter(this); }
+
+    void clear()
+    {
+        m_shown.clear();
+        m_ended.clear();
+    }
+
+    /// Keeps the moment `object` ends, under `name`.
+    void watchEnd(QObject* object, const QString& name)
+    {
+        if (object) {
+            connect(object, &QObject::destroyed, this,
+                    [this, name] { m_ended.try_emplace(name, m_watch.now()); });
+        }
+    }
+
+    std::optional<Stamp> shown(const QString& name) const { return find(m_shown, name); }
+    std::optional<Stamp> ended(const QString& name) const { return find(m_ended, name); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show && watched->isWidgetType() && !watched->objectName().isEmpty()) {
+            m_shown.try_emplace(watched->objectName(), m_watch.now());
+        }
+        return false;
+    }
+
+private:
+    static std::optional<Stamp> find(const std::map<QString, Stamp>& moments, const QString& name)
+    {
+        const auto found = moments.find(name);
+        return found == moments.end() ? std::nullopt : std::optional<Stamp>(found->second);
+    }
+
+    bench::x::FrameWatch& m_watch;
+    std::map<QString, Stamp> m_shown;
+    std::map<QString, Stamp> m_ended;
+};
+
 class User
 {
 public:
@@ -334,6 +399,12 @@ public:
         , m_p(program)
     {
         m_doubleClickMs = m_watch.onMain([] { return QApplication::doubleClickInterval(); });
+        m_moments = m_watch.onMain([&watch] { return new Moments(watch); });
+    }
+
+    ~User()
+    {
+        m_watch.onMain([this] { delete m_moments; });
     }
 
     bool broken() const { return m_broken; }
@@ -448,7 +519,9 @@ private:
         if (!end) {
             throw StepFailed(std::string(step) + ": no frame came");
         }
-        return {double(end->wallNs - start.wallNs) / 1e6, end->cpuMs - start.cpuMs};
+        m_lastStart = start;
+        m_lastEnd = *end;
+        return between(start, *end);
     }
 
     template <class Work> auto onMain(Work work) { return m_watch.onMain(std::move(work)); }
@@ -700,10 +773,10 @@ private:
     }
 
     /// What follows a result message: its OK.
-    Figure closeResult(const char* step)
+    Figure closeResult(const char* step, const QString& name = resultBoxName)
     {
         const QPointer<QMessageBox> box =
-            onMain([] { return QPointer<QMessageBox>(modalNamed<QMessageBox>(resultBoxName)); });
+            onMain([name] { return QPointer<QMessageBox>(modalNamed<QMessageBox>(name)); });
         if (onMain([box] { return !box || box->icon() == QMessageBox::Warning; })) {
             throw StepFailed(std::string(step) + ": the program reported a failure");
         }
@@ -734,10 +807,18 @@ private:
         });
         openFileDialogWith(QStringLiteral("exportFilePushButton"));
         settle("the file is named", [] { return acceptButton(openFileDialog())->isEnabled(); });
+        watchDialog();
         const Figure figure = clickMeasured(
             "export", [] { return acceptButton(openFileDialog()); },
-            [] { return onScreen(modalNamed(resultBoxName)); });
-        *closed = closeResult("export, closed");
+            [] { return onScreen(modalNamed(exportedBoxName)); });
+        const auto [dialogEnd, boxShown] = onMain(
+            [this] { return std::pair(m_moments->ended(dialogName), m_moments->shown(exportedBoxName)); });
+        if (!dialogEnd || !boxShown) {
+            throw StepFailed("export: the dialog's end or the confirmation's show was not seen");
+        }
+        record("export, own work", between(*dialogEnd, *boxShown));
+        record("export, windows", between(m_lastStart, *dialogEnd) + between(*boxShown, m_lastEnd));
+        *closed = closeResult("export, closed", exportedBoxName);
         return figure;
     }
 
@@ -758,10 +839,23 @@ private:
         const QPoint file = locate([name] { return fileInDialog(name); }, "the dialog lists the file");
         click(file, "the file is chosen", [] { return acceptButton(openFileDialog())->isEnabled(); });
         const QString questionName = QStringLiteral("importModeMessageBox");
+        watchDialog();
         const Figure asked = clickMeasured(
             "import, to the question", [] { return acceptButton(openFileDialog()); },
             [questionName] { return onScreen(modalNamed(questionName)); });
+        const auto [dialogEnd, questionShown] = onMain([this, questionName] {
+            return std::pair(m_moments->ended(dialogName), m_moments->shown(questionName));
+        });
+        if (!dialogEnd || !questionShown) {
+            throw StepFailed("import: the dialog's end or the question's show was not seen");
+        }
+        const Stamp askedStart = m_lastStart;
+        const Stamp askedEnd = m_lastEnd;
         std::this_thread::sleep_for(answerPause);
+        onMain([this, questionName] {
+            m_moments->clear();
+            m_moments->watchEnd(modalNamed(questionName), questionName);
+        });
         const Figure answered = clickMeasured(
             "import, to the result",
             [questionName] {
@@ -769,10 +863,31 @@ private:
                 return box ? box->findChild<QPushButton*>(QStringLiteral("replacePushButton")) : nullptr;
             },
             [] { return onScreen(modalNamed(resultBoxName)); });
+        const Stamp answeredStart = m_lastStart;
+        const Stamp answeredEnd = m_lastEnd;
+        const auto [questionEnd, resultShown] = onMain([this, questionName] {
+            return std::pair(m_moments->ended(questionName), m_moments->shown(resultBoxName));
+        });
+        if (!questionEnd || !resultShown) {
+            throw StepFailed("import: the question's end or the result's show was not seen");
+        }
         closeResult("import, closed");
         record("import, to the question", asked);
         record("import, to the result", answered);
+        record("import, own work", between(*dialogEnd, *questionShown) + between(*questionEnd, *resultShown));
+        record("import, windows", between(askedStart, *dialogEnd) + between(*questionShown, askedEnd) +
+                                      between(answeredStart, *questionEnd) +
+                                      between(*resultShown, answeredEnd));
         return asked + answered;
+    }
+
+    /// From now on, the moments of the open file dialog's end and of the boxes' shows.
+    void watchDialog()
+    {
+        onMain([this] {
+            m_moments->clear();
+            m_moments->watchEnd(openFileDialog(), dialogName);
+        });
     }
 
     /// The import's file read and parsed with our reader on this thread: its wall time in ms.
@@ -803,6 +918,10 @@ private:
     int m_round = 0;
     bool m_measured = false;
     QString m_importFile;
+    Moments* m_moments = nullptr;
+    Stamp m_lastStart;
+    Stamp m_lastEnd;
+    const QString dialogName = QStringLiteral("the file dialog");
     bool m_broken = false;
     std::optional<std::pair<QPoint, std::chrono::steady_clock::time_point>> m_lastPress;
     std::map<std::string, std::map<int, Samples>> m_samples;
@@ -952,6 +1071,66 @@ public:
                 }
                 std::printf("\n");
             }
+        }
+        printSplit(all);
+    }
+
+private:
+    using All = std::map<std::string, std::map<int, Samples>>;
+
+    // Most of an export or import as the user meets it is Qt's file dialog closing and a
+    // message box appearing through the window manager, whatever the tree: the program's own
+    // share is held to the goals, the windows' printed beside it.
+    static void printSplit(All& all)
+    {
+        const auto verdict = [](bool met) { return met ? "met" : "MISSED"; };
+        const auto has = [&all](const char* name, int links) {
+            return all.contains(name) && all[name].contains(links);
+        };
+        std::printf("The program's own share (from the file dialog's end to its box's show, for an import "
+                    "also from the "
+                    "question's end to the result's show; encoding, reading and the write synced to disk run "
+                    "on workers "
+                    "meanwhile) and the windows' (the file dialog closing, each box appearing):\n");
+        for (const char* edit : {"export", "import"}) {
+            const std::string own = std::string(edit) + ", own work";
+            const std::string windows = std::string(edit) + ", windows";
+            if (!has(own.c_str(), 10'000)) {
+                continue;
+            }
+            const Samples& small = all[own][10'000];
+            const double cpu = bench::median(small.cpu);
+            const double wall = bench::median(small.wall);
+            const bool exporting = std::string(edit) == "export";
+            std::printf("  %s own work  10k cpu %7.2f %-6s wall %7.2f", edit, cpu, verdict(cpu <= cpuGoalMs),
+                        wall);
+            if (has(own.c_str(), 50'000)) {
+                const double cpuRatio = cpu > 0 ? bench::median(all[own][50'000].cpu) / cpu : 0;
+                std::printf("  50k cpu %7.2f = %.2fx %-6s wall %7.2f", bench::median(all[own][50'000].cpu),
+                            cpuRatio, verdict(cpuRatio <= growthGoal), bench::median(all[own][50'000].wall));
+            }
+            std::printf("%s\n", exporting ? "  (wall: the write, synced to disk)" : "");
+            if (!exporting) {
+                for (const int links : {10'000, 50'000}) {
+                    if (has(own.c_str(), links) && has("parse", links)) {
+                        const double work = bench::median(all[own][links].wall);
+                        const double parse = bench::median(all["parse"][links].wall);
+                        const double ratio = parse > 0 ? work / parse : 0;
+                        std::printf("    %2dk own work %8.2f ms, parse %8.2f ms = %.2fx (goal <= %.1fx) %s\n",
+                                    links / 1000, work, parse, ratio, importGoal,
+                                    verdict(ratio <= importGoal));
+                    }
+                }
+            }
+            std::printf("  %s windows   ", edit);
+            for (const int links : {10'000, 50'000}) {
+                if (has(windows.c_str(), links)) {
+                    std::printf("  %2dk cpu %7.2f wall %7.2f", links / 1000,
+                                bench::median(all[windows][links].cpu),
+                                bench::median(all[windows][links].wall));
+                }
+            }
+            std::printf("\n");
         }
     }
 };
