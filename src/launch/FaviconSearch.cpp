@@ -231,13 +231,6 @@ qint64 LinkStore::parseSize(const std::optional<QString>& value)
     return FaviconPage::parseSize(value);
 }
 
-void LinkStore::tryImageCandidates(const std::vector<QUrl>& urls, QDeadlineTimer deadline,
-                                   IconCompletion completion)
-{
-    tryNextCandidate(std::make_shared<std::deque<QUrl>>(urls.begin(), urls.end()), deadline,
-                     std::move(completion));
-}
-
 void LinkStore::tryNextCandidate(std::shared_ptr<std::deque<QUrl>> remaining, QDeadlineTimer deadline,
                                  IconCompletion completion)
 {

@@ -602,9 +602,7 @@ private:
     static std::optional<QString> attribute(const QString& name, const QString& tag);
     static qint64 parseSize(const std::optional<QString>& value);
     static void processLevel(std::shared_ptr<FaviconSearch> search, size_t index);
-    /// Each request of these ends by `deadline` at the latest, and none starts after it.
-    static void tryImageCandidates(const std::vector<QUrl>& urls, QDeadlineTimer deadline,
-                                   IconCompletion completion);
+    /// Tries `remaining` in turn: each request ends by `deadline` at the latest, none starts after it.
     static void tryNextCandidate(std::shared_ptr<std::deque<QUrl>> remaining, QDeadlineTimer deadline,
                                  IconCompletion completion);
     static std::optional<QByteArray> validImageData(const std::optional<QByteArray>& data,
