@@ -339,11 +339,22 @@ Figure between(const Stamp& from, const Stamp& to)
     return {double(to.wallNs - from.wallNs) / 1e6, to.cpuMs - from.cpuMs};
 }
 
-/// Moments on the main thread inside an export or import: the first show of a named widget
-/// and the end of a named object. Lives on the main thread; read through onMain.
+/// Moments on the main thread inside an export or import: the first show of a named widget,
+/// and of the file dialog its hiding and its tear-down (which may come after the caller has
+/// started its work). Lives on the main thread; read through onMain.
 class Moments final : public QObject
 {
 public:
+    /// The file dialog: closed when hidden; Qt's tear-down of it is part of the windows' share.
+    struct Dialog
+    {
+        std::optional<Stamp> hidden;
+        std::optional<Stamp> teardown;
+        std::optional<Stamp> ended;
+
+        bool seen() const { return hidden && teardown && ended; }
+    };
+
     explicit Moments(bench::x::FrameWatch& watch)
         : m_watch(watch)
     {
@@ -355,6 +366,8 @@ public:
     {
         m_shown.clear();
         m_ended.clear();
+        m_dialog = {};
+        m_watched = nullptr;
     }
 
     /// Keeps the moment `object` ends, under `name`.
@@ -366,14 +379,35 @@ public:
         }
     }
 
+    void watchDialog(QObject* dialog)
+    {
+        m_watched = dialog;
+        if (dialog) {
+            connect(dialog, &QObject::destroyed, this, [this] {
+                m_dialog.ended = m_watch.now();
+                if (!m_dialog.teardown) {
+                    m_dialog.teardown = m_dialog.ended;
+                }
+            });
+        }
+    }
+
     std::optional<Stamp> shown(const QString& name) const { return find(m_shown, name); }
     std::optional<Stamp> ended(const QString& name) const { return find(m_ended, name); }
+    const Dialog& dialog() const { return m_dialog; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         if (event->type() == QEvent::Show && watched->isWidgetType() && !watched->objectName().isEmpty()) {
             m_shown.try_emplace(watched->objectName(), m_watch.now());
+        }
+        if (watched == m_watched && m_watched) {
+            if (event->type() == QEvent::Hide && !m_dialog.hidden) {
+                m_dialog.hidden = m_watch.now();
+            } else if (event->type() == QEvent::DeferredDelete && !m_dialog.teardown) {
+                m_dialog.teardown = m_watch.now();
+            }
         }
         return false;
     }
@@ -388,7 +422,23 @@ private:
     bench::x::FrameWatch& m_watch;
     std::map<QString, Stamp> m_shown;
     std::map<QString, Stamp> m_ended;
+    QPointer<QObject> m_watched;
+    Dialog m_dialog;
 };
+
+/// The share of the span from `dialog`'s closing to `to` that is not Qt's tear-down of it.
+Figure afterClosing(const Moments::Dialog& dialog, const Stamp& to)
+{
+    const Figure whole = between(*dialog.hidden, to);
+    const Figure teardown = between(*dialog.teardown, *dialog.ended);
+    return {whole.wallMs - teardown.wallMs, whole.cpuMs - teardown.cpuMs};
+}
+
+/// The windows' share of a file dialog: from `start` to its closing, and its tear-down.
+Figure closing(const Moments::Dialog& dialog, const Stamp& start)
+{
+    return between(start, *dialog.hidden) + between(*dialog.teardown, *dialog.ended);
+}
 
 class User
 {
@@ -811,13 +861,13 @@ private:
         const Figure figure = clickMeasured(
             "export", [] { return acceptButton(openFileDialog()); },
             [] { return onScreen(modalNamed(exportedBoxName)); });
-        const auto [dialogEnd, boxShown] = onMain(
-            [this] { return std::pair(m_moments->ended(dialogName), m_moments->shown(exportedBoxName)); });
-        if (!dialogEnd || !boxShown) {
+        const auto [dialog, boxShown] =
+            onMain([this] { return std::pair(m_moments->dialog(), m_moments->shown(exportedBoxName)); });
+        if (!dialog.seen() || !boxShown) {
             throw StepFailed("export: the dialog's end or the confirmation's show was not seen");
         }
-        record("export, own work", between(*dialogEnd, *boxShown));
-        record("export, windows", between(m_lastStart, *dialogEnd) + between(*boxShown, m_lastEnd));
+        record("export, own work", afterClosing(dialog, *boxShown));
+        record("export, windows", closing(dialog, m_lastStart) + between(*boxShown, m_lastEnd));
         *closed = closeResult("export, closed", exportedBoxName);
         return figure;
     }
@@ -843,10 +893,9 @@ private:
         const Figure asked = clickMeasured(
             "import, to the question", [] { return acceptButton(openFileDialog()); },
             [questionName] { return onScreen(modalNamed(questionName)); });
-        const auto [dialogEnd, questionShown] = onMain([this, questionName] {
-            return std::pair(m_moments->ended(dialogName), m_moments->shown(questionName));
-        });
-        if (!dialogEnd || !questionShown) {
+        const auto [dialog, questionShown] = onMain(
+            [this, questionName] { return std::pair(m_moments->dialog(), m_moments->shown(questionName)); });
+        if (!dialog.seen() || !questionShown) {
             throw StepFailed("import: the dialog's end or the question's show was not seen");
         }
         const Stamp askedStart = m_lastStart;
@@ -874,8 +923,9 @@ private:
         closeResult("import, closed");
         record("import, to the question", asked);
         record("import, to the result", answered);
-        record("import, own work", between(*dialogEnd, *questionShown) + between(*questionEnd, *resultShown));
-        record("import, windows", between(askedStart, *dialogEnd) + between(*questionShown, askedEnd) +
+        record("import, own work",
+               afterClosing(dialog, *questionShown) + between(*questionEnd, *resultShown));
+        record("import, windows", closing(dialog, askedStart) + between(*questionShown, askedEnd) +
                                       between(answeredStart, *questionEnd) +
                                       between(*resultShown, answeredEnd));
         return asked + answered;
@@ -886,7 +936,7 @@ private:
     {
         onMain([this] {
             m_moments->clear();
-            m_moments->watchEnd(openFileDialog(), dialogName);
+            m_moments->watchDialog(openFileDialog());
         });
     }
 
@@ -921,7 +971,6 @@ private:
     Moments* m_moments = nullptr;
     Stamp m_lastStart;
     Stamp m_lastEnd;
-    const QString dialogName = QStringLiteral("the file dialog");
     bool m_broken = false;
     std::optional<std::pair<QPoint, std::chrono::steady_clock::time_point>> m_lastPress;
     std::map<std::string, std::map<int, Samples>> m_samples;

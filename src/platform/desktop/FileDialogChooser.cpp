@@ -5,9 +5,25 @@
 #include <QFileInfo>
 #include <QStringList>
 
+#include <memory>
+
 namespace marbletray {
 
 namespace {
+
+// The chosen path goes back as soon as the dialog has closed: Qt's tear-down of a file dialog
+// (its folder model's thread, its own settings written to disk) waits for the next turn of the
+// event loop, beside whatever the caller starts with the path.
+struct DeleteLater
+{
+    void operator()(QFileDialog* dialog) const { dialog->deleteLater(); }
+};
+using Dialog = std::unique_ptr<QFileDialog, DeleteLater>;
+
+Dialog newDialog()
+{
+    return Dialog(new QFileDialog);
+}
 
 // Runs the dialog modally; the one chosen absolute path, or none when cancelled.
 std::optional<QString> runDialog(QFileDialog& dialog)
@@ -24,16 +40,16 @@ std::optional<QString> runDialog(QFileDialog& dialog)
 std::optional<QString> chooseSaveDestination(const QString& suggestedPath, const QString& message,
                                              const QString& nameFilter, const QString& suffix)
 {
-    QFileDialog dialog;
-    dialog.setWindowModality(Qt::ApplicationModal);
-    dialog.setWindowTitle(FileDialogChooser::dialogTitle(message));
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setNameFilter(nameFilter);
-    dialog.setDefaultSuffix(suffix);
-    dialog.setDirectory(QFileInfo(suggestedPath).absolutePath());
-    dialog.selectFile(QFileInfo(suggestedPath).fileName());
-    return runDialog(dialog);
+    const Dialog dialog = newDialog();
+    dialog->setWindowModality(Qt::ApplicationModal);
+    dialog->setWindowTitle(FileDialogChooser::dialogTitle(message));
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setFileMode(QFileDialog::AnyFile);
+    dialog->setNameFilter(nameFilter);
+    dialog->setDefaultSuffix(suffix);
+    dialog->setDirectory(QFileInfo(suggestedPath).absolutePath());
+    dialog->selectFile(QFileInfo(suggestedPath).fileName());
+    return runDialog(*dialog);
 }
 
 } // namespace
@@ -68,36 +84,36 @@ QString FileDialogChooser::relocationStartFolder(const QString& missingPath)
 std::optional<QString> FileDialogChooser::chooseRelocation(bool folders, const QString& missingPath,
                                                            const QString& message)
 {
-    QFileDialog dialog;
+    const Dialog dialog = newDialog();
     // Near the missing item, not in the process's working folder.
-    dialog.setDirectory(relocationStartFolder(missingPath));
-    dialog.setWindowModality(Qt::ApplicationModal);
+    dialog->setDirectory(relocationStartFolder(missingPath));
+    dialog->setWindowModality(Qt::ApplicationModal);
     // The message is the question itself: the title is the one place every dialog style shows.
-    dialog.setWindowTitle(FileDialogChooser::dialogTitle(message));
-    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog->setWindowTitle(FileDialogChooser::dialogTitle(message));
+    dialog->setAcceptMode(QFileDialog::AcceptOpen);
     if (folders) {
-        dialog.setFileMode(QFileDialog::Directory);
-        dialog.setOption(QFileDialog::ShowDirsOnly, true);
+        dialog->setFileMode(QFileDialog::Directory);
+        dialog->setOption(QFileDialog::ShowDirsOnly, true);
     } else {
-        dialog.setFileMode(QFileDialog::ExistingFile);
+        dialog->setFileMode(QFileDialog::ExistingFile);
     }
-    return runDialog(dialog);
+    return runDialog(*dialog);
 }
 
 std::optional<QString> FileDialogChooser::chooseRootFolder(const QString& startFolder, const QString& message,
                                                            const QString& prompt)
 {
-    QFileDialog dialog;
-    dialog.setWindowModality(Qt::ApplicationModal);
-    dialog.setWindowTitle(FileDialogChooser::dialogTitle(message));
-    dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    dialog.setFileMode(QFileDialog::Directory);
-    dialog.setOption(QFileDialog::ShowDirsOnly, true);
+    const Dialog dialog = newDialog();
+    dialog->setWindowModality(Qt::ApplicationModal);
+    dialog->setWindowTitle(FileDialogChooser::dialogTitle(message));
+    dialog->setAcceptMode(QFileDialog::AcceptOpen);
+    dialog->setFileMode(QFileDialog::Directory);
+    dialog->setOption(QFileDialog::ShowDirsOnly, true);
     if (!startFolder.isEmpty())
-        dialog.setDirectory(startFolder);
+        dialog->setDirectory(startFolder);
     if (!prompt.isEmpty())
-        dialog.setLabelText(QFileDialog::Accept, prompt);
-    return runDialog(dialog);
+        dialog->setLabelText(QFileDialog::Accept, prompt);
+    return runDialog(*dialog);
 }
 
 std::optional<QString> FileDialogChooser::chooseSyncFolder(const QString& startFolder, const QString& message)
@@ -126,14 +142,14 @@ std::optional<QString> FileDialogChooser::chooseCopyDestination(const QString& s
 
 std::optional<QString> FileDialogChooser::chooseImportFile(const QString& startFolder, const QString& message)
 {
-    QFileDialog dialog;
-    dialog.setWindowModality(Qt::ApplicationModal);
-    dialog.setWindowTitle(FileDialogChooser::dialogTitle(message));
-    dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    dialog.setFileMode(QFileDialog::ExistingFile);
-    dialog.setNameFilter(QStringLiteral("marbleTray (*.mtexport)"));
-    dialog.setDirectory(startFolder.isEmpty() ? QDir::homePath() : startFolder);
-    return runDialog(dialog);
+    const Dialog dialog = newDialog();
+    dialog->setWindowModality(Qt::ApplicationModal);
+    dialog->setWindowTitle(FileDialogChooser::dialogTitle(message));
+    dialog->setAcceptMode(QFileDialog::AcceptOpen);
+    dialog->setFileMode(QFileDialog::ExistingFile);
+    dialog->setNameFilter(QStringLiteral("marbleTray (*.mtexport)"));
+    dialog->setDirectory(startFolder.isEmpty() ? QDir::homePath() : startFolder);
+    return runDialog(*dialog);
 }
 
 } // namespace marbletray

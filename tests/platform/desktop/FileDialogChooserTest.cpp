@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
+#include <QPointer>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -73,6 +74,31 @@ TEST(FileDialogChooserTest, TheLocateDialogOpensNearTheMissingFile)
     EXPECT_TRUE(sawDialog);
     EXPECT_FALSE(chosen); // cancelled
     EXPECT_EQ(openedAt, env.filesDir() + QStringLiteral("/docs"));
+}
+
+// What the caller does with the path (an export's write, an import's read) starts while Qt
+// tears the dialog down, not after.
+TEST(FileDialogChooserTest, ThePathComesBackBeforeTheDialogIsTornDown)
+{
+    test::TempEnvironment env;
+    QPointer<QFileDialog> shown;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &poll, [&] {
+        if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+            shown = dialog;
+            static_cast<QDialog*>(dialog)->accept();
+        }
+    });
+    poll.start(20);
+    FileDialogChooser chooser;
+    const QString suggested = QDir(QDir::homePath()).filePath(QStringLiteral("links.mtexport"));
+    const std::optional<QString> chosen = chooser.chooseExportDestination(suggested, QStringLiteral("Export"));
+    poll.stop();
+    EXPECT_EQ(chosen, std::optional<QString>(suggested));
+    ASSERT_TRUE(shown);
+    EXPECT_FALSE(shown->isVisible());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(shown);
 }
 
 /// A chooser opened by a button: the words of the button, and the title its dialog shows.
