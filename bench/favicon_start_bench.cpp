@@ -19,13 +19,12 @@
 #include "platform/settings/Defaults.h"
 
 #include "Samples.h"
+#include "support/Images.h"
 
-#include <QBuffer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
-#include <QImage>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSemaphore>
@@ -186,23 +185,12 @@ private:
 
 // ---- One start, in a child process ----------------------------------------------------------
 
-QByteArray iconBytes()
-{
-    QImage image(16, 16, QImage::Format_ARGB32);
-    image.fill(Qt::darkCyan);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
-
 // The saved tree (groups of 100 web links) and, `withIcons`, an icon file for every link,
 // as an earlier run of the program leaves them.
 bool seed(int links, quint16 port, bool withIcons)
 {
     std::vector<LinkItem> tree;
-    const QByteArray icon = iconBytes();
+    const QByteArray icon = test::pngBytes(Qt::darkCyan);
     const QString icons = qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/marbleTray/Favicons");
     QDir().mkpath(icons);
     for (int first = 0; first < links; first += linksPerGroup) {
