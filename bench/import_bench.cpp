@@ -28,6 +28,7 @@
 
 #include <cstdio>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -148,6 +149,26 @@ void BM_PrepareImportFile(benchmark::State& state)
 }
 BENCHMARK(BM_PrepareImportFile)->Unit(benchmark::kMillisecond);
 
+// What the question of an import waits for (ImportAhead): the same read with the bookmarks
+// left for later, the parsed document and the import freed after the clock stops.
+void BM_PrepareImportFileForTheQuestion(benchmark::State& state)
+{
+    const QString path = shared().path;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        std::optional<nlohmann::ordered_json> parsed;
+        PreparedImport prepared = PreparedImport::readFile(path, &parsed, PreparedImport::BookmarkWork::Left);
+        if (!prepared.ok()) {
+            state.SkipWithError("the file did not read");
+            break;
+        }
+        benchmark::DoNotOptimize(prepared.links.size());
+        wallMs()["question"].push_back(msSince(timer));
+    }
+}
+BENCHMARK(BM_PrepareImportFileForTheQuestion)->Unit(benchmark::kMillisecond);
+
 class SummaryReporter final : public benchmark::ConsoleReporter
 {
 public:
@@ -173,6 +194,10 @@ public:
         if (figure("prepare") > 0) {
             std::printf("  %-22s %8.2f ms = %.2fx the read and parse\n", "worker's share", figure("prepare"),
                         figure("prepare") / baseline);
+        }
+        if (figure("question") > 0) {
+            std::printf("  %-22s %8.2f ms = %.2fx the read and parse\n", "before the question",
+                        figure("question"), figure("question") / baseline);
         }
     }
 };

@@ -923,6 +923,8 @@ private:
         closeResult("import, closed");
         record("import, to the question", asked);
         record("import, to the result", answered);
+        record("import, own work, to the question", afterClosing(dialog, *questionShown));
+        record("import, own work, to the result", between(*questionEnd, *resultShown));
         record("import, own work",
                afterClosing(dialog, *questionShown) + between(*questionEnd, *resultShown));
         record("import, windows", closing(dialog, askedStart) + between(*questionShown, askedEnd) +
@@ -1165,9 +1167,18 @@ private:
                         const double work = bench::median(all[own][links].wall);
                         const double parse = bench::median(all["parse"][links].wall);
                         const double ratio = parse > 0 ? work / parse : 0;
-                        std::printf("    %2dk own work %8.2f ms, parse %8.2f ms = %.2fx (goal <= %.1fx) %s\n",
+                        std::printf("    %2dk own work %8.2f ms, parse %8.2f ms = %.2fx (goal <= %.1fx) %-6s",
                                     links / 1000, work, parse, ratio, importGoal,
                                     verdict(ratio <= importGoal));
+                        for (const char* part : {"to the question", "to the result"}) {
+                            const std::string name = own + ", " + part;
+                            if (has(name.c_str(), links)) {
+                                std::printf("  (%s %.2f ms, main thread %.2f)", part,
+                                            bench::median(all[name][links].wall),
+                                            bench::median(all[name][links].cpu));
+                            }
+                        }
+                        std::printf("\n");
                     }
                 }
             }

@@ -74,11 +74,18 @@ LinkStore::~LinkStore()
 
 // ---- Published state ----------------------------------------------------------------
 
-void LinkStore::setLinks(std::vector<LinkItem> links)
+void LinkStore::setLinks(std::vector<LinkItem> links, std::optional<LinkTreeIndex> index)
 {
     // The tree replaced is let go on a worker once the listeners have taken the new one:
     // freeing every node of a large tree is most of what a replace costs the main thread.
     LinkList previous = std::exchange(m_links, LinkList(std::move(links)));
+    // Indexed before anybody hears of it, so that no later edit pays for it. Every other
+    // change is taken in by the edit that makes it.
+    if (index) {
+        takeIndex(std::move(*index));
+    } else {
+        rebuildIndex();
+    }
     announce(LinkTreeChange::replaced());
     Dispatch::letGo(std::move(previous));
 }

@@ -4,6 +4,7 @@
 #include "model/LinkItem.h"
 #include "model/LinkLocation.h"
 #include "model/LinkTreeChange.h"
+#include "model/LinkTreeIndex.h"
 #include "platform/FailureEpisode.h"
 #include "platform/files/FileStamp.h"
 #include "platform/files/SyncFolder.h"
@@ -77,8 +78,9 @@ public:
     const LinkList& sharedLinks() const { return m_links; }
     /// The store's node of `id` at any depth; null when none. Valid until the next edit.
     const LinkItem* link(const QUuid& id) const;
-    /// Replaces the tree in memory and announces it; does not save.
-    void setLinks(std::vector<LinkItem> links);
+    /// Replaces the tree in memory and announces it; does not save. `index`, when given, is
+    /// the index of `links` (made where the tree was prepared); otherwise it is made here.
+    void setLinks(std::vector<LinkItem> links, std::optional<LinkTreeIndex> index = std::nullopt);
 
     std::optional<QDateTime> cloudSyncLastSyncDate() const { return m_cloudSyncLastSyncDate; }
     void setCloudSyncLastSyncDate(std::optional<QDateTime> date);
@@ -760,18 +762,13 @@ private:
     static LinkTreeChange changeAt(LinkTreeChange::Kind kind, const Slot& slot);
     /// `linkTreeChanged(change)`, then `linksChanged`.
     void announce(const LinkTreeChange& change);
-    /// `linkTreeChanged(change)`, once the index has taken the change in.
+    /// `linkTreeChanged(change)`; the index has taken the change in already.
     void emitTreeChange(const LinkTreeChange& change);
 
     // Index of the tree by id (LinkStoreIndex.cpp)
     /// Where the index last saw a node: the group that holds it (none at the top level) and
     /// its row there, which inserts and removals beside it may have shifted since.
-    struct IndexEntry
-    {
-        QUuid parent;
-        qint32 row = 0;
-        bool topLevel = true;
-    };
+    using IndexEntry = LinkTreeIndex::Entry;
     enum class IndexAnswer
     {
         Found,  ///< where the tree has it
@@ -784,6 +781,8 @@ private:
     qint64 locateInIndex(const std::vector<LinkItem>& list, const QUuid& id, qint64 hint) const;
     /// Makes the index anew from the whole tree.
     void rebuildIndex() const;
+    /// Takes `index` as the index of the tree.
+    void takeIndex(LinkTreeIndex index) const;
     /// Takes in a node put into the tree, with its members.
     void indexSubtree(const LinkItem& node, const std::optional<QUuid>& parent, qint64 row);
     /// Takes in the members of `node` when it is a group (members replaced, a record that
@@ -796,9 +795,6 @@ private:
     void forgetMembers(const LinkItem& node);
     /// Records where a moved node now lies (in `parent`, none: the top level).
     void indexMovedNode(const QUuid& id, const std::optional<QUuid>& parent, qint64 row);
-    /// Makes the index anew for a replaced tree; every other change is taken in by the edit
-    /// that makes it.
-    void noteTreeChange(const LinkTreeChange& change);
     /// Whether `link` put at `depth` keeps its whole subtree within the tree's depth
     /// limit; logs the refusal when not.
     static bool fitsTreeDepth(const LinkItem& link, qint64 depth);

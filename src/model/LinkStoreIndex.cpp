@@ -167,38 +167,13 @@ qint64 LinkStore::locateInIndex(const std::vector<LinkItem>& list, const QUuid& 
 
 void LinkStore::rebuildIndex() const
 {
-    const std::vector<LinkItem>& top = m_links.items();
-    m_index.clear();
-    // Sized once: growing it on the way would hash every id again at each step.
-    m_index.reserve(countAllLinks(top));
-    m_indexHasDuplicates = false;
-    // In the order the walk finds nodes, so that of an id held twice the index keeps the
-    // place a walk would find.
-    const auto add = [this](const LinkItem& node, const LinkItem* parent, size_t row) {
-        const qsizetype before = m_index.size();
-        IndexEntry& entry = m_index[node.id];
-        if (m_index.size() == before) {
-            m_indexHasDuplicates = true;
-            return;
-        }
-        entry = IndexEntry{parent ? parent->id : QUuid(), static_cast<qint32>(row), parent == nullptr};
-    };
-    for (size_t i = 0; i < top.size(); ++i) {
-        add(top[i], nullptr, i);
-    }
-    const auto addMembers = [&add](const std::vector<LinkItem>& items, auto& self) -> void {
-        for (const LinkItem& node : items) {
-            if (!node.isGroup() || !node.children) {
-                continue;
-            }
-            const std::vector<LinkItem>& members = node.children->items();
-            for (size_t k = 0; k < members.size(); ++k) {
-                add(members[k], &node, k);
-            }
-            self(members, self);
-        }
-    };
-    addMembers(top, addMembers);
+    takeIndex(LinkTreeIndex::of(m_links.items()));
+}
+
+void LinkStore::takeIndex(LinkTreeIndex index) const
+{
+    m_index = std::move(index.entries);
+    m_indexHasDuplicates = index.hasDuplicates;
     m_indexComplete = true;
 }
 
@@ -273,20 +248,8 @@ void LinkStore::indexMovedNode(const QUuid& id, const std::optional<QUuid>& pare
     *entry = IndexEntry{parent.value_or(QUuid()), static_cast<qint32>(row), !parent};
 }
 
-void LinkStore::noteTreeChange(const LinkTreeChange& change)
-{
-    // Every other change was taken in by the edit that made it, as it made it, so that a
-    // look-up in between finds the tree as it is.
-    if (change.kind == LinkTreeChange::Kind::Replaced && change.id.isNull()) {
-        // A new tree (a load, an import, a merge): indexed now, so that no later edit pays
-        // for it.
-        rebuildIndex();
-    }
-}
-
 void LinkStore::emitTreeChange(const LinkTreeChange& change)
 {
-    noteTreeChange(change);
     Q_EMIT linkTreeChanged(change);
 }
 

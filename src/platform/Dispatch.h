@@ -7,6 +7,7 @@
 #include <QThreadPool>
 
 #include <functional>
+#include <memory>
 #include <type_traits>
 #include <utility>
 
@@ -64,7 +65,12 @@ template <typename Work, typename Done> void background(QObject* context, Work w
 /// tree, freeing it would cost the main thread as much as building it.
 template <typename T> void letGo(T value)
 {
-    backgroundPool().start([value = std::move(value)]() mutable { [[maybe_unused]] T released = std::move(value); });
+    if constexpr (std::is_copy_constructible_v<T>) {
+        backgroundPool().start([value = std::move(value)]() mutable { [[maybe_unused]] T released = std::move(value); });
+    } else {
+        // The pool takes only what can be copied.
+        backgroundPool().start([held = std::make_shared<T>(std::move(value))]() mutable { held.reset(); });
+    }
 }
 
 /// Runs `fn` on `context`'s thread at its next turn of the event loop.

@@ -1,11 +1,14 @@
 #include "sync/ImportAhead.h"
 
+#include "model/LocalLinks.h"
 #include "platform/Dispatch.h"
 #include "sync/BackupAhead.h"
 #include "sync/PreparedImport.h"
 
 #include <QCoreApplication>
 #include <QPointer>
+
+#include <future>
 
 namespace marbletray::ImportAhead {
 
@@ -18,16 +21,25 @@ void read(QObject* context, const LinkStore& store, const QString& path, Done do
     QPointer<QObject> guard(context);
     Dispatch::backgroundPool().start([guard, path, backup = std::move(backup), done = std::move(done)]() mutable {
         std::optional<nlohmann::ordered_json> parsed;
-        auto prepared = std::make_shared<PreparedImport>(PreparedImport::readFile(path, &parsed));
-        // The question waits for the file, only a replace for the backup: the backup is
-        // written once the file is read (a file that cannot be imported needs none), while
-        // the user reads the question, and what a replace does to the tree is worked out
-        // beside it. The plan takes its own top level: the main thread owns the import's.
+        auto prepared = std::make_shared<PreparedImport>(
+            PreparedImport::readFile(path, &parsed, PreparedImport::BookmarkWork::Left));
+        // The question waits for the file, the import for the bookmarks of its links (a
+        // stat of each file link, which the question does not need), only a replace for the
+        // backup: the bookmarks are made, and the backup written, once the file is read (a
+        // file that cannot be imported needs none), while the user reads the question, and
+        // what a replace does to the tree is worked out beside it. The plan takes its own
+        // top level: the import takes the links once their bookmarks are made.
         if (prepared->ok()) {
-            Dispatch::backgroundPool().start([backup, imported = prepared->links]() mutable {
-                backup->planReplace(std::move(imported));
-                backup->write();
-            });
+            auto ready = std::make_shared<std::promise<std::vector<LinkItem>>>();
+            prepared->pendingLinks = ready->get_future();
+            Dispatch::backgroundPool().start(
+                [backup, links = std::exchange(prepared->links, {}), ready = std::move(ready)]() mutable {
+                    LocalLinks::makeBookmarks(links, true);
+                    std::vector<LinkItem> imported = links;
+                    ready->set_value(std::move(links));
+                    backup->planReplace(std::move(imported));
+                    backup->write();
+                });
         } else {
             backup->endWrite();
         }

@@ -118,9 +118,9 @@ std::optional<LinkStore::ImportResult> LinkStore::importPrepared(PreparedImport 
             }
         }
         result.importedCount =
-            applyReplace(plan ? std::move(*plan) : ReplacePlan::make(std::move(prepared.links), m_links));
+            applyReplace(plan ? std::move(*plan) : ReplacePlan::make(std::move(prepared.readyLinks()), m_links));
     } else {
-        result.importedCount = applyMerge(std::move(prepared.links));
+        result.importedCount = applyMerge(std::move(prepared.readyLinks()));
     }
     if (document) {
         result.hasVersionMismatch = document->version > ExportData::currentVersion;
@@ -147,7 +147,9 @@ qint64 LinkStore::applyReplace(ReplacePlan plan)
     saveTombstones();
     const qint64 count = countAllLinks(plan.links);
     std::vector<LinkItem> added = plan.links;
-    setLinks(std::move(plan.links));
+    setLinks(std::move(plan.links), std::move(plan.index));
+    // The ids of a large tree are freed on a worker.
+    Dispatch::letGo(std::move(plan));
     finishImport(added);
     return count;
 }

@@ -30,8 +30,8 @@ std::optional<nlohmann::ordered_json> parse(const QByteArray& data, QString& err
 }
 
 // The links of the parsed `json` into `prepared`: validated, home paths resolved, bookmarks
-// made.
-void decode(const nlohmann::ordered_json& json, PreparedImport& prepared)
+// made unless they are left to the caller.
+void decode(const nlohmann::ordered_json& json, PreparedImport& prepared, PreparedImport::BookmarkWork bookmarks)
 {
     std::vector<LinkItem> decoded;
     if (json.is_array()) {
@@ -65,7 +65,9 @@ void decode(const nlohmann::ordered_json& json, PreparedImport& prepared)
             if (ImportValidation::isValidLink(decoded[i], 0)) {
                 valid[i] = 1;
                 LocalLinks::resolveHomePaths(decoded[i], home);
-                LocalLinks::makeBookmarks(decoded[i], true);
+                if (bookmarks == PreparedImport::BookmarkWork::Now) {
+                    LocalLinks::makeBookmarks(decoded[i], true);
+                }
             }
         }
     });
@@ -86,12 +88,13 @@ PreparedImport PreparedImport::read(QByteArray data)
     PreparedImport prepared;
     prepared.data = std::move(data);
     if (const std::optional<nlohmann::ordered_json> json = parse(prepared.data, prepared.error)) {
-        decode(*json, prepared);
+        decode(*json, prepared, BookmarkWork::Now);
     }
     return prepared;
 }
 
-PreparedImport PreparedImport::readFile(const QString& path, std::optional<nlohmann::ordered_json>* parsed)
+PreparedImport PreparedImport::readFile(const QString& path, std::optional<nlohmann::ordered_json>* parsed,
+                                        BookmarkWork bookmarks)
 {
     PreparedImport prepared;
     OutsideFile::Read read = OutsideFile::read(path, ExportCoding::maxDocumentBytes);
@@ -111,11 +114,20 @@ PreparedImport PreparedImport::readFile(const QString& path, std::optional<nlohm
         prepared.data.clear();
         return prepared;
     }
-    decode(*json, prepared);
+    decode(*json, prepared, bookmarks);
     if (parsed) {
         *parsed = std::move(json);
     }
     return prepared;
+}
+
+std::vector<LinkItem>& PreparedImport::readyLinks()
+{
+    if (pendingLinks.valid()) {
+        // A user answers later than the bookmarks are made: this rarely waits.
+        links = pendingLinks.get();
+    }
+    return links;
 }
 
 QString PreparedImport::fileErrorMessage() const

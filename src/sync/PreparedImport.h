@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <future>
 #include <optional>
 #include <vector>
 
@@ -14,7 +15,7 @@ namespace marbletray {
 
 /// An export document, or a bare array of links, read ahead of its import: parsed once,
 /// decoded, its top-level links validated, their home paths resolved and their bookmarks
-/// made. Nothing in it touches the store, so it is made on a worker thread; the main thread
+/// made (or left to the caller, `BookmarkWork::Left`). Nothing in it touches the store, so it is made on a worker thread; the main thread
 /// only applies it (`LinkStore::importPrepared`).
 struct PreparedImport
 {
@@ -37,11 +38,25 @@ struct PreparedImport
     /// What the tree cannot hold: kept aside before the import changes anything.
     LinkCoding::ReadReport report;
 
+    /// The links, while a worker still makes their bookmarks (`readFile` left them to its
+    /// caller); `links` is empty meanwhile.
+    std::future<std::vector<LinkItem>> pendingLinks;
+
     bool ok() const { return fileError.isEmpty() && error.isEmpty(); }
+    /// `links` with their bookmarks, once a worker that still makes them is done.
+    std::vector<LinkItem>& readyLinks();
     /// What the user is told of a file that could not be imported as it was read: that it is
     /// incomplete or damaged (where and why the parser stopped is in the log), or why it could
     /// not be read.
     QString fileErrorMessage() const;
+
+    /// Whether `readFile` makes the bookmarks of the links, or leaves them to its caller
+    /// (made while the user is asked what to do with the file: the question needs none).
+    enum class BookmarkWork
+    {
+        Now,
+        Left,
+    };
 
     /// Prepares the import of `data`.
     static PreparedImport read(QByteArray data);
@@ -49,7 +64,8 @@ struct PreparedImport
     /// FIFO or device never waited on; bytes that are no JSON are the file's error, `damaged`)
     /// and prepares its import. `parsed`, when given, takes the parsed document instead of
     /// freeing it here: a caller passes the import on first and frees it after.
-    static PreparedImport readFile(const QString& path, std::optional<nlohmann::ordered_json>* parsed = nullptr);
+    static PreparedImport readFile(const QString& path, std::optional<nlohmann::ordered_json>* parsed = nullptr,
+                                   BookmarkWork bookmarks = BookmarkWork::Now);
 };
 
 } // namespace marbletray

@@ -41,6 +41,7 @@ ReplacePlan ReplacePlan::make(std::vector<LinkItem> imported, const std::vector<
     ReplacePlan plan;
     keepFavicons(imported, icons);
     plan.links = std::move(imported);
+    plan.index = LinkTreeIndex::of(plan.links);
     plan.importedIds = LinkStore::collectAllStableIds(plan.links);
     forEachNode(tree, [&plan](const LinkItem& link) {
         if (!plan.importedIds.contains(link.stableId)) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/LinkItem.h"
+#include "model/LinkTreeIndex.h"
 
 #include <QSet>
 #include <QString>
@@ -24,6 +25,8 @@ struct ReplacePlan
     QSet<QString> importedIds;
     /// The `stableId`s of the tree's links that `links` lacks, in the tree's order.
     QStringList dropped;
+    /// The index of `links`, for the store to take with them.
+    LinkTreeIndex index;
 
     /// The plan of replacing `tree` by `imported`. Any thread, when nobody changes either
     /// meanwhile (member lists shared with another thread are only read).

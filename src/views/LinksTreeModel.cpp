@@ -409,12 +409,18 @@ void LinksTreeModel::applyReplaced(Node* group, const LinkItem* record)
         }
     } else {
         // Many rows, perhaps shifted by rows put in before them: one pass over the rows.
-        const QSet<const Node*> wanted(changed.begin(), changed.end());
+        for (Node* node : changed) {
+            node->changed = true;
+        }
         for (int row = 0; row < static_cast<int>(m_rows.size()); ++row) {
-            if (wanted.contains(m_rows[static_cast<size_t>(row)])) {
+            Node* node = m_rows[static_cast<size_t>(row)];
+            if (node->changed) {
                 first = std::min(first, row);
                 last = std::max(last, row);
             }
+        }
+        for (Node* node : changed) {
+            node->changed = false;
         }
     }
     if (last >= 0) {

@@ -61,6 +61,8 @@ public:
         int depth = 0;
         /// Where its row was last seen among the model's rows (a hint, checked before use).
         mutable int flatRow = 0;
+        /// Set while a replaced tree's changed rows are looked for among the model's rows.
+        bool changed = false;
         std::vector<Node*> children;
         /// The decoded favicon of a web link, once `favicon` was asked for it.
         mutable std::optional<QImage> favicon;
