@@ -36,6 +36,7 @@
 #include "model/LinkStore.h"
 #include "platform/Dispatch.h"
 #include "platform/Strings.h"
+#include "platform/look/Motion.h"
 #include "platform/json/JsonReader.h"
 #include "platform/settings/Defaults.h"
 #include "services/WelcomeSheet.h"
@@ -55,6 +56,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSaveFile>
 #include <QTabBar>
 #include <QTemporaryDir>
@@ -88,6 +90,8 @@ constexpr double frameMs = 1000.0 / 60.0;
 constexpr double growthGoal = 1.25;
 constexpr double importGoal = 1.5;
 constexpr int warmUpLinks = 1'000;
+// The figures of an export made with the desktop's animations off.
+const std::string stillExport = "export, animations off";
 // A step that does not come about in this time has failed (a slow machine under load stays
 // far below it).
 constexpr int stepTimeoutMs = 60'000;
@@ -502,8 +506,16 @@ public:
             break;
         case Edit::Export: {
             Figure closed;
-            figure = record("export", exportFile(&closed));
+            figure = record("export", exportFile(&closed, "export"));
             record("export, closed", closed);
+            // Again with the desktop's animations off: the activity indicator stands still
+            // while the file is written, and what is left grows with the links alone, not
+            // with the time the write takes.
+            m_watch.onMain([] { Motion::setReducedForTesting(true); });
+            const auto animationsBack =
+                qScopeGuard([this] { m_watch.onMain([] { Motion::setReducedForTesting(std::nullopt); }); });
+            Figure stillClosed;
+            exportFile(&stillClosed, stillExport);
             break;
         }
         case Edit::Import: {
@@ -543,7 +555,7 @@ public:
 
 private:
     /// Keeps `figure` under `name` when the round is measured.
-    Figure record(const char* name, const Figure& figure)
+    Figure record(const std::string& name, const Figure& figure)
     {
         if (m_measured) {
             m_samples[name][m_links].add(figure);
@@ -844,7 +856,9 @@ private:
               [] { return onScreen(openFileDialog()) && acceptButton(openFileDialog()); });
     }
 
-    Figure exportFile(Figure* closed)
+    /// An export through the Sync tab's button; its figures go under `name` (the whole), and
+    /// `name` with ", own work", ", windows" and ", closed".
+    Figure exportFile(Figure* closed, const std::string& name)
     {
         openPreferences();
         // A new file each round: a person exporting again names a file that is not there.
@@ -866,9 +880,9 @@ private:
         if (!dialog.seen() || !boxShown) {
             throw StepFailed("export: the dialog's end or the confirmation's show was not seen");
         }
-        record("export, own work", afterClosing(dialog, *boxShown));
-        record("export, windows", closing(dialog, m_lastStart) + between(*boxShown, m_lastEnd));
-        *closed = closeResult("export, closed", exportedBoxName);
+        record(name + ", own work", afterClosing(dialog, *boxShown));
+        record(name + ", windows", closing(dialog, m_lastStart) + between(*boxShown, m_lastEnd));
+        *closed = closeResult((name + ", closed").c_str(), exportedBoxName);
         return figure;
     }
 
@@ -1161,6 +1175,20 @@ private:
                             cpuRatio, verdict(cpuRatio <= growthGoal), bench::median(all[own][50'000].wall));
             }
             std::printf("%s\n", exporting ? "  (wall: the write, synced to disk)" : "");
+            const std::string still = stillExport + ", own work";
+            if (exporting && has(still.c_str(), 10'000)) {
+                // The indicator's frames while the file is written grow with the write's time,
+                // not with the links: with animations off only the export's own work is left.
+                const double stillCpu = bench::median(all[still][10'000].cpu);
+                std::printf("  export own work, animations off (the activity indicator still)  10k cpu %7.2f %-6s",
+                            stillCpu, verdict(stillCpu <= cpuGoalMs));
+                if (has(still.c_str(), 50'000)) {
+                    const double ratio = stillCpu > 0 ? bench::median(all[still][50'000].cpu) / stillCpu : 0;
+                    std::printf("  50k cpu %7.2f = %.2fx %-6s", bench::median(all[still][50'000].cpu), ratio,
+                                verdict(ratio <= growthGoal));
+                }
+                std::printf("\n");
+            }
             if (!exporting) {
                 for (const int links : {10'000, 50'000}) {
                     if (has(own.c_str(), links) && has("parse", links)) {
