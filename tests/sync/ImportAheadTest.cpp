@@ -3,6 +3,7 @@
 #include "model/LinkStore.h"
 #include "platform/files/Bookmarks.h"
 #include "platform/settings/Defaults.h"
+#include "support/LinkTrees.h"
 #include "support/LogCapture.h"
 #include "support/TempEnvironment.h"
 #include "sync/BackupAhead.h"
@@ -19,18 +20,11 @@
 namespace marbletray {
 namespace {
 
-LinkItem aheadRecord(const QString& name, LinkType type, const QString& path)
+// A file or folder link as an export file from another machine brings it: no bookmark.
+LinkItem fileLink(const QString& name, LinkType type, const QString& path)
 {
-    LinkItem item;
-    item.id = QUuid::createUuid();
-    item.name = name;
-    item.path = path;
+    LinkItem item = test::webLink(name, path);
     item.type = type;
-    item.stableId = name;
-    item.createdAt = item.modifiedAt = QDateTime::fromString(QStringLiteral("2024-05-06T07:08:09Z"), Qt::ISODate);
-    if (type == LinkType::Group) {
-        item.children = std::vector<LinkItem>{};
-    }
     return item;
 }
 
@@ -87,18 +81,17 @@ TEST_P(ImportAheadTest, TheImportedFileLinksHaveTheirBookmarksAndEveryLinkIsFoun
 {
     const QString a = env.writeFile(QStringLiteral("files/a.txt"), "a");
     const QString b = env.writeFile(QStringLiteral("files/b.txt"), "b");
-    LinkItem group = aheadRecord(QStringLiteral("group"), LinkType::Group, QString());
-    group.children = std::vector<LinkItem>{aheadRecord(QStringLiteral("a"), LinkType::File, a),
-                                           aheadRecord(QStringLiteral("folder"), LinkType::Folder,
-                                                  QFileInfo(a).absolutePath())};
-    std::vector<LinkItem> links{group, aheadRecord(QStringLiteral("b"), LinkType::File, b),
-                                aheadRecord(QStringLiteral("web"), LinkType::Url, QStringLiteral("https://a.org"))};
+    std::vector<LinkItem> links{
+        test::group(QStringLiteral("group"),
+                    {fileLink(QStringLiteral("a"), LinkType::File, a),
+                     fileLink(QStringLiteral("folder"), LinkType::Folder, QFileInfo(a).absolutePath())}),
+        fileLink(QStringLiteral("b"), LinkType::File, b), test::webLink(QStringLiteral("web"))};
     for (int n = 0; n < 600; ++n) {
         // Enough links for the read to split them over threads.
-        links.push_back(aheadRecord(QStringLiteral("more %1").arg(n), LinkType::File, n % 2 ? a : b));
+        links.push_back(fileLink(QStringLiteral("more %1").arg(n), LinkType::File, n % 2 ? a : b));
     }
     const QString path = env.writeFile(QStringLiteral("links.mtexport"), aheadExportFile(links));
-    store.setLinks({aheadRecord(QStringLiteral("mine"), LinkType::Url, QStringLiteral("https://mine.org"))});
+    store.setLinks({test::webLink(QStringLiteral("mine"))});
 
     test::LogCapture log;
     QString error;
