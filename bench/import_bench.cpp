@@ -128,44 +128,44 @@ void BM_Baseline_ReadAndParseNlohmann(benchmark::State& state)
 }
 BENCHMARK(BM_Baseline_ReadAndParseNlohmann)->Unit(benchmark::kMillisecond);
 
-// The worker's share of an import on the same file: read, parse, decode, validate, home
-// paths resolved and bookmarks made, as the Import button has it done off the main thread.
-void BM_PrepareImportFile(benchmark::State& state)
+// The file read as an import reads it, each run's wall time under `name`. With the bookmarks
+// made, the whole of the worker's share is timed, the import freed inside the clock; with
+// them left, what the question waits for (ImportAhead), the parsed document and the import
+// freed after the clock stops.
+void prepareFile(benchmark::State& state, PreparedImport::BookmarkWork bookmarks, const char* name)
 {
     const QString path = shared().path;
-    for (auto _ : state) {
-        QElapsedTimer timer;
-        timer.start();
-        {
-            PreparedImport prepared = PreparedImport::readFile(path);
-            if (!prepared.ok()) {
-                state.SkipWithError("the file did not read");
-                break;
-            }
-            benchmark::DoNotOptimize(prepared.links.size());
-        }
-        wallMs()["prepare"].push_back(msSince(timer));
-    }
-}
-BENCHMARK(BM_PrepareImportFile)->Unit(benchmark::kMillisecond);
-
-// What the question of an import waits for (ImportAhead): the same read with the bookmarks
-// left for later, the parsed document and the import freed after the clock stops.
-void BM_PrepareImportFileForTheQuestion(benchmark::State& state)
-{
-    const QString path = shared().path;
+    const bool whole = bookmarks == PreparedImport::BookmarkWork::Now;
     for (auto _ : state) {
         QElapsedTimer timer;
         timer.start();
         std::optional<nlohmann::ordered_json> parsed;
-        PreparedImport prepared = PreparedImport::readFile(path, &parsed, PreparedImport::BookmarkWork::Left);
-        if (!prepared.ok()) {
+        std::optional<PreparedImport> prepared =
+            PreparedImport::readFile(path, whole ? nullptr : &parsed, bookmarks);
+        if (!prepared->ok()) {
             state.SkipWithError("the file did not read");
             break;
         }
-        benchmark::DoNotOptimize(prepared.links.size());
-        wallMs()["question"].push_back(msSince(timer));
+        benchmark::DoNotOptimize(prepared->links.size());
+        if (whole) {
+            prepared.reset();
+        }
+        wallMs()[name].push_back(msSince(timer));
     }
+}
+
+// The worker's share of an import on the same file: read, parse, decode, validate, home
+// paths resolved and bookmarks made, as the Import button has it done off the main thread.
+void BM_PrepareImportFile(benchmark::State& state)
+{
+    prepareFile(state, PreparedImport::BookmarkWork::Now, "prepare");
+}
+BENCHMARK(BM_PrepareImportFile)->Unit(benchmark::kMillisecond);
+
+// What the question of an import waits for: the same read with the bookmarks left for later.
+void BM_PrepareImportFileForTheQuestion(benchmark::State& state)
+{
+    prepareFile(state, PreparedImport::BookmarkWork::Left, "question");
 }
 BENCHMARK(BM_PrepareImportFileForTheQuestion)->Unit(benchmark::kMillisecond);
 
