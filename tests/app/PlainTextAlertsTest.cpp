@@ -134,7 +134,7 @@ TEST_F(PlainTextAlertsTest, OutsideTextShowsAsItIs)
         {"sync result", [&] { imports.showSyncResult(text); }},
         {"preferences message",
          [&] { preferences.showMessage(nullptr, QStringLiteral("import.title"), text, true); }},
-        {"refused merge", [&] { preferences.askImportMode(nullptr, text, true); }},
+        {"refused merge", [&] { preferences.askImportMode(nullptr, text, true, {}); }},
         {"update feed alert",
          [&] {
              bool dismissed = false;
@@ -704,8 +704,8 @@ TEST(PlainMessageBoxTitleTest, ShortBoxesAreWideEnoughForTheirTitle)
 {
     const QString savedName = QGuiApplication::applicationDisplayName();
     QGuiApplication::setApplicationDisplayName(QStringLiteral("marbleTray"));
-    for (const QString& title :
-         {QStringLiteral("Sync"), QStringLiteral("The update check failed"), QStringLiteral("Sync preview")}) {
+    for (const QString& title : {QStringLiteral("Sync"), QStringLiteral("The update check failed"),
+                                 QStringLiteral("Sync preview")}) {
         SCOPED_TRACE(title.toStdString());
         PlainMessageBox box(QMessageBox::Information, title, QStringLiteral("OK."), QMessageBox::Ok);
         box.show();

@@ -50,7 +50,9 @@ void PlainMessageBox::setInformativeLine(std::function<QString(const QString&)> 
 
 void PlainMessageBox::makePlain(QMessageBox& box)
 {
-    box.setTextFormat(Qt::PlainText);
+    // Set again, QMessageBox lays out a shown box anew: only when it changes.
+    if (box.textFormat() != Qt::PlainText)
+        box.setTextFormat(Qt::PlainText);
     // The informative label is made on demand and keeps Qt's automatic format: each label
     // is set again, whatever set its text.
     const QList<QLabel*> labels = box.findChildren<QLabel*>();
@@ -164,7 +166,8 @@ void PlainMessageBox::fitTitle()
     if (width() >= wanted)
         return;
     QLayout* box = layout();
-    const int height = box != nullptr && box->hasHeightForWidth() ? box->totalHeightForWidth(wanted) : this->height();
+    const int height =
+        box != nullptr && box->hasHeightForWidth() ? box->totalHeightForWidth(wanted) : this->height();
     setFixedSize(wanted, height);
 }
 

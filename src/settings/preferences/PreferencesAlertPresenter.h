@@ -1,10 +1,32 @@
 #pragma once
 
+#include <QPointer>
 #include <QString>
 
+class QMessageBox;
 class QWidget;
 
 namespace marbletray {
+
+/// A question built before it is asked (see `PreferencesAlertPresenter::prepareImportQuestion`):
+/// deleted with this, unless its window went first and took it along.
+class ReadyQuestion
+{
+    Q_DISABLE_COPY(ReadyQuestion)
+
+public:
+    ReadyQuestion() = default;
+    explicit ReadyQuestion(QMessageBox* box);
+    ReadyQuestion(ReadyQuestion&& other) noexcept;
+    ReadyQuestion& operator=(ReadyQuestion&& other) noexcept;
+    ~ReadyQuestion();
+
+    /// The box, now the caller's; null when there was none or its window deleted it.
+    QMessageBox* take();
+
+private:
+    QPointer<QMessageBox> m_box;
+};
 
 /// The questions and messages of the preferences window: modal message boxes over the
 /// window, plain text, destructive answers never the default. Tests answer them by
@@ -30,8 +52,14 @@ public:
     virtual bool confirmReplaceUnusableSyncFile(QWidget* parent, bool newerFormat);
     /// How to bring in a file's links: "import.howTo" with Replace All, Merge (when
     /// `offerMerge`) and Cancel, the default and Escape button. `refusal`, when not empty,
-    /// says why a merge was refused and comes first.
-    virtual ImportChoice askImportMode(QWidget* parent, const QString& refusal, bool offerMerge);
+    /// says why a merge was refused and comes first. `ready`, the first question built
+    /// ahead over the same `parent`, is shown instead of a new one (the question is then
+    /// the first one: no refusal, Merge offered).
+    virtual ImportChoice askImportMode(QWidget* parent, const QString& refusal, bool offerMerge,
+                                       ReadyQuestion ready);
+    /// The first question of `askImportMode` over `parent`, built and laid out while the
+    /// file is still read, so that it shows as soon as the file is ready.
+    virtual ReadyQuestion prepareImportQuestion(QWidget* parent);
     /// A result: the localised `titleKey` over `message` (plain text); a warning when
     /// `warning`.
     virtual void showMessage(QWidget* parent, const QString& titleKey, const QString& message, bool warning);

@@ -579,33 +579,38 @@ void SyncSettingsTab::importFile()
     m_controller.setSyncing(true);
     // Read, parsed and decoded on a worker, while the backup a replace needs is written on
     // another: the main thread only applies it.
-    ImportAhead::read(this, m_store, *path,
-                      [this](std::shared_ptr<PreparedImport> prepared, std::shared_ptr<BackupAhead> backup) {
-                          m_controller.setSyncing(false);
-                          if (!prepared->fileError.isEmpty()) {
-                              ImportAhead::finish(nullptr, std::move(backup));
-                              m_presenter.showMessage(window(), importTitleKey, prepared->fileErrorMessage(),
-                                                      true);
-                              Q_EMIT actionFinished();
-                              return;
-                          }
-                          QByteArray data = prepared->data;
-                          offerImport(data, importTitleKey, prepared, backup);
-                          ImportAhead::finish(std::move(prepared), std::move(backup), std::move(data));
-                      });
+    auto question = std::make_shared<ReadyQuestion>();
+    ImportAhead::read(
+        this, m_store, *path,
+        [this, question](std::shared_ptr<PreparedImport> prepared, std::shared_ptr<BackupAhead> backup) {
+            m_controller.setSyncing(false);
+            if (!prepared->fileError.isEmpty()) {
+                *question = {};
+                ImportAhead::finish(nullptr, std::move(backup));
+                m_presenter.showMessage(window(), importTitleKey, prepared->fileErrorMessage(), true);
+                Q_EMIT actionFinished();
+                return;
+            }
+            QByteArray data = prepared->data;
+            offerImport(data, importTitleKey, prepared, backup, std::move(*question));
+            ImportAhead::finish(std::move(prepared), std::move(backup), std::move(data));
+        });
+    // Built while the file is read: the question shows as soon as the file is ready.
+    *question = m_presenter.prepareImportQuestion(window());
 }
 
 // ---- Import ------------------------------------------------------------------------------
 
 void SyncSettingsTab::offerImport(const QByteArray& data, const QString& titleKey,
-                                  std::shared_ptr<PreparedImport> prepared, std::shared_ptr<BackupAhead> backup)
+                                  std::shared_ptr<PreparedImport> prepared,
+                                  std::shared_ptr<BackupAhead> backup, ReadyQuestion question)
 {
     const QPointer<SyncSettingsTab> guard(this);
     QString refusal;
     bool offerMerge = true;
     for (;;) {
         const PreferencesAlertPresenter::ImportChoice choice =
-            m_presenter.askImportMode(window(), refusal, offerMerge);
+            m_presenter.askImportMode(window(), refusal, offerMerge, std::move(question));
         if (!guard) {
             return;
         }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/LinkStore.h"
+#include "settings/preferences/PreferencesAlertPresenter.h"
 #include "settings/preferences/PreferencesController.h"
 
 #include <QByteArray>
@@ -19,7 +20,6 @@ namespace marbletray {
 class ActivitySpinner;
 class FileChooser;
 class OneLineLabel;
-class PreferencesAlertPresenter;
 class SyncFolderStatus;
 
 /// The Sync tab: the sync folder (chosen with a folder dialog), its set-up, the automatic
@@ -74,9 +74,11 @@ private:
     /// imports and reports under `titleKey`, named after what the user did (an import of a
     /// file, or an action on the sync file).
     /// `prepared`, when given, is `data` read and decoded ahead on a worker; `backup`, the
-    /// backup a replace keeps when the store has not changed since it was taken.
+    /// backup a replace keeps when the store has not changed since it was taken; `question`,
+    /// the first question built meanwhile.
     void offerImport(const QByteArray& data, const QString& titleKey,
-                     std::shared_ptr<PreparedImport> prepared = {}, std::shared_ptr<BackupAhead> backup = {});
+                     std::shared_ptr<PreparedImport> prepared = {}, std::shared_ptr<BackupAhead> backup = {},
+                     ReadyQuestion question = {});
     void performImport(const QByteArray& data, LinkStore::ImportMode mode, const QString& titleKey,
                        std::shared_ptr<PreparedImport> prepared = {}, BackupAhead* backup = nullptr);
     void finishAction();

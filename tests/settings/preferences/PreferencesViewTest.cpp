@@ -120,7 +120,7 @@ public:
         replaceQuestions.push_back(newerFormat);
         return confirmReplace;
     }
-    ImportChoice askImportMode(QWidget*, const QString& refusal, bool offerMerge) override
+    ImportChoice askImportMode(QWidget*, const QString& refusal, bool offerMerge, ReadyQuestion) override
     {
         importQuestions.push_back({refusal, offerMerge});
         if (whileAskingImport) {
@@ -1000,12 +1000,14 @@ TEST_F(PreferencesViewTest, OnlyAReplaceLeavesABackupAndItHoldsTheTreeItReplaced
     using Choice = PreferencesAlertPresenter::ImportChoice;
     makeView();
     const QString file = env.filesDir() + QStringLiteral("/in.mtexport");
-    writeFile(file, peerFile({webLink(QStringLiteral("Imported"), QStringLiteral("https://imported.example/"))}));
+    writeFile(file,
+              peerFile({webLink(QStringLiteral("Imported"), QStringLiteral("https://imported.example/"))}));
     const QString junk = env.filesDir() + QStringLiteral("/junk.mtexport");
     writeFile(junk, "{ not json");
     // What a write killed before its rename left behind goes at the next import.
     ASSERT_TRUE(QDir().mkpath(LinkStore::backupFolder()));
-    writeFile(LinkStore::backupFolder() + QStringLiteral("/.marbletray-backup.mtexport.marbletray-temp-0123456789ab"),
+    writeFile(LinkStore::backupFolder() +
+                  QStringLiteral("/.marbletray-backup.mtexport.marbletray-temp-0123456789ab"),
               "half");
 
     struct Case
@@ -1040,7 +1042,8 @@ TEST_F(PreferencesViewTest, OnlyAReplaceLeavesABackupAndItHoldsTheTreeItReplaced
             ASSERT_TRUE(backup);
             EXPECT_EQ(names(backup->links), names(before));
             const QFileInfo info(LinkStore::backupFolder() + QLatin1Char('/') + contents.backups.front());
-            EXPECT_EQ(info.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther), QFileDevice::Permissions());
+            EXPECT_EQ(info.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther),
+                      QFileDevice::Permissions());
         }
     }
 }
@@ -1062,7 +1065,8 @@ TEST_F(PreferencesViewTest, AReplaceBacksUpTheTreeAsItIsWhenTheAnswerComesNotWhe
     ASSERT_EQ(contents.backups.size(), 1);
     const std::optional<ExportData> backup = readBackup(contents.backups.front());
     ASSERT_TRUE(backup);
-    EXPECT_EQ(names(backup->links), (QStringList{QStringLiteral("Local"), QStringLiteral("Added while asked")}));
+    EXPECT_EQ(names(backup->links),
+              (QStringList{QStringLiteral("Local"), QStringLiteral("Added while asked")}));
 }
 
 TEST_F(PreferencesViewTest, AReplaceWhoseBackupCannotBeWrittenChangesNothing)
@@ -1246,15 +1250,131 @@ INSTANTIATE_TEST_SUITE_P(
                                 }},
                       SheetCase{"importMode",
                                 [](PreferencesAlertPresenter& p) {
-                                    return p.askImportMode(nullptr, {}, true) ==
+                                    return p.askImportMode(nullptr, {}, true, {}) ==
+                                           PreferencesAlertPresenter::ImportChoice::Cancel;
+                                }},
+                      SheetCase{"importModeBuiltAhead",
+                                [](PreferencesAlertPresenter& p) {
+                                    return p.askImportMode(nullptr, {}, true,
+                                                           p.prepareImportQuestion(nullptr)) ==
                                            PreferencesAlertPresenter::ImportChoice::Cancel;
                                 }},
                       SheetCase{"importModeAfterARefusal",
                                 [](PreferencesAlertPresenter& p) {
-                                    return p.askImportMode(nullptr, QStringLiteral("refused"), false) ==
+                                    return p.askImportMode(nullptr, QStringLiteral("refused"), false, {}) ==
                                            PreferencesAlertPresenter::ImportChoice::Cancel;
                                 }}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The import question built while the file is read.
+struct ReadyAnswerCase
+{
+    const char* name;
+    const char* button;
+    PreferencesAlertPresenter::ImportChoice choice;
+};
+
+void PrintTo(const ReadyAnswerCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class ReadyImportQuestionTest : public ::testing::TestWithParam<ReadyAnswerCase>
+{};
+
+QMessageBox* shownImportQuestion(QWidget& window)
+{
+    for (QMessageBox* box : window.findChildren<QMessageBox*>(QStringLiteral("importModeMessageBox"))) {
+        if (box->isVisible()) {
+            return box;
+        }
+    }
+    return nullptr;
+}
+
+TEST_P(ReadyImportQuestionTest, TheQuestionBuiltAheadIsTheOneAskedAndItsButtonsAnswer)
+{
+    Strings::install(*qApp, QLocale(QLocale::English));
+    QWidget window;
+    window.show();
+    PreferencesAlertPresenter presenter;
+    ReadyQuestion ready = presenter.prepareImportQuestion(&window);
+    const QPointer<QMessageBox> built =
+        window.findChild<QMessageBox*>(QStringLiteral("importModeMessageBox"));
+    ASSERT_TRUE(built);
+    EXPECT_FALSE(built->isVisible());
+    bool askedTheOneBuilt = false;
+    QTimer::singleShot(0, qApp, [&] {
+        QMessageBox* asked = shownImportQuestion(window);
+        ASSERT_TRUE(asked);
+        askedTheOneBuilt = asked == built;
+        asked->findChild<QPushButton*>(QString::fromLatin1(GetParam().button))->click();
+    });
+    EXPECT_EQ(presenter.askImportMode(&window, {}, true, std::move(ready)), GetParam().choice);
+    EXPECT_TRUE(askedTheOneBuilt);
+    EXPECT_TRUE(built.isNull()) << "the question asked is deleted once answered";
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, ReadyImportQuestionTest,
+                         ::testing::Values(ReadyAnswerCase{"replace", "replacePushButton",
+                                                           PreferencesAlertPresenter::ImportChoice::Replace},
+                                           ReadyAnswerCase{"merge", "mergePushButton",
+                                                           PreferencesAlertPresenter::ImportChoice::Merge},
+                                           ReadyAnswerCase{"cancel", "cancelPushButton",
+                                                           PreferencesAlertPresenter::ImportChoice::Cancel}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A question asked again after a refused merge says why and offers no merge: the one built
+// ahead (with Merge) is not it.
+TEST(ReadyImportQuestionUseTest, AQuestionWithARefusalIsBuiltAnew)
+{
+    Strings::install(*qApp, QLocale(QLocale::English));
+    QWidget window;
+    window.show();
+    PreferencesAlertPresenter presenter;
+    ReadyQuestion ready = presenter.prepareImportQuestion(&window);
+    const QPointer<QMessageBox> built =
+        window.findChild<QMessageBox*>(QStringLiteral("importModeMessageBox"));
+    ASSERT_TRUE(built);
+    // Its address may be taken again by the box made anew, once it is deleted.
+    built->setProperty("builtAhead", true);
+    bool askedTheOneBuilt = true;
+    bool offeredMerge = true;
+    QString text;
+    QTimer::singleShot(0, qApp, [&] {
+        QMessageBox* asked = shownImportQuestion(window);
+        ASSERT_TRUE(asked);
+        askedTheOneBuilt = asked->property("builtAhead").toBool();
+        offeredMerge = asked->findChild<QPushButton*>(QStringLiteral("mergePushButton")) != nullptr;
+        text = asked->informativeText();
+        asked->findChild<QPushButton*>(QStringLiteral("cancelPushButton"))->click();
+    });
+    EXPECT_EQ(
+        presenter.askImportMode(&window, QStringLiteral("Two links share a name."), false, std::move(ready)),
+        PreferencesAlertPresenter::ImportChoice::Cancel);
+    EXPECT_FALSE(askedTheOneBuilt);
+    EXPECT_FALSE(offeredMerge);
+    EXPECT_TRUE(text.startsWith(QStringLiteral("Two links share a name.")));
+    EXPECT_TRUE(built.isNull()) << "the unused question does not outlive the ask";
+}
+
+// A window closed while its file is still read takes the question built for it along;
+// the question's holder then has nothing left to delete.
+TEST(ReadyImportQuestionUseTest, AWindowGoneFirstTakesItsQuestionAlong)
+{
+    Strings::install(*qApp, QLocale(QLocale::English));
+    PreferencesAlertPresenter presenter;
+    ReadyQuestion ready;
+    QPointer<QMessageBox> built;
+    {
+        QWidget window;
+        ready = presenter.prepareImportQuestion(&window);
+        built = window.findChild<QMessageBox*>(QStringLiteral("importModeMessageBox"));
+        ASSERT_TRUE(built);
+    }
+    EXPECT_TRUE(built.isNull());
+    EXPECT_EQ(ready.take(), nullptr);
+}
 
 } // namespace
 } // namespace marbletray
