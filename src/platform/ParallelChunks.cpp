@@ -7,9 +7,11 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <deque>
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <utility>
 
 namespace marbletray::ParallelChunks {
 namespace {
@@ -53,6 +55,123 @@ void takeChunks(Run& run)
 }
 
 } // namespace
+
+// Shared with the pool tasks, which may start after the stream is gone: they then find
+// every chunk taken and return.
+struct Stream::State
+{
+    std::mutex mutex;
+    // A chunk added, one ended, or the last one added.
+    std::condition_variable changed;
+    std::deque<std::function<void()>> work;
+    // The first chunk no thread has taken.
+    size_t next = 0;
+    size_t running = 0;
+    size_t helpers = 0;
+    size_t idle = 0;
+    bool finished = false;
+    size_t failedChunk = 0;
+    std::exception_ptr error;
+};
+
+namespace {
+
+// Runs chunks as they come, until the last is added and none is left to take; the caller's
+// own turn (`caller`) then waits for those the helpers run.
+void runStream(Stream::State& state, bool caller)
+{
+    std::unique_lock lock(state.mutex);
+    for (;;) {
+        if (state.next < state.work.size()) {
+            const size_t chunk = state.next++;
+            std::function<void()> work = std::exchange(state.work[chunk], {});
+            ++state.running;
+            lock.unlock();
+            std::exception_ptr error;
+            try {
+                work();
+            } catch (...) {
+                error = std::current_exception();
+            }
+            work = {};
+            lock.lock();
+            if (error && (!state.error || chunk < state.failedChunk)) {
+                state.error = error;
+                state.failedChunk = chunk;
+            }
+            --state.running;
+            state.changed.notify_all();
+            continue;
+        }
+        if (state.finished) {
+            if (caller) {
+                state.changed.wait(lock, [&state] { return state.running == 0; });
+            }
+            return;
+        }
+        ++state.idle;
+        state.changed.wait(lock);
+        --state.idle;
+    }
+}
+
+} // namespace
+
+Stream::Stream()
+    : m_state(std::make_shared<State>())
+{}
+
+Stream::~Stream()
+{
+    try {
+        finish();
+    } catch (...) {
+    }
+}
+
+void Stream::add(std::function<void()> work)
+{
+    State& state = *m_state;
+    bool askForHelper = false;
+    {
+        const std::lock_guard lock(state.mutex);
+        state.work.push_back(std::move(work));
+        const size_t waiting = state.work.size() - state.next;
+        const size_t most = size_t(qMax(1, QThread::idealThreadCount() - 1));
+        askForHelper = state.idle < waiting && state.helpers < most;
+        if (askForHelper) {
+            ++state.helpers;
+        }
+    }
+    state.changed.notify_one();
+    if (askForHelper &&
+        !Dispatch::backgroundPool().tryStart([state = m_state] { runStream(*state, false); })) {
+        const std::lock_guard lock(state.mutex);
+        --state.helpers;
+    }
+}
+
+void Stream::finish()
+{
+    State& state = *m_state;
+    {
+        const std::lock_guard lock(state.mutex);
+        if (state.finished && state.next == state.work.size() && state.running == 0) {
+            return;
+        }
+        state.finished = true;
+    }
+    state.changed.notify_all();
+    runStream(state, true);
+    std::exception_ptr error;
+    {
+        const std::lock_guard lock(state.mutex);
+        error = std::exchange(state.error, nullptr);
+    }
+    if (error) {
+        std::rethrow_exception(error);
+    }
+}
 
 std::vector<size_t> split(const std::vector<qint64>& weights, qint64 minWeight, int maxChunks)
 {

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace marbletray {
@@ -24,6 +25,32 @@ std::vector<size_t> split(const std::vector<qint64>& weights, qint64 minWeight, 
 /// never waits on a task that cannot start (it may be a pool thread itself, and the pool may
 /// be full). An exception of a chunk is rethrown once all have run (the lowest chunk's).
 void forEach(size_t count, const std::function<void(size_t)>& work);
+
+/// Chunks handed out while the caller is still finding them: each added chunk is run by a
+/// free pool thread as soon as one takes it; `finish`, once the last is added, runs on the
+/// calling thread every chunk none has started and waits for the others. The caller keeps
+/// each chunk's results where its work puts them. A pool thread is asked for only while
+/// chunks wait and none is idle, up to one per processor beside the caller: when none is
+/// free the caller runs them all, and it never waits on a task that cannot start.
+class Stream
+{
+    Q_DISABLE_COPY_MOVE(Stream)
+
+public:
+    Stream();
+    /// Finishes, if that was not done; an exception of a chunk is then dropped.
+    ~Stream();
+
+    void add(std::function<void()> work);
+    /// Returns once every chunk has run; an exception of a chunk is rethrown then (the
+    /// first added's).
+    void finish();
+
+    struct State;
+
+private:
+    std::shared_ptr<State> m_state;
+};
 
 } // namespace ParallelChunks
 } // namespace marbletray

@@ -211,5 +211,84 @@ TEST(ParallelChunksTest, TheFirstChunksExceptionComesBackAfterAllHaveRun)
     EXPECT_EQ(runs.load(), 6);
 }
 
+// A chunk added is read while the caller goes on finding the next: it ends before the
+// caller says the last one is added.
+TEST(ParallelChunksStreamTest, AChunkRunsWhileTheCallerIsStillAdding)
+{
+    ParallelChunks::Stream stream;
+    std::atomic<bool> firstRan{false};
+    stream.add([&firstRan] { firstRan = true; });
+    EXPECT_TRUE(test::waitFor([&firstRan] { return firstRan.load(); })) << "no thread took the first chunk";
+    std::vector<std::atomic<int>> runs(40);
+    for (std::atomic<int>& run : runs) {
+        stream.add([&run] { run.fetch_add(1); });
+    }
+    stream.finish();
+    for (size_t chunk = 0; chunk < runs.size(); ++chunk) {
+        EXPECT_EQ(runs[chunk].load(), 1) << "chunk " << chunk;
+    }
+}
+
+TEST(ParallelChunksStreamTest, TheCallerRunsEveryChunkWhenThePoolIsFull)
+{
+    PoolBlocker blocker;
+    blocker.waitUntilAllBusy();
+    const Qt::HANDLE caller = QThread::currentThreadId();
+    std::atomic<int> elsewhere{0};
+    std::atomic<int> runs{0};
+    {
+        ParallelChunks::Stream stream;
+        for (int i = 0; i < 8; ++i) {
+            stream.add([&] {
+                runs.fetch_add(1);
+                if (QThread::currentThreadId() != caller) {
+                    elsewhere.fetch_add(1);
+                }
+            });
+        }
+        stream.finish();
+    }
+    EXPECT_EQ(runs.load(), 8);
+    EXPECT_EQ(elsewhere.load(), 0);
+}
+
+TEST(ParallelChunksStreamTest, TheFirstAddedChunksExceptionComesBackAfterAllHaveRun)
+{
+    std::atomic<int> runs{0};
+    ParallelChunks::Stream stream;
+    for (int chunk = 0; chunk < 6; ++chunk) {
+        stream.add([&runs, chunk] {
+            runs.fetch_add(1);
+            if (chunk == 2 || chunk == 4) {
+                throw std::runtime_error("chunk " + std::to_string(chunk));
+            }
+        });
+    }
+    try {
+        stream.finish();
+        FAIL() << "no exception";
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "chunk 2");
+    }
+    EXPECT_EQ(runs.load(), 6);
+}
+
+// A stream left without finish (its caller threw) waits for its chunks before what they
+// use goes.
+TEST(ParallelChunksStreamTest, AStreamGoneUnfinishedWaitsForItsChunks)
+{
+    std::atomic<int> runs{0};
+    {
+        ParallelChunks::Stream stream;
+        for (int i = 0; i < 16; ++i) {
+            stream.add([&runs] {
+                QThread::usleep(200);
+                runs.fetch_add(1);
+            });
+        }
+    }
+    EXPECT_EQ(runs.load(), 16);
+}
+
 } // namespace
 } // namespace marbletray

@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QHashFunctions>
+#include <QThread>
 
 #include <nlohmann/json.hpp>
 
@@ -16,6 +17,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <iterator>
 #include <memory>
 #include <memory_resource>
@@ -48,7 +50,8 @@ struct IndexTuning
 
     static IndexTuning current()
     {
-        return {g_fixedSeed.load(std::memory_order_relaxed) ? knownIndexSeed : size_t(QHashSeed::globalSeed()),
+        return {g_fixedSeed.load(std::memory_order_relaxed) ? knownIndexSeed
+                                                            : size_t(QHashSeed::globalSeed()),
                 g_hashMask.load(std::memory_order_relaxed), g_probeSlack.load(std::memory_order_relaxed),
                 g_probesPerLookUp.load(std::memory_order_relaxed)};
     }
@@ -396,8 +399,8 @@ private:
             opened = !closesAtOnce('}');
             return true;
         case '[':
-            if (m_parallelFrom != JsonReader::oneThread && depth() <= maxParallelDepth && m_end - m_p >= m_parallelFrom &&
-                readArrayInPieces(out)) {
+            if (m_parallelFrom != JsonReader::oneThread && depth() <= maxParallelDepth &&
+                m_end - m_p >= m_parallelFrom && readArrayInPieces(out)) {
                 return true;
             }
             ++m_p;
@@ -430,52 +433,75 @@ private:
     qsizetype depth() const { return static_cast<qsizetype>(m_open.size()) + m_baseDepth; }
 
     // Reads the array at m_p by pieces of its elements on several threads, each piece by a
-    // reader of its own. The elements are found first by their commas and closing bracket,
-    // outside strings, at the array's own level. Text where that finding goes wrong is no
-    // JSON, and some piece then fails to read as whole values: false, with nothing read, and
-    // this reader goes on alone from the array, to fail where one pass fails and say so.
+    // reader of its own. The elements are found by their commas and closing bracket, outside
+    // strings, at the array's own level; each piece is handed out as soon as the element
+    // after it is found, and is read while the rest of the array is scanned. Text where that
+    // finding goes wrong is no JSON, and some piece then fails to read as whole values:
+    // false, with nothing read, and this reader goes on alone from the array, to fail where
+    // one pass fails and say so.
     bool readArrayInPieces(JsonValue& out)
     {
-        std::vector<const unsigned char*> starts;
-        const unsigned char* const close = findElements(m_p + 1, starts);
-        if (close == nullptr) {
-            // Scanned to the end in vain: not again for an array inside.
-            m_parallelFrom = JsonReader::oneThread;
-            return false;
-        }
-        // Arrays at one level are apart: the text is scanned once per level at most.
-        if (close - m_p < m_parallelFrom || starts.size() < 2) {
-            return false;
-        }
-        const size_t count = starts.size();
-        auto endOf = [&](size_t i) { return i + 1 < count ? starts[i + 1] - 1 : close; };
-        std::vector<qint64> weights(count);
-        for (size_t i = 0; i < count; ++i) {
-            weights[i] = endOf(i) - starts[i];
-        }
-        const std::vector<size_t> bounds = ParallelChunks::split(weights, std::max<qint64>(1, m_parallelFrom / 4));
-        const size_t chunkCount = bounds.size() - 1;
-        if (chunkCount < 2) {
-            return false;
-        }
-        std::vector<std::vector<JsonValue>> pieces(chunkCount);
-        std::atomic<bool> failed{false};
+        struct Piece
+        {
+            std::vector<const unsigned char*> starts;
+            // The end of its last element: the comma after it, or the closing bracket.
+            const unsigned char* end = nullptr;
+            std::vector<JsonValue> values;
+        };
+        // An equal share of what is left of the text (most of it is this array, when it
+        // is worth splitting), a few pieces for each thread: the last one found is small.
+        const qsizetype threads = qMax(1, QThread::idealThreadCount());
+        const qsizetype pieceBytes =
+            std::max<qsizetype>({1, m_parallelFrom / 4, (m_end - m_p) / (piecesPerThread * threads)});
         const int elementDepth = static_cast<int>(depth()) + 1;
-        ParallelChunks::forEach(chunkCount, [&](size_t c) {
-            std::vector<JsonValue>& values = pieces[c];
-            values.reserve(bounds[c + 1] - bounds[c]);
-            for (size_t i = bounds[c]; i < bounds[c + 1]; ++i) {
+        std::atomic<bool> failed{false};
+        const auto readPiece = [this, &failed, elementDepth](Piece& piece) {
+            piece.values.reserve(piece.starts.size());
+            for (size_t i = 0; i < piece.starts.size(); ++i) {
                 if (failed.load(std::memory_order_relaxed)) {
                     return;
                 }
-                Reader element(m_begin, starts[i], endOf(i), m_maxDepth, elementDepth, m_parallelFrom,
+                const unsigned char* const to =
+                    i + 1 < piece.starts.size() ? piece.starts[i + 1] - 1 : piece.end;
+                Reader element(m_begin, piece.starts[i], to, m_maxDepth, elementDepth, m_parallelFrom,
                                m_tuning);
-                if (!element.readTree(values.emplace_back(), false)) {
+                if (!element.readTree(piece.values.emplace_back(), false)) {
                     failed.store(true, std::memory_order_relaxed);
                     return;
                 }
             }
+        };
+        // Pieces never move once added: a thread reads one while the next is filled.
+        std::deque<Piece> pieces(1);
+        // Declared after the pieces, so that it waits for their readers before they go.
+        ParallelChunks::Stream stream;
+        size_t count = 0;
+        const unsigned char* const close = findElements(m_p + 1, [&](const unsigned char* start) {
+            Piece& current = pieces.back();
+            if (!current.starts.empty() && start - current.starts.front() >= pieceBytes) {
+                current.end = start - 1;
+                stream.add([&readPiece, &current] { readPiece(current); });
+                pieces.emplace_back();
+            }
+            pieces.back().starts.push_back(start);
+            ++count;
         });
+        if (close == nullptr) {
+            stream.finish();
+            // Scanned to the end in vain: not again for an array inside.
+            m_parallelFrom = JsonReader::oneThread;
+            return false;
+        }
+        // None handed out: too short, or one large element at its end (whose arrays inside
+        // are read in pieces if they may be). Arrays at one level are apart: the text is
+        // scanned once per level at most.
+        if (pieces.size() == 1) {
+            return false;
+        }
+        Piece& last = pieces.back();
+        last.end = close;
+        stream.add([&readPiece, &last] { readPiece(last); });
+        stream.finish();
         if (failed.load()) {
             m_parallelFrom = JsonReader::oneThread;
             return false;
@@ -483,8 +509,8 @@ private:
         out = JsonValue::array();
         auto& elements = out.template get_ref<typename JsonValue::array_t&>();
         elements.reserve(count);
-        for (std::vector<JsonValue>& piece : pieces) {
-            std::move(piece.begin(), piece.end(), std::back_inserter(elements));
+        for (Piece& piece : pieces) {
+            std::move(piece.values.begin(), piece.values.end(), std::back_inserter(elements));
         }
         m_p = close + 1;
         return true;
@@ -524,12 +550,12 @@ private:
         return static_cast<const unsigned char*>(std::memchr(p, '"', static_cast<size_t>(m_end - p)));
     }
 
-    // From `p`, just inside an array's opening bracket: the start of each element in
-    // `starts`, and the array's closing bracket (null when the text ends first, or closes
+    // From `p`, just inside an array's opening bracket: the start of each element, in order,
+    // to `found`, and the array's closing bracket (null when the text ends first, or closes
     // with a brace).
-    const unsigned char* findElements(const unsigned char* p, std::vector<const unsigned char*>& starts) const
+    template <typename Found> const unsigned char* findElements(const unsigned char* p, Found&& found) const
     {
-        starts.push_back(p);
+        found(p);
         size_t level = 0;
         while (p != m_end) {
             const unsigned char c = *p++;
@@ -553,7 +579,7 @@ private:
                 break;
             case ',':
                 if (level == 0) {
-                    starts.push_back(p);
+                    found(p);
                 }
                 break;
             case ' ':
@@ -1020,6 +1046,8 @@ private:
     // records are few and large (groups) is read in pieces of their members too. Each level
     // scans its text once more.
     static constexpr qsizetype maxParallelDepth = 4;
+    // Pieces an array read in pieces is cut into, for each thread.
+    static constexpr qsizetype piecesPerThread = 2;
 
     struct Open
     {
@@ -1040,7 +1068,8 @@ private:
 } // namespace
 
 template <typename JsonValue>
-bool JsonReader::read(QByteArrayView text, JsonValue& out, QString& error, int maxDepth, qsizetype parallelFrom)
+bool JsonReader::read(QByteArrayView text, JsonValue& out, QString& error, int maxDepth,
+                      qsizetype parallelFrom)
 {
     return Reader<JsonValue>(text, maxDepth, parallelFrom).read(out, error);
 }
