@@ -182,7 +182,7 @@ std::vector<size_t> split(const std::vector<qint64>& weights, qint64 minWeight, 
     for (const qint64 weight : weights) {
         total += qMax<qint64>(weight, 0);
     }
-    const qint64 most = maxChunks > 0 ? maxChunks : qMax(1, QThread::idealThreadCount());
+    const qint64 most = maxChunks > 0 ? maxChunks : chunksPerThread * qMax(1, QThread::idealThreadCount());
     const qint64 chunks = std::min({most, total / qMax<qint64>(minWeight, 1), qint64(weights.size())});
     std::vector<size_t> bounds{0};
     if (chunks > 1) {
@@ -212,13 +212,14 @@ void forEach(size_t count, const std::function<void(size_t)>& work)
     }
     const auto run = std::make_shared<Run>(count, work);
     QThreadPool& pool = Dispatch::backgroundPool();
+    // One thread for each processor at most, the caller among them.
+    const size_t wanted = std::min(count, size_t(qMax(1, QThread::idealThreadCount())));
     size_t helpers = 1;
-    while (helpers < count && pool.tryStart([run] { takeChunks(*run); })) {
+    while (helpers < wanted && pool.tryStart([run] { takeChunks(*run); })) {
         ++helpers;
     }
     // No thread free: this call may be inside a chunk of another, whose threads then come
     // to the queued helpers as their own chunks end, and take what is left by then.
-    const size_t wanted = std::min(count, size_t(qMax(1, QThread::idealThreadCount())));
     for (; helpers < wanted; ++helpers) {
         pool.start([run] { takeChunks(*run); });
     }

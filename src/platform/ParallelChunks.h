@@ -15,10 +15,15 @@ namespace marbletray {
 namespace ParallelChunks {
 
 /// Splits items of the given weights into contiguous chunks of about the same weight: at most
-/// `maxChunks` (the processors when 0) and none lighter than about `minWeight`, so that work
-/// too small to gain from threads stays one chunk. Chunk i is the items from `bounds[i]` to
-/// `bounds[i + 1]`; no items give no chunk.
+/// `maxChunks` (when 0, `chunksPerThread` for each processor) and none lighter than about
+/// `minWeight`, so that work too small to gain from threads stays one chunk. Chunk i is the items from
+/// `bounds[i]` to `bounds[i + 1]`; no items give no chunk.
 std::vector<size_t> split(const std::vector<qint64>& weights, qint64 minWeight, int maxChunks = 0);
+
+/// A few chunks for each thread: work of a few heavy items (a tree of a few large groups at
+/// its top) is then shared out by the threads that come free first, and no thread is left
+/// with two heavy chunks while the others wait.
+inline constexpr int chunksPerThread = 2;
 
 /// Runs `work(i)` for every chunk i below `count` and returns when all have run. Pool threads
 /// that are free help; the calling thread takes every chunk none of them has started, so it

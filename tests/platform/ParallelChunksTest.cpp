@@ -69,10 +69,11 @@ TEST(ParallelChunksTest, NeverMoreChunksThanItems)
 {
     const std::vector<qint64> weights{5000, 5000};
     EXPECT_EQ(ParallelChunks::split(weights, 1, 8), (std::vector<size_t>{0, 1, 2}));
-    // The processors when no count is given.
+    // A few for each processor when no count is given.
     const std::vector<size_t> bounds = ParallelChunks::split(std::vector<qint64>(4096, 1000), 1);
     expectContiguous(bounds, 4096);
-    EXPECT_EQ(bounds.size() - 1, size_t(qMax(1, QThread::idealThreadCount())));
+    EXPECT_EQ(bounds.size() - 1,
+              size_t(ParallelChunks::chunksPerThread * qMax(1, QThread::idealThreadCount())));
 }
 
 TEST(ParallelChunksTest, EveryChunkRunsOnce)
