@@ -21,6 +21,7 @@
 #include <iterator>
 #include <memory>
 #include <memory_resource>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -473,21 +474,27 @@ private:
         };
         // Pieces never move once added: a thread reads one while the next is filled.
         std::deque<Piece> pieces(1);
-        // Declared after the pieces, so that it waits for their readers before they go.
-        ParallelChunks::Stream stream;
+        // Declared after the pieces, so that it waits for their readers before they go;
+        // made with the first piece handed out (most arrays are read in one).
+        std::optional<ParallelChunks::Stream> stream;
         size_t count = 0;
         const unsigned char* const close = findElements(m_p + 1, [&](const unsigned char* start) {
             Piece& current = pieces.back();
             if (!current.starts.empty() && start - current.starts.front() >= pieceBytes) {
                 current.end = start - 1;
-                stream.add([&readPiece, &current] { readPiece(current); });
+                if (!stream) {
+                    stream.emplace();
+                }
+                stream->add([&readPiece, &current] { readPiece(current); });
                 pieces.emplace_back();
             }
             pieces.back().starts.push_back(start);
             ++count;
         });
         if (close == nullptr) {
-            stream.finish();
+            if (stream) {
+                stream->finish();
+            }
             // Scanned to the end in vain: not again for an array inside.
             m_parallelFrom = JsonReader::oneThread;
             return false;
@@ -500,8 +507,8 @@ private:
         }
         Piece& last = pieces.back();
         last.end = close;
-        stream.add([&readPiece, &last] { readPiece(last); });
-        stream.finish();
+        stream->add([&readPiece, &last] { readPiece(last); });
+        stream->finish();
         if (failed.load()) {
             m_parallelFrom = JsonReader::oneThread;
             return false;
