@@ -1358,6 +1358,28 @@ TEST(ReadyImportQuestionUseTest, AQuestionWithARefusalIsBuiltAnew)
     EXPECT_TRUE(built.isNull()) << "the unused question does not outlive the ask";
 }
 
+// A window closed while its question is asked takes the box along: the answer is Cancel,
+// and the box is not deleted a second time.
+TEST(ReadyImportQuestionUseTest, AWindowClosedWhileItAsksCancels)
+{
+    Strings::install(*qApp, QLocale(QLocale::English));
+    PreferencesAlertPresenter presenter;
+    for (const bool builtAhead : {false, true}) {
+        SCOPED_TRACE(builtAhead ? "built ahead" : "built when asked");
+        auto* window = new QWidget;
+        window->show();
+        ReadyQuestion ready = builtAhead ? presenter.prepareImportQuestion(window) : ReadyQuestion();
+        QPointer<QMessageBox> asked;
+        QTimer::singleShot(0, qApp, [&] {
+            asked = shownImportQuestion(*window);
+            delete window;
+        });
+        EXPECT_EQ(presenter.askImportMode(window, {}, true, std::move(ready)),
+                  PreferencesAlertPresenter::ImportChoice::Cancel);
+        EXPECT_TRUE(asked.isNull());
+    }
+}
+
 // A window closed while its file is still read takes the question built for it along;
 // the question's holder then has nothing left to delete.
 TEST(ReadyImportQuestionUseTest, AWindowGoneFirstTakesItsQuestionAlong)
