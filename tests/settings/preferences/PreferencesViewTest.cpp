@@ -1292,27 +1292,38 @@ QMessageBox* shownImportQuestion(QWidget& window)
     return nullptr;
 }
 
+// A shown window and the import question built ahead over it.
+struct QuestionBuiltAhead
+{
+    QuestionBuiltAhead()
+    {
+        Strings::install(*qApp, QLocale(QLocale::English));
+        window.show();
+        ready = presenter.prepareImportQuestion(&window);
+        built = window.findChild<QMessageBox*>(QStringLiteral("importModeMessageBox"));
+    }
+
+    QWidget window;
+    PreferencesAlertPresenter presenter;
+    ReadyQuestion ready;
+    QPointer<QMessageBox> built;
+};
+
 TEST_P(ReadyImportQuestionTest, TheQuestionBuiltAheadIsTheOneAskedAndItsButtonsAnswer)
 {
-    Strings::install(*qApp, QLocale(QLocale::English));
-    QWidget window;
-    window.show();
-    PreferencesAlertPresenter presenter;
-    ReadyQuestion ready = presenter.prepareImportQuestion(&window);
-    const QPointer<QMessageBox> built =
-        window.findChild<QMessageBox*>(QStringLiteral("importModeMessageBox"));
-    ASSERT_TRUE(built);
-    EXPECT_FALSE(built->isVisible());
+    QuestionBuiltAhead q;
+    ASSERT_TRUE(q.built);
+    EXPECT_FALSE(q.built->isVisible());
     bool askedTheOneBuilt = false;
     QTimer::singleShot(0, qApp, [&] {
-        QMessageBox* asked = shownImportQuestion(window);
+        QMessageBox* asked = shownImportQuestion(q.window);
         ASSERT_TRUE(asked);
-        askedTheOneBuilt = asked == built;
+        askedTheOneBuilt = asked == q.built;
         asked->findChild<QPushButton*>(QString::fromLatin1(GetParam().button))->click();
     });
-    EXPECT_EQ(presenter.askImportMode(&window, {}, true, std::move(ready)), GetParam().choice);
+    EXPECT_EQ(q.presenter.askImportMode(&q.window, {}, true, std::move(q.ready)), GetParam().choice);
     EXPECT_TRUE(askedTheOneBuilt);
-    EXPECT_TRUE(built.isNull()) << "the question asked is deleted once answered";
+    EXPECT_TRUE(q.built.isNull()) << "the question asked is deleted once answered";
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, ReadyImportQuestionTest,
@@ -1328,34 +1339,28 @@ INSTANTIATE_TEST_SUITE_P(Answers, ReadyImportQuestionTest,
 // ahead (with Merge) is not it.
 TEST(ReadyImportQuestionUseTest, AQuestionWithARefusalIsBuiltAnew)
 {
-    Strings::install(*qApp, QLocale(QLocale::English));
-    QWidget window;
-    window.show();
-    PreferencesAlertPresenter presenter;
-    ReadyQuestion ready = presenter.prepareImportQuestion(&window);
-    const QPointer<QMessageBox> built =
-        window.findChild<QMessageBox*>(QStringLiteral("importModeMessageBox"));
-    ASSERT_TRUE(built);
+    QuestionBuiltAhead q;
+    ASSERT_TRUE(q.built);
     // Its address may be taken again by the box made anew, once it is deleted.
-    built->setProperty("builtAhead", true);
+    q.built->setProperty("builtAhead", true);
     bool askedTheOneBuilt = true;
     bool offeredMerge = true;
     QString text;
     QTimer::singleShot(0, qApp, [&] {
-        QMessageBox* asked = shownImportQuestion(window);
+        QMessageBox* asked = shownImportQuestion(q.window);
         ASSERT_TRUE(asked);
         askedTheOneBuilt = asked->property("builtAhead").toBool();
         offeredMerge = asked->findChild<QPushButton*>(QStringLiteral("mergePushButton")) != nullptr;
         text = asked->informativeText();
         asked->findChild<QPushButton*>(QStringLiteral("cancelPushButton"))->click();
     });
-    EXPECT_EQ(
-        presenter.askImportMode(&window, QStringLiteral("Two links share a name."), false, std::move(ready)),
-        PreferencesAlertPresenter::ImportChoice::Cancel);
+    EXPECT_EQ(q.presenter.askImportMode(&q.window, QStringLiteral("Two links share a name."), false,
+                                        std::move(q.ready)),
+              PreferencesAlertPresenter::ImportChoice::Cancel);
     EXPECT_FALSE(askedTheOneBuilt);
     EXPECT_FALSE(offeredMerge);
     EXPECT_TRUE(text.startsWith(QStringLiteral("Two links share a name.")));
-    EXPECT_TRUE(built.isNull()) << "the unused question does not outlive the ask";
+    EXPECT_TRUE(q.built.isNull()) << "the unused question does not outlive the ask";
 }
 
 // A window closed while its question is asked takes the box along: the answer is Cancel,
