@@ -16,8 +16,8 @@ namespace ParallelChunks {
 
 /// Splits items of the given weights into contiguous chunks of about the same weight: at most
 /// `maxChunks` (when 0, `chunksPerThread` for each processor) and none lighter than about
-/// `minWeight`, so that work too small to gain from threads stays one chunk. Chunk i is the items from
-/// `bounds[i]` to `bounds[i + 1]`; no items give no chunk.
+/// `minWeight`, so that work too small to gain from threads stays one chunk. Chunk i is the
+/// items from `bounds[i]` to `bounds[i + 1]`; no items give no chunk.
 std::vector<size_t> split(const std::vector<qint64>& weights, qint64 minWeight, int maxChunks = 0);
 
 /// A few chunks for each thread: work of a few heavy items (a tree of a few large groups at

@@ -452,8 +452,8 @@ private:
         // An equal share of what is left of the text (most of it is this array, when it
         // is worth splitting), a few pieces for each thread: the last one found is small.
         const qsizetype threads = qMax(1, QThread::idealThreadCount());
-        const qsizetype pieceBytes =
-            std::max<qsizetype>({1, m_parallelFrom / 4, (m_end - m_p) / (piecesPerThread * threads)});
+        const qsizetype pieceBytes = std::max<qsizetype>(
+            {1, m_parallelFrom / 4, (m_end - m_p) / (ParallelChunks::chunksPerThread * threads)});
         const int elementDepth = static_cast<int>(depth()) + 1;
         std::atomic<bool> failed{false};
         const auto readPiece = [this, &failed, elementDepth](Piece& piece) {
@@ -1053,8 +1053,6 @@ private:
     // records are few and large (groups) is read in pieces of their members too. Each level
     // scans its text once more.
     static constexpr qsizetype maxParallelDepth = 4;
-    // Pieces an array read in pieces is cut into, for each thread.
-    static constexpr qsizetype piecesPerThread = 2;
 
     struct Open
     {
