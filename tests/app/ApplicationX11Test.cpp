@@ -76,11 +76,6 @@ protected:
         m_env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_dir.filePath(QStringLiteral("runtime")));
         m_env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
         m_env.insert(QStringLiteral("MARBLETRAY_LOG_STDERR"), QStringLiteral("1"));
-        // No session bus. Not by leaving the address out: libdbus would then fork to
-        // autolaunch one, and under AddressSanitizer that child can hang on an allocator lock
-        // another thread held, and the start with it.
-        m_env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
-                     QStringLiteral("unix:path=/nonexistent/marbletray-test-bus"));
 
         m_app.setProcessEnvironment(m_env);
         // Relative names (of images in markup, say) would be looked for here.

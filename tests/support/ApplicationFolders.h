@@ -31,7 +31,6 @@ public:
             QDir(m_dir.path()).mkpath(QLatin1String(sub));
         qputenv("XDG_DATA_HOME", path("data").toUtf8());
         qputenv("XDG_DATA_DIRS", path("sysdata").toUtf8());
-        qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/marbletray-test-bus");
 
         QImage image(16, 16, QImage::Format_ARGB32);
         image.fill(m_iconColor);

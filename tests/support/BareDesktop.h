@@ -35,7 +35,6 @@ public:
         qputenv("XDG_DATA_DIRS", path("sysdata").toUtf8());
         qputenv("XDG_CONFIG_DIRS", path("sysconfig").toUtf8());
         qputenv("XDG_CURRENT_DESKTOP", "X-Marbletray-Test");
-        qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/marbletray-test-bus");
         // Addresses go to the handlers of their schemes, never to a VFS module of the machine.
         qputenv("GIO_USE_VFS", "local");
         qputenv("PATH", path("bin").toUtf8());

@@ -3,6 +3,7 @@
 #include "platform/Dispatch.h"
 #include "platform/calendar/CalendarFileReader.h"
 #include "platform/files/FileCoordinator.h"
+#include "support/NoSessionBus.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@ int main(int argc, char** argv)
 {
     marbletray::CalendarFileReader::serveIfChild(argc, argv);
     qputenv("QT_QPA_PLATFORM", qEnvironmentVariable("QT_QPA_PLATFORM", QStringLiteral("offscreen")).toUtf8());
+    marbletray::test::useNoSessionBus();
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     const int status = RUN_ALL_TESTS();

@@ -2,6 +2,7 @@
 // and the xcb platform at it before the application object exists.
 
 #include "platform/calendar/CalendarFileReader.h"
+#include "support/NoSessionBus.h"
 #include "support/X11Server.h"
 
 #include <QByteArray>
@@ -207,6 +208,7 @@ int main(int argc, char** argv)
     for (int i = 1; i < argc; ++i)
         listing = listing || std::strncmp(argv[i], "--gtest_list_tests", 18) == 0;
 
+    marbletray::test::useNoSessionBus();
     // Declared first so it outlives the application's X connection.
     marbletray::test::Xvfb server;
     if (!listing) {

@@ -1,6 +1,7 @@
 #include "platform/desktop/Workspace.h"
 
 #include "support/LogCapture.h"
+#include "support/NoSessionBus.h"
 #include "support/PrivateBus.h"
 #include "support/RecordedArgs.h"
 #include "support/Waits.h"
@@ -82,7 +83,7 @@ public:
         if (!m_bus->address().isEmpty())
             qputenv("DBUS_SESSION_BUS_ADDRESS", m_bus->address().toUtf8());
         else
-            qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/marbletray-test-bus");
+            test::useNoSessionBus();
     }
 
     void TearDown() override { m_bus.reset(); }
