@@ -285,7 +285,8 @@ void LinkStore::fetchAllFavicons()
     const std::function<void(const std::vector<LinkItem>&)> fetchRecursive =
         [&](const std::vector<LinkItem>& items) {
             for (const LinkItem& item : items) {
-                if (item.type == LinkType::Url && !item.isNetworkLink() && !item.faviconData) {
+                // The scheme's look last: most links have their icon, and this walks them all.
+                if (item.type == LinkType::Url && !item.faviconData && !item.isNetworkLink()) {
                     wanted.push_back(item);
                 }
                 if (item.children) {
