@@ -225,19 +225,19 @@ AppDelegate::TerminateReply AppDelegate::applicationShouldTerminate()
     if (quitDecision(m_isSystemShutdown, m_defaults) == QuitDecision::QuitNow) {
         return TerminateReply::TerminateNow;
     }
-    PlainMessageBox alert(QMessageBox::Warning, Strings::text(QStringLiteral("quit.confirmTitle")),
-                          Strings::text(QStringLiteral("quit.confirmMessage")));
-    alert.setObjectName(QStringLiteral("quitMessageBox"));
+    auto alert = std::make_unique<PlainMessageBox>(QMessageBox::Warning,
+                                                   Strings::text(QStringLiteral("quit.confirmTitle")),
+                                                   Strings::text(QStringLiteral("quit.confirmMessage")));
+    alert->setObjectName(QStringLiteral("quitMessageBox"));
     QPushButton* confirm =
-        alert.addButton(Strings::text(QStringLiteral("quit.confirm")), QMessageBox::AcceptRole);
+        alert->addButton(Strings::text(QStringLiteral("quit.confirm")), QMessageBox::AcceptRole);
     QPushButton* closeWindow =
-        alert.addButton(Strings::text(QStringLiteral("quit.closeWindow")), QMessageBox::RejectRole);
+        alert->addButton(Strings::text(QStringLiteral("quit.closeWindow")), QMessageBox::RejectRole);
     confirm->setObjectName(QStringLiteral("confirmPushButton"));
     closeWindow->setObjectName(QStringLiteral("closeWindowPushButton"));
-    alert.setDefaultButton(confirm);
-    alert.setEscapeButton(closeWindow);
-    alert.exec();
-    if (alert.clickedButton() == confirm) {
+    alert->setDefaultButton(confirm);
+    alert->setEscapeButton(closeWindow);
+    if (PlainMessageBox::ask(std::move(alert)) == QLatin1String("confirmPushButton")) {
         return TerminateReply::TerminateNow;
     }
     // Every links editor on screen: one already closed and not yet deleted is not the one.

@@ -14,43 +14,45 @@
 namespace marbletray {
 namespace {
 
-void runForward(QMessageBox& box)
+// Shown in front, whatever window is active; the name of the button clicked.
+QString runForward(std::unique_ptr<PlainMessageBox> box)
 {
-    box.show();
-    MenuBarManager::activateApp(&box);
-    box.exec();
+    box->show();
+    MenuBarManager::activateApp(box.get());
+    return PlainMessageBox::ask(std::move(box));
 }
 
 } // namespace
 
 ImportAlertPresenter::Choice ImportAlertPresenter::askImportChoice(const QString& fileName)
 {
-    PlainMessageBox box(QMessageBox::Information, Strings::text(QStringLiteral("import.fileOpenTitle")),
-                        Strings::text(QStringLiteral("import.fileOpenTitle")));
-    box.setObjectName(QStringLiteral("importChoiceMessageBox"));
-    box.setInformativeText(Sentence::text("import.fileOpenMessage %@", fileName));
+    auto box = std::make_unique<PlainMessageBox>(QMessageBox::Information,
+                                                 Strings::text(QStringLiteral("import.fileOpenTitle")),
+                                                 Strings::text(QStringLiteral("import.fileOpenTitle")));
+    box->setObjectName(QStringLiteral("importChoiceMessageBox"));
+    box->setInformativeText(Sentence::text("import.fileOpenMessage %@", fileName));
     QPushButton* replace =
-        box.addButton(Strings::text(QStringLiteral("import.replaceAll")), QMessageBox::DestructiveRole);
+        box->addButton(Strings::text(QStringLiteral("import.replaceAll")), QMessageBox::DestructiveRole);
     QPushButton* merge =
-        box.addButton(Strings::text(QStringLiteral("import.merge")), QMessageBox::AcceptRole);
-    QPushButton* sync = box.addButton(Strings::text(QStringLiteral("import.sync")), QMessageBox::AcceptRole);
+        box->addButton(Strings::text(QStringLiteral("import.merge")), QMessageBox::AcceptRole);
+    QPushButton* sync = box->addButton(Strings::text(QStringLiteral("import.sync")), QMessageBox::AcceptRole);
     QPushButton* cancel =
-        box.addButton(Strings::text(QStringLiteral("sheet.cancel")), QMessageBox::RejectRole);
+        box->addButton(Strings::text(QStringLiteral("sheet.cancel")), QMessageBox::RejectRole);
     replace->setObjectName(QStringLiteral("replacePushButton"));
     merge->setObjectName(QStringLiteral("mergePushButton"));
     sync->setObjectName(QStringLiteral("syncPushButton"));
     cancel->setObjectName(QStringLiteral("cancelPushButton"));
     // Replacing is destructive: Return and Escape both cancel.
-    box.setDefaultButton(cancel);
-    box.setEscapeButton(cancel);
-    runForward(box);
-    if (box.clickedButton() == replace) {
+    box->setDefaultButton(cancel);
+    box->setEscapeButton(cancel);
+    const QString clicked = runForward(std::move(box));
+    if (clicked == QLatin1String("replacePushButton")) {
         return Choice::Replace;
     }
-    if (box.clickedButton() == merge) {
+    if (clicked == QLatin1String("mergePushButton")) {
         return Choice::Merge;
     }
-    if (box.clickedButton() == sync) {
+    if (clicked == QLatin1String("syncPushButton")) {
         return Choice::Sync;
     }
     return Choice::Cancel;
@@ -58,84 +60,90 @@ ImportAlertPresenter::Choice ImportAlertPresenter::askImportChoice(const QString
 
 bool ImportAlertPresenter::confirmSync(const QString& summary, bool removesLinks)
 {
-    PlainMessageBox box(QMessageBox::Information, Strings::text(QStringLiteral("sync.confirmTitle")),
-                        Strings::text(QStringLiteral("sync.confirmTitle")));
-    box.setObjectName(QStringLiteral("syncConfirmMessageBox"));
-    box.setInformativeText(summary);
-    QPushButton* apply = box.addButton(Strings::text(QStringLiteral("sync.apply")), QMessageBox::AcceptRole);
+    auto box = std::make_unique<PlainMessageBox>(QMessageBox::Information,
+                                                 Strings::text(QStringLiteral("sync.confirmTitle")),
+                                                 Strings::text(QStringLiteral("sync.confirmTitle")));
+    box->setObjectName(QStringLiteral("syncConfirmMessageBox"));
+    box->setInformativeText(summary);
+    QPushButton* apply = box->addButton(Strings::text(QStringLiteral("sync.apply")), QMessageBox::AcceptRole);
     QPushButton* cancel =
-        box.addButton(Strings::text(QStringLiteral("sheet.cancel")), QMessageBox::RejectRole);
+        box->addButton(Strings::text(QStringLiteral("sheet.cancel")), QMessageBox::RejectRole);
     apply->setObjectName(QStringLiteral("applyPushButton"));
     cancel->setObjectName(QStringLiteral("cancelPushButton"));
     // Removing links is destructive: then Return cancels too.
-    box.setDefaultButton(removesLinks ? cancel : apply);
-    box.setEscapeButton(cancel);
-    runForward(box);
-    return box.clickedButton() == apply;
+    box->setDefaultButton(removesLinks ? cancel : apply);
+    box->setEscapeButton(cancel);
+    const QString clicked = runForward(std::move(box));
+    return clicked == QLatin1String("applyPushButton");
 }
 
 void ImportAlertPresenter::showSyncResult(const QString& text)
 {
-    PlainMessageBox box(QMessageBox::Information, Strings::text(QStringLiteral("sync.complete")),
-                        Strings::text(QStringLiteral("sync.complete")));
-    box.setObjectName(QStringLiteral("syncResultMessageBox"));
-    box.setInformativeText(text);
-    runForward(box);
+    auto box = std::make_unique<PlainMessageBox>(QMessageBox::Information,
+                                                 Strings::text(QStringLiteral("sync.complete")),
+                                                 Strings::text(QStringLiteral("sync.complete")));
+    box->setObjectName(QStringLiteral("syncResultMessageBox"));
+    box->setInformativeText(text);
+    runForward(std::move(box));
 }
 
 void ImportAlertPresenter::showImportResult(const QString& summary)
 {
-    PlainMessageBox box(QMessageBox::Information, Strings::text(QStringLiteral("import.title")),
-                        Strings::text(QStringLiteral("import.title")));
-    box.setObjectName(QStringLiteral("importResultMessageBox"));
-    box.setInformativeText(summary);
-    runForward(box);
+    auto box = std::make_unique<PlainMessageBox>(QMessageBox::Information,
+                                                 Strings::text(QStringLiteral("import.title")),
+                                                 Strings::text(QStringLiteral("import.title")));
+    box->setObjectName(QStringLiteral("importResultMessageBox"));
+    box->setInformativeText(summary);
+    runForward(std::move(box));
 }
 
 void ImportAlertPresenter::showImportError(const QString& message)
 {
-    PlainMessageBox box(QMessageBox::Warning, Strings::text(QStringLiteral("import.title")),
-                        Strings::text(QStringLiteral("import.title")));
-    box.setObjectName(QStringLiteral("importErrorMessageBox"));
-    box.setInformativeText(message);
-    runForward(box);
+    auto box =
+        std::make_unique<PlainMessageBox>(QMessageBox::Warning, Strings::text(QStringLiteral("import.title")),
+                                          Strings::text(QStringLiteral("import.title")));
+    box->setObjectName(QStringLiteral("importErrorMessageBox"));
+    box->setInformativeText(message);
+    runForward(std::move(box));
 }
 
 void ImportAlertPresenter::showRefusedName(const QString& path)
 {
-    PlainMessageBox box(QMessageBox::Warning, Strings::text(QStringLiteral("import.title")),
-                        Strings::text(QStringLiteral("import.title")));
-    box.setObjectName(QStringLiteral("refusedNameMessageBox"));
-    box.setInformativeText(Sentence::text("import.nulInName %@", path));
-    runForward(box);
+    auto box =
+        std::make_unique<PlainMessageBox>(QMessageBox::Warning, Strings::text(QStringLiteral("import.title")),
+                                          Strings::text(QStringLiteral("import.title")));
+    box->setObjectName(QStringLiteral("refusedNameMessageBox"));
+    box->setInformativeText(Sentence::text("import.nulInName %@", path));
+    runForward(std::move(box));
 }
 
 SyncSetupPrompt::ConfigureChoice ImportAlertPresenter::askConfigureChoice()
 {
-    PlainMessageBox box(QMessageBox::NoIcon, Strings::text(QStringLiteral("cloudSync.configureChoice.title")),
-                        Strings::text(QStringLiteral("cloudSync.configureChoice.title")));
-    box.setObjectName(QStringLiteral("configureChoiceMessageBox"));
-    box.setInformativeText(Strings::text(QStringLiteral("cloudSync.configureChoice.message")));
-    box.setIconPixmap(QPixmap::fromImage(
-        Symbols::image(QStringLiteral("cloud.fill"), 48, box.palette().color(QPalette::WindowText))));
-    QPushButton* useExisting = box.addButton(
+    auto box = std::make_unique<PlainMessageBox>(
+        QMessageBox::NoIcon, Strings::text(QStringLiteral("cloudSync.configureChoice.title")),
+        Strings::text(QStringLiteral("cloudSync.configureChoice.title")));
+    box->setObjectName(QStringLiteral("configureChoiceMessageBox"));
+    box->setInformativeText(Strings::text(QStringLiteral("cloudSync.configureChoice.message")));
+    box->setIconPixmap(QPixmap::fromImage(
+        Symbols::image(QStringLiteral("cloud.fill"), 48, box->palette().color(QPalette::WindowText))));
+    QPushButton* useExisting = box->addButton(
         Strings::text(QStringLiteral("cloudSync.configureChoice.useExisting")), QMessageBox::AcceptRole);
-    QPushButton* createNew = box.addButton(
+    QPushButton* createNew = box->addButton(
         Strings::text(QStringLiteral("cloudSync.configureChoice.createNew")), QMessageBox::DestructiveRole);
     QPushButton* cancel =
-        box.addButton(Strings::text(QStringLiteral("sheet.cancel")), QMessageBox::RejectRole);
+        box->addButton(Strings::text(QStringLiteral("sheet.cancel")), QMessageBox::RejectRole);
     useExisting->setObjectName(QStringLiteral("useExistingPushButton"));
     createNew->setObjectName(QStringLiteral("createNewPushButton"));
     cancel->setObjectName(QStringLiteral("cancelPushButton"));
     // Either answer changes data (an import follows, or the file is replaced): Return and
     // Escape both cancel.
-    box.setDefaultButton(cancel);
-    box.setEscapeButton(cancel);
-    runForward(box);
-    if (box.clickedButton() == useExisting) {
+    box->setDefaultButton(cancel);
+    box->setEscapeButton(cancel);
+    const QString clicked = runForward(std::move(box));
+    if (clicked == QLatin1String("useExistingPushButton")) {
         return ConfigureChoice::UseExisting;
     }
-    if (box.clickedButton() == createNew) {
+    if (clicked == QLatin1String("createNewPushButton")) {
         return ConfigureChoice::CreateNew;
     }
     return ConfigureChoice::Cancel;

@@ -160,19 +160,20 @@ void MenuBarManager::checkAndRepairBookmarks()
         if (!unreachable || !guard || !guard->m_linkStore) {
             return;
         }
-        PlainMessageBox alert(QMessageBox::Warning, Strings::text(QStringLiteral("repair.alertTitle")),
-                              Strings::text(QStringLiteral("repair.alertMessage")));
-        alert.setObjectName(QStringLiteral("repairMessageBox"));
+        auto alert = std::make_unique<PlainMessageBox>(QMessageBox::Warning,
+                                                       Strings::text(QStringLiteral("repair.alertTitle")),
+                                                       Strings::text(QStringLiteral("repair.alertMessage")));
+        alert->setObjectName(QStringLiteral("repairMessageBox"));
         QPushButton* fix =
-            alert.addButton(Strings::text(QStringLiteral("repair.fix")), QMessageBox::AcceptRole);
+            alert->addButton(Strings::text(QStringLiteral("repair.fix")), QMessageBox::AcceptRole);
         QPushButton* later =
-            alert.addButton(Strings::text(QStringLiteral("repair.later")), QMessageBox::RejectRole);
+            alert->addButton(Strings::text(QStringLiteral("repair.later")), QMessageBox::RejectRole);
         fix->setObjectName(QStringLiteral("fixPushButton"));
         later->setObjectName(QStringLiteral("laterPushButton"));
-        alert.setDefaultButton(fix);
-        alert.setEscapeButton(later);
-        alert.exec();
-        if (alert.clickedButton() == fix && guard && guard->m_linkStore) {
+        alert->setDefaultButton(fix);
+        alert->setEscapeButton(later);
+        if (PlainMessageBox::ask(std::move(alert)) == QLatin1String("fixPushButton") && guard &&
+            guard->m_linkStore) {
             guard->m_linkStore->repairBookmarks();
         }
     });

@@ -8,11 +8,12 @@ namespace marbletray {
 
 void StartFailureAlert::noPrivateFolder(const QString& reason)
 {
-    PlainMessageBox box(QMessageBox::Critical, Strings::text(QStringLiteral("start.noPrivateFolderTitle")),
-                        Strings::text(QStringLiteral("start.noPrivateFolderTitle")), QMessageBox::Ok);
-    box.setObjectName(QStringLiteral("startFailureMessageBox"));
-    box.setInformativeText(Sentence::text("start.noPrivateFolderMessage %@", reason));
-    box.exec();
+    auto box = std::make_unique<PlainMessageBox>(
+        QMessageBox::Critical, Strings::text(QStringLiteral("start.noPrivateFolderTitle")),
+        Strings::text(QStringLiteral("start.noPrivateFolderTitle")), QMessageBox::Ok);
+    box->setObjectName(QStringLiteral("startFailureMessageBox"));
+    box->setInformativeText(Sentence::text("start.noPrivateFolderMessage %@", reason));
+    PlainMessageBox::ask(std::move(box));
 }
 
 } // namespace marbletray

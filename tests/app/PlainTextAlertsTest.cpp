@@ -209,7 +209,10 @@ public:
 class RecordingPreferencesPresenter final : public PreferencesAlertPresenter
 {
 public:
-    void showMessage(QWidget*, const QString&, const QString& message, bool) override { messages << message; }
+    void showMessage(QWidget*, const QString&, const QString& message, bool, ReadyBox) override
+    {
+        messages << message;
+    }
     void showExported(QWidget*, const QString& path) override
     {
         messages << Sentence::text("backup.exportSuccess %@", path);

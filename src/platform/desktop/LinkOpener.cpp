@@ -18,8 +18,8 @@ const Log linkOpenerLog("MenuBarManager");
 /// The failure report of one open: the alert goes over `parent` while it lives.
 Workspace::OpenFailed reportTo(const QString& name, QWidget* parent)
 {
-    return [name, owner = QPointer<QWidget>(parent), hadOwner = parent != nullptr](
-               const Workspace::OpenFailure& failure) {
+    return [name, owner = QPointer<QWidget>(parent),
+            hadOwner = parent != nullptr](const Workspace::OpenFailure& failure) {
         // A window closed meanwhile: the alert stands on its own rather than being lost.
         QWidget* over = hadOwner && owner ? owner->window() : nullptr;
         LinkOpener::showOpenFailed(name, failure, over);
@@ -138,24 +138,25 @@ void LinkOpener::showOpenFailed(const QString& name, const OpenFailure& failure,
 bool LinkOpener::confirmRun(const LinkTarget& target, QWidget* parent)
 {
     const QString name = QFileInfo(target.path).fileName();
-    PlainMessageBox box(QMessageBox::Warning, Strings::text(QStringLiteral("open.programTitle")),
-                        Strings::text(QStringLiteral("open.programTitle")), QMessageBox::NoButton, parent);
-    box.setObjectName(QStringLiteral("runProgramMessageBox"));
-    box.setInformativeText(Sentence::text("open.programMessage %@", name) + QStringLiteral("\n\n") +
-                           Sentence::lines({target.path}));
-    QPushButton* run = box.addButton(Strings::text(QStringLiteral("open.run")), QMessageBox::DestructiveRole);
+    auto box = std::make_unique<PlainMessageBox>(
+        QMessageBox::Warning, Strings::text(QStringLiteral("open.programTitle")),
+        Strings::text(QStringLiteral("open.programTitle")), QMessageBox::NoButton, parent);
+    box->setObjectName(QStringLiteral("runProgramMessageBox"));
+    box->setInformativeText(Sentence::text("open.programMessage %@", name) + QStringLiteral("\n\n") +
+                            Sentence::lines({target.path}));
+    QPushButton* run =
+        box->addButton(Strings::text(QStringLiteral("open.run")), QMessageBox::DestructiveRole);
     QPushButton* cancel =
-        box.addButton(Strings::text(QStringLiteral("sheet.cancel")), QMessageBox::RejectRole);
+        box->addButton(Strings::text(QStringLiteral("sheet.cancel")), QMessageBox::RejectRole);
     run->setObjectName(QStringLiteral("runPushButton"));
     cancel->setObjectName(QStringLiteral("cancelPushButton"));
     // Running is the one answer that acts: Return and Escape both cancel.
-    box.setDefaultButton(cancel);
-    box.setEscapeButton(cancel);
-    box.show();
-    box.raise();
-    box.activateWindow();
-    box.exec();
-    return box.clickedButton() == run;
+    box->setDefaultButton(cancel);
+    box->setEscapeButton(cancel);
+    box->show();
+    box->raise();
+    box->activateWindow();
+    return PlainMessageBox::ask(std::move(box)) == QLatin1String("runPushButton");
 }
 
 } // namespace marbletray

@@ -8,6 +8,7 @@
 #include <QFontMetrics>
 #include <QLabel>
 #include <QLayout>
+#include <QPointer>
 #include <QScreen>
 #include <QtMath>
 
@@ -24,6 +25,18 @@ PlainMessageBox::PlainMessageBox(Icon icon, const QString& title, const QString&
 }
 
 PlainMessageBox::~PlainMessageBox() = default;
+
+QString PlainMessageBox::ask(std::unique_ptr<QMessageBox> box)
+{
+    const QPointer<QMessageBox> alive(box.get());
+    box->exec();
+    if (!alive) {
+        (void)box.release();
+        return {};
+    }
+    const QAbstractButton* clicked = box->clickedButton();
+    return clicked ? clicked->objectName() : QString();
+}
 
 void PlainMessageBox::setInformativeText(const QString& text)
 {

@@ -3,6 +3,7 @@
 #include <QMessageBox>
 
 #include <functional>
+#include <memory>
 
 namespace marbletray {
 
@@ -27,6 +28,11 @@ public:
     /// the box can grow is `name` cut in the middle; the whole name is the line's tool tip,
     /// and the line can be selected.
     void setInformativeLine(std::function<QString(const QString&)> sentence, const QString& name);
+
+    /// Shows `box` modally until it is answered and returns the object name of the button
+    /// clicked: empty when none was, or when the box's parent went meanwhile and took the box
+    /// along. The only way a box is run: one on the stack would then be deleted twice.
+    static QString ask(std::unique_ptr<QMessageBox> box);
 
     /// Makes every text label of `box` plain text without links.
     static void makePlain(QMessageBox& box);

@@ -3,29 +3,33 @@
 #include <QPointer>
 #include <QString>
 
-class QMessageBox;
+#include <functional>
+
 class QWidget;
 
 namespace marbletray {
 
-/// A question built before it is asked (see `PreferencesAlertPresenter::prepareImportQuestion`):
-/// deleted with this, unless its window went first and took it along.
-class ReadyQuestion
+class PlainMessageBox;
+
+/// A box built before it is shown (see `PreferencesAlertPresenter::prepareImportQuestion` and
+/// `prepareMessage`): deleted with this, unless its window went first and took it along.
+class ReadyBox
 {
-    Q_DISABLE_COPY(ReadyQuestion)
+    Q_DISABLE_COPY(ReadyBox)
 
 public:
-    ReadyQuestion() = default;
-    explicit ReadyQuestion(QMessageBox* box);
-    ReadyQuestion(ReadyQuestion&& other) noexcept;
-    ReadyQuestion& operator=(ReadyQuestion&& other) noexcept;
-    ~ReadyQuestion();
+    ReadyBox() = default;
+    explicit ReadyBox(PlainMessageBox* box);
+    ReadyBox(ReadyBox&& other) noexcept;
+    ReadyBox& operator=(ReadyBox&& other) noexcept;
+    ~ReadyBox();
 
+    bool isEmpty() const { return m_box.isNull(); }
     /// The box, now the caller's; null when there was none or its window deleted it.
-    QMessageBox* take();
+    PlainMessageBox* take();
 
 private:
-    QPointer<QMessageBox> m_box;
+    QPointer<PlainMessageBox> m_box;
 };
 
 /// The questions and messages of the preferences window: modal message boxes over the
@@ -54,15 +58,21 @@ public:
     /// `offerMerge`) and Cancel, the default and Escape button. `refusal`, when not empty,
     /// says why a merge was refused and comes first. `ready`, the first question built
     /// ahead over the same `parent`, is shown instead of a new one (the question is then
-    /// the first one: no refusal, Merge offered).
+    /// the first one: no refusal, Merge offered). `whileAsked` runs once the question has
+    /// been on screen a moment, if it is still asked then.
     virtual ImportChoice askImportMode(QWidget* parent, const QString& refusal, bool offerMerge,
-                                       ReadyQuestion ready);
+                                       ReadyBox ready, std::function<void()> whileAsked = {});
     /// The first question of `askImportMode` over `parent`, built and laid out while the
     /// file is still read, so that it shows as soon as the file is ready.
-    virtual ReadyQuestion prepareImportQuestion(QWidget* parent);
+    virtual ReadyBox prepareImportQuestion(QWidget* parent);
     /// A result: the localised `titleKey` over `message` (plain text); a warning when
-    /// `warning`.
-    virtual void showMessage(QWidget* parent, const QString& titleKey, const QString& message, bool warning);
+    /// `warning`. `ready`, a result built ahead by `prepareMessage` over the same `parent`
+    /// and title, is shown instead of a new box when this is no warning.
+    virtual void showMessage(QWidget* parent, const QString& titleKey, const QString& message, bool warning,
+                             ReadyBox ready = {});
+    /// The box of `showMessage` for a result that is no warning, built and laid out before its
+    /// text is known.
+    virtual ReadyBox prepareMessage(QWidget* parent, const QString& titleKey);
     /// An export written: "export.title" over "backup.exportSuccess %@" with `path` on one
     /// line, never broken at its slashes.
     virtual void showExported(QWidget* parent, const QString& path);

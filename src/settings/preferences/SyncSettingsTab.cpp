@@ -579,7 +579,7 @@ void SyncSettingsTab::importFile()
     m_controller.setSyncing(true);
     // Read, parsed and decoded on a worker, while the backup a replace needs is written on
     // another: the main thread only applies it.
-    auto question = std::make_shared<ReadyQuestion>();
+    auto question = std::make_shared<ReadyBox>();
     ImportAhead::read(
         this, m_store, *path,
         [this, question](std::shared_ptr<PreparedImport> prepared, std::shared_ptr<BackupAhead> backup) {
@@ -603,14 +603,21 @@ void SyncSettingsTab::importFile()
 
 void SyncSettingsTab::offerImport(const QByteArray& data, const QString& titleKey,
                                   std::shared_ptr<PreparedImport> prepared,
-                                  std::shared_ptr<BackupAhead> backup, ReadyQuestion question)
+                                  std::shared_ptr<BackupAhead> backup, ReadyBox question)
 {
     const QPointer<SyncSettingsTab> guard(this);
     QString refusal;
     bool offerMerge = true;
+    ReadyBox result;
+    const auto prepareResult = [this, guard, &result, &titleKey] {
+        if (guard) {
+            result = m_presenter.prepareMessage(window(), titleKey);
+        }
+    };
     for (;;) {
         const PreferencesAlertPresenter::ImportChoice choice =
-            m_presenter.askImportMode(window(), refusal, offerMerge, std::move(question));
+            m_presenter.askImportMode(window(), refusal, offerMerge, std::move(question),
+                                      result.isEmpty() ? std::function<void()>(prepareResult) : nullptr);
         if (!guard) {
             return;
         }
@@ -636,7 +643,7 @@ void SyncSettingsTab::offerImport(const QByteArray& data, const QString& titleKe
                 continue;
             }
         }
-        performImport(data, mode, titleKey, std::move(prepared), backup.get());
+        performImport(data, mode, titleKey, std::move(prepared), backup.get(), std::move(result));
         break;
     }
     if (guard) {
@@ -646,21 +653,21 @@ void SyncSettingsTab::offerImport(const QByteArray& data, const QString& titleKe
 
 void SyncSettingsTab::performImport(const QByteArray& data, LinkStore::ImportMode mode,
                                     const QString& titleKey, std::shared_ptr<PreparedImport> prepared,
-                                    BackupAhead* backup)
+                                    BackupAhead* backup, ReadyBox result)
 {
     QString error;
-    const std::optional<LinkStore::ImportResult> result =
+    const std::optional<LinkStore::ImportResult> imported =
         prepared ? m_store.importPrepared(std::move(*prepared), mode, &error, backup)
                  : m_store.importJSON(data, mode, &error);
-    if (!result) {
+    if (!imported) {
         // Undecodable bytes, or a replace whose backup could not be written: nothing changed.
         syncSettingsTabLog.error("Import impossible : %{public}s", error);
         m_presenter.showMessage(window(), titleKey, Sentence::text("error.import %@", error), true);
         return;
     }
     m_store.fetchAllFavicons();
-    m_presenter.showMessage(window(), titleKey, PreferencesController::importResultMessage(*result, mode),
-                            false);
+    m_presenter.showMessage(window(), titleKey, PreferencesController::importResultMessage(*imported, mode),
+                            false, std::move(result));
 }
 
 } // namespace marbletray

@@ -75,12 +75,13 @@ private:
     /// file, or an action on the sync file).
     /// `prepared`, when given, is `data` read and decoded ahead on a worker; `backup`, the
     /// backup a replace keeps when the store has not changed since it was taken; `question`,
-    /// the first question built meanwhile.
+    /// the first question built meanwhile. The result's box is built while the question is
+    /// read.
     void offerImport(const QByteArray& data, const QString& titleKey,
                      std::shared_ptr<PreparedImport> prepared = {}, std::shared_ptr<BackupAhead> backup = {},
-                     ReadyQuestion question = {});
+                     ReadyBox question = {});
     void performImport(const QByteArray& data, LinkStore::ImportMode mode, const QString& titleKey,
-                       std::shared_ptr<PreparedImport> prepared = {}, BackupAhead* backup = nullptr);
+                       std::shared_ptr<PreparedImport> prepared, BackupAhead* backup, ReadyBox result);
     void finishAction();
     /// The end of "Sync now": over a sync file that cannot be used, offers (when
     /// `mayOfferReplace`) to replace it; otherwise says how it went.

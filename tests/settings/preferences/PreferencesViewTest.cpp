@@ -12,6 +12,7 @@
 #include "platform/Strings.h"
 #include "platform/Timings.h"
 #include "platform/desktop/FileChooser.h"
+#include "platform/desktop/PlainMessageBox.h"
 #include "platform/files/FileCoordinator.h"
 #include "platform/files/HomeDirectory.h"
 #include "platform/look/PlainText.h"
@@ -103,6 +104,7 @@ public:
         QString titleKey;
         QString text;
         bool warning;
+        bool builtAhead = false;
     };
     struct ImportQuestion
     {
@@ -120,9 +122,13 @@ public:
         replaceQuestions.push_back(newerFormat);
         return confirmReplace;
     }
-    ImportChoice askImportMode(QWidget*, const QString& refusal, bool offerMerge, ReadyQuestion) override
+    ImportChoice askImportMode(QWidget*, const QString& refusal, bool offerMerge, ReadyBox,
+                               std::function<void()> whileAsked) override
     {
         importQuestions.push_back({refusal, offerMerge});
+        if (whileAsked) {
+            whileAsked();
+        }
         if (whileAskingImport) {
             whileAskingImport();
         }
@@ -133,10 +139,20 @@ public:
         importAnswers.pop_front();
         return answer;
     }
-    void showMessage(QWidget*, const QString& titleKey, const QString& text, bool warning) override
+    void showMessage(QWidget*, const QString& titleKey, const QString& text, bool warning,
+                     ReadyBox ready) override
     {
-        messages.push_back({titleKey, text, warning});
+        messages.push_back({titleKey, text, warning, !ready.isEmpty()});
     }
+    /// A stand-in for the box built ahead: a result shown with it says so.
+    ReadyBox prepareMessage(QWidget*, const QString&) override
+    {
+        ++resultsBuiltAhead;
+        m_builtAhead = std::make_unique<QWidget>();
+        return ReadyBox(
+            new PlainMessageBox(QMessageBox::Information, {}, {}, QMessageBox::Ok, m_builtAhead.get()));
+    }
+    int resultsBuiltAhead = 0;
     void showExported(QWidget*, const QString& path) override
     {
         messages.push_back(
@@ -152,6 +168,9 @@ public:
     std::deque<ImportChoice> importAnswers;
     std::vector<ImportQuestion> importQuestions;
     std::vector<Message> messages;
+
+private:
+    std::unique_ptr<QWidget> m_builtAhead;
 };
 
 /// Counts the notifications the preferences post.
@@ -729,6 +748,8 @@ TEST_F(PreferencesViewTest, ARefusedMergeKeepsTheBytesAndOffersReplaceAndCancel)
     EXPECT_EQ(presenter.messages.back().text, Strings::text(QStringLiteral("import.imported %lld")).arg(1));
     EXPECT_EQ(presenter.messages.back().titleKey, QStringLiteral("cloudSync.resultTitle"))
         << "a sync-file action";
+    EXPECT_TRUE(presenter.messages.back().builtAhead) << "while the first question was read";
+    EXPECT_EQ(presenter.resultsBuiltAhead, 1);
 
     // Cancel imports nothing and says nothing.
     presenter.importQuestions.clear();
@@ -1305,7 +1326,7 @@ struct QuestionBuiltAhead
 
     QWidget window;
     PreferencesAlertPresenter presenter;
-    ReadyQuestion ready;
+    ReadyBox ready;
     QPointer<QMessageBox> built;
 };
 
@@ -1373,7 +1394,7 @@ TEST(ReadyImportQuestionUseTest, AWindowClosedWhileItAsksCancels)
         SCOPED_TRACE(builtAhead ? "built ahead" : "built when asked");
         auto* window = new QWidget;
         window->show();
-        ReadyQuestion ready = builtAhead ? presenter.prepareImportQuestion(window) : ReadyQuestion();
+        ReadyBox ready = builtAhead ? presenter.prepareImportQuestion(window) : ReadyBox();
         QPointer<QMessageBox> asked;
         QTimer::singleShot(0, qApp, [&] {
             asked = shownImportQuestion(*window);
@@ -1391,7 +1412,7 @@ TEST(ReadyImportQuestionUseTest, AWindowGoneFirstTakesItsQuestionAlong)
 {
     Strings::install(*qApp, QLocale(QLocale::English));
     PreferencesAlertPresenter presenter;
-    ReadyQuestion ready;
+    ReadyBox ready;
     QPointer<QMessageBox> built;
     {
         QWidget window;
@@ -1401,6 +1422,138 @@ TEST(ReadyImportQuestionUseTest, AWindowGoneFirstTakesItsQuestionAlong)
     }
     EXPECT_TRUE(built.isNull());
     EXPECT_EQ(ready.take(), nullptr);
+}
+
+// The visible box of `window` named `name`.
+QMessageBox* shownBox(QWidget& window, const QString& name)
+{
+    for (QMessageBox* box : window.findChildren<QMessageBox*>(name)) {
+        if (box->isVisible()) {
+            return box;
+        }
+    }
+    return nullptr;
+}
+
+// A result built ahead is the box shown, with the result's text; a warning, or a result
+// under another title, is a box of its own, and the one built ahead goes.
+TEST(ReadyResultTest, TheResultBuiltAheadIsShownWithItsText)
+{
+    Strings::install(*qApp, QLocale(QLocale::English));
+    PreferencesAlertPresenter presenter;
+    QWidget window;
+    window.show();
+    const QString title = QStringLiteral("import.title");
+    struct Case
+    {
+        const char* name;
+        QString titleKey;
+        bool warning;
+        bool builtAheadShown;
+    };
+    for (const Case& c : {Case{"a result", title, false, true}, Case{"a warning", title, true, false},
+                          Case{"another title", QStringLiteral("cloudSync.resultTitle"), false, false}}) {
+        SCOPED_TRACE(c.name);
+        ReadyBox ready = presenter.prepareMessage(&window, title);
+        const QPointer<QMessageBox> built =
+            window.findChild<QMessageBox*>(QStringLiteral("preferencesResultMessageBox"));
+        ASSERT_TRUE(built);
+        EXPECT_FALSE(built->isVisible());
+        built->setProperty("builtAhead", true);
+        bool shownBuiltAhead = !c.builtAheadShown;
+        QString text;
+        QMessageBox::Icon icon = QMessageBox::NoIcon;
+        QTimer::singleShot(0, qApp, [&] {
+            QMessageBox* shown = shownBox(window, QStringLiteral("preferencesResultMessageBox"));
+            ASSERT_TRUE(shown);
+            shownBuiltAhead = shown->property("builtAhead").toBool();
+            text = shown->informativeText();
+            icon = shown->icon();
+            shown->button(QMessageBox::Ok)->click();
+        });
+        presenter.showMessage(&window, c.titleKey, QStringLiteral("3 links imported."), c.warning,
+                              std::move(ready));
+        EXPECT_EQ(shownBuiltAhead, c.builtAheadShown);
+        EXPECT_EQ(text, QStringLiteral("3 links imported."));
+        EXPECT_EQ(icon, c.warning ? QMessageBox::Warning : QMessageBox::Information);
+        EXPECT_TRUE(built.isNull()) << "shown and closed, or left unused: deleted either way";
+    }
+}
+
+// What runs while the import question is read runs once it has been on screen a moment, with
+// the question still there; a question answered sooner runs none of it.
+TEST(ReadyResultTest, WorkWhileTheQuestionIsReadWaitsForItsShow)
+{
+    Strings::install(*qApp, QLocale(QLocale::English));
+    PreferencesAlertPresenter presenter;
+    QWidget window;
+    window.show();
+    for (const bool answeredAtOnce : {false, true}) {
+        SCOPED_TRACE(answeredAtOnce ? "answered at once" : "read a while");
+        int ran = 0;
+        bool questionShownThen = false;
+        QTimer::singleShot(answeredAtOnce ? 0 : 400, qApp, [&] {
+            if (QMessageBox* asked = shownImportQuestion(window)) {
+                asked->findChild<QPushButton*>(QStringLiteral("cancelPushButton"))->click();
+            }
+        });
+        EXPECT_EQ(presenter.askImportMode(&window, {}, true, {},
+                                          [&] {
+                                              ++ran;
+                                              questionShownThen = shownImportQuestion(window) != nullptr;
+                                          }),
+                  PreferencesAlertPresenter::ImportChoice::Cancel);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(ran, answeredAtOnce ? 0 : 1);
+        EXPECT_EQ(questionShownThen, !answeredAtOnce);
+    }
+}
+
+// A window closed while one of its boxes is shown takes the box along: the call returns as
+// if it was cancelled, and the box is not deleted a second time.
+TEST(ReadyResultTest, AWindowClosedWhileItsBoxIsShownEndsTheBox)
+{
+    Strings::install(*qApp, QLocale(QLocale::English));
+    PreferencesAlertPresenter presenter;
+    struct Case
+    {
+        const char* name;
+        const char* box;
+        std::function<bool(QWidget*)> show;
+    };
+    const Case cases[] = {
+        {"a result", "preferencesResultMessageBox",
+         [&](QWidget* w) {
+             presenter.showMessage(w, QStringLiteral("import.title"), QStringLiteral("Done."), false);
+             return true;
+         }},
+        {"a result built ahead", "preferencesResultMessageBox",
+         [&](QWidget* w) {
+             presenter.showMessage(w, QStringLiteral("import.title"), QStringLiteral("Done."), false,
+                                   presenter.prepareMessage(w, QStringLiteral("import.title")));
+             return true;
+         }},
+        {"an export written", "exportedMessageBox",
+         [&](QWidget* w) {
+             presenter.showExported(w, QStringLiteral("/tmp/links.mtexport"));
+             return true;
+         }},
+        {"a load", "loadConfirmMessageBox", [&](QWidget* w) { return !presenter.confirmLoadReplace(w); }},
+        {"an unusable sync file", "replaceSyncFileMessageBox",
+         [&](QWidget* w) { return !presenter.confirmReplaceUnusableSyncFile(w, false); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* window = new QWidget;
+        window->show();
+        QPointer<QMessageBox> shown;
+        QTimer::singleShot(0, qApp, [&] {
+            shown = shownBox(*window, QString::fromLatin1(c.box));
+            delete window;
+        });
+        EXPECT_TRUE(c.show(window)) << "as if cancelled";
+        EXPECT_TRUE(shown.isNull());
+    }
 }
 
 } // namespace
