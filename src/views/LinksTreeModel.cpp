@@ -523,7 +523,8 @@ bool LinksTreeModel::updateNode(Node* node, const LinkItem& item, bool signal)
         node->record.children = item.children;
         return false;
     }
-    if (before.path != item.path || before.type != item.type) {
+    // Only file links are indexed by path: the others' paths need no compare.
+    if ((isFileKind(before) || isFileKind(item)) && (before.type != item.type || before.path != item.path)) {
         if (isFileKind(before)) {
             m_byPath.remove(before.path, node);
             if (!m_byPath.contains(before.path)) {
