@@ -7,11 +7,11 @@
 #include "platform/Log.h"
 #include "platform/desktop/KeyCodes.h"
 #include "platform/settings/Defaults.h"
+#include "sync/BackupAhead.h"
 #include "sync/ExportCoding.h"
 #include "sync/ExportData.h"
 #include "sync/ExportSettingsApplier.h"
 #include "sync/ImportValidation.h"
-#include "sync/BackupAhead.h"
 #include "sync/PreparedImport.h"
 #include "sync/ReplacePlan.h"
 
@@ -74,6 +74,7 @@ std::optional<LinkStore::ImportResult> LinkStore::importPrepared(PreparedImport 
         }
         return std::nullopt;
     };
+    prepared.takeDecoded();
     if (!prepared.ok()) {
         return failWith(prepared.fileError.isEmpty() ? prepared.error : prepared.fileError);
     }
@@ -98,9 +99,9 @@ std::optional<LinkStore::ImportResult> LinkStore::importPrepared(PreparedImport 
                 "Import : %{public}lld branche(s) trop profonde(s) écartée(s), gardée(s) dans %s",
                 static_cast<long long>(leftOut->size()), *kept);
         } else {
-            linkStoreImportLog.info(
-                "Import : %{public}lld membre(s) d'un lien qui n'est pas un groupe écarté(s), gardé(s) dans %s",
-                static_cast<long long>(leftOut->size()), *kept);
+            linkStoreImportLog.info("Import : %{public}lld membre(s) d'un lien qui n'est pas un groupe "
+                                    "écarté(s), gardé(s) dans %s",
+                                    static_cast<long long>(leftOut->size()), *kept);
         }
         noteKeptAside(*kept);
     }
@@ -117,8 +118,8 @@ std::optional<LinkStore::ImportResult> LinkStore::importPrepared(PreparedImport 
                 return failWith(backupError);
             }
         }
-        result.importedCount =
-            applyReplace(plan ? std::move(*plan) : ReplacePlan::make(std::move(prepared.readyLinks()), m_links));
+        result.importedCount = applyReplace(
+            plan ? std::move(*plan) : ReplacePlan::make(std::move(prepared.readyLinks()), m_links));
     } else {
         result.importedCount = applyMerge(std::move(prepared.readyLinks()));
     }

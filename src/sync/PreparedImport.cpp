@@ -31,7 +31,8 @@ std::optional<nlohmann::ordered_json> parse(const QByteArray& data, QString& err
 
 // The links of the parsed `json` into `prepared`: validated, home paths resolved, bookmarks
 // made unless they are left to the caller.
-void decode(const nlohmann::ordered_json& json, PreparedImport& prepared, PreparedImport::BookmarkWork bookmarks)
+void decodeInto(const nlohmann::ordered_json& json, PreparedImport& prepared,
+                PreparedImport::BookmarkWork bookmarks)
 {
     std::vector<LinkItem> decoded;
     if (json.is_array()) {
@@ -46,8 +47,8 @@ void decode(const nlohmann::ordered_json& json, PreparedImport& prepared, Prepar
         decoded = std::move(read.links);
     } else {
         // An object that fails as a document says why it fails as one.
-        prepared.document = ExportCoding::fromJson(json, &prepared.error, LinkCoding::DateSource::Outside,
-                                                   &prepared.report);
+        prepared.document =
+            ExportCoding::fromJson(json, &prepared.error, LinkCoding::DateSource::Outside, &prepared.report);
         if (!prepared.document) {
             return;
         }
@@ -88,13 +89,12 @@ PreparedImport PreparedImport::read(QByteArray data)
     PreparedImport prepared;
     prepared.data = std::move(data);
     if (const std::optional<nlohmann::ordered_json> json = parse(prepared.data, prepared.error)) {
-        decode(*json, prepared, BookmarkWork::Now);
+        decodeInto(*json, prepared, BookmarkWork::Now);
     }
     return prepared;
 }
 
-PreparedImport PreparedImport::readFile(const QString& path, std::optional<nlohmann::ordered_json>* parsed,
-                                        BookmarkWork bookmarks)
+PreparedImport PreparedImport::parseFile(const QString& path, std::optional<nlohmann::ordered_json>& parsed)
 {
     PreparedImport prepared;
     OutsideFile::Read read = OutsideFile::read(path, ExportCoding::maxDocumentBytes);
@@ -105,20 +105,47 @@ PreparedImport PreparedImport::readFile(const QString& path, std::optional<nlohm
     prepared.data = std::move(read.data);
     // Bytes that are no JSON are refused as the file's fault, before any question. The read
     // kept them within the cap: what the parser refuses is a file cut short or damaged.
-    std::optional<nlohmann::ordered_json> json = LinkCoding::parseJson(prepared.data, &prepared.fileError);
-    if (!json) {
+    parsed = LinkCoding::parseJson(prepared.data, &prepared.fileError);
+    if (!parsed) {
         prepared.damaged = true;
         preparedImportLog.error("Export file %s is incomplete or damaged (%{public}lld bytes): %{public}s",
                                 QFileInfo(path).fileName(), static_cast<long long>(prepared.data.size()),
                                 prepared.fileError);
         prepared.data.clear();
-        return prepared;
-    }
-    decode(*json, prepared, bookmarks);
-    if (parsed) {
-        *parsed = std::move(json);
     }
     return prepared;
+}
+
+PreparedImport PreparedImport::readFile(const QString& path)
+{
+    std::optional<nlohmann::ordered_json> json;
+    PreparedImport prepared = parseFile(path, json);
+    if (json) {
+        decodeInto(*json, prepared, BookmarkWork::Now);
+    }
+    return prepared;
+}
+
+PreparedImport PreparedImport::decode(const nlohmann::ordered_json& json, BookmarkWork bookmarks)
+{
+    PreparedImport decoded;
+    decodeInto(json, decoded, bookmarks);
+    return decoded;
+}
+
+void PreparedImport::takeDecoded()
+{
+    if (!pendingDecode.valid()) {
+        return;
+    }
+    // A user answers later than the decode ends: this rarely waits.
+    const std::unique_ptr<PreparedImport> decoded = pendingDecode.get();
+    error = std::move(decoded->error);
+    document = std::move(decoded->document);
+    links = std::move(decoded->links);
+    skippedCount = decoded->skippedCount;
+    report = std::move(decoded->report);
+    pendingLinks = std::move(decoded->pendingLinks);
 }
 
 std::vector<LinkItem>& PreparedImport::readyLinks()

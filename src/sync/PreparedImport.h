@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <future>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -15,8 +16,9 @@ namespace marbletray {
 
 /// An export document, or a bare array of links, read ahead of its import: parsed once,
 /// decoded, its top-level links validated, their home paths resolved and their bookmarks
-/// made (or left to the caller, `BookmarkWork::Left`). Nothing in it touches the store, so it is made on a worker thread; the main thread
-/// only applies it (`LinkStore::importPrepared`).
+/// made (or left to the caller, `BookmarkWork::Left`). Nothing in it touches the store, so it
+/// is made on a worker thread; the main thread only applies it (`LinkStore::importPrepared`).
+/// The decode may still run on a worker when the import is passed on (`pendingDecode`).
 struct PreparedImport
 {
     /// The bytes read (kept for the merge's comparison with the tree).
@@ -42,6 +44,14 @@ struct PreparedImport
     /// caller); `links` is empty meanwhile.
     std::future<std::vector<LinkItem>> pendingLinks;
 
+    /// What the decode brings (`error`, `document`, `links`, `skippedCount`, `report` and
+    /// `pendingLinks`), while a worker still decodes the parsed file (`ImportAhead` passed the
+    /// import on first); those members are empty meanwhile.
+    std::future<std::unique_ptr<PreparedImport>> pendingDecode;
+
+    /// Waits for a decode still under way and takes in what it brought. Before any use of
+    /// what the decode fills in.
+    void takeDecoded();
     bool ok() const { return fileError.isEmpty() && error.isEmpty(); }
     /// `links` with their bookmarks, once a worker that still makes them is done.
     std::vector<LinkItem>& readyLinks();
@@ -50,8 +60,8 @@ struct PreparedImport
     /// not be read.
     QString fileErrorMessage() const;
 
-    /// Whether `readFile` makes the bookmarks of the links, or leaves them to its caller
-    /// (made while the user is asked what to do with the file: the question needs none).
+    /// Whether `decode` makes the bookmarks of the links, or leaves them to its caller (made
+    /// while the user is asked what to do with the file: the question needs none).
     enum class BookmarkWork
     {
         Now,
@@ -61,11 +71,14 @@ struct PreparedImport
     /// Prepares the import of `data`.
     static PreparedImport read(QByteArray data);
     /// Reads the export file at `path` (refused beyond `ExportCoding::maxDocumentBytes`, a
-    /// FIFO or device never waited on; bytes that are no JSON are the file's error, `damaged`)
-    /// and prepares its import. `parsed`, when given, takes the parsed document instead of
-    /// freeing it here: a caller passes the import on first and frees it after.
-    static PreparedImport readFile(const QString& path, std::optional<nlohmann::ordered_json>* parsed = nullptr,
-                                   BookmarkWork bookmarks = BookmarkWork::Now);
+    /// FIFO or device never waited on) and parses it: the bytes and the file's error (bytes
+    /// that are no JSON are the file's error, `damaged`) in the import, the parsed document
+    /// in `parsed` (none when the file cannot be read or is no JSON), for `decode`.
+    static PreparedImport parseFile(const QString& path, std::optional<nlohmann::ordered_json>& parsed);
+    /// `parseFile` and `decode` in one, the bookmarks made.
+    static PreparedImport readFile(const QString& path);
+    /// The decode of a document `parseFile` parsed: what it fills in of an import.
+    static PreparedImport decode(const nlohmann::ordered_json& json, BookmarkWork bookmarks);
 };
 
 } // namespace marbletray

@@ -986,6 +986,37 @@ TEST_F(PreferencesViewTest, ExportAndImportThroughTheChooserWithOneFailingPath)
     titledBy(QStringLiteral("import.title"));
 }
 
+// JSON that is no export is asked about as one is (its links are read while the question
+// is); the answer then says why it cannot be imported, and a Cancel ends what still reads it.
+TEST_F(PreferencesViewTest, JsonThatIsNoExportIsRefusedOnceAnswered)
+{
+    makeView();
+    const QString other = env.filesDir() + QStringLiteral("/other.mtexport");
+    writeFile(other, R"({"name": "not links"})");
+    for (const PreferencesAlertPresenter::ImportChoice answer :
+         {PreferencesAlertPresenter::ImportChoice::Replace,
+          PreferencesAlertPresenter::ImportChoice::Cancel}) {
+        const bool replace = answer == PreferencesAlertPresenter::ImportChoice::Replace;
+        SCOPED_TRACE(replace ? "Replace" : "Cancel");
+        presenter.messages.clear();
+        presenter.importQuestions.clear();
+        chooser.answers = {other};
+        presenter.importAnswers = {answer};
+        runAction([this] { sync().importFile(); });
+        EXPECT_EQ(presenter.importQuestions.size(), 1u);
+        EXPECT_EQ(names(store->links()), QStringList{QStringLiteral("Local")});
+        if (replace) {
+            ASSERT_EQ(presenter.messages.size(), 1u);
+            EXPECT_TRUE(presenter.messages.back().warning);
+            EXPECT_TRUE(presenter.messages.back().text.startsWith(
+                Sentence::text("error.import %@", QString()).left(10)))
+                << presenter.messages.back().text.toStdString();
+        } else {
+            EXPECT_TRUE(presenter.messages.empty());
+        }
+    }
+}
+
 /// The replace backups in the backup folder, and every other file in it (hidden ones too).
 struct BackupFolderContents
 {
