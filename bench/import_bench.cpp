@@ -128,21 +128,20 @@ void BM_Baseline_ReadAndParseNlohmann(benchmark::State& state)
 }
 BENCHMARK(BM_Baseline_ReadAndParseNlohmann)->Unit(benchmark::kMillisecond);
 
-// The file read as an import reads it, each run's wall time under `name`. With the bookmarks
-// made, the whole of the worker's share is timed, the import freed inside the clock; with
-// them left, what the question waits for (ImportAhead), the parsed document and the import
-// freed after the clock stops.
-void prepareFile(benchmark::State& state, PreparedImport::BookmarkWork bookmarks, const char* name)
+// The file read as an import reads it, each run's wall time under `name`. Whole, the worker's
+// share is timed, the import freed inside the clock; for the question, what it waits for
+// (ImportAhead): the read and the parse, the parsed document freed after the clock stops (its
+// decode runs while the question is read).
+void prepareFile(benchmark::State& state, bool whole, const char* name)
 {
     const QString path = shared().path;
-    const bool whole = bookmarks == PreparedImport::BookmarkWork::Now;
     for (auto _ : state) {
         QElapsedTimer timer;
         timer.start();
         std::optional<nlohmann::ordered_json> parsed;
         std::optional<PreparedImport> prepared =
-            PreparedImport::readFile(path, whole ? nullptr : &parsed, bookmarks);
-        if (!prepared->ok()) {
+            whole ? PreparedImport::readFile(path) : PreparedImport::parseFile(path, parsed);
+        if (!prepared->ok() || (!whole && !parsed)) {
             state.SkipWithError("the file did not read");
             break;
         }
@@ -158,14 +157,14 @@ void prepareFile(benchmark::State& state, PreparedImport::BookmarkWork bookmarks
 // paths resolved and bookmarks made, as the Import button has it done off the main thread.
 void BM_PrepareImportFile(benchmark::State& state)
 {
-    prepareFile(state, PreparedImport::BookmarkWork::Now, "prepare");
+    prepareFile(state, true, "prepare");
 }
 BENCHMARK(BM_PrepareImportFile)->Unit(benchmark::kMillisecond);
 
-// What the question of an import waits for: the same read with the bookmarks left for later.
+// What the question of an import waits for: the file read and parsed.
 void BM_PrepareImportFileForTheQuestion(benchmark::State& state)
 {
-    prepareFile(state, PreparedImport::BookmarkWork::Left, "question");
+    prepareFile(state, false, "question");
 }
 BENCHMARK(BM_PrepareImportFileForTheQuestion)->Unit(benchmark::kMillisecond);
 
