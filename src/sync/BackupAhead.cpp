@@ -34,16 +34,14 @@ BackupAhead BackupAhead::take(const LinkStore& store)
 
 BackupAhead::BackupAhead(ExportData document)
     : m_document(std::move(document))
-{
-}
+{}
 
 BackupAhead::BackupAhead(BackupAhead&& other) noexcept
     : m_document(std::move(other.m_document))
     , m_plan(std::move(other.m_plan))
     , m_progress(std::move(other.m_progress))
     , m_temporaryPath(std::exchange(other.m_temporaryPath, QString()))
-{
-}
+{}
 
 BackupAhead::~BackupAhead()
 {
@@ -52,28 +50,29 @@ BackupAhead::~BackupAhead()
     }
 }
 
-void BackupAhead::expectWrite()
+void BackupAhead::expectWork()
 {
     const std::lock_guard lock(m_progress->mutex);
-    m_progress->writing = true;
+    ++m_progress->running;
 }
 
-void BackupAhead::endWrite()
+void BackupAhead::endWork()
 {
     const std::lock_guard lock(m_progress->mutex);
-    m_progress->writing = false;
-    m_progress->ended.notify_all();
+    if (--m_progress->running == 0) {
+        m_progress->ended.notify_all();
+    }
 }
 
-void BackupAhead::waitForWrite()
+void BackupAhead::waitForWork()
 {
     std::unique_lock lock(m_progress->mutex);
-    m_progress->ended.wait(lock, [this] { return !m_progress->writing; });
+    m_progress->ended.wait(lock, [this] { return m_progress->running == 0; });
 }
 
 void BackupAhead::discard()
 {
-    waitForWrite();
+    waitForWork();
     if (!m_temporaryPath.isEmpty()) {
         ::unlink(QFile::encodeName(m_temporaryPath).constData());
         m_temporaryPath.clear();
@@ -88,7 +87,7 @@ QString BackupAhead::temporaryTargetName()
 void BackupAhead::write()
 {
     // What it wrote, or why not, is read by the main thread once it has waited for this.
-    const auto ended = qScopeGuard([this] { endWrite(); });
+    const auto ended = qScopeGuard([this] { endWork(); });
     // A backup holds the whole tree, notes included: for this user's eyes only.
     const QString folder = LinkStore::backupFolder();
     QString folderError;
@@ -118,13 +117,13 @@ void BackupAhead::write()
 
 void BackupAhead::planReplace(std::vector<LinkItem> imported)
 {
-    // Read by the main thread once it has waited for the write.
+    // Read by the main thread once it has waited for the work expected.
     m_plan = ReplacePlan::make(std::move(imported), m_document.links);
 }
 
 std::optional<QString> BackupAhead::keepIfCurrent(const LinkStore& store, std::optional<ReplacePlan>* plan)
 {
-    waitForWrite();
+    waitForWork();
     const bool planWanted = plan && m_plan;
     if (m_temporaryPath.isEmpty() && !planWanted) {
         return std::nullopt;

@@ -31,28 +31,30 @@ public:
     BackupAhead& operator=(const BackupAhead&) = delete;
     ~BackupAhead();
 
-    /// Says that `write` is about to run on another thread: `keepIfCurrent` and `discard`
-    /// wait for it to end. Main thread, before the write starts.
-    void expectWrite();
-    /// Says that the write expected has ended: `write` says so as it returns, a caller whose
-    /// write will not run after all says so instead. Any thread.
-    void endWrite();
+    /// Says that `write`, or `planReplace`, is about to run on another thread (once for each):
+    /// `keepIfCurrent` and `discard` wait until each has ended. Any thread, before the work
+    /// starts and before anyone may wait for it.
+    void expectWork();
+    /// Says that a piece of work expected has ended: `write` says so as it returns, the caller
+    /// of `planReplace` once it has returned, and a caller whose work will not run after all
+    /// says so instead. Any thread.
+    void endWork();
     /// Encodes the state taken and writes it to a temporary file in the backup folder (for
     /// this user alone, on disk before this returns). Any thread; once.
     void write();
     /// Works out the replace of the tree taken by `imported` (`ReplacePlan`), for
-    /// `keepIfCurrent` to hand over. Any thread, before the expected write has ended.
+    /// `keepIfCurrent` to hand over. Any thread, before the work expected for it has ended.
     void planReplace(std::vector<LinkItem> imported);
 
     /// When `store` still holds what was taken and the file was written, gives the file its
     /// backup name and returns its path; none otherwise (the caller writes a backup anew).
     /// When `store` holds what was taken, `plan` (if given) gets the replace worked out, if
-    /// any. A write still running is waited for: a user answers later than it ends. Main
+    /// any. Work still running is waited for: a user answers later than it ends. Main
     /// thread.
     std::optional<QString> keepIfCurrent(const LinkStore& store, std::optional<ReplacePlan>* plan = nullptr);
 
-    /// Removes the file `write` made unless `keepIfCurrent` kept it, once a write still
-    /// running has ended. Main thread.
+    /// Removes the file `write` made unless `keepIfCurrent` kept it, once work still running
+    /// has ended. Main thread.
     void discard();
 
     /// The name the temporary files of `write` are made beside.
@@ -60,14 +62,14 @@ public:
 
 private:
     explicit BackupAhead(ExportData document);
-    void waitForWrite();
+    void waitForWork();
 
-    // Whether a write expected has not ended yet.
+    // The pieces of work expected that have not ended yet.
     struct Progress
     {
         std::mutex mutex;
         std::condition_variable ended;
-        bool writing = false;
+        int running = 0;
     };
 
     ExportData m_document;

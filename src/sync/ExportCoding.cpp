@@ -6,7 +6,6 @@
 #include "platform/Utf8Text.h"
 #include "platform/json/JsonWriter.h"
 
-
 #include <limits>
 #include <stdexcept>
 #include <string>

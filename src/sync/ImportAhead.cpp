@@ -15,22 +15,24 @@ namespace marbletray::ImportAhead {
 void read(QObject* context, const LinkStore& store, const QString& path, Done done)
 {
     auto backup = std::make_shared<BackupAhead>(BackupAhead::take(store));
-    backup->expectWrite();
+    backup->expectWork();
     QPointer<QObject> guard(context);
     Dispatch::backgroundPool().start(
         [guard, path, backup = std::move(backup), done = std::move(done)]() mutable {
             std::optional<nlohmann::ordered_json> parsed;
             auto prepared = std::make_shared<PreparedImport>(PreparedImport::parseFile(path, parsed));
-            // The question waits for the file alone: its links are decoded, their bookmarks made
-            // (a stat of each file link) and the backup a replace needs written while the user
-            // reads it, and what a replace does to the tree is worked out beside them. The import
-            // takes the decode, and then the links, once they are ready.
+            // The question waits for the file alone. While the user reads it, the backup a
+            // replace needs is written, and beside that the links are decoded, their bookmarks
+            // made (a stat of each file link) and what a replace does to the tree worked out.
+            // The import takes the decode, and then the links, once they are ready.
             std::promise<std::unique_ptr<PreparedImport>> decoded;
             if (parsed) {
                 prepared->pendingDecode = decoded.get_future();
+                backup->expectWork();
+                Dispatch::backgroundPool().start([backup] { backup->write(); });
             } else {
-                // A file that cannot be imported needs no backup.
-                backup->endWrite();
+                // A file that is no JSON needs no backup.
+                backup->endWork();
             }
             QMetaObject::invokeMethod(
                 QCoreApplication::instance(),
@@ -56,10 +58,10 @@ void read(QObject* context, const LinkStore& store, const QString& path, Done do
                         std::vector<LinkItem> imported = links;
                         ready->set_value(std::move(links));
                         backup->planReplace(std::move(imported));
-                        backup->write();
+                        backup->endWork();
                     });
             } else {
-                backup->endWrite();
+                backup->endWork();
             }
             decoded.set_value(std::move(rest));
             // The parsed document is freed here, the import passed on long before.

@@ -65,7 +65,8 @@ void addContentParts(Sha256& hash, const ExportData& document)
 // content hash when asked: the links are hashed once for both.
 // `links` are the pieces of the links' compact encoding (`LinkCoding::encodeLinkPieces`),
 // hashed as the array they make together without joining them.
-QString checksumAndContentHash(ExportData& document, const std::vector<QByteArray>& links, bool withContentHash)
+QString checksumAndContentHash(ExportData& document, const std::vector<QByteArray>& links,
+                               bool withContentHash)
 {
     Sha256 hash;
     LinkCoding::forEachPart(links, [&hash](QByteArrayView part) { hash.add(part); });
@@ -234,7 +235,8 @@ QString LinkStore::backupNameNow()
 
 bool LinkStore::writeBackup(QString* error) const
 {
-    return writeBackupFileNamed(backupNameNow(), encodeExport(unencodedExport(), false).data, error).has_value();
+    return writeBackupFileNamed(backupNameNow(), encodeExport(unencodedExport(), false).data, error)
+        .has_value();
 }
 
 std::optional<QString> LinkStore::keepLinksAside(const std::vector<LinkItem>& links,

@@ -299,7 +299,7 @@ INSTANTIATE_TEST_SUITE_P(
                       BackupWriterCase{"BackupWrittenAhead",
                                        [](LinkStore& store) {
                                            BackupAhead ahead = BackupAhead::take(store);
-                                           ahead.expectWrite();
+                                           ahead.expectWork();
                                            ahead.write();
                                            return ahead.keepIfCurrent(store).has_value();
                                        }},
@@ -314,6 +314,27 @@ INSTANTIATE_TEST_SUITE_P(
                                        }}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The backup's write and the replace's plan run apart: an answer waits for both, however
+// they end.
+TEST_F(LinkStoreImportTest, AnAnswerWaitsForTheBackupAndThePlanAlike)
+{
+    store.addLink(link(QStringLiteral("mine")));
+    const PreparedImport prepared = PreparedImport::read(document({link(QStringLiteral("theirs"))}));
+    BackupAhead ahead = BackupAhead::take(store);
+    ahead.expectWork();
+    ahead.expectWork();
+    ahead.write();
+    std::thread planner([&ahead, &prepared] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        ahead.planReplace(prepared.links);
+        ahead.endWork();
+    });
+    std::optional<ReplacePlan> plan;
+    EXPECT_TRUE(ahead.keepIfCurrent(store, &plan).has_value()) << "the backup written is kept";
+    EXPECT_TRUE(plan.has_value()) << "the plan that ended after the write is handed over";
+    planner.join();
+}
+
 // The user is asked while the backup a replace needs is still being written: an answer that
 // comes first waits for that write and keeps its file, and one that needs no backup leaves
 // none behind once the write ends.
@@ -327,7 +348,7 @@ TEST_F(LinkStoreImportTest, AnAnswerGivenWhileTheBackupIsWrittenWaitsForIt)
     for (const bool replace : {true, false}) {
         SCOPED_TRACE(replace ? "replace" : "cancel");
         BackupAhead ahead = BackupAhead::take(store);
-        ahead.expectWrite();
+        ahead.expectWork();
         // The write starts once this thread is asleep: waiting for it, in the answer. An
         // answer that did not wait sleeps all the same, in the join below.
         std::thread writer([&ahead, answering = ::gettid()] {
@@ -436,7 +457,8 @@ TEST_F(LinkStoreImportTest, AReplaceWorkedOutAheadHoldsOnlyForTheTreeItWasWorked
          },
          "icon B",
          {"gone"}},
-        {"a link came", [this](const LinkItem&, const LinkItem&) { store.addLink(link(QStringLiteral("late"))); },
+        {"a link came",
+         [this](const LinkItem&, const LinkItem&) { store.addLink(link(QStringLiteral("late"))); },
          "icon A",
          {"gone", "late"}},
     };
@@ -458,7 +480,7 @@ TEST_F(LinkStoreImportTest, AReplaceWorkedOutAheadHoldsOnlyForTheTreeItWasWorked
         groupInFile.children = std::vector<LinkItem>{keptInFile};
         PreparedImport prepared = PreparedImport::read(document({groupInFile, back}));
         BackupAhead ahead = BackupAhead::take(store);
-        ahead.expectWrite();
+        ahead.expectWork();
         ahead.planReplace(prepared.links);
         ahead.write();
         c.meanwhile(group, gone);
