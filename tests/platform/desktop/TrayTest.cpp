@@ -180,12 +180,15 @@ TEST_F(TrayTest, AClickReportedTwiceCountsOnceUnlessTheUserActedInAMenuBetween)
     Q_EMIT icon->activated(QSystemTrayIcon::DoubleClick);
     EXPECT_EQ(clicks.count(), 1) << "one click, reported twice";
 
-    // The menu the click opened: the user picks a row with a key, and the menu goes.
+    // The menu the click opened: the user picks a row with a key, and the menu goes. The key
+    // comes at once: with no window manager here, nothing holds the focus the popup's grab
+    // takes, and Qt may close the popup as the application seems to lose it.
     QMenu menu;
     menu.addAction(QStringLiteral("row"));
     menu.popup(QPoint(10, 10));
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&menu));
+    ASSERT_TRUE(menu.isVisible());
     QTest::keyClick(&menu, Qt::Key_Escape);
+    EXPECT_FALSE(menu.isVisible());
     Q_EMIT icon->activated(QSystemTrayIcon::Trigger);
     EXPECT_EQ(clicks.count(), 2) << "the next click on the icon, in the same instant";
 
