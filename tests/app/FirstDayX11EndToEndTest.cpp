@@ -225,6 +225,7 @@ protected:
             },
             10000))
             << "openbox did not start";
+        ASSERT_TRUE(test::waitForWindowManager(10000)) << "openbox does not take windows";
 
         for (const char* sub : {"home", "config/marbletray", "data", "cache", "runtime"}) {
             QDir(m_dir.path()).mkpath(QString::fromLatin1(sub));

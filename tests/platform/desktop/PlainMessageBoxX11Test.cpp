@@ -104,6 +104,7 @@ protected:
         ASSERT_TRUE(QTest::qWaitFor([&] { return property(root, "_NET_SUPPORTING_WM_CHECK").has_value(); },
                                     test::waitMs))
             << "openbox did not start";
+        ASSERT_TRUE(test::waitForWindowManager(test::waitMs)) << "openbox does not take windows";
         m_savedName = QGuiApplication::applicationDisplayName();
         QGuiApplication::setApplicationDisplayName(QStringLiteral("marbleTray"));
     }
