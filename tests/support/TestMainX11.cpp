@@ -3,6 +3,7 @@
 
 #include "platform/calendar/CalendarFileReader.h"
 #include "support/NoSessionBus.h"
+#include "support/WindowManagerReady.h"
 #include "support/X11Server.h"
 
 #include <QByteArray>
@@ -174,38 +175,10 @@ bool waitForWindowManager(int timeoutMs)
         xcb_disconnect(c);
         return false;
     }
-    const char* stateName = "WM_STATE";
-    xcb_intern_atom_reply_t* atom =
-        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(std::strlen(stateName)), stateName), nullptr);
-    const xcb_atom_t wmState = atom ? atom->atom : xcb_atom_t(XCB_ATOM_NONE);
-    free(atom);
-    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
-    const xcb_window_t probe = xcb_generate_id(c);
-    xcb_create_window(c, XCB_COPY_FROM_PARENT, probe, screen->root, 0, 0, 16, 16, 0,
-                      XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, 0, nullptr);
-    const auto start = std::chrono::steady_clock::now();
-    auto mapped = start - std::chrono::hours(1);
-    bool managed = false;
-    while (!managed && std::chrono::steady_clock::now() - start < std::chrono::milliseconds(timeoutMs)) {
-        // A map the manager dropped is asked for again.
-        if (std::chrono::steady_clock::now() - mapped > std::chrono::milliseconds(250)) {
-            xcb_unmap_window(c, probe);
-            xcb_map_window(c, probe);
-            mapped = std::chrono::steady_clock::now();
-        }
-        xcb_get_property_reply_t* reply = xcb_get_property_reply(
-            c, xcb_get_property(c, 0, probe, wmState, XCB_GET_PROPERTY_TYPE_ANY, 0, 2), nullptr);
-        managed = reply && reply->type != xcb_atom_t(XCB_ATOM_NONE);
-        free(reply);
-        if (!managed) {
-            ::usleep(20000);
-        }
-    }
-    xcb_destroy_window(c, probe);
-    // A round trip: the window is gone before the caller maps its own.
-    free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    const bool taken =
+        windowManagerTakesWindows(c, std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs));
     xcb_disconnect(c);
-    return managed;
+    return taken;
 }
 
 /// What a window manager's close button does: WM_DELETE_WINDOW to the window.

@@ -32,11 +32,8 @@ struct X11Window
 /// the override-redirect ones (popup menus) or the ordinary ones.
 std::vector<X11Window> mappedTopLevelWindows(bool overrideRedirect, int minSide);
 
-/// Waits until a window manager that has just announced itself handles the windows mapped
-/// from now on: it names itself on the root window before its start is over, and a window
-/// mapped in between can be dropped, never shown (openbox does this). A window of the test's
-/// own is mapped, again every quarter of a second, until the manager has taken it; false when that has
-/// not happened within `timeoutMs`.
+/// Waits until a window manager that has just announced itself takes the windows mapped
+/// from now on (`windowManagerTakesWindows`); false when it has not within `timeoutMs`.
 bool waitForWindowManager(int timeoutMs);
 
 /// What a window manager's close button does: WM_DELETE_WINDOW to a window of another
