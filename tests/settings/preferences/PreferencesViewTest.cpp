@@ -1523,15 +1523,20 @@ TEST(ReadyResultTest, WorkWhileTheQuestionIsReadWaitsForItsShow)
         SCOPED_TRACE(answeredAtOnce ? "answered at once" : "read a while");
         int ran = 0;
         bool questionShownThen = false;
-        QTimer::singleShot(answeredAtOnce ? 0 : 400, qApp, [&] {
+        const auto cancel = [&window] {
             if (QMessageBox* asked = shownImportQuestion(window)) {
                 asked->findChild<QPushButton*>(QStringLiteral("cancelPushButton"))->click();
             }
-        });
+        };
+        if (answeredAtOnce) {
+            QTimer::singleShot(0, qApp, cancel);
+        }
+        // Read a while: the question is answered once the work has run.
         EXPECT_EQ(presenter.askImportMode(&window, {}, true, {},
                                           [&] {
                                               ++ran;
                                               questionShownThen = shownImportQuestion(window) != nullptr;
+                                              cancel();
                                           }),
                   PreferencesAlertPresenter::ImportChoice::Cancel);
         QCoreApplication::processEvents();
