@@ -22,6 +22,16 @@ QString runForward(std::unique_ptr<PlainMessageBox> box)
     return PlainMessageBox::ask(std::move(box));
 }
 
+// A message in front: `titleKey` over `text`, with OK.
+void showForward(QMessageBox::Icon icon, const char* titleKey, const char* name, const QString& text)
+{
+    const QString title = Strings::text(QString::fromLatin1(titleKey));
+    auto box = std::make_unique<PlainMessageBox>(icon, title, title);
+    box->setObjectName(QString::fromLatin1(name));
+    box->setInformativeText(text);
+    runForward(std::move(box));
+}
+
 } // namespace
 
 ImportAlertPresenter::Choice ImportAlertPresenter::askImportChoice(const QString& fileName)
@@ -79,42 +89,23 @@ bool ImportAlertPresenter::confirmSync(const QString& summary, bool removesLinks
 
 void ImportAlertPresenter::showSyncResult(const QString& text)
 {
-    auto box = std::make_unique<PlainMessageBox>(QMessageBox::Information,
-                                                 Strings::text(QStringLiteral("sync.complete")),
-                                                 Strings::text(QStringLiteral("sync.complete")));
-    box->setObjectName(QStringLiteral("syncResultMessageBox"));
-    box->setInformativeText(text);
-    runForward(std::move(box));
+    showForward(QMessageBox::Information, "sync.complete", "syncResultMessageBox", text);
 }
 
 void ImportAlertPresenter::showImportResult(const QString& summary)
 {
-    auto box = std::make_unique<PlainMessageBox>(QMessageBox::Information,
-                                                 Strings::text(QStringLiteral("import.title")),
-                                                 Strings::text(QStringLiteral("import.title")));
-    box->setObjectName(QStringLiteral("importResultMessageBox"));
-    box->setInformativeText(summary);
-    runForward(std::move(box));
+    showForward(QMessageBox::Information, "import.title", "importResultMessageBox", summary);
 }
 
 void ImportAlertPresenter::showImportError(const QString& message)
 {
-    auto box =
-        std::make_unique<PlainMessageBox>(QMessageBox::Warning, Strings::text(QStringLiteral("import.title")),
-                                          Strings::text(QStringLiteral("import.title")));
-    box->setObjectName(QStringLiteral("importErrorMessageBox"));
-    box->setInformativeText(message);
-    runForward(std::move(box));
+    showForward(QMessageBox::Warning, "import.title", "importErrorMessageBox", message);
 }
 
 void ImportAlertPresenter::showRefusedName(const QString& path)
 {
-    auto box =
-        std::make_unique<PlainMessageBox>(QMessageBox::Warning, Strings::text(QStringLiteral("import.title")),
-                                          Strings::text(QStringLiteral("import.title")));
-    box->setObjectName(QStringLiteral("refusedNameMessageBox"));
-    box->setInformativeText(Sentence::text("import.nulInName %@", path));
-    runForward(std::move(box));
+    showForward(QMessageBox::Warning, "import.title", "refusedNameMessageBox",
+                Sentence::text("import.nulInName %@", path));
 }
 
 SyncSetupPrompt::ConfigureChoice ImportAlertPresenter::askConfigureChoice()
