@@ -36,9 +36,10 @@
 #include "model/LinkStore.h"
 #include "platform/Dispatch.h"
 #include "platform/Strings.h"
-#include "platform/look/Motion.h"
 #include "platform/json/JsonReader.h"
+#include "platform/look/Motion.h"
 #include "platform/settings/Defaults.h"
+#include "services/ActivitySpinner.h"
 #include "services/WelcomeSheet.h"
 #include "settings/SettingsController.h"
 #include "settings/SettingsView.h"
@@ -56,8 +57,8 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
-#include <QScopeGuard>
 #include <QSaveFile>
+#include <QScopeGuard>
 #include <QTabBar>
 #include <QTemporaryDir>
 
@@ -368,6 +369,7 @@ public:
 
     void clear()
     {
+        m_indicatorFrames = 0;
         m_shown.clear();
         m_ended.clear();
         m_dialog = {};
@@ -399,10 +401,15 @@ public:
     std::optional<Stamp> shown(const QString& name) const { return find(m_shown, name); }
     std::optional<Stamp> ended(const QString& name) const { return find(m_ended, name); }
     const Dialog& dialog() const { return m_dialog; }
+    /// The frames the activity indicator painted since `clear`.
+    int indicatorFrames() const { return m_indicatorFrames; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
+        if (event->type() == QEvent::Paint && qobject_cast<ActivitySpinner*>(watched)) {
+            ++m_indicatorFrames;
+        }
         if (event->type() == QEvent::Show && watched->isWidgetType() && !watched->objectName().isEmpty()) {
             m_shown.try_emplace(watched->objectName(), m_watch.now());
         }
@@ -428,6 +435,7 @@ private:
     std::map<QString, Stamp> m_ended;
     QPointer<QObject> m_watched;
     Dialog m_dialog;
+    int m_indicatorFrames = 0;
 };
 
 /// The share of the span from `dialog`'s closing to `to` that is not Qt's tear-down of it.
@@ -875,12 +883,15 @@ private:
         const Figure figure = clickMeasured(
             "export", [] { return acceptButton(openFileDialog()); },
             [] { return onScreen(modalNamed(exportedBoxName)); });
-        const auto [dialog, boxShown] =
-            onMain([this] { return std::pair(m_moments->dialog(), m_moments->shown(exportedBoxName)); });
+        const auto [dialog, boxShown, frames] = onMain([this] {
+            return std::tuple(m_moments->dialog(), m_moments->shown(exportedBoxName),
+                              m_moments->indicatorFrames());
+        });
         if (!dialog.seen() || !boxShown) {
             throw StepFailed("export: the dialog's end or the confirmation's show was not seen");
         }
         record(name + ", own work", afterClosing(dialog, *boxShown));
+        record(name + ", indicator frames", {0, double(frames)});
         record(name + ", windows", closing(dialog, m_lastStart) + between(*boxShown, m_lastEnd));
         *closed = closeResult((name + ", closed").c_str(), exportedBoxName);
         return figure;
@@ -1180,14 +1191,26 @@ private:
                 // The indicator's frames while the file is written grow with the write's time,
                 // not with the links: with animations off only the export's own work is left.
                 const double stillCpu = bench::median(all[still][10'000].cpu);
-                std::printf("  export own work, animations off (the activity indicator still)  10k cpu %7.2f %-6s",
-                            stillCpu, verdict(stillCpu <= cpuGoalMs));
+                std::printf(
+                    "  export own work, animations off (the activity indicator still)  10k cpu %7.2f %-6s",
+                    stillCpu, verdict(stillCpu <= cpuGoalMs));
                 if (has(still.c_str(), 50'000)) {
                     const double ratio = stillCpu > 0 ? bench::median(all[still][50'000].cpu) / stillCpu : 0;
                     std::printf("  50k cpu %7.2f = %.2fx %-6s", bench::median(all[still][50'000].cpu), ratio,
                                 verdict(ratio <= growthGoal));
                 }
                 std::printf("\n");
+                // The indicator's frames say how much of the difference is its turning.
+                const std::string frames = std::string(edit) + ", indicator frames";
+                const std::string stillFrames = stillExport + ", indicator frames";
+                for (const auto& [label, series] :
+                     {std::pair{"turning", &frames}, std::pair{"still", &stillFrames}}) {
+                    if (has(series->c_str(), 10'000) && has(series->c_str(), 50'000)) {
+                        std::printf("  frames the indicator painted, %s (median): 10k %.0f, 50k %.0f\n",
+                                    label, bench::median(all[*series][10'000].cpu),
+                                    bench::median(all[*series][50'000].cpu));
+                    }
+                }
             }
             if (!exporting) {
                 for (const int links : {10'000, 50'000}) {
