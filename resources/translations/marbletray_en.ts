@@ -892,8 +892,8 @@
         <translation>Open this export file?</translation>
     </message>
     <message id="import.fileOpenMessage %@">
-        <source>Replace all your links with those of “%1”, merge them into yours, or review the changes and sync?</source>
-        <translation>Replace all your links with those of “%1”, merge them into yours, or review the changes and sync?</translation>
+        <source>Replace all your links and settings with those of “%1” (after a backup), merge its links into yours (and its settings where they are newer), or review the changes and sync?</source>
+        <translation>Replace all your links and settings with those of “%1” (after a backup), merge its links into yours (and its settings where they are newer), or review the changes and sync?</translation>
     </message>
     <message id="import.replaceAll">
         <source>Replace All</source>
@@ -926,6 +926,18 @@
     <message id="import.briskLaunchImported %lld">
         <source>%1 brisk-launch slots imported.</source>
         <translation>%1 brisk-launch slots imported.</translation>
+    </message>
+    <message id="import.settingsReplaced">
+        <source>This computer’s settings were replaced with the file’s.</source>
+        <translation>This computer’s settings were replaced with the file’s.</translation>
+    </message>
+    <message id="import.settingsTaken">
+        <source>The file’s settings, newer than this computer’s, were taken.</source>
+        <translation>The file’s settings, newer than this computer’s, were taken.</translation>
+    </message>
+    <message id="import.settingsKept">
+        <source>This computer’s settings were kept: the file’s are not newer.</source>
+        <translation>This computer’s settings were kept: the file’s are not newer.</translation>
     </message>
     <message id="import.versionWarning %lld">
         <source>This file comes from a newer version or holds links that could not be read (%1 skipped).</source>
@@ -1552,8 +1564,8 @@
         <translation>How do you want to import?</translation>
     </message>
     <message id="import.modeDescription">
-        <source>Merge adds the file’s links that are missing here. Replace All replaces every link with the file’s, after a backup.</source>
-        <translation>Merge adds the file’s links that are missing here. Replace All replaces every link with the file’s, after a backup.</translation>
+        <source>Merge adds the file’s links that are missing here, and takes its settings only where they are newer than this computer’s. Replace All replaces every link and setting with the file’s, after a backup.</source>
+        <translation>Merge adds the file’s links that are missing here, and takes its settings only where they are newer than this computer’s. Replace All replaces every link and setting with the file’s, after a backup.</translation>
     </message>
     <message id="settings.tab.about">
         <source>About</source>

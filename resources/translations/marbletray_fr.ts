@@ -892,8 +892,8 @@
         <translation>Ouvrir ce fichier d’export ?</translation>
     </message>
     <message id="import.fileOpenMessage %@">
-        <source>Replace all your links with those of “%1”, merge them into yours, or review the changes and sync?</source>
-        <translation>Remplacer tous vos liens par ceux de « %1 », les fusionner avec les vôtres, ou passer les changements en revue et synchroniser ?</translation>
+        <source>Replace all your links and settings with those of “%1” (after a backup), merge its links into yours (and its settings where they are newer), or review the changes and sync?</source>
+        <translation>Remplacer tous vos liens et réglages par ceux de « %1 » (après une sauvegarde), fusionner ses liens avec les vôtres (et ses réglages s’ils sont plus récents), ou passer les changements en revue et synchroniser ?</translation>
     </message>
     <message id="import.replaceAll">
         <source>Replace All</source>
@@ -926,6 +926,18 @@
     <message id="import.briskLaunchImported %lld">
         <source>%1 brisk-launch slots imported.</source>
         <translation>%1 emplacements de lancement rapide importés.</translation>
+    </message>
+    <message id="import.settingsReplaced">
+        <source>This computer’s settings were replaced with the file’s.</source>
+        <translation>Les réglages de cet ordinateur ont été remplacés par ceux du fichier.</translation>
+    </message>
+    <message id="import.settingsTaken">
+        <source>The file’s settings, newer than this computer’s, were taken.</source>
+        <translation>Les réglages du fichier, plus récents que ceux de cet ordinateur, ont été repris.</translation>
+    </message>
+    <message id="import.settingsKept">
+        <source>This computer’s settings were kept: the file’s are not newer.</source>
+        <translation>Les réglages de cet ordinateur ont été gardés : ceux du fichier ne sont pas plus récents.</translation>
     </message>
     <message id="import.versionWarning %lld">
         <source>This file comes from a newer version or holds links that could not be read (%1 skipped).</source>
@@ -1552,8 +1564,8 @@
         <translation>Comment voulez-vous importer ?</translation>
     </message>
     <message id="import.modeDescription">
-        <source>Merge adds the file’s links that are missing here. Replace All replaces every link with the file’s, after a backup.</source>
-        <translation>Fusionner ajoute les liens du fichier absents ici. Tout remplacer remplace tous les liens par ceux du fichier, après une sauvegarde.</translation>
+        <source>Merge adds the file’s links that are missing here, and takes its settings only where they are newer than this computer’s. Replace All replaces every link and setting with the file’s, after a backup.</source>
+        <translation>Fusionner ajoute les liens du fichier absents ici, et ne reprend ses réglages que s’ils sont plus récents que ceux de cet ordinateur. Tout remplacer remplace tous les liens et réglages par ceux du fichier, après une sauvegarde.</translation>
     </message>
     <message id="settings.tab.about">
         <source>About</source>

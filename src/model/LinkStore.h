@@ -432,12 +432,22 @@ public:
     };
 
     /// The outcome of an import.
+    /// What an import did with the file's settings.
+    enum class ImportedSettings
+    {
+        None,     ///< the file carries none
+        Replaced, ///< a replace: the file's settings replaced this machine's
+        Taken,    ///< a merge: the file's were newer, and were taken with their date
+        Kept,     ///< a merge: this machine's were kept, the file's being no newer or undated
+    };
+
     struct ImportResult
     {
         qint64 importedCount = 0;        ///< nodes now in the tree (replace) or appended (merge)
         qint64 skippedCount = 0;         ///< top-level links refused by validation
         qint64 briskLaunchImported = 0;  ///< slots that received an application or web link
         bool hasVersionMismatch = false; ///< the document is of a later version
+        ImportedSettings settings = ImportedSettings::None;
 
         bool operator==(const ImportResult&) const = default;
     };
@@ -679,6 +689,20 @@ private:
     // Export, import and merge (sync/)
     /// Applies a remote file's settings when they are newer than this machine's.
     void applySyncSettings(const ExportData& document);
+    /// How a file's settings without a date weigh against this machine's undated ones.
+    enum class UndatedSettings
+    {
+        Taken, ///< a sync file: undated on both sides, the file's are taken
+        Kept,  ///< a file merged by hand: undated settings are never taken
+    };
+    /// Whether `document`'s settings replace this machine's: only when they are newer (at the
+    /// same second, the greater encoding, so that machines agree). Undated settings never
+    /// replace dated ones. Logs why when they do not.
+    bool takesSettingsOf(const ExportData& document, UndatedSettings undated) const;
+    /// Runs `apply` (which writes `document`'s settings through the services) so that the
+    /// settings keep the document's date: it becomes this machine's, and the services' own
+    /// change notifications leave it alone until the next turn of the event loop.
+    void applyDatedSettings(const ExportData& document, const std::function<void()>& apply);
     std::vector<LinkItem> mergeLevel(const std::vector<LinkItem>& local, const std::vector<LinkItem>& remote,
                                      const Tombstones& tombstones, bool preferRemoteOrder) const;
     LinkItem mergeItem(const LinkItem& local, const LinkItem& remote, const Tombstones& tombstones,
@@ -693,8 +717,12 @@ private:
     qint64 applyMerge(std::vector<LinkItem> imported);
     /// What every import does last: the tree saved, the notes it brought announced.
     void finishImport(const std::vector<LinkItem>& added);
-    /// The settings half of an import: slots, widget blocks, order, general settings.
-    qint64 applyImportedSettings(const ExportData& document, ImportMode mode);
+    /// The settings half of an import: a replace takes the file's settings, a merge only
+    /// newer ones (with their date). Records what it did in `result`.
+    void applyImportedSettings(const ExportData& document, ImportMode mode, ImportResult& result);
+    /// Writes the file's slots, widget blocks, order and general settings; returns how many
+    /// slots received an application or web link.
+    qint64 applyImportedBlocks(const ExportData& document, ImportMode mode);
     /// Writes the backup of a replace import; false (and `error`) when it could not.
     bool writeBackup(QString* error) const;
     /// Why a read left links out of a tree.

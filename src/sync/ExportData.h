@@ -48,6 +48,14 @@ struct ExportData
     /// `stableId` to deletion date.
     std::optional<std::map<QString, QDateTime>> deletedTombstones;
 
+    /// Whether any settings block is present (slots, widgets, order, general settings).
+    bool carriesSettings() const
+    {
+        return briskLaunchEnabled || briskLaunchApps || weatherSettings || systemInfoSettings ||
+               networkSettings || wifiSettings || clipboardSettings || calendarSettings || widgetOrder ||
+               generalSettings;
+    }
+
     bool operator==(const ExportData&) const = default;
 };
 

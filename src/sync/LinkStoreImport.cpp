@@ -127,7 +127,7 @@ std::optional<LinkStore::ImportResult> LinkStore::importPrepared(PreparedImport 
         result.hasVersionMismatch = document->version > ExportData::currentVersion;
         // The sync file's last change is not this document's: an export file's date says
         // nothing of the sync file, and a read of the sync file records its own.
-        result.briskLaunchImported = applyImportedSettings(*document, mode);
+        applyImportedSettings(*document, mode, result);
     }
     // What is left of it (the identities, the report) is freed on a worker.
     Dispatch::letGo(std::move(prepared));
@@ -183,7 +183,28 @@ void LinkStore::finishImport(const std::vector<LinkItem>& added)
     });
 }
 
-qint64 LinkStore::applyImportedSettings(const ExportData& document, ImportMode mode)
+void LinkStore::applyImportedSettings(const ExportData& document, ImportMode mode, ImportResult& result)
+{
+    if (!document.carriesSettings()) {
+        return;
+    }
+    if (mode == ImportMode::Replace) {
+        result.briskLaunchImported = applyImportedBlocks(document, mode);
+        result.settings = ImportedSettings::Replaced;
+        return;
+    }
+    // A merge takes newer settings only, as a sync does, and keeps their date: dated now,
+    // older settings would go to every machine as the newest.
+    if (!takesSettingsOf(document, UndatedSettings::Kept)) {
+        result.settings = ImportedSettings::Kept;
+        return;
+    }
+    applyDatedSettings(document,
+                       [&] { result.briskLaunchImported = applyImportedBlocks(document, mode); });
+    result.settings = ImportedSettings::Taken;
+}
+
+qint64 LinkStore::applyImportedBlocks(const ExportData& document, ImportMode mode)
 {
     qint64 briskImported = 0;
     BriskLaunchManager& brisk = BriskLaunchManager::shared();

@@ -43,15 +43,15 @@ QString describe(const QDateTime& date)
 
 } // namespace
 
-void LinkStore::applySyncSettings(const ExportData& document)
+bool LinkStore::takesSettingsOf(const ExportData& document, UndatedSettings undated) const
 {
     const std::optional<QDateTime> local = localSettingsModifiedAt();
     const std::optional<QDateTime>& remote = document.settingsModifiedAt;
-    if (local && !remote) {
-        // Settings without a date are no newer than dated ones.
+    if (!remote && (local || undated == UndatedSettings::Kept)) {
+        // Settings without a date are no newer than dated ones, nor than any by hand.
         linkStoreSyncSettingsLog.info("Settings distants sans date — settings locaux (%s) conservés",
-                                      describe(*local));
-        return;
+                                      local ? describe(*local) : QStringLiteral("sans date"));
+        return false;
     }
     if (local && remote) {
         // Whole seconds: the file keeps no more. At equal dates both machines keep the same
@@ -64,34 +64,47 @@ void LinkStore::applySyncSettings(const ExportData& document)
             linkStoreSyncSettingsLog.info(
                 "Settings locaux (%s) plus récents ou égaux au distant (%s) — pas d'application",
                 describe(*local), describe(*remote));
-            return;
+            return false;
         }
     }
-    if (remote) {
-        setLocalSettingsModifiedAt(*remote);
+    return true;
+}
+
+void LinkStore::applyDatedSettings(const ExportData& document, const std::function<void()>& apply)
+{
+    if (document.settingsModifiedAt) {
+        setLocalSettingsModifiedAt(*document.settingsModifiedAt);
     }
     m_isApplyingRemoteSettings = true;
-
-    BriskLaunchManager& brisk = BriskLaunchManager::shared();
-    if (document.briskLaunchEnabled) {
-        brisk.setIsEnabled(*document.briskLaunchEnabled);
-    }
-    if (const auto& entries = document.briskLaunchApps) {
-        // Entries past the last slot are dropped; slots past the end of a short list stay.
-        BriskLaunchManager::Slots apps = brisk.apps();
-        for (size_t i = 0; i < entries->size() && i < apps.size(); ++i) {
-            apps[i] = (*entries)[i];
-        }
-        brisk.setApps(std::move(apps));
-        brisk.save();
-    }
-    ExportSettingsApplier::applyWidgetBlocks(document);
-    if (const auto& general = document.generalSettings) {
-        ExportSettingsApplier::applyGeneralDisplay(m_defaults, *general);
-        Q_EMIT AppEvents::instance().generalSettingsChanged();
-    }
-
+    apply();
     Dispatch::later(this, [this] { m_isApplyingRemoteSettings = false; });
+}
+
+void LinkStore::applySyncSettings(const ExportData& document)
+{
+    if (!takesSettingsOf(document, UndatedSettings::Taken)) {
+        return;
+    }
+    applyDatedSettings(document, [this, &document] {
+        BriskLaunchManager& brisk = BriskLaunchManager::shared();
+        if (document.briskLaunchEnabled) {
+            brisk.setIsEnabled(*document.briskLaunchEnabled);
+        }
+        if (const auto& entries = document.briskLaunchApps) {
+            // Entries past the last slot are dropped; slots past the end of a short list stay.
+            BriskLaunchManager::Slots apps = brisk.apps();
+            for (size_t i = 0; i < entries->size() && i < apps.size(); ++i) {
+                apps[i] = (*entries)[i];
+            }
+            brisk.setApps(std::move(apps));
+            brisk.save();
+        }
+        ExportSettingsApplier::applyWidgetBlocks(document);
+        if (const auto& general = document.generalSettings) {
+            ExportSettingsApplier::applyGeneralDisplay(m_defaults, *general);
+            Q_EMIT AppEvents::instance().generalSettingsChanged();
+        }
+    });
 }
 
 } // namespace marbletray

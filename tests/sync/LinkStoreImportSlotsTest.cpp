@@ -118,6 +118,8 @@ TEST(LinkStoreImportSlotsTest, SlotsByModeAndByWhatThisMachineHas)
         d.appVersion = d.appBuild = QStringLiteral("1");
         d.exportDate = QDateTime::currentDateTimeUtc();
         d.briskLaunchApps = c.entries;
+        // A merge takes only settings changed later than this machine's.
+        d.settingsModifiedAt = d.exportDate.addSecs(60);
         const auto result = store.importJSON(ExportCoding::encode(d, LinkCoding::exportEncoder()), c.mode);
         ASSERT_TRUE(result);
         EXPECT_EQ(result->briskLaunchImported, c.counted);

@@ -9,6 +9,7 @@
 #include "sync/ExportCoding.h"
 #include "sync/PreparedImport.h"
 #include "sync/SyncTestAccess.h"
+#include "widgets/ClipboardManager.h"
 #include "widgets/WidgetOrderManager.h"
 
 #include <QDir>
@@ -544,7 +545,7 @@ TEST_F(LinkStoreImportTest, WidgetOrderAndShortcut)
         d.widgetOrder = QStringList{QStringLiteral("timer"), QStringLiteral("timer"), QStringLiteral("x")};
         QSignalSpy changed(&AppEvents::instance(), &AppEvents::globalShortcutChanged);
         ASSERT_TRUE(store.importJSON(ExportCoding::encode(d, LinkCoding::exportEncoder()),
-                                     LinkStore::ImportMode::Merge));
+                                     LinkStore::ImportMode::Replace));
         EXPECT_EQ(defaults.intValue(QStringLiteral("GlobalShortcutKeyCode")), c.storedKeyCode);
         EXPECT_EQ(defaults.intValue(QStringLiteral("GlobalShortcutModifiers")), c.storedModifiers);
         EXPECT_EQ(changed.count(), 1);
@@ -553,6 +554,69 @@ TEST_F(LinkStoreImportTest, WidgetOrderAndShortcut)
         EXPECT_EQ(order[0], WidgetType::timer);
         EXPECT_EQ(order[1], WidgetType::clipboard);
     }
+}
+
+TEST_F(LinkStoreImportTest, AMergeTakesOnlyNewerSettingsAndKeepsTheirDate)
+{
+    using Mode = LinkStore::ImportMode;
+    using Outcome = LinkStore::ImportedSettings;
+    struct Case
+    {
+        const char* what;
+        Mode mode;
+        std::optional<QDateTime> local;
+        std::optional<QDateTime> file;
+        Outcome outcome;
+        std::optional<QDateTime> dateAfter;
+    };
+    const QDateTime now = t0.addDays(1);
+    const QDateTime older = t0.addSecs(-3600);
+    const QDateTime newer = t0.addSecs(3600);
+    const Case cases[] = {
+        {"merge, older file", Mode::Merge, t0, older, Outcome::Kept, t0},
+        {"merge, same date and same settings", Mode::Merge, t0, t0, Outcome::Kept, t0},
+        {"merge, undated file", Mode::Merge, t0, std::nullopt, Outcome::Kept, t0},
+        {"merge, undated on both sides", Mode::Merge, std::nullopt, std::nullopt, Outcome::Kept, std::nullopt},
+        {"merge, newer file", Mode::Merge, t0, newer, Outcome::Taken, newer},
+        {"merge, none recorded here", Mode::Merge, std::nullopt, older, Outcome::Taken, older},
+        // A replace takes the file's settings as the user chose: a change made here, now.
+        {"replace, older file", Mode::Replace, t0, older, Outcome::Replaced, now},
+        {"replace, undated file", Mode::Replace, t0, std::nullopt, Outcome::Replaced, now},
+    };
+    ClipboardManager& clipboard = ClipboardManager::shared();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        clipboard.setIsEnabled(true);
+        clipboard.setIconColor(QStringLiteral("blue"));
+        QCoreApplication::processEvents();
+        store.setLocalSettingsModifiedAt(c.local);
+        ExportData d = *ExportCoding::decode(document({}));
+        d.settingsModifiedAt = c.file;
+        const bool same = c.local && c.file && *c.local == *c.file;
+        d.clipboardSettings =
+            same ? ExportClipboardSettings{true, false, QStringLiteral("blue")}
+                 : ExportClipboardSettings{false, false, QStringLiteral("green")};
+        const auto result = store.importJSON(ExportCoding::encode(d, LinkCoding::exportEncoder()), c.mode);
+        ASSERT_TRUE(result);
+        EXPECT_EQ(result->settings, c.outcome);
+        QCoreApplication::processEvents();
+        if (!same) {
+            const bool taken = c.outcome != Outcome::Kept;
+            EXPECT_EQ(clipboard.isEnabled(), !taken);
+            EXPECT_EQ(clipboard.iconColor(), taken ? QStringLiteral("green") : QStringLiteral("blue"));
+        }
+        // The clock moves on while the test runs: "now" is the earliest date expected.
+        if (c.dateAfter == now) {
+            ASSERT_TRUE(store.localSettingsModifiedAt());
+            EXPECT_GE(*store.localSettingsModifiedAt(), now);
+        } else {
+            EXPECT_EQ(store.localSettingsModifiedAt(), c.dateAfter);
+        }
+    }
+    // A file of links alone says nothing of settings.
+    const auto linksOnly = store.importJSON(document({}), Mode::Replace);
+    ASSERT_TRUE(linksOnly);
+    EXPECT_EQ(linksOnly->settings, Outcome::None);
 }
 
 } // namespace

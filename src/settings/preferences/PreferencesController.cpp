@@ -250,6 +250,24 @@ QString PreferencesController::importResultMessage(const LinkStore::ImportResult
         message +=
             QLatin1Char('\n') + Sentence::text("import.briskLaunchImported %lld", result.briskLaunchImported);
     }
+    // What became of the settings is said, whichever way it went.
+    const char* settingsKey = nullptr;
+    switch (result.settings) {
+    case LinkStore::ImportedSettings::None:
+        break;
+    case LinkStore::ImportedSettings::Replaced:
+        settingsKey = "import.settingsReplaced";
+        break;
+    case LinkStore::ImportedSettings::Taken:
+        settingsKey = "import.settingsTaken";
+        break;
+    case LinkStore::ImportedSettings::Kept:
+        settingsKey = "import.settingsKept";
+        break;
+    }
+    if (settingsKey) {
+        message += QLatin1Char('\n') + Strings::text(QString::fromLatin1(settingsKey));
+    }
     if (result.skippedCount > 0 || result.hasVersionMismatch) {
         message += QLatin1Char('\n') + Sentence::text("import.versionWarning %lld", result.skippedCount);
     }

@@ -374,11 +374,27 @@ TEST(PreferencesMessagesTest, ImportResultsInOneMessage)
          Mode::Replace,
          Strings::text(QStringLiteral("import.imported %lld")).arg(1) + QLatin1Char('\n') +
              Strings::text(QStringLiteral("import.versionWarning %lld")).arg(2)},
+        // What became of the settings comes before any warning.
+        {{3, 0, 1, false, LinkStore::ImportedSettings::Replaced},
+         Mode::Replace,
+         Strings::text(QStringLiteral("import.imported %lld")).arg(3) + QLatin1Char('\n') +
+             Strings::text(QStringLiteral("import.briskLaunchImported %lld")).arg(1) + QLatin1Char('\n') +
+             Strings::text(QStringLiteral("import.settingsReplaced"))},
+        {{0, 0, 0, false, LinkStore::ImportedSettings::Kept},
+         Mode::Merge,
+         Strings::text(QStringLiteral("import.added %lld")).arg(0) + QLatin1Char('\n') +
+             Strings::text(QStringLiteral("import.settingsKept"))},
+        {{2, 0, 0, true, LinkStore::ImportedSettings::Taken},
+         Mode::Merge,
+         Strings::text(QStringLiteral("import.added %lld")).arg(2) + QLatin1Char('\n') +
+             Strings::text(QStringLiteral("import.settingsTaken")) + QLatin1Char('\n') +
+             Strings::text(QStringLiteral("import.versionWarning %lld")).arg(0)},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(PreferencesController::importResultMessage(c.result, c.mode), c.expected);
     }
     EXPECT_NE(Strings::text(QStringLiteral("import.added %lld")), QStringLiteral("import.added %lld"));
+    EXPECT_NE(Strings::text(QStringLiteral("import.settingsKept")), QStringLiteral("import.settingsKept"));
 }
 
 TEST(PreferencesMessagesTest, ARefusedMergeListsThreePathsAndThenDots)

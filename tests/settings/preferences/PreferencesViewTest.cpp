@@ -745,7 +745,9 @@ TEST_F(PreferencesViewTest, ARefusedMergeKeepsTheBytesAndOffersReplaceAndCancel)
         QStringLiteral("1. ") + PlainText::name(QStringLiteral("https://local.example/"))));
     EXPECT_EQ(names(store->links()), QStringList{QStringLiteral("Twin")}) << "the same bytes replaced";
     ASSERT_EQ(presenter.messages.size(), 1u);
-    EXPECT_EQ(presenter.messages.back().text, Strings::text(QStringLiteral("import.imported %lld")).arg(1));
+    EXPECT_EQ(presenter.messages.back().text, Strings::text(QStringLiteral("import.imported %lld")).arg(1) +
+                                                   QLatin1Char('\n') +
+                                                   Strings::text(QStringLiteral("import.settingsReplaced")));
     EXPECT_EQ(presenter.messages.back().titleKey, QStringLiteral("cloudSync.resultTitle"))
         << "a sync-file action";
     EXPECT_TRUE(presenter.messages.back().builtAhead) << "while the first question was read";
@@ -775,6 +777,7 @@ TEST_F(PreferencesViewTest, AMergeOfAFileWithOneDeepBranchSkipsOnlyThatLink)
     ASSERT_EQ(presenter.messages.size(), 1u);
     EXPECT_EQ(presenter.messages.back().text,
               Strings::text(QStringLiteral("import.added %lld")).arg(1) + QLatin1Char('\n') +
+                  Strings::text(QStringLiteral("import.settingsKept")) + QLatin1Char('\n') +
                   Strings::text(QStringLiteral("import.versionWarning %lld")).arg(1));
     EXPECT_EQ(
         QDir(LinkStore::backupFolder()).entryList({QStringLiteral("marbletray-too-deep-*.mtexport")}).size(),
@@ -956,7 +959,9 @@ TEST_F(PreferencesViewTest, ExportAndImportThroughTheChooserWithOneFailingPath)
     presenter.importAnswers = {PreferencesAlertPresenter::ImportChoice::Merge};
     runAction([this] { sync().importFile(); });
     ASSERT_EQ(presenter.messages.size(), 1u);
-    EXPECT_EQ(presenter.messages.back().text, Strings::text(QStringLiteral("import.added %lld")).arg(0));
+    EXPECT_EQ(presenter.messages.back().text, Strings::text(QStringLiteral("import.added %lld")).arg(0) +
+                                                   QLatin1Char('\n') +
+                                                   Strings::text(QStringLiteral("import.settingsKept")));
 
     // A file that is no document is refused before any question.
     const QString junk = env.filesDir() + QStringLiteral("/junk.mtexport");
