@@ -3,6 +3,7 @@
 #include "capture/BriskAddDropZone.h"
 #include "model/LinkItem.h"
 #include "model/LinkStore.h"
+#include "platform/AppEvents.h"
 #include "platform/Log.h"
 #include "platform/desktop/Clipboard.h"
 #include "platform/look/PlainText.h"
@@ -325,6 +326,7 @@ void BriskAddLinkView::finishAdd(const QString& trimmed, LinkType type)
     } else {
         m_linkStore.addLink(item);
     }
+    Q_EMIT AppEvents::instance().linkAdded(item.id);
     if (type == LinkType::Url) {
         m_linkStore.fetchFavicon(item);
     }

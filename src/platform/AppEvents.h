@@ -28,6 +28,8 @@ Q_SIGNALS:
 
     /// Open the brisk-add window, with a destination group preselected or none.
     void openBriskAdd(std::optional<QUuid> groupId);
+    /// The brisk-add window stored a new link (the store holds it): the links editor shows it.
+    void linkAdded(QUuid id);
     /// Open (or bring forward) the note window of the note link with this `id`.
     void openNoteEditor(QUuid noteId);
     /// Open (or bring forward) the preferences window.

@@ -35,6 +35,18 @@ SettingsController::SettingsController(LinkStore& store, Defaults& defaults, Set
     connect(&m_store, &LinkStore::linksChanged, this, &SettingsController::refreshSelection);
     connect(&AppEvents::instance(), &AppEvents::generalSettingsChanged, this,
             &SettingsController::reloadGeneralSettings);
+    connect(&AppEvents::instance(), &AppEvents::linkAdded, this, &SettingsController::showAddedLink);
+}
+
+void SettingsController::showAddedLink(const QUuid& id)
+{
+    // A link made in the brisk-add window is the one the user looks for next, as a new note
+    // or group made here is.
+    LinkItem added;
+    added.id = id;
+    if (m_store.findLinkLocation(id).found()) {
+        selectLink(added);
+    }
 }
 
 // ---- Selection ---------------------------------------------------------------------------

@@ -47,6 +47,9 @@ public:
     /// Selects a link (the store's copy; a link the store does not hold selects nothing)
     /// and loads its name and path into the edit texts; a link clears the widget selection.
     void selectLink(const std::optional<LinkItem>& link);
+    /// Selects the link of `id` that the brisk-add window just stored; the tree brings its
+    /// row into view.
+    void showAddedLink(const QUuid& id);
     /// Takes the selection and edit texts a tree row wrote (a link clears the widget).
     void takeTreeSelection(const std::optional<LinkItem>& link, const QString& editingName,
                            const QString& editingURL, bool isEditingURL);

@@ -69,6 +69,12 @@ void HierarchicalLinkRowDelegate::paint(QPainter* painter, const QStyleOptionVie
     if (drop == DropPosition::Inside) {
         painter->setPen(QPen(section, 1.5));
         painter->drawPath(shape);
+    } else if (option.state.testFlag(QStyle::State_HasFocus)) {
+        // The current row of a focused tree: where the keys act.
+        QPainterPath ring;
+        ring.addRoundedRect(rect.adjusted(1, 1, -1, -1), cornerRadius - 1, cornerRadius - 1);
+        painter->setPen(QPen(accent, focusRingWidth));
+        painter->drawPath(ring);
     }
 
     // Leading part: indentation, fixed blank, icon, name, member count.

@@ -21,6 +21,8 @@ public:
     static constexpr int fixedBlank = 12;
     static constexpr int iconSize = 16;
     static constexpr qreal cornerRadius = 6;
+    /// The pen of the focus frame around the current row of a focused tree.
+    static constexpr qreal focusRingWidth = 2;
 
     HierarchicalLinkRowDelegate(LinksEditorState& state, int maxLevel, QObject* parent = nullptr);
 

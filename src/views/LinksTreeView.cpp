@@ -4,6 +4,7 @@
 #include "platform/Strings.h"
 #include "platform/look/Palette.h"
 #include "platform/look/Symbols.h"
+#include "views/DragEdgeScroller.h"
 #include "views/DragRunner.h"
 #include "views/DropIndicator.h"
 #include "views/HierarchicalLinkRowDelegate.h"
@@ -20,6 +21,7 @@
 #include <QDragMoveEvent>
 #include <QDropEvent>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -42,6 +44,7 @@ LinksTreeView::LinksTreeView(LinkStore& store, LinksEditorState& state, QWidget*
     , m_model(new LinksTreeModel(store, checker, this))
     , m_delegate(new HierarchicalLinkRowDelegate(state, HierarchicalLinkRow::defaultMaxLevel, this))
     , m_dragRunner(std::make_unique<DragRunner>())
+    , m_edgeScroller(new DragEdgeScroller(this))
 {
     LinksTreeAccessible::installFactory();
     setObjectName(QStringLiteral("linksTreeView"));
@@ -77,6 +80,8 @@ LinksTreeView::LinksTreeView(LinkStore& store, LinksEditorState& state, QWidget*
     });
     connect(&m_state, &LinksEditorState::dragStateChanged, viewport(), qOverload<>(&QWidget::update));
     connect(&m_state, &LinksEditorState::selectedLinkChanged, this, &LinksTreeView::handleSelectionChanged);
+    // The rows under a still pointer changed: its landing place is the row now there.
+    connect(m_edgeScroller, &DragEdgeScroller::scrolled, this, [this](const QPoint& pos) { dragOver(pos); });
 }
 
 LinksTreeView::~LinksTreeView() = default;
@@ -159,6 +164,41 @@ QModelIndex LinksTreeView::moveCursor(CursorAction cursorAction, Qt::KeyboardMod
         return QTableView::moveCursor(MoveUp, modifiers);
     default:
         return QTableView::moveCursor(cursorAction, modifiers);
+    }
+}
+
+void LinksTreeView::keyPressEvent(QKeyEvent* event)
+{
+    const QModelIndex before = currentIndex();
+    QTableView::keyPressEvent(event);
+    selectMovedCurrent(before);
+}
+
+void LinksTreeView::keyboardSearch(const QString& search)
+{
+    const QModelIndex before = currentIndex();
+    QTableView::keyboardSearch(search);
+    selectMovedCurrent(before);
+}
+
+void LinksTreeView::selectMovedCurrent(const QModelIndex& before)
+{
+    // The row the keys reached is the selected one, as a click would make it: the inspector
+    // shows what the highlight shows.
+    const QModelIndex current = currentIndex();
+    if (current == before) {
+        return;
+    }
+    const LinksTreeModel::Node* node = m_model->node(current);
+    if (!node) {
+        return;
+    }
+    const std::optional<LinkItem>& selected = m_state.selectedLink();
+    if (selected && selected->id == node->link->id) {
+        return;
+    }
+    if (std::optional<HierarchicalLinkRow> reached = row(node->link->id)) {
+        reached->selectThisLink();
     }
 }
 
@@ -375,6 +415,7 @@ void LinksTreeView::startLinkDrag(const QUuid& id)
     m_state.setDraggedLinkId(std::nullopt);
     m_state.clearDropTarget();
     m_dropRowId.reset();
+    m_edgeScroller->stop();
 }
 
 // ---- Drop target --------------------------------------------------------------------
@@ -423,14 +464,24 @@ void LinksTreeView::dragEnterEvent(QDragEnterEvent* event)
 void LinksTreeView::dragMoveEvent(QDragMoveEvent* event)
 {
     const QPoint pos = event->position().toPoint();
+    m_edgeScroller->follow(this, pos);
+    if (dragOver(pos)) {
+        event->setDropAction(Qt::MoveAction);
+        event->accept();
+    } else {
+        event->ignore();
+    }
+}
+
+bool LinksTreeView::dragOver(const QPoint& pos)
+{
     const LinksTreeModel::Node* node = m_model->node(indexAt(pos));
     if (!node) {
         leaveDropRow();
         if (!m_state.draggedLinkId()) {
             m_state.clearDropTarget();
         }
-        event->ignore();
-        return;
+        return false;
     }
     const QUuid id = node->link->id;
     std::optional<LinkDropDelegate> delegate = dropDelegate(id);
@@ -439,23 +490,19 @@ void LinksTreeView::dragMoveEvent(QDragMoveEvent* event)
         m_dropRowId = id;
         delegate->dropEntered(pos.y() - visualRect(m_model->indexOf(id)).top());
     }
-    const Qt::DropAction action = delegate->dropUpdated(pos.y() - visualRect(m_model->indexOf(id)).top());
-    if (action == Qt::MoveAction) {
-        event->setDropAction(Qt::MoveAction);
-        event->accept();
-    } else {
-        event->ignore();
-    }
+    return delegate->dropUpdated(pos.y() - visualRect(m_model->indexOf(id)).top()) == Qt::MoveAction;
 }
 
 void LinksTreeView::dragLeaveEvent(QDragLeaveEvent* event)
 {
+    m_edgeScroller->stop();
     leaveDropRow();
     event->accept();
 }
 
 void LinksTreeView::dropEvent(QDropEvent* event)
 {
+    m_edgeScroller->stop();
     const QPoint pos = event->position().toPoint();
     const LinksTreeModel::Node* node = m_model->node(indexAt(pos));
     m_dropRowId.reset();

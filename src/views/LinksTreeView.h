@@ -15,6 +15,7 @@ class QMenu;
 
 namespace marbletray {
 
+class DragEdgeScroller;
 class DragRunner;
 class ExistenceChecker;
 class HierarchicalLinkRowDelegate;
@@ -28,6 +29,9 @@ class LinkStore;
 /// link, the context menu restructures the tree, a drag moves a link with one numbered
 /// marker at its landing place, and a double click asks to rename the row's link. Drops are
 /// taken only from a drag that started in this tree; the move follows the drop event, queued.
+/// The selection follows the keys that move the current row, as in any list; the current
+/// row shows a focus frame while the tree has the focus. A drag held near the top or bottom
+/// edge scrolls the tree, the landing place following the row under the pointer.
 /// Left and Right walk the tree (to a link's group, to a group's first member) and assistive
 /// technologies are told each row's level and group (`LinksTreeAccessible`), from the model's
 /// groups rather than from the kind of item view.
@@ -65,6 +69,8 @@ Q_SIGNALS:
 
 protected:
     QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyboardSearch(const QString& search) override;
     void changeEvent(QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
@@ -87,12 +93,17 @@ private:
     void startLinkDrag(const QUuid& id);
     std::optional<LinkDropDelegate> dropDelegate(const QUuid& id) const;
     void leaveDropRow();
+    /// The landing place for a drag at `pos`; whether a drop is allowed there.
+    bool dragOver(const QPoint& pos);
+    /// Selects the current row's link when a key moved the current row away from `before`.
+    void selectMovedCurrent(const QModelIndex& before);
 
     LinkStore& m_store;
     LinksEditorState& m_state;
     LinksTreeModel* m_model;
     HierarchicalLinkRowDelegate* m_delegate;
     std::unique_ptr<DragRunner> m_dragRunner;
+    DragEdgeScroller* m_edgeScroller;
     int m_maxLevel = HierarchicalLinkRow::defaultMaxLevel;
     /// The row a left press started on, and where.
     std::optional<QUuid> m_pressedId;

@@ -1,6 +1,7 @@
 #include "settings/SettingsView.h"
 
 #include "app/MenuBarManager.h"
+#include "capture/BriskAddLinkView.h"
 #include "capture/BriskNoteEditorView.h"
 #include "capture/NoteTextView.h"
 #include "capture/RichTextEditor.h"
@@ -787,6 +788,47 @@ TEST_F(SettingsViewTest, TheBottomBarPostsItsRequestsAndCreatesNotesInPlace)
     EXPECT_EQ(selected()->id, members[2].id);
     ASSERT_TRUE(view->inspector());
     EXPECT_TRUE(view->inspector()->noteEditor());
+}
+
+TEST_F(SettingsViewTest, ALinkMadeInTheBriskAddWindowIsSelectedAndShown)
+{
+    // More links than the tree shows: a new one lands at the end, out of sight.
+    std::vector<LinkItem> links = store->links();
+    for (int i = 0; i < 80; ++i) {
+        links.push_back(webLink(QStringLiteral("Filler %1").arg(i)));
+    }
+    store->setLinks(links);
+    clickRow(QStringLiteral("Web"));
+    ASSERT_TRUE(view->inspector());
+    LinksTreeView* tree = view->tree();
+    BriskAddLinkView add(*store, std::nullopt, [] {});
+    add.urlField()->setText(QStringLiteral("https://new.example/"));
+    QTest::mouseClick(add.addButton(), Qt::LeftButton);
+    const LinkItem* made = byName(store->links(), QStringLiteral("new.example"));
+    ASSERT_TRUE(made);
+    ASSERT_TRUE(selected());
+    EXPECT_EQ(selected()->id, made->id);
+    flushDeletes();
+    ASSERT_TRUE(view->inspector());
+    EXPECT_EQ(view->inspector()->link().id, made->id) << "the inspector shows the new link";
+    const QRect row = tree->visualRect(tree->linksModel().indexOf(made->id));
+    EXPECT_TRUE(tree->viewport()->rect().contains(row)) << "its row is in sight";
+}
+
+TEST_F(SettingsViewTest, TheInspectorFollowsTheKeysInTheTree)
+{
+    view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get(), marbletray::test::waitMs));
+    clickRow(QStringLiteral("Web"));
+    view->tree()->setFocus();
+    QTest::keyClick(view->tree(), Qt::Key_Down);
+    ASSERT_TRUE(selected());
+    EXPECT_EQ(selected()->name, QStringLiteral("Notes"));
+    flushDeletes();
+    ASSERT_TRUE(view->inspector());
+    EXPECT_EQ(view->inspector()->link().name, QStringLiteral("Notes"));
+    QTest::keyClick(view->tree(), Qt::Key_End);
+    EXPECT_EQ(selected()->name, QStringLiteral("Plain"));
 }
 
 TEST_F(SettingsViewTest, AClickBesideTheRowsClearsTheSelectionSoANewNoteGoesToTheTop)

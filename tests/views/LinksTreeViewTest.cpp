@@ -2,6 +2,7 @@
 
 #include "support/InstalledStrings.h"
 #include "support/Waits.h"
+#include "views/DragEdgeScroller.h"
 #include "views/DragRunner.h"
 #include "views/LinksTreeFixture.h"
 #include "views/LinksTreeModel.h"
@@ -409,7 +410,8 @@ TEST_F(LinksTreeViewTest, LeftGoesToTheGroupAndRightToTheFirstMember)
     EXPECT_EQ(view->currentIndex().data().toString(), QStringLiteral("x"));
     QTest::keyClick(view.get(), Qt::Key_Down);
     EXPECT_EQ(view->currentIndex().data().toString(), QStringLiteral("m"));
-    EXPECT_FALSE(state.selectedLink()) << "the keys move the current row; Space or Return select";
+    ASSERT_TRUE(state.selectedLink()) << "the selection follows the keys";
+    EXPECT_EQ(state.selectedLink()->id, id("m"));
 
     // Right to left, the arrows swap.
     view->setLayoutDirection(Qt::RightToLeft);
@@ -444,6 +446,89 @@ TEST_F(LinksTreeViewTest, HomeEndAndPagesGoAsInATree)
         EXPECT_EQ(view->currentIndex().data().toString(), QString::fromUtf8(step.to));
         EXPECT_TRUE(view->viewport()->rect().intersects(view->visualRect(view->currentIndex())));
     }
+}
+
+TEST_F(LinksTreeViewTest, TheSelectionFollowsTheKeysAndStaysInSight)
+{
+    // A long list in a short view: every key that moves the current row selects its link, as
+    // a click does, and brings the row into view.
+    std::vector<LinkItem> links = store->links();
+    for (int i = 0; i < 60; ++i) {
+        links.push_back(test::webLink(QStringLiteral("W%1").arg(i, 2, 10, QLatin1Char('0'))));
+    }
+    store->setLinks(links);
+    view->resize(320, 5 * rowRect("A").height());
+    QCoreApplication::processEvents();
+    view->setFocus();
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, at("B", 0.5));
+    const struct
+    {
+        QKeyCombination key;
+        const char* selected;
+    } steps[] = {
+        {QKeyCombination(Qt::Key_Down), "C"},        {QKeyCombination(Qt::Key_Up), "B"},
+        {QKeyCombination(Qt::Key_End), "W59"},       {QKeyCombination(Qt::Key_Home), "A"},
+        {QKeyCombination(Qt::Key_PageDown), "G2"},   {QKeyCombination(Qt::Key_Left), "G1"},
+        {QKeyCombination(Qt::Key_Right), "G2"},      {QKeyCombination(Qt::Key_W), "W00"},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(QKeySequence(step.key).toString().toStdString());
+        QTest::keyClick(view.get(), step.key.key(), step.key.keyboardModifiers());
+        ASSERT_TRUE(state.selectedLink());
+        EXPECT_EQ(state.selectedLink()->name, QString::fromUtf8(step.selected));
+        EXPECT_EQ(state.editingName(), QString::fromUtf8(step.selected)) << "the inspector's fields follow";
+        EXPECT_EQ(view->currentIndex(), view->linksModel().indexOf(state.selectedLink()->id));
+        EXPECT_TRUE(view->viewport()->rect().contains(view->visualRect(view->currentIndex())))
+            << "the selected row is in sight";
+        EXPECT_TRUE(view->row(state.selectedLink()->id)->isSelected());
+    }
+}
+
+TEST_F(LinksTreeViewTest, TheCurrentRowIsFramedWhileTheTreeHasTheFocus)
+{
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, at("B", 0.5));
+    QWidget other;
+    other.show();
+    // The rows of B (current) and C as drawn with the focus in the tree, then elsewhere.
+    auto pictures = [&](bool focused) {
+        QWidget* active = focused ? static_cast<QWidget*>(view.get()) : &other;
+        active->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(active, marbletray::test::waitMs));
+        if (focused) {
+            view->setFocus();
+        }
+        EXPECT_EQ(view->hasFocus(), focused);
+        return std::pair{view->viewport()->grab(rowRect("B")).toImage(),
+                         view->viewport()->grab(rowRect("C")).toImage()};
+    };
+    const auto [currentFocused, otherFocused] = pictures(true);
+    const auto [currentUnfocused, otherUnfocused] = pictures(false);
+    EXPECT_NE(currentFocused, currentUnfocused) << "the frame goes with the focus";
+    EXPECT_EQ(otherFocused, otherUnfocused) << "on the current row alone";
+}
+
+TEST(DragEdgeScrollerTest, ADragScrollsNearAnEdgeFasterNearerIt)
+{
+    const int height = 400;
+    EXPECT_EQ(DragEdgeScroller::stepAt(height / 2, height), 0) << "the middle stays still";
+    EXPECT_EQ(DragEdgeScroller::stepAt(DragEdgeScroller::margin, height), 0);
+    EXPECT_EQ(DragEdgeScroller::stepAt(height - DragEdgeScroller::margin - 1, height), 0);
+    // Inwards from each edge the steps shrink; upwards they go up.
+    int previous = DragEdgeScroller::fastestStep + 1;
+    for (int depth = 0; depth < DragEdgeScroller::margin; ++depth) {
+        const int down = DragEdgeScroller::stepAt(height - 1 - depth, height);
+        const int up = DragEdgeScroller::stepAt(depth, height);
+        EXPECT_GT(down, 0);
+        EXPECT_EQ(up, -down);
+        EXPECT_LE(down, previous);
+        previous = down;
+    }
+    EXPECT_EQ(DragEdgeScroller::stepAt(height - 1, height), DragEdgeScroller::fastestStep);
+    EXPECT_EQ(DragEdgeScroller::stepAt(height + 50, height), DragEdgeScroller::fastestStep) << "past the edge";
+    EXPECT_LT(DragEdgeScroller::stepAt(height - DragEdgeScroller::margin, height),
+              DragEdgeScroller::fastestStep / 4);
+    // A short view keeps a still middle.
+    EXPECT_EQ(DragEdgeScroller::stepAt(30, 60), 0);
 }
 
 TEST_F(LinksTreeViewTest, RowsTakeTheHeightOfTheViewsFont)

@@ -13,6 +13,8 @@
 
 #include <QApplication>
 #include <QProcess>
+#include <QScrollBar>
+#include <QTimer>
 #include <QStandardPaths>
 #include <QTest>
 
@@ -67,6 +69,83 @@ TEST(LinksTreeViewX11Test, ARealDragMovesALinkAfterAnother)
     ASSERT_TRUE(QTest::qWaitFor([&] { return pointer.state() == QProcess::NotRunning; }, 10000));
     EXPECT_EQ(pointer.exitCode(), 0);
     EXPECT_FALSE(state.draggedLinkId());
+    EXPECT_FALSE(state.dropTargetId());
+}
+
+TEST(LinksTreeViewX11Test, ADragHeldAtTheBottomEdgeScrollsAndDropsWhereThePointerIs)
+{
+    if (const QString why = test::x11Unavailable(); !why.isEmpty()) {
+        GTEST_SKIP() << "no X server: " << why.toStdString();
+    }
+    const QString xdotool = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
+    if (xdotool.isEmpty()) {
+        GTEST_SKIP() << "xdotool is not installed (Debian package xdotool)";
+    }
+    test::TempEnvironment env;
+    LinkStore store(Defaults::instance());
+    std::vector<LinkItem> links;
+    for (int i = 0; i < 300; ++i) {
+        links.push_back(test::webLink(QStringLiteral("L%1").arg(i, 3, 10, QLatin1Char('0'))));
+    }
+    store.setLinks(links);
+    LinksEditorState state;
+    LinksTreeView view(store, state);
+    view.setGeometry(40, 40, 300, 240);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view, marbletray::test::waitMs));
+    const int shownRows = view.viewport()->height() / view.visualRect(view.linksModel().index(0, 0)).height();
+
+    const QRect first = view.visualRect(view.linksModel().index(0, 0));
+    const QPoint from = view.viewport()->mapToGlobal(first.center());
+    // Three pixels above the tree's bottom edge, held there.
+    const QPoint edge = view.viewport()->mapToGlobal(QPoint(first.center().x(), view.viewport()->height() - 3));
+    auto xy = [](const QPoint& p, int dy = 0) {
+        return QStringList{QString::number(p.x()), QString::number(p.y() + dy)};
+    };
+    QStringList script{QStringLiteral("mousemove")};
+    script << xy(from) << QStringLiteral("sleep") << QStringLiteral("0.2") << QStringLiteral("mousedown")
+           << QStringLiteral("1") << QStringLiteral("sleep") << QStringLiteral("0.2")
+           << QStringLiteral("mousemove") << xy(from, 12) << QStringLiteral("sleep") << QStringLiteral("0.2")
+           << QStringLiteral("mousemove") << xy(edge, -40) << QStringLiteral("sleep") << QStringLiteral("0.2")
+           << QStringLiteral("mousemove") << xy(edge) << QStringLiteral("sleep") << QStringLiteral("1.5")
+           << QStringLiteral("mouseup") << QStringLiteral("1");
+    QProcess pointer;
+    pointer.start(xdotool, script);
+    ASSERT_TRUE(pointer.waitForStarted(5000));
+    // While the pointer stands still at the edge, the rows go by and the landing place is
+    // the row under it. Sampled by a timer: the drag runs its own event loop.
+    int scrolledTo = 0;
+    int samples = 0;
+    int offTarget = 0;
+    QTimer sampler;
+    QObject::connect(&sampler, &QTimer::timeout, &view, [&] {
+        if (!state.draggedLinkId() || view.verticalScrollBar()->value() == 0) {
+            return;
+        }
+        scrolledTo = std::max(scrolledTo, view.verticalScrollBar()->value());
+        const LinksTreeModel::Node* under =
+            view.linksModel().node(view.indexAt(view.viewport()->mapFromGlobal(edge)));
+        ++samples;
+        if (!under || state.dropTargetId() != under->link->id) {
+            ++offTarget;
+        }
+    });
+    sampler.start(5);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pointer.state() == QProcess::NotRunning; }, 15000));
+    sampler.stop();
+    const bool targetUnderPointer = samples > 10 && offTarget == 0;
+    EXPECT_EQ(pointer.exitCode(), 0);
+    EXPECT_TRUE(targetUnderPointer) << "the landing place follows the rows: " << offTarget << " of " << samples
+                                    << " samples elsewhere";
+    EXPECT_GT(scrolledTo, 2 * shownRows) << "held at the edge, the tree scrolls on";
+    // The link went where the pointer was, far below the rows shown at first.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !state.draggedLinkId(); }, 5000));
+    const QStringList order = test::names(store.links());
+    const qsizetype at = order.indexOf(QStringLiteral("L000"));
+    EXPECT_GT(at, 2 * shownRows) << order.join(QLatin1Char(',')).toStdString();
+    const QRect landed = view.visualRect(view.linksModel().indexOf(test::byName(store.links(), QStringLiteral("L000"))->id));
+    EXPECT_LE(std::abs(landed.center().y() - view.viewport()->mapFromGlobal(edge).y()), 2 * landed.height())
+        << "dropped at the row under the pointer";
     EXPECT_FALSE(state.dropTargetId());
 }
 

@@ -1,5 +1,6 @@
 #include "settings/widgets/WidgetReorderController.h"
 
+#include "views/DragEdgeScroller.h"
 #include "views/DragRunner.h"
 #include "widgets/WidgetOrderManager.h"
 
@@ -9,7 +10,6 @@
 #include <QDragMoveEvent>
 #include <QDropEvent>
 #include <QMimeData>
-#include <QScrollBar>
 #include <QWidget>
 
 namespace marbletray {
@@ -18,10 +18,8 @@ WidgetReorderController::WidgetReorderController(WidgetOrderManager& order, QObj
     : QObject(parent)
     , m_order(order)
     , m_runner(std::make_unique<DragRunner>())
-{
-    m_scrollTimer.setInterval(autoScrollIntervalMs);
-    connect(&m_scrollTimer, &QTimer::timeout, this, &WidgetReorderController::autoScrollOnce);
-}
+    , m_edgeScroller(new DragEdgeScroller(this))
+{}
 
 WidgetReorderController::~WidgetReorderController() = default;
 
@@ -75,7 +73,7 @@ Qt::DropAction WidgetReorderController::startDrag(WidgetType kind, QWidget* sour
 
 void WidgetReorderController::finish()
 {
-    stopAutoScroll();
+    m_edgeScroller->stop();
     const bool changed = m_dragged || m_target;
     m_dragged.reset();
     m_target.reset();
@@ -120,7 +118,7 @@ void WidgetReorderController::dragLeave(WidgetType target)
 {
     if (m_target == target)
         setTarget(std::nullopt);
-    stopAutoScroll();
+    m_edgeScroller->stop();
 }
 
 void WidgetReorderController::drop(WidgetType, QDropEvent* event)
@@ -145,41 +143,10 @@ void WidgetReorderController::updateAutoScroll(QWidget* item, const QPoint& posi
         }
     }
     if (!area) {
-        stopAutoScroll();
+        m_edgeScroller->stop();
         return;
     }
-    const QPoint inViewport = item->mapTo(area->viewport(), position);
-    const int height = area->viewport()->height();
-    int direction = 0;
-    if (inViewport.y() < autoScrollMargin)
-        direction = -1;
-    else if (inViewport.y() > height - autoScrollMargin)
-        direction = 1;
-    if (direction == 0) {
-        stopAutoScroll();
-        return;
-    }
-    m_scrollArea = area;
-    m_scrollDirection = direction;
-    if (!m_scrollTimer.isActive())
-        m_scrollTimer.start();
-}
-
-void WidgetReorderController::autoScrollOnce()
-{
-    if (!m_scrollArea || m_scrollDirection == 0) {
-        stopAutoScroll();
-        return;
-    }
-    QScrollBar* bar = m_scrollArea->verticalScrollBar();
-    bar->setValue(bar->value() + m_scrollDirection * autoScrollStep);
-}
-
-void WidgetReorderController::stopAutoScroll()
-{
-    m_scrollTimer.stop();
-    m_scrollDirection = 0;
-    m_scrollArea = nullptr;
+    m_edgeScroller->follow(area, item->mapTo(area->viewport(), position));
 }
 
 } // namespace marbletray

@@ -4,7 +4,6 @@
 
 #include <QObject>
 #include <QPointer>
-#include <QTimer>
 
 #include <memory>
 #include <optional>
@@ -18,6 +17,7 @@ class QWidget;
 
 namespace marbletray {
 
+class DragEdgeScroller;
 class DragRunner;
 class WidgetOrderManager;
 
@@ -33,10 +33,6 @@ class WidgetReorderController final : public QObject
 
 public:
     static constexpr const char* mimeType = "application/x-marbletray-widget-kind";
-    /// Distance from a scroll area's edge, in pixels, within which a drag scrolls it.
-    static constexpr int autoScrollMargin = 24;
-    static constexpr int autoScrollStep = 8;
-    static constexpr int autoScrollIntervalMs = 30;
 
     explicit WidgetReorderController(WidgetOrderManager& order, QObject* parent = nullptr);
     ~WidgetReorderController() override;
@@ -63,9 +59,6 @@ public:
     void dragLeave(WidgetType target);
     void drop(WidgetType target, QDropEvent* event);
 
-    /// One step of the running auto-scroll; exposed for tests.
-    void autoScrollOnce();
-
 Q_SIGNALS:
     /// `draggedWidget` or `dropTarget` changed: rows and cards refresh their look.
     void stateChanged();
@@ -74,17 +67,15 @@ private:
     /// Whether `data` is the payload of the drag under way.
     bool accepts(const QMimeData* data) const;
     void setTarget(std::optional<WidgetType> target);
+    /// Scrolls the area holding `item` while the drag at `position` (in `item`) is near its edge.
     void updateAutoScroll(QWidget* item, const QPoint& position);
-    void stopAutoScroll();
     void finish();
 
     WidgetOrderManager& m_order;
     std::unique_ptr<DragRunner> m_runner;
     std::optional<WidgetType> m_dragged;
     std::optional<WidgetType> m_target;
-    QPointer<QAbstractScrollArea> m_scrollArea;
-    int m_scrollDirection = 0;
-    QTimer m_scrollTimer;
+    DragEdgeScroller* m_edgeScroller;
 };
 
 } // namespace marbletray

@@ -24,6 +24,7 @@
 #include "support/LogCapture.h"
 #include "support/TempEnvironment.h"
 #include "support/Waits.h"
+#include "views/DragEdgeScroller.h"
 #include "views/DragRunner.h"
 #include "widgets/CalendarManager.h"
 #include "widgets/ClipboardManager.h"
@@ -826,7 +827,7 @@ TEST_F(WidgetsInLinksEditorTest, TheListHasItsBoundedHeightAndScrollsDuringADrag
     pressAndPull(list->row(first));
     EXPECT_TRUE(scrolled);
     const int reached = bar->value();
-    QTest::qWait(3 * WidgetReorderController::autoScrollIntervalMs);
+    QTest::qWait(3 * DragEdgeScroller::intervalMs);
     EXPECT_EQ(bar->value(), reached) << "scrolling stops with the drag";
 }
 
