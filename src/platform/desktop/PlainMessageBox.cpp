@@ -10,6 +10,7 @@
 #include <QLayout>
 #include <QPointer>
 #include <QScreen>
+#include <QStyle>
 #include <QtMath>
 
 #include <algorithm>
@@ -43,7 +44,7 @@ void PlainMessageBox::setInformativeText(const QString& text)
     QMessageBox::setInformativeText(text);
     makePlain(*this);
     if (isVisible())
-        fitTitle();
+        fitShown();
 }
 
 void PlainMessageBox::setInformativeLine(std::function<QString(const QString&)> sentence, const QString& name)
@@ -82,10 +83,104 @@ void PlainMessageBox::makePlain(QMessageBox& box)
 void PlainMessageBox::showEvent(QShowEvent* event)
 {
     makePlain(*this);
+    fitNames();
     reserveTitleRoom();
     QMessageBox::showEvent(event);
-    fitLine();
+    fitShown();
+}
+
+bool PlainMessageBox::event(QEvent* event)
+{
+    const bool handled = QMessageBox::event(event);
+    // QMessageBox sizes itself anew on every layout request, from its own limits: ours
+    // follow it.
+    if (event->type() == QEvent::LayoutRequest && isVisible())
+        fitShown();
+    return handled;
+}
+
+void PlainMessageBox::fitShown()
+{
+    fitNames();
     fitTitle();
+    fitScreen();
+    // The line last, cut to the width the box kept.
+    fitLine();
+}
+
+QSize PlainMessageBox::largestOn(const QScreen* screen)
+{
+    const QScreen* shown = screen ? screen : QGuiApplication::primaryScreen();
+    const QRect available = shown ? shown->availableGeometry() : QRect(0, 0, 1024, 768);
+    // A screen too small for a frame still shows what it can.
+    return {std::max(available.width() / 2, available.width() - frameRoomAcross),
+            std::max(available.height() / 2, available.height() - frameRoomDown)};
+}
+
+QString PlainMessageBox::fitWords(const QString& text, const QFontMetrics& metrics, int room)
+{
+    // A wrapped label breaks lines between words only: a word wider than its room (a long
+    // name or path) would push the box off the screen or run out of it.
+    QString out;
+    qsizetype start = 0;
+    while (start < text.size()) {
+        qsizetype end = start;
+        while (end < text.size() && !text.at(end).isSpace())
+            ++end;
+        const QString word = text.mid(start, end - start);
+        out += metrics.horizontalAdvance(word) > room ? metrics.elidedText(word, Qt::ElideMiddle, room) : word;
+        qsizetype next = end;
+        while (next < text.size() && text.at(next).isSpace())
+            ++next;
+        out += text.mid(end, next - end);
+        start = next;
+    }
+    return out;
+}
+
+void PlainMessageBox::fitNames()
+{
+    QLayout* box = layout();
+    if (box == nullptr)
+        return;
+    // What stands beside the texts on their rows: the margins, and the icon with its gap.
+    const QMargins margins = box->contentsMargins();
+    int beside = margins.left() + margins.right();
+    const auto* icon = findChild<QLabel*>(QStringLiteral("qt_msgboxex_icon_label"));
+    if (icon != nullptr && !icon->isHidden())
+        beside += icon->sizeHint().width() + style()->pixelMetric(QStyle::PM_LayoutHorizontalSpacing) +
+                  std::max(0, box->spacing());
+    for (FittedText& fitted : m_fitted) {
+        auto* label = findChild<QLabel*>(QString::fromLatin1(fitted.labelName));
+        if (label == nullptr)
+            continue;
+        // The label's text is the box's own (QMessageBox keeps no copy): what it holds is
+        // new unless it is what was shown last.
+        if (label->text() != fitted.shown || fitted.shown.isEmpty())
+            fitted.full = label->text();
+        // Skipped: the one-line informative text, cut by `fitLine`.
+        if (fitted.full.isEmpty() || (m_lineSentence && label->objectName() == QLatin1String("qt_msgbox_informativelabel")))
+            continue;
+        const QMargins own = label->contentsMargins();
+        const int room = largestOn(screen()).width() - beside - own.left() - own.right() - 2 * label->margin();
+        fitted.shown = fitWords(fitted.full, QFontMetrics(label->font()), std::max(1, room));
+        if (fitted.shown != label->text())
+            label->setText(fitted.shown);
+        label->setToolTip(fitted.shown == fitted.full ? QString() : PlainText::toolTip(fitted.full));
+    }
+}
+
+void PlainMessageBox::fitScreen()
+{
+    const QSize largest = largestOn(screen());
+    if (width() <= largest.width() && height() <= largest.height())
+        return;
+    const int wide = std::min(width(), largest.width());
+    QLayout* box = layout();
+    const int high = box != nullptr && box->hasHeightForWidth() ? box->totalHeightForWidth(wide) : height();
+    setFixedSize(wide, std::min(high, largest.height()));
+    if (box != nullptr)
+        box->activate();
 }
 
 void PlainMessageBox::reserveTitleRoom()
@@ -94,9 +189,7 @@ void PlainMessageBox::reserveTitleRoom()
     QLayout* box = layout();
     if (buttons == nullptr || box == nullptr)
         return;
-    int wanted = titleWidth(windowTitle());
-    if (const QScreen* shown = screen())
-        wanted = std::min(wanted, shown->availableGeometry().width());
+    const int wanted = std::min({titleWidth(windowTitle()), widestForTitle, largestOn(screen()).width()});
     // First as wide as the title, then less what the layout puts beside the buttons.
     buttons->setMinimumWidth(wanted);
     box->activate();
@@ -173,9 +266,7 @@ void PlainMessageBox::fitLine()
 
 void PlainMessageBox::fitTitle()
 {
-    int wanted = titleWidth(windowTitle());
-    if (const QScreen* shown = screen())
-        wanted = std::min(wanted, shown->availableGeometry().width());
+    const int wanted = std::min({titleWidth(windowTitle()), widestForTitle, largestOn(screen()).width()});
     if (width() >= wanted)
         return;
     QLayout* box = layout();

@@ -1,9 +1,13 @@
 #pragma once
 
 #include <QMessageBox>
+#include <QSize>
 
 #include <functional>
 #include <memory>
+
+class QFontMetrics;
+class QScreen;
 
 namespace marbletray {
 
@@ -11,6 +15,11 @@ namespace marbletray {
 /// text, the details) is plain text. `QMessageBox` reads its informative text as rich text
 /// whatever `setTextFormat` says, so a file name or an error text could otherwise draw
 /// headings and images, or hand a link to the desktop.
+///
+/// Whatever it names, the box stays on its screen with a window manager's frame around it,
+/// and its texts and buttons stay inside it: a name set into a sentence (isolated, as
+/// `Sentence` sets it) that cannot fit a line is cut in the middle, the whole text being the
+/// tool tip of the text that shows it.
 class PlainMessageBox final : public QMessageBox
 {
     Q_OBJECT
@@ -45,8 +54,20 @@ public:
     static int titleWidth(const QString& title);
     /// The smallest size in points taken for the window manager's title font.
     static constexpr qreal minimumTitlePoints = 11.0;
+    /// Room left on the screen around a box for a window manager's frame: borders and title
+    /// bar, in pixels across and down.
+    static constexpr int frameRoomAcross = 48;
+    static constexpr int frameRoomDown = 96;
+    /// The widest a box grows for its title alone; a longer title is the window manager's to
+    /// cut (the box's own text says the same, whole or cut in the middle).
+    static constexpr int widestForTitle = 640;
+    /// The widest and highest a box may be on `screen`: the screen less room for a frame.
+    static QSize largestOn(const QScreen* screen);
+    /// `text` with every word (a run without spaces) wider than `room` cut in the middle.
+    static QString fitWords(const QString& text, const QFontMetrics& metrics, int room);
 
 protected:
+    bool event(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
 private:
@@ -60,7 +81,22 @@ private:
     void fitTitle();
     /// Cuts the name of the one-line informative text to the width the box was given.
     void fitLine();
+    /// Cuts in the middle each name of the message and the informative text that is wider
+    /// than the widest line the box can give it.
+    void fitNames();
+    /// Keeps the box within `largestOn` its screen.
+    void fitScreen();
+    /// What a shown box does after Qt sized it: the line, the title, the screen.
+    void fitShown();
 
+    /// The whole text of a label that `fitNames` may cut, and what it shows.
+    struct FittedText
+    {
+        const char* labelName;
+        QString full;
+        QString shown;
+    };
+    FittedText m_fitted[2] = {{"qt_msgbox_label", {}, {}}, {"qt_msgbox_informativelabel", {}, {}}};
     std::function<QString(const QString&)> m_lineSentence;
     QString m_lineName;
 };

@@ -1,12 +1,24 @@
-// Short message boxes under a real window manager (openbox, its title font set by the test
-// to a common desktop size): the title the window manager gets, the program's name after
-// it, fits the box's frame in the window manager's own font, beside its icon and buttons.
+// Message boxes under a real window manager (openbox, its title font set by the test to a
+// common desktop size): the title the window manager gets, the program's name after it, fits
+// the box's frame in the window manager's own font, beside its icon and buttons; and a box
+// that names something long keeps its texts and buttons inside itself and itself, frame and
+// all, on the screen.
 
 #include "platform/desktop/PlainMessageBox.h"
+
+#include "platform/Strings.h"
+#include "platform/desktop/LinkOpener.h"
+#include "platform/desktop/OpenFailure.h"
+#include "platform/look/PlainText.h"
 #include "support/Waits.h"
 #include "support/X11Server.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QLayout>
+#include <QScreen>
 #include <QFile>
 #include <QFontMetrics>
 #include <QGuiApplication>
@@ -72,7 +84,25 @@ std::optional<std::vector<quint32>> frameExtents(xcb_window_t window)
     return sides;
 }
 
-class PlainMessageBoxX11Test : public ::testing::TestWithParam<QString>
+/// Where `window`'s inside is on the screen, as the X server has it.
+QRect placed(xcb_window_t window)
+{
+    xcb_connection_t* c = connection();
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    xcb_translate_coordinates_reply_t* at =
+        xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, window, root, 0, 0), nullptr);
+    xcb_get_geometry_reply_t* size = xcb_get_geometry_reply(c, xcb_get_geometry(c, window), nullptr);
+    QRect rect;
+    if (at && size) {
+        rect = QRect(at->dst_x, at->dst_y, size->width, size->height);
+    }
+    std::free(at);
+    std::free(size);
+    return rect;
+}
+
+/// openbox running on the private X server, its title fonts at a common desktop's size.
+template <typename Param> class WindowManagerTest : public ::testing::TestWithParam<Param>
 {
 protected:
     void SetUp() override
@@ -126,6 +156,10 @@ protected:
     QString m_savedName;
 };
 
+class PlainMessageBoxX11Test : public WindowManagerTest<QString>
+{
+};
+
 TEST_P(PlainMessageBoxX11Test, TheTitleTheWindowManagerDrawsFitsTheFrame)
 {
     const QString title = GetParam();
@@ -167,6 +201,120 @@ INSTANTIATE_TEST_SUITE_P(ShortTitles, PlainMessageBoxX11Test,
                              name.remove(QLatin1Char(' '));
                              return name.toStdString();
                          });
+
+struct LongName
+{
+    const char* what;
+    QString name;
+};
+
+void PrintTo(const LongName& name, std::ostream* out)
+{
+    *out << name.what;
+}
+
+class LongNameBoxX11Test : public WindowManagerTest<LongName>
+{
+};
+
+TEST_P(LongNameBoxX11Test, AnAlertKeepsItsTextsAndButtonsInsideItselfAndItselfOnTheScreen)
+{
+    Strings::install(*QCoreApplication::instance(), QLocale(QLocale::English));
+    const QString name = GetParam().name;
+    OpenFailure failure;
+    failure.cause = OpenFailure::Cause::NoApplication;
+    failure.url = QUrl::fromLocalFile(QStringLiteral("/tmp/") + name);
+    LinkOpener::showOpenFailed(name, failure, nullptr);
+    QMessageBox* box = nullptr;
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (window->objectName() == QLatin1String("openFailedMessageBox") && window->isVisible()) {
+            box = qobject_cast<QMessageBox*>(window);
+        }
+    }
+    ASSERT_TRUE(box);
+    const auto window = xcb_window_t(box->winId());
+    std::optional<std::vector<quint32>> extents;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            extents = frameExtents(window);
+            return extents && (*extents)[2] > 0;
+        },
+        test::waitMs))
+        << "openbox did not frame the box";
+    // Settled where the window manager put it.
+    QRect inside;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const QRect now = placed(window);
+            const bool same = now == inside && !now.isEmpty();
+            inside = now;
+            QTest::qWait(50);
+            return same;
+        },
+        test::waitMs));
+    const QRect frame = inside.adjusted(-int((*extents)[0]), -int((*extents)[2]), int((*extents)[1]),
+                                        int((*extents)[3]));
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_TRUE(screen.contains(frame)) << "the box with its frame is on the screen: frame " << frame.x() << ","
+                                        << frame.y() << " " << frame.width() << "x" << frame.height()
+                                        << ", screen " << screen.width() << "x" << screen.height();
+    EXPECT_EQ(inside.size(), box->size()) << "the window is the box's size";
+
+    // Every button whole inside the box.
+    auto* buttons = box->findChild<QDialogButtonBox*>();
+    ASSERT_TRUE(buttons);
+    ASSERT_FALSE(buttons->buttons().isEmpty());
+    for (QAbstractButton* button : buttons->buttons()) {
+        const QRect at(button->mapTo(box, QPoint(0, 0)), button->size());
+        EXPECT_TRUE(button->isVisible() && !button->size().isEmpty());
+        EXPECT_TRUE(box->rect().contains(at)) << button->text().toStdString() << " at " << at.x() << ","
+                                              << at.y() << " " << at.width() << "x" << at.height()
+                                              << " in a box of " << box->width() << "x" << box->height();
+    }
+    // Every text whole inside its label, and every label inside the box.
+    for (QLabel* label : box->findChildren<QLabel*>()) {
+        if (!label->isVisible() || label->text().isEmpty()) {
+            continue;
+        }
+        const QRect at(label->mapTo(box, QPoint(0, 0)), label->size());
+        EXPECT_TRUE(box->rect().contains(at)) << label->objectName().toStdString();
+        const QRect room = label->contentsRect();
+        const QFontMetrics metrics(label->font());
+        if (label->wordWrap()) {
+            EXPECT_LE(label->minimumSizeHint().width(), label->width()) << label->objectName().toStdString();
+            EXPECT_LE(label->heightForWidth(label->width()), label->height()) << label->objectName().toStdString();
+        } else {
+            for (const QString& line : label->text().split(QLatin1Char('\n'))) {
+                EXPECT_LE(metrics.horizontalAdvance(line), room.width()) << label->objectName().toStdString();
+            }
+            EXPECT_LE(metrics.height() * (label->text().count(QLatin1Char('\n')) + 1), room.height());
+        }
+    }
+    // A name cut to fit is whole in the tool tip of the text that shows it.
+    const auto* text = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+    ASSERT_TRUE(text);
+    if (!text->text().contains(PlainText::oneLine(name))) {
+        EXPECT_TRUE(text->toolTip().contains(PlainText::oneLine(name).toHtmlEscaped()) ||
+                    text->toolTip().contains(PlainText::oneLine(name)))
+            << "the whole name is in the tool tip: " << text->toolTip().toStdString() << " / " << text->text().toStdString();
+    }
+    box->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, LongNameBoxX11Test,
+    ::testing::Values(
+        LongName{"plain85", QString(85, QLatin1Char('q'))},
+        LongName{"plainWords85", QStringLiteral("Quarterly report of the northern region for the year ending in December 2026.pdf")},
+        LongName{"fourKilobytes", QString(4096, QLatin1Char('w'))},
+        LongName{"lineBreaks", QStringLiteral("first line\nsecond line\n").repeated(12)},
+        LongName{"rightToLeftOverride", QStringLiteral("\u202Efdp.exe-") + QString(90, QLatin1Char('z'))},
+        LongName{"rightToLeftAddress",
+                 QStringLiteral("https://\u0645\u062B\u0627\u0644.\u0627\u062E\u062A\u0628\u0627\u0631/") +
+                     QStringLiteral("\u0635\u0641\u062D\u0629-").repeated(20)},
+        LongName{"markup", QStringLiteral("<b>bold</b><img src=\"x.png\"><a href=\"https://x\">link</a>").repeated(3)}),
+    [](const ::testing::TestParamInfo<LongName>& info) { return std::string(info.param.what); });
 
 } // namespace
 } // namespace marbletray
