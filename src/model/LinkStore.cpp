@@ -42,6 +42,7 @@ LinkStore::LinkStore(Defaults& defaults, QObject* parent)
     }
     loadSyncState();
     migrateFromBookmarkIfNeeded();
+    findKeptAside();
 
     connect(&AppEvents::instance(), &AppEvents::debugModeChanged, this, &LinkStore::reloadForModeChange);
     connect(&AppEvents::instance(), &AppEvents::syncableSettingsChanged, this, [this] {

@@ -386,6 +386,9 @@ public:
     /// `source` only labels the log lines. Main thread.
     bool mergeRemoteSyncFile(const RemoteSyncFile& file, const QString& source, bool callerWrites = false,
                              QString* heldBecause = nullptr);
+    /// Whether `file` (with a document) is this machine's own last write: written by this
+    /// machine, with the content it wrote, nothing else in it.
+    bool isOwnLastWrite(const RemoteSyncFile& file) const;
     /// `decodeRemoteSyncFile` and `mergeRemoteSyncFile` in one call. Main thread.
     void mergeRemoteFileData(const QByteArray& data, const FileStamp& stamp, const QString& source);
 
@@ -547,8 +550,9 @@ public:
     /// The name of a replace import's backup written now (every one is kept).
     static QString backupNameNow();
     /// The files in which links that a sync file or an import brought but the tree cannot
-    /// hold (too deep, or members of a record that is not a group) were kept during this
-    /// session, oldest first, each named once; for the Sync tab.
+    /// hold (too deep, or members of a record that is not a group) are kept: those the backup
+    /// folder held at start, oldest first, then those kept since, each named once; for the
+    /// Sync tab.
     QStringList keptAsideFiles() const { return m_keptAsideFiles; }
 
 Q_SIGNALS:
@@ -732,17 +736,23 @@ private:
         NotInGroup, ///< members of a record that is not a group
     };
     /// Keeps links that a read left out: an export document holding them as top-level links,
-    /// beside the import backups, named by a digest of `stored`, the member lists they came
-    /// from as the document holds them (`LinkCoding::ReadReport`), so that one set of links
-    /// is kept once however often it comes, identities made at each read or not. Its path
-    /// (also when it was kept before), or none (and `error`) when it could not be written.
-    static std::optional<QString> keepLinksAside(const std::vector<LinkItem>& links,
-                                                 const std::vector<QByteArray>& stored, LeftOut why,
+    /// beside the import backups, made of `stored`, the member lists they came from as the
+    /// document holds them (`LinkCoding::ReadReport`), and named by their digest, so that one
+    /// set of links is kept once however often it comes, identities made at each read or
+    /// not. A file at that name counts only when it holds the copy's very bytes; otherwise
+    /// the copy takes a numbered name beside it. Its path (also when it was kept before), or
+    /// none (and `error`) when it could not be written.
+    static std::optional<QString> keepLinksAside(const std::vector<QByteArray>& stored, LeftOut why,
                                                  QString* error);
+    /// Whether `name` is that of a copy `keepLinksAside` makes.
+    static bool isKeptAsideName(const QString& name);
     /// Hex digits of the digest in the name of a file of links kept aside.
     static constexpr qsizetype keptAsideDigestLength = 16;
     /// Adds `path` to `keptAsideFiles` (once).
     void noteKeptAside(const QString& path);
+    /// Finds, on the pool, the copies the backup folder holds (for `keptAsideFiles`), and
+    /// removes what writes of copies killed before their rename left there.
+    void findKeptAside();
 
     // Tree helpers
     enum class MoveVerdict

@@ -30,21 +30,27 @@ qint64 temporaryMillisecondsOf(const struct timespec& time)
 
 } // namespace
 
-bool OwnTemporaryFile::isOurs(const QString& fileName, const QString& targetName)
+std::optional<QString> OwnTemporaryFile::targetOf(const QString& fileName)
 {
-    const qsizetype digitsAt = 1 + targetName.size() + temporaryMarker.size();
-    if (targetName.isEmpty() || fileName.size() != digitsAt + temporaryDigits || fileName.at(0) != u'.' ||
-        QStringView(fileName).mid(1, targetName.size()) != targetName ||
-        QStringView(fileName).mid(1 + targetName.size(), temporaryMarker.size()) != temporaryMarker) {
-        return false;
+    // "." + target + marker + digits, the target not empty.
+    const qsizetype digitsAt = fileName.size() - temporaryDigits;
+    const qsizetype markerAt = digitsAt - temporaryMarker.size();
+    if (markerAt < 2 || fileName.at(0) != u'.' ||
+        QStringView(fileName).mid(markerAt, temporaryMarker.size()) != temporaryMarker) {
+        return std::nullopt;
     }
     for (qsizetype i = digitsAt; i < fileName.size(); ++i) {
         const char16_t c = fileName.at(i).unicode();
         if (!((c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f'))) {
-            return false;
+            return std::nullopt;
         }
     }
-    return true;
+    return fileName.mid(1, markerAt - 1);
+}
+
+bool OwnTemporaryFile::isOurs(const QString& fileName, const QString& targetName)
+{
+    return !targetName.isEmpty() && targetOf(fileName) == targetName;
 }
 
 int OwnTemporaryFile::create(const QString& targetPath, QString* temporaryPath, unsigned permissions)
@@ -94,6 +100,14 @@ bool OwnTemporaryFile::writeAll(int fd, const QByteArray& data)
 QStringList OwnTemporaryFile::removeLeftovers(const QString& folder, const QString& targetName,
                                               qint64 maxAgeMs)
 {
+    return removeLeftovers(
+        folder, [&targetName](const QString& target) { return !targetName.isEmpty() && target == targetName; },
+        maxAgeMs);
+}
+
+QStringList OwnTemporaryFile::removeLeftovers(const QString& folder,
+                                              const std::function<bool(const QString&)>& isTarget, qint64 maxAgeMs)
+{
     QStringList removed;
     const QStringList names =
         QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
@@ -101,7 +115,8 @@ QStringList OwnTemporaryFile::removeLeftovers(const QString& folder, const QStri
     ::clock_gettime(CLOCK_REALTIME, &now);
     const qint64 nowMs = temporaryMillisecondsOf(now);
     for (const QString& name : names) {
-        if (!isOurs(name, targetName)) {
+        const std::optional<QString> target = targetOf(name);
+        if (!target || !isTarget(*target)) {
             continue;
         }
         const QString path = folder + QLatin1Char('/') + name;

@@ -4,6 +4,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+#include <optional>
+
 namespace marbletray {
 
 /// The temporary files our atomic replaces write beside the file they replace. Their name
@@ -32,6 +35,12 @@ public:
     /// Links, folders, files with other names or other links are never touched. Each
     /// removal is logged by name; returns the names removed.
     static QStringList removeLeftovers(const QString& folder, const QString& targetName, qint64 maxAgeMs);
+    /// The same for the writes of every target name that `isTarget` accepts.
+    static QStringList removeLeftovers(const QString& folder, const std::function<bool(const QString&)>& isTarget,
+                                       qint64 maxAgeMs);
+    /// The name of the file whose temporary file `fileName` is; none when it is no temporary
+    /// file of ours.
+    static std::optional<QString> targetOf(const QString& fileName);
 };
 
 } // namespace marbletray

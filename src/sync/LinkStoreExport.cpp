@@ -1,10 +1,15 @@
 #include "launch/BriskLaunchManager.h"
 #include "model/DebugModeManager.h"
 #include "model/LinkCoding.h"
+#include "model/LinkDates.h"
 #include "model/LinkStore.h"
 #include "platform/Clock.h"
+#include "platform/Dispatch.h"
 #include "platform/FileWriter.h"
+#include "platform/OwnTemporaryFile.h"
 #include "platform/Sha256.h"
+#include "platform/Timings.h"
+#include "platform/files/FileCoordinator.h"
 #include "platform/files/PrivateFolder.h"
 #include "platform/settings/Defaults.h"
 #include "platform/system/HostName.h"
@@ -22,6 +27,10 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
+
+#include <nlohmann/json.hpp>
+
+#include <string_view>
 
 #ifndef MARBLETRAY_BUILD_NUMBER
 #define MARBLETRAY_BUILD_NUMBER ""
@@ -239,36 +248,173 @@ bool LinkStore::writeBackup(QString* error) const
         .has_value();
 }
 
-std::optional<QString> LinkStore::keepLinksAside(const std::vector<LinkItem>& links,
-                                                 const std::vector<QByteArray>& stored, LeftOut why,
+namespace {
+
+using ojson = nlohmann::ordered_json;
+
+const QString tooDeepPrefix = QStringLiteral("marbletray-too-deep-");
+const QString outsideGroupsPrefix = QStringLiteral("marbletray-outside-groups-");
+const QString keptAsideSuffix = QStringLiteral(".mtexport");
+// Other copies of one set of links: a file of another program's or of an older version's
+// at the first name is never written over.
+constexpr int keptAsideVariants = 20;
+
+// A copy's bytes: a document of its own under `header` (version, versions of the program,
+// date), its links the member lists as the file held them, records the tree could not read
+// included. Made from those lists alone, never from what a read made of them (whose
+// identities are new at every read), they are the same at every read of the same file.
+QByteArray keptAsideBytes(const ojson& header, const std::vector<QByteArray>& stored)
+{
+    ojson document = header;
+    ojson links = ojson::array();
+    for (const QByteArray& list : stored) {
+        std::optional<ojson> records = LinkCoding::parseJson(list);
+        if (records && records->is_array()) {
+            for (ojson& record : *records) {
+                links.push_back(std::move(record));
+            }
+        }
+    }
+    document["links"] = std::move(links);
+    return LinkCoding::dump(document, LinkCoding::exportEncoder());
+}
+
+// Whether the regular file at `path` holds a copy of `stored`: the very bytes this program
+// writes for them, under the date and versions the file gives.
+bool holdsCopyOf(const QString& path, const std::vector<QByteArray>& stored)
+{
+    const QFileInfo info(path);
+    if (!info.isFile() || info.isSymLink() || info.size() > ExportCoding::maxDocumentBytes) {
+        return false;
+    }
+    const FileCoordinator::ReadResult read = FileCoordinator::read(path);
+    if (!read.ok()) {
+        return false;
+    }
+    const std::optional<ojson> document = LinkCoding::parseJson(read.bytes);
+    if (!document || !document->is_object() || document->size() != 5) {
+        return false;
+    }
+    ojson header = ojson::object();
+    for (const char* key : {"appBuild", "appVersion", "exportDate", "version"}) {
+        const auto value = document->find(key);
+        if (value == document->end() || (std::string_view(key) == "version" ? !value->is_number_integer()
+                                                                            : !value->is_string())) {
+            return false;
+        }
+        header[key] = *value;
+    }
+    return document->contains("links") && keptAsideBytes(header, stored) == read.bytes;
+}
+
+} // namespace
+
+bool LinkStore::isKeptAsideName(const QString& name)
+{
+    QStringView rest(name);
+    if (rest.startsWith(tooDeepPrefix)) {
+        rest = rest.mid(tooDeepPrefix.size());
+    } else if (rest.startsWith(outsideGroupsPrefix)) {
+        rest = rest.mid(outsideGroupsPrefix.size());
+    } else {
+        return false;
+    }
+    if (!rest.endsWith(keptAsideSuffix) || rest.size() < keptAsideDigestLength + keptAsideSuffix.size()) {
+        return false;
+    }
+    rest.chop(keptAsideSuffix.size());
+    for (qsizetype i = 0; i < keptAsideDigestLength; ++i) {
+        const char16_t c = rest.at(i).unicode();
+        if (!((c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f'))) {
+            return false;
+        }
+    }
+    // The first copy, or a later one: "-2", "-3"…
+    const QStringView variant = rest.mid(keptAsideDigestLength);
+    if (variant.isEmpty()) {
+        return true;
+    }
+    bool ok = false;
+    const int number = variant.mid(1).toInt(&ok);
+    return variant.at(0) == u'-' && ok && number >= 2 && variant.mid(1) == QString::number(number);
+}
+
+std::optional<QString> LinkStore::keepLinksAside(const std::vector<QByteArray>& stored, LeftOut why,
                                                  QString* error)
 {
     // Named by the member lists as the document holds them: a file that brings the same
     // branch again (every start, every change of a peer's file) finds it kept already, even
     // when its records have no identity and get a new one at each read; distinct branches
-    // each get their own file. What was made of them differs at every read, so it is not
-    // what names them.
+    // each get their own file.
     Sha256 hash;
     for (const QByteArray& list : stored) {
         hash.add(list);
         hash.add("\n");
     }
-    const QString digest = hash.hex().left(keptAsideDigestLength);
-    const QString prefix = why == LeftOut::TooDeep ? QStringLiteral("marbletray-too-deep-")
-                                                   : QStringLiteral("marbletray-outside-groups-");
-    const QString name = prefix + digest + QStringLiteral(".mtexport");
-    const QString path = backupFolder() + QLatin1Char('/') + name;
-    const QFileInfo existing(path);
-    if (existing.isFile() && !existing.isSymLink() && existing.size() > 0) {
-        return path;
+    const QString stem = (why == LeftOut::TooDeep ? tooDeepPrefix : outsideGroupsPrefix) +
+                         hash.hex().left(keptAsideDigestLength);
+    // Kept already only where a file holds the copy's very bytes: whatever else lies at the
+    // name (another program's file, a copy cut short) keeps no link.
+    QString free;
+    for (int variant = 1; variant <= keptAsideVariants; ++variant) {
+        const QString name =
+            stem + (variant == 1 ? QString() : QLatin1Char('-') + QString::number(variant)) + keptAsideSuffix;
+        const QString path = backupFolder() + QLatin1Char('/') + name;
+        const QFileInfo existing(path);
+        if (existing.isSymLink() || !existing.exists()) {
+            // A link at the name is replaced, never followed.
+            if (free.isEmpty()) {
+                free = name;
+            }
+            continue;
+        }
+        if (holdsCopyOf(path, stored)) {
+            return path;
+        }
+    }
+    if (free.isEmpty()) {
+        *error = QStringLiteral("every name of the copy in %1 is taken by other files (%2…)")
+                     .arg(backupFolder(), stem + keptAsideSuffix);
+        return std::nullopt;
     }
     // A document of the links alone: importing it brings them back and changes no setting.
-    ExportData document;
-    document.appVersion = versionText(MARBLETRAY_VERSION);
-    document.appBuild = versionText(MARBLETRAY_BUILD_NUMBER);
-    document.exportDate = now();
-    document.links = makePortable(links);
-    return writeBackupFileNamed(name, ExportCoding::encode(document, LinkCoding::exportEncoder()), error);
+    ojson header = ojson::object();
+    header["version"] = ExportData::currentVersion;
+    header["appVersion"] = versionText(MARBLETRAY_VERSION).toStdString();
+    header["appBuild"] = versionText(MARBLETRAY_BUILD_NUMBER).toStdString();
+    header["exportDate"] = LinkCoding::encodeDate(now(), LinkCoding::DateStyle::Iso8601);
+    return writeBackupFileNamed(free, keptAsideBytes(header, stored), error);
+}
+
+void LinkStore::findKeptAside()
+{
+    Dispatch::background(
+        this,
+        [folder = backupFolder(), age = Timings::current().syncTemporaryMaxAgeMs] {
+            // As in the sync folder: only what no write has touched for long, since a copy
+            // may be under way on the main thread meanwhile.
+            OwnTemporaryFile::removeLeftovers(folder, &LinkStore::isKeptAsideName, age);
+            QStringList found;
+            const QFileInfoList entries =
+                QDir(folder).entryInfoList(QDir::Files | QDir::NoDotAndDotDot, QDir::Time | QDir::Reversed);
+            for (const QFileInfo& entry : entries) {
+                if (!entry.isSymLink() && isKeptAsideName(entry.fileName())) {
+                    found << entry.absoluteFilePath();
+                }
+            }
+            return found;
+        },
+        [this](QStringList found) {
+            for (const QString& path : std::as_const(m_keptAsideFiles)) {
+                if (!found.contains(path)) {
+                    found << path;
+                }
+            }
+            if (found != m_keptAsideFiles) {
+                m_keptAsideFiles = std::move(found);
+                Q_EMIT keptAsideFilesChanged();
+            }
+        });
 }
 
 void LinkStore::noteKeptAside(const QString& path)

@@ -89,7 +89,7 @@ std::optional<LinkStore::ImportResult> LinkStore::importPrepared(PreparedImport 
             continue;
         }
         QString keepError;
-        const std::optional<QString> kept = keepLinksAside(*leftOut, *stored, why, &keepError);
+        const std::optional<QString> kept = keepLinksAside(*stored, why, &keepError);
         if (!kept) {
             linkStoreImportLog.error("Import annulé : liens écartés non sauvegardés — %{public}s", keepError);
             return failWith(keepError);

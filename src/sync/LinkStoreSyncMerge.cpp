@@ -58,6 +58,18 @@ LinkStore::RemoteSyncFile LinkStore::decodeRemoteSyncFile(const QByteArray& data
     return file;
 }
 
+bool LinkStore::isOwnLastWrite(const RemoteSyncFile& file) const
+{
+    // The machine id alone is not enough (a copied configuration folder gives two machines
+    // one id): the content must be what we wrote. What this machine writes never holds
+    // links its tree cannot hold, so a file that does was changed since (by hand, by another
+    // program), whatever its content hash, which counts only the links read.
+    const ExportData& document = *file.document;
+    return document.lastModifiedByMachineId && *document.lastModifiedByMachineId == m_machineId &&
+           m_lastWrittenSyncChecksum && *m_lastWrittenSyncChecksum == file.contentHash && file.tooDeep.empty() &&
+           file.strayMembers.empty();
+}
+
 void LinkStore::mergeRemoteFileData(const QByteArray& data, const FileStamp& stamp, const QString& source)
 {
     mergeRemoteSyncFile(decodeRemoteSyncFile(data, stamp), source);
@@ -80,10 +92,7 @@ bool LinkStore::mergeRemoteSyncFile(const RemoteSyncFile& file, const QString& s
     }
     const ExportData& document = *file.document;
 
-    // Our own last write: the machine id alone is not enough (a copied configuration folder
-    // gives two machines one id), the content must be what we wrote.
-    if (document.lastModifiedByMachineId && *document.lastModifiedByMachineId == m_machineId &&
-        m_lastWrittenSyncChecksum && *m_lastWrittenSyncChecksum == file.contentHash) {
+    if (isOwnLastWrite(file)) {
         setSyncFileProblem(SyncFileProblem::None);
         setLastSyncedFromDevice(document.lastModifiedBy, document.exportDate);
         m_lastKnownSyncFileModDate = file.stamp;
@@ -113,7 +122,7 @@ bool LinkStore::mergeRemoteSyncFile(const RemoteSyncFile& file, const QString& s
         }
         QString keepError;
         const auto count = static_cast<long long>(leftOut->size());
-        const std::optional<QString> kept = keepLinksAside(*leftOut, *stored, why, &keepError);
+        const std::optional<QString> kept = keepLinksAside(*stored, why, &keepError);
         if (!kept) {
             // Said once; the checks that try again meanwhile only note it.
             if (isSyncMergeHeld()) {

@@ -102,6 +102,21 @@ INSTANTIATE_TEST_SUITE_P(
                                     return test::encodeDocument(d);
                                 },
                                 false, true, nullptr},
+                      // This machine's id and content, but links its tree cannot hold under
+                      // a link that is no group (put there by hand or by another program):
+                      // what this machine writes never holds them, so the file is another's.
+                      MergeCase{"OwnIdAndContentWithMembersOutsideGroups",
+                                [](LinkStore& s, ExportData& d) {
+                                    d.lastModifiedByMachineId = s.machineId();
+                                    LinkItem note = LinkItem::makeNote(QStringLiteral("Peer note"));
+                                    note.children = std::vector<LinkItem>{webLink(QStringLiteral("under note"))};
+                                    d.links.push_back(LinkStore::makePortable({note}).front());
+                                    const QByteArray bytes = test::encodeDocument(d);
+                                    LinkStoreTestAccess::setLastWrittenChecksum(
+                                        s, LinkStore::decodeRemoteSyncFile(bytes, {}).contentHash);
+                                    return bytes;
+                                },
+                                true, true, "1 membre(s) d'un lien qui n'est pas un groupe écarté(s), gardé(s)"},
                       MergeCase{"SameBytesAgain",
                                 [](LinkStore& s, ExportData& d) {
                                     const QByteArray bytes = test::encodeDocument(d);
@@ -432,6 +447,87 @@ TEST_F(LinkStoreSyncMergeTest, MergeThatLeavesLocalContentEqualArmsNoWrite)
     // A local edit after it is armed.
     store->addLink(webLink(QStringLiteral("Later")));
     EXPECT_TRUE(store->isAutoSyncPending());
+}
+
+// Only a file that holds the copy's very bytes counts as the copy: whatever else lies at its
+// name is left as it is, and the copy is made beside it.
+TEST_F(LinkStoreSyncMergeTest, AnotherFileAtTheNameOfTheCopyIsNoCopy)
+{
+    LinkItem note = LinkItem::makeNote(QStringLiteral("Peer note"));
+    note.children = std::vector<LinkItem>{webLink(QStringLiteral("under note"))};
+    const QByteArray bytes = encode(peerDocument({note}));
+    QString first;
+    {
+        auto store = makeStore(false);
+        store->mergeRemoteFileData(bytes, {}, QStringLiteral("test"));
+        ASSERT_EQ(store->keptAsideFiles().size(), 1);
+        first = store->keptAsideFiles().front();
+    }
+    const QStringList pattern{QStringLiteral("marbletray-outside-groups-*.mtexport")};
+    for (const QByteArray& other : {QByteArray("x"), encode(peerDocument({webLink(QStringLiteral("Other"))}))}) {
+        SCOPED_TRACE(other.left(20).toStdString());
+        for (const QString& name : QDir(LinkStore::backupFolder()).entryList(pattern)) {
+            QFile::remove(LinkStore::backupFolder() + QLatin1Char('/') + name);
+        }
+        QFile planted(first);
+        ASSERT_TRUE(planted.open(QIODevice::WriteOnly));
+        planted.write(other);
+        planted.close();
+
+        auto store = makeStore(false);
+        store->mergeRemoteFileData(bytes, {}, QStringLiteral("test"));
+        ASSERT_EQ(store->keptAsideFiles().size(), 1);
+        const QString kept = store->keptAsideFiles().front();
+        EXPECT_NE(kept, first);
+        EXPECT_TRUE(kept.endsWith(QStringLiteral("-2.mtexport"))) << kept.toStdString();
+        QFile copy(kept);
+        ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+        const std::optional<ExportData> document = ExportCoding::decode(copy.readAll());
+        ASSERT_TRUE(document);
+        EXPECT_EQ(test::names(document->links), QStringList{QStringLiteral("under note")});
+        EXPECT_EQ(FileCoordinator::read(first).bytes, other) << "the other file is left as it is";
+        // Brought again, the copy beside it is found by its bytes.
+        auto again = makeStore(false);
+        again->mergeRemoteFileData(bytes, {}, QStringLiteral("test"));
+        EXPECT_EQ(again->keptAsideFiles().back(), kept);
+        EXPECT_EQ(QDir(LinkStore::backupFolder()).entryList(pattern).size(), 2);
+    }
+}
+
+// The copies are listed from the backup folder at start, so a restart keeps them on the Sync
+// tab; what a write of a copy killed midway left there goes.
+TEST_F(LinkStoreSyncMergeTest, TheCopiesAreFoundInTheFolderAtStartAndLeftoversGo)
+{
+    LinkItem note = LinkItem::makeNote(QStringLiteral("Peer note"));
+    note.children = std::vector<LinkItem>{webLink(QStringLiteral("under note"))};
+    QString kept;
+    {
+        auto store = makeStore(false);
+        store->mergeRemoteFileData(encode(peerDocument({note})), {}, QStringLiteral("test"));
+        ASSERT_EQ(store->keptAsideFiles().size(), 1);
+        kept = store->keptAsideFiles().front();
+    }
+    const QString folder = LinkStore::backupFolder();
+    const QString keptName = QFileInfo(kept).fileName();
+    const QString leftover = folder + QStringLiteral("/.") + keptName + QStringLiteral(".marbletray-temp-0123456789ab");
+    const QString otherLeftover =
+        folder + QStringLiteral("/.marbletray-backup.mtexport.marbletray-temp-0123456789ab");
+    for (const QString& path : {leftover, otherLeftover, folder + QStringLiteral("/notes.txt")}) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("half");
+    }
+    // Old enough to be a killed write's, not one under way.
+    Timings::current().syncTemporaryMaxAgeMs = 50;
+    QTest::qWait(100);
+
+    auto restarted = makeStore(false);
+    QSignalSpy changed(restarted.get(), &LinkStore::keptAsideFilesChanged);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return changed.count() > 0; }, waitMs));
+    EXPECT_EQ(restarted->keptAsideFiles(), QStringList{kept});
+    EXPECT_FALSE(QFileInfo::exists(leftover));
+    EXPECT_TRUE(QFileInfo::exists(otherLeftover)) << "another write's is not ours to remove here";
+    EXPECT_TRUE(QFileInfo::exists(kept));
 }
 
 } // namespace

@@ -212,8 +212,7 @@ QWidget* SyncSettingsTab::buildFolderSection()
                         0, Qt::AlignTop);
     m_errorLabel = PreferencesForm::captionLabel(QString(), m_errorRow, red, TextStyles::Style::Caption2);
     m_errorLabel->setObjectName(QStringLiteral("lastSyncErrorLabel"));
-    // At most three lines: the rest is cut.
-    m_errorLabel->setMaximumHeight(QFontMetrics(m_errorLabel->font()).lineSpacing() * errorLines);
+    // Whole, however many lines: what happens next is said last. The tab scrolls.
     m_errorLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     errorRow->addWidget(m_errorLabel, 1);
     autoSync->addWidget(m_errorRow);

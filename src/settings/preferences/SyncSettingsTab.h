@@ -48,8 +48,6 @@ public:
     void exportFile();
     void importFile();
 
-    /// The most lines an error message takes.
-    static constexpr int errorLines = 3;
     /// How often the folder is looked at again while the tab is shown.
     static constexpr int statusRefreshMs = 5000;
 

@@ -657,6 +657,11 @@ TEST_F(PreferencesViewTest, SyncNowOverAFileWhoseDeepBranchCannotBeKeptSaysWhyAn
     auto* label = find<QLabel>(QStringLiteral("lastSyncErrorLabel"));
     EXPECT_TRUE(label->isVisible());
     EXPECT_TRUE(label->text().contains(*why));
+    // Whole, down to what happens next.
+    EXPECT_GE(label->heightForWidth(label->width()), 4 * label->fontMetrics().lineSpacing());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return label->height() >= label->heightForWidth(label->width()); },
+                                marbletray::test::waitMs))
+        << label->height() << " pixels high for " << label->heightForWidth(label->width());
     ASSERT_EQ(presenter.messages.size(), 1u);
     EXPECT_TRUE(presenter.messages.back().warning);
     EXPECT_TRUE(presenter.messages.back().text.contains(backups))
