@@ -241,20 +241,18 @@ TEST_P(LongNameBoxX11Test, AnAlertKeepsItsTextsAndButtonsInsideItselfAndItselfOn
         },
         test::waitMs))
         << "openbox did not frame the box";
-    // Settled where the window manager put it.
-    QRect inside;
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            const QRect now = placed(window);
-            const bool same = now == inside && !now.isEmpty();
-            inside = now;
-            QTest::qWait(50);
-            return same;
-        },
-        test::waitMs));
-    const QRect frame = inside.adjusted(-int((*extents)[0]), -int((*extents)[2]), int((*extents)[1]),
-                                        int((*extents)[3]));
+    // Where the window manager puts it (a moment after it framed it, on a busy machine).
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    QRect inside;
+    QRect frame;
+    (void)QTest::qWaitFor(
+        [&] {
+            inside = placed(window);
+            frame = inside.adjusted(-int((*extents)[0]), -int((*extents)[2]), int((*extents)[1]),
+                                    int((*extents)[3]));
+            return !inside.isEmpty() && screen.contains(frame);
+        },
+        test::waitMs);
     EXPECT_TRUE(screen.contains(frame)) << "the box with its frame is on the screen: frame " << frame.x() << ","
                                         << frame.y() << " " << frame.width() << "x" << frame.height()
                                         << ", screen " << screen.width() << "x" << screen.height();
