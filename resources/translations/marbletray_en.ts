@@ -2011,6 +2011,18 @@
         <source>There is no private folder for marbleTray’s lock and socket (%1), so it cannot start safely. Set XDG_RUNTIME_DIR to a folder only you can enter, or make sure your cache folder (~/.cache) can be written.</source>
         <translation>There is no private folder for marbleTray’s lock and socket (%1), so it cannot start safely. Set XDG_RUNTIME_DIR to a folder only you can enter, or make sure your cache folder (~/.cache) can be written.</translation>
     </message>
+    <message id="start.lockFileMessage %@">
+        <source>marbleTray did not start: %1. It needs that lock file to make sure only one copy runs; without it, two copies could write over each other’s settings. Move away what is in its place, then start marbleTray again.</source>
+        <translation>marbleTray did not start: %1. It needs that lock file to make sure only one copy runs; without it, two copies could write over each other’s settings. Move away what is in its place, then start marbleTray again.</translation>
+    </message>
+    <message id="settings.notice.notSavedTitle">
+        <source>Settings are not saved</source>
+        <translation>Settings are not saved</translation>
+    </message>
+    <message id="settings.notice.notSaved %@">
+        <source>marbleTray cannot save its settings and links to %1: your changes last only until it quits. Move away what is in that place (it is not a readable file), then start marbleTray again.</source>
+        <translation>marbleTray cannot save its settings and links to %1: your changes last only until it quits. Move away what is in that place (it is not a readable file), then start marbleTray again.</translation>
+    </message>
     <message id="open.programTitle">
         <source>Run this program?</source>
         <translation>Run this program?</translation>
@@ -2130,6 +2142,14 @@
     <message id="open.failedRefused">
         <source>Only web addresses (starting with http:// or https://) are opened from here. Correct the address in the settings, then try again.</source>
         <translation>Only web addresses (starting with http:// or https://) are opened from here. Correct the address in the settings, then try again.</translation>
+    </message>
+    <message id="open.failedInvalidAddress %@">
+        <source>Its address is not one that can be opened (%1). Correct it in the links editor, then try again.</source>
+        <translation>Its address is not one that can be opened (%1). Correct it in the links editor, then try again.</translation>
+    </message>
+    <message id="open.failedNoFileManager">
+        <source>No file manager is installed on this computer to open folders. Install one (Files, Dolphin or Thunar, for example), then try again.</source>
+        <translation>No file manager is installed on this computer to open folders. Install one (Files, Dolphin or Thunar, for example), then try again.</translation>
     </message>
     <message id="weather.cityFailed">
         <source>The weather for this city could not be loaded. Check the network connection and the city’s name; it is tried again each time you open the menu.</source>

@@ -2011,6 +2011,18 @@
         <source>There is no private folder for marbleTray’s lock and socket (%1), so it cannot start safely. Set XDG_RUNTIME_DIR to a folder only you can enter, or make sure your cache folder (~/.cache) can be written.</source>
         <translation>Aucun dossier privé n’est disponible pour le verrou et le socket de marbleTray (%1) ; il ne peut pas démarrer en sécurité. Définissez XDG_RUNTIME_DIR vers un dossier où vous seul pouvez entrer, ou vérifiez que votre dossier de cache (~/.cache) est accessible en écriture.</translation>
     </message>
+    <message id="start.lockFileMessage %@">
+        <source>marbleTray did not start: %1. It needs that lock file to make sure only one copy runs; without it, two copies could write over each other’s settings. Move away what is in its place, then start marbleTray again.</source>
+        <translation>marbleTray n’a pas démarré : %1. Il a besoin de ce fichier de verrou pour s’assurer qu’un seul exemplaire tourne ; sans lui, deux exemplaires pourraient écrire chacun par-dessus les réglages de l’autre. Déplacez ce qui occupe son emplacement, puis relancez marbleTray.</translation>
+    </message>
+    <message id="settings.notice.notSavedTitle">
+        <source>Settings are not saved</source>
+        <translation>Réglages non enregistrés</translation>
+    </message>
+    <message id="settings.notice.notSaved %@">
+        <source>marbleTray cannot save its settings and links to %1: your changes last only until it quits. Move away what is in that place (it is not a readable file), then start marbleTray again.</source>
+        <translation>marbleTray ne peut pas enregistrer ses réglages et ses liens dans %1 : vos changements ne durent que jusqu’à ce qu’il quitte. Déplacez ce qui occupe cet emplacement (ce n’est pas un fichier lisible), puis relancez marbleTray.</translation>
+    </message>
     <message id="open.programTitle">
         <source>Run this program?</source>
         <translation>Lancer ce programme ?</translation>
@@ -2130,6 +2142,14 @@
     <message id="open.failedRefused">
         <source>Only web addresses (starting with http:// or https://) are opened from here. Correct the address in the settings, then try again.</source>
         <translation>Seules les adresses web (commençant par http:// ou https://) s’ouvrent d’ici. Corrigez l’adresse dans les réglages, puis réessayez.</translation>
+    </message>
+    <message id="open.failedInvalidAddress %@">
+        <source>Its address is not one that can be opened (%1). Correct it in the links editor, then try again.</source>
+        <translation>Son adresse n’est pas de celles qui peuvent s’ouvrir (%1). Corrigez-la dans l’éditeur de liens, puis réessayez.</translation>
+    </message>
+    <message id="open.failedNoFileManager">
+        <source>No file manager is installed on this computer to open folders. Install one (Files, Dolphin or Thunar, for example), then try again.</source>
+        <translation>Aucun gestionnaire de fichiers n’est installé sur cet ordinateur pour ouvrir les dossiers. Installez-en un (Fichiers, Dolphin ou Thunar, par exemple), puis réessayez.</translation>
     </message>
     <message id="weather.cityFailed">
         <source>The weather for this city could not be loaded. Check the network connection and the city’s name; it is tried again each time you open the menu.</source>

@@ -111,6 +111,9 @@ void MenuBarManager::setupMenuBar()
     m_tray = new Tray(this);
     refreshToolTip();
     updateSyncNotice();
+    connect(&Defaults::instance(), &Defaults::savingChanged, this, &MenuBarManager::updateSettingsNotice,
+            Qt::UniqueConnection);
+    updateSettingsNotice();
     updateMenuletIcon();
     connect(m_tray, &Tray::leftClicked, this, [this] { statusItemClicked(false); });
     connect(m_tray, &Tray::rightClicked, this, [this] { statusItemClicked(true); });
@@ -412,13 +415,38 @@ void MenuBarManager::updateSyncNotice()
     }
 }
 
+void MenuBarManager::updateSettingsNotice()
+{
+    const Defaults& defaults = Defaults::instance();
+    const bool saving = defaults.savesChanges();
+    m_settingsNotice = saving ? QString() : Sentence::text("settings.notice.notSaved %@", defaults.filePath());
+    refreshToolTip();
+    if (saving) {
+        m_toldSettingsNotSaved = false;
+        return;
+    }
+    // Told once when it begins, in a window (a desktop without a tray shows no tray
+    // message); the tool tip keeps saying it while it lasts.
+    if (m_toldSettingsNotSaved) {
+        return;
+    }
+    m_toldSettingsNotSaved = true;
+    const QString title = Strings::text(QStringLiteral("settings.notice.notSavedTitle"));
+    auto* box = new PlainMessageBox(QMessageBox::Warning, title, title, QMessageBox::Ok);
+    box->setObjectName(QStringLiteral("settingsNotSavedMessageBox"));
+    box->setInformativeText(m_settingsNotice);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->show();
+    activateApp(box);
+}
+
 void MenuBarManager::refreshToolTip()
 {
     if (!m_tray) {
         return;
     }
     QString text = QStringLiteral("marbleTray");
-    for (const QString& notice : {m_hotKeyNotice, m_syncNotice}) {
+    for (const QString& notice : {m_settingsNotice, m_hotKeyNotice, m_syncNotice}) {
         if (!notice.isEmpty()) {
             text += QLatin1Char('\n') + notice;
         }

@@ -274,6 +274,9 @@ private:
     /// Says in the tool tip that sync waits because links of the sync file could not be
     /// kept aside (`LinkStore::isSyncMergeHeld`), and once in a notice when it begins.
     void updateSyncNotice();
+    /// Says in the tool tip that settings changes do not reach the disk
+    /// (`Defaults::savesChanges`), and once in a notice when it begins.
+    void updateSettingsNotice();
     /// "marbleTray", then each notice that holds.
     void refreshToolTip();
     /// Where a menu of the tray icon opens: beside the icon, never over it.
@@ -311,11 +314,15 @@ private:
     QPointer<QMenu> m_openMenu;
     /// The key and reason last told in a notice ("" while the key works).
     QString m_toldHotKeyFailure;
-    /// What the tool tip says besides the name: why the hot key or the sync does not work.
+    /// What the tool tip says besides the name: why the hot key, the sync or the saving of
+    /// settings does not work.
     QString m_hotKeyNotice;
     QString m_syncNotice;
+    QString m_settingsNotice;
     /// The held sync was told in a notice (until it ends).
     bool m_toldSyncHeld = false;
+    /// Settings that are not saved were told in a notice (until they are saved again).
+    bool m_toldSettingsNotSaved = false;
 };
 
 } // namespace marbletray

@@ -12,6 +12,9 @@ public:
     /// No private folder could be had for the instance socket and the sync lock; `reason`
     /// says what was tried. Returns once the user closed the alert.
     static void noPrivateFolder(const QString& reason);
+    /// The lock file that keeps one instance running could not be opened or locked;
+    /// `reason` says what failed.
+    static void lockFileUnusable(const QString& reason);
 };
 
 } // namespace marbletray

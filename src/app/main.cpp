@@ -106,10 +106,14 @@ int run(int argc, char** argv)
     case SingleInstance::Role::Failed:
         // A second copy would write its own settings over the running one's: never run.
         std::fprintf(stderr, "marbletray: not started: %s\n", qUtf8Printable(instance.failureReason()));
+        // Nothing the user did can be at fault here, and no later start would do better.
+        // Started from a menu or at login, nobody reads the standard error: said in a window.
         if (instance.lacksAPrivateFolder()) {
-            // Nothing the user did can be at fault here, and no later start would do better.
             Strings::install(app);
             StartFailureAlert::noPrivateFolder(instance.failureReason());
+        } else if (instance.lockFileUnusable()) {
+            Strings::install(app);
+            StartFailureAlert::lockFileUnusable(instance.failureReason());
         }
         return EXIT_FAILURE;
     case SingleInstance::Role::Primary:

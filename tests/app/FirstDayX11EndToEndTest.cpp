@@ -468,6 +468,22 @@ TEST_F(FirstDayX11EndToEndTest, WithoutATrayHostTheUserIsToldOnceAndTheEditorOpe
     EXPECT_TRUE(waitForWindowNamed(QStringLiteral("No tray found"), 100).isEmpty());
 }
 
+// Started from a menu, nobody reads the standard error: a start refused because its lock
+// file cannot be used says so in a window, and ends once it is closed.
+TEST_F(FirstDayX11EndToEndTest, AStartRefusedForItsLockFileSaysSoInAWindow)
+{
+    // A folder where the lock file goes.
+    ASSERT_TRUE(QDir().mkpath(m_dir.filePath(QStringLiteral("runtime/marbletray.socket.lock"))));
+    start({test::webLink(QStringLiteral("Example"))});
+    const QString box = waitForWindowNamed(QStringLiteral("marbleTray cannot start"));
+    ASSERT_FALSE(box.isEmpty()) << log();
+    EXPECT_TRUE(waitForLog("not started: cannot open")) << log();
+    xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), box});
+    keys({QStringLiteral("Return")});
+    ASSERT_TRUE(m_app.waitForFinished(10000)) << log();
+    EXPECT_NE(m_app.exitCode(), 0);
+}
+
 // Without a tray icon, starting the program again (from the applications menu, say) is the
 // way back to its settings window: a start without arguments brings it to the front and
 // gives it the focus, whether it was closed or behind another program's window.

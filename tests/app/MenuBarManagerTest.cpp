@@ -45,6 +45,7 @@
 #include <optional>
 #include <vector>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace marbletray {
@@ -265,6 +266,19 @@ TEST_F(MenuBarManagerTest, OpeningDispatchesOnTheKind)
     controller->openLink(LinkItem::makeNote(QStringLiteral("N")));
     ASSERT_EQ(workspace.opened.size(), 1);
     EXPECT_EQ(workspace.opened[0].host(), QStringLiteral("example.org"));
+    // The two addresses that are none are said on screen, as any link that cannot be opened.
+    QStringList told;
+    while (QMessageBox* box = test::openFailedBox()) {
+        told << box->text();
+        EXPECT_TRUE(box->informativeText().contains(QStringLiteral("not one that can be opened")));
+        box->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    told.sort();
+    EXPECT_EQ(told, (QStringList{QStringLiteral("“") + PlainText::name(QStringLiteral("http://[::1")) +
+                                     QStringLiteral("” could not be opened"),
+                                 QStringLiteral("“") + PlainText::name(QStringLiteral("https://example.org/a b")) +
+                                     QStringLiteral("” could not be opened")}));
 
     controller->openLink(LinkItem::make(QStringLiteral("Doc"), file, LinkType::File));
     ASSERT_TRUE(
@@ -361,6 +375,14 @@ TEST_F(MenuBarManagerTest, OpeningRunsNothingTheUserDidNotAskToRun)
                       c.openedViaFinder ? QList<QUrl>{*c.openedViaFinder} : QList<QUrl>{});
             EXPECT_EQ(workspace.opened, c.opened ? QList<QUrl>{*c.opened} : QList<QUrl>{});
             EXPECT_TRUE(workspace.ran.isEmpty());
+            // An address refused is said on screen, as any link that cannot be opened.
+            int told = 0;
+            while (QMessageBox* box = test::openFailedBox()) {
+                ++told;
+                box->close();
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            }
+            EXPECT_EQ(told, c.type == LinkType::Url && !c.asks && !c.openedViaFinder && !c.opened ? 1 : 0);
         }
     }
 
@@ -904,6 +926,68 @@ TEST_F(MenuBarManagerTest, AfterATimerPresetTheNextClickOnTheIconOpensTheMenu)
     shown.last()->close();
     TimerManager::resetForTesting();
 }
+
+/// What stands in the place of the settings file.
+struct UnsavedSettingsCase
+{
+    const char* what;
+    void (*make)(const QString& path);
+};
+
+class MenuBarManagerUnsavedSettingsTest : public ::testing::TestWithParam<UnsavedSettingsCase>
+{};
+
+// Settings that cannot reach the disk are said in a window once, and in the tool tip while it
+// lasts, not only in the log.
+TEST_P(MenuBarManagerUnsavedSettingsTest, SettingsThatCannotBeSavedAreSaidOnScreenOnce)
+{
+    test::TempEnvironment env;
+    Strings::install(*qApp, QLocale(QLocale::English));
+    const QString path = Defaults::defaultFilePath();
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(path).absolutePath()));
+    GetParam().make(path);
+    // The shared document reads the place anew.
+    Defaults::resetForTesting();
+    ASSERT_FALSE(Defaults::instance().savesChanges());
+    RecordingWorkspace workspace;
+    RecordingHotKey hotKey;
+    auto store = std::make_unique<LinkStore>(Defaults::instance());
+    MenuBarManager controller(workspace, &hotKey);
+    controller.setLinkStore(store.get());
+    controller.setupMenuBar();
+    auto boxes = [] {
+        QList<QMessageBox*> shown;
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (widget->objectName() == QLatin1String("settingsNotSavedMessageBox") && widget->isVisible()) {
+                shown << qobject_cast<QMessageBox*>(widget);
+            }
+        }
+        return shown;
+    };
+    ASSERT_EQ(boxes().size(), 1);
+    EXPECT_EQ(boxes().front()->text(), QStringLiteral("Settings are not saved"));
+    EXPECT_TRUE(boxes().front()->informativeText().contains(PlainText::name(path)))
+        << boxes().front()->informativeText().toStdString();
+    Tray* tray = controller.findChild<Tray*>();
+    ASSERT_TRUE(tray);
+    EXPECT_TRUE(tray->toolTip().contains(PlainText::name(path))) << tray->toolTip().toStdString();
+    // A change later: nothing more on screen.
+    Defaults::instance().setValue(QStringLiteral("ConfirmBeforeQuit"), false);
+    EXPECT_FALSE(Defaults::instance().flush());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(boxes().size(), 1);
+    boxes().front()->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Places, MenuBarManagerUnsavedSettingsTest,
+    ::testing::Values(
+        UnsavedSettingsCase{"Fifo", [](const QString& path) { ::mkfifo(QFile::encodeName(path).constData(), 0600); }},
+        UnsavedSettingsCase{"Folder", [](const QString& path) { QDir().mkpath(path); }},
+        UnsavedSettingsCase{"DanglingLink",
+                            [](const QString& path) { QFile::link(path + QStringLiteral(".gone"), path); }}),
+    [](const auto& info) { return std::string(info.param.what); });
 
 } // namespace
 } // namespace marbletray

@@ -16,14 +16,27 @@ namespace {
 const Log linkOpenerLog("MenuBarManager");
 
 /// The failure report of one open: the alert goes over `parent` while it lives.
-Workspace::OpenFailed reportTo(const QString& name, QWidget* parent)
+Workspace::OpenFailed reportTo(const QString& name, QWidget* parent, bool folder = false)
 {
-    return [name, owner = QPointer<QWidget>(parent),
-            hadOwner = parent != nullptr](const Workspace::OpenFailure& failure) {
+    return [name, owner = QPointer<QWidget>(parent), hadOwner = parent != nullptr,
+            folder](const Workspace::OpenFailure& reported) {
         // A window closed meanwhile: the alert stands on its own rather than being lost.
         QWidget* over = hadOwner && owner ? owner->window() : nullptr;
+        OpenFailure failure = reported;
+        failure.folder = folder;
         LinkOpener::showOpenFailed(name, failure, over);
     };
+}
+
+/// A link that names nothing we open is told like any other that cannot be opened.
+void refuse(const QString& name, const LinkTarget& target, QWidget* parent)
+{
+    linkOpenerLog.error("Link not opened: %{public}s", target.reason);
+    OpenFailure failure;
+    failure.cause = OpenFailure::Cause::InvalidAddress;
+    failure.url = target.url;
+    failure.reason = target.reason;
+    LinkOpener::showOpenFailed(name, failure, parent ? parent->window() : nullptr);
 }
 
 QString shownName(const LinkTarget& target)
@@ -43,7 +56,8 @@ void LinkOpener::openFile(const LinkTarget& target, QWidget* parent) const
     switch (target.kind) {
     case LinkTarget::Kind::Document:
     case LinkTarget::Kind::Folder:
-        m_workspace.openViaFinderReporting(target.url, reportTo(shownName(target), parent));
+        m_workspace.openViaFinderReporting(
+            target.url, reportTo(shownName(target), parent, target.kind == LinkTarget::Kind::Folder));
         return;
     case LinkTarget::Kind::Program:
         if (!confirmRun(target, parent)) {
@@ -61,8 +75,10 @@ void LinkOpener::openFile(const LinkTarget& target, QWidget* parent) const
     case LinkTarget::Kind::Refused:
         break;
     }
-    linkOpenerLog.error("Link not opened: %{public}s",
-                        target.reason.isEmpty() ? QStringLiteral("not a file") : target.reason);
+    LinkTarget refused = target;
+    if (refused.reason.isEmpty())
+        refused.reason = QStringLiteral("not a file");
+    refuse(shownName(target), refused, parent);
 }
 
 void LinkOpener::openAddress(const QString& text, QObject* context, QWidget* parent) const
@@ -87,13 +103,16 @@ void LinkOpener::openAddress(const QString& text, QObject* context, QWidget* par
     case LinkTarget::Kind::Refused:
         break;
     }
-    linkOpenerLog.error("Link not opened: %{public}s", target.reason);
+    refuse(text.trimmed(), target, parent);
 }
 
 QString LinkOpener::failureAdvice(const OpenFailure& failure)
 {
     switch (failure.cause) {
     case OpenFailure::Cause::NoApplication: {
+        // Folders open in a file manager: where there is none, "Open With…" in one is no advice.
+        if (failure.folder)
+            return Strings::text(QStringLiteral("open.failedNoFileManager"));
         if (failure.url.isEmpty() || failure.url.isLocalFile())
             return Strings::text(QStringLiteral("open.failedNoApplication"));
         const QString scheme = failure.url.scheme().toLower();
@@ -111,6 +130,8 @@ QString LinkOpener::failureAdvice(const OpenFailure& failure)
                                                    : QStringLiteral("open.failedGone"));
     case OpenFailure::Cause::Refused:
         return Strings::text(QStringLiteral("open.failedRefused"));
+    case OpenFailure::Cause::InvalidAddress:
+        return Sentence::text("open.failedInvalidAddress %@", failure.reason);
     case OpenFailure::Cause::Other:
         break;
     }
@@ -121,7 +142,8 @@ QString LinkOpener::failureAdvice(const OpenFailure& failure)
 
 void LinkOpener::showOpenFailed(const QString& name, const OpenFailure& failure, QWidget* parent)
 {
-    const QString title = failure.url.isEmpty() && failure.cause != OpenFailure::Cause::Refused
+    const QString title = failure.url.isEmpty() && failure.cause != OpenFailure::Cause::Refused &&
+                                  failure.cause != OpenFailure::Cause::InvalidAddress
                               ? Sentence::text("open.failedStartTitle %@", name)
                               : Sentence::text("open.failedTitle %@", name);
     auto* box = new PlainMessageBox(QMessageBox::Warning, title, title, QMessageBox::Ok, parent);

@@ -15,7 +15,7 @@ class Workspace;
 /// Opens what a link points at, the one way the menu and the links editor do: a document or
 /// folder with its default application, an address through the handler of its scheme, and a
 /// program (an executable, a launcher, a Windows executable…) only once the user agreed to
-/// run it. Text that names nothing openable is refused with a log line. When the desktop
+/// run it. Text that names nothing openable is refused. When it is refused, or the desktop
 /// cannot open it, the user is told where they acted, in words that fit the cause.
 class LinkOpener final
 {

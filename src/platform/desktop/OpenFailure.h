@@ -19,6 +19,9 @@ struct OpenFailure
         Gone,
         /// We do not open this (a slot's address that is not http or https, or no address).
         Refused,
+        /// A link's address is none we can open (not an address, no scheme, a script):
+        /// `reason` says what is wrong with it.
+        InvalidAddress,
         /// Anything else: `reason` says what.
         Other,
     };
@@ -28,8 +31,10 @@ struct OpenFailure
     QUrl url;
     /// The application that was to open it, or was started, when known (its name).
     QString application;
-    /// The desktop's own words (or ours, for `Refused`): what the log says.
+    /// The desktop's own words (or ours, for `Refused` and `InvalidAddress`): what the log says.
     QString reason;
+    /// What could not be opened is a folder.
+    bool folder = false;
 };
 
 } // namespace marbletray

@@ -115,6 +115,7 @@ SingleInstance::Role SingleInstance::start(const QStringList& arguments)
     const int fd = FileLock::openLockFile(lockPath);
     if (fd < 0) {
         const int error = errno;
+        m_lockFileUnusable = true;
         return fail(
             QStringLiteral("cannot open %1: %2").arg(lockPath, QString::fromLocal8Bit(std::strerror(error))));
     }
@@ -125,9 +126,11 @@ SingleInstance::Role SingleInstance::start(const QStringList& arguments)
     }
     const int error = errno;
     ::close(fd);
-    if (error != EWOULDBLOCK)
+    if (error != EWOULDBLOCK) {
+        m_lockFileUnusable = true;
         return fail(
             QStringLiteral("cannot lock %1: %2").arg(lockPath, QString::fromLocal8Bit(std::strerror(error))));
+    }
     return forward(path, arguments);
 }
 

@@ -56,6 +56,9 @@ public:
     /// Whether `start` failed because no private folder could be had for the socket and
     /// the locks (`RuntimeFolder`): something the user must hear of, not only the log.
     bool lacksAPrivateFolder() const { return m_lacksAPrivateFolder; }
+    /// After `Failed`: the lock file could not be opened or locked (not because another
+    /// instance holds it).
+    bool lockFileUnusable() const { return m_lockFileUnusable; }
 
     /// Leaves the instance lock to the end of the process rather than to this object's
     /// destruction: settings still written after it (at exit) are then covered too.
@@ -113,6 +116,7 @@ private:
     bool m_keepLockUntilExit = false;
     QString m_failureReason;
     bool m_lacksAPrivateFolder = false;
+    bool m_lockFileUnusable = false;
 };
 
 } // namespace marbletray

@@ -386,7 +386,11 @@ void Defaults::settle(SettingsWriter::Outcome outcome)
         return; // known already (a flush waited for it)
     }
     m_settled = outcome.generation;
+    const bool saved = savesChanges();
     m_lastWriteFailed = !outcome.ok;
+    if (savesChanges() != saved) {
+        Q_EMIT savingChanged();
+    }
     if (!outcome.ok && outcome.generation == m_submitted) {
         // Nothing newer is on its way: the changes stay pending until the next write.
         m_dirty = true;

@@ -90,9 +90,14 @@ public:
     /// False when an unreadable file could not be set aside: the document then lives in
     /// memory only, so that the user's file is never written over.
     bool isPersistent() const { return !m_writesBlocked; }
+    /// Whether changes reach the disk: not when the file's place holds what cannot be read
+    /// or written over (they then live in memory only), nor while writes fail.
+    bool savesChanges() const { return !m_writesBlocked && !m_lastWriteFailed; }
 
 Q_SIGNALS:
     void valueChanged(const QString& key);
+    /// `savesChanges` changed.
+    void savingChanged();
 
 private:
     void load();

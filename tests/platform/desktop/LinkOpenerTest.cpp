@@ -13,6 +13,7 @@
 #include "support/Waits.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QMessageBox>
 #include <QTest>
 
@@ -56,6 +57,10 @@ struct Cause
     QStringList says;
     /// Words of advice for another cause, which must not show.
     QStringList neverSays;
+    /// What the link's path is examined as.
+    LinkTarget::Kind kind = LinkTarget::Kind::Document;
+    /// Refused before the desktop is asked.
+    bool refused = false;
 };
 
 QString makeFile(const QString& name)
@@ -147,6 +152,36 @@ TEST_P(LinkOpenerTest, TheAlertSaysWhatIsMissingAndTheAdviceThatFits)
          false,
          {QStringLiteral("Open With")},
          {QStringLiteral("web pages"), QStringLiteral("terminal"), QStringLiteral("not there")}},
+        {"a folder with no file manager",
+         [] {
+             const QString path = desktop->path("files") + QStringLiteral("/Projects");
+             QDir().mkpath(path);
+             return std::pair{path, QStringLiteral("Projects")};
+         },
+         false,
+         false,
+         false,
+         {QStringLiteral("No file manager is installed")},
+         {QStringLiteral("Open With"), QStringLiteral("in your file manager"), QStringLiteral("not there")},
+         LinkTarget::Kind::Folder},
+        {"an address that is none we open",
+         [] { return std::pair{QStringLiteral("javascript:alert(1)"), QStringLiteral("javascript:alert(1)")}; },
+         true,
+         false,
+         false,
+         {QStringLiteral("Its address is not one that can be opened"), QStringLiteral("runs code")},
+         {QStringLiteral("web pages"), QStringLiteral("Open With")},
+         LinkTarget::Kind::Document,
+         true},
+        {"an address with no scheme",
+         [] { return std::pair{QStringLiteral("example dot org"), QStringLiteral("example dot org")}; },
+         true,
+         false,
+         false,
+         {QStringLiteral("Its address is not one that can be opened")},
+         {QStringLiteral("web pages"), QStringLiteral("Open With")},
+         LinkTarget::Kind::Document,
+         true},
     };
     DesktopWorkspace workspace(GetParam());
     const LinkOpener opener(workspace);
@@ -162,7 +197,7 @@ TEST_P(LinkOpenerTest, TheAlertSaysWhatIsMissingAndTheAdviceThatFits)
             opener.openAddress(where, qApp);
         } else {
             const LinkTarget target = LinkTarget::ofFile(where);
-            ASSERT_EQ(target.kind, LinkTarget::Kind::Document);
+            ASSERT_EQ(target.kind, cause.kind);
             if (cause.goneBeforeOpen) {
                 ASSERT_TRUE(QFile::remove(where));
             }
@@ -181,8 +216,13 @@ TEST_P(LinkOpenerTest, TheAlertSaysWhatIsMissingAndTheAdviceThatFits)
             EXPECT_FALSE(advice.contains(words))
                 << "says “" << words.toStdString() << "”: " << advice.toStdString();
         }
-        // The desktop's own words are in the log.
-        EXPECT_GE(capture.count(QStringLiteral("openAsync")), 1);
+        // The desktop's own words are in the log; a refusal's are ours.
+        if (cause.refused) {
+            EXPECT_EQ(capture.count(QStringLiteral("openAsync")), 0);
+            EXPECT_GE(capture.count(QStringLiteral("Link not opened")), 1);
+        } else {
+            EXPECT_GE(capture.count(QStringLiteral("openAsync")), 1);
+        }
         box->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
