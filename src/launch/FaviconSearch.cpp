@@ -16,7 +16,7 @@
 
 namespace marbletray {
 
-// The favicon code logs nothing: a missing icon is not news.
+// Searches log nothing: a missing icon is not news.
 
 namespace {
 

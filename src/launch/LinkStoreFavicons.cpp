@@ -3,6 +3,9 @@
 #include "platform/Dispatch.h"
 #include "platform/FileWriter.h"
 #include "platform/HeapTrim.h"
+#include "platform/Log.h"
+#include "platform/files/FileCoordinator.h"
+#include "platform/files/FileStamp.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -17,9 +20,12 @@
 
 namespace marbletray {
 
-// Favicons never enter the saved tree: nothing here saves, syncs or logs.
+// Favicons never enter the saved tree: nothing here saves or syncs. A missing icon is not
+// news; only a folder entry that cannot hold one is logged.
 
 namespace {
+
+const Log linkStoreFaviconsLog("LinkStore");
 
 /// "$XDG_DATA_HOME/marbleTray/Favicons", made when missing. Worked out at each use so that
 /// it follows the data folder of the moment (one folder for both data sets).
@@ -57,33 +63,50 @@ bool hasImageHeader(const QByteArray& bytes)
     return reader.canRead() && reader.size().isValid();
 }
 
-/// The cached icon of `id`. A file that holds no image (damaged, cut short) is deleted, so
-/// that the link counts as lacking its favicon and is fetched again.
-std::optional<QByteArray> loadFaviconFromDisk(const QString& dir, const QUuid& id)
+/// What a read of the icon files found.
+struct FaviconFiles
 {
-    QFile file(faviconFilePath(dir, id));
-    if (!file.open(QIODevice::ReadOnly)) {
-        return std::nullopt;
-    }
+    QHash<QUuid, QByteArray> loaded;
+    /// Links whose icon name holds something other than a regular file (a FIFO, a folder, a
+    /// symbolic link…), with what it is: left unread, their icon counts as absent.
+    std::vector<std::pair<QUuid, FileStamp::Kind>> refused;
+};
+
+/// The cached icon of `id`. Only a regular file is read, without waiting on whatever else
+/// has its name: one FIFO must not hold up every icon read after it. A file that holds no
+/// image (damaged, cut short) is deleted, so that the link counts as lacking its favicon and
+/// is fetched again.
+std::optional<QByteArray> loadFaviconFromDisk(const QString& dir, const QUuid& id, FaviconFiles& files)
+{
+    const QString path = faviconFilePath(dir, id);
     // Nothing bigger than an accepted icon is ever written; a bigger file is not ours.
-    if (file.size() > 524288) {
+    FileCoordinator::ReadResult read = FileCoordinator::read(path, 524288);
+    if (read.notRegular()) {
+        files.refused.emplace_back(id, read.stamp.kind);
         return std::nullopt;
     }
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
+    if (!read.ok()) {
         return std::nullopt;
     }
-    if (!hasImageHeader(bytes)) {
-        file.close();
-        file.remove();
+    if (!hasImageHeader(read.bytes)) {
+        // Unless a fetched icon has taken its name meanwhile.
+        if (FileStamp::ofPath(path) == read.stamp) {
+            QFile::remove(path);
+        }
         return std::nullopt;
     }
-    return bytes;
+    return std::move(read.bytes);
 }
 
+/// The name is replaced whatever holds it (a FIFO, a link: never followed); a folder cannot
+/// be replaced by a file, and that icon then lives in memory only.
 void writeFaviconToDisk(const QByteArray& bytes, const QUuid& id)
 {
-    FileWriter::write(faviconFilePath(faviconCacheDir(), id), bytes);
+    const FileWriter::Result written = FileWriter::write(faviconFilePath(faviconCacheDir(), id), bytes);
+    if (!written.ok()) {
+        linkStoreFaviconsLog.error("Favicon %{public}s not cached: %{public}s", faviconFileName(id),
+                                   written.reason);
+    }
 }
 
 void deleteFaviconFromDisk(const QUuid& id)
@@ -137,16 +160,26 @@ void LinkStore::hydrateFaviconsFromDisk()
     Dispatch::background(
         this,
         [dir, ids = std::move(ids)] {
-            QHash<QUuid, QByteArray> loaded;
+            FaviconFiles files;
             for (const QUuid& id : ids) {
-                if (std::optional<QByteArray> bytes = loadFaviconFromDisk(dir, id)) {
-                    loaded.insert(id, std::move(*bytes));
+                if (std::optional<QByteArray> bytes = loadFaviconFromDisk(dir, id, files)) {
+                    files.loaded.insert(id, std::move(*bytes));
                 }
             }
-            return loaded;
+            return files;
         },
-        [this, generation, wanted = std::move(wanted)](QHash<QUuid, QByteArray> loaded) {
+        [this, generation, wanted = std::move(wanted)](FaviconFiles files) {
             --m_faviconReadsRunning;
+            // Said once: the folder is read again on each switch of data set.
+            for (const auto& [id, kind] : files.refused) {
+                if (!m_faviconEntriesRefused.contains(id)) {
+                    m_faviconEntriesRefused.insert(id);
+                    linkStoreFaviconsLog.notice(
+                        "Favicon %{public}s left unread: it is a %{public}s, not a regular file",
+                        faviconFileName(id), FileStamp::kindName(kind));
+                }
+            }
+            const QHash<QUuid, QByteArray>& loaded = files.loaded;
             // A switch of data set meanwhile starts its own restore.
             if (!loaded.isEmpty() && generation == m_dataSetGeneration) {
                 const std::function<void(std::vector<LinkItem>&)> apply = [&](std::vector<LinkItem>& items) {

@@ -907,6 +907,8 @@ private:
     /// it (`m_fetchAllAfterRead`), so that no link whose icon is on disk is searched for.
     int m_faviconReadsRunning = 0;
     bool m_fetchAllAfterRead = false;
+    /// Links whose icon name was found holding something other than a file, already logged.
+    QSet<QUuid> m_faviconEntriesRefused;
     bool m_lastLoadFailed = false;
     QStringList m_keptAsideFiles;
     /// Bumped on every switch of data set, so that late background results for the

@@ -3,9 +3,11 @@
 #include "model/LinkStore.h"
 #include "platform/Dispatch.h"
 #include "platform/Timings.h"
+#include "platform/files/FileStamp.h"
 #include "platform/settings/Defaults.h"
 #include "support/Images.h"
 #include "support/LinkTrees.h"
+#include "support/LogCapture.h"
 #include "support/TempEnvironment.h"
 #include "support/TestHttpServer.h"
 #include "support/Waits.h"
@@ -24,6 +26,10 @@
 #include <memory>
 #include <ostream>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace marbletray {
 
 namespace {
@@ -37,6 +43,36 @@ using test::pngBytes;
 QString fileNameOf(const QUuid& id)
 {
     return id.toString(QUuid::WithoutBraces).toUpper() + QStringLiteral(".png");
+}
+
+QByteArray contentsOf(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool makeFifo(const QString& path)
+{
+    return ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0;
+}
+
+/// Gives every FIFO of `folders` a writer, again and again until the pool is idle: a read
+/// waiting on one of them then ends, and so does the test.
+void releaseReadersIn(const QStringList& folders)
+{
+    for (int round = 0; round < 100 && !Dispatch::backgroundPool().waitForDone(100); ++round) {
+        for (const QString& folder : folders) {
+            for (const QFileInfo& entry : QDir(folder).entryInfoList(QDir::System | QDir::Hidden)) {
+                if (FileStamp::ofPath(entry.filePath()).kind != FileStamp::Kind::Fifo) {
+                    continue;
+                }
+                const int fd = ::open(QFile::encodeName(entry.filePath()).constData(), O_WRONLY | O_NONBLOCK);
+                if (fd >= 0) {
+                    ::close(fd);
+                }
+            }
+        }
+    }
 }
 
 /// Holds every thread of the background pool until released: work queued meanwhile (the
@@ -378,6 +414,120 @@ TEST_F(LinkStoreFaviconsTest, ADamagedCacheFileIsDeletedAndTheIconFetchedAgain)
         EXPECT_EQ(store.links().front().faviconData, icon);
         EXPECT_EQ(readCache(link.id), icon);
     }
+}
+
+/// Something at a link's icon name in the favicon folder that is no regular file.
+struct SpecialEntry
+{
+    const char* name;
+    /// Makes the entry at `path`; `elsewhere` is a folder outside the favicon folder.
+    std::function<bool(const QString& path, const QString& elsewhere)> make;
+    /// Whether a fetched icon takes the name (a folder cannot be replaced by a file).
+    bool replacedByFetch;
+};
+
+TEST_F(LinkStoreFaviconsTest, ASpecialEntryInTheFolderCostsOnlyItsOwnIcon)
+{
+    const QString elsewhere = env.filesDir();
+    const QByteArray outsidePng = pngBytes(Qt::blue);
+    const std::vector<SpecialEntry> entries = {
+        {"FIFO", [](const QString& path, const QString&) { return makeFifo(path); }, true},
+        {"folder", [](const QString& path, const QString&) { return QDir().mkdir(path); }, false},
+        {"dangling link",
+         [](const QString& path, const QString& other) {
+             return QFile::link(other + QStringLiteral("/missing.png"), path);
+         },
+         true},
+        {"link to a PNG",
+         [&outsidePng](const QString& path, const QString& other) {
+             QFile target(other + QStringLiteral("/real.png"));
+             return target.open(QIODevice::WriteOnly) && target.write(outsidePng) == outsidePng.size() &&
+                    target.flush() && QFile::link(target.fileName(), path);
+         },
+         true},
+        {"link to a FIFO",
+         [](const QString& path, const QString& other) {
+             return makeFifo(other + QStringLiteral("/pipe.png")) &&
+                    QFile::link(other + QStringLiteral("/pipe.png"), path);
+         },
+         true},
+    };
+
+    const QByteArray icon = pngBytes(Qt::green);
+    const QByteArray red = pngBytes(Qt::red);
+    const QByteArray page = R"(<link rel="icon" href="/icon.png">)";
+    server.route(QStringLiteral("/icon.png"), HttpRoute::ok(icon, "image/png"));
+    const auto pageLink = [&](const QString& name) {
+        const QString target = QStringLiteral("/%1/").arg(name);
+        server.route(target, HttpRoute::ok(page, "text/html"));
+        return webLink(name, server.url(target).toString());
+    };
+    const LinkItem cached = pageLink(QStringLiteral("cached"));
+    const LinkItem later = pageLink(QStringLiteral("later"));
+    std::vector<LinkItem> specials;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        specials.push_back(pageLink(QStringLiteral("special%1").arg(i)));
+        ASSERT_TRUE(entries[i].make(cachePath(specials.back().id), elsewhere)) << entries[i].name;
+    }
+    writeCache(fileNameOf(cached.id), red);
+    std::vector<LinkItem> tree = specials;
+    tree.push_back(cached);
+    tree.push_back(later);
+    test::seedTree(Defaults::instance(), tree);
+
+    test::LogCapture capture;
+    const auto linesNaming = [&capture](const LinkItem& link) { return capture.count(fileNameOf(link.id)); };
+    LinkStore store(Defaults::instance());
+    const bool read = test::waitFor([&] { return !LinkStoreTestAccess::faviconWorkPending(store); });
+    if (!read) {
+        releaseReadersIn({cacheDir(), elsewhere});
+    }
+    ASSERT_TRUE(read) << "reading the icon files waits on a special file";
+    // Each one said once, however often the folder is read.
+    store.hydrateFaviconsFromDisk();
+    ASSERT_TRUE(test::waitFor([&] { return !LinkStoreTestAccess::faviconWorkPending(store); }));
+
+    EXPECT_EQ(store.link(cached.id)->faviconData, red);
+    EXPECT_EQ(linesNaming(cached), 0);
+    EXPECT_FALSE(store.link(later.id)->faviconData);
+    for (size_t i = 0; i < entries.size(); ++i) {
+        SCOPED_TRACE(entries[i].name);
+        EXPECT_FALSE(store.link(specials[i].id)->faviconData);
+        EXPECT_EQ(linesNaming(specials[i]), 1);
+        EXPECT_FALSE(FileStamp::ofPath(cachePath(specials[i].id)).isRegular());
+    }
+
+    // Searches go on as usual, those of the special entries' links too.
+    store.fetchAllFavicons();
+    waitForFetches(store);
+    EXPECT_EQ(store.link(later.id)->faviconData, icon);
+    EXPECT_EQ(readCache(later.id), icon);
+    EXPECT_EQ(server.count(QStringLiteral("/cached/")), 0);
+    QStringList names = {fileNameOf(cached.id), fileNameOf(later.id)};
+    for (size_t i = 0; i < entries.size(); ++i) {
+        SCOPED_TRACE(entries[i].name);
+        const QString path = cachePath(specials[i].id);
+        names << fileNameOf(specials[i].id);
+        EXPECT_EQ(store.link(specials[i].id)->faviconData, icon);
+        if (entries[i].replacedByFetch) {
+            // The name itself is replaced: no link is written through.
+            EXPECT_TRUE(FileStamp::ofPath(path).isRegular());
+            EXPECT_EQ(readCache(specials[i].id), icon);
+            EXPECT_EQ(linesNaming(specials[i]), 1);
+        } else {
+            // Kept in memory only, and the log says why.
+            EXPECT_TRUE(QFileInfo(path).isDir());
+            EXPECT_EQ(linesNaming(specials[i]), 2);
+        }
+    }
+    EXPECT_EQ(contentsOf(elsewhere + QStringLiteral("/real.png")), outsidePng);
+    EXPECT_EQ(FileStamp::ofPath(elsewhere + QStringLiteral("/pipe.png")).kind, FileStamp::Kind::Fifo);
+    // No temporary file is left behind, not even by the write that could not take its name.
+    names.sort();
+    QStringList found =
+        QDir(cacheDir()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    found.sort();
+    EXPECT_EQ(found, names);
 }
 
 /// What happens while the icon files are still being read; the addresses whose search is

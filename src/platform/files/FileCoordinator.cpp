@@ -53,7 +53,7 @@ Snapshot refusedEntry(const QString& path, const FileStamp& entry)
     return snap;
 }
 
-Snapshot readOnce(const QString& path)
+Snapshot readOnce(const QString& path, qint64 maxBytes)
 {
     Snapshot snap;
     // Looked at before it is opened: opening a device can have effects of its own.
@@ -83,9 +83,8 @@ Snapshot readOnce(const QString& path)
         ::close(fd);
         return refusedEntry(path, before);
     }
-    if (before.size > FileCoordinator::maxFileSize) {
-        snap.error = QStringLiteral("%1 is larger than %2 bytes")
-                         .arg(path, QString::number(FileCoordinator::maxFileSize));
+    if (before.size > maxBytes) {
+        snap.error = QStringLiteral("%1 is larger than %2 bytes").arg(path, QString::number(maxBytes));
         ::close(fd);
         return snap;
     }
@@ -106,9 +105,8 @@ Snapshot readOnce(const QString& path)
             return snap;
         }
         bytes.append(buffer, n);
-        if (bytes.size() > FileCoordinator::maxFileSize) {
-            snap.error = QStringLiteral("%1 is larger than %2 bytes")
-                             .arg(path, QString::number(FileCoordinator::maxFileSize));
+        if (bytes.size() > maxBytes) {
+            snap.error = QStringLiteral("%1 is larger than %2 bytes").arg(path, QString::number(maxBytes));
             ::close(fd);
             return snap;
         }
@@ -136,12 +134,12 @@ QString replaceEntry(const QString& path, const QByteArray& data, FileStamp* wri
 
 } // namespace
 
-FileCoordinator::ReadResult FileCoordinator::read(const QString& path)
+FileCoordinator::ReadResult FileCoordinator::read(const QString& path, qint64 maxBytes)
 {
     std::optional<Snapshot> lastConsistent;
     QString lastError;
     for (int attempt = 0; attempt < readAttempts; ++attempt) {
-        Snapshot snap = readOnce(path);
+        Snapshot snap = readOnce(path, maxBytes);
         if (!snap.error.isEmpty()) {
             if (snap.stamp.exists && !snap.stamp.isRegular()) {
                 return {{}, snap.stamp, snap.error};

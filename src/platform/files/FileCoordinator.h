@@ -61,8 +61,9 @@ public:
     /// Reads the whole file. When the file was replaced or rewritten while it was read,
     /// reads it again, a few times at most; the bytes returned always belong to the stamp
     /// returned with them. Anything but a regular file is refused without blocking (a FIFO
-    /// or a device is never opened for reading, a symbolic link never followed).
-    static ReadResult read(const QString& path);
+    /// or a device is never opened for reading, a symbolic link never followed). A file of
+    /// more than `maxBytes` bytes is refused.
+    static ReadResult read(const QString& path, qint64 maxBytes = maxFileSize);
 
     /// Replaces the file with `data` when its current stamp equals `expected` (an absent
     /// `exists` stamp: only when there is no file); without `expected`, unconditionally.
