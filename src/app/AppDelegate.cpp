@@ -268,12 +268,9 @@ void AppDelegate::handleStart(const StartRequest& request)
     if (request.popup && m_menuBarManager) {
         m_menuBarManager->showMenuAtMouseLocation();
     }
-    QList<QUrl> files;
-    for (const QString& file : request.files) {
-        files.append(QUrl::fromLocalFile(file));
-    }
-    if (!files.isEmpty()) {
-        openURLs(files);
+    // URLs that keep the files' bytes, UTF-8 or not.
+    if (!request.files.isEmpty()) {
+        openURLs(request.fileUrls());
     }
 }
 

@@ -1,6 +1,7 @@
 #include "app/CommandLine.h"
 
-#include <QDir>
+#include "platform/files/NativePath.h"
+
 #include <QUrl>
 
 #include <optional>
@@ -69,11 +70,23 @@ bool isQtOptionWithEquals(QStringView argument)
     return false;
 }
 
-QString absoluteFileArgument(const QString& argument, const QDir& base)
+// A file argument's path, its bytes kept: a name need not be UTF-8. The bytes of a `file:`
+// address beyond ASCII are taken as written (percent-encoded for the URL, which then gives
+// them back), as is every "%XX" of it.
+QByteArray absoluteFileArgument(const QByteArray& argument, const QByteArray& base)
 {
-    if (argument.startsWith(QLatin1String("file:")))
-        return QUrl(argument).toLocalFile();
-    return QDir::cleanPath(base.absoluteFilePath(argument));
+    if (!argument.startsWith("file:"))
+        return NativePath::absolute(argument, base);
+    QByteArray encoded;
+    encoded.reserve(argument.size());
+    for (const char c : argument) {
+        if (uchar(c) >= 0x80)
+            encoded += '%' + QByteArray::number(uchar(c), 16).toUpper();
+        else
+            encoded += c;
+    }
+    const QByteArray path = NativePath::fromUrl(QUrl::fromEncoded(encoded, QUrl::TolerantMode));
+    return path.isEmpty() || path.startsWith('/') ? path : NativePath::absolute(path, base);
 }
 
 // Help and version answer alone, whatever else the command line holds.
@@ -93,18 +106,19 @@ CommandLine::Parsed parseFailure(const QString& error)
 
 } // namespace
 
-CommandLine::Parsed CommandLine::parse(const QStringList& arguments, const QString& workingDirectory)
+CommandLine::Parsed CommandLine::parse(const QList<QByteArray>& arguments, const QByteArray& workingDirectory)
 {
     Parsed parsed;
-    const QDir base(workingDirectory);
     bool optionsEnded = false;
     for (qsizetype i = 0; i < arguments.size(); ++i) {
-        const QString& argument = arguments.at(i);
-        if (optionsEnded || !argument.startsWith(QLatin1Char('-')) || argument == QLatin1String("-")) {
-            if (!argument.isEmpty())
-                parsed.files << absoluteFileArgument(argument, base);
+        const QByteArray& bytes = arguments.at(i);
+        if (optionsEnded || !bytes.startsWith('-') || bytes == "-") {
+            if (!bytes.isEmpty())
+                parsed.files << absoluteFileArgument(bytes, workingDirectory);
             continue;
         }
+        // An option, as text: ours and Qt's are ASCII, and a wrong one is said as text.
+        const QString argument = NativePath::display(bytes);
         if (argument == QLatin1String("--")) {
             optionsEnded = true;
         } else if (argument == QLatin1String("--help") || argument == QLatin1String("-h")) {
@@ -127,7 +141,7 @@ CommandLine::Parsed CommandLine::parse(const QStringList& arguments, const QStri
                 return parseFailure(QStringLiteral("option '%1' needs a value").arg(argument));
             ++i;
             if (name == QLatin1String("platform"))
-                parsed.platform = arguments.at(i);
+                parsed.platform = QString::fromLocal8Bit(arguments.at(i));
         }
     }
     return parsed;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -26,8 +28,9 @@ public:
         Action action = Action::Run;
         bool popup = false;
         /// The files named, made absolute against the working folder (`file:` addresses as
-        /// paths): the running instance has another working folder.
-        QStringList files;
+        /// paths): the running instance has another working folder. As the file system's
+        /// bytes (`NativePath`): a name need not be UTF-8.
+        QList<QByteArray> files;
         /// The value of Qt's `-platform` option; empty when not given.
         QString platform;
         /// What is wrong with the command line, in one line (`Action::Error`).
@@ -37,9 +40,11 @@ public:
     /// Exit status of a command line that is not understood.
     static constexpr int usageError = 2;
 
-    /// Reads `arguments` (without the program's name). `--` ends the options: what follows
-    /// are files, whatever they look like.
-    static Parsed parse(const QStringList& arguments, const QString& workingDirectory);
+    /// Reads `arguments` (without the program's name) as the system handed them over, bytes
+    /// that need not be UTF-8, and keeps the files' bytes; `workingDirectory` is such bytes
+    /// too (`NativePath::workingFolder`). `--` ends the options: what follows are files,
+    /// whatever they look like.
+    static Parsed parse(const QList<QByteArray>& arguments, const QByteArray& workingDirectory);
 
     /// What `--help` prints.
     static QString usage();

@@ -3,6 +3,7 @@
 #include "platform/Dispatch.h"
 #include "platform/Log.h"
 #include "platform/Strings.h"
+#include "platform/files/NativePath.h"
 #include "platform/look/Sentence.h"
 #include "settings/preferences/PreferencesController.h"
 #include "sync/BackupAhead.h"
@@ -10,8 +11,6 @@
 #include "sync/ImportAhead.h"
 #include "sync/PreparedImport.h"
 #include "sync/SyncChanges.h"
-
-#include <QFileInfo>
 
 #include <algorithm>
 
@@ -36,12 +35,15 @@ void ExportFileOpener::open(const QList<QUrl>& urls, LinkStore* store)
     if (!url.isLocalFile()) {
         return;
     }
-    const QString path = url.toLocalFile();
+    // The name's very bytes: a name that is no UTF-8 opens its own file, not one whose name
+    // holds U+FFFD instead.
+    const QByteArray path = NativePath::fromUrl(url);
     // The system ends a file name at its first NUL: opened, such a name would read the file
     // named by what comes before it. It is refused whatever it ends in, and said.
-    if (path.contains(QChar(u'\0'))) {
-        exportFileOpenerLog.error("File not opened: its name holds a NUL character: %s", path);
-    } else if (QFileInfo(url.path()).suffix() != QLatin1String("mtexport")) {
+    if (path.contains('\0')) {
+        exportFileOpenerLog.error("File not opened: its name holds a NUL character: %s",
+                                  NativePath::display(path));
+    } else if (!NativePath::fileName(path).endsWith(".mtexport")) {
         return;
     }
     Request request{path, store};
@@ -55,12 +57,14 @@ void ExportFileOpener::open(const QList<QUrl>& urls, LinkStore* store)
                            return waiting.path == request.path;
                        });
     if (known) {
-        exportFileOpenerLog.info("Export file already offered: %s", QFileInfo(request.path).fileName());
+        exportFileOpenerLog.info("Export file already offered: %s",
+                                 NativePath::display(NativePath::fileName(request.path)));
         return;
     }
     if (m_waiting.size() >= maxWaiting) {
         exportFileOpenerLog.error("Export file not offered, %{public}d files are already waiting: %s",
-                                  qint64(m_waiting.size()), QFileInfo(request.path).fileName());
+                                  qint64(m_waiting.size()),
+                                  NativePath::display(NativePath::fileName(request.path)));
         return;
     }
     m_waiting.append(std::move(request));
@@ -69,16 +73,17 @@ void ExportFileOpener::open(const QList<QUrl>& urls, LinkStore* store)
 void ExportFileOpener::start(Request request)
 {
     m_current = request.path;
-    const QString path = request.path;
-    if (path.contains(QChar(u'\0'))) {
+    const QByteArray path = request.path;
+    if (path.contains('\0')) {
         // Said from the event loop, as the outcome of a read is.
         Dispatch::later(this, [this, path] {
-            m_presenter->showRefusedName(path);
+            m_presenter->showRefusedName(NativePath::display(path));
             endRun();
         });
         return;
     }
-    const QString fileName = QFileInfo(path).fileName();
+    // Shown to the user: bytes that are no UTF-8 show as U+FFFD, the file read is the one named.
+    const QString fileName = NativePath::display(NativePath::fileName(path));
     QPointer<LinkStore> guard = request.store;
     // Read, parsed and decoded on a worker, while the backup a replace needs is written on
     // another: the main thread only applies what the user chooses.
@@ -88,6 +93,10 @@ void ExportFileOpener::start(Request request)
                           if (!prepared->fileError.isEmpty()) {
                               m_presenter->showImportError(prepared->fileErrorMessage());
                           } else {
+                              // Its size tells which file was read, the name staying private.
+                              exportFileOpenerLog.info(
+                                  "Export file read (%{public}lld bytes): asking what to do",
+                                  qint64(prepared->data.size()));
                               choose(fileName, guard, *prepared, backup.get());
                           }
                           ImportAhead::finish(std::move(prepared), std::move(backup));

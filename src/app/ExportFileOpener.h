@@ -35,7 +35,8 @@ public:
     static constexpr int maxWaiting = 3;
 
     /// Takes the first URL; one that is no local "*.mtexport" file (exact case) is ignored,
-    /// and so is everything while `store` is null. A name holding a NUL character is never
+    /// and so is everything while `store` is null. The file is the one the URL's bytes name
+    /// (`NativePath::fromUrl`), UTF-8 or not. A name holding a NUL character is never
     /// opened: it is refused with a log line and an alert, in its turn. One file is offered at a time: a file
     /// that comes while one is open waits its turn (up to `maxWaiting` files; beyond, and
     /// for a file already waiting or open, the request is dropped with a log line).
@@ -64,7 +65,8 @@ Q_SIGNALS:
 private:
     struct Request
     {
-        QString path;
+        /// As the file system's bytes (`NativePath`).
+        QByteArray path;
         QPointer<LinkStore> store;
     };
 
@@ -79,8 +81,8 @@ private:
     void showSyncResult(const SyncResult& result);
 
     std::unique_ptr<ImportAlertPresenter> m_presenter;
-    /// The file being read or offered, empty between runs.
-    QString m_current;
+    /// The file being read or offered (`NativePath`), empty between runs.
+    QByteArray m_current;
     QList<Request> m_waiting;
 };
 

@@ -11,11 +11,11 @@
 #include "platform/desktop/Workspace.h"
 #include "platform/desktop/XcbHotKey.h"
 #include "platform/files/FileCoordinator.h"
+#include "platform/files/NativePath.h"
 #include "platform/settings/Defaults.h"
 #include "platform/system/UnixSignals.h"
 
 #include <QApplication>
-#include <QDir>
 
 #include <cstdio>
 #include <cstdlib>
@@ -57,14 +57,16 @@ bool hasGraphicalSession(const QString& platformOption)
 
 int run(int argc, char** argv)
 {
-    QStringList arguments;
+    // As the system hands them over: a file's name need not be UTF-8, and text would lose
+    // the bytes that are not.
+    QList<QByteArray> arguments;
     for (int i = 1; i < argc; ++i) {
-        arguments << QString::fromLocal8Bit(argv[i]);
+        arguments << QByteArray(argv[i]);
     }
     // Before a display or the running instance is needed: `--help` works anywhere and
     // starts nothing. File names travel absolute: the running instance has another working
     // folder.
-    const CommandLine::Parsed command = CommandLine::parse(arguments, QDir::currentPath());
+    const CommandLine::Parsed command = CommandLine::parse(arguments, NativePath::workingFolder());
     switch (command.action) {
     case CommandLine::Action::Help:
         std::fputs(qUtf8Printable(CommandLine::usage()), stdout);

@@ -6,6 +6,7 @@
 #include "sync/PreparedImport.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QPointer>
 
 #include <future>
@@ -13,6 +14,11 @@
 namespace marbletray::ImportAhead {
 
 void read(QObject* context, const LinkStore& store, const QString& path, Done done)
+{
+    read(context, store, QFile::encodeName(path), std::move(done));
+}
+
+void read(QObject* context, const LinkStore& store, const QByteArray& path, Done done)
 {
     auto backup = std::make_shared<BackupAhead>(BackupAhead::take(store));
     backup->expectWork();

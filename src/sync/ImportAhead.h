@@ -26,6 +26,8 @@ namespace ImportAhead {
 using Done = std::function<void(std::shared_ptr<PreparedImport>, std::shared_ptr<BackupAhead>)>;
 
 void read(QObject* context, const LinkStore& store, const QString& path, Done done);
+/// The same for a path given as the file system's bytes (`NativePath`), read by them.
+void read(QObject* context, const LinkStore& store, const QByteArray& path, Done done);
 
 /// The end of an import read ahead: an unused backup is removed now, and what is left (the
 /// file's bytes, `data` among them; the tree a replace let go) is freed on a worker. Main

@@ -6,12 +6,13 @@
 #include "platform/ParallelChunks.h"
 #include "platform/Strings.h"
 #include "platform/files/HomeDirectory.h"
+#include "platform/files/NativePath.h"
 #include "platform/files/OutsideFile.h"
 #include "platform/look/Sentence.h"
 #include "sync/ExportCoding.h"
 #include "sync/ImportValidation.h"
 
-#include <QFileInfo>
+#include <QFile>
 
 namespace marbletray {
 
@@ -96,6 +97,12 @@ PreparedImport PreparedImport::read(QByteArray data)
 
 PreparedImport PreparedImport::parseFile(const QString& path, std::optional<nlohmann::ordered_json>& parsed)
 {
+    return parseFile(QFile::encodeName(path), parsed);
+}
+
+PreparedImport PreparedImport::parseFile(const QByteArray& path,
+                                         std::optional<nlohmann::ordered_json>& parsed)
+{
     PreparedImport prepared;
     OutsideFile::Read read = OutsideFile::read(path, ExportCoding::maxDocumentBytes);
     if (!read.ok()) {
@@ -109,8 +116,8 @@ PreparedImport PreparedImport::parseFile(const QString& path, std::optional<nloh
     if (!parsed) {
         prepared.damaged = true;
         preparedImportLog.error("Export file %s is incomplete or damaged (%{public}lld bytes): %{public}s",
-                                QFileInfo(path).fileName(), static_cast<long long>(prepared.data.size()),
-                                prepared.fileError);
+                                NativePath::display(NativePath::fileName(path)),
+                                static_cast<long long>(prepared.data.size()), prepared.fileError);
         prepared.data.clear();
     }
     return prepared;

@@ -75,6 +75,8 @@ struct PreparedImport
     /// that are no JSON are the file's error, `damaged`) in the import, the parsed document
     /// in `parsed` (none when the file cannot be read or is no JSON), for `decode`.
     static PreparedImport parseFile(const QString& path, std::optional<nlohmann::ordered_json>& parsed);
+    /// The same for a path given as the file system's bytes (`NativePath`), read by them.
+    static PreparedImport parseFile(const QByteArray& path, std::optional<nlohmann::ordered_json>& parsed);
     /// `parseFile` and `decode` in one, the bookmarks made.
     static PreparedImport readFile(const QString& path);
     /// The decode of a document `parseFile` parsed: what it fills in of an import.

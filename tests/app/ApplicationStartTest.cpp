@@ -3,6 +3,11 @@
 // `--version` and unknown options answered before anything starts; a SIGTERM ends it as a
 // termination.
 
+#include "model/LinkCoding.h"
+#include "support/LinkTrees.h"
+#include "sync/ExportCoding.h"
+#include "sync/ExportData.h"
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -13,6 +18,9 @@
 
 #include <ostream>
 #include <tuple>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace marbletray {
 namespace {
@@ -212,6 +220,100 @@ TEST(ApplicationEndTest, ASigtermIsLoggedAsATermination)
         << log.toStdString();
     EXPECT_FALSE(log.contains("Extinction")) << log.toStdString();
 }
+
+/// An export file of `links` web links.
+QByteArray exportWithLinks(int links)
+{
+    ExportData document;
+    document.appVersion = QStringLiteral("1.0");
+    document.appBuild = QStringLiteral("1");
+    document.exportDate = QDateTime::currentDateTimeUtc();
+    for (int i = 0; i < links; ++i)
+        document.links.push_back(test::webLink(QStringLiteral("Link %1").arg(i)));
+    return ExportCoding::encode(document, LinkCoding::exportEncoder());
+}
+
+/// Writes `bytes` to the file whose name is `path`'s very bytes (QFile cannot name a file
+/// that is no UTF-8).
+bool writeNamed(const QByteArray& path, const QByteArray& bytes)
+{
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    const bool written = ::write(fd, bytes.constData(), size_t(bytes.size())) == bytes.size();
+    return ::close(fd) == 0 && written;
+}
+
+/// Starts the program in `folder` with the file "links\xff.mtexport" named as a shell names
+/// it: the byte 0xFF in its argv (QProcess hands text over, which cannot hold it).
+void startWithByteNamedFile(QProcess& program, const QString& folder)
+{
+    program.setWorkingDirectory(folder);
+    program.start(QStringLiteral("/bin/sh"),
+                  {QStringLiteral("-c"), QStringLiteral("exec \"$0\" \"$(printf 'links\\377.mtexport')\""),
+                   QStringLiteral(MARBLETRAY_BINARY)});
+}
+
+class ApplicationByteNamedFileTest : public ::testing::TestWithParam<bool>
+{};
+
+// Linux lets a name hold any byte: "links\xff.mtexport" is a name, and text turns it into
+// "links\uFFFD.mtexport", another one (here another file, of another size). Named at the
+// first start or handed over by a later one, the very file is read: the log says its size.
+TEST_P(ApplicationByteNamedFileTest, TheVeryFileNamedIsRead)
+{
+    const bool later = GetParam();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QProcessEnvironment environment = sessionEnvironment(dir);
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    const QString folder = dir.filePath(QStringLiteral("files"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QByteArray real = exportWithLinks(1);
+    const QByteArray decoy = exportWithLinks(5);
+    ASSERT_NE(real.size(), decoy.size());
+    ASSERT_TRUE(writeNamed(QFile::encodeName(folder) + "/links\xff.mtexport", real));
+    ASSERT_TRUE(writeNamed(QFile::encodeName(folder) + "/links\xef\xbf\xbd.mtexport", decoy));
+
+    QProcess app;
+    app.setProcessEnvironment(environment);
+    app.setProcessChannelMode(QProcess::SeparateChannels);
+    QByteArray log;
+    const auto logged = [&](const QByteArray& line) {
+        return QTest::qWaitFor(
+                   [&] {
+                       log += app.readAllStandardError();
+                       return log.contains(line) || app.state() == QProcess::NotRunning;
+                   },
+                   30000) &&
+               log.contains(line);
+    };
+    if (later) {
+        app.start(QStringLiteral(MARBLETRAY_BINARY), {});
+        ASSERT_TRUE(logged("Démarrage de l'app")) << log.toStdString();
+        QProcess second;
+        second.setProcessEnvironment(environment);
+        second.setProcessChannelMode(QProcess::ForwardedChannels);
+        startWithByteNamedFile(second, folder);
+        ASSERT_TRUE(second.waitForFinished(30000));
+        EXPECT_EQ(second.exitCode(), 0);
+    } else {
+        startWithByteNamedFile(app, folder);
+    }
+    const QByteArray read = "Export file read (" + QByteArray::number(real.size()) + " bytes)";
+    EXPECT_TRUE(logged(read)) << log.toStdString();
+    EXPECT_FALSE(log.contains("Export file read (" + QByteArray::number(decoy.size()))) << log.toStdString();
+
+    app.terminate(); // the question is up: SIGTERM quits all the same
+    ASSERT_TRUE(app.waitForFinished(10000));
+    EXPECT_EQ(app.exitCode(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Starts, ApplicationByteNamedFileTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "HandedOverByALaterStart"
+                                                           : "NamedAtTheFirstStart");
+                         });
 
 } // namespace
 } // namespace marbletray

@@ -27,13 +27,22 @@ void PrintTo(const CommandLineCase& c, std::ostream* os)
 class CommandLineTest : public ::testing::TestWithParam<CommandLineCase>
 {};
 
+/// Each as the system would hand it over.
+QList<QByteArray> encoded(const QStringList& texts)
+{
+    QList<QByteArray> bytes;
+    for (const QString& text : texts)
+        bytes << QFile::encodeName(text);
+    return bytes;
+}
+
 TEST_P(CommandLineTest, ReadsTheCommandLine)
 {
     const CommandLineCase& c = GetParam();
-    const CommandLine::Parsed parsed = CommandLine::parse(c.arguments, QStringLiteral("/work/dir"));
+    const CommandLine::Parsed parsed = CommandLine::parse(encoded(c.arguments), "/work/dir");
     EXPECT_EQ(parsed.action, c.action);
     EXPECT_EQ(parsed.popup, c.popup);
-    EXPECT_EQ(parsed.files, c.files);
+    EXPECT_EQ(parsed.files, encoded(c.files));
     EXPECT_EQ(parsed.platform, c.platform);
     EXPECT_EQ(parsed.error, c.error);
 }
@@ -100,6 +109,27 @@ INSTANTIATE_TEST_SUITE_P(
                         {},
                         "unknown option '-platform=xcb'"}),
     [](const ::testing::TestParamInfo<CommandLineCase>& info) { return std::string(info.param.name); });
+
+// Linux lets a name hold any byte but '/' and NUL: the files keep their bytes, UTF-8 or not,
+// given as they are or in a `file:` address, where "%FF" and a raw 0xFF name the same file.
+TEST(CommandLineBytesTest, FilesKeepTheirBytes)
+{
+    const CommandLine::Parsed parsed = CommandLine::parse(
+        {"a\xff.mtexport", "/abs/./x\xfe\xff/../caf\xc3\xa9\xe9.mtexport", "file:///abs/b%FF%20c.mtexport",
+         "file:///abs/raw\xff.mtexport", "--", "\xef\xbb\xbf-\x80.mtexport"},
+        "/work/d\xffr");
+    EXPECT_EQ(parsed.action, CommandLine::Action::Run);
+    EXPECT_EQ(parsed.files, (QList<QByteArray>{"/work/d\xffr/a\xff.mtexport", "/abs/caf\xc3\xa9\xe9.mtexport",
+                                               "/abs/b\xff c.mtexport", "/abs/raw\xff.mtexport",
+                                               "/work/d\xffr/\xef\xbb\xbf-\x80.mtexport"}));
+}
+
+TEST(CommandLineBytesTest, AnOptionThatIsNoUtf8IsSaidAsText)
+{
+    const CommandLine::Parsed parsed = CommandLine::parse({"--pop\xffup"}, "/work/dir");
+    EXPECT_EQ(parsed.action, CommandLine::Action::Error);
+    EXPECT_EQ(parsed.error, QStringLiteral("unknown option '--pop\uFFFDup'"));
+}
 
 TEST(CommandLineTextTest, UsageNamesEveryOptionAndVersionIsOneLine)
 {

@@ -1,4 +1,5 @@
 #include "app/ExportFileOpener.h"
+#include "app/StartRequest.h"
 #include "model/DebugModeManager.h"
 #include "model/LinkStore.h"
 #include "platform/Strings.h"
@@ -588,6 +589,60 @@ TEST_F(ExportFileOpenerTest, ARelativePathFromASecondProcessOpensTheRightFile)
     o->open({QUrl::fromLocalFile(arguments.first())}, &store);
     ASSERT_TRUE(finished.wait(waitMs));
     EXPECT_EQ(test::names(store.links()), QStringList{QStringLiteral("From file")});
+}
+
+/// Writes `bytes` to the file whose name is `path`'s very bytes (QFile cannot name a file
+/// that is no UTF-8).
+bool writeNative(const QByteArray& path, const QByteArray& bytes)
+{
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    const bool written = ::write(fd, bytes.constData(), size_t(bytes.size())) == bytes.size();
+    return ::close(fd) == 0 && written;
+}
+
+// Linux lets a name hold any byte: "links\xff.mtexport" is a name, and text turns it into
+// "links\uFFFD.mtexport", another one (here another file). A second start handed that name
+// reaches the running instance with its bytes, and the import question names it (U+FFFD
+// shown) and reads that very file.
+TEST_F(ExportFileOpenerTest, ANameThatIsNoUtf8FromASecondProcessOpensThatVeryFile)
+{
+    const QString folder = env.filesDir() + QStringLiteral("/here");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QByteArray native = QFile::encodeName(folder) + "/links\xff.mtexport";
+    ASSERT_TRUE(writeNative(native, exportOf({test::webLink(QStringLiteral("From the very file"))})));
+    // Where a name read as text would lead.
+    env.writeFile(QStringLiteral("here/links\uFFFD.mtexport"),
+                  exportOf({test::webLink(QStringLiteral("Decoy"))}));
+    SingleInstance primary;
+    ASSERT_EQ(primary.start({}), SingleInstance::Role::Primary);
+    QSignalSpy received(&primary, &SingleInstance::argumentsReceived);
+
+    // The name as a shell hands it over: the program gets the byte 0xFF in its argv.
+    QProcess second;
+    second.setWorkingDirectory(folder);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    second.setProcessEnvironment(environment);
+    second.setProcessChannelMode(QProcess::ForwardedChannels);
+    second.start(QStringLiteral("/bin/sh"),
+                 {QStringLiteral("-c"), QStringLiteral("exec \"$0\" \"$(printf 'links\\377.mtexport')\""),
+                  QStringLiteral(MARBLETRAY_BINARY)});
+    ASSERT_TRUE(received.wait(waitMs));
+    ASSERT_TRUE(second.waitForFinished(waitMs));
+    EXPECT_EQ(second.exitCode(), 0);
+
+    // As the application hands a later start's files to the opener.
+    const StartRequest request = StartRequest::fromMessage(received.first().first().toStringList());
+    ASSERT_EQ(request.files, QList<QByteArray>{native});
+    auto o = opener(ImportAlertPresenter::Choice::Merge);
+    QSignalSpy finished(o.get(), &ExportFileOpener::finished);
+    o->open(request.fileUrls(), &store);
+    ASSERT_TRUE(finished.wait(waitMs));
+    ASSERT_FALSE(shown.isEmpty());
+    EXPECT_EQ(shown.first(), QStringLiteral("choice:links\uFFFD.mtexport"));
+    EXPECT_EQ(test::names(store.links()), QStringList{QStringLiteral("From the very file")});
 }
 
 // A second start's arguments come over the socket as JSON, where "\u0000" is a NUL. The system

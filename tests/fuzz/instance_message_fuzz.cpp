@@ -1,6 +1,9 @@
 // What a later start hands to the running instance: any bytes read as a message's body are
 // refused or give a command line that, handed over again, reads back the same; any header
-// announces a body within the cap, or is refused.
+// announces a body within the cap, or is refused. The start request read from that command
+// line, handed over again, reads back the same: its files' very bytes (UTF-8 or not), the
+// menu and the launch tokens.
+#include "app/StartRequest.h"
 #include "platform/desktop/InstanceMessage.h"
 
 #include <QByteArrayView>
@@ -45,5 +48,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         fault("the header does not announce the body written");
     if (InstanceMessage::decodeBody(body) != arguments)
         fault("a command line handed over again reads back otherwise");
+
+    const StartRequest request = StartRequest::fromMessage(*arguments);
+    for (const QByteArray& file : request.files) {
+        if (file.isEmpty())
+            fault("a file of no bytes read from a message");
+    }
+    const std::optional<QStringList> forwarded = InstanceMessage::decodeBody(
+        QByteArrayView(InstanceMessage::encode(request.toMessage())).sliced(InstanceMessage::headerSize));
+    if (!forwarded)
+        fault("a start request's message is refused");
+    const StartRequest back = StartRequest::fromMessage(*forwarded);
+    if (back.popup != request.popup || back.files != request.files ||
+        back.token.startupId != request.token.startupId ||
+        back.token.activationToken != request.token.activationToken)
+        fault("a start request handed over again reads back otherwise");
     return 0;
 }

@@ -94,11 +94,11 @@ int reap(pid_t pid)
 }
 
 std::vector<Outcome> readHere(const CalendarFileReader::ReadOne& readOne, const QByteArray& request,
-                              const QStringList& files)
+                              const QList<QByteArray>& files)
 {
     std::vector<Outcome> outcomes;
     outcomes.reserve(size_t(files.size()));
-    for (const QString& path : files)
+    for (const QByteArray& path : files)
         outcomes.push_back(readOne ? readOne(request, path) : Outcome{});
     return outcomes;
 }
@@ -163,7 +163,7 @@ pid_t startChild(int socket, quint64 addressSpace)
 }
 
 // What the parent sends: the reading's name, its request, the files and the first to read.
-QByteArray encodeJob(const QByteArray& name, const QByteArray& request, const QStringList& files,
+QByteArray encodeJob(const QByteArray& name, const QByteArray& request, const QList<QByteArray>& files,
                      qint64 first)
 {
     QByteArray job;
@@ -212,7 +212,7 @@ void endIfOutOfMemory()
     in.setVersion(QDataStream::Qt_6_0);
     QByteArray name;
     QByteArray request;
-    QStringList files;
+    QList<QByteArray> files;
     qint64 first = 0;
     in >> name >> request >> files >> first;
     const CalendarFileReader::ReadOne readOne = readings().value(name);
@@ -317,7 +317,7 @@ bool CalendarFileReader::decode(const QByteArray& frame, qint64* index, Outcome*
 }
 
 std::vector<Outcome> CalendarFileReader::readIsolated(const QByteArray& name, const QByteArray& request,
-                                                      const QStringList& files, const Limits& limits)
+                                                      const QList<QByteArray>& files, const Limits& limits)
 {
     const ReadOne readOne = readings().value(name);
     if (!g_canServe)

@@ -3,7 +3,7 @@
 #include "platform/calendar/CalendarSource.h"
 
 #include <QByteArray>
-#include <QStringList>
+#include <QList>
 #include <QtGlobal>
 
 #include <chrono>
@@ -44,8 +44,9 @@ public:
         std::vector<CalendarEvent> events;
     };
     /// Reads one file, given the request the parent sent with the files (the range, the
-    /// zone, the budget); in the child, and here when no child can be started.
-    using ReadOne = std::function<Outcome(const QByteArray& request, const QString& path)>;
+    /// zone, the budget); in the child, and here when no child can be started. The path is
+    /// the file system's bytes (`NativePath`), which need not be UTF-8.
+    using ReadOne = std::function<Outcome(const QByteArray& request, const QByteArray& path)>;
 
     /// Makes `readOne` known under `name` to this program's children. Called during static
     /// initialisation, so that a child knows every reading its parent may ask for.
@@ -88,10 +89,11 @@ public:
         quint64 addressSpace = defaultAddressSpace;
     };
 
-    /// One outcome per file of `files`, in order, as the reading `name` gives them for
-    /// `request`, within `limits`; the first file of each child also gets the child's start.
+    /// One outcome per file of `files` (paths as the file system's bytes, handed to the
+    /// child as they are), in order, as the reading `name` gives them for `request`, within
+    /// `limits`; the first file of each child also gets the child's start.
     static std::vector<Outcome> readIsolated(const QByteArray& name, const QByteArray& request,
-                                             const QStringList& files, const Limits& limits);
+                                             const QList<QByteArray>& files, const Limits& limits);
 
     /// In a reading child (started by `readIsolated` with `childArgument`), reads the files
     /// it was sent and ends the process; otherwise notes that this program can serve as

@@ -4,11 +4,10 @@
 #include "platform/Utf8Text.h"
 #include "platform/calendar/CalendarFileReader.h"
 #include "platform/calendar/RecurrenceRule.h"
+#include "platform/files/NativePath.h"
 #include "platform/files/OutsideFile.h"
 
 #include <QDataStream>
-#include <QDir>
-#include <QDirIterator>
 #include <QFileInfo>
 #include <QHash>
 #include <QSet>
@@ -20,6 +19,9 @@
 #include <algorithm>
 #include <chrono>
 #include <ctime>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace marbletray {
 namespace {
@@ -352,8 +354,8 @@ namespace {
 
 const QByteArray readingName = QByteArrayLiteral("icalendar");
 
-// One file, as the reading child reads it.
-CalendarFileReader::Outcome readFile(const QByteArray& request, const QString& path)
+// One file, as the reading child reads it: opened by its very bytes.
+CalendarFileReader::Outcome readFile(const QByteArray& request, const QByteArray& path)
 {
     CalendarFileReader::Outcome outcome;
     QDataStream in(request);
@@ -386,6 +388,50 @@ CalendarFileReader::Outcome readFile(const QByteArray& request, const QString& p
 
 [[maybe_unused]] const bool readingKnown = CalendarFileReader::addReading(readingName, readFile);
 
+// What a folder's listing holds, by the names the file system holds (Qt's listing leaves out
+// a name that is no UTF-8): hidden entries are left out, as QDir leaves them out.
+bool isHiddenName(const QByteArray& name)
+{
+    return name.startsWith('.');
+}
+
+bool isFolder(const QByteArray& path)
+{
+    struct stat info
+    {};
+    return ::stat(path.constData(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+// The folders in `folder` (links to folders too), in the order of their names' bytes.
+QList<QByteArray> subfolders(const QByteArray& folder)
+{
+    QList<QByteArray> found;
+    for (const QByteArray& name : NativePath::entries(folder)) {
+        const QByteArray path = NativePath::join(folder, name);
+        if (!isHiddenName(name) && isFolder(path))
+            found << path;
+    }
+    return found;
+}
+
+// Whether `path` (named `name`) is listed as a calendar file, as QDir lists "*.ics" with
+// QDir::Files | QDir::Readable: a regular file, or a link to anything but a folder (so that a
+// FIFO itself is left out, a link to one not), that is there and may be read.
+bool isCalendarEntry(const QByteArray& path, const QByteArray& name)
+{
+    if (isHiddenName(name) || !name.toLower().endsWith(".ics"))
+        return false;
+    struct stat entry
+    {};
+    struct stat target
+    {};
+    if (::lstat(path.constData(), &entry) != 0 || ::stat(path.constData(), &target) != 0)
+        return false;
+    if (S_ISDIR(target.st_mode) || !(S_ISREG(entry.st_mode) || S_ISLNK(entry.st_mode)))
+        return false;
+    return ::access(path.constData(), R_OK) == 0;
+}
+
 } // namespace
 
 ICalendarSource::ICalendarSource(std::chrono::milliseconds fileBudget, quint64 readerAddressSpace,
@@ -409,59 +455,95 @@ void ICalendarSource::setExtraLocations(const QStringList& locations)
         rewatch();
 }
 
+namespace {
+
+// The default locations as the file system's bytes: Evolution's sources as they are named
+// there, whatever their names' bytes.
+QList<QByteArray> nativeDefaultLocations()
+{
+    const QByteArray data =
+        QFile::encodeName(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation));
+    QList<QByteArray> locations;
+    for (const QByteArray& source : subfolders(data + "/evolution/calendar"))
+        locations << source + "/calendar.ics";
+    locations << data + "/calendars";
+    return locations;
+}
+
+QStringList displayed(const QList<QByteArray>& paths)
+{
+    QStringList shown;
+    shown.reserve(paths.size());
+    for (const QByteArray& path : paths)
+        shown << NativePath::display(path);
+    return shown;
+}
+
+} // namespace
+
 QStringList ICalendarSource::defaultLocations()
 {
-    const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-    QStringList locations;
-    const QDir evolution(data + QStringLiteral("/evolution/calendar"));
-    const QStringList sources = evolution.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
-    for (const QString& source : sources)
-        locations << evolution.filePath(source + QStringLiteral("/calendar.ics"));
-    locations << data + QStringLiteral("/calendars");
-    return locations;
+    return displayed(nativeDefaultLocations());
 }
 
 QStringList ICalendarSource::standardLocations() const
 {
-    QStringList found;
-    for (const QString& location : defaultLocations()) {
-        if (QFileInfo::exists(location))
+    QList<QByteArray> found;
+    for (const QByteArray& location : nativeDefaultLocations()) {
+        struct stat info
+        {};
+        if (::stat(location.constData(), &info) == 0)
             found << location;
     }
-    return found;
+    return displayed(found);
 }
 
 QStringList ICalendarSource::locations() const
 {
-    std::lock_guard lock(m_mutex);
-    return defaultLocations() + m_extraLocations;
+    return displayed(nativeLocations());
 }
 
-QStringList ICalendarSource::calendarFiles(const QStringList& locations)
+QList<QByteArray> ICalendarSource::nativeLocations() const
 {
-    QStringList files;
-    auto addFolder = [&files](const QString& folder) {
-        const QFileInfoList entries =
-            QDir(folder).entryInfoList({QStringLiteral("*.ics")}, QDir::Files | QDir::Readable, QDir::Name);
-        for (const QFileInfo& entry : entries)
-            files << entry.filePath();
+    QList<QByteArray> all = nativeDefaultLocations();
+    std::lock_guard lock(m_mutex);
+    for (const QString& location : m_extraLocations)
+        all << QFile::encodeName(location);
+    return all;
+}
+
+QList<QByteArray> ICalendarSource::calendarFiles(const QList<QByteArray>& locations)
+{
+    QList<QByteArray> files;
+    auto addFolder = [&files](const QByteArray& folder) {
+        for (const QByteArray& name : NativePath::entries(folder)) {
+            const QByteArray path = NativePath::join(folder, name);
+            if (isCalendarEntry(path, name))
+                files << path;
+        }
     };
-    for (const QString& location : locations) {
-        const QFileInfo info(location);
-        if (info.isFile()) {
-            files << info.filePath();
-        } else if (info.isDir()) {
+    for (const QByteArray& location : locations) {
+        struct stat info
+        {};
+        if (location.isEmpty() || ::stat(location.constData(), &info) != 0) {
+            // Not there (yet).
+        } else if (S_ISREG(info.st_mode)) {
+            files << location;
+        } else if (S_ISDIR(info.st_mode)) {
             // A vdir tree: the collection folders hold one event per file.
             addFolder(location);
-            const QStringList collections =
-                QDir(location).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
-            for (const QString& collection : collections)
-                addFolder(QDir(location).filePath(collection));
+            for (const QByteArray& collection : subfolders(location))
+                addFolder(collection);
         }
         if (files.size() >= maxFiles)
             break;
     }
-    files.removeDuplicates();
+    QSet<QByteArray> seen;
+    files.removeIf([&seen](const QByteArray& file) {
+        const bool again = seen.contains(file);
+        seen.insert(file);
+        return again;
+    });
     if (files.size() > maxFiles)
         files.resize(maxFiles);
     return files;
@@ -503,9 +585,9 @@ std::vector<CalendarEvent> ICalendarSource::events(const QDateTime& from, const 
     // A file that took all its time or memory is not read again until it changes (size and
     // time of change name the version), or until the user asks; one killed at the time limit
     // once may have met bad luck, twice it is skipped too.
-    QStringList files;
+    QList<QByteArray> files;
     QStringList versions;
-    const QStringList found = calendarFiles(locations());
+    const QList<QByteArray> found = calendarFiles(nativeLocations());
     {
         std::lock_guard lock(m_mutex);
         // Files gone from the calendars read are skipped no more.
@@ -516,12 +598,17 @@ std::vector<CalendarEvent> ICalendarSource::events(const QDateTime& from, const 
                 it = m_skipped.erase(it);
         }
     }
-    for (const QString& path : found) {
-        const QFileInfo info(path);
-        if (info.size() > maxFileBytes)
+    for (const QByteArray& path : found) {
+        // A file gone since it was listed is read all the same, and found unreadable.
+        struct stat info
+        {};
+        if (::stat(path.constData(), &info) != 0)
+            info = {};
+        if (info.st_size > maxFileBytes)
             continue;
-        const QString version = QString::number(info.size()) + QLatin1Char('|') +
-                                QString::number(info.lastModified().toMSecsSinceEpoch());
+        const qint64 modifiedMs = qint64(info.st_mtim.tv_sec) * 1000 + info.st_mtim.tv_nsec / 1000000;
+        const QString version =
+            QString::number(qint64(info.st_size)) + QLatin1Char('|') + QString::number(modifiedMs);
         {
             std::lock_guard lock(m_mutex);
             const auto skipped = m_skipped.constFind(path);
@@ -547,7 +634,8 @@ std::vector<CalendarEvent> ICalendarSource::events(const QDateTime& from, const 
     std::vector<CalendarEvent> all;
     for (qsizetype i = 0; i < files.size(); ++i) {
         CalendarFileReader::Outcome& outcome = outcomes[size_t(i)];
-        const QString name = QFileInfo(files[i]).fileName();
+        // Shown with U+FFFD for bytes that are no UTF-8; read by its bytes.
+        const QString name = NativePath::display(NativePath::fileName(files[i]));
         switch (outcome.kind) {
         case CalendarFileReader::Outcome::Kind::Events: {
             std::move(outcome.events.begin(), outcome.events.end(), std::back_inserter(all));
@@ -568,7 +656,7 @@ std::vector<CalendarEvent> ICalendarSource::events(const QDateTime& from, const 
         case CalendarFileReader::Outcome::Kind::TooCostly:
         case CalendarFileReader::Outcome::Kind::TimedOut: {
             std::lock_guard lock(m_mutex);
-            const QString key = files[i] + QLatin1Char('|') + versions[i];
+            const QByteArray key = files[i] + '|' + versions[i].toLatin1();
             const bool skip =
                 outcome.kind == CalendarFileReader::Outcome::Kind::TooCostly || ++m_timeOuts[key] >= 2;
             if (skip) {
@@ -596,7 +684,7 @@ std::vector<CalendarEvent> ICalendarSource::events(const QDateTime& from, const 
 QStringList ICalendarSource::skippedFiles() const
 {
     std::lock_guard lock(m_mutex);
-    QStringList paths = m_skipped.keys();
+    QStringList paths = displayed(m_skipped.keys());
     paths.sort();
     return paths;
 }
@@ -638,19 +726,27 @@ void ICalendarSource::rewatch()
         if (QFileInfo(folder).isDir())
             paths << folder;
     }
-    const QStringList all = locations();
-    for (const QString& location : all) {
-        const QFileInfo info(location);
-        if (info.isDir()) {
-            paths << location;
-            const QStringList collections = QDir(location).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-            for (const QString& collection : collections)
-                paths << QDir(location).filePath(collection);
-        } else if (info.isFile()) {
-            paths << location << info.absolutePath();
+    // The watcher takes text: a path that text cannot carry is not watched itself, its
+    // folder's watch tells of files coming and going in it.
+    QList<QByteArray> watch;
+    const QList<QByteArray> all = nativeLocations();
+    for (const QByteArray& location : all) {
+        struct stat info
+        {};
+        if (location.isEmpty() || ::stat(location.constData(), &info) != 0)
+            continue;
+        if (S_ISDIR(info.st_mode)) {
+            watch << location << subfolders(location);
+        } else if (S_ISREG(info.st_mode)) {
+            const qsizetype slash = location.lastIndexOf('/');
+            watch << location << (slash > 0 ? location.left(slash) : QByteArray("/"));
         }
     }
-    paths << calendarFiles(all);
+    watch << calendarFiles(all);
+    for (const QByteArray& path : std::as_const(watch)) {
+        if (NativePath::survivesText(path))
+            paths << NativePath::display(path);
+    }
     paths.removeDuplicates();
     const QStringList watched = m_watcher->files() + m_watcher->directories();
     QStringList added;

@@ -4,6 +4,7 @@
 #include "platform/calendar/CalendarFileReader.h"
 #include "platform/calendar/CalendarSource.h"
 
+#include <QByteArray>
 #include <QByteArrayView>
 #include <QFileSystemWatcher>
 #include <QHash>
@@ -58,8 +59,9 @@ public:
     /// Every location read: the defaults and the user's.
     QStringList locations() const;
     /// The `.ics` files found in `locations` (a file itself, the files of a folder and of its
-    /// direct subfolders).
-    static QStringList calendarFiles(const QStringList& locations);
+    /// direct subfolders), as the file system's bytes (`NativePath`): a file whose name is
+    /// no UTF-8 is found and read like any other.
+    static QList<QByteArray> calendarFiles(const QList<QByteArray>& locations);
 
     std::vector<CalendarEvent> events(const QDateTime& from, const QDateTime& to) const override;
     QStringList skippedFiles() const override;
@@ -78,18 +80,20 @@ public:
 
 private:
     void rewatch();
+    /// `locations()` as the file system's bytes: the default ones as they are found there.
+    QList<QByteArray> nativeLocations() const;
 
     const std::chrono::milliseconds m_fileBudget;
     const quint64 m_readerAddressSpace;
     mutable std::mutex m_mutex;
     QStringList m_extraLocations;
-    /// Files that took all their time or memory, by path: the version (size, time of change)
-    /// skipped.
-    mutable QHash<QString, QString> m_skipped;
+    /// Files that took all their time or memory, by path (`NativePath`): the version (size,
+    /// time of change) skipped.
+    mutable QHash<QByteArray, QString> m_skipped;
     /// How often each version of a file was killed at the limit.
-    mutable QHash<QString, int> m_timeOuts;
-    /// Files found unreadable, by path, until they are read again.
-    mutable QHash<QString, FailureEpisode> m_unreadable;
+    mutable QHash<QByteArray, int> m_timeOuts;
+    /// Files found unreadable, by path (`NativePath`), until they are read again.
+    mutable QHash<QByteArray, FailureEpisode> m_unreadable;
     std::unique_ptr<QFileSystemWatcher> m_watcher;
 };
 

@@ -1,6 +1,7 @@
 #include "platform/files/OutsideFile.h"
 
 #include "platform/files/FileStamp.h"
+#include "platform/files/NativePath.h"
 
 #include <QFile>
 
@@ -56,10 +57,15 @@ OutsideFile::Read oversizedOutside(const QString& path, qint64 maxBytes)
 
 OutsideFile::Read OutsideFile::read(const QString& path, qint64 maxBytes)
 {
+    return read(QFile::encodeName(path), maxBytes);
+}
+
+OutsideFile::Read OutsideFile::read(const QByteArray& encoded, qint64 maxBytes)
+{
+    const QString path = NativePath::display(encoded);
     // The system ends a path at its first NUL: it would open the file named by what comes before.
-    if (path.contains(QChar(u'\0')))
+    if (encoded.contains('\0'))
         return outsideFailure(QStringLiteral("Cannot open %1: the name holds a NUL character").arg(path));
-    const QByteArray encoded = QFile::encodeName(path);
     // What the path leads to is looked at before it is opened (an O_PATH descriptor opens
     // nothing): opening a device can have effects of its own.
     {

@@ -27,6 +27,9 @@ public:
 
     /// The whole file at `path` when it is a regular file of at most `maxBytes` bytes.
     static Read read(const QString& path, qint64 maxBytes);
+    /// The same for a path given as the file system's bytes (`NativePath`), opened by these
+    /// very bytes whether or not they are UTF-8; the errors show them as text.
+    static Read read(const QByteArray& path, qint64 maxBytes);
 };
 
 } // namespace marbletray

@@ -82,8 +82,9 @@ char* volatile g_eaten = nullptr;
 // address space (untouched) and is read. An allocation that fails: "no memory" throws,
 // "no memory, no throw" meets a frame that may not throw, "killed" is killed as the
 // kernel kills when the machine runs out of memory.
-ReaderOutcome readFixture(const QByteArray& request, const QString& path)
+ReaderOutcome readFixture(const QByteArray& request, const QByteArray& name)
 {
+    const QString path = QString::fromUtf8(name);
     ReaderOutcome outcome;
     if (request != "fixture request")
         return outcome;
@@ -136,13 +137,21 @@ ReaderOutcome readFixture(const QByteArray& request, const QString& path)
 
 [[maybe_unused]] const bool fixtureKnown = CalendarFileReader::addReading("fixture", readFixture);
 
+/// The fixture's files, as the reader takes paths: bytes.
+std::vector<ReaderOutcome> readFixtures(const QStringList& files, const CalendarFileReader::Limits& limits)
+{
+    QList<QByteArray> paths;
+    for (const QString& file : files)
+        paths << file.toUtf8();
+    return CalendarFileReader::readIsolated("fixture", "fixture request", paths, limits);
+}
+
 TEST(CalendarFileReaderTest, aReadingThatNeverEndsIsKilledAndTheOtherFilesAreRead)
 {
     const QStringList files{QStringLiteral("a"),    QStringLiteral("spins"), QStringLiteral("b"),
                             QStringLiteral("dies"), QStringLiteral("bad"),   QStringLiteral("slow"),
                             QStringLiteral("c")};
-    const std::vector<ReaderOutcome> outcomes = CalendarFileReader::readIsolated(
-        "fixture", "fixture request", files, {std::chrono::milliseconds(300)});
+    const std::vector<ReaderOutcome> outcomes = readFixtures(files, {std::chrono::milliseconds(300)});
     ASSERT_EQ(outcomes.size(), size_t(files.size()));
     const ReaderOutcome::Kind expected[] = {ReaderOutcome::Kind::Events,     ReaderOutcome::Kind::TimedOut,
                                             ReaderOutcome::Kind::Events,     ReaderOutcome::Kind::Unreadable,
@@ -173,8 +182,7 @@ TEST(CalendarFileReaderTest, aReadingOutOfMemoryIsReportedAndANewChildReadsTheRe
                             QStringLiteral("b"), QStringLiteral("no memory, no throw"),
                             QStringLiteral("c"), QStringLiteral("killed"),
                             QStringLiteral("d")};
-    const std::vector<ReaderOutcome> outcomes = CalendarFileReader::readIsolated(
-        "fixture", "fixture request", files, {std::chrono::milliseconds(3000)});
+    const std::vector<ReaderOutcome> outcomes = readFixtures(files, {std::chrono::milliseconds(3000)});
     ASSERT_EQ(outcomes.size(), size_t(files.size()));
     for (qsizetype i = 0; i < files.size(); ++i) {
         SCOPED_TRACE(files[i].toStdString());
@@ -200,9 +208,9 @@ TEST(CalendarFileReaderTest, theChildsAddressSpaceIsLimited)
                           {2 * CalendarFileReader::defaultAddressSpace, ReaderOutcome::Kind::Events}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.addressSpace);
-        const std::vector<ReaderOutcome> outcomes = CalendarFileReader::readIsolated(
-            "fixture", "fixture request", {QStringLiteral("a"), eats, QStringLiteral("b")},
-            {.processorTime = std::chrono::milliseconds(3000), .addressSpace = c.addressSpace});
+        const std::vector<ReaderOutcome> outcomes =
+            readFixtures({QStringLiteral("a"), eats, QStringLiteral("b")},
+                         {.processorTime = std::chrono::milliseconds(3000), .addressSpace = c.addressSpace});
         ASSERT_EQ(outcomes.size(), 3u);
         EXPECT_EQ(outcomes[0].kind, ReaderOutcome::Kind::Events);
         EXPECT_EQ(outcomes[1].kind, c.expected);
@@ -221,9 +229,8 @@ TEST(CalendarFileReaderTest, ALockHeldByAnotherThreadDoesNotStopTheReading)
         done.get_future().wait();
     });
     held.get_future().wait();
-    const std::vector<ReaderOutcome> outcomes = CalendarFileReader::readIsolated(
-        "fixture", "fixture request", {QStringLiteral("locks"), QStringLiteral("a")},
-        {std::chrono::milliseconds(300)});
+    const std::vector<ReaderOutcome> outcomes =
+        readFixtures({QStringLiteral("locks"), QStringLiteral("a")}, {std::chrono::milliseconds(300)});
     done.set_value();
     holder.join();
     ASSERT_EQ(outcomes.size(), 2u);
@@ -254,9 +261,8 @@ TEST(CalendarFileReaderTest, aBlockedChildIsKilledOnTheClockAndTheOtherFilesAreR
 {
     // It spends no processor time: only the clock on the wall ends it.
     const QStringList files{QStringLiteral("a"), QStringLiteral("blocks"), QStringLiteral("b")};
-    const std::vector<ReaderOutcome> outcomes = CalendarFileReader::readIsolated(
-        "fixture", "fixture request", files,
-        {.processorTime = std::chrono::milliseconds(300), .blocked = std::chrono::milliseconds(1000)});
+    const std::vector<ReaderOutcome> outcomes = readFixtures(
+        files, {.processorTime = std::chrono::milliseconds(300), .blocked = std::chrono::milliseconds(1000)});
     ASSERT_EQ(outcomes.size(), 3u);
     EXPECT_EQ(outcomes[0].kind, ReaderOutcome::Kind::Events);
     EXPECT_EQ(outcomes[1].kind, ReaderOutcome::Kind::TimedOut);
@@ -281,9 +287,9 @@ TEST(CalendarFileReaderTest, aChildWaitingForAProcessorIsNotTakenForABlockedOne)
             }
         });
     const QStringList files{QStringLiteral("a"), QStringLiteral("cpu:200"), QStringLiteral("cpu:200")};
-    const std::vector<ReaderOutcome> outcomes = CalendarFileReader::readIsolated(
-        "fixture", "fixture request", files,
-        {.processorTime = std::chrono::milliseconds(20000), .blocked = std::chrono::milliseconds(300)});
+    const std::vector<ReaderOutcome> outcomes =
+        readFixtures(files, {.processorTime = std::chrono::milliseconds(20000),
+                             .blocked = std::chrono::milliseconds(300)});
     busy = false;
     for (std::thread& spinner : spinners)
         spinner.join();
@@ -344,9 +350,8 @@ TEST_P(ChildEndsWithItsParentTest, whenTheParentIsKilled)
         // The parent, in a process of its own that the test kills while its child blocks.
         if (qEnvironmentVariableIsSet(holdChildVariable))
             qputenv(heldChildVariable, told.toUtf8());
-        CalendarFileReader::readIsolated(
-            "fixture", "fixture request", {QStringLiteral("tell:") + told},
-            {.processorTime = std::chrono::minutes(10), .blocked = std::chrono::minutes(10)});
+        readFixtures({QStringLiteral("tell:") + told},
+                     {.processorTime = std::chrono::minutes(10), .blocked = std::chrono::minutes(10)});
         ::_exit(1);
     }
     QTemporaryDir dir;

@@ -291,6 +291,79 @@ TEST(ICalendarSourceTest, readsTheDefaultLocationsAndSkipsMalformedFiles)
     EXPECT_EQ(capture.count(QStringLiteral("Skipping unreadable calendar file")), skipped);
 }
 
+/// One event titled `title` in the week read.
+QByteArray calendarTitled(const QByteArray& title)
+{
+    return "BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nUID:" + title.toPercentEncoding() + "\r\nSUMMARY:" + title +
+           "\r\nDTSTART:20261215T100000Z\r\nDTEND:20261215T110000Z\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
+}
+
+/// Writes `bytes` to the file whose name is `path`'s very bytes, making its folder (QFile
+/// cannot name a file that is no UTF-8).
+bool writeByName(const QByteArray& path, const QByteArray& bytes)
+{
+    ::mkdir(path.left(path.lastIndexOf('/')).constData(), 0700);
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    const bool written = ::write(fd, bytes.constData(), size_t(bytes.size())) == bytes.size();
+    return ::close(fd) == 0 && written;
+}
+
+// Linux lets a name hold any byte: "\xff.ics" is a calendar file like "ok.ics", and so is
+// "\xef\xbf\xbd.ics" (U+FFFD, what text makes of the other), a file of its own. Each is
+// listed and read by its bytes, in a folder, in a collection so named and in an Evolution
+// source so named; one that cannot be read is said, its name shown with U+FFFD.
+TEST(ICalendarSourceTest, aFileNamedWithBytesThatAreNoUtf8IsRead)
+{
+    test::TempEnvironment env;
+    const QByteArray data = QFile::encodeName(env.dataHome());
+    const QByteArray folder = data + "/calendars/home";
+    ASSERT_TRUE(QDir().mkpath(env.dataHome() + QStringLiteral("/calendars/home")));
+    ASSERT_TRUE(QDir().mkpath(env.dataHome() + QStringLiteral("/evolution/calendar")));
+    ASSERT_TRUE(writeByName(folder + "/ok.ics", calendarTitled("Ok")));
+    ASSERT_TRUE(writeByName(folder + "/\xff.ics", calendarTitled("Byte named")));
+    ASSERT_TRUE(writeByName(folder + "/\xef\xbf\xbd.ics", calendarTitled("Replacement named")));
+    ASSERT_TRUE(writeByName(folder + "/\xfe.ics", "not iCalendar"));
+    ASSERT_TRUE(writeByName(data + "/calendars/c\xff/e.ics", calendarTitled("In a byte-named collection")));
+    ASSERT_TRUE(writeByName(data + "/evolution/calendar/s\xff/calendar.ics", calendarTitled("Evolution")));
+
+    ICalendarSource source;
+    test::LogCapture capture;
+    const std::vector<CalendarEvent> events = source.events(at(14, 0), at(21, 0));
+    for (const char* title :
+         {"Ok", "Byte named", "Replacement named", "In a byte-named collection", "Evolution"})
+        EXPECT_EQ(countTitled(events, QString::fromUtf8(title)), 1) << title;
+    EXPECT_EQ(capture.count(QStringLiteral("Skipping unreadable calendar file \uFFFD.ics")), 1);
+    EXPECT_EQ(capture.count(QStringLiteral("Skipping unreadable calendar file")), 1);
+    EXPECT_TRUE(source.skippedFiles().isEmpty());
+    EXPECT_TRUE(source.standardLocations().contains(
+        env.dataHome() + QStringLiteral("/evolution/calendar/s\uFFFD/calendar.ics")));
+}
+
+// A file so named that takes too long is listed with the skipped ones (U+FFFD shown), and
+// not read again until it changes.
+TEST(ICalendarSourceTest, aFileNamedWithBytesThatAreNoUtf8IsListedWhenSkipped)
+{
+    test::TempEnvironment env;
+    const QByteArray path = QFile::encodeName(env.dataHome()) + "/calendars/home/\xff.ics";
+    ASSERT_TRUE(QDir().mkpath(env.dataHome() + QStringLiteral("/calendars/home")));
+    ASSERT_TRUE(writeByName(path, calendarWith("FREQ=DAILY")));
+
+    ICalendarSource source(std::chrono::milliseconds(0));
+    test::LogCapture capture;
+    EXPECT_TRUE(source.events(at(14, 0), at(21, 0)).empty());
+    EXPECT_EQ(source.skippedFiles(),
+              QStringList{env.dataHome() + QStringLiteral("/calendars/home/\uFFFD.ics")});
+    EXPECT_EQ(capture.count(QStringLiteral("Calendar file \uFFFD.ics takes too long")), 1);
+    source.events(at(14, 0), at(21, 0));
+    EXPECT_EQ(capture.count(QStringLiteral("takes too long")), 1);
+    // Gone, it is no longer listed.
+    ASSERT_EQ(::unlink(path.constData()), 0);
+    source.events(at(14, 0), at(21, 0));
+    EXPECT_TRUE(source.skippedFiles().isEmpty());
+}
+
 TEST(ICalendarSourceTest, aChangeOnDiskIsReported)
 {
     test::TempEnvironment env;
