@@ -5,6 +5,7 @@
 #include <QFile>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 
@@ -15,13 +16,104 @@
 namespace marbletray {
 namespace {
 
-FileWriter::Result failure(const QString& path, int code)
+// The kernel's own bound on the links of one path: a longer chain is taken for a loop.
+constexpr int maxFollowedLinks = 40;
+
+/// The file a write lands on: the name itself, or where its links lead.
+struct WriteLanding
+{
+    QString target;
+    int code = 0;   ///< errno when the links could not be followed or lead nowhere writable
+    QString reason; ///< set instead of the system's words when the end is no regular file
+};
+
+WriteLanding landsAt(const QString& target)
+{
+    return {target, 0, QString()};
+}
+
+WriteLanding refusedAt(const QString& target, int code, const QString& reason = QString())
+{
+    return {target, code, reason};
+}
+
+QString entryKindWords(mode_t mode)
+{
+    if (S_ISDIR(mode)) {
+        return QStringLiteral("a folder");
+    }
+    if (S_ISFIFO(mode)) {
+        return QStringLiteral("a FIFO");
+    }
+    if (S_ISCHR(mode) || S_ISBLK(mode)) {
+        return QStringLiteral("a device");
+    }
+    if (S_ISSOCK(mode)) {
+        return QStringLiteral("a socket");
+    }
+    return QStringLiteral("a special file");
+}
+
+/// Follows the links at `path` to the regular file, or the free name, they end at. Only the
+/// entries are looked at, never opened: a FIFO at the end must not hold the write up.
+WriteLanding followedLanding(const QString& path)
+{
+    QString current = path;
+    for (int followed = 0;; ++followed) {
+        const QByteArray encoded = QFile::encodeName(current);
+        struct stat st = {};
+        if (::lstat(encoded.constData(), &st) != 0) {
+            // A name yet free is written; a missing folder fails when the temporary file is made.
+            return errno == ENOENT ? landsAt(current) : refusedAt(current, errno);
+        }
+        if (S_ISREG(st.st_mode)) {
+            return landsAt(current);
+        }
+        if (!S_ISLNK(st.st_mode)) {
+            const QString kind = entryKindWords(st.st_mode);
+            return refusedAt(
+                current, S_ISDIR(st.st_mode) ? EISDIR : EINVAL,
+                current == path
+                    ? QStringLiteral("%1, not a regular file").arg(kind)
+                    : QStringLiteral("the link leads to %1, not a regular file: %2").arg(kind, current));
+        }
+        if (followed == maxFollowedLinks) {
+            return refusedAt(path, ELOOP);
+        }
+        char buffer[PATH_MAX];
+        const ssize_t length = ::readlink(encoded.constData(), buffer, sizeof buffer);
+        if (length < 0) {
+            return refusedAt(current, errno);
+        }
+        if (length == ssize_t(sizeof buffer)) {
+            return refusedAt(current, ENAMETOOLONG);
+        }
+        const QString next = QFile::decodeName(QByteArray(buffer, length));
+        // A relative link is read from the folder that holds it; ".." is left to the system,
+        // which knows where the folders' own links lead.
+        const qsizetype slash = current.lastIndexOf(u'/');
+        current = next.startsWith(u'/') || slash < 0 ? next : current.left(slash + 1) + next;
+    }
+}
+
+FileWriter::Result writeFailure(const QString& path, int code, const QString& reason = QString())
 {
     FileWriter::Result result;
     result.code = code;
-    result.reason = QString::fromLocal8Bit(std::strerror(code));
+    result.reason = reason.isEmpty() ? QString::fromLocal8Bit(std::strerror(code)) : reason;
     result.error = QStringLiteral("Cannot write %1: %2").arg(path, result.reason);
     return result;
+}
+
+/// The failure of a write that landed on `landing`: past a link, the reason says where it led.
+FileWriter::Result writeFailure(const QString& path, const WriteLanding& landing, int code)
+{
+    if (landing.target == path) {
+        return writeFailure(path, code);
+    }
+    return writeFailure(path, code,
+                        QStringLiteral("%1 (the link leads to %2)")
+                            .arg(QString::fromLocal8Bit(std::strerror(code)), landing.target));
 }
 
 /// Gives the temporary file the name `target` only when nothing has it. A file system
@@ -46,24 +138,33 @@ int renameKeepingExisting(const char* temporary, const char* target)
 
 FileWriter::Result FileWriter::write(const QString& path, const QByteArray& data, const Options& options)
 {
-    const QByteArray encodedPath = QFile::encodeName(path);
+    WriteLanding landing = landsAt(path);
+    if (options.links == Links::FollowToRegularFile) {
+        landing = followedLanding(path);
+        if (landing.code != 0) {
+            return landing.reason.isEmpty() ? writeFailure(path, landing, landing.code)
+                                            : writeFailure(path, landing.code, landing.reason);
+        }
+    }
+    const QString& target = landing.target;
+    const QByteArray encodedTarget = QFile::encodeName(target);
     QString temporary;
     const int fd =
-        OwnTemporaryFile::create(path, &temporary, options.access == Access::KeepOrUsual ? 0666 : 0600);
+        OwnTemporaryFile::create(target, &temporary, options.access == Access::KeepOrUsual ? 0666 : 0600);
     if (fd < 0) {
-        return failure(path, errno);
+        return writeFailure(path, landing, errno);
     }
     const QByteArray encodedTemporary = QFile::encodeName(temporary);
     auto fail = [&](int code) {
         ::close(fd);
         ::unlink(encodedTemporary.constData());
-        return failure(path, code);
+        return writeFailure(path, landing, code);
     };
     if (options.access != Access::Private) {
         // The new version keeps the permissions of the one it replaces (the user's choice);
         // a link in its place says nothing of them.
         struct stat st = {};
-        if (::lstat(encodedPath.constData(), &st) == 0 && S_ISREG(st.st_mode)) {
+        if (::lstat(encodedTarget.constData(), &st) == 0 && S_ISREG(st.st_mode)) {
             ::fchmod(fd, st.st_mode & 07777);
         }
     }
@@ -79,14 +180,15 @@ FileWriter::Result FileWriter::write(const QString& path, const QByteArray& data
     if (::close(fd) != 0) {
         const int code = errno;
         ::unlink(encodedTemporary.constData());
-        return failure(path, code);
+        return writeFailure(path, landing, code);
     }
-    const int code = options.existing == Existing::Keep
-                         ? renameKeepingExisting(encodedTemporary.constData(), encodedPath.constData())
-                         : (::rename(encodedTemporary.constData(), encodedPath.constData()) == 0 ? 0 : errno);
+    const int code =
+        options.existing == Existing::Keep
+            ? renameKeepingExisting(encodedTemporary.constData(), encodedTarget.constData())
+            : (::rename(encodedTemporary.constData(), encodedTarget.constData()) == 0 ? 0 : errno);
     if (code != 0) {
         ::unlink(encodedTemporary.constData());
-        Result result = failure(path, code);
+        Result result = writeFailure(path, landing, code);
         result.exists = options.existing == Existing::Keep && code == EEXIST;
         return result;
     }

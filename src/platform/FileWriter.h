@@ -9,10 +9,12 @@ namespace marbletray {
 
 /// Every file the program writes goes through here: the data goes whole to a new temporary
 /// file beside the target (`OwnTemporaryFile`: made afresh, never through a link), is
-/// flushed to the disk, and the temporary file is then renamed over the name. The rename
-/// replaces the directory entry itself: a symbolic link at the name is replaced, never
-/// followed, so nothing is ever written outside the folder nor over what a link points to.
-/// A failed write leaves the old file, or none, as it was. The folder is never created.
+/// flushed to the disk, and the temporary file is then renamed over the target. By default
+/// the target is the name itself and the rename replaces the directory entry: a symbolic
+/// link at the name is replaced, never followed, so nothing is ever written outside the
+/// folder nor over what a link points to. A file the user named in a chooser follows its
+/// links instead (`Links::FollowToRegularFile`). A failed write leaves the old file, or
+/// none, as it was. The folder is never created.
 class FileWriter final
 {
 public:
@@ -32,10 +34,25 @@ public:
         Keep,    ///< it is kept and nothing is written: a failure with `exists` set
     };
 
+    /// What a symbolic link at the name stands for.
+    enum class Links
+    {
+        /// The link is replaced like any entry: the program's own files, whose names nobody
+        /// else is meant to point elsewhere.
+        Replace,
+        /// A file the user named: the link, or chain of links, is followed to the file it
+        /// names, which is replaced in its own folder while the links stay. That file must be
+        /// a regular file, or none yet in an existing folder; a folder, FIFO, device or
+        /// socket at the end (or at the name itself) is refused without being opened, and so
+        /// is a chain that loops or is longer than the system's own limit.
+        FollowToRegularFile,
+    };
+
     struct Options
     {
         Access access = Access::Private;
         Existing existing = Existing::Replace;
+        Links links = Links::Replace;
         /// Called with the written, flushed temporary file's descriptor just before it takes
         /// the name (its inode and times are the new file's): to take its stamp.
         std::function<void(int fd)> beforeRename;
@@ -44,7 +61,8 @@ public:
     struct Result
     {
         QString error;       ///< empty on success; "Cannot write <path>: <reason>"
-        QString reason;      ///< the system's words alone, for callers that phrase their own message
+        QString reason;      ///< the system's words (and, past a link, where it led), for
+                             ///< callers that phrase their own message
         int code = 0;        ///< errno of the failure
         bool exists = false; ///< `Existing::Keep` found the name taken
         bool ok() const { return error.isEmpty(); }

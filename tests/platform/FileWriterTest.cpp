@@ -8,8 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <functional>
+#include <ostream>
 
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -106,6 +109,145 @@ INSTANTIATE_TEST_SUITE_P(
                                   [](const QString& path, const QString& outside) {
                                       ASSERT_TRUE(QFile::link(outside + QStringLiteral("/precious"), path));
                                   }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+/// The bytes of the symbolic link at `path`; empty when it is none.
+QByteArray linkText(const QString& path)
+{
+    char buffer[4096];
+    const ssize_t n = ::readlink(QFile::encodeName(path).constData(), buffer, sizeof buffer);
+    return n < 0 ? QByteArray() : QByteArray(buffer, n);
+}
+
+/// A file the user named, found at the name or through its links.
+struct FollowedCase
+{
+    const char* name;
+    /// Puts the entry at `path`, in the folder "chosen"; `outside` is a folder beside it,
+    /// holding "precious" (mode 0640).
+    std::function<void(const QString& path, const QString& outside)> plant;
+    /// The file, below the test's folder, that gets the data; none when the write is refused.
+    const char* lands;
+    mode_t mode = 0;       ///< of the written file, with the umask 022
+    const char* says = ""; ///< in the reason of a refusal
+};
+
+void PrintTo(const FollowedCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class FileWriterFollowedTest : public ::testing::TestWithParam<FollowedCase>
+{};
+
+// The file at the end of the links is replaced in its own folder and the links stay; a chain that
+// ends anywhere but at a regular file, or at a free name in an existing folder, is refused and
+// changes nothing (a FIFO is never opened, so nothing waits on it).
+TEST_P(FileWriterFollowedTest, ALinkTheUserChoseLeadsToTheNewVersion)
+{
+    test::TempEnvironment env;
+    const QString folder = env.filesDir() + QStringLiteral("/chosen");
+    const QString outside = env.filesDir() + QStringLiteral("/outside");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_TRUE(QDir().mkpath(outside));
+    writeWithMode(outside + QStringLiteral("/precious"), "mine", 0640);
+    const QString path = folder + QStringLiteral("/export.mtexport");
+    GetParam().plant(path, outside);
+    const QByteArray link = linkText(path);
+    QStringList inFolder = entriesOf(folder);
+    QStringList inOutside = entriesOf(outside);
+    FileWriter::Options options;
+    options.access = Access::KeepOrUsual;
+    options.links = FileWriter::Links::FollowToRegularFile;
+
+    const mode_t saved = ::umask(022);
+    const FileWriter::Result written = FileWriter::write(path, "new data", options);
+    ::umask(saved);
+
+    EXPECT_EQ(linkText(path), link);
+    if (GetParam().lands) {
+        ASSERT_TRUE(written.ok()) << written.error.toStdString();
+        const QString landed = env.filesDir() + QLatin1Char('/') + QLatin1String(GetParam().lands);
+        EXPECT_TRUE(isRegularFile(landed));
+        EXPECT_EQ(contents(landed), QByteArray("new data"));
+        EXPECT_EQ(modeOf(landed), GetParam().mode);
+        EXPECT_EQ(contents(path), QByteArray("new data"));
+        // The new file and no temporary one beside it.
+        QStringList& landedIn = QFileInfo(landed).absolutePath() == folder ? inFolder : inOutside;
+        if (!landedIn.contains(QFileInfo(landed).fileName())) {
+            landedIn << QFileInfo(landed).fileName();
+            landedIn.sort();
+        }
+    } else {
+        EXPECT_FALSE(written.ok());
+        EXPECT_TRUE(written.error.startsWith(QStringLiteral("Cannot write ") + path + QStringLiteral(": ")))
+            << written.error.toStdString();
+        EXPECT_TRUE(written.reason.contains(QLatin1String(GetParam().says))) << written.reason.toStdString();
+        EXPECT_EQ(contents(outside + QStringLiteral("/precious")), QByteArray("mine"));
+        EXPECT_EQ(modeOf(outside + QStringLiteral("/precious")), 0640u);
+    }
+    EXPECT_EQ(entriesOf(folder), inFolder);
+    EXPECT_EQ(entriesOf(outside), inOutside);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FileWriterFollowedTest,
+    ::testing::Values(
+        FollowedCase{"NothingYet", [](const QString&, const QString&) {}, "chosen/export.mtexport", 0644},
+        FollowedCase{"ARegularFile",
+                     [](const QString& path, const QString&) { writeWithMode(path, "old", 0640); },
+                     "chosen/export.mtexport", 0640},
+        FollowedCase{"ALinkToARegularFile",
+                     [](const QString& path, const QString&) {
+                         ASSERT_EQ(::symlink("../outside/precious", QFile::encodeName(path).constData()), 0);
+                     },
+                     "outside/precious", 0640},
+        FollowedCase{"AChainOfTwoLinks",
+                     [](const QString& path, const QString& outside) {
+                         ASSERT_EQ(
+                             ::symlink("precious",
+                                       QFile::encodeName(outside + QStringLiteral("/middle")).constData()),
+                             0);
+                         ASSERT_TRUE(QFile::link(outside + QStringLiteral("/middle"), path));
+                     },
+                     "outside/precious", 0640},
+        FollowedCase{"ALinkToAFileNotYetMade",
+                     [](const QString& path, const QString& outside) {
+                         ASSERT_TRUE(QFile::link(outside + QStringLiteral("/made"), path));
+                     },
+                     "outside/made", 0644},
+        FollowedCase{"ALinkIntoAMissingFolder",
+                     [](const QString& path, const QString& outside) {
+                         ASSERT_TRUE(QFile::link(outside + QStringLiteral("/missing/made"), path));
+                     },
+                     nullptr, 0, "the link leads to"},
+        FollowedCase{
+            "ALinkToAFolder",
+            [](const QString& path, const QString& outside) { ASSERT_TRUE(QFile::link(outside, path)); },
+            nullptr, 0, "a folder, not a regular file"},
+        FollowedCase{"ALinkToAFifo",
+                     [](const QString& path, const QString& outside) {
+                         const QString fifo = outside + QStringLiteral("/fifo");
+                         ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+                         ASSERT_TRUE(QFile::link(fifo, path));
+                     },
+                     nullptr, 0, "a FIFO, not a regular file"},
+        FollowedCase{"AFifoAtTheName",
+                     [](const QString& path, const QString&) {
+                         ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+                     },
+                     nullptr, 0, "a FIFO, not a regular file"},
+        FollowedCase{"ALinkToADevice",
+                     [](const QString& path, const QString&) {
+                         ASSERT_TRUE(QFile::link(QStringLiteral("/dev/null"), path));
+                     },
+                     nullptr, 0, "a device, not a regular file"},
+        FollowedCase{"ALinkLoop",
+                     [](const QString& path, const QString& outside) {
+                         ASSERT_TRUE(QFile::link(path, outside + QStringLiteral("/back")));
+                         ASSERT_TRUE(QFile::link(outside + QStringLiteral("/back"), path));
+                     },
+                     nullptr, 0, std::strerror(ELOOP)}),
     [](const auto& info) { return std::string(info.param.name); });
 
 /// The permissions a written file gets, new or replacing one of mode 0640.

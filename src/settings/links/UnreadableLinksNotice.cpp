@@ -113,8 +113,11 @@ void UnreadableLinksNotice::saveCopy()
     Dispatch::background(
         this,
         [target = *path, bytes = *data] {
-            // The user's links, notes included: for this user alone, wherever it is saved.
-            const FileWriter::Result written = FileWriter::write(target, bytes);
+            // The user's links, notes included: for this user alone, wherever it is saved (a
+            // link the user chose keeps leading to it).
+            FileWriter::Options options;
+            options.links = FileWriter::Links::FollowToRegularFile;
+            const FileWriter::Result written = FileWriter::write(target, bytes, options);
             return written.ok() ? QString() : QStringLiteral("%1: %2").arg(target, written.reason);
         },
         [this, key = copy->key](const QString& error) {

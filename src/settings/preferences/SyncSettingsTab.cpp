@@ -56,11 +56,13 @@ QPushButton* actionButton(const QString& textKey, const QString& symbol, const Q
 }
 
 // Replaces the file at `path` whole, or leaves it as it was; the error names the path. A file
-// the user saves where they chose has the usual permissions (those of the file it replaces).
+// the user saves where they chose has the usual permissions (those of the file it replaces),
+// and a link there (into a synced folder, say) keeps leading to the new version.
 QString writeExportFile(const QString& path, const QByteArray& data)
 {
     FileWriter::Options options;
     options.access = FileWriter::Access::KeepOrUsual;
+    options.links = FileWriter::Links::FollowToRegularFile;
     const FileWriter::Result written = FileWriter::write(path, data, options);
     return written.ok() ? QString() : QStringLiteral("%1: %2").arg(path, written.reason);
 }

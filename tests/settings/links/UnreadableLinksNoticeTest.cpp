@@ -155,6 +155,22 @@ TEST_F(UnreadableLinksNoticeTest, TheEditorSaysHowManyLinksWereLeftOutAndSavesTh
     EXPECT_FALSE(notice()->isVisible());
 }
 
+// A copy saved over a link lands in the file the link leads to; the link stays.
+TEST_F(UnreadableLinksNoticeTest, ACopySavedOverALinkLandsWhereItLeads)
+{
+    start(partlyUnreadable);
+    const QString target = env.writeFile(QStringLiteral("Synced/copy.json"), "old");
+    const QString link = env.filesDir() + QStringLiteral("/copy.json");
+    ASSERT_TRUE(QFile::link(target, link));
+    chooser.answer = link;
+    saveCopy();
+    EXPECT_FALSE(notice()->isVisible());
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    QFile saved(target);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(saved.readAll(), partlyUnreadable);
+}
+
 TEST_F(UnreadableLinksNoticeTest, ANoticeDismissedStaysGoneAndAWholeLossIsSaidAsSuch)
 {
     start(QByteArray("{ not a list"));

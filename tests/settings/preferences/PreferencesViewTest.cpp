@@ -996,6 +996,38 @@ TEST_F(PreferencesViewTest, ExportAndImportThroughTheChooserWithOneFailingPath)
     titledBy(QStringLiteral("import.title"));
 }
 
+// An export saved over a link (into a synced folder, say) updates the file the link leads to,
+// which keeps its permissions; the link stays a link.
+TEST_F(PreferencesViewTest, AnExportOverALinkUpdatesTheLinkedFile)
+{
+    makeView();
+    const QString synced = env.filesDir() + QStringLiteral("/Synced/links.mtexport");
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(synced).absolutePath()));
+    writeFile(synced, "an older export");
+    const QFileDevice::Permissions mode = QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                          QFileDevice::ReadUser | QFileDevice::WriteUser |
+                                          QFileDevice::ReadGroup;
+    ASSERT_TRUE(QFile::setPermissions(synced, mode));
+    const QString link = env.filesDir() + QStringLiteral("/links.mtexport");
+    ASSERT_TRUE(QFile::link(synced, link));
+
+    chooser.answers = {link};
+    runAction([this] { sync().exportFile(); });
+
+    ASSERT_EQ(presenter.messages.size(), 1u);
+    EXPECT_FALSE(presenter.messages.back().warning) << presenter.messages.back().text.toStdString();
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_EQ(QFileInfo(link).symLinkTarget(), synced);
+    QFile file(synced);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const std::optional<ExportData> written = ExportCoding::decode(file.readAll());
+    ASSERT_TRUE(written);
+    EXPECT_EQ(names(written->links), QStringList{QStringLiteral("Local")});
+    EXPECT_EQ(QFile::permissions(synced), mode);
+    EXPECT_EQ(QDir(QFileInfo(synced).absolutePath()).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral("links.mtexport")});
+}
+
 // JSON that is no export is asked about as one is (its links are read while the question
 // is); the answer then says why it cannot be imported, and a Cancel ends what still reads it.
 TEST_F(PreferencesViewTest, JsonThatIsNoExportIsRefusedOnceAnswered)
