@@ -87,15 +87,50 @@ void PlainMessageBox::showEvent(QShowEvent* event)
     reserveTitleRoom();
     QMessageBox::showEvent(event);
     fitShown();
+    placeOnScreen();
+}
+
+void PlainMessageBox::placeOnScreen()
+{
+    // Qt placed the box (centred on its window or screen) from its size before it was
+    // fitted: placed again for the size it is shown at, before the window manager sees it,
+    // and kept on the screen with room for a frame around it.
+    const QScreen* shown = screen() ? screen() : QGuiApplication::primaryScreen();
+    if (!shown) {
+        return;
+    }
+    const QRect available = shown->availableGeometry();
+    const QWidget* over = parentWidget() ? parentWidget()->window() : nullptr;
+    const QRect area = over && over->isVisible() ? over->frameGeometry() : available;
+    QPoint at = area.center() - QPoint(width() / 2, height() / 2);
+    const int sideRoom = frameRoomAcross / 2;
+    const int topRoom = frameRoomDown / 2;
+    at.setX(std::clamp(at.x(), available.left() + sideRoom,
+                       std::max(available.left() + sideRoom, available.right() + 1 - sideRoom - width())));
+    at.setY(std::clamp(at.y(), available.top() + topRoom,
+                       std::max(available.top() + topRoom, available.bottom() + 1 - sideRoom - height())));
+    move(at);
 }
 
 bool PlainMessageBox::event(QEvent* event)
 {
-    const bool handled = QMessageBox::event(event);
-    // QMessageBox sizes itself anew on every layout request, from its own limits: ours
-    // follow it.
-    if (event->type() == QEvent::LayoutRequest && isVisible())
-        fitShown();
+    if (event->type() != QEvent::LayoutRequest || !isVisible())
+        return QMessageBox::event(event);
+    // A shown box is not sized anew from QMessageBox's own limits, which a long text takes
+    // to the screen's whole width: for a moment that size would reach the window manager,
+    // which may move the box to keep it on the screen. It keeps its width within ours and
+    // takes the height its texts need.
+    const bool handled = QDialog::event(event);
+    fitShown();
+    if (QLayout* box = layout()) {
+        const QSize largest = largestOn(screen());
+        const int wide = std::min(std::max(width(), box->totalMinimumSize().width()), largest.width());
+        const int high = std::min(box->hasHeightForWidth() ? box->totalHeightForWidth(wide)
+                                                             : box->totalSizeHint().height(),
+                                  largest.height());
+        if (size() != QSize(wide, high))
+            setFixedSize(wide, high);
+    }
     return handled;
 }
 

@@ -88,6 +88,8 @@ private:
     void fitScreen();
     /// What a shown box does after Qt sized it: the line, the title, the screen.
     void fitShown();
+    /// Centres the box, as Qt does, for the size it is shown at, within its screen.
+    void placeOnScreen();
 
     /// The whole text of a label that `fitNames` may cut, and what it shows.
     struct FittedText
