@@ -336,14 +336,15 @@ void SettingsView::installShortcuts()
         shortcut->setContext(Qt::WidgetShortcut);
         connect(shortcut, &QShortcut::activated, this, std::move(action));
     };
-    // The rows have no selection of their own: Space or Return selects the current row, as
-    // a click does.
+    // The selection follows the keys that move the current row; Return selects it again (a
+    // row the focus landed on by Tab, say). Space is the tree's: names hold spaces, and
+    // type-to-find takes them.
     const auto selectCurrentRow = [this] {
         if (const LinksTreeModel::Node* node = m_tree->linksModel().node(m_tree->currentIndex())) {
             m_controller->selectLink(*node->link);
         }
     };
-    for (Qt::Key key : {Qt::Key_Space, Qt::Key_Return, Qt::Key_Enter}) {
+    for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
         add(QKeyCombination(key), selectCurrentRow);
     }
     add(QKeyCombination(Qt::Key_Delete), [this] {

@@ -28,6 +28,8 @@
 #include <QPainter>
 #include <QPointer>
 
+#include <algorithm>
+
 namespace marbletray {
 namespace {
 QIcon menuIcon(const QString& symbol, const QColor& color)
@@ -80,6 +82,13 @@ LinksTreeView::LinksTreeView(LinkStore& store, LinksEditorState& state, QWidget*
     });
     connect(&m_state, &LinksEditorState::dragStateChanged, viewport(), qOverload<>(&QWidget::update));
     connect(&m_state, &LinksEditorState::selectedLinkChanged, this, &LinksTreeView::handleSelectionChanged);
+    // The names type-to-find reads are read again after any change of the rows.
+    connect(m_model, &QAbstractItemModel::rowsInserted, this, [this] { m_searchKeys.clear(); });
+    connect(m_model, &QAbstractItemModel::rowsRemoved, this, [this] { m_searchKeys.clear(); });
+    connect(m_model, &QAbstractItemModel::rowsMoved, this, [this] { m_searchKeys.clear(); });
+    connect(m_model, &QAbstractItemModel::dataChanged, this, [this] { m_searchKeys.clear(); });
+    connect(m_model, &QAbstractItemModel::modelReset, this, [this] { m_searchKeys.clear(); });
+    connect(m_model, &QAbstractItemModel::layoutChanged, this, [this] { m_searchKeys.clear(); });
     // The rows under a still pointer changed: its landing place is the row now there.
     connect(m_edgeScroller, &DragEdgeScroller::scrolled, this, [this](const QPoint& pos) { dragOver(pos); });
 }
@@ -174,11 +183,82 @@ void LinksTreeView::keyPressEvent(QKeyEvent* event)
     selectMovedCurrent(before);
 }
 
+namespace {
+char16_t folded(QChar c)
+{
+    return char16_t(QChar::toCaseFolded(char32_t(c.unicode())));
+}
+} // namespace
+
 void LinksTreeView::keyboardSearch(const QString& search)
 {
+    // Not Qt's own search, which asks every row for its text through the model (a variant
+    // each): the first letters of the names, folded, are read from the rows once and then
+    // scanned as one block, so that a key costs little at 50,000 links. As in Qt's, the keys
+    // typed in quick succession make one search, a new one starts after the current row and
+    // a longer one at it, and a key typed again and again ("aaa") goes from one row starting
+    // with it to the next.
+    if (search.isEmpty()) {
+        m_typed.clear();
+        return;
+    }
     const QModelIndex before = currentIndex();
-    QTableView::keyboardSearch(search);
+    const bool fresh = !m_typedAt.isValid() || m_typedAt.elapsed() > QApplication::keyboardInputInterval();
+    m_typedAt.start();
+    if (fresh) {
+        m_typed.clear();
+    }
+    m_typed += search;
+    const bool sameKey = m_typed.size() > 1 && m_typed.count(m_typed.back()) == m_typed.size();
+    const QString wanted = sameKey ? QString(m_typed.back()) : m_typed;
+    const int count = m_model->rowCount();
+    if (count == 0) {
+        return;
+    }
+    if (m_searchKeys.size() != size_t(count)) {
+        buildSearchKeys();
+    }
+    std::array<char16_t, searchKeyLength> key{};
+    const qsizetype compared = std::min<qsizetype>(wanted.size(), searchKeyLength);
+    for (qsizetype k = 0; k < compared; ++k) {
+        key[size_t(k)] = folded(wanted.at(k));
+    }
+    int start = before.isValid() ? before.row() : 0;
+    if (before.isValid() && (fresh || sameKey)) {
+        ++start;
+    }
+    for (int i = 0; i < count; ++i) {
+        const int row = (start + i) % count;
+        const std::array<char16_t, searchKeyLength>& rowKey = m_searchKeys[size_t(row)];
+        if (!std::equal(key.begin(), key.begin() + compared, rowKey.begin())) {
+            continue;
+        }
+        const QModelIndex candidate = m_model->index(row, 0);
+        const LinksTreeModel::Node* node = m_model->node(candidate);
+        // Names longer than the keys are compared whole.
+        if (node && (compared == wanted.size() || node->link->name.startsWith(wanted, Qt::CaseInsensitive))) {
+            setCurrentIndex(candidate);
+            break;
+        }
+    }
     selectMovedCurrent(before);
+}
+
+void LinksTreeView::buildSearchKeys()
+{
+    const int count = m_model->rowCount();
+    m_searchKeys.assign(size_t(count), {});
+    for (int row = 0; row < count; ++row) {
+        const LinksTreeModel::Node* node = m_model->node(m_model->index(row, 0));
+        if (!node) {
+            continue;
+        }
+        const QString& name = node->link->name;
+        std::array<char16_t, searchKeyLength>& key = m_searchKeys[size_t(row)];
+        for (qsizetype k = 0; k < std::min<qsizetype>(name.size(), searchKeyLength); ++k) {
+            key[size_t(k)] = folded(name.at(k));
+        }
+    }
 }
 
 void LinksTreeView::selectMovedCurrent(const QModelIndex& before)

@@ -4,12 +4,15 @@
 #include "views/DropPosition.h"
 #include "views/HierarchicalLinkRow.h"
 
+#include <QElapsedTimer>
 #include <QPoint>
 #include <QTableView>
 #include <QUuid>
 
+#include <array>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class QMenu;
 
@@ -112,6 +115,17 @@ private:
     std::optional<QUuid> m_dropRowId;
     /// Between the model's announcement of a removal and its end.
     bool m_removingRows = false;
+    /// Reads the first letters of every row's name, folded, into `m_searchKeys`.
+    void buildSearchKeys();
+
+    /// What was typed to find a row, and when the last key of it came.
+    QString m_typed;
+    QElapsedTimer m_typedAt;
+    /// How many first letters of each name type-to-find compares in one block.
+    static constexpr int searchKeyLength = 12;
+    /// Those letters of each row, in the rows' order; empty until a search needs them and
+    /// after any change of the rows.
+    std::vector<std::array<char16_t, searchKeyLength>> m_searchKeys;
 };
 
 } // namespace marbletray

@@ -750,8 +750,8 @@ TEST_F(SettingsViewTest, ButtonsOfTheWindowTakeSpaceAndReturnOnce)
     view->addGroupSheet()->reject();
     flushDeletes();
 
-    // In the tree the keys move the current row; Space or Return selects it, and reach no
-    // button.
+    // In the tree the keys move the current row and the selection with it; Return or Enter
+    // selects it again, Space goes to the search for a row, and none reaches a button.
     view->tree()->setFocus(Qt::TabFocusReason);
     PostCounter posts;
     const struct
@@ -813,6 +813,27 @@ TEST_F(SettingsViewTest, ALinkMadeInTheBriskAddWindowIsSelectedAndShown)
     EXPECT_EQ(view->inspector()->link().id, made->id) << "the inspector shows the new link";
     const QRect row = tree->visualRect(tree->linksModel().indexOf(made->id));
     EXPECT_TRUE(tree->viewport()->rect().contains(row)) << "its row is in sight";
+}
+
+TEST_F(SettingsViewTest, TypingANameWithSpacesFindsItsRow)
+{
+    std::vector<LinkItem> links = store->links();
+    for (const char* name : {"Tax return 2024", "Tax office", "Tax return 2025"}) {
+        links.push_back(webLink(QString::fromUtf8(name)));
+    }
+    store->setLinks(links);
+    view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get(), marbletray::test::waitMs));
+    clickRow(QStringLiteral("Web"));
+    view->tree()->setFocus();
+    QTest::keyClicks(view->tree(), QStringLiteral("tax r"));
+    ASSERT_TRUE(selected());
+    EXPECT_EQ(selected()->name, QStringLiteral("Tax return 2024")) << "the space is part of the search";
+    QTest::keyClicks(view->tree(), QStringLiteral("eturn 2025"));
+    EXPECT_EQ(selected()->name, QStringLiteral("Tax return 2025"));
+    flushDeletes();
+    ASSERT_TRUE(view->inspector());
+    EXPECT_EQ(view->inspector()->link().name, QStringLiteral("Tax return 2025"));
 }
 
 TEST_F(SettingsViewTest, TheInspectorFollowsTheKeysInTheTree)

@@ -484,6 +484,49 @@ TEST_F(LinksTreeViewTest, TheSelectionFollowsTheKeysAndStaysInSight)
     }
 }
 
+TEST_F(LinksTreeViewTest, TypeToFindReadsWholeNamesAndGoesFromMatchToMatch)
+{
+    std::vector<LinkItem> links = store->links();
+    for (const char* name : {"North road", "north Star", "Nest", "Notes of May"}) {
+        links.push_back(test::webLink(name));
+    }
+    store->setLinks(links);
+    view->setFocus();
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, at("A", 0.5));
+    const struct
+    {
+        const char* keys;
+        bool pause; ///< the keys make a new search
+        const char* selected;
+    } steps[] = {
+        {"north s", true, "north Star"}, // the space belongs to the name, case aside
+        {"n", true, "Nest"},             // a new search starts after the current row
+        {"nn", true, "North road"},      // the same key again goes to the next match, round the end
+        {"not", true, "Notes of May"},
+        {"zzz", true, "Notes of May"},   // no match: the row stays
+    };
+    auto play = [&](const auto& step) {
+        SCOPED_TRACE(step.keys);
+        if (step.pause) {
+            QTest::qWait(QApplication::keyboardInputInterval() + 50);
+        }
+        QTest::keyClicks(view.get(), QString::fromUtf8(step.keys));
+        ASSERT_TRUE(state.selectedLink());
+        EXPECT_EQ(state.selectedLink()->name, QString::fromUtf8(step.selected));
+        EXPECT_EQ(view->currentIndex(), view->linksModel().indexOf(state.selectedLink()->id));
+    };
+    for (const auto& step : steps) {
+        play(step);
+    }
+    // The names as they are after an edit: a rename, a new row.
+    LinkItem renamed = *test::byName(store->links(), QStringLiteral("Nest"));
+    renamed.name = QStringLiteral("Zebra crossing");
+    store->updateLink(renamed);
+    play(decltype(steps[0]){"zebra", true, "Zebra crossing"});
+    store->addLink(test::webLink("Zero"));
+    play(decltype(steps[0]){"zer", true, "Zero"});
+}
+
 TEST_F(LinksTreeViewTest, TheCurrentRowIsFramedWhileTheTreeHasTheFocus)
 {
     QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, at("B", 0.5));
