@@ -155,7 +155,9 @@ void MenuBarManager::warmUpMenus()
 LinkMenu* MenuBarManager::buildLinksSection(int reservedHeight)
 {
     if (m_iconCacheStale) {
-        m_iconCache.retainOnly(m_linkStore->links());
+        // Each image asks the store's index: a large tree is not walked after every edit.
+        const LinkStore* store = m_linkStore;
+        m_iconCache.retainOnly([store](const QUuid& id) { return store->link(id) != nullptr; });
         m_iconCacheStale = false;
     }
     // The tree as it is at the click; submenus and rows made later read this copy.

@@ -3,7 +3,6 @@
 #include <QGuiApplication>
 #include <QPalette>
 #include <QPixmap>
-#include <QSet>
 
 #include <cmath>
 
@@ -23,15 +22,6 @@ bool sameBytes(const std::optional<QByteArray>& a, const std::optional<QByteArra
     if (a->constData() == b->constData() && a->size() == b->size())
         return true;
     return *a == *b;
-}
-
-void collectIds(const std::vector<LinkItem>& links, QSet<QUuid>& ids)
-{
-    for (const LinkItem& link : links) {
-        ids.insert(link.id);
-        if (link.children)
-            collectIds(*link.children, ids);
-    }
 }
 
 } // namespace
@@ -89,13 +79,9 @@ QPixmap MenuIconCache::slotImage(const QUuid& slotId, const QByteArray& signatur
     return found->pixmap;
 }
 
-void MenuIconCache::retainOnly(const std::vector<LinkItem>& tree)
+void MenuIconCache::retainOnly(const std::function<bool(const QUuid&)>& inTree)
 {
-    if (m_entries.isEmpty())
-        return;
-    QSet<QUuid> ids;
-    collectIds(tree, ids);
-    m_entries.removeIf([&ids](const QHash<Key, Entry>::iterator& it) { return !ids.contains(it.key().id); });
+    m_entries.removeIf([&inTree](const QHash<Key, Entry>::iterator& it) { return !inTree(it.key().id); });
 }
 
 } // namespace marbletray

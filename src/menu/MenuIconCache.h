@@ -21,8 +21,9 @@ class MenuIconCache final
 public:
     /// The image of `link`, `side` points square, for a screen of `devicePixelRatio`.
     QIcon icon(const LinkItem& link, int side, qreal devicePixelRatio);
-    /// Drops the images of links that are no longer anywhere in `tree`.
-    void retainOnly(const std::vector<LinkItem>& tree);
+    /// Drops the images of links for which `inTree` says they are no longer in the tree.
+    /// Asks only of the links it holds images of (those menus showed), never walks the tree.
+    void retainOnly(const std::function<bool(const QUuid&)>& inTree);
     /// The picture of a brisk-launch slot, `side` points square: made by `make` once per
     /// slot, `signature` (what the picture depends on: favicon bytes, application id, glyph
     /// and colour), size and density, so a favicon is decoded once, not on every menu.

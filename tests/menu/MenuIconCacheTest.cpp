@@ -102,12 +102,16 @@ TEST(MenuIconCacheTest, LinksThatLeftTheTreeAreDropped)
     for (const LinkItem& link : {kept, nested, gone})
         cache.icon(link, 16, 1.0);
     ASSERT_EQ(cache.size(), 3);
-    cache.retainOnly(tree);
+    const auto inTree = [&tree](const QUuid& id) {
+        return test::byName(tree, QStringLiteral("Kept"))->id == id ||
+               test::byName(tree, QStringLiteral("Nested"))->id == id;
+    };
+    cache.retainOnly(inTree);
     EXPECT_EQ(cache.size(), 2);
     const qint64 keptKey = cache.icon(kept, 16, 1.0).cacheKey();
-    cache.retainOnly(tree);
+    cache.retainOnly(inTree);
     EXPECT_EQ(cache.icon(kept, 16, 1.0).cacheKey(), keptKey);
-    cache.retainOnly({});
+    cache.retainOnly([](const QUuid&) { return false; });
     EXPECT_EQ(cache.size(), 0);
 }
 
