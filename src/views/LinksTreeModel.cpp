@@ -537,7 +537,6 @@ bool LinksTreeModel::updateNode(Node* node, const LinkItem& item, bool signal)
         }
     }
     if (!sameTreeBytes(before.faviconData, item.faviconData) || before.type != item.type) {
-        node->favicon.reset();
         m_favicons.remove(item.id);
     }
     assignSharing(node->record, item);
@@ -676,24 +675,18 @@ void LinksTreeModel::insertRows(int at, const std::vector<Node*>& nodes)
     endInsertRows();
 }
 
-const QImage& LinksTreeModel::favicon(const Node& node) const
+QImage LinksTreeModel::favicon(const Node& node) const
 {
-    if (!node.favicon)
-        node.favicon = faviconOf(*node.link);
-    return *node.favicon;
-}
-
-QImage LinksTreeModel::faviconOf(const LinkItem& item) const
-{
+    const LinkItem& item = *node.link;
     if (item.type != LinkType::Url || !item.faviconData) {
         return {};
     }
-    const auto found = m_favicons.constFind(item.id);
-    if (found != m_favicons.cend() && sameTreeBytes(found->bytes, *item.faviconData)) {
+    if (const CachedFavicon* found = m_favicons.object(item.id);
+        found && sameTreeBytes(found->bytes, *item.faviconData)) {
         return found->image;
     }
     QImage image = decodeFavicon(*item.faviconData);
-    m_favicons.insert(item.id, CachedFavicon{*item.faviconData, image});
+    m_favicons.insert(item.id, new CachedFavicon{*item.faviconData, image});
     return image;
 }
 

@@ -5,6 +5,7 @@
 
 #include <QAbstractItemModel>
 #include <QHash>
+#include <QCache>
 #include <QImage>
 #include <QPointer>
 #include <QSet>
@@ -64,9 +65,11 @@ public:
         /// Set while a replaced tree's changed rows are looked for among the model's rows.
         bool changed = false;
         std::vector<Node*> children;
-        /// The decoded favicon of a web link, once `favicon` was asked for it.
-        mutable std::optional<QImage> favicon;
     };
+
+    /// How many decoded favicons the model keeps: those of the rows drawn last, a few
+    /// screens of them, so that a sweep through a large tree keeps no more than that.
+    static constexpr int faviconsKept = 512;
 
     /// `checker` tests file and folder paths (the shared checker when null).
     explicit LinksTreeModel(LinkStore& store, ExistenceChecker* checker = nullptr, QObject* parent = nullptr);
@@ -99,10 +102,12 @@ public:
     /// links only).
     bool isBroken(const Node& node) const;
 
-    /// The favicon of a web link's node, decoded the first time it is drawn (a large tree
-    /// opens without decoding the favicons of rows never shown); null when absent or not an
-    /// image.
-    const QImage& favicon(const Node& node) const;
+    /// The favicon of a web link's node, decoded when it is drawn (a large tree opens without
+    /// decoding the favicons of rows never shown) and kept among the last `faviconsKept`;
+    /// null when absent or not an image.
+    QImage favicon(const Node& node) const;
+    /// How many decoded favicons are kept now.
+    qsizetype decodedFavicons() const { return m_favicons.size(); }
     /// Decodes favicon bytes once, refusing images beyond a sane size.
     static QImage decodeFavicon(const QByteArray& bytes);
 
@@ -156,7 +161,6 @@ private:
     int flatRowFor(Node* parent, int row, int skip = 0, int skipCount = 0) const;
     /// Puts `nodes` and their descendants in pre-order at the model's row `at`.
     void insertRows(int at, const std::vector<Node*>& nodes);
-    QImage faviconOf(const LinkItem& item) const;
     /// Forgets answers for paths no longer shown and tests every path not yet known.
     void checkPaths();
     /// Tests the paths that came in with the change just taken in.
@@ -173,8 +177,9 @@ private:
     QMultiHash<QString, Node*> m_byPath; // file and folder nodes
     /// While a replaced tree is compared: the rows whose data changed (announced at the end).
     std::vector<Node*>* m_changedNodes = nullptr;
-    /// Decoded favicons by link id, with the bytes they were decoded from.
-    mutable QHash<QUuid, CachedFavicon> m_favicons;
+    /// Decoded favicons by link id, with the bytes they were decoded from: the rows drawn
+    /// last (each draw puts its row's in front).
+    mutable QCache<QUuid, CachedFavicon> m_favicons{faviconsKept};
     /// Nodes of rows removed during an update, freed at its end.
     std::vector<std::unique_ptr<Node>> m_removed;
     /// File and folder paths that came in with the change under way.

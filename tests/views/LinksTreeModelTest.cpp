@@ -562,17 +562,32 @@ TEST_F(LinksTreeModelTest, EachFaviconIsDecodedOncePerLinkAndBytes)
     EXPECT_EQ(model.favicon(*model.node(web.id)).size(), QSize(24, 24));
 }
 
-TEST_F(LinksTreeModelTest, AFaviconIsDecodedWhenItsRowIsFirstDrawn)
+TEST_F(LinksTreeModelTest, AFaviconIsDecodedWhenItsRowIsDrawnAndOnlyTheLastDrawnAreKept)
 {
     // A large tree opens without decoding the favicons of rows never shown.
     LinkItem web = webLink("W");
     web.faviconData = pngBytes(16);
     store->addLink(web);
+    std::vector<LinkItem> many;
+    for (int i = 0; i < LinksTreeModel::faviconsKept + 100; ++i) {
+        LinkItem link = webLink("many");
+        link.faviconData = pngBytes(16 + i % 3);
+        many.push_back(link);
+    }
+    std::vector<LinkItem> tree = store->links();
+    tree.insert(tree.end(), many.begin(), many.end());
+    store->setLinks(tree);
     LinksTreeModel model(*store, &checker);
-    const LinksTreeModel::Node& node = *model.node(web.id);
-    EXPECT_FALSE(node.favicon.has_value());
-    EXPECT_EQ(model.favicon(node).size(), QSize(16, 16));
-    EXPECT_TRUE(node.favicon.has_value());
+    EXPECT_EQ(model.decodedFavicons(), 0);
+    EXPECT_EQ(model.favicon(*model.node(web.id)).size(), QSize(16, 16));
+    EXPECT_EQ(model.decodedFavicons(), 1);
+    // Every row drawn once, as a sweep through the list draws them: no more than a few
+    // screens of them are kept, the last drawn, and any row still draws its own.
+    for (const LinkItem& link : many) {
+        EXPECT_FALSE(model.favicon(*model.node(link.id)).isNull());
+    }
+    EXPECT_EQ(model.decodedFavicons(), LinksTreeModel::faviconsKept);
+    EXPECT_EQ(model.favicon(*model.node(web.id)).size(), QSize(16, 16)) << "decoded again when drawn again";
 }
 
 TEST_F(LinksTreeModelTest, MirrorsTheStoreThroughEdits)
