@@ -364,6 +364,7 @@ struct Figure
     double cpuMs = 0;
 
     Figure operator+(const Figure& other) const { return {wallMs + other.wallMs, cpuMs + other.cpuMs}; }
+    Figure operator-(const Figure& other) const { return {wallMs - other.wallMs, cpuMs - other.cpuMs}; }
 };
 
 /// Watches the main thread for the end of an edit (see the top of this file). Made on the

@@ -8,7 +8,8 @@
 // menu of a fresh process after the start-up warm-up, with all eight widgets and without
 // (child processes); memory over 1,500 shows with every widget on; the resident memory of the
 // program itself after its start with 10,000 links, beside a minimal Qt application holding
-// a menu of as many actions (both child processes of this run).
+// a menu of as many actions (both child processes of this run, offscreen and again on a private
+// Xvfb when one can be started).
 //   menu_bench [--sections=first,timings,repeated,memory,widgets,firstwidgets,widgetmemory,startmemory]
 //   menu_bench --prepare-home <folder>   (the start-up section's folders, for a heap profile)
 
@@ -39,6 +40,7 @@
 #include <QImage>
 #include <QMenu>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QWheelEvent>
 #include <QWidgetAction>
@@ -52,6 +54,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <fcntl.h>
 #include <unistd.h>
 #include <vector>
 
@@ -817,7 +820,8 @@ Resident residentOf(qint64 pid)
 // Starts `program` with `arguments` and the folders of `root`, waits until its resident size
 // settles (at least `atLeastMs`, then two readings a second apart within 0.25 MiB), reads it
 // and ends the process.
-Resident settledResident(const QString& program, const QStringList& arguments, const QString& root, int atLeastMs)
+Resident settledResident(const QString& program, const QStringList& arguments, const QString& root, int atLeastMs,
+                         const QString& display = QString())
 {
     QProcess child;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -827,9 +831,16 @@ Resident settledResident(const QString& program, const QStringList& arguments, c
     environment.insert(QStringLiteral("XDG_CACHE_HOME"), root + QStringLiteral("/cache"));
     environment.insert(QStringLiteral("XDG_STATE_HOME"), root + QStringLiteral("/state"));
     environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), root + QStringLiteral("/runtime"));
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    environment.remove(QStringLiteral("DISPLAY"));
     environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    if (display.isEmpty()) {
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        environment.remove(QStringLiteral("DISPLAY"));
+    } else {
+        // On an X server, as a desktop runs it; the baseline child is told to stay there.
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        environment.insert(QStringLiteral("DISPLAY"), display);
+        environment.insert(QStringLiteral("MARBLETRAY_BENCH_ON_X"), QStringLiteral("1"));
+    }
     child.setProcessEnvironment(environment);
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     child.start(program, arguments);
@@ -854,6 +865,50 @@ Resident settledResident(const QString& program, const QStringList& arguments, c
     child.waitForFinished(5000);
     return ran ? last : Resident{};
 }
+
+/// A private Xvfb for the start-up memory section, ended with this object.
+class XServer
+{
+public:
+    XServer() = default;
+    XServer(const XServer&) = delete;
+    XServer& operator=(const XServer&) = delete;
+    ~XServer()
+    {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.terminate();
+            if (!m_process.waitForFinished(5000))
+                m_process.kill();
+            m_process.waitForFinished(5000);
+        }
+    }
+
+    /// The display's name (":N"); empty when Xvfb is missing or did not start. Never null.
+    QString start()
+    {
+        const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+        if (xvfb.isEmpty())
+            return QStringLiteral("");
+        // Xvfb picks a free display and writes its number on the descriptor it is given.
+        int fds[2];
+        if (::pipe(fds) != 0)
+            return QStringLiteral("");
+        m_process.setChildProcessModifier([fd = fds[1]] { ::fcntl(fd, F_SETFD, 0); });
+        m_process.start(xvfb, {QStringLiteral("-displayfd"), QString::number(fds[1]), QStringLiteral("-nolisten"),
+                               QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"),
+                               QStringLiteral("1600x1000x24")});
+        ::close(fds[1]);
+        QByteArray number;
+        char c = 0;
+        while (m_process.waitForStarted(10000) && ::read(fds[0], &c, 1) == 1 && c != '\n')
+            number += c;
+        ::close(fds[0]);
+        return number.isEmpty() ? QStringLiteral("") : QStringLiteral(":") + QString::fromLatin1(number);
+    }
+
+private:
+    QProcess m_process;
+};
 
 // In a child: the minimal application of the comparison, left idle until it is ended.
 int childIdleBaseline(int count)
@@ -880,16 +935,28 @@ void runStartMemory()
         std::printf("  no figure: the program's folders could not be prepared\n");
         return;
     }
-    const Resident bare = settledResident(QCoreApplication::applicationFilePath(),
-                                          {QStringLiteral("--child-idle-baseline"), QString::number(count)},
-                                          bareRoot.path(), 3000);
-    const Resident ours = settledResident(QStringLiteral(MARBLETRAY_PROGRAM), {}, programRoot.path(), 8000);
-    std::printf("  minimal application: %7.1f MiB (anonymous %6.1f, file-backed %6.1f)\n", bare.totalMiB,
-                bare.anonMiB, bare.fileMiB);
-    const double ratio = bare.totalMiB > 0 ? ours.totalMiB / bare.totalMiB : 0;
-    std::printf("  marbleTray:          %7.1f MiB (anonymous %6.1f, file-backed %6.1f), %.2f times  %s\n",
-                ours.totalMiB, ours.anonMiB, ours.fileMiB, ratio, verdict(ours.totalMiB > 0 && ratio <= memoryRatioGoal));
-    std::fflush(stdout);
+    // Offscreen, and on a private X server when one can be started: there the platform's own
+    // share (its connection, fonts, the tray icon's window) is counted on both sides.
+    XServer x;
+    for (const QString& display : {QString(), x.start()}) {
+        if (!display.isNull() && display.isEmpty()) {
+            std::printf("  on X: no figure (Xvfb could not be started)\n");
+            continue;
+        }
+        const Resident bare = settledResident(QCoreApplication::applicationFilePath(),
+                                              {QStringLiteral("--child-idle-baseline"), QString::number(count)},
+                                              bareRoot.path(), 3000, display);
+        const Resident ours =
+            settledResident(QStringLiteral(MARBLETRAY_PROGRAM), {}, programRoot.path(), 8000, display);
+        std::printf("  %s\n", display.isNull() ? "offscreen:" : "on X (Xvfb):");
+        std::printf("  minimal application: %7.1f MiB (anonymous %6.1f, file-backed %6.1f)\n", bare.totalMiB,
+                    bare.anonMiB, bare.fileMiB);
+        const double ratio = bare.totalMiB > 0 ? ours.totalMiB / bare.totalMiB : 0;
+        std::printf("  marbleTray:          %7.1f MiB (anonymous %6.1f, file-backed %6.1f), %.2f times  %s\n",
+                    ours.totalMiB, ours.anonMiB, ours.fileMiB, ratio,
+                    verdict(ours.totalMiB > 0 && ratio <= memoryRatioGoal));
+        std::fflush(stdout);
+    }
 }
 
 // Qt's warnings, each text once with its count at the end, not once per menu or row.
@@ -921,7 +988,9 @@ int main(int argc, char** argv)
         QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         qputenv(name, path.toUtf8());
     }
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The start-up section's baseline child on X stays there.
+    if (qgetenv("MARBLETRAY_BENCH_ON_X") != "1")
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     qInstallMessageHandler(countMessage);
     QApplication app(argc, argv);
 

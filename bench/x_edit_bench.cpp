@@ -15,6 +15,14 @@
 //            confirmation's OK to the message gone;
 //   import   the release of the open dialog's Open button to the question shown, plus the
 //            release of its Replace All button (after a reader's pause) to the result shown.
+// Each of the four tree edits is also followed at once by the menu the global hot key pops up
+// at the pointer (its handler's call: no key is grabbed here), timed to its frame: "<edit>,
+// then menu" is the edit plus what that show costs beyond an idle show of the menu taken
+// earlier in the same round, which is what the user feels when they edit and then open the
+// menu.
+// Type-to-find in the links editor: the name of the last link typed key by key into the
+// list ("link 49999", a space in it), each key that moves the selection timed to its frame:
+// the one that goes from "Link 4999" to "Link 49999" reads most of the list.
 // An export and an import are also split into the program's own share (from the file
 // dialog's end to the show of the box that follows, and for an import from the question's
 // end to the show of the result's box) and the windows' share (the file dialog closing, each
@@ -54,6 +62,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
@@ -71,6 +80,7 @@
 #include <benchmark/benchmark.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <map>
@@ -255,6 +265,13 @@ std::optional<QPoint> rowPoint(const Program& p, const QUuid& id, double fractio
     return view->viewport()->mapToGlobal(QPoint(row.center().x(), row.top() + int(row.height() * fraction)));
 }
 
+/// The hot key's menu, shown.
+QMenu* shownMenu()
+{
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    return menu && menu->isVisible() && menu->objectName() == QLatin1String("popupLinksMenu") ? menu : nullptr;
+}
+
 /// The file dialog that is open (the program's own, on this desktop Qt's widgets).
 QFileDialog* openFileDialog()
 {
@@ -323,6 +340,7 @@ enum class Edit
     Drop,
     Export,
     Import,
+    Find,
 };
 
 /// Each measured round's figures, by name and tree size.
@@ -499,6 +517,10 @@ public:
         ++m_round;
         m_measured = measured;
         Figure figure;
+        const bool treeEdit = edit == Edit::Rename || edit == Edit::Move || edit == Edit::Delete ||
+                              edit == Edit::Drop;
+        // The menu as it shows with nothing changed since its last show.
+        const Figure idleMenu = treeEdit ? record("menu, idle", menuShow("the menu, idle")) : Figure{};
         switch (edit) {
         case Edit::Rename:
             figure = record("rename", rename());
@@ -532,6 +554,14 @@ public:
             figure = record("import", importFile());
             break;
         }
+        case Edit::Find:
+            figure = find();
+            break;
+        }
+        if (treeEdit) {
+            const std::string name = editName(edit);
+            record(name + ", menu after", m_menuAfter);
+            record(name + ", then menu", figure + (m_menuAfter - idleMenu));
         }
         // What the edit left for later (the settings' write, workers) is done before the next.
         m_watch.onMain([] {
@@ -562,6 +592,45 @@ public:
     }
 
 private:
+    static std::string editName(Edit edit)
+    {
+        switch (edit) {
+        case Edit::Rename:
+            return "rename";
+        case Edit::Move:
+            return "move";
+        case Edit::Delete:
+            return "delete";
+        case Edit::Drop:
+            return "drop";
+        case Edit::Export:
+            return "export";
+        case Edit::Import:
+            return "import";
+        case Edit::Find:
+            return "find";
+        }
+        return {};
+    }
+
+    /// The hot key's menu at the pointer, as its handler shows it, measured to its frame on
+    /// the X server; then closed, and the links editor active again.
+    Figure menuShow(const char* step)
+    {
+        const Figure figure = measure(step, [] { return onScreen(shownMenu()); },
+                                      [this] { m_watch.onMain([this] { m_p.manager->showMenuAtMouseLocation(); }); });
+        m_watch.onMain([] {
+            if (QMenu* menu = shownMenu()) {
+                menu->close();
+            }
+        });
+        settle("the menu closes", [this] { return !shownMenu() && !m_p.manager->isShowingPopupMenu(); });
+        return figure;
+    }
+
+    /// The menu right after an edit, before anything undoes it.
+    void menuAfterEdit() { m_menuAfter = menuShow("the menu, after the edit"); }
+
     /// Keeps `figure` under `name` when the round is measured.
     Figure record(const std::string& name, const Figure& figure)
     {
@@ -762,6 +831,7 @@ private:
         key(bench::x::keys::returnKey, false);
         m_input.sync();
         settle("Return is let go");
+        menuAfterEdit();
         return figure;
     }
 
@@ -781,6 +851,7 @@ private:
         key(bench::x::keys::alt, false);
         m_input.sync();
         settle("the keys are let go");
+        menuAfterEdit();
         return figure;
     }
 
@@ -803,6 +874,7 @@ private:
                            : nullptr;
             },
             [this, id = doomed.id, box] { return !m_p.store->link(id) && gone(box); });
+        menuAfterEdit();
         // The link comes back at its place for the next round.
         onMain([this, groupId = groupId, doomed = doomed] {
             m_p.store->insertLinkAtDestination(doomed, groupId, 3);
@@ -837,9 +909,57 @@ private:
             m_input.sync();
         }
         settle("the pointer is over the landing place", dragging);
-        return measure(
+        const Figure figure = measure(
             "drop", [this, dragged] { return memberId(m_p, 1) == dragged; },
             [this] { m_input.button(false); });
+        menuAfterEdit();
+        return figure;
+    }
+
+    /// The last link's name typed into the list, key by key; each key that moves the selection
+    /// recorded as "find, a key". The slowest of them.
+    Figure find()
+    {
+        selectLink(onMain([this] { return memberId(m_p, 0); }), true);
+        // A new search: the keys of the last one are forgotten.
+        const int interval = onMain([] { return QApplication::keyboardInputInterval(); });
+        std::this_thread::sleep_for(std::chrono::milliseconds(interval + 100));
+        const QString name = QStringLiteral("link %1").arg(m_links - 1);
+        Figure slowest;
+        for (qsizetype i = 0; i < name.size(); ++i) {
+            const QString typed = name.left(i + 1);
+            const auto found = [this, typed] {
+                const LinkItem* link = m_p.store->link(m_p.selectedId());
+                return link && link->name.startsWith(typed, Qt::CaseInsensitive);
+            };
+            const QString key(name.at(i));
+            // A key the selected row still matches moves nothing, and no frame follows it.
+            if (onMain(found)) {
+                if (!m_input.type(key)) {
+                    throw StepFailed("a key of the search cannot be typed");
+                }
+                m_input.sync();
+                settle("a key of the search");
+                continue;
+            }
+            const Figure figure = measure("a key of the search", found, [this, key] {
+                if (!m_input.type(key)) {
+                    throw StepFailed("a key of the search cannot be typed");
+                }
+            });
+            record("find, a key", figure);
+            if (figure.cpuMs > slowest.cpuMs) {
+                slowest = figure;
+            }
+        }
+        if (!onMain([this, name] {
+                const LinkItem* link = m_p.store->link(m_p.selectedId());
+                return link && link->name.compare(name, Qt::CaseInsensitive) == 0;
+            })) {
+            throw StepFailed("the search did not find the last link");
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(interval + 100));
+        return slowest;
     }
 
     /// What follows a result message: its OK.
@@ -998,6 +1118,7 @@ private:
     Moments* m_moments = nullptr;
     Stamp m_lastStart;
     Stamp m_lastEnd;
+    Figure m_menuAfter;
     bool m_broken = false;
     std::optional<std::pair<QPoint, std::chrono::steady_clock::time_point>> m_lastPress;
     std::map<std::string, std::map<int, Samples>> m_samples;
@@ -1046,6 +1167,7 @@ struct Registered
 constexpr Registered edits[] = {
     {"BM_Rename", Edit::Rename, 30}, {"BM_KeyboardMove", Edit::Move, 50}, {"BM_Delete", Edit::Delete, 30},
     {"BM_Drop", Edit::Drop, 30},     {"BM_Export", Edit::Export, 12},     {"BM_Import", Edit::Import, 12},
+    {"BM_Find", Edit::Find, 6},
 };
 
 // A warm-up round on 1,000 links first, so that what the process meets once (fonts, styles,
@@ -1109,6 +1231,57 @@ public:
                             bench::median(large.cpu), bench::percentile(large.cpu, 0.9), cpuRatio,
                             verdict(cpuRatio <= growthGoal), bench::median(large.wall),
                             bench::percentile(large.wall, 0.9), wallRatio, verdict(wallRatio <= growthGoal));
+            }
+            std::printf("\n");
+        }
+        std::printf("An edit and the next menu show (the hot key's menu right after the edit: the edit plus the "
+                    "show's extra over an idle show in the same round), goals as above:\n");
+        for (const char* edit : {"rename", "move", "delete", "drop"}) {
+            const std::string name = std::string(edit) + ", then menu";
+            const auto found = all.find(name);
+            if (found == all.end() || !found->second.contains(10'000)) {
+                continue;
+            }
+            const Samples& small = found->second.at(10'000);
+            const double cpu = bench::median(small.cpu);
+            const double wall = bench::median(small.wall);
+            std::printf("  %-22s 10k cpu %7.2f [%7.2f] %-6s wall %7.2f [%7.2f] %-6s", name.c_str(), cpu,
+                        bench::percentile(small.cpu, 0.9), verdict(cpu <= cpuGoalMs), wall,
+                        bench::percentile(small.wall, 0.9), verdict(wall <= frameMs));
+            if (found->second.contains(50'000)) {
+                const Samples& large = found->second.at(50'000);
+                const double cpuRatio = cpu > 0 ? bench::median(large.cpu) / cpu : 0;
+                const double wallRatio = wall > 0 ? bench::median(large.wall) / wall : 0;
+                std::printf("  50k cpu %7.2f = %.2fx %-6s wall %7.2f = %.2fx %s", bench::median(large.cpu),
+                            cpuRatio, verdict(cpuRatio <= growthGoal), bench::median(large.wall), wallRatio,
+                            verdict(wallRatio <= growthGoal));
+            }
+            std::printf("\n");
+        }
+        if (all.contains("find, a key")) {
+            std::printf("Type-to-find, each key that moves the selection (goal: within a frame, %.1f ms, at "
+                        "50,000 links):\n",
+                        frameMs);
+            for (const int links : {10'000, 50'000}) {
+                if (!all["find, a key"].contains(links)) {
+                    continue;
+                }
+                const Samples& keys = all["find, a key"][links];
+                const double worst = *std::max_element(keys.wall.begin(), keys.wall.end());
+                std::printf("  %2dk wall median %6.2f, 90th %6.2f, slowest %6.2f ms; main thread median %6.2f, "
+                            "slowest %6.2f ms  %s\n",
+                            links / 1000, bench::median(keys.wall), bench::percentile(keys.wall, 0.9), worst,
+                            bench::median(keys.cpu), *std::max_element(keys.cpu.begin(), keys.cpu.end()),
+                            links == 50'000 ? verdict(bench::percentile(keys.wall, 0.9) <= frameMs) : "");
+            }
+        }
+        if (all.contains("menu, idle")) {
+            std::printf("  the idle menu show itself:");
+            for (const int links : {10'000, 50'000}) {
+                if (all["menu, idle"].contains(links)) {
+                    std::printf(" %dk cpu %.2f wall %.2f", links / 1000, bench::median(all["menu, idle"][links].cpu),
+                                bench::median(all["menu, idle"][links].wall));
+                }
             }
             std::printf("\n");
         }
