@@ -594,23 +594,9 @@ public:
 private:
     static std::string editName(Edit edit)
     {
-        switch (edit) {
-        case Edit::Rename:
-            return "rename";
-        case Edit::Move:
-            return "move";
-        case Edit::Delete:
-            return "delete";
-        case Edit::Drop:
-            return "drop";
-        case Edit::Export:
-            return "export";
-        case Edit::Import:
-            return "import";
-        case Edit::Find:
-            return "find";
-        }
-        return {};
+        // In the order of `Edit`.
+        static constexpr const char* names[] = {"rename", "move", "delete", "drop", "export", "import", "find"};
+        return names[static_cast<size_t>(edit)];
     }
 
     /// The hot key's menu at the pointer, as its handler shows it, measured to its frame on

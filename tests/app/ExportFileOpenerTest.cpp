@@ -563,6 +563,16 @@ TEST_F(ExportFileOpenerTest, TheSyncAlertsAnswerByTheirButtons)
     presenter.showSyncResult(QStringLiteral("<b>1</b> links added"));
 }
 
+/// A later start of the program (through `program`), offscreen, in `folder`.
+void startSecond(QProcess& second, const QString& folder, const QString& program, const QStringList& arguments)
+{
+    second.setWorkingDirectory(folder);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    second.setProcessEnvironment(environment);
+    second.start(program, arguments);
+}
+
 TEST_F(ExportFileOpenerTest, ARelativePathFromASecondProcessOpensTheRightFile)
 {
     const QString folder = env.filesDir() + QStringLiteral("/here");
@@ -574,11 +584,7 @@ TEST_F(ExportFileOpenerTest, ARelativePathFromASecondProcessOpensTheRightFile)
     QSignalSpy received(&primary, &SingleInstance::argumentsReceived);
 
     QProcess second;
-    second.setWorkingDirectory(folder);
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    second.setProcessEnvironment(environment);
-    second.start(QStringLiteral(MARBLETRAY_BINARY), {QStringLiteral("shared.mtexport")});
+    startSecond(second, folder, QStringLiteral(MARBLETRAY_BINARY), {QStringLiteral("shared.mtexport")});
     ASSERT_TRUE(received.wait(waitMs));
     second.waitForFinished(waitMs);
     const QStringList arguments = received.first().first().toStringList();
@@ -621,14 +627,10 @@ TEST_F(ExportFileOpenerTest, ANameThatIsNoUtf8FromASecondProcessOpensThatVeryFil
 
     // The name as a shell hands it over: the program gets the byte 0xFF in its argv.
     QProcess second;
-    second.setWorkingDirectory(folder);
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    second.setProcessEnvironment(environment);
     second.setProcessChannelMode(QProcess::ForwardedChannels);
-    second.start(QStringLiteral("/bin/sh"),
-                 {QStringLiteral("-c"), QStringLiteral("exec \"$0\" \"$(printf 'links\\377.mtexport')\""),
-                  QStringLiteral(MARBLETRAY_BINARY)});
+    startSecond(second, folder, QStringLiteral("/bin/sh"),
+                {QStringLiteral("-c"), QStringLiteral("exec \"$0\" \"$(printf 'links\\377.mtexport')\""),
+                 QStringLiteral(MARBLETRAY_BINARY)});
     ASSERT_TRUE(received.wait(waitMs));
     ASSERT_TRUE(second.waitForFinished(waitMs));
     EXPECT_EQ(second.exitCode(), 0);

@@ -84,6 +84,19 @@ std::optional<std::vector<quint32>> frameExtents(xcb_window_t window)
     return sides;
 }
 
+/// The frame the window manager put around `window`, once it did; none when it did not.
+std::optional<std::vector<quint32>> framedBy(xcb_window_t window)
+{
+    std::optional<std::vector<quint32>> extents;
+    (void)QTest::qWaitFor(
+        [&] {
+            extents = frameExtents(window);
+            return extents && (*extents)[2] > 0;
+        },
+        test::waitMs);
+    return extents && (*extents)[2] > 0 ? extents : std::nullopt;
+}
+
 /// Where `window`'s inside is on the screen, as the X server has it.
 QRect placed(xcb_window_t window)
 {
@@ -166,14 +179,8 @@ TEST_P(PlainMessageBoxX11Test, TheTitleTheWindowManagerDrawsFitsTheFrame)
     PlainMessageBox box(QMessageBox::Information, title, QStringLiteral("Done."), QMessageBox::Ok);
     box.show();
     const auto window = xcb_window_t(box.winId());
-    std::optional<std::vector<quint32>> extents;
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            extents = frameExtents(window);
-            return extents && (*extents)[2] > 0;
-        },
-        test::waitMs))
-        << "openbox did not frame the box";
+    const std::optional<std::vector<quint32>> extents = framedBy(window);
+    ASSERT_TRUE(extents) << "openbox did not frame the box";
     const std::optional<QByteArray> name = property(window, "_NET_WM_NAME");
     ASSERT_TRUE(name);
     const QString shown = QString::fromUtf8(*name);
@@ -233,14 +240,8 @@ TEST_P(LongNameBoxX11Test, AnAlertKeepsItsTextsAndButtonsInsideItselfAndItselfOn
     }
     ASSERT_TRUE(box);
     const auto window = xcb_window_t(box->winId());
-    std::optional<std::vector<quint32>> extents;
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            extents = frameExtents(window);
-            return extents && (*extents)[2] > 0;
-        },
-        test::waitMs))
-        << "openbox did not frame the box";
+    const std::optional<std::vector<quint32>> extents = framedBy(window);
+    ASSERT_TRUE(extents) << "openbox did not frame the box";
     // Where the window manager puts it (a moment after it framed it, on a busy machine).
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
     QRect inside;
