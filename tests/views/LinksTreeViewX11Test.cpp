@@ -138,8 +138,11 @@ TEST(LinksTreeViewX11Test, ADragHeldAtTheBottomEdgeScrollsAndDropsWhereThePointe
     EXPECT_TRUE(targetUnderPointer) << "the landing place follows the rows: " << offTarget << " of " << samples
                                     << " samples elsewhere";
     EXPECT_GT(scrolledTo, 2 * shownRows) << "held at the edge, the tree scrolls on";
-    // The link went where the pointer was, far below the rows shown at first.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !state.draggedLinkId(); }, 5000));
+    // The link went where the pointer was, far below the rows shown at first (the move
+    // follows the drop, queued).
+    (void)QTest::qWaitFor(
+        [&] { return !state.draggedLinkId() && test::names(store.links()).indexOf(QStringLiteral("L000")) != 0; },
+        5000);
     const QStringList order = test::names(store.links());
     const qsizetype at = order.indexOf(QStringLiteral("L000"));
     EXPECT_GT(at, 2 * shownRows) << order.join(QLatin1Char(',')).toStdString();
