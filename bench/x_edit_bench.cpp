@@ -16,10 +16,9 @@
 //   import   the release of the open dialog's Open button to the question shown, plus the
 //            release of its Replace All button (after a reader's pause) to the result shown.
 // Each of the four tree edits is also followed at once by the menu the global hot key pops up
-// at the pointer (its handler's call: no key is grabbed here), timed to its frame: "<edit>,
-// then menu" is the edit plus what that show costs beyond an idle show of the menu taken
-// earlier in the same round, which is what the user feels when they edit and then open the
-// menu.
+// at the pointer (its handler's call: no key is grabbed here), timed to its frame, then by the
+// same menu once more: "<edit>, then menu" is the edit plus what the first show costs beyond
+// the second, which is what the user feels when they edit and then open the menu.
 // Type-to-find in the links editor: the name of the last link typed key by key into the
 // list ("link 49999", a space in it), each key that moves the selection timed to its frame:
 // the one that goes from "Link 4999" to "Link 49999" reads most of the list.
@@ -519,8 +518,6 @@ public:
         Figure figure;
         const bool treeEdit = edit == Edit::Rename || edit == Edit::Move || edit == Edit::Delete ||
                               edit == Edit::Drop;
-        // The menu as it shows with nothing changed since its last show.
-        const Figure idleMenu = treeEdit ? record("menu, idle", menuShow("the menu, idle")) : Figure{};
         switch (edit) {
         case Edit::Rename:
             figure = record("rename", rename());
@@ -561,7 +558,8 @@ public:
         if (treeEdit) {
             const std::string name = editName(edit);
             record(name + ", menu after", m_menuAfter);
-            record(name + ", then menu", figure + (m_menuAfter - idleMenu));
+            record("menu, idle", m_menuAgain);
+            record(name + ", then menu", figure + (m_menuAfter - m_menuAgain));
         }
         // What the edit left for later (the settings' write, workers) is done before the next.
         m_watch.onMain([] {
@@ -614,8 +612,13 @@ private:
         return figure;
     }
 
-    /// The menu right after an edit, before anything undoes it.
-    void menuAfterEdit() { m_menuAfter = menuShow("the menu, after the edit"); }
+    /// The menu right after an edit, before anything undoes it; then once more, with nothing
+    /// changed since its last show: the show the first one is compared with, in the same state.
+    void menuAfterEdit()
+    {
+        m_menuAfter = menuShow("the menu, after the edit");
+        m_menuAgain = menuShow("the menu, again");
+    }
 
     /// Keeps `figure` under `name` when the round is measured.
     Figure record(const std::string& name, const Figure& figure)
@@ -1105,6 +1108,7 @@ private:
     Stamp m_lastStart;
     Stamp m_lastEnd;
     Figure m_menuAfter;
+    Figure m_menuAgain;
     bool m_broken = false;
     std::optional<std::pair<QPoint, std::chrono::steady_clock::time_point>> m_lastPress;
     std::map<std::string, std::map<int, Samples>> m_samples;
@@ -1221,7 +1225,7 @@ public:
             std::printf("\n");
         }
         std::printf("An edit and the next menu show (the hot key's menu right after the edit: the edit plus the "
-                    "show's extra over an idle show in the same round), goals as above:\n");
+                    "show's extra over the next show of the same menu), goals as above:\n");
         for (const char* edit : {"rename", "move", "delete", "drop"}) {
             const std::string name = std::string(edit) + ", then menu";
             const auto found = all.find(name);
