@@ -283,11 +283,8 @@ QByteArray keptAsideBytes(const ojson& header, const std::vector<QByteArray>& st
 // writes for them, under the date and versions the file gives.
 bool holdsCopyOf(const QString& path, const std::vector<QByteArray>& stored)
 {
-    const QFileInfo info(path);
-    if (!info.isFile() || info.isSymLink() || info.size() > ExportCoding::maxDocumentBytes) {
-        return false;
-    }
-    const FileCoordinator::ReadResult read = FileCoordinator::read(path);
+    // The read refuses a link, anything but a regular file, and a file too large to be one.
+    const FileCoordinator::ReadResult read = FileCoordinator::read(path, ExportCoding::maxDocumentBytes);
     if (!read.ok()) {
         return false;
     }
