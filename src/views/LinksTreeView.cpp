@@ -83,12 +83,13 @@ LinksTreeView::LinksTreeView(LinkStore& store, LinksEditorState& state, QWidget*
     connect(&m_state, &LinksEditorState::dragStateChanged, viewport(), qOverload<>(&QWidget::update));
     connect(&m_state, &LinksEditorState::selectedLinkChanged, this, &LinksTreeView::handleSelectionChanged);
     // The names type-to-find reads are read again after any change of the rows.
-    connect(m_model, &QAbstractItemModel::rowsInserted, this, [this] { m_searchKeys.clear(); });
-    connect(m_model, &QAbstractItemModel::rowsRemoved, this, [this] { m_searchKeys.clear(); });
-    connect(m_model, &QAbstractItemModel::rowsMoved, this, [this] { m_searchKeys.clear(); });
-    connect(m_model, &QAbstractItemModel::dataChanged, this, [this] { m_searchKeys.clear(); });
-    connect(m_model, &QAbstractItemModel::modelReset, this, [this] { m_searchKeys.clear(); });
-    connect(m_model, &QAbstractItemModel::layoutChanged, this, [this] { m_searchKeys.clear(); });
+    const auto forgetSearchKeys = [this] { m_searchKeys.clear(); };
+    connect(m_model, &QAbstractItemModel::rowsInserted, this, forgetSearchKeys);
+    connect(m_model, &QAbstractItemModel::rowsRemoved, this, forgetSearchKeys);
+    connect(m_model, &QAbstractItemModel::rowsMoved, this, forgetSearchKeys);
+    connect(m_model, &QAbstractItemModel::dataChanged, this, forgetSearchKeys);
+    connect(m_model, &QAbstractItemModel::modelReset, this, forgetSearchKeys);
+    connect(m_model, &QAbstractItemModel::layoutChanged, this, forgetSearchKeys);
     // The rows under a still pointer changed: its landing place is the row now there.
     connect(m_edgeScroller, &DragEdgeScroller::scrolled, this, [this](const QPoint& pos) { dragOver(pos); });
 }
@@ -183,12 +184,14 @@ void LinksTreeView::keyPressEvent(QKeyEvent* event)
     selectMovedCurrent(before);
 }
 
-namespace {
-char16_t folded(QChar c)
+LinksTreeView::SearchKey LinksTreeView::searchKeyOf(QStringView text)
 {
-    return char16_t(QChar::toCaseFolded(char32_t(c.unicode())));
+    SearchKey key{};
+    for (qsizetype k = 0; k < std::min<qsizetype>(text.size(), searchKeyLength); ++k) {
+        key[size_t(k)] = char16_t(QChar::toCaseFolded(char32_t(text.at(k).unicode())));
+    }
+    return key;
 }
-} // namespace
 
 void LinksTreeView::keyboardSearch(const QString& search)
 {
@@ -218,18 +221,15 @@ void LinksTreeView::keyboardSearch(const QString& search)
     if (m_searchKeys.size() != size_t(count)) {
         buildSearchKeys();
     }
-    std::array<char16_t, searchKeyLength> key{};
+    const SearchKey key = searchKeyOf(wanted);
     const qsizetype compared = std::min<qsizetype>(wanted.size(), searchKeyLength);
-    for (qsizetype k = 0; k < compared; ++k) {
-        key[size_t(k)] = folded(wanted.at(k));
-    }
     int start = before.isValid() ? before.row() : 0;
     if (before.isValid() && (fresh || sameKey)) {
         ++start;
     }
     for (int i = 0; i < count; ++i) {
         const int row = (start + i) % count;
-        const std::array<char16_t, searchKeyLength>& rowKey = m_searchKeys[size_t(row)];
+        const SearchKey& rowKey = m_searchKeys[size_t(row)];
         if (!std::equal(key.begin(), key.begin() + compared, rowKey.begin())) {
             continue;
         }
@@ -249,14 +249,8 @@ void LinksTreeView::buildSearchKeys()
     const int count = m_model->rowCount();
     m_searchKeys.assign(size_t(count), {});
     for (int row = 0; row < count; ++row) {
-        const LinksTreeModel::Node* node = m_model->node(m_model->index(row, 0));
-        if (!node) {
-            continue;
-        }
-        const QString& name = node->link->name;
-        std::array<char16_t, searchKeyLength>& key = m_searchKeys[size_t(row)];
-        for (qsizetype k = 0; k < std::min<qsizetype>(name.size(), searchKeyLength); ++k) {
-            key[size_t(k)] = folded(name.at(k));
+        if (const LinksTreeModel::Node* node = m_model->node(m_model->index(row, 0))) {
+            m_searchKeys[size_t(row)] = searchKeyOf(node->link->name);
         }
     }
 }

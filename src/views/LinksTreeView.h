@@ -123,9 +123,12 @@ private:
     QElapsedTimer m_typedAt;
     /// How many first letters of each name type-to-find compares in one block.
     static constexpr int searchKeyLength = 12;
+    using SearchKey = std::array<char16_t, searchKeyLength>;
+    /// The first `searchKeyLength` letters of `text`, case-folded, zeros after its end.
+    static SearchKey searchKeyOf(QStringView text);
     /// Those letters of each row, in the rows' order; empty until a search needs them and
     /// after any change of the rows.
-    std::vector<std::array<char16_t, searchKeyLength>> m_searchKeys;
+    std::vector<SearchKey> m_searchKeys;
 };
 
 } // namespace marbletray
