@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <chrono>
 #include <ctime>
+#include <optional>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -395,11 +396,21 @@ bool isHiddenName(const QByteArray& name)
     return name.startsWith('.');
 }
 
+using FileStatus = struct stat;
+
+// What `path` leads to (links followed); none when nothing is there or it cannot be looked at.
+std::optional<FileStatus> statusOf(const QByteArray& path)
+{
+    FileStatus info{};
+    if (path.isEmpty() || ::stat(path.constData(), &info) != 0)
+        return std::nullopt;
+    return info;
+}
+
 bool isFolder(const QByteArray& path)
 {
-    struct stat info
-    {};
-    return ::stat(path.constData(), &info) == 0 && S_ISDIR(info.st_mode);
+    const std::optional<FileStatus> info = statusOf(path);
+    return info && S_ISDIR(info->st_mode);
 }
 
 // The folders in `folder` (links to folders too), in the order of their names' bytes.
@@ -421,13 +432,11 @@ bool isCalendarEntry(const QByteArray& path, const QByteArray& name)
 {
     if (isHiddenName(name) || !name.toLower().endsWith(".ics"))
         return false;
-    struct stat entry
-    {};
-    struct stat target
-    {};
-    if (::lstat(path.constData(), &entry) != 0 || ::stat(path.constData(), &target) != 0)
+    FileStatus entry{};
+    const std::optional<FileStatus> target = statusOf(path);
+    if (::lstat(path.constData(), &entry) != 0 || !target)
         return false;
-    if (S_ISDIR(target.st_mode) || !(S_ISREG(entry.st_mode) || S_ISLNK(entry.st_mode)))
+    if (S_ISDIR(target->st_mode) || !(S_ISREG(entry.st_mode) || S_ISLNK(entry.st_mode)))
         return false;
     return ::access(path.constData(), R_OK) == 0;
 }
@@ -490,9 +499,7 @@ QStringList ICalendarSource::standardLocations() const
 {
     QList<QByteArray> found;
     for (const QByteArray& location : nativeDefaultLocations()) {
-        struct stat info
-        {};
-        if (::stat(location.constData(), &info) == 0)
+        if (statusOf(location))
             found << location;
     }
     return displayed(found);
@@ -523,13 +530,12 @@ QList<QByteArray> ICalendarSource::calendarFiles(const QList<QByteArray>& locati
         }
     };
     for (const QByteArray& location : locations) {
-        struct stat info
-        {};
-        if (location.isEmpty() || ::stat(location.constData(), &info) != 0) {
+        const std::optional<FileStatus> info = statusOf(location);
+        if (!info) {
             // Not there (yet).
-        } else if (S_ISREG(info.st_mode)) {
+        } else if (S_ISREG(info->st_mode)) {
             files << location;
-        } else if (S_ISDIR(info.st_mode)) {
+        } else if (S_ISDIR(info->st_mode)) {
             // A vdir tree: the collection folders hold one event per file.
             addFolder(location);
             for (const QByteArray& collection : subfolders(location))
@@ -600,10 +606,7 @@ std::vector<CalendarEvent> ICalendarSource::events(const QDateTime& from, const 
     }
     for (const QByteArray& path : found) {
         // A file gone since it was listed is read all the same, and found unreadable.
-        struct stat info
-        {};
-        if (::stat(path.constData(), &info) != 0)
-            info = {};
+        const FileStatus info = statusOf(path).value_or(FileStatus{});
         if (info.st_size > maxFileBytes)
             continue;
         const qint64 modifiedMs = qint64(info.st_mtim.tv_sec) * 1000 + info.st_mtim.tv_nsec / 1000000;
@@ -731,13 +734,12 @@ void ICalendarSource::rewatch()
     QList<QByteArray> watch;
     const QList<QByteArray> all = nativeLocations();
     for (const QByteArray& location : all) {
-        struct stat info
-        {};
-        if (location.isEmpty() || ::stat(location.constData(), &info) != 0)
+        const std::optional<FileStatus> info = statusOf(location);
+        if (!info)
             continue;
-        if (S_ISDIR(info.st_mode)) {
+        if (S_ISDIR(info->st_mode)) {
             watch << location << subfolders(location);
-        } else if (S_ISREG(info.st_mode)) {
+        } else if (S_ISREG(info->st_mode)) {
             const qsizetype slash = location.lastIndexOf('/');
             watch << location << (slash > 0 ? location.left(slash) : QByteArray("/"));
         }
