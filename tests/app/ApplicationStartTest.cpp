@@ -4,6 +4,7 @@
 // termination.
 
 #include "model/LinkCoding.h"
+#include "support/ByteNamedFile.h"
 #include "support/LinkTrees.h"
 #include "sync/ExportCoding.h"
 #include "sync/ExportData.h"
@@ -233,17 +234,6 @@ QByteArray exportWithLinks(int links)
     return ExportCoding::encode(document, LinkCoding::exportEncoder());
 }
 
-/// Writes `bytes` to the file whose name is `path`'s very bytes (QFile cannot name a file
-/// that is no UTF-8).
-bool writeNamed(const QByteArray& path, const QByteArray& bytes)
-{
-    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return false;
-    const bool written = ::write(fd, bytes.constData(), size_t(bytes.size())) == bytes.size();
-    return ::close(fd) == 0 && written;
-}
-
 /// Starts the program in `folder` with the file "links\xff.mtexport" named as a shell names
 /// it: the byte 0xFF in its argv (QProcess hands text over, which cannot hold it).
 void startWithByteNamedFile(QProcess& program, const QString& folder)
@@ -272,8 +262,8 @@ TEST_P(ApplicationByteNamedFileTest, TheVeryFileNamedIsRead)
     const QByteArray real = exportWithLinks(1);
     const QByteArray decoy = exportWithLinks(5);
     ASSERT_NE(real.size(), decoy.size());
-    ASSERT_TRUE(writeNamed(QFile::encodeName(folder) + "/links\xff.mtexport", real));
-    ASSERT_TRUE(writeNamed(QFile::encodeName(folder) + "/links\xef\xbf\xbd.mtexport", decoy));
+    ASSERT_TRUE(test::writeByteNamed(QFile::encodeName(folder) + "/links\xff.mtexport", real));
+    ASSERT_TRUE(test::writeByteNamed(QFile::encodeName(folder) + "/links\xef\xbf\xbd.mtexport", decoy));
 
     QProcess app;
     app.setProcessEnvironment(environment);

@@ -5,6 +5,7 @@
 #include "platform/Strings.h"
 #include "platform/desktop/SingleInstance.h"
 #include "platform/settings/Defaults.h"
+#include "support/ByteNamedFile.h"
 #include "support/LinkTrees.h"
 #include "support/LogCapture.h"
 #include "support/TempEnvironment.h"
@@ -597,17 +598,6 @@ TEST_F(ExportFileOpenerTest, ARelativePathFromASecondProcessOpensTheRightFile)
     EXPECT_EQ(test::names(store.links()), QStringList{QStringLiteral("From file")});
 }
 
-/// Writes `bytes` to the file whose name is `path`'s very bytes (QFile cannot name a file
-/// that is no UTF-8).
-bool writeNative(const QByteArray& path, const QByteArray& bytes)
-{
-    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return false;
-    const bool written = ::write(fd, bytes.constData(), size_t(bytes.size())) == bytes.size();
-    return ::close(fd) == 0 && written;
-}
-
 // Linux lets a name hold any byte: "links\xff.mtexport" is a name, and text turns it into
 // "links\uFFFD.mtexport", another one (here another file). A second start handed that name
 // reaches the running instance with its bytes, and the import question names it (U+FFFD
@@ -617,7 +607,7 @@ TEST_F(ExportFileOpenerTest, ANameThatIsNoUtf8FromASecondProcessOpensThatVeryFil
     const QString folder = env.filesDir() + QStringLiteral("/here");
     ASSERT_TRUE(QDir().mkpath(folder));
     const QByteArray native = QFile::encodeName(folder) + "/links\xff.mtexport";
-    ASSERT_TRUE(writeNative(native, exportOf({test::webLink(QStringLiteral("From the very file"))})));
+    ASSERT_TRUE(test::writeByteNamed(native, exportOf({test::webLink(QStringLiteral("From the very file"))})));
     // Where a name read as text would lead.
     env.writeFile(QStringLiteral("here/links\uFFFD.mtexport"),
                   exportOf({test::webLink(QStringLiteral("Decoy"))}));

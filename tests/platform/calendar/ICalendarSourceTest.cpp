@@ -2,6 +2,7 @@
 
 #include "platform/calendar/CalendarFileReader.h"
 
+#include "support/ByteNamedFile.h"
 #include "support/LogCapture.h"
 #include "support/TempEnvironment.h"
 #include "support/Waits.h"
@@ -298,18 +299,6 @@ QByteArray calendarTitled(const QByteArray& title)
            "\r\nDTSTART:20261215T100000Z\r\nDTEND:20261215T110000Z\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
 }
 
-/// Writes `bytes` to the file whose name is `path`'s very bytes, making its folder (QFile
-/// cannot name a file that is no UTF-8).
-bool writeByName(const QByteArray& path, const QByteArray& bytes)
-{
-    ::mkdir(path.left(path.lastIndexOf('/')).constData(), 0700);
-    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return false;
-    const bool written = ::write(fd, bytes.constData(), size_t(bytes.size())) == bytes.size();
-    return ::close(fd) == 0 && written;
-}
-
 // Linux lets a name hold any byte: "\xff.ics" is a calendar file like "ok.ics", and so is
 // "\xef\xbf\xbd.ics" (U+FFFD, what text makes of the other), a file of its own. Each is
 // listed and read by its bytes, in a folder, in a collection so named and in an Evolution
@@ -321,12 +310,12 @@ TEST(ICalendarSourceTest, aFileNamedWithBytesThatAreNoUtf8IsRead)
     const QByteArray folder = data + "/calendars/home";
     ASSERT_TRUE(QDir().mkpath(env.dataHome() + QStringLiteral("/calendars/home")));
     ASSERT_TRUE(QDir().mkpath(env.dataHome() + QStringLiteral("/evolution/calendar")));
-    ASSERT_TRUE(writeByName(folder + "/ok.ics", calendarTitled("Ok")));
-    ASSERT_TRUE(writeByName(folder + "/\xff.ics", calendarTitled("Byte named")));
-    ASSERT_TRUE(writeByName(folder + "/\xef\xbf\xbd.ics", calendarTitled("Replacement named")));
-    ASSERT_TRUE(writeByName(folder + "/\xfe.ics", "not iCalendar"));
-    ASSERT_TRUE(writeByName(data + "/calendars/c\xff/e.ics", calendarTitled("In a byte-named collection")));
-    ASSERT_TRUE(writeByName(data + "/evolution/calendar/s\xff/calendar.ics", calendarTitled("Evolution")));
+    ASSERT_TRUE(test::writeByteNamed(folder + "/ok.ics", calendarTitled("Ok")));
+    ASSERT_TRUE(test::writeByteNamed(folder + "/\xff.ics", calendarTitled("Byte named")));
+    ASSERT_TRUE(test::writeByteNamed(folder + "/\xef\xbf\xbd.ics", calendarTitled("Replacement named")));
+    ASSERT_TRUE(test::writeByteNamed(folder + "/\xfe.ics", "not iCalendar"));
+    ASSERT_TRUE(test::writeByteNamed(data + "/calendars/c\xff/e.ics", calendarTitled("In a byte-named collection")));
+    ASSERT_TRUE(test::writeByteNamed(data + "/evolution/calendar/s\xff/calendar.ics", calendarTitled("Evolution")));
 
     ICalendarSource source;
     test::LogCapture capture;
@@ -348,7 +337,7 @@ TEST(ICalendarSourceTest, aFileNamedWithBytesThatAreNoUtf8IsListedWhenSkipped)
     test::TempEnvironment env;
     const QByteArray path = QFile::encodeName(env.dataHome()) + "/calendars/home/\xff.ics";
     ASSERT_TRUE(QDir().mkpath(env.dataHome() + QStringLiteral("/calendars/home")));
-    ASSERT_TRUE(writeByName(path, calendarWith("FREQ=DAILY")));
+    ASSERT_TRUE(test::writeByteNamed(path, calendarWith("FREQ=DAILY")));
 
     ICalendarSource source(std::chrono::milliseconds(0));
     test::LogCapture capture;
