@@ -6,22 +6,42 @@
 #include "platform/settings/Defaults.h"
 #include "support/LinkTrees.h"
 #include "support/TempEnvironment.h"
+#include "support/Waits.h"
 #include "support/X11Server.h"
 #include "views/LinksEditorState.h"
 #include "views/LinksTreeModel.h"
-#include "support/Waits.h"
 
 #include <QApplication>
 #include <QProcess>
 #include <QScrollBar>
-#include <QTimer>
 #include <QStandardPaths>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
 namespace marbletray {
 namespace {
+
+/// An xdotool script of a drag with the left button: pressed at `from` (after the pointer
+/// came to rest there), then through `stops`, each point held for its seconds, released at
+/// the last.
+QStringList dragScript(const QPoint& from, const std::vector<std::pair<QPoint, const char*>>& stops)
+{
+    auto xy = [](const QPoint& p) { return QStringList{QString::number(p.x()), QString::number(p.y())}; };
+    QStringList script{QStringLiteral("mousemove")};
+    script << xy(from) << QStringLiteral("sleep") << QStringLiteral("0.2") << QStringLiteral("mousedown")
+           << QStringLiteral("1") << QStringLiteral("sleep") << QStringLiteral("0.2");
+    for (const auto& [at, seconds] : stops) {
+        script << QStringLiteral("mousemove") << xy(at) << QStringLiteral("sleep")
+               << QString::fromLatin1(seconds);
+    }
+    script << QStringLiteral("mouseup") << QStringLiteral("1");
+    return script;
+}
 
 TEST(LinksTreeViewX11Test, ARealDragMovesALinkAfterAnother)
 {
@@ -47,18 +67,9 @@ TEST(LinksTreeViewX11Test, ARealDragMovesALinkAfterAnother)
     };
     const QPoint from = global("A", 0.5);
     const QPoint to = global("B", 0.8);
-    auto xy = [](const QPoint& p, int dy = 0) {
-        return QStringList{QString::number(p.x()), QString::number(p.y() + dy)};
-    };
-    QStringList script{QStringLiteral("mousemove")};
-    script << xy(from) << QStringLiteral("sleep") << QStringLiteral("0.2") << QStringLiteral("mousedown")
-           << QStringLiteral("1") << QStringLiteral("sleep") << QStringLiteral("0.2")
-           << QStringLiteral("mousemove") << xy(from, 12) << QStringLiteral("sleep") << QStringLiteral("0.3")
-           << QStringLiteral("mousemove") << xy(to, -2) << QStringLiteral("sleep") << QStringLiteral("0.3")
-           << QStringLiteral("mousemove") << xy(to) << QStringLiteral("sleep") << QStringLiteral("0.3")
-           << QStringLiteral("mouseup") << QStringLiteral("1");
     QProcess pointer;
-    pointer.start(xdotool, script);
+    pointer.start(xdotool,
+                  dragScript(from, {{from + QPoint(0, 12), "0.3"}, {to - QPoint(0, 2), "0.3"}, {to, "0.3"}}));
     ASSERT_TRUE(pointer.waitForStarted(5000));
     EXPECT_TRUE(QTest::qWaitFor(
         [&] {
@@ -98,19 +109,12 @@ TEST(LinksTreeViewX11Test, ADragHeldAtTheBottomEdgeScrollsAndDropsWhereThePointe
     const QRect first = view.visualRect(view.linksModel().index(0, 0));
     const QPoint from = view.viewport()->mapToGlobal(first.center());
     // Three pixels above the tree's bottom edge, held there.
-    const QPoint edge = view.viewport()->mapToGlobal(QPoint(first.center().x(), view.viewport()->height() - 3));
-    auto xy = [](const QPoint& p, int dy = 0) {
-        return QStringList{QString::number(p.x()), QString::number(p.y() + dy)};
-    };
-    QStringList script{QStringLiteral("mousemove")};
-    script << xy(from) << QStringLiteral("sleep") << QStringLiteral("0.2") << QStringLiteral("mousedown")
-           << QStringLiteral("1") << QStringLiteral("sleep") << QStringLiteral("0.2")
-           << QStringLiteral("mousemove") << xy(from, 12) << QStringLiteral("sleep") << QStringLiteral("0.2")
-           << QStringLiteral("mousemove") << xy(edge, -40) << QStringLiteral("sleep") << QStringLiteral("0.2")
-           << QStringLiteral("mousemove") << xy(edge) << QStringLiteral("sleep") << QStringLiteral("1.5")
-           << QStringLiteral("mouseup") << QStringLiteral("1");
+    const QPoint edge =
+        view.viewport()->mapToGlobal(QPoint(first.center().x(), view.viewport()->height() - 3));
     QProcess pointer;
-    pointer.start(xdotool, script);
+    pointer.start(
+        xdotool,
+        dragScript(from, {{from + QPoint(0, 12), "0.2"}, {edge - QPoint(0, 40), "0.2"}, {edge, "1.5"}}));
     ASSERT_TRUE(pointer.waitForStarted(5000));
     // While the pointer stands still at the edge, the rows go by and the landing place is
     // the row under it. Sampled by a timer: the drag runs its own event loop.
@@ -135,18 +139,21 @@ TEST(LinksTreeViewX11Test, ADragHeldAtTheBottomEdgeScrollsAndDropsWhereThePointe
     sampler.stop();
     const bool targetUnderPointer = samples > 10 && offTarget == 0;
     EXPECT_EQ(pointer.exitCode(), 0);
-    EXPECT_TRUE(targetUnderPointer) << "the landing place follows the rows: " << offTarget << " of " << samples
-                                    << " samples elsewhere";
+    EXPECT_TRUE(targetUnderPointer) << "the landing place follows the rows: " << offTarget << " of "
+                                    << samples << " samples elsewhere";
     EXPECT_GT(scrolledTo, 2 * shownRows) << "held at the edge, the tree scrolls on";
     // The link went where the pointer was, far below the rows shown at first (the move
     // follows the drop, queued).
     (void)QTest::qWaitFor(
-        [&] { return !state.draggedLinkId() && test::names(store.links()).indexOf(QStringLiteral("L000")) != 0; },
+        [&] {
+            return !state.draggedLinkId() && test::names(store.links()).indexOf(QStringLiteral("L000")) != 0;
+        },
         5000);
     const QStringList order = test::names(store.links());
     const qsizetype at = order.indexOf(QStringLiteral("L000"));
     EXPECT_GT(at, 2 * shownRows) << order.join(QLatin1Char(',')).toStdString();
-    const QRect landed = view.visualRect(view.linksModel().indexOf(test::byName(store.links(), QStringLiteral("L000"))->id));
+    const QRect landed =
+        view.visualRect(view.linksModel().indexOf(test::byName(store.links(), QStringLiteral("L000"))->id));
     EXPECT_LE(std::abs(landed.center().y() - view.viewport()->mapFromGlobal(edge).y()), 2 * landed.height())
         << "dropped at the row under the pointer";
     EXPECT_FALSE(state.dropTargetId());
