@@ -517,9 +517,8 @@ TEST_F(LinkStoreSyncMergeTest, TheCopiesAreFoundInTheFolderAtStartAndLeftoversGo
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write("half");
     }
-    // Old enough to be a killed write's, not one under way.
-    Timings::current().syncTemporaryMaxAgeMs = 50;
-    QTest::qWait(100);
+    // Any age is a killed write's here: none is under way.
+    Timings::current().syncTemporaryMaxAgeMs = 0;
 
     auto restarted = makeStore(false);
     QSignalSpy changed(restarted.get(), &LinkStore::keptAsideFilesChanged);
