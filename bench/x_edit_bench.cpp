@@ -1202,15 +1202,16 @@ public:
             "the 10,000 figure. Each figure: the median of its rounds, 90th percentile in brackets\n",
             cpuGoalMs, frameMs, growthGoal);
         const auto verdict = [](bool met) { return met ? "met" : "MISSED"; };
-        for (const char* name : {"rename", "move", "delete", "drop", "export", "export, closed", "import"}) {
+        // One line a figure: 10k against the goals, 50k against the 10k figure.
+        const auto printRow = [&](const std::string& name, int width) {
             const auto found = all.find(name);
             if (found == all.end() || !found->second.contains(10'000)) {
-                continue;
+                return;
             }
             const Samples& small = found->second.at(10'000);
             const double cpu = bench::median(small.cpu);
             const double wall = bench::median(small.wall);
-            std::printf("  %-15s 10k cpu %7.2f [%7.2f] %-6s wall %7.2f [%7.2f] %-6s", name, cpu,
+            std::printf("  %-*s 10k cpu %7.2f [%7.2f] %-6s wall %7.2f [%7.2f] %-6s", width, name.c_str(), cpu,
                         bench::percentile(small.cpu, 0.9), verdict(cpu <= cpuGoalMs), wall,
                         bench::percentile(small.wall, 0.9), verdict(wall <= frameMs));
             if (found->second.contains(50'000)) {
@@ -1223,30 +1224,14 @@ public:
                             bench::percentile(large.wall, 0.9), wallRatio, verdict(wallRatio <= growthGoal));
             }
             std::printf("\n");
+        };
+        for (const char* name : {"rename", "move", "delete", "drop", "export", "export, closed", "import"}) {
+            printRow(name, 15);
         }
         std::printf("An edit and the next menu show (the hot key's menu right after the edit: the edit plus the "
                     "show's extra over the next show of the same menu), goals as above:\n");
         for (const char* edit : {"rename", "move", "delete", "drop"}) {
-            const std::string name = std::string(edit) + ", then menu";
-            const auto found = all.find(name);
-            if (found == all.end() || !found->second.contains(10'000)) {
-                continue;
-            }
-            const Samples& small = found->second.at(10'000);
-            const double cpu = bench::median(small.cpu);
-            const double wall = bench::median(small.wall);
-            std::printf("  %-22s 10k cpu %7.2f [%7.2f] %-6s wall %7.2f [%7.2f] %-6s", name.c_str(), cpu,
-                        bench::percentile(small.cpu, 0.9), verdict(cpu <= cpuGoalMs), wall,
-                        bench::percentile(small.wall, 0.9), verdict(wall <= frameMs));
-            if (found->second.contains(50'000)) {
-                const Samples& large = found->second.at(50'000);
-                const double cpuRatio = cpu > 0 ? bench::median(large.cpu) / cpu : 0;
-                const double wallRatio = wall > 0 ? bench::median(large.wall) / wall : 0;
-                std::printf("  50k cpu %7.2f = %.2fx %-6s wall %7.2f = %.2fx %s", bench::median(large.cpu),
-                            cpuRatio, verdict(cpuRatio <= growthGoal), bench::median(large.wall), wallRatio,
-                            verdict(wallRatio <= growthGoal));
-            }
-            std::printf("\n");
+            printRow(std::string(edit) + ", then menu", 22);
         }
         if (all.contains("find, a key")) {
             std::printf("Type-to-find, each key that moves the selection (goal: within a frame, %.1f ms, at "
