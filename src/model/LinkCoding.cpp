@@ -7,6 +7,7 @@
 #include "platform/ParallelChunks.h"
 #include "platform/Utf8Text.h"
 #include "platform/json/JsonReader.h"
+#include "platform/json/JsonWriter.h"
 
 #include <iterator>
 #include <string_view>
@@ -514,17 +515,18 @@ std::vector<QByteArray> encodeLinkPieces(const std::vector<LinkItem>& items, con
 
 void forEachPart(const std::vector<QByteArray>& pieces, const std::function<void(QByteArrayView)>& visit)
 {
-    if (pieces.size() == 1) {
-        visit(pieces.front());
+    const std::vector<QByteArrayView> filled = JsonWriter::filledPieces(pieces);
+    if (filled.size() == 1) {
+        visit(filled.front());
         return;
     }
-    // "[a,b]" and "[c]" make "[a,b,c]": every piece holds at least one record.
+    // "[a,b]", "[]" and "[c]" make "[a,b,c]".
     visit("[");
-    for (size_t i = 0; i < pieces.size(); ++i) {
+    for (size_t i = 0; i < filled.size(); ++i) {
         if (i > 0) {
             visit(",");
         }
-        visit(QByteArrayView(pieces[i]).sliced(1, pieces[i].size() - 2));
+        visit(filled[i].sliced(1, filled[i].size() - 2));
     }
     visit("]");
 }

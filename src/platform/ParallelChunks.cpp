@@ -1,6 +1,7 @@
 #include "platform/ParallelChunks.h"
 
 #include "platform/Dispatch.h"
+#include "platform/ParallelChunksTesting.h"
 
 #include <QThread>
 
@@ -15,6 +16,9 @@
 
 namespace marbletray::ParallelChunks {
 namespace {
+
+// ParallelChunksTesting::forceChunks; 0 when not forced.
+std::atomic<int> g_forcedChunks{0};
 
 // Outlives the call: a pool task may start after every chunk is done, find none left and
 // return without touching the work.
@@ -173,26 +177,44 @@ void Stream::finish()
     }
 }
 
+int mostChunks()
+{
+    const int forced = g_forcedChunks.load(std::memory_order_relaxed);
+    return forced > 0 ? forced : chunksPerThread * qMax(1, QThread::idealThreadCount());
+}
+
 std::vector<size_t> split(const std::vector<qint64>& weights, qint64 minWeight, int maxChunks)
 {
     if (weights.empty()) {
         return {};
     }
+    if (const int forced = g_forcedChunks.load(std::memory_order_relaxed); forced > 0) {
+        maxChunks = forced;
+        minWeight = 1;
+    }
     qint64 total = 0;
     for (const qint64 weight : weights) {
         total += qMax<qint64>(weight, 0);
     }
-    const qint64 most = maxChunks > 0 ? maxChunks : chunksPerThread * qMax(1, QThread::idealThreadCount());
+    const qint64 most = maxChunks > 0 ? maxChunks : mostChunks();
     const qint64 chunks = std::min({most, total / qMax<qint64>(minWeight, 1), qint64(weights.size())});
     std::vector<size_t> bounds{0};
     if (chunks > 1) {
-        // An item goes to the chunk its middle falls in, when the whole is cut in equal parts.
+        // An item goes to the part its middle falls in, when the whole is cut in equal parts;
+        // a chunk starts at the first item of each part after the first. An item heavier than
+        // a part covers several: those parts are one chunk with it, never an empty one.
         qint64 before = 0;
+        qint64 part = 0;
         for (size_t i = 0; i < weights.size(); ++i) {
             const qint64 weight = qMax<qint64>(weights[i], 0);
-            const qint64 chunk = qint64(((2 * __int128(before) + weight) * chunks) / (2 * __int128(total)));
-            if (chunk >= qint64(bounds.size())) {
-                bounds.push_back(i);
+            // Items that weigh nothing at the end would make a part past the last.
+            const qint64 itsPart = std::min(
+                chunks - 1, qint64(((2 * __int128(before) + weight) * chunks) / (2 * __int128(total))));
+            if (itsPart > part) {
+                if (i > 0) {
+                    bounds.push_back(i);
+                }
+                part = itsPart;
             }
             before += weight;
         }
@@ -236,3 +258,12 @@ void forEach(size_t count, const std::function<void(size_t)>& work)
 }
 
 } // namespace marbletray::ParallelChunks
+
+namespace marbletray::ParallelChunksTesting {
+
+void forceChunks(std::optional<int> chunks)
+{
+    ParallelChunks::g_forcedChunks.store(chunks ? qMax(1, *chunks) : 0, std::memory_order_relaxed);
+}
+
+} // namespace marbletray::ParallelChunksTesting

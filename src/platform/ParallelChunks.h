@@ -17,13 +17,19 @@ namespace ParallelChunks {
 /// Splits items of the given weights into contiguous chunks of about the same weight: at most
 /// `maxChunks` (when 0, `chunksPerThread` for each processor) and none lighter than about
 /// `minWeight`, so that work too small to gain from threads stays one chunk. Chunk i is the
-/// items from `bounds[i]` to `bounds[i + 1]`; no items give no chunk.
+/// items from `bounds[i]` to `bounds[i + 1]`; the bounds rise strictly, so no chunk is empty
+/// (an item heavier than a chunk's share is a chunk with the light items after it, up to
+/// the next share); no items give no chunk.
 std::vector<size_t> split(const std::vector<qint64>& weights, qint64 minWeight, int maxChunks = 0);
 
 /// A few chunks for each thread: work of a few heavy items (a tree of a few large groups at
 /// its top) is then shared out by the threads that come free first, and no thread is left
 /// with two heavy chunks while the others wait.
 inline constexpr int chunksPerThread = 2;
+
+/// How many chunks a split makes at most when its caller names no number: `chunksPerThread`
+/// for each processor.
+int mostChunks();
 
 /// Runs `work(i)` for every chunk i below `count` and returns when all have run. Pool threads
 /// that are free help; the calling thread takes every chunk none of them has started, so it

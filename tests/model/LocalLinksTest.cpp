@@ -1,6 +1,7 @@
 #include "model/LocalLinks.h"
 #include "model/LinkStore.h"
 #include "platform/files/Bookmarks.h"
+#include "support/ForcedChunks.h"
 #include "support/LinkTrees.h"
 #include "support/TempEnvironment.h"
 
@@ -113,6 +114,20 @@ TEST_P(LocalLinksBookmarksTest, BookmarksMadeOnSeveralThreadsAreThoseMadeOneByOn
     std::vector<LinkItem> inPlace = tree;
     LocalLinks::makeBookmarks(inPlace, onlyMissing);
     EXPECT_EQ(inPlace, expected);
+
+    // Cut into every number of chunks, and with one group first that holds nearly all.
+    std::vector<LinkItem> heavyFirst{group(QStringLiteral("all"), tree), tree.back(), tree.front()};
+    std::vector<LinkItem> heavyExpected = heavyFirst;
+    bookmarksOneByOne(heavyExpected, onlyMissing);
+    for (const int chunks : test::chunkCounts) {
+        test::ForcedChunks forced(chunks);
+        std::vector<LinkItem> cut = tree;
+        LocalLinks::makeBookmarks(cut, onlyMissing);
+        EXPECT_EQ(cut, expected) << chunks << " chunks";
+        std::vector<LinkItem> heavy = heavyFirst;
+        LocalLinks::makeBookmarks(heavy, onlyMissing);
+        EXPECT_EQ(heavy, heavyExpected) << chunks << " chunks, heavy first";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(OnlyMissingOrAll, LocalLinksBookmarksTest, ::testing::Bool());

@@ -1,15 +1,19 @@
 #include "platform/ParallelChunks.h"
 #include "platform/Dispatch.h"
+#include "platform/ParallelChunksTesting.h"
+#include "support/ForcedChunks.h"
 #include "support/Waits.h"
 
 #include <QThread>
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <numeric>
+#include <random>
 #include <stdexcept>
 #include <vector>
 
@@ -74,6 +78,90 @@ TEST(ParallelChunksTest, NeverMoreChunksThanItems)
     expectContiguous(bounds, 4096);
     EXPECT_EQ(bounds.size() - 1,
               size_t(ParallelChunks::chunksPerThread * qMax(1, QThread::idealThreadCount())));
+}
+
+// An item heavier than a chunk's share, first, in the middle or last: it is a chunk of its
+// own (with light items up to the next share), and no chunk is left empty around it.
+TEST(ParallelChunksTest, AHeavyItemLeavesNoChunkEmpty)
+{
+    struct Case
+    {
+        std::vector<qint64> weights;
+        int chunks;
+        std::vector<size_t> bounds;
+    };
+    const Case cases[] = {
+        {{4000, 1, 1}, 3, {0, 1, 3}},          {{4000, 1, 1}, 8, {0, 1, 3}}, {{5998, 1, 1}, 16, {0, 1, 3}},
+        {{1, 1, 4000, 1, 1}, 5, {0, 2, 3, 5}}, {{1, 1, 4000}, 3, {0, 2, 3}}, {{10500, 29500}, 8, {0, 1, 2}},
+        {{100, 0, 0}, 3, {0, 1, 3}},
+    };
+    for (const Case& c : cases) {
+        const std::vector<size_t> bounds = ParallelChunks::split(c.weights, 1, c.chunks);
+        EXPECT_EQ(bounds, c.bounds) << ::testing::PrintToString(c.weights) << " in " << c.chunks;
+        expectContiguous(bounds, c.weights.size());
+    }
+}
+
+// Over many random lists: every item in one chunk, in order, none empty; no more chunks than
+// asked, than items, or than the weight allows; no chunk heavier than its share and two
+// items; and, when no item is heavier than a share, exactly the chunks asked for.
+TEST(ParallelChunksTest, RandomWeightsGiveContiguousBalancedChunks)
+{
+    std::mt19937_64 random(20261216);
+    for (int round = 0; round < 4000; ++round) {
+        const size_t count = std::uniform_int_distribution<size_t>(1, 300)(random);
+        std::vector<qint64> weights(count);
+        const int shape = round % 5;
+        for (size_t i = 0; i < count; ++i) {
+            // Light alike, spread, with a few heavy ones, one heavy at a random place, some of none.
+            weights[i] =
+                shape == 0   ? 1
+                : shape == 1 ? std::uniform_int_distribution<qint64>(1, 100)(random)
+                : shape == 2
+                    ? (random() % 17 == 0 ? 5000 : std::uniform_int_distribution<qint64>(1, 20)(random))
+                : shape == 3 ? 1
+                             : std::uniform_int_distribution<qint64>(0, 3)(random);
+        }
+        if (shape == 3) {
+            weights[random() % count] = std::uniform_int_distribution<qint64>(1, 100000)(random);
+        }
+        const int maxChunks = test::chunkCounts[random() % std::size(test::chunkCounts)];
+        const qint64 minWeight = std::array<qint64, 3>{1, 10, 256}[random() % 3];
+        SCOPED_TRACE(::testing::Message() << "round " << round << ", " << count << " items, " << maxChunks
+                                          << " chunks, min " << minWeight);
+        const std::vector<size_t> bounds = ParallelChunks::split(weights, minWeight, maxChunks);
+        expectContiguous(bounds, count);
+        const qint64 total = std::accumulate(weights.begin(), weights.end(), qint64(0));
+        const qint64 heaviest = *std::max_element(weights.begin(), weights.end());
+        const qint64 wanted =
+            std::max<qint64>(1, std::min({qint64(maxChunks), total / minWeight, qint64(count)}));
+        const size_t chunks = bounds.size() - 1;
+        ASSERT_LE(chunks, size_t(wanted));
+        for (size_t chunk = 0; chunk < chunks; ++chunk) {
+            const qint64 weight = std::accumulate(weights.begin() + qsizetype(bounds[chunk]),
+                                                  weights.begin() + qsizetype(bounds[chunk + 1]), qint64(0));
+            ASSERT_LE(weight * wanted, total + 2 * heaviest * wanted) << "chunk " << chunk;
+        }
+        if (heaviest * wanted <= total) {
+            ASSERT_EQ(chunks, size_t(wanted));
+        }
+    }
+}
+
+// Forced, every split takes the count given, whatever it asks for and however light.
+TEST(ParallelChunksTest, AForcedCountHoldsForEverySplit)
+{
+    const std::vector<qint64> weights(40, 1);
+    for (const int forced : {1, 2, 3, 16, 64}) {
+        ParallelChunksTesting::forceChunks(forced);
+        EXPECT_EQ(ParallelChunks::mostChunks(), forced);
+        EXPECT_EQ(ParallelChunks::split(weights, 1000, 0).size() - 1, size_t(std::min(forced, 40)));
+        EXPECT_EQ(ParallelChunks::split(weights, 1000, 4).size() - 1, size_t(std::min(forced, 40)));
+    }
+    ParallelChunksTesting::forceChunks(std::nullopt);
+    EXPECT_EQ(ParallelChunks::split(weights, 1000, 4).size(), 2u);
+    EXPECT_EQ(ParallelChunks::mostChunks(),
+              ParallelChunks::chunksPerThread * qMax(1, QThread::idealThreadCount()));
 }
 
 TEST(ParallelChunksTest, EveryChunkRunsOnce)

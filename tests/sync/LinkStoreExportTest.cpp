@@ -3,6 +3,7 @@
 #include "model/LinkStore.h"
 #include "platform/settings/Defaults.h"
 #include "platform/system/HostName.h"
+#include "support/ForcedChunks.h"
 #include "support/LinkTrees.h"
 #include "support/TempEnvironment.h"
 #include "sync/ExportCoding.h"
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
 
 namespace marbletray {
 namespace {
@@ -86,6 +88,179 @@ TEST_F(LinkStoreExportTest, OurFileDecodedHashesToTheExportsHash)
     EXPECT_TRUE(decoded->settingsModifiedAt);
     ASSERT_TRUE(decoded->briskLaunchApps);
     EXPECT_EQ(decoded->briskLaunchApps->size(), 5u);
+}
+
+// Names that hold every kind of character the writers must escape or carry: quotes,
+// backslashes, slashes, brackets and commas, control characters, characters outside the
+// basic plane, right-to-left text, a line separator, NUL and a lone surrogate.
+QString nameOfEveryKind(int n)
+{
+    static const QString kinds[] = {
+        QStringLiteral("plain"),
+        QStringLiteral("\"quoted\", [bracketed], {braced}, a,b"),
+        QStringLiteral("back\\slash \\\" and / slash"),
+        QStringLiteral("tab\tline\nreturn\r\x01\x1f"),
+        QStringLiteral("Café ☕ 🎉 𝄞"),
+        QStringLiteral("שלום \u202eright-to-left"),
+        QStringLiteral("line\u2028separator"),
+        QString(QChar(u'\0')) + QStringLiteral("nul"),
+        QString(QChar(0xD800)) + QStringLiteral(" lone surrogate"),
+    };
+    return kinds[n % std::size(kinds)] + QStringLiteral(" %1").arg(n);
+}
+
+// Links of every kind, `count` of them: addresses, notes with text and rich text, files and
+// folders under the home folder (made portable), empty groups.
+std::vector<LinkItem> linksOfEveryKind(int count, int from = 0)
+{
+    std::vector<LinkItem> links;
+    for (int n = from; n < from + count; ++n) {
+        const QString name = nameOfEveryKind(n);
+        switch (n % 5) {
+        case 0:
+        case 1:
+            links.push_back(
+                test::webLink(name, QStringLiteral("https://example.org/a/") + QString::number(n)));
+            break;
+        case 2: {
+            LinkItem note = LinkItem::makeNote(name);
+            note.noteContent = QStringLiteral("{\\rtf1 \"]\" } , [\n") + name;
+            note.noteRTFData = QByteArray("{\\rtf1 \"}\" ]\n");
+            links.push_back(note);
+            break;
+        }
+        case 3:
+            links.push_back(LinkItem::make(name,
+                                           QDir::homePath() + QStringLiteral("/file ") + QString::number(n),
+                                           n % 2 ? LinkType::File : LinkType::Folder));
+            break;
+        default:
+            links.push_back(test::group(name));
+            break;
+        }
+    }
+    return links;
+}
+
+// A chain of groups down to the deepest level a tree holds, its links at every level.
+LinkItem deepChain(int n)
+{
+    return test::group(nameOfEveryKind(n),
+                       {test::webLink(nameOfEveryKind(n + 1)),
+                        test::group(nameOfEveryKind(n + 2),
+                                    {test::group(nameOfEveryKind(n + 3), linksOfEveryKind(3, n + 4))})});
+}
+
+struct TreeShape
+{
+    const char* what;
+    std::vector<LinkItem> links;
+};
+
+std::vector<TreeShape> treeShapes()
+{
+    const auto heavy = [](int count) {
+        return test::group(QStringLiteral("heavy"), linksOfEveryKind(count));
+    };
+    std::vector<TreeShape> shapes;
+    shapes.push_back({"empty", {}});
+    shapes.push_back({"one top-level link", linksOfEveryKind(1)});
+    shapes.push_back({"a heavy first group",
+                      {heavy(600), test::webLink(QStringLiteral("a")), test::webLink(QStringLiteral("b"))}});
+    std::vector<LinkItem> middle = linksOfEveryKind(20);
+    middle.insert(middle.begin() + 10, heavy(600));
+    shapes.push_back({"a heavy middle group", middle});
+    std::vector<LinkItem> last = linksOfEveryKind(3);
+    last.push_back(heavy(600));
+    shapes.push_back({"a heavy last group", last});
+    shapes.push_back({"one group holding everything", {heavy(800)}});
+    shapes.push_back({"thousands of top-level links", linksOfEveryKind(3000)});
+    std::vector<LinkItem> chains;
+    for (int n = 0; n < 120; ++n) {
+        chains.push_back(deepChain(n * 10));
+    }
+    shapes.push_back({"deep chains", chains});
+    std::vector<LinkItem> empties;
+    for (int n = 0; n < 100; ++n) {
+        empties.push_back(test::group(QStringLiteral("empty %1").arg(n)));
+        if (n % 10 == 0) {
+            empties.push_back(
+                test::group(QStringLiteral("holding %1").arg(n), {test::group(QStringLiteral("inner"))}));
+        }
+    }
+    shapes.push_back({"empty groups", empties});
+    std::vector<LinkItem> notes;
+    for (int n = 0; n < 300; ++n) {
+        LinkItem note = LinkItem::makeNote(nameOfEveryKind(n));
+        note.noteContent = QString(2000, QChar(u'x')) + nameOfEveryKind(n);
+        notes.push_back(note);
+    }
+    shapes.push_back({"notes", notes});
+    return shapes;
+}
+
+// What an index of two texts would print: where they part.
+std::string firstDifference(const QByteArray& a, const QByteArray& b)
+{
+    qsizetype at = 0;
+    while (at < a.size() && at < b.size() && a[at] == b[at]) {
+        ++at;
+    }
+    return "they part at byte " + std::to_string(at) + ": \"" +
+           a.mid(qMax<qsizetype>(0, at - 40), 80).toStdString() + "\" against \"" +
+           b.mid(qMax<qsizetype>(0, at - 40), 80).toStdString() + "\"";
+}
+
+// The export encoded in pieces on several threads is the one-pass writer's, byte for byte,
+// with its checksum and content hash, for every shape of tree and every number of pieces;
+// the file reads back as the same tree.
+TEST_F(LinkStoreExportTest, TheFileInPiecesIsTheOnePassFileForEveryShapeAndEveryCount)
+{
+    LinkStore store(defaults);
+    for (const TreeShape& shape : treeShapes()) {
+        ExportData document = store.unencodedExport();
+        document.links = shape.links;
+        // The plain twin: one pass over the whole tree for the file, its checksum and its hash.
+        ExportData portable = document;
+        portable.links = LinkStore::makePortable(document.links);
+        const QByteArray links = LinkCoding::encodeLinks(portable.links, LinkCoding::checksumEncoder());
+        portable.checksum = LinkStore::sha256Hex(links);
+        const QByteArray onePass = ExportCoding::encode(portable, LinkCoding::exportEncoder());
+        const QString onePassHash = LinkStore::contentHash(portable);
+        for (const int chunks : test::chunkCounts) {
+            SCOPED_TRACE(std::string(shape.what) + ", " + std::to_string(chunks) + " chunks");
+            test::ForcedChunks forced(chunks);
+            const LinkStore::ExportResult exported = LinkStore::encodeExport(document, true);
+            ASSERT_TRUE(exported.data == onePass) << firstDifference(exported.data, onePass);
+            EXPECT_EQ(exported.contentHash, onePassHash);
+            const ExportSnapshot snapshot = LinkStore::snapshotOf(document);
+            EXPECT_EQ(snapshot.document.checksum, portable.checksum);
+            EXPECT_EQ(snapshot.contentHash, onePassHash);
+            QString error;
+            const std::optional<ExportData> decoded =
+                ExportCoding::decode(exported.data, &error, LinkCoding::DateSource::Own);
+            ASSERT_TRUE(decoded) << error.toStdString();
+            EXPECT_TRUE(LinkCoding::encodeLinks(decoded->links, LinkCoding::checksumEncoder()) == links);
+            EXPECT_EQ(decoded->checksum, portable.checksum);
+            EXPECT_EQ(LinkStore::contentHash(*decoded), onePassHash);
+        }
+    }
+}
+
+// A large collection with one big folder first, cut as this machine cuts it: the file reads.
+TEST_F(LinkStoreExportTest, ALargeTreeWithABigFirstFolderReadsBack)
+{
+    LinkStore store(defaults);
+    ExportData document = store.unencodedExport();
+    document.links = {test::group(QStringLiteral("big"), linksOfEveryKind(6000)),
+                      test::webLink(QStringLiteral("a")), test::webLink(QStringLiteral("b"))};
+    const LinkStore::ExportResult exported = LinkStore::encodeExport(document, true);
+    QString error;
+    const std::optional<ExportData> decoded =
+        ExportCoding::decode(exported.data, &error, LinkCoding::DateSource::Own);
+    ASSERT_TRUE(decoded) << error.toStdString();
+    EXPECT_EQ(decoded->links.size(), 3u);
+    EXPECT_EQ(LinkStore::contentHash(*decoded), exported.contentHash);
 }
 
 TEST_F(LinkStoreExportTest, OldTombstonesAndAMissingSettingsDate)

@@ -78,6 +78,44 @@ TEST_F(LinkStoreSyncWriteTest, EditReachesTheFileAndIsNotEchoed)
     EXPECT_EQ(logs.count(QStringLiteral("Merge fichier distant")), 0);
 }
 
+// A large tree whose first group holds nearly all of it, as one big folder first does: the
+// hash this machine records of its file is the file's own as any machine reads it, so the
+// file is not written again, and its checksum is that of its links.
+TEST_F(LinkStoreSyncWriteTest, AFileWithABigFirstGroupIsRecordedAsItReadsAndNotRewritten)
+{
+    auto store = settledStore();
+    Timings::current().autoSyncDelayMs = 10;
+    std::vector<LinkItem> members;
+    for (int n = 0; n < 6000; ++n) {
+        members.push_back(webLink(QStringLiteral("member %1").arg(n)));
+    }
+    store->addLink(test::group(QStringLiteral("Big folder"), std::move(members)));
+    store->moveLinks({qint64(store->links().size()) - 1}, 0);
+    store->addLink(webLink(QStringLiteral("Kept")));
+    store->addLink(webLink(QStringLiteral("Edited")));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return fileHolds(QStringLiteral("Edited")) && !store->isSavingToCloudSilently(); }, waitMs));
+    ASSERT_TRUE(test::drainSyncWorker());
+    ASSERT_EQ(store->links().front().name, QStringLiteral("Big folder"));
+    const FileStamp written = FileStamp::ofPath(m_file);
+    const std::optional<ExportData> document = fileDocument();
+    ASSERT_TRUE(document) << "the file reads";
+    EXPECT_EQ(store->lastWrittenSyncChecksum(), LinkStore::contentHash(*document));
+    EXPECT_EQ(LinkStore::decodeRemoteSyncFile(fileBytes(), written).contentHash,
+              store->lastWrittenSyncChecksum());
+    EXPECT_EQ(document->checksum,
+              LinkStore::sha256Hex(LinkCoding::encodeLinks(document->links, LinkCoding::checksumEncoder())));
+    for (int round = 0; round < 3; ++round) {
+        Access::check(*store, true);
+        ASSERT_TRUE(test::drainSyncWorker());
+        QTest::qWait(20);
+    }
+    store->saveToCloudSilently();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !store->isSavingToCloudSilently(); }, waitMs));
+    ASSERT_TRUE(test::drainSyncWorker());
+    EXPECT_EQ(FileStamp::ofPath(m_file), written);
+}
+
 TEST_F(LinkStoreSyncWriteTest, AnotherFolderGetsTheFileAtOnce)
 {
     auto store = settledStore();

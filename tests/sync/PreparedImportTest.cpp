@@ -5,6 +5,7 @@
 #include "platform/files/Bookmarks.h"
 #include "platform/files/HomeDirectory.h"
 #include "platform/look/PlainText.h"
+#include "support/ForcedChunks.h"
 #include "support/LogCapture.h"
 #include "support/TempEnvironment.h"
 #include "sync/ImportValidation.h"
@@ -260,6 +261,11 @@ TEST(PreparedImportTest, AFileOfManyLinksGivesWhatReadingThemOneByOneGives)
     ASSERT_TRUE(prepared.document);
     EXPECT_TRUE(prepared.document->links.empty());
     expectSameImport(std::move(prepared), expected);
+    for (const int chunks : test::chunkCounts) {
+        SCOPED_TRACE(std::to_string(chunks) + " chunks");
+        test::ForcedChunks forced(chunks);
+        expectSameImport(PreparedImport::readFile(path), expected);
+    }
 }
 
 TEST(PreparedImportTest, ABareListOfManyLinksGivesWhatReadingThemOneByOneGives)
@@ -268,7 +274,31 @@ TEST(PreparedImportTest, ABareListOfManyLinksGivesWhatReadingThemOneByOneGives)
     const ojson links = manyImportRecords(env);
     PreparedImport prepared = PreparedImport::read(QByteArray::fromStdString(links.dump()));
     EXPECT_FALSE(prepared.document);
-    expectSameImport(std::move(prepared), importedOneByOne(links, ""));
+    const ExpectedImport expected = importedOneByOne(links, "");
+    expectSameImport(std::move(prepared), expected);
+    // One record first that holds most of the list: its members moved into it.
+    ojson heavy = ojson::array({ojson::object()});
+    heavy[0] = links[0];
+    heavy[0]["type"] = "group";
+    heavy[0]["children"] = ojson::array();
+    for (size_t i = 1; i < 40; ++i) {
+        heavy.push_back(links[i]);
+    }
+    for (size_t i = 40; i < links.size(); ++i) {
+        if (links[i].contains("children")) {
+            for (const ojson& member : links[i]["children"]) {
+                heavy[0]["children"].push_back(member);
+            }
+        }
+    }
+    const ExpectedImport heavyExpected = importedOneByOne(heavy, "");
+    ASSERT_TRUE(heavyExpected.error.isEmpty()) << heavyExpected.error.toStdString();
+    for (const int chunks : test::chunkCounts) {
+        SCOPED_TRACE(std::to_string(chunks) + " chunks");
+        test::ForcedChunks forced(chunks);
+        expectSameImport(PreparedImport::read(QByteArray::fromStdString(links.dump())), expected);
+        expectSameImport(PreparedImport::read(QByteArray::fromStdString(heavy.dump())), heavyExpected);
+    }
 }
 
 TEST(PreparedImportTest, AFileCutShortOrDamagedIsSaidInPlainWordsAndWhereItStopsOnlyInTheLog)
@@ -380,15 +410,23 @@ TEST_P(PreparedImportBadRecordTest, TheFirstBadRecordIsReportedAsBefore)
     EXPECT_EQ(fromFile.error, importedOneByOne(links, "links").error);
     EXPECT_TRUE(fromFile.links.empty());
 
-    const PreparedImport bare = PreparedImport::read(QByteArray::fromStdString(links.dump()));
-    EXPECT_EQ(bare.error, QStringLiteral("[") + first + QStringLiteral("]: ") + QLatin1String(c.why));
-    EXPECT_TRUE(bare.links.empty());
-    // What the records before it reported is there, as when they were read one by one.
+    // What the records before it reported is there, as when they were read one by one,
+    // however many chunks the list is read in.
     const ExpectedImport expected = importedOneByOne(links, "");
-    EXPECT_EQ(bare.error, expected.error);
-    EXPECT_EQ(bare.report.tooDeep, expected.report.tooDeep);
-    EXPECT_EQ(bare.report.strayMembers, expected.report.strayMembers);
-    EXPECT_EQ(bare.report.generatedIdentity, expected.report.generatedIdentity);
+    for (const int chunks : {0, 1, 2, 3, 4, 8, 16, 64}) {
+        SCOPED_TRACE(chunks ? std::to_string(chunks) + " chunks" : std::string("this machine's chunks"));
+        std::optional<test::ForcedChunks> forced;
+        if (chunks) {
+            forced.emplace(chunks);
+        }
+        const PreparedImport bare = PreparedImport::read(QByteArray::fromStdString(links.dump()));
+        EXPECT_EQ(bare.error, QStringLiteral("[") + first + QStringLiteral("]: ") + QLatin1String(c.why));
+        EXPECT_TRUE(bare.links.empty());
+        EXPECT_EQ(bare.error, expected.error);
+        EXPECT_EQ(bare.report.tooDeep, expected.report.tooDeep);
+        EXPECT_EQ(bare.report.strayMembers, expected.report.strayMembers);
+        EXPECT_EQ(bare.report.generatedIdentity, expected.report.generatedIdentity);
+    }
 }
 
 const auto badImportType = [](ojson& r) { r["type"] = "bogus"; };

@@ -5,7 +5,6 @@
 
 #include <QByteArray>
 #include <QHashFunctions>
-#include <QThread>
 
 #include <nlohmann/json.hpp>
 
@@ -451,9 +450,8 @@ private:
         };
         // An equal share of what is left of the text (most of it is this array, when it
         // is worth splitting), a few pieces for each thread: the last one found is small.
-        const qsizetype threads = qMax(1, QThread::idealThreadCount());
-        const qsizetype pieceBytes = std::max<qsizetype>(
-            {1, m_parallelFrom / 4, (m_end - m_p) / (ParallelChunks::chunksPerThread * threads)});
+        const qsizetype pieceBytes =
+            std::max<qsizetype>({1, m_parallelFrom / 4, (m_end - m_p) / ParallelChunks::mostChunks()});
         const int elementDepth = static_cast<int>(depth()) + 1;
         std::atomic<bool> failed{false};
         const auto readPiece = [this, &failed, elementDepth](Piece& piece) {

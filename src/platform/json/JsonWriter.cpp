@@ -111,14 +111,33 @@ QByteArray JsonWriter::indented(QByteArrayView compact, int depth)
     return out;
 }
 
-void JsonWriter::appendIndentedPieces(QByteArray& out, const std::vector<QByteArray>& pieces, int depth)
+std::vector<QByteArrayView> JsonWriter::filledPieces(const std::vector<QByteArray>& pieces)
 {
+    std::vector<QByteArrayView> filled;
+    filled.reserve(pieces.size());
+    for (const QByteArray& piece : pieces) {
+        // Anything longer than "[]" holds an element.
+        if (piece.size() > 2) {
+            filled.emplace_back(piece);
+        }
+    }
+    if (filled.empty()) {
+        filled.emplace_back("[]");
+    }
+    return filled;
+}
+
+void JsonWriter::appendIndentedPieces(QByteArray& out, const std::vector<QByteArray>& allPieces, int depth)
+{
+    // An empty piece has no line of its own to join at.
+    const std::vector<QByteArrayView> pieces = filledPieces(allPieces);
     if (pieces.size() == 1) {
         appendIndented(out, pieces.front(), depth);
         return;
     }
     // The first piece goes straight into `out`, the others into their own buffers; `out` is
     // touched by the first piece's work alone until all are done.
+    const qsizetype start = out.size();
     std::vector<QByteArray> others(pieces.size() - 1);
     ParallelChunks::forEach(pieces.size(), [&](size_t i) {
         if (i == 0) {
@@ -130,7 +149,9 @@ void JsonWriter::appendIndentedPieces(QByteArray& out, const std::vector<QByteAr
     // Each indented piece opens with "[" and closes with a line of its own holding "]": the
     // first keeps its opening, the last its closing, and commas join them as one array's
     // elements are joined.
-    out.truncate(out.lastIndexOf('\n'));
+    const qsizetype firstClose = out.lastIndexOf('\n');
+    Q_ASSERT(firstClose >= start);
+    out.truncate(firstClose);
     qsizetype size = out.size();
     for (const QByteArray& piece : others) {
         size += piece.size();

@@ -54,9 +54,11 @@ public:
     /// The same, appended to `out` (no copy of its own for large documents).
     static void appendIndented(QByteArray& out, QByteArrayView compact, int depth);
     /// `appendIndented` of the array that compact `pieces` make together (each piece an
-    /// array of some of its elements, in order, none empty when there are several: see
+    /// array of some of its elements, in order, any of them empty: see
     /// `LinkCoding::joinLinkPieces`), the pieces indented on several threads.
     static void appendIndentedPieces(QByteArray& out, const std::vector<QByteArray>& pieces, int depth);
+    /// The compact `pieces` that hold an element, in order; "[]" alone when none does.
+    static std::vector<QByteArrayView> filledPieces(const std::vector<QByteArray>& pieces);
 
     /// Room for `extra` bytes at the end, for writers of fixed-size forms; `finish` gives
     /// back what was not used.

@@ -1,5 +1,6 @@
 #include "platform/json/JsonReader.h"
 #include "platform/json/JsonReaderTesting.h"
+#include "support/ForcedChunks.h"
 
 #include <QByteArray>
 #include <QRandomGenerator>
@@ -10,6 +11,7 @@
 #include <cstring>
 #include <iterator>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace marbletray {
@@ -488,6 +490,29 @@ TEST(JsonReaderTest, ALargeListReadInPiecesIsReadAsInOnePass)
             ASSERT_TRUE(sameTree(inPieces, onePass));
         } else {
             ASSERT_EQ(piecesError, onePassError);
+        }
+    }
+    // Read in as many pieces as every number of threads makes, and in pieces of a few
+    // elements each (a short array is read in pieces too, once it is long enough for that).
+    for (size_t c = 0; c < cases.size(); c += 17) {
+        const auto& [text, maxDepth] = cases[c];
+        nlohmann::ordered_json onePass;
+        QString onePassError;
+        const bool read = JsonReader::read(text, onePass, onePassError, maxDepth, JsonReader::oneThread);
+        for (const int chunks : test::chunkCounts) {
+            SCOPED_TRACE(std::to_string(chunks) + " chunks");
+            test::ForcedChunks forced(chunks);
+            for (const qsizetype parallelFrom : {JsonReader::parallelArrayBytes, qsizetype{4096}}) {
+                nlohmann::ordered_json inPieces;
+                QString piecesError;
+                ASSERT_EQ(JsonReader::read(text, inPieces, piecesError, maxDepth, parallelFrom), read)
+                    << "case " << c << ": " << piecesError.toStdString();
+                if (read) {
+                    ASSERT_TRUE(sameTree(inPieces, onePass)) << "case " << c;
+                } else {
+                    ASSERT_EQ(piecesError, onePassError) << "case " << c;
+                }
+            }
         }
     }
     // The whole list read, in order.
