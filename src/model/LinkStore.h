@@ -488,6 +488,10 @@ public:
     /// settings date and tombstones, in the checksum encoding. A decoded document hashes as
     /// the export that wrote it.
     static QString contentHash(const ExportData& document);
+    /// The check of an export file read back from the disk (`FileWriter::Options::check`):
+    /// it must read as an export document whose content hash is `expected`; else what is
+    /// wrong with it. Any thread.
+    static std::function<QString(const QByteArray&)> readsBackAs(const QString& expected);
 
     /// Every node of a tree in pre-order, each link followed by its flattened children.
     static std::vector<LinkItem> flattenLinks(const std::vector<LinkItem>& links);

@@ -174,6 +174,17 @@ FileWriter::Result FileWriter::write(const QString& path, const QByteArray& data
     if (!OwnTemporaryFile::writeAll(fd, data) || ::fsync(fd) != 0) {
         return fail(errno);
     }
+    if (options.check) {
+        const std::optional<QByteArray> readBack = OwnTemporaryFile::readBack(fd, temporary);
+        if (!readBack) {
+            return fail(errno);
+        }
+        if (const QString wrong = options.check(*readBack); !wrong.isEmpty()) {
+            ::close(fd);
+            ::unlink(encodedTemporary.constData());
+            return writeFailure(path, EIO, wrong);
+        }
+    }
     if (options.beforeRename) {
         options.beforeRename(fd);
     }

@@ -56,6 +56,10 @@ public:
         /// Called with the written, flushed temporary file's descriptor just before it takes
         /// the name (its inode and times are the new file's): to take its stamp.
         std::function<void(int fd)> beforeRename;
+        /// When given, the written file is read back from the disk before it takes the name
+        /// and its bytes are given to this: a non-empty answer (what is wrong with them)
+        /// fails the write with that reason, and the old file, or none, stays.
+        std::function<QString(const QByteArray& readBack)> check;
     };
 
     struct Result

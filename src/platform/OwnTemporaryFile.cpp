@@ -97,6 +97,51 @@ bool OwnTemporaryFile::writeAll(int fd, const QByteArray& data)
     return true;
 }
 
+std::optional<QByteArray> OwnTemporaryFile::readBack(int fd, const QString& temporaryPath)
+{
+    // Flushed pages are clean and may be dropped: what is read next comes from the disk, not
+    // from what was written to memory. A file system that keeps them (tmpfs) has no disk.
+    ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+    const int in =
+        ::open(QFile::encodeName(temporaryPath).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY);
+    if (in < 0) {
+        return std::nullopt;
+    }
+    struct stat st = {};
+    if (::fstat(in, &st) != 0) {
+        const int code = errno;
+        ::close(in);
+        errno = code;
+        return std::nullopt;
+    }
+    QByteArray bytes;
+    bytes.resize(qsizetype(st.st_size));
+    qsizetype read = 0;
+    for (;;) {
+        if (read == bytes.size()) {
+            // Grown meanwhile? Not a file only this program writes, but read what is there.
+            bytes.resize(read + 64 * 1024);
+        }
+        const ssize_t n = ::read(in, bytes.data() + read, size_t(bytes.size() - read));
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            const int code = errno;
+            ::close(in);
+            errno = code;
+            return std::nullopt;
+        }
+        if (n == 0) {
+            break;
+        }
+        read += n;
+    }
+    ::close(in);
+    bytes.truncate(read);
+    return bytes;
+}
+
 QStringList OwnTemporaryFile::removeLeftovers(const QString& folder, const QString& targetName,
                                               qint64 maxAgeMs)
 {

@@ -28,6 +28,11 @@ public:
     /// Writes all of `data` to `fd`; false (errno set) on failure.
     static bool writeAll(int fd, const QByteArray& data);
 
+    /// What the temporary file `temporaryPath`, written through `fd` and flushed, holds on
+    /// the disk: its pages are dropped from the cache, and it is opened afresh and read
+    /// whole. None (errno set) when it cannot be read.
+    static std::optional<QByteArray> readBack(int fd, const QString& temporaryPath);
+
     /// Removes from `folder` what writes of `targetName` killed before their rename left:
     /// regular files of this user with a single link that carry our name and have not
     /// changed for `maxAgeMs` (neither written nor made: a sync tool's fresh copy of

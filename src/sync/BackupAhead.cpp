@@ -97,15 +97,22 @@ void BackupAhead::write()
     }
     // What a write killed before its rename left; none of it is a backup.
     OwnTemporaryFile::removeLeftovers(folder, temporaryTargetName(), 0);
-    const QByteArray data = LinkStore::encodeExport(m_document, false).data;
+    const LinkStore::ExportResult exported = LinkStore::encodeExport(m_document, true);
+    const QByteArray& data = exported.data;
     QString temporary;
     const int fd = OwnTemporaryFile::create(folder + QLatin1Char('/') + temporaryTargetName(), &temporary);
     if (fd < 0) {
         backupAheadLog.error("Sauvegarde non écrite d'avance dans %s : %{public}s", folder, errnoText());
         return;
     }
-    const bool written = OwnTemporaryFile::writeAll(fd, data) && ::fsync(fd) == 0;
-    const QString writeError = written ? QString() : errnoText();
+    bool written = OwnTemporaryFile::writeAll(fd, data) && ::fsync(fd) == 0;
+    QString writeError = written ? QString() : errnoText();
+    if (written) {
+        // A backup that does not read back as the links it keeps is none.
+        const std::optional<QByteArray> readBack = OwnTemporaryFile::readBack(fd, temporary);
+        writeError = readBack ? LinkStore::readsBackAs(exported.contentHash)(*readBack) : errnoText();
+        written = writeError.isEmpty();
+    }
     if (::close(fd) != 0 || !written) {
         const QString why = writeError.isEmpty() ? errnoText() : writeError;
         backupAheadLog.error("Sauvegarde non écrite d'avance %s : %{public}s", temporary, why);

@@ -97,6 +97,23 @@ QString LinkStore::contentHash(const ExportData& document)
     return hash.hex();
 }
 
+std::function<QString(const QByteArray&)> LinkStore::readsBackAs(const QString& expected)
+{
+    return [expected](const QByteArray& bytes) {
+        QString error;
+        const std::optional<ExportData> document =
+            ExportCoding::decode(bytes, &error, LinkCoding::DateSource::Own);
+        if (!document) {
+            return QStringLiteral("the file written does not read back as an export file (%1)").arg(error);
+        }
+        if (contentHash(*document) != expected) {
+            return QStringLiteral(
+                "the file written does not read back as the links and settings it was to hold");
+        }
+        return QString();
+    };
+}
+
 LinkStore::ExportData LinkStore::currentExportData() const
 {
     return exportSnapshot().document;
@@ -215,8 +232,10 @@ QString LinkStore::backupFolder()
 
 namespace {
 
-// One file of `name` in the backup folder, written whole or not at all; its path.
-std::optional<QString> writeBackupFileNamed(const QString& name, const QByteArray& data, QString* error)
+// One file of `name` in the backup folder, written whole or not at all; its path. `check`,
+// when given, must find the file read back from the disk right before it takes the name.
+std::optional<QString> writeBackupFileNamed(const QString& name, const QByteArray& data, QString* error,
+                                            std::function<QString(const QByteArray&)> check = {})
 {
     // A backup holds the whole tree, notes included: for this user's eyes only.
     const QString folder = LinkStore::backupFolder();
@@ -226,7 +245,9 @@ std::optional<QString> writeBackupFileNamed(const QString& name, const QByteArra
         return std::nullopt;
     }
     const QString path = folder + QLatin1Char('/') + name;
-    const FileWriter::Result written = FileWriter::write(path, data);
+    FileWriter::Options options;
+    options.check = std::move(check);
+    const FileWriter::Result written = FileWriter::write(path, data, options);
     if (!written.ok()) {
         *error = QStringLiteral("cannot write the backup %1: %2").arg(path, written.reason);
         return std::nullopt;
@@ -244,7 +265,9 @@ QString LinkStore::backupNameNow()
 
 bool LinkStore::writeBackup(QString* error) const
 {
-    return writeBackupFileNamed(backupNameNow(), encodeExport(unencodedExport(), false).data, error)
+    // A backup that does not read back as the links it keeps is none.
+    const ExportResult exported = encodeExport(unencodedExport(), true);
+    return writeBackupFileNamed(backupNameNow(), exported.data, error, readsBackAs(exported.contentHash))
         .has_value();
 }
 

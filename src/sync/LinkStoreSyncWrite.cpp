@@ -75,7 +75,13 @@ QString backUpReplacedSyncFile(const QByteArray& bytes)
     const QString path = folder + QStringLiteral("/marbletray-sync-replaced-") +
                          QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss-zzz")) +
                          QStringLiteral(".mtexport");
-    const FileWriter::Result written = FileWriter::write(path, bytes);
+    // Kept only once the disk gives back the very bytes: the file is written over next.
+    FileWriter::Options options;
+    options.check = [&bytes](const QByteArray& readBack) {
+        return readBack == bytes ? QString()
+                                 : QStringLiteral("the copy written does not read back as the file");
+    };
+    const FileWriter::Result written = FileWriter::write(path, bytes, options);
     if (!written.ok()) {
         return QStringLiteral("cannot write the backup %1: %2").arg(path, written.reason);
     }

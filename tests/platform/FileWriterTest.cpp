@@ -346,6 +346,50 @@ TEST(FileWriterTest, AFailedWriteLeavesTheOldFileAndNoTemporaryOne)
     EXPECT_EQ(entriesOf(folder), QStringList{QStringLiteral("file")});
 }
 
+// The check sees what the disk gives back; refused, the write fails with its reason and the
+// name keeps what it had, a link the user chose included.
+TEST(FileWriterTest, AFileThatDoesNotReadBackAsMeantNeverTakesTheName)
+{
+    test::TempEnvironment env;
+    const QString folder = env.filesDir() + QStringLiteral("/checked");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString plain = writeWithMode(folder + QStringLiteral("/file"), "old", 0600);
+    const QString target = writeWithMode(folder + QStringLiteral("/target"), "linked", 0600);
+    const QString linked = folder + QStringLiteral("/link");
+    ASSERT_TRUE(QFile::link(target, linked));
+    const QByteArray data = QByteArray("new data, ") + QByteArray(300000, 'x');
+    for (const bool follow : {false, true}) {
+        SCOPED_TRACE(follow ? "through a link" : "a plain file");
+        const QString path = follow ? linked : plain;
+        const QByteArray before = contents(path);
+        const QStringList entries = entriesOf(folder);
+        FileWriter::Options options;
+        options.links = follow ? FileWriter::Links::FollowToRegularFile : FileWriter::Links::Replace;
+        QByteArray seen;
+        options.check = [&seen](const QByteArray& readBack) {
+            seen = readBack;
+            return QStringLiteral("not what was meant");
+        };
+        const FileWriter::Result refused = FileWriter::write(path, data, options);
+        EXPECT_FALSE(refused.ok());
+        EXPECT_EQ(refused.reason, QStringLiteral("not what was meant"));
+        EXPECT_TRUE(refused.error.startsWith(QStringLiteral("Cannot write ") + path))
+            << refused.error.toStdString();
+        EXPECT_TRUE(seen == data);
+        EXPECT_EQ(contents(path), before);
+        EXPECT_EQ(entriesOf(folder), entries) << "no temporary file is left";
+
+        options.check = [&data](const QByteArray& readBack) {
+            return readBack == data ? QString() : QStringLiteral("differs");
+        };
+        const FileWriter::Result written = FileWriter::write(path, data, options);
+        ASSERT_TRUE(written.ok()) << written.error.toStdString();
+        EXPECT_TRUE(contents(path) == data);
+        EXPECT_EQ(entriesOf(folder), entries);
+    }
+    EXPECT_TRUE(QFileInfo(linked).isSymLink());
+}
+
 TEST(FileWriterTest, NeverCreatesTheFolder)
 {
     test::TempEnvironment env;

@@ -263,6 +263,43 @@ TEST_F(LinkStoreExportTest, ALargeTreeWithABigFirstFolderReadsBack)
     EXPECT_EQ(LinkStore::contentHash(*decoded), exported.contentHash);
 }
 
+// An export file read back is checked against the content it was to hold: the file itself
+// passes; the form the pieces once made of a heavy first group, a file cut short, another
+// tree's file and no JSON at all do not.
+TEST_F(LinkStoreExportTest, AFileReadBackMustHoldTheContentItWasWrittenFor)
+{
+    LinkStore store(defaults);
+    store.addLink(test::group(QStringLiteral("G"), linksOfEveryKind(30)));
+    store.addLink(test::webLink(QStringLiteral("after")));
+    const LinkStore::ExportResult exported = store.exportJSON();
+    const auto check = LinkStore::readsBackAs(exported.contentHash);
+    EXPECT_EQ(check(exported.data), QString());
+
+    QByteArray cut = exported.data;
+    const qsizetype links = cut.indexOf("\"links\": [");
+    ASSERT_GE(links, 0);
+    cut.replace(links, cut.indexOf('\n', links) - links, ",");
+    LinkStore other(defaults);
+    other.addLink(test::webLink(QStringLiteral("another tree")));
+    const struct
+    {
+        const char* what;
+        QByteArray bytes;
+    } wrong[] = {
+        {"its links line cut", cut},
+        {"cut short", exported.data.left(exported.data.size() / 2)},
+        {"another tree", other.exportJSON().data},
+        {"no JSON", "not an export"},
+        {"empty", ""},
+    };
+    for (const auto& [what, bytes] : wrong) {
+        SCOPED_TRACE(what);
+        const QString problem = check(bytes);
+        EXPECT_TRUE(problem.startsWith(QLatin1String("the file written does not read back")))
+            << problem.toStdString();
+    }
+}
+
 TEST_F(LinkStoreExportTest, OldTombstonesAndAMissingSettingsDate)
 {
     LinkStore store(defaults);

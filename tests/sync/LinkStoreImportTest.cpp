@@ -4,6 +4,7 @@
 #include "platform/settings/Defaults.h"
 #include "support/Dates.h"
 #include "support/LinkTrees.h"
+#include "support/LogCapture.h"
 #include "support/TempEnvironment.h"
 #include "sync/BackupAhead.h"
 #include "sync/ExportCoding.h"
@@ -388,6 +389,83 @@ TEST_F(LinkStoreImportTest, AnAnswerGivenWhileTheBackupIsWrittenWaitsForIt)
             EXPECT_EQ(files, QStringList());
         }
     }
+}
+
+// The content hash of the store's state, written by the plain one-pass encoder.
+QString onePassContentHash(const LinkStore& store)
+{
+    ExportData document = store.unencodedExport();
+    document.links = LinkStore::makePortable(document.links);
+    return LinkStore::contentHash(document);
+}
+
+// The backups in the backup folder, hidden files included.
+QStringList backupFolderEntries()
+{
+    return QDir(LinkStore::backupFolder()).entryList(QDir::Files | QDir::Hidden | QDir::System);
+}
+
+// A replace keeps its backup, written ahead or at once, and it reads back as the tree it
+// replaces, whatever the tree's shape: one big folder first among them.
+TEST_F(LinkStoreImportTest, TheBackupOfAReplaceReadsBackAsTheTreeItReplaces)
+{
+    LinkItem big = link(QStringLiteral("big"), LinkType::Group, QString());
+    for (int n = 0; n < 6000; ++n) {
+        big.children->push_back(link(QStringLiteral("member %1").arg(n)));
+    }
+    store.addLink(big);
+    store.addLink(link(QStringLiteral("after")));
+    store.addLink(link(QStringLiteral("last")));
+    for (const bool ahead : {false, true}) {
+        SCOPED_TRACE(ahead ? "written ahead" : "written at once");
+        const QString before = onePassContentHash(store);
+        std::optional<BackupAhead> backup;
+        if (ahead) {
+            backup.emplace(BackupAhead::take(store));
+            backup->expectWork();
+            backup->write();
+        }
+        QString error;
+        ASSERT_TRUE(store.importPrepared(PreparedImport::read(document({link(QStringLiteral("theirs"))})),
+                                         LinkStore::ImportMode::Replace, &error, backup ? &*backup : nullptr))
+            << error.toStdString();
+        const QStringList files = backupFolderEntries();
+        ASSERT_EQ(files.size(), 1) << files.join(u' ').toStdString();
+        const QString path = LinkStore::backupFolder() + QLatin1Char('/') + files.first();
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const std::optional<ExportData> kept =
+            ExportCoding::decode(file.readAll(), &error, LinkCoding::DateSource::Own);
+        ASSERT_TRUE(kept) << error.toStdString();
+        EXPECT_EQ(LinkStore::contentHash(*kept), before);
+        ASSERT_TRUE(QFile::remove(path));
+        // The tree back for the next round.
+        store.setLinks({big, link(QStringLiteral("after")), link(QStringLiteral("last"))});
+    }
+}
+
+// A tree whose export would not read back (larger than any import reads): no backup, ahead
+// nor written again once the answer comes, so nothing is replaced, and the error says why.
+TEST_F(LinkStoreImportTest, AReplaceWhoseBackupDoesNotReadBackReplacesNothing)
+{
+    LinkItem note = link(QStringLiteral("huge note"), LinkType::Note, QStringLiteral("brisknote://huge"));
+    // Rich text of three quarters of the cap is a whole cap in Base64.
+    note.noteRTFData = QByteArray(ExportCoding::maxDocumentBytes / 4 * 3 + 1, 'x');
+    store.addLink(note);
+    const QString before = onePassContentHash(store);
+    test::LogCapture logs;
+    BackupAhead backup = BackupAhead::take(store);
+    backup.expectWork();
+    backup.write();
+    QString error;
+    EXPECT_FALSE(store.importPrepared(PreparedImport::read(document({link(QStringLiteral("theirs"))})),
+                                      LinkStore::ImportMode::Replace, &error, &backup));
+    EXPECT_EQ(logs.count(QStringLiteral("Sauvegarde non écrite d'avance")), 1);
+    EXPECT_TRUE(error.contains(QLatin1String("does not read back"))) << error.toStdString();
+    EXPECT_EQ(names(store.links()), QStringList{QStringLiteral("huge note")});
+    EXPECT_EQ(onePassContentHash(store), before);
+    EXPECT_TRUE(store.deletedTombstones().empty());
+    EXPECT_EQ(backupFolderEntries(), QStringList());
 }
 
 TEST_F(LinkStoreImportTest, AFailedBackupReplacesNothing)

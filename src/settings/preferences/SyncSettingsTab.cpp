@@ -57,13 +57,15 @@ QPushButton* actionButton(const QString& textKey, const QString& symbol, const Q
 
 // Replaces the file at `path` whole, or leaves it as it was; the error names the path. A file
 // the user saves where they chose has the usual permissions (those of the file it replaces),
-// and a link there (into a synced folder, say) keeps leading to the new version.
-QString writeExportFile(const QString& path, const QByteArray& data)
+// and a link there (into a synced folder, say) keeps leading to the new version. It takes the
+// name only once the disk gives it back as the content exported.
+QString writeExportFile(const QString& path, const LinkStore::ExportResult& exported)
 {
     FileWriter::Options options;
     options.access = FileWriter::Access::KeepOrUsual;
     options.links = FileWriter::Links::FollowToRegularFile;
-    const FileWriter::Result written = FileWriter::write(path, data, options);
+    options.check = LinkStore::readsBackAs(exported.contentHash);
+    const FileWriter::Result written = FileWriter::write(path, exported.data, options);
     return written.ok() ? QString() : QStringLiteral("%1: %2").arg(path, written.reason);
 }
 
@@ -554,7 +556,7 @@ void SyncSettingsTab::exportFile()
     Dispatch::background(
         this,
         [target = *path, document = std::move(document)]() mutable {
-            return writeExportFile(target, LinkStore::encodeExport(std::move(document), false).data);
+            return writeExportFile(target, LinkStore::encodeExport(std::move(document), true));
         },
         [this, target = *path](const QString& error) {
             m_controller.setSyncing(false);

@@ -1028,6 +1028,52 @@ TEST_F(PreferencesViewTest, AnExportOverALinkUpdatesTheLinkedFile)
               QStringList{QStringLiteral("links.mtexport")});
 }
 
+// Export… says it exported only a file that reads back as the links and settings it holds:
+// a tree with one big folder first reads back; a tree too large for any import to read is
+// said as a failure, and the file at the name stays as it was.
+TEST_F(PreferencesViewTest, ExportSaysExportedOnlyForAFileThatReadsBack)
+{
+    makeView();
+    const QString path = env.filesDir() + QStringLiteral("/links.mtexport");
+    writeFile(path, "an older export");
+
+    LinkItem big = test::group(QStringLiteral("Big folder"));
+    for (int n = 0; n < 6000; ++n) {
+        big.children->push_back(webLink(QStringLiteral("member %1").arg(n)));
+    }
+    store->setLinks({big, webLink(QStringLiteral("Local")), webLink(QStringLiteral("Last"))});
+    ExportData expected = store->unencodedExport();
+    expected.links = LinkStore::makePortable(expected.links);
+    chooser.answers = {path};
+    runAction([this] { sync().exportFile(); });
+    ASSERT_EQ(presenter.messages.size(), 1u);
+    EXPECT_FALSE(presenter.messages.back().warning) << presenter.messages.back().text.toStdString();
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const std::optional<ExportData> written = ExportCoding::decode(file.readAll());
+    file.close();
+    ASSERT_TRUE(written) << "the file reads";
+    EXPECT_EQ(LinkStore::contentHash(*written), LinkStore::contentHash(expected));
+
+    writeFile(path, "an older export");
+    LinkItem note = LinkItem::makeNote(QStringLiteral("huge note"));
+    // Rich text of three quarters of the cap is a whole cap in Base64.
+    note.noteRTFData = QByteArray(ExportCoding::maxDocumentBytes / 4 * 3 + 1, 'x');
+    store->setLinks({note});
+    presenter.messages.clear();
+    chooser.answers = {path};
+    runAction([this] { sync().exportFile(); });
+    ASSERT_EQ(presenter.messages.size(), 1u);
+    EXPECT_TRUE(presenter.messages.back().warning);
+    EXPECT_TRUE(presenter.messages.back().text.contains(QLatin1String("does not read back")))
+        << presenter.messages.back().text.toStdString();
+    file.setFileName(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("an older export"));
+    EXPECT_EQ(QDir(env.filesDir()).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral("links.mtexport")});
+}
+
 // JSON that is no export is asked about as one is (its links are read while the question
 // is); the answer then says why it cannot be imported, and a Cancel ends what still reads it.
 TEST_F(PreferencesViewTest, JsonThatIsNoExportIsRefusedOnceAnswered)
