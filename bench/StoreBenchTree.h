@@ -103,6 +103,41 @@ inline std::vector<LinkItem> makeTree(int links = linkCount)
     return tree;
 }
 
+// The same links as `makeTree`, with one big folder first: the first top-level group holds
+// the groups of all the others but the last, and two single links follow it. The shape of a
+// collection kept in one large folder; a list cut into pieces by weight meets its heaviest
+// first item here.
+inline std::vector<LinkItem> makeTreeWithABigFirstGroup(int links = linkCount)
+{
+    std::vector<LinkItem> tree = makeTree(links);
+    for (size_t from = 1; from + 1 < tree.size(); ++from) {
+        for (LinkItem& group : tree[from].children->edit()) {
+            tree.front().children->push_back(std::move(group));
+        }
+    }
+    if (tree.size() > 2) {
+        tree.erase(tree.begin() + 1, tree.end() - 1);
+    }
+    for (const char* name : {"Single link 1", "Single link 2"}) {
+        LinkItem link = LinkItem::make(QString::fromLatin1(name),
+                                       QStringLiteral("https://example.org/single"), LinkType::Url);
+        tree.push_back(std::move(link));
+    }
+    return tree;
+}
+
+/// The trees the benchmarks of whole files run on.
+enum class TreeShape
+{
+    Groups,         ///< `makeTree`
+    BigFirstFolder, ///< `makeTreeWithABigFirstGroup`
+};
+
+inline std::vector<LinkItem> makeTree(int links, TreeShape shape)
+{
+    return shape == TreeShape::BigFirstFolder ? makeTreeWithABigFirstGroup(links) : makeTree(links);
+}
+
 // One side's edits: 10 % of the links renamed a minute later, the top level reordered.
 inline std::vector<LinkItem> editedCopy(const std::vector<LinkItem>& tree, unsigned seed)
 {

@@ -22,6 +22,8 @@
 // Type-to-find in the links editor: the name of the last link typed key by key into the
 // list ("link 49999", a space in it), each key that moves the selection timed to its frame:
 // the one that goes from "Link 4999" to "Link 49999" reads most of the list.
+// The export and the import are also timed on the same links with one big folder first
+// (StoreBenchTree.h), whose first top-level group outweighs every piece of a split.
 // An export and an import are also split into the program's own share (from the file
 // dialog's end to the show of the box that follows, and for an import from the question's
 // end to the show of the result's box) and the windows' share (the file dialog closing, each
@@ -117,6 +119,7 @@ struct Program
     bench::SilentChecker checker;
     bench::NullWorkspace workspace;
     int size = 0;
+    bench::TreeShape shape = bench::TreeShape::Groups;
 
     Program()
     {
@@ -145,17 +148,18 @@ struct Program
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
-    /// False when the tree was that size already.
-    bool useTree(int links)
+    /// False when the tree was that size and shape already.
+    bool useTree(int links, bench::TreeShape kind)
     {
-        if (size == links) {
+        if (size == links && shape == kind) {
             return false;
         }
         closeWindows();
-        store->setLinks(bench::makeTree(links));
+        store->setLinks(bench::makeTree(links, kind));
         store->saveLinks(false);
         Defaults::instance().flush();
         size = links;
+        shape = kind;
         return true;
     }
 
@@ -490,12 +494,19 @@ public:
     void markBroken() { m_broken = true; }
     std::map<std::string, std::map<int, Samples>>& samples() { return m_samples; }
 
-    void useTree(int links)
+    void useTree(int links, bench::TreeShape shape)
     {
-        if (m_watch.onMain([this, links] { return m_p.useTree(links); })) {
+        if (m_watch.onMain([this, links, shape] { return m_p.useTree(links, shape); })) {
             settle("the windows close", [this] { return !m_p.editor() && !m_p.preferences(); });
         }
         m_links = links;
+        m_shapeSuffix = shapeSuffix(shape);
+    }
+
+    /// What the figures of a tree of `shape` add to their names.
+    static std::string shapeSuffix(bench::TreeShape shape)
+    {
+        return shape == bench::TreeShape::BigFirstFolder ? ", big first folder" : "";
     }
 
     /// Before the rounds of `edit`: an import restores the tree as it is now, from a file
@@ -624,7 +635,7 @@ private:
     Figure record(const std::string& name, const Figure& figure)
     {
         if (m_measured) {
-            m_samples[name][m_links].add(figure);
+            m_samples[name + m_shapeSuffix][m_links].add(figure);
         }
         return figure;
     }
@@ -1112,12 +1123,13 @@ private:
     bool m_broken = false;
     std::optional<std::pair<QPoint, std::chrono::steady_clock::time_point>> m_lastPress;
     std::map<std::string, std::map<int, Samples>> m_samples;
+    std::string m_shapeSuffix;
 };
 
 User* g_user = nullptr;
 
 // state.range(0): links. One edit first, unmeasured: what a window does once per opening.
-void runEdit(benchmark::State& state, Edit edit)
+void runEdit(benchmark::State& state, Edit edit, bench::TreeShape shape)
 {
     User* user = g_user;
     if (!user || user->broken()) {
@@ -1126,7 +1138,7 @@ void runEdit(benchmark::State& state, Edit edit)
     }
     const int links = int(state.range(0));
     try {
-        user->useTree(links);
+        user->useTree(links, shape);
         user->begin(edit);
         user->run(edit, false);
         std::vector<double> cpu;
@@ -1163,11 +1175,12 @@ constexpr Registered edits[] = {
 // A warm-up round on 1,000 links first, so that what the process meets once (fonts, styles,
 // icon and glyph caches, the file dialog, the allocator's first pages) falls on neither
 // measured size. Then each edit at 10,000 links right before the same edit at 50,000: the two
-// compared figures are taken one after the other, not minutes apart.
+// compared figures are taken one after the other, not minutes apart. The export and the import
+// also run on the same links with one big folder first.
 void registerAll()
 {
     for (const Registered& e : edits) {
-        benchmark::RegisterBenchmark(e.name, runEdit, e.edit)
+        benchmark::RegisterBenchmark(e.name, runEdit, e.edit, bench::TreeShape::Groups)
             ->ArgName("links")
             ->Arg(warmUpLinks)
             ->Iterations(2)
@@ -1176,7 +1189,21 @@ void registerAll()
     }
     for (const Registered& e : edits) {
         for (const int links : {10'000, 50'000}) {
-            benchmark::RegisterBenchmark(e.name, runEdit, e.edit)
+            benchmark::RegisterBenchmark(e.name, runEdit, e.edit, bench::TreeShape::Groups)
+                ->ArgName("links")
+                ->Arg(links)
+                ->Iterations(e.rounds)
+                ->Unit(benchmark::kMillisecond)
+                ->UseManualTime();
+        }
+    }
+    for (const Registered& e : edits) {
+        if (e.edit != Edit::Export && e.edit != Edit::Import) {
+            continue;
+        }
+        for (const int links : {10'000, 50'000}) {
+            benchmark::RegisterBenchmark((std::string(e.name) + "BigFirstFolder").c_str(), runEdit, e.edit,
+                                         bench::TreeShape::BigFirstFolder)
                 ->ArgName("links")
                 ->Arg(links)
                 ->Iterations(e.rounds)
@@ -1228,6 +1255,9 @@ public:
         for (const char* name : {"rename", "move", "delete", "drop", "export", "export, closed", "import"}) {
             printRow(name, 15);
         }
+        for (const char* name : {"export", "export, closed", "import"}) {
+            printRow(name + User::shapeSuffix(bench::TreeShape::BigFirstFolder), 33);
+        }
         std::printf("An edit and the next menu show (the hot key's menu right after the edit: the edit plus the "
                     "show's extra over the next show of the same menu), goals as above:\n");
         for (const char* edit : {"rename", "move", "delete", "drop"}) {
@@ -1277,23 +1307,30 @@ public:
                 "read and parse of the same file with our JSON reader on one thread, the two timed in "
                 "turn in every round:\n",
                 importGoal);
-            for (const int links : {10'000, 50'000}) {
-                if (!all["import"].contains(links) || !all["parse"].contains(links)) {
-                    continue;
-                }
-                const double import = bench::median(all["import"][links].wall);
-                const double parse = bench::median(all["parse"][links].wall);
-                const double ratio = parse > 0 ? import / parse : 0;
-                std::printf("  %2dk import %8.2f ms, parse %8.2f ms = %.2fx  %s", links / 1000, import, parse,
-                            ratio, verdict(ratio <= importGoal));
-                for (const char* part : {"import, to the question", "import, to the result"}) {
-                    if (all.contains(part) && all[part].contains(links)) {
-                        std::printf("  (%s %.2f ms, main thread %.2f)", part + 8,
-                                    bench::median(all[part][links].wall),
-                                    bench::median(all[part][links].cpu));
+            for (const bench::TreeShape shape :
+                 {bench::TreeShape::Groups, bench::TreeShape::BigFirstFolder}) {
+                const std::string suffix = User::shapeSuffix(shape);
+                const std::string importName = "import" + suffix;
+                const std::string parseName = "parse" + suffix;
+                for (const int links : {10'000, 50'000}) {
+                    if (!all[importName].contains(links) || !all[parseName].contains(links)) {
+                        continue;
                     }
+                    const double import = bench::median(all[importName][links].wall);
+                    const double parse = bench::median(all[parseName][links].wall);
+                    const double ratio = parse > 0 ? import / parse : 0;
+                    std::printf("  %2dk%s import %8.2f ms, parse %8.2f ms = %.2fx  %s", links / 1000,
+                                suffix.c_str(), import, parse, ratio, verdict(ratio <= importGoal));
+                    for (const char* part : {"import, to the question", "import, to the result"}) {
+                        const std::string name = part + suffix;
+                        if (all.contains(name) && all[name].contains(links)) {
+                            std::printf("  (%s %.2f ms, main thread %.2f)", part + 8,
+                                        bench::median(all[name][links].wall),
+                                        bench::median(all[name][links].cpu));
+                        }
+                    }
+                    std::printf("\n");
                 }
-                std::printf("\n");
             }
         }
         printSplit(all);

@@ -91,8 +91,11 @@ QString checksumAndContentHash(ExportData& document, const std::vector<QByteArra
 
 QString LinkStore::contentHash(const ExportData& document)
 {
+    // The links in pieces on several threads, hashed as the array they make: every file
+    // read back or merged is hashed so.
     Sha256 hash;
-    hash.add(LinkCoding::encodeLinks(document.links, LinkCoding::checksumEncoder()));
+    LinkCoding::forEachPart(LinkCoding::encodeLinkPieces(document.links, LinkCoding::checksumEncoder()),
+                            [&hash](QByteArrayView part) { hash.add(part); });
     addContentParts(hash, document);
     return hash.hex();
 }

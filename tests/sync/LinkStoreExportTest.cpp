@@ -199,6 +199,20 @@ std::vector<TreeShape> treeShapes()
     return shapes;
 }
 
+// The content hash written out by one pass: the links' checksum encoding, the settings, the
+// settings date and the tombstones.
+QString onePassContentHash(const ExportData& document)
+{
+    const LinkCoding::Coder& coder = LinkCoding::checksumEncoder();
+    return LinkStore::sha256Hex(
+        LinkCoding::encodeLinks(document.links, coder) + ExportCoding::settingsEncoding(document) +
+        (document.settingsModifiedAt
+             ? LinkCoding::dump(LinkCoding::encodeDate(*document.settingsModifiedAt, LinkCoding::DateStyle::Iso8601),
+                                coder)
+             : QByteArray("null")) +
+        LinkCoding::dump(ExportCoding::toJson(document.deletedTombstones.value_or(LinkStore::Tombstones{})), coder));
+}
+
 // What an index of two texts would print: where they part.
 std::string firstDifference(const QByteArray& a, const QByteArray& b)
 {
@@ -226,7 +240,7 @@ TEST_F(LinkStoreExportTest, TheFileInPiecesIsTheOnePassFileForEveryShapeAndEvery
         const QByteArray links = LinkCoding::encodeLinks(portable.links, LinkCoding::checksumEncoder());
         portable.checksum = LinkStore::sha256Hex(links);
         const QByteArray onePass = ExportCoding::encode(portable, LinkCoding::exportEncoder());
-        const QString onePassHash = LinkStore::contentHash(portable);
+        const QString onePassHash = onePassContentHash(portable);
         for (const int chunks : test::chunkCounts) {
             SCOPED_TRACE(std::string(shape.what) + ", " + std::to_string(chunks) + " chunks");
             test::ForcedChunks forced(chunks);
@@ -243,6 +257,7 @@ TEST_F(LinkStoreExportTest, TheFileInPiecesIsTheOnePassFileForEveryShapeAndEvery
             EXPECT_TRUE(LinkCoding::encodeLinks(decoded->links, LinkCoding::checksumEncoder()) == links);
             EXPECT_EQ(decoded->checksum, portable.checksum);
             EXPECT_EQ(LinkStore::contentHash(*decoded), onePassHash);
+            EXPECT_EQ(LinkStore::contentHash(portable), onePassHash);
         }
     }
 }
