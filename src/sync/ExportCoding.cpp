@@ -9,6 +9,7 @@
 #include <limits>
 #include <stdexcept>
 #include <string>
+#include <unordered_map>
 
 namespace marbletray::ExportCoding {
 namespace {
@@ -419,9 +420,23 @@ ojson slotsToJson(const std::vector<std::optional<BriskLaunchApp>>& slots)
 
 ojson toJson(const std::map<QString, QDateTime>& tombstones)
 {
+    // Appended, not looked up: an ordered object finds a key by walking its members, and a
+    // replace of a large tree leaves tens of thousands of tombstones. Two ids give one key
+    // only when text that is no UTF-16 is replaced; the later date then takes its place, as
+    // an assignment by key does.
     ojson o = ojson::object();
+    auto& members = o.get_ref<ojson::object_t&>();
+    members.reserve(tombstones.size());
+    std::unordered_map<std::string, size_t> at;
+    at.reserve(tombstones.size());
     for (const auto& [stableId, date] : tombstones) {
-        o[utf8(stableId)] = LinkCoding::encodeDate(date, DateStyle::Iso8601);
+        std::string key = utf8(stableId);
+        ojson value = LinkCoding::encodeDate(date, DateStyle::Iso8601);
+        if (const auto [place, added] = at.try_emplace(key, members.size()); !added) {
+            (members.begin() + qsizetype(place->second))->second = std::move(value);
+            continue;
+        }
+        members.emplace_back(std::move(key), std::move(value));
     }
     return o;
 }

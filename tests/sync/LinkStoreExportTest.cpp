@@ -207,10 +207,12 @@ QString onePassContentHash(const ExportData& document)
     return LinkStore::sha256Hex(
         LinkCoding::encodeLinks(document.links, coder) + ExportCoding::settingsEncoding(document) +
         (document.settingsModifiedAt
-             ? LinkCoding::dump(LinkCoding::encodeDate(*document.settingsModifiedAt, LinkCoding::DateStyle::Iso8601),
-                                coder)
+             ? LinkCoding::dump(
+                   LinkCoding::encodeDate(*document.settingsModifiedAt, LinkCoding::DateStyle::Iso8601),
+                   coder)
              : QByteArray("null")) +
-        LinkCoding::dump(ExportCoding::toJson(document.deletedTombstones.value_or(LinkStore::Tombstones{})), coder));
+        LinkCoding::dump(ExportCoding::toJson(document.deletedTombstones.value_or(LinkStore::Tombstones{})),
+                         coder));
 }
 
 // What an index of two texts would print: where they part.
