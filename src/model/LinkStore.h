@@ -555,8 +555,8 @@ public:
     static QString backupNameNow();
     /// The files in which links that a sync file or an import brought but the tree cannot
     /// hold (too deep, or members of a record that is not a group) are kept: those the backup
-    /// folder held at start, oldest first, then those kept since, each named once; for the
-    /// Sync tab.
+    /// folder held at start (`findKeptAsideFiles`), oldest first, then those kept since, each
+    /// named once; for the Sync tab.
     QStringList keptAsideFiles() const { return m_keptAsideFiles; }
 
 Q_SIGNALS:
@@ -752,6 +752,11 @@ private:
     static bool isKeptAsideName(const QString& name);
     /// Hex digits of the digest in the name of a file of links kept aside.
     static constexpr qsizetype keptAsideDigestLength = 16;
+    /// How many files at a copy's name, the newest, are read at start to list the copies.
+    static constexpr int maxListedKeptAside = 100;
+    /// The copies `keepLinksAside` made that the backup folder `folder` holds, oldest first:
+    /// files at a copy's name that read as a copy by the rule it finds them by. Any thread.
+    static QStringList findKeptAsideFiles(const QString& folder);
     /// Adds `path` to `keptAsideFiles` (once).
     void noteKeptAside(const QString& path);
     /// Finds, on the pool, the copies the backup folder holds (for `keptAsideFiles`), and

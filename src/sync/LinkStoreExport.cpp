@@ -6,6 +6,7 @@
 #include "platform/Clock.h"
 #include "platform/Dispatch.h"
 #include "platform/FileWriter.h"
+#include "platform/Log.h"
 #include "platform/OwnTemporaryFile.h"
 #include "platform/Sha256.h"
 #include "platform/Timings.h"
@@ -38,6 +39,8 @@
 
 namespace marbletray {
 namespace {
+
+const Log linkStoreExportLog("LinkStore");
 
 QString versionText(const char* value)
 {
@@ -229,8 +232,10 @@ void LinkStore::setLocalSettingsModifiedAt(const std::optional<QDateTime>& date)
 
 QString LinkStore::backupFolder()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
-           QStringLiteral("/marbleTray/Backups");
+    // One form of the path, whatever form the variable has ("/data/", "//data", "a/../data"):
+    // the copies are listed and compared by it.
+    return QDir::cleanPath(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+                           QStringLiteral("/marbleTray/Backups"));
 }
 
 namespace {
@@ -286,12 +291,18 @@ const QString keptAsideSuffix = QStringLiteral(".mtexport");
 constexpr int keptAsideVariants = 20;
 
 // A copy's bytes: a document of its own under `header` (version, versions of the program,
-// date), its links the member lists as the file held them, records the tree could not read
-// included. Made from those lists alone, never from what a read made of them (whose
-// identities are new at every read), they are the same at every read of the same file.
+// date) and `links`.
+QByteArray keptAsideBytes(ojson header, ojson links)
+{
+    header["links"] = std::move(links);
+    return LinkCoding::dump(header, LinkCoding::exportEncoder());
+}
+
+// A copy's bytes with its links the member lists as the file held them, records the tree
+// could not read included. Made from those lists alone, never from what a read made of them
+// (whose identities are new at every read), they are the same at every read of the same file.
 QByteArray keptAsideBytes(const ojson& header, const std::vector<QByteArray>& stored)
 {
-    ojson document = header;
     ojson links = ojson::array();
     for (const QByteArray& list : stored) {
         std::optional<ojson> records = LinkCoding::parseJson(list);
@@ -301,33 +312,60 @@ QByteArray keptAsideBytes(const ojson& header, const std::vector<QByteArray>& st
             }
         }
     }
-    document["links"] = std::move(links);
-    return LinkCoding::dump(document, LinkCoding::exportEncoder());
+    return keptAsideBytes(header, std::move(links));
+}
+
+// The regular file at `path` read as a copy: its bytes, its header and its links, when it
+// holds a document of exactly a copy's keys, of a copy's types.
+struct CopyRead
+{
+    QByteArray bytes;
+    ojson header;
+    ojson links;
+};
+std::optional<CopyRead> readAsCopy(const QString& path)
+{
+    // The read refuses a link, anything but a regular file, and a file too large to be one.
+    FileCoordinator::ReadResult read = FileCoordinator::read(path, ExportCoding::maxDocumentBytes);
+    if (!read.ok()) {
+        return std::nullopt;
+    }
+    std::optional<ojson> document = LinkCoding::parseJson(read.bytes);
+    if (!document || !document->is_object() || document->size() != 5) {
+        return std::nullopt;
+    }
+    CopyRead copy{std::move(read.bytes), ojson::object(), {}};
+    for (const char* key : {"appBuild", "appVersion", "exportDate", "version"}) {
+        const auto value = document->find(key);
+        if (value == document->end() || (std::string_view(key) == "version" ? !value->is_number_integer()
+                                                                            : !value->is_string())) {
+            return std::nullopt;
+        }
+        copy.header[key] = *value;
+    }
+    const auto links = document->find("links");
+    if (links == document->end() || !links->is_array()) {
+        return std::nullopt;
+    }
+    copy.links = std::move(*links);
+    return copy;
 }
 
 // Whether the regular file at `path` holds a copy of `stored`: the very bytes this program
 // writes for them, under the date and versions the file gives.
 bool holdsCopyOf(const QString& path, const std::vector<QByteArray>& stored)
 {
-    // The read refuses a link, anything but a regular file, and a file too large to be one.
-    const FileCoordinator::ReadResult read = FileCoordinator::read(path, ExportCoding::maxDocumentBytes);
-    if (!read.ok()) {
-        return false;
-    }
-    const std::optional<ojson> document = LinkCoding::parseJson(read.bytes);
-    if (!document || !document->is_object() || document->size() != 5) {
-        return false;
-    }
-    ojson header = ojson::object();
-    for (const char* key : {"appBuild", "appVersion", "exportDate", "version"}) {
-        const auto value = document->find(key);
-        if (value == document->end() || (std::string_view(key) == "version" ? !value->is_number_integer()
-                                                                            : !value->is_string())) {
-            return false;
-        }
-        header[key] = *value;
-    }
-    return document->contains("links") && keptAsideBytes(header, stored) == read.bytes;
+    const std::optional<CopyRead> copy = readAsCopy(path);
+    return copy && keptAsideBytes(copy->header, stored) == copy->bytes;
+}
+
+// Whether the regular file at `path` holds a copy of whatever links: the very bytes this
+// program writes for the links, under the date and versions the file gives. A file that
+// `holdsCopyOf` takes for a copy is one by this rule too.
+bool holdsACopy(const QString& path)
+{
+    std::optional<CopyRead> copy = readAsCopy(path);
+    return copy && keptAsideBytes(std::move(copy->header), std::move(copy->links)) == copy->bytes;
 }
 
 } // namespace
@@ -409,6 +447,32 @@ std::optional<QString> LinkStore::keepLinksAside(const std::vector<QByteArray>& 
     return writeBackupFileNamed(free, keptAsideBytes(header, stored), error);
 }
 
+QStringList LinkStore::findKeptAsideFiles(const QString& folder)
+{
+    // Newest first: what is left out past the bound is the oldest.
+    const QFileInfoList entries =
+        QDir(folder).entryInfoList(QDir::Files | QDir::NoSymLinks | QDir::NoDotAndDotDot, QDir::Time);
+    QStringList found;
+    int looked = 0;
+    for (const QFileInfo& entry : entries) {
+        if (!isKeptAsideName(entry.fileName())) {
+            continue;
+        }
+        if (looked++ == maxListedKeptAside) {
+            linkStoreExportLog.info("Copies mises de côté : seuls les %{public}d fichiers les plus récents "
+                                    "au nom d'une copie sont examinés dans %s",
+                                    maxListedKeptAside, folder);
+            break;
+        }
+        // Named as the copies are made, so that each is listed once.
+        const QString path = folder + QLatin1Char('/') + entry.fileName();
+        if (holdsACopy(path)) {
+            found.prepend(path);
+        }
+    }
+    return found;
+}
+
 void LinkStore::findKeptAside()
 {
     Dispatch::background(
@@ -417,15 +481,7 @@ void LinkStore::findKeptAside()
             // As in the sync folder: only what no write has touched for long, since a copy
             // may be under way on the main thread meanwhile.
             OwnTemporaryFile::removeLeftovers(folder, &LinkStore::isKeptAsideName, age);
-            QStringList found;
-            const QFileInfoList entries =
-                QDir(folder).entryInfoList(QDir::Files | QDir::NoDotAndDotDot, QDir::Time | QDir::Reversed);
-            for (const QFileInfo& entry : entries) {
-                if (!entry.isSymLink() && isKeptAsideName(entry.fileName())) {
-                    found << entry.absoluteFilePath();
-                }
-            }
-            return found;
+            return findKeptAsideFiles(folder);
         },
         [this](QStringList found) {
             for (const QString& path : std::as_const(m_keptAsideFiles)) {

@@ -16,7 +16,35 @@ using test::byName;
 using test::webLink;
 
 class LinkStoreSyncMergeTest : public test::SyncStoreFixture
-{};
+{
+protected:
+    /// A peer's file with a note that has a member: what the tree cannot hold.
+    static QByteArray fileWithANotesMember()
+    {
+        LinkItem note = LinkItem::makeNote(QStringLiteral("Peer note"));
+        note.children = std::vector<LinkItem>{webLink(QStringLiteral("under note"))};
+        return encode(peerDocument({note}));
+    }
+
+    /// The copy in the backup folder of what `bytes` leave out, made by a store that merged
+    /// them; its path.
+    QString keptCopy(const QByteArray& bytes = fileWithANotesMember())
+    {
+        auto store = makeStore(false);
+        store->mergeRemoteFileData(bytes, {}, QStringLiteral("test"));
+        EXPECT_EQ(store->keptAsideFiles().size(), 1);
+        return store->keptAsideFiles().value(0);
+    }
+
+    /// A store started on the backup folder as it is, once it has listed what it found there.
+    std::unique_ptr<LinkStore> listedStore()
+    {
+        auto store = makeStore(false);
+        QSignalSpy changed(store.get(), &LinkStore::keptAsideFilesChanged);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return changed.count() > 0; }, waitMs));
+        return store;
+    }
+};
 
 /// What a remote file does to a store that holds one link of its own and has written once.
 struct MergeCase
@@ -528,6 +556,117 @@ TEST_F(LinkStoreSyncMergeTest, TheCopiesAreFoundInTheFolderAtStartAndLeftoversGo
     EXPECT_TRUE(QFileInfo::exists(otherLeftover)) << "another write's is not ours to remove here";
     EXPECT_TRUE(QFileInfo::exists(kept));
 }
+
+void writeBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
+    ASSERT_EQ(file.write(bytes), bytes.size());
+}
+
+// What lies at a copy's name is listed only when it holds a copy by the rule the merge finds
+// copies by: a document of exactly a copy's keys, in the very bytes this program writes.
+TEST_F(LinkStoreSyncMergeTest, OnlyFilesThatHoldACopyAreListedAtStart)
+{
+    const QString kept = keptCopy();
+    const QByteArray copy = FileCoordinator::read(kept).bytes;
+    nlohmann::ordered_json document = nlohmann::ordered_json::parse(copy.toStdString());
+    auto dumped = [](const nlohmann::ordered_json& changed, int indent) {
+        const std::string text = changed.dump(indent);
+        return QByteArray(text.data(), qsizetype(text.size()));
+    };
+    nlohmann::ordered_json extraKey = document;
+    extraKey["lastModifiedBy"] = "Peer";
+    nlohmann::ordered_json versionText = document;
+    versionText["version"] = "3";
+    nlohmann::ordered_json linksObject = document;
+    linksObject["links"] = nlohmann::ordered_json::object();
+    const QByteArray others[] = {
+        QByteArray(),
+        QByteArray("x"),
+        encode(peerDocument({webLink(QStringLiteral("Other"))})),
+        dumped(extraKey, 2),
+        dumped(versionText, 2),
+        dumped(linksObject, 2),
+        dumped(document, -1),    // the same document, not in this program's bytes
+        copy + QByteArray("\n"), // the copy with more after it
+    };
+    const QString stem = kept.chopped(QStringLiteral(".mtexport").size());
+    int variant = 2;
+    for (const QByteArray& other : others) {
+        writeBytes(stem + QLatin1Char('-') + QString::number(variant++) + QStringLiteral(".mtexport"), other);
+    }
+
+    auto restarted = listedStore();
+    EXPECT_EQ(restarted->keptAsideFiles(), QStringList{kept});
+}
+
+// However many files lie at copies' names, a start reads only the newest of them.
+TEST_F(LinkStoreSyncMergeTest, TheNewestCopiesAreListedUpToTheBound)
+{
+    const QString kept = keptCopy();
+    const QByteArray copy = FileCoordinator::read(kept).bytes;
+    ASSERT_TRUE(QFile::remove(kept));
+    const int bound = LinkStoreTestAccess::maxListedKeptAside;
+    const QDateTime start = QDateTime::currentDateTimeUtc().addDays(-1);
+    QStringList planted;
+    for (int i = 0; i < bound + 5; ++i) {
+        const QString path = LinkStore::backupFolder() + QStringLiteral("/marbletray-too-deep-") +
+                             QStringLiteral("%1").arg(i, 16, 16, QLatin1Char('0')) +
+                             QStringLiteral(".mtexport");
+        writeBytes(path, copy);
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(start.addSecs(i), QFileDevice::FileModificationTime));
+        planted << path;
+    }
+
+    auto restarted = listedStore();
+    EXPECT_EQ(restarted->keptAsideFiles(), planted.mid(5));
+}
+
+/// A form of the data folder's path that names the same folder.
+struct DataFolderFormCase
+{
+    const char* name;
+    QString (*form)(const QString& dataHome);
+};
+
+class LinkStoreKeptListTest : public LinkStoreSyncMergeTest,
+                              public ::testing::WithParamInterface<DataFolderFormCase>
+{};
+
+// A copy found at start and kept again since is one copy, listed once, by one path.
+TEST_P(LinkStoreKeptListTest, EachCopyIsListedOnceWhateverFormTheDataFolderHas)
+{
+    env.setVar("XDG_DATA_HOME", GetParam().form(env.dataHome()));
+    const QByteArray bytes = fileWithANotesMember();
+    const QString kept = keptCopy(bytes);
+
+    auto restarted = listedStore();
+    restarted->mergeRemoteFileData(bytes, {}, QStringLiteral("test"));
+
+    const QString clean =
+        QDir::cleanPath(env.dataHome()) + QStringLiteral("/marbleTray/Backups/") + QFileInfo(kept).fileName();
+    EXPECT_EQ(restarted->keptAsideFiles(), QStringList{clean});
+    EXPECT_EQ(kept, clean);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LinkStoreKeptListTest,
+    ::testing::Values(DataFolderFormCase{"TrailingSlash",
+                                         [](const QString& home) { return home + QLatin1Char('/'); }},
+                      DataFolderFormCase{"DoubleSlash",
+                                         [](const QString& home) {
+                                             const qsizetype slash = home.lastIndexOf(QLatin1Char('/'));
+                                             return home.left(slash) + QLatin1Char('/') + home.mid(slash);
+                                         }},
+                      DataFolderFormCase{"DotDot",
+                                         [](const QString& home) {
+                                             return home + QStringLiteral("/../") +
+                                                    QFileInfo(home).fileName();
+                                         }}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace marbletray

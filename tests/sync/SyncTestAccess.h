@@ -35,6 +35,7 @@ public:
     {
         store.applySyncSettings(document);
     }
+    static constexpr int maxListedKeptAside = LinkStore::maxListedKeptAside;
     static bool isValidLink(const LinkItem& link, qint64 depth = 0)
     {
         return LinkStore::isValidLink(link, depth);
