@@ -551,6 +551,14 @@ public:
     bool isApplyingRemoteSettings() const { return m_isApplyingRemoteSettings; }
     /// Where a replace import keeps its backup: `$XDG_DATA_HOME/marbleTray/Backups`.
     static QString backupFolder();
+    /// Whether `name` is that of a file this program writes into the backup folder: a copy
+    /// kept aside, a Replace's dated backup, the copy of a replaced sync file, the backup
+    /// written ahead.
+    static bool isOwnBackupName(const QString& name);
+    /// Removes from the backup folder `folder` what writes of our files there, killed before
+    /// their rename, left and no write has touched for `maxAgeMs` (one may be under way on
+    /// another thread meanwhile). Any thread.
+    static void removeBackupLeftovers(const QString& folder, qint64 maxAgeMs);
     /// The name of a replace import's backup written now (every one is kept).
     static QString backupNameNow();
     /// The files in which links that a sync file or an import brought but the tree cannot
@@ -760,7 +768,8 @@ private:
     /// Adds `path` to `keptAsideFiles` (once).
     void noteKeptAside(const QString& path);
     /// Finds, on the pool, the copies the backup folder holds (for `keptAsideFiles`), and
-    /// removes what writes of copies killed before their rename left there.
+    /// removes what killed writes left there, at start and again once what was too new to be
+    /// a killed write's then is old enough.
     void findKeptAside();
 
     // Tree helpers

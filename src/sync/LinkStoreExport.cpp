@@ -14,6 +14,7 @@
 #include "platform/files/PrivateFolder.h"
 #include "platform/settings/Defaults.h"
 #include "platform/system/HostName.h"
+#include "sync/BackupAhead.h"
 #include "sync/ExportCoding.h"
 #include "sync/ExportData.h"
 #include "widgets/CalendarManager.h"
@@ -252,6 +253,7 @@ std::optional<QString> writeBackupFileNamed(const QString& name, const QByteArra
         *error = QStringLiteral("cannot create the backup folder %1: %2").arg(folder, folderError);
         return std::nullopt;
     }
+    LinkStore::removeBackupLeftovers(folder, Timings::current().syncTemporaryMaxAgeMs);
     const QString path = folder + QLatin1Char('/') + name;
     FileWriter::Options options;
     options.check = std::move(check);
@@ -368,6 +370,27 @@ bool holdsACopy(const QString& path)
     return copy && keptAsideBytes(std::move(copy->header), std::move(copy->links)) == copy->bytes;
 }
 
+const QString datedBackupPrefix = QStringLiteral("marbletray-backup-");
+const QString replacedSyncFilePrefix = QStringLiteral("marbletray-sync-replaced-");
+
+// Whether `name` is `prefix` and a date as `LinkStore::backupNameNow` writes it, and ".mtexport".
+bool isDatedName(QStringView name, const QString& prefix)
+{
+    static const QString pattern = QStringLiteral("00000000-000000-000");
+    if (!name.startsWith(prefix) || !name.endsWith(keptAsideSuffix) ||
+        name.size() != prefix.size() + pattern.size() + keptAsideSuffix.size()) {
+        return false;
+    }
+    const QStringView date = name.mid(prefix.size(), pattern.size());
+    for (qsizetype i = 0; i < pattern.size(); ++i) {
+        const char16_t c = date.at(i).unicode();
+        if (pattern.at(i) == u'-' ? c != u'-' : (c < u'0' || c > u'9')) {
+            return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 bool LinkStore::isKeptAsideName(const QString& name)
@@ -447,6 +470,17 @@ std::optional<QString> LinkStore::keepLinksAside(const std::vector<QByteArray>& 
     return writeBackupFileNamed(free, keptAsideBytes(header, stored), error);
 }
 
+bool LinkStore::isOwnBackupName(const QString& name)
+{
+    return isKeptAsideName(name) || isDatedName(name, datedBackupPrefix) ||
+           isDatedName(name, replacedSyncFilePrefix) || name == BackupAhead::temporaryTargetName();
+}
+
+void LinkStore::removeBackupLeftovers(const QString& folder, qint64 maxAgeMs)
+{
+    OwnTemporaryFile::removeLeftovers(folder, &LinkStore::isOwnBackupName, maxAgeMs);
+}
+
 QStringList LinkStore::findKeptAsideFiles(const QString& folder)
 {
     // Newest first: what is left out past the bound is the oldest.
@@ -475,12 +509,13 @@ QStringList LinkStore::findKeptAsideFiles(const QString& folder)
 
 void LinkStore::findKeptAside()
 {
+    // As in the sync folder: only what no write has touched for long, since a write may be
+    // under way meanwhile.
+    const int age = Timings::current().syncTemporaryMaxAgeMs;
     Dispatch::background(
         this,
-        [folder = backupFolder(), age = Timings::current().syncTemporaryMaxAgeMs] {
-            // As in the sync folder: only what no write has touched for long, since a copy
-            // may be under way on the main thread meanwhile.
-            OwnTemporaryFile::removeLeftovers(folder, &LinkStore::isKeptAsideName, age);
+        [folder = backupFolder(), age] {
+            removeBackupLeftovers(folder, age);
             return findKeptAsideFiles(folder);
         },
         [this](QStringList found) {
@@ -494,6 +529,12 @@ void LinkStore::findKeptAside()
                 Q_EMIT keptAsideFilesChanged();
             }
         });
+    // A write killed shortly before this start left what is too new to go now; by then it
+    // is old enough, whether or not anything is written there meanwhile.
+    QTimer::singleShot(age, this, [age] {
+        Dispatch::backgroundPool().start(
+            [folder = backupFolder(), age] { removeBackupLeftovers(folder, age); });
+    });
 }
 
 void LinkStore::noteKeptAside(const QString& path)

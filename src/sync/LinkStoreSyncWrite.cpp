@@ -72,6 +72,7 @@ QString backUpReplacedSyncFile(const QByteArray& bytes)
     if (!PrivateFolder::ensure(folder, PrivateFolder::Links::Follow, &folderError)) {
         return QStringLiteral("cannot create the backup folder %1: %2").arg(folder, folderError);
     }
+    LinkStore::removeBackupLeftovers(folder, Timings::current().syncTemporaryMaxAgeMs);
     const QString path = folder + QStringLiteral("/marbletray-sync-replaced-") +
                          QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss-zzz")) +
                          QStringLiteral(".mtexport");

@@ -553,7 +553,8 @@ TEST_F(LinkStoreSyncMergeTest, TheCopiesAreFoundInTheFolderAtStartAndLeftoversGo
     ASSERT_TRUE(QTest::qWaitFor([&] { return changed.count() > 0; }, waitMs));
     EXPECT_EQ(restarted->keptAsideFiles(), QStringList{kept});
     EXPECT_FALSE(QFileInfo::exists(leftover));
-    EXPECT_TRUE(QFileInfo::exists(otherLeftover)) << "another write's is not ours to remove here";
+    EXPECT_FALSE(QFileInfo::exists(otherLeftover)) << "the backup written ahead is ours too";
+    EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("/notes.txt")));
     EXPECT_TRUE(QFileInfo::exists(kept));
 }
 
@@ -667,6 +668,46 @@ INSTANTIATE_TEST_SUITE_P(
                                                     QFileInfo(home).fileName();
                                          }}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// What writes into the backup folder left when they were killed goes while the program runs:
+// of a copy, of a Replace's dated backup, of the copy of a replaced sync file, of the backup
+// written ahead. Nobody else's file is taken, whatever its name looks like.
+TEST_F(LinkStoreSyncMergeTest, LeftoversInTheBackupFolderGoWhileTheProgramRuns)
+{
+    const QString folder = LinkStore::backupFolder();
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString temporary = QStringLiteral(".marbletray-temp-0123456789ab");
+    const QStringList ours{
+        QStringLiteral(".marbletray-too-deep-0123456789abcdef-2.mtexport") + temporary,
+        QStringLiteral(".marbletray-outside-groups-0123456789abcdef.mtexport") + temporary,
+        QStringLiteral(".marbletray-backup-20260102-030405-678.mtexport") + temporary,
+        QStringLiteral(".marbletray-sync-replaced-20260102-030405-678.mtexport") + temporary,
+        QStringLiteral(".marbletray-backup.mtexport") + temporary,
+    };
+    const QStringList others{
+        QStringLiteral(".notes.txt") + temporary,
+        QStringLiteral(".marbletray-backup-2026.mtexport") + temporary,
+        QStringLiteral(".marbletray-backup-20260102-030405-678.json") + temporary,
+        QStringLiteral(".marbletray-sync-replaced-2026010x-030405-678.mtexport") + temporary,
+        QStringLiteral(".marbletray-too-deep-0123456789ABCDEF.mtexport") + temporary,
+        QStringLiteral("marbletray-backup-20260102-030405-678.mtexport"),
+    };
+    for (const QString& name : ours + others) {
+        writeBytes(folder + QLatin1Char('/') + name, "half");
+    }
+    // Young at start, as after a write killed just before it: they go once they are old.
+    Timings::current().syncTemporaryMaxAgeMs = 500;
+
+    auto store = makeStore(false);
+    for (const QString& name : ours) {
+        EXPECT_TRUE(
+            QTest::qWaitFor([&] { return !QFileInfo::exists(folder + QLatin1Char('/') + name); }, waitMs))
+            << name.toStdString();
+    }
+    for (const QString& name : others) {
+        EXPECT_TRUE(QFileInfo::exists(folder + QLatin1Char('/') + name)) << name.toStdString();
+    }
+}
 
 } // namespace
 } // namespace marbletray
