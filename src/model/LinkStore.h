@@ -355,6 +355,15 @@ public:
         LeftOutNotKept,
     };
 
+    /// Where the links a sync file leaves out are kept: a copy's path for each kind that has
+    /// links (`LeftOut`), until the first that could not be kept, and then why not.
+    struct KeptAside
+    {
+        QString tooDeep;
+        QString strayMembers;
+        QString error; ///< empty when every kind with links is kept
+    };
+
     struct RemoteSyncFile
     {
         /// None when the bytes are no sync document: such a file is ignored whole, and never
@@ -374,9 +383,17 @@ public:
         QString fileHash;    ///< SHA-256 of the whole file: "already merged" compares it
         QString contentHash; ///< the document's content hash (as its export computed it)
         FileStamp stamp;     ///< of exactly the bytes decoded
+        /// Where `tooDeep` and `strayMembers` are kept, found or written on the IO worker by
+        /// `keepLeftOutAside` before the merge; unset, the merge keeps them itself.
+        std::optional<KeptAside> keptAside;
     };
     /// Decodes a read of the sync file; any thread. Dates are taken as the file holds them.
     static RemoteSyncFile decodeRemoteSyncFile(const QByteArray& data, const FileStamp& stamp);
+    /// Keeps aside (`keepLinksAside`) what `file` leaves out, for its merge, unless it is the
+    /// file merged last (`mergedHash`), which is not merged again. Any thread: the files at
+    /// the copies' names, up to `ExportCoding::maxDocumentBytes` each, are read to find one
+    /// that holds the copy, so it belongs on the IO worker.
+    static void keepLeftOutAside(RemoteSyncFile& file, const std::optional<QString>& mergedHash);
     /// Merges a decoded sync file into the tree and settings unless it is this machine's own
     /// last write or was merged already; then arms a write when the local content differs
     /// from the file's, unless `callerWrites` (the automatic write, which exports and writes
@@ -756,6 +773,9 @@ private:
     /// none (and `error`) when it could not be written.
     static std::optional<QString> keepLinksAside(const std::vector<QByteArray>& stored, LeftOut why,
                                                  QString* error);
+    /// Keeps what `file` leaves out (`keepLinksAside`), each kind in turn until one cannot be
+    /// kept. Any thread.
+    static KeptAside keptAsideOf(const RemoteSyncFile& file);
     /// Whether `name` is that of a copy `keepLinksAside` makes.
     static bool isKeptAsideName(const QString& name);
     /// Hex digits of the digest in the name of a file of links kept aside.

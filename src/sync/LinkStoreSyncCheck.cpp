@@ -101,7 +101,8 @@ void LinkStore::continueSyncFileCheck(bool force, quint64 generation, const File
         return;
     }
     m_isCheckingSyncFile = true;
-    // Read and decoded on the worker; only the merge runs here.
+    // Read and decoded on the worker, and what it leaves out kept there (finding a copy
+    // reads files): only the merge runs here.
     struct CheckRead
     {
         QString error;
@@ -110,7 +111,7 @@ void LinkStore::continueSyncFileCheck(bool force, quint64 generation, const File
     };
     FileCoordinator::run(
         this,
-        [p = *path] {
+        [p = *path, merged = m_lastImportedSyncHash] {
             CheckRead result;
             FileCoordinator::ReadResult read = FileCoordinator::read(p);
             if (read.ok() && read.bytes.isEmpty()) {
@@ -118,6 +119,7 @@ void LinkStore::continueSyncFileCheck(bool force, quint64 generation, const File
             }
             if (read.ok()) {
                 result.file = decodeRemoteSyncFile(read.bytes, read.stamp);
+                keepLeftOutAside(result.file, merged);
             } else {
                 result.error = read.error;
                 result.notRegular = read.notRegular();

@@ -58,6 +58,33 @@ LinkStore::RemoteSyncFile LinkStore::decodeRemoteSyncFile(const QByteArray& data
     return file;
 }
 
+LinkStore::KeptAside LinkStore::keptAsideOf(const RemoteSyncFile& file)
+{
+    KeptAside kept;
+    for (const auto& [leftOut, stored, why, copy] :
+         {std::tuple{&file.tooDeep, &file.tooDeepStored, LeftOut::TooDeep, &kept.tooDeep},
+          std::tuple{&file.strayMembers, &file.strayMembersStored, LeftOut::NotInGroup,
+                     &kept.strayMembers}}) {
+        if (leftOut->empty()) {
+            continue;
+        }
+        const std::optional<QString> path = keepLinksAside(*stored, why, &kept.error);
+        if (!path) {
+            break;
+        }
+        *copy = *path;
+    }
+    return kept;
+}
+
+void LinkStore::keepLeftOutAside(RemoteSyncFile& file, const std::optional<QString>& mergedHash)
+{
+    if (file.document && (!file.tooDeep.empty() || !file.strayMembers.empty()) &&
+        mergedHash != file.fileHash) {
+        file.keptAside = keptAsideOf(file);
+    }
+}
+
 bool LinkStore::isOwnLastWrite(const RemoteSyncFile& file) const
 {
     // The machine id alone is not enough (a copied configuration folder gives two machines
@@ -114,16 +141,16 @@ bool LinkStore::mergeRemoteSyncFile(const RemoteSyncFile& file, const QString& s
     // Kept before the merge leaves them out. Without the copy nothing is merged: this
     // machine's next write would drop them from the file, for every machine. The merge waits
     // until the copy can be made (each check tries again) or the file changes.
-    for (const auto& [leftOut, stored, why] :
-         {std::tuple{&file.tooDeep, &file.tooDeepStored, LeftOut::TooDeep},
-          std::tuple{&file.strayMembers, &file.strayMembersStored, LeftOut::NotInGroup}}) {
+    const KeptAside kept = file.keptAside ? *file.keptAside : keptAsideOf(file);
+    for (const auto& [leftOut, copy, why] :
+         {std::tuple{&file.tooDeep, &kept.tooDeep, LeftOut::TooDeep},
+          std::tuple{&file.strayMembers, &kept.strayMembers, LeftOut::NotInGroup}}) {
         if (leftOut->empty()) {
             continue;
         }
-        QString keepError;
+        const QString& keepError = kept.error;
         const auto count = static_cast<long long>(leftOut->size());
-        const std::optional<QString> kept = keepLinksAside(*stored, why, &keepError);
-        if (!kept) {
+        if (copy->isEmpty()) {
             // Said once; the checks that try again meanwhile only note it.
             if (isSyncMergeHeld()) {
                 linkStoreSyncMergeLog.info("Merge du fichier de synchro toujours en attente — %s [%s]",
@@ -148,14 +175,14 @@ bool LinkStore::mergeRemoteSyncFile(const RemoteSyncFile& file, const QString& s
         if (why == LeftOut::TooDeep) {
             linkStoreSyncMergeLog.error("Fichier de synchro : %{public}lld branche(s) trop profonde(s) "
                                         "écartée(s), gardée(s) dans %s [%s]",
-                                        count, *kept, source);
+                                        count, *copy, source);
         } else {
             linkStoreSyncMergeLog.error(
                 "Fichier de synchro : %{public}lld membre(s) d'un lien qui n'est pas un "
                 "groupe écarté(s), gardé(s) dans %s [%s]",
-                count, *kept, source);
+                count, *copy, source);
         }
-        noteKeptAside(*kept);
+        noteKeptAside(*copy);
     }
     setSyncFileProblem(SyncFileProblem::None);
     linkStoreSyncMergeLog.info("Merge fichier distant [%s]…", source);

@@ -40,8 +40,9 @@ struct SnapshotWrite
     QString contentHash;
 };
 
-// On the IO worker.
-RemoteRead readRemote(const QString& path)
+// On the IO worker, which also keeps what the file leaves out unless it is the file merged
+// last (`mergedHash`): finding a copy reads files.
+RemoteRead readRemote(const QString& path, const std::optional<QString>& mergedHash)
 {
     RemoteRead remote;
     if (!FileStamp::ofPath(path).exists) {
@@ -57,6 +58,7 @@ RemoteRead readRemote(const QString& path)
     }
     remote.expected = read.stamp;
     remote.file = LinkStore::decodeRemoteSyncFile(read.bytes, read.stamp);
+    LinkStore::keepLeftOutAside(*remote.file, mergedHash);
     if (!remote.file->document) {
         remote.unusableBytes = read.bytes;
     }
@@ -180,12 +182,12 @@ void LinkStore::saveToCloudSilently()
     // state taken now.
     FileCoordinator::run(
         this,
-        [p = *path, document = unencodedExport(),
-         last = m_lastSyncedContentHash]() mutable -> std::optional<RemoteRead> {
+        [p = *path, document = unencodedExport(), last = m_lastSyncedContentHash,
+         merged = m_lastImportedSyncHash]() mutable -> std::optional<RemoteRead> {
             if (last && *last == snapshotOf(std::move(document)).contentHash) {
                 return std::nullopt;
             }
-            return readRemote(p);
+            return readRemote(p, merged);
         },
         [this, p = *path, generation, release, failed, busy](std::optional<RemoteRead> read) {
             if (generation != m_dataSetGeneration || !read) {
@@ -312,7 +314,7 @@ void LinkStore::saveToCloudAttempt(int retriesOnConflict, qint64 lockDeadlineMs,
     }
     const quint64 generation = m_dataSetGeneration;
     FileCoordinator::run(
-        this, [p = *path] { return readRemote(p); },
+        this, [p = *path, merged = m_lastImportedSyncHash] { return readRemote(p, merged); },
         [this, p = *path, generation, retriesOnConflict, lockDeadlineMs, replaceUnusable,
          completion = std::move(completion)](RemoteRead remote) {
             if (generation != m_dataSetGeneration) {

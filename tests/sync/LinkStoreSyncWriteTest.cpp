@@ -365,6 +365,85 @@ TEST_F(LinkStoreSyncWriteTest, AFileWhoseLeftOutLinksCannotBeKeptIsNeitherMerged
     EXPECT_TRUE(fileHolds(QStringLiteral("Theirs")));
 }
 
+/// What this thread has read so far, in bytes (`rchar` of /proc/thread-self/io); none where
+/// the system does not count it.
+std::optional<qint64> bytesReadByThisThread()
+{
+    QFile io(QStringLiteral("/proc/thread-self/io"));
+    if (!io.open(QIODevice::ReadOnly)) {
+        return std::nullopt;
+    }
+    for (const QByteArray& line : io.readAll().split('\n')) {
+        if (line.startsWith("rchar:")) {
+            bool ok = false;
+            const qint64 bytes = line.mid(6).trimmed().toLongLong(&ok);
+            return ok ? std::optional<qint64>(bytes) : std::nullopt;
+        }
+    }
+    return std::nullopt;
+}
+
+// Every name of a copy is taken by a large file of someone else's: the merge is held, and
+// each check tries again. Looking through those files is the IO worker's work; the main
+// thread, which draws the menu meanwhile, reads none of them.
+TEST_F(LinkStoreSyncWriteTest, AHeldMergeLooksForItsCopyOffTheMainThread)
+{
+    if (!bytesReadByThisThread()) {
+        GTEST_SKIP() << "/proc/thread-self/io does not count this thread's reads here";
+    }
+    const QByteArray peer =
+        encode(peerDocument({webLink(QStringLiteral("Theirs")),
+                             test::chainTo(LinkItem::maxTreeDepth,
+                                           test::group(QStringLiteral("bottom"),
+                                                       {test::group(QStringLiteral("below"),
+                                                                    {webLink(QStringLiteral("under"))})}))}));
+    // The names the copy would take, from a store that made it.
+    QString first;
+    {
+        auto probe = makeStore(false);
+        probe->mergeRemoteFileData(peer, {}, QStringLiteral("test"));
+        ASSERT_EQ(probe->keptAsideFiles().size(), 1);
+        first = probe->keptAsideFiles().front();
+        probe->setLinks({});
+        probe->saveLinks(false);
+    }
+    const QString stem = first.chopped(QStringLiteral(".mtexport").size());
+    constexpr qint64 plantedSize = 1024 * 1024;
+    QStringList planted{first};
+    for (int variant = 2; variant <= 20; ++variant) {
+        planted << stem + QLatin1Char('-') + QString::number(variant) + QStringLiteral(".mtexport");
+    }
+    for (const QString& path : std::as_const(planted)) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_EQ(file.write(QByteArray(plantedSize, 'x')), plantedSize);
+    }
+    auto store = settledStore();
+    replace(peer);
+    const qint64 before = *bytesReadByThisThread();
+
+    Access::check(*store, true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return store->isSyncMergeHeld(); }, waitMs));
+    // The watcher has seen this version: the next check tries again all the same.
+    Access::check(*store, false);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return logs.count(QStringLiteral("Merge du fichier de synchro toujours en attente")) == 1; },
+        waitMs));
+    ASSERT_TRUE(test::drainSyncWorker());
+
+    EXPECT_LT(*bytesReadByThisThread() - before, plantedSize);
+    EXPECT_FALSE(byName(store->links(), QStringLiteral("Theirs")));
+    EXPECT_EQ(fileBytes(), peer);
+
+    // A name comes free: the next check keeps the copy there and merges.
+    ASSERT_TRUE(QFile::remove(planted.back()));
+    Access::check(*store, false);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return byName(store->links(), QStringLiteral("Theirs")) != nullptr; }, waitMs));
+    EXPECT_EQ(store->keptAsideFiles(), QStringList{planted.back()});
+    EXPECT_FALSE(store->isSyncMergeHeld());
+}
+
 /// A sync file that is there but cannot be used.
 struct UnusableFileCase
 {
