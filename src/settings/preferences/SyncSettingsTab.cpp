@@ -237,6 +237,14 @@ QWidget* SyncSettingsTab::buildFolderSection()
     m_keptAsideLabel->setWordWrap(true);
     m_keptAsideLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
     keptAside->addWidget(m_keptAsideLabel);
+    // Imported from where they are listed: the backup folder lies below a hidden one, out of
+    // sight of a dialog that starts at home.
+    auto* importKeptAside =
+        actionButton(QStringLiteral("backup.importFile"), QStringLiteral("square.and.arrow.down"),
+                     QStringLiteral("importKeptAsidePushButton"), m_keptAsideRow);
+    connect(importKeptAside, &QPushButton::clicked, this, &SyncSettingsTab::importKeptAside);
+    m_actionButtons << importKeptAside;
+    keptAside->addWidget(importKeptAside, 0, Qt::AlignLeft);
     content->addWidget(m_keptAsideRow);
     return box;
 }
@@ -573,8 +581,18 @@ void SyncSettingsTab::exportFile()
 
 void SyncSettingsTab::importFile()
 {
+    importFileFrom(QDir::homePath());
+}
+
+void SyncSettingsTab::importKeptAside()
+{
+    importFileFrom(LinkStore::backupFolder());
+}
+
+void SyncSettingsTab::importFileFrom(const QString& startFolder)
+{
     const std::optional<QString> path =
-        m_chooser.chooseImportFile(QDir::homePath(), Strings::text(QStringLiteral("backup.importFile")));
+        m_chooser.chooseImportFile(startFolder, Strings::text(QStringLiteral("backup.importFile")));
     if (!path) {
         Q_EMIT actionFinished();
         return;

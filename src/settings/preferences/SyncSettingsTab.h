@@ -47,6 +47,8 @@ public:
     void mergeSyncFile();
     void exportFile();
     void importFile();
+    /// Import… from the list of links kept aside: the file dialog opens in their folder.
+    void importKeptAside();
 
     /// How often the folder is looked at again while the tab is shown.
     static constexpr int statusRefreshMs = 5000;
@@ -78,6 +80,8 @@ private:
     void offerImport(const QByteArray& data, const QString& titleKey,
                      std::shared_ptr<PreparedImport> prepared = {}, std::shared_ptr<BackupAhead> backup = {},
                      ReadyBox question = {});
+    /// Asks for an export file, starting in `startFolder`, reads it and offers to import it.
+    void importFileFrom(const QString& startFolder);
     void performImport(const QByteArray& data, LinkStore::ImportMode mode, const QString& titleKey,
                        std::shared_ptr<PreparedImport> prepared, BackupAhead* backup, ReadyBox result);
     void finishAction();

@@ -79,7 +79,11 @@ public:
         suggestions << suggested;
         return next();
     }
-    std::optional<QString> chooseImportFile(const QString&, const QString&) override { return next(); }
+    std::optional<QString> chooseImportFile(const QString& startFolder, const QString&) override
+    {
+        importStarts << startFolder;
+        return next();
+    }
 
     std::optional<QString> next()
     {
@@ -93,6 +97,7 @@ public:
 
     std::deque<std::optional<QString>> answers;
     QStringList suggestions;
+    QStringList importStarts; ///< where each Import… dialog opened
 };
 
 /// Questions answered by the test; messages recorded.
@@ -809,6 +814,34 @@ TEST_F(PreferencesViewTest, TheSyncTabSaysWhereLinksWereKeptAside)
     EXPECT_TRUE(row->isVisible());
     EXPECT_EQ(label->textFormat(), Qt::PlainText);
     EXPECT_EQ(label->text(), PlainText::name(LinkStore::backupFolder() + QLatin1Char('/') + files.first()));
+}
+
+// The links kept aside are imported from where they are listed: the file dialog opens in
+// their folder, below a hidden one, and the copy brings them back.
+TEST_F(PreferencesViewTest, TheLinksKeptAsideAreImportedFromTheirList)
+{
+    makeView();
+    showSyncTab();
+    store->mergeRemoteFileData(
+        peerFile({webLink(QStringLiteral("Peer")),
+                  test::chainTo(LinkItem::maxTreeDepth + 1,
+                                webLink(QStringLiteral("Leaf"), QStringLiteral("https://leaf.example/")))}),
+        {}, QStringLiteral("background check"));
+    ASSERT_EQ(store->keptAsideFiles().size(), 1);
+    ASSERT_FALSE(test::byName(store->links(), QStringLiteral("Leaf")));
+    auto* button = find<QPushButton>(QStringLiteral("importKeptAsidePushButton"));
+    ASSERT_TRUE(button);
+    ASSERT_TRUE(button->isVisible());
+
+    chooser.answers = {store->keptAsideFiles().front()};
+    presenter.importAnswers = {PreferencesAlertPresenter::ImportChoice::Merge};
+    runAction([button] { button->click(); });
+
+    EXPECT_EQ(chooser.importStarts, QStringList{LinkStore::backupFolder()});
+    EXPECT_TRUE(test::byName(store->links(), QStringLiteral("Leaf")));
+    // Import… of the Backup section still starts at home.
+    runAction([this] { sync().importFile(); });
+    EXPECT_EQ(chooser.importStarts.value(1), QDir::homePath());
 }
 
 // After a restart the tab shows what it showed before: the folder whole where it fits, and
