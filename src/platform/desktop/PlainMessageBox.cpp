@@ -1,5 +1,6 @@
 #include "platform/desktop/PlainMessageBox.h"
 
+#include "platform/desktop/PlainCopy.h"
 #include "platform/look/PlainText.h"
 
 #include <QApplication>
@@ -76,6 +77,8 @@ void PlainMessageBox::makePlain(QMessageBox& box)
             label->setOpenExternalLinks(false);
             label->setTextInteractionFlags(label->textInteractionFlags() &
                                            ~(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard));
+            // Selectable here or in some styles: a name copied from it is the name alone.
+            PlainCopy::install(label);
         }
     }
 }

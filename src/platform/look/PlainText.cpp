@@ -48,4 +48,12 @@ QString PlainText::name(const QString& text)
     return QChar(char16_t(0x2068)) + oneLine(text) + QChar(char16_t(0x2069));
 }
 
+QString PlainText::unmarked(const QString& shown)
+{
+    QString text = shown;
+    text.remove(QChar(char16_t(0x2068)));
+    text.remove(QChar(char16_t(0x2069)));
+    return text;
+}
+
 } // namespace marbletray

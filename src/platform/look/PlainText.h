@@ -24,6 +24,11 @@ public:
     /// `oneLine(text)` isolated (U+2068 … U+2069), to be set inside a sentence of ours:
     /// the name can neither reorder the sentence around it nor start a paragraph in it.
     static QString name(const QString& text);
+
+    /// What a user who copies `shown` wants: the text without the isolates that `name` sets
+    /// around names (a name's own direction controls are shown as U+FFFD, so every isolate
+    /// in a shown text is one of ours). Pasted elsewhere, a path copied is the path.
+    static QString unmarked(const QString& shown);
 };
 
 } // namespace marbletray

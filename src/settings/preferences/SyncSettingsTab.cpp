@@ -6,6 +6,7 @@
 #include "platform/Log.h"
 #include "platform/Strings.h"
 #include "platform/desktop/FileChooser.h"
+#include "platform/desktop/PlainCopy.h"
 #include "platform/look/Palette.h"
 #include "platform/look/PlainText.h"
 #include "platform/look/Sentence.h"
@@ -230,12 +231,13 @@ QWidget* SyncSettingsTab::buildFolderSection()
     keptAside->setSpacing(2);
     keptAside->addWidget(PreferencesForm::captionLabel(Strings::text(QStringLiteral("cloudSync.keptAside")),
                                                        m_keptAsideRow, secondary));
-    // The paths are outside text: plain, selectable to copy, never elided away.
+    // The paths are outside text: plain, selectable to copy (as bare paths), never elided away.
     m_keptAsideLabel = PreferencesForm::captionLabel(QString(), m_keptAsideRow, secondary);
     m_keptAsideLabel->setObjectName(QStringLiteral("keptAsidePathLabel"));
     m_keptAsideLabel->setTextFormat(Qt::PlainText);
     m_keptAsideLabel->setWordWrap(true);
     m_keptAsideLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    PlainCopy::install(m_keptAsideLabel);
     keptAside->addWidget(m_keptAsideLabel);
     // Imported from where they are listed: the backup folder lies below a hidden one, out of
     // sight of a dialog that starts at home.

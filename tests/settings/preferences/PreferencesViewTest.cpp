@@ -37,6 +37,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -842,6 +843,63 @@ TEST_F(PreferencesViewTest, TheLinksKeptAsideAreImportedFromTheirList)
     // Import… of the Backup section still starts at home.
     runAction([this] { sync().importFile(); });
     EXPECT_EQ(chooser.importStarts.value(1), QDir::homePath());
+}
+
+// A path copied from a label is the path: pasted into a file dialog it names the file. The
+// marks that set it apart where it is shown stay out of the clipboard.
+TEST_F(PreferencesViewTest, APathCopiedFromALabelIsTheBarePath)
+{
+    makeView();
+    showSyncTab();
+    store->mergeRemoteFileData(
+        peerFile({webLink(QStringLiteral("Peer")),
+                  test::chainTo(LinkItem::maxTreeDepth + 1, webLink(QStringLiteral("Leaf")))}),
+        {}, QStringLiteral("background check"));
+    ASSERT_EQ(store->keptAsideFiles().size(), 1);
+    auto* label = find<QLabel>(QStringLiteral("keptAsidePathLabel"));
+    ASSERT_TRUE(label);
+    label->setSelection(0, int(label->text().size()));
+    QTest::keyClick(label, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), store->keptAsideFiles().front());
+    view.reset();
+
+    // The confirmation of an export names its file in a sentence.
+    PreferencesView::Services services;
+    services.chooser = &chooser; // the window's own presenter
+    view = std::make_unique<PreferencesView>(*store, workspace, services);
+    view->show();
+    const QString target = env.filesDir() + QStringLiteral("/Backups of my links/links.mtexport");
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(target).absolutePath()));
+    chooser.answers = {target};
+    std::optional<QString> wholeLine;
+    std::optional<QString> pathAlone;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &poll, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box == nullptr) {
+            return;
+        }
+        auto* line = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"));
+        if (line != nullptr) {
+            line->setSelection(0, int(line->text().size()));
+            QTest::keyClick(line, Qt::Key_C, Qt::ControlModifier);
+            wholeLine = QApplication::clipboard()->text();
+            const qsizetype start = line->text().indexOf(QChar(char16_t(0x2068)));
+            const qsizetype end = line->text().indexOf(QChar(char16_t(0x2069)));
+            line->setSelection(int(start), int(end + 1 - start));
+            QTest::keyClick(line, Qt::Key_C, Qt::ControlModifier);
+            pathAlone = QApplication::clipboard()->text();
+        }
+        box->accept();
+    });
+    poll.start(20);
+    runAction([this] { sync().exportFile(); });
+    ASSERT_TRUE(wholeLine && pathAlone);
+    QString sentence = Sentence::text("backup.exportSuccess %@", target);
+    sentence.remove(QChar(char16_t(0x2068)));
+    sentence.remove(QChar(char16_t(0x2069)));
+    EXPECT_EQ(*wholeLine, sentence);
+    EXPECT_EQ(*pathAlone, target);
 }
 
 // After a restart the tab shows what it showed before: the folder whole where it fits, and
