@@ -33,6 +33,17 @@ protected:
         return doc && byName(doc->links, name);
     }
 
+    /// A peer's file with a link and a branch deeper than a tree holds.
+    static QByteArray peerFileWithADeepBranch()
+    {
+        return encode(peerDocument(
+            {webLink(QStringLiteral("Theirs")),
+             test::chainTo(
+                 LinkItem::maxTreeDepth,
+                 test::group(QStringLiteral("bottom"),
+                             {test::group(QStringLiteral("below"), {webLink(QStringLiteral("under"))})}))}));
+    }
+
     /// Queues a gate behind what the worker holds now; opened by `openGate`.
     void queueGate()
     {
@@ -322,12 +333,7 @@ TEST_F(LinkStoreSyncWriteTest, AFileWhoseLeftOutLinksCannotBeKeptIsNeitherMerged
         QFile blocker(backups);
         ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     }
-    const QByteArray peer =
-        encode(peerDocument({webLink(QStringLiteral("Theirs")),
-                             test::chainTo(LinkItem::maxTreeDepth,
-                                           test::group(QStringLiteral("bottom"),
-                                                       {test::group(QStringLiteral("below"),
-                                                                    {webLink(QStringLiteral("under"))})}))}));
+    const QByteArray peer = peerFileWithADeepBranch();
     replace(peer);
     store->addLink(webLink(QStringLiteral("Local")));
 
@@ -391,12 +397,7 @@ TEST_F(LinkStoreSyncWriteTest, AHeldMergeLooksForItsCopyOffTheMainThread)
     if (!bytesReadByThisThread()) {
         GTEST_SKIP() << "/proc/thread-self/io does not count this thread's reads here";
     }
-    const QByteArray peer =
-        encode(peerDocument({webLink(QStringLiteral("Theirs")),
-                             test::chainTo(LinkItem::maxTreeDepth,
-                                           test::group(QStringLiteral("bottom"),
-                                                       {test::group(QStringLiteral("below"),
-                                                                    {webLink(QStringLiteral("under"))})}))}));
+    const QByteArray peer = peerFileWithADeepBranch();
     // The names the copy would take, from a store that made it.
     QString first;
     {
