@@ -1,6 +1,7 @@
 #include "platform/FileWriter.h"
 
 #include "platform/OwnTemporaryFile.h"
+#include "platform/files/NativePath.h"
 
 #include <QFile>
 
@@ -19,20 +20,21 @@ namespace {
 // The kernel's own bound on the links of one path: a longer chain is taken for a loop.
 constexpr int maxFollowedLinks = 40;
 
-/// The file a write lands on: the name itself, or where its links lead.
+/// The file a write lands on: the name itself, or where its links lead. As the file
+/// system's bytes: a link's target need not be UTF-8, and text would name another file.
 struct WriteLanding
 {
-    QString target;
+    QByteArray target;
     int code = 0;   ///< errno when the links could not be followed or lead nowhere writable
     QString reason; ///< set instead of the system's words when the end is no regular file
 };
 
-WriteLanding landsAt(const QString& target)
+WriteLanding landsAt(const QByteArray& target)
 {
     return {target, 0, QString()};
 }
 
-WriteLanding refusedAt(const QString& target, int code, const QString& reason = QString())
+WriteLanding refusedAt(const QByteArray& target, int code, const QString& reason = QString())
 {
     return {target, code, reason};
 }
@@ -56,13 +58,12 @@ QString entryKindWords(mode_t mode)
 
 /// Follows the links at `path` to the regular file, or the free name, they end at. Only the
 /// entries are looked at, never opened: a FIFO at the end must not hold the write up.
-WriteLanding followedLanding(const QString& path)
+WriteLanding followedLanding(const QByteArray& path)
 {
-    QString current = path;
+    QByteArray current = path;
     for (int followed = 0;; ++followed) {
-        const QByteArray encoded = QFile::encodeName(current);
         struct stat st = {};
-        if (::lstat(encoded.constData(), &st) != 0) {
+        if (::lstat(current.constData(), &st) != 0) {
             // A name yet free is written; a missing folder fails when the temporary file is made.
             return errno == ENOENT ? landsAt(current) : refusedAt(current, errno);
         }
@@ -71,28 +72,27 @@ WriteLanding followedLanding(const QString& path)
         }
         if (!S_ISLNK(st.st_mode)) {
             const QString kind = entryKindWords(st.st_mode);
-            return refusedAt(
-                current, S_ISDIR(st.st_mode) ? EISDIR : EINVAL,
-                current == path
-                    ? QStringLiteral("%1, not a regular file").arg(kind)
-                    : QStringLiteral("the link leads to %1, not a regular file: %2").arg(kind, current));
+            return refusedAt(current, S_ISDIR(st.st_mode) ? EISDIR : EINVAL,
+                             current == path ? QStringLiteral("%1, not a regular file").arg(kind)
+                                             : QStringLiteral("the link leads to %1, not a regular file: %2")
+                                                   .arg(kind, NativePath::display(current)));
         }
         if (followed == maxFollowedLinks) {
             return refusedAt(path, ELOOP);
         }
         char buffer[PATH_MAX];
-        const ssize_t length = ::readlink(encoded.constData(), buffer, sizeof buffer);
+        const ssize_t length = ::readlink(current.constData(), buffer, sizeof buffer);
         if (length < 0) {
             return refusedAt(current, errno);
         }
         if (length == ssize_t(sizeof buffer)) {
             return refusedAt(current, ENAMETOOLONG);
         }
-        const QString next = QFile::decodeName(QByteArray(buffer, length));
+        const QByteArray next(buffer, length);
         // A relative link is read from the folder that holds it; ".." is left to the system,
         // which knows where the folders' own links lead.
-        const qsizetype slash = current.lastIndexOf(u'/');
-        current = next.startsWith(u'/') || slash < 0 ? next : current.left(slash + 1) + next;
+        const qsizetype slash = current.lastIndexOf('/');
+        current = next.startsWith('/') || slash < 0 ? next : current.left(slash + 1) + next;
     }
 }
 
@@ -108,12 +108,13 @@ FileWriter::Result writeFailure(const QString& path, int code, const QString& re
 /// The failure of a write that landed on `landing`: past a link, the reason says where it led.
 FileWriter::Result writeFailure(const QString& path, const WriteLanding& landing, int code)
 {
-    if (landing.target == path) {
+    if (landing.target == QFile::encodeName(path)) {
         return writeFailure(path, code);
     }
-    return writeFailure(path, code,
-                        QStringLiteral("%1 (the link leads to %2)")
-                            .arg(QString::fromLocal8Bit(std::strerror(code)), landing.target));
+    return writeFailure(
+        path, code,
+        QStringLiteral("%1 (the link leads to %2)")
+            .arg(QString::fromLocal8Bit(std::strerror(code)), NativePath::display(landing.target)));
 }
 
 /// Gives the temporary file the name `target` only when nothing has it. A file system
@@ -138,23 +139,21 @@ int renameKeepingExisting(const char* temporary, const char* target)
 
 FileWriter::Result FileWriter::write(const QString& path, const QByteArray& data, const Options& options)
 {
-    WriteLanding landing = landsAt(path);
+    WriteLanding landing = landsAt(QFile::encodeName(path));
     if (options.links == Links::FollowToRegularFile) {
-        landing = followedLanding(path);
+        landing = followedLanding(landing.target);
         if (landing.code != 0) {
             return landing.reason.isEmpty() ? writeFailure(path, landing, landing.code)
                                             : writeFailure(path, landing.code, landing.reason);
         }
     }
-    const QString& target = landing.target;
-    const QByteArray encodedTarget = QFile::encodeName(target);
-    QString temporary;
-    const int fd =
-        OwnTemporaryFile::create(target, &temporary, options.access == Access::KeepOrUsual ? 0666 : 0600);
+    const QByteArray& encodedTarget = landing.target;
+    QByteArray encodedTemporary;
+    const int fd = OwnTemporaryFile::create(encodedTarget, &encodedTemporary,
+                                            options.access == Access::KeepOrUsual ? 0666 : 0600);
     if (fd < 0) {
         return writeFailure(path, landing, errno);
     }
-    const QByteArray encodedTemporary = QFile::encodeName(temporary);
     auto fail = [&](int code) {
         ::close(fd);
         ::unlink(encodedTemporary.constData());
@@ -175,7 +174,7 @@ FileWriter::Result FileWriter::write(const QString& path, const QByteArray& data
         return fail(errno);
     }
     if (options.check) {
-        const std::optional<QByteArray> readBack = OwnTemporaryFile::readBack(fd, temporary);
+        const std::optional<QByteArray> readBack = OwnTemporaryFile::readBack(fd, encodedTemporary);
         if (!readBack) {
             return fail(errno);
         }

@@ -44,7 +44,8 @@ public:
         /// names, which is replaced in its own folder while the links stay. That file must be
         /// a regular file, or none yet in an existing folder; a folder, FIFO, device or
         /// socket at the end (or at the name itself) is refused without being opened, and so
-        /// is a chain that loops or is longer than the system's own limit.
+        /// is a chain that loops or is longer than the system's own limit. Links are followed
+        /// by their bytes: a target named in bytes that are no UTF-8 is that very file.
         FollowToRegularFile,
     };
 

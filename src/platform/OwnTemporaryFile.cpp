@@ -55,17 +55,26 @@ bool OwnTemporaryFile::isOurs(const QString& fileName, const QString& targetName
 
 int OwnTemporaryFile::create(const QString& targetPath, QString* temporaryPath, unsigned permissions)
 {
-    const qsizetype slash = targetPath.lastIndexOf(u'/');
-    const QString folder = slash < 0 ? QString() : targetPath.left(slash + 1);
-    const QString targetName = targetPath.mid(slash + 1);
+    QByteArray temporary;
+    const int fd = create(QFile::encodeName(targetPath), &temporary, permissions);
+    if (fd >= 0) {
+        *temporaryPath = QFile::decodeName(temporary);
+    }
+    return fd;
+}
+
+int OwnTemporaryFile::create(const QByteArray& targetPath, QByteArray* temporaryPath, unsigned permissions)
+{
+    const qsizetype slash = targetPath.lastIndexOf('/');
+    const QByteArray folder = slash < 0 ? QByteArray() : targetPath.left(slash + 1);
+    const QByteArray targetName = targetPath.mid(slash + 1);
     for (int attempt = 0; attempt < 100; ++attempt) {
         const quint64 random = QRandomGenerator::global()->generate64();
-        const QString digits =
-            QStringLiteral("%1").arg(random & 0xffffffffffffULL, temporaryDigits, 16, QLatin1Char('0'));
-        const QString name = folder + QLatin1Char('.') + targetName + temporaryMarker + digits;
-        const QByteArray encoded = QFile::encodeName(name);
+        const QByteArray digits =
+            QByteArray::number(random & 0xffffffffffffULL, 16).rightJustified(temporaryDigits, '0');
+        const QByteArray name = folder + '.' + targetName + temporaryMarker.toLatin1() + digits;
         const int fd =
-            ::open(encoded.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY,
+            ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY,
                    static_cast<mode_t>(permissions));
         if (fd >= 0) {
             *temporaryPath = name;
@@ -99,11 +108,15 @@ bool OwnTemporaryFile::writeAll(int fd, const QByteArray& data)
 
 std::optional<QByteArray> OwnTemporaryFile::readBack(int fd, const QString& temporaryPath)
 {
+    return readBack(fd, QFile::encodeName(temporaryPath));
+}
+
+std::optional<QByteArray> OwnTemporaryFile::readBack(int fd, const QByteArray& temporaryPath)
+{
     // Flushed pages are clean and may be dropped: what is read next comes from the disk, not
     // from what was written to memory. A file system that keeps them (tmpfs) has no disk.
     ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
-    const int in =
-        ::open(QFile::encodeName(temporaryPath).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY);
+    const int in = ::open(temporaryPath.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY);
     if (in < 0) {
         return std::nullopt;
     }

@@ -24,6 +24,8 @@ public:
     /// the umask then narrows as for any new file. Returns the open descriptor and sets
     /// `temporaryPath`; -1 (errno set) when none could be made.
     static int create(const QString& targetPath, QString* temporaryPath, unsigned permissions = 0600);
+    /// The same for a path as the file system's bytes (`NativePath`), which need not be UTF-8.
+    static int create(const QByteArray& targetPath, QByteArray* temporaryPath, unsigned permissions = 0600);
 
     /// Writes all of `data` to `fd`; false (errno set) on failure.
     static bool writeAll(int fd, const QByteArray& data);
@@ -32,6 +34,7 @@ public:
     /// the disk: its pages are dropped from the cache, and it is opened afresh and read
     /// whole. None (errno set) when it cannot be read.
     static std::optional<QByteArray> readBack(int fd, const QString& temporaryPath);
+    static std::optional<QByteArray> readBack(int fd, const QByteArray& temporaryPath);
 
     /// Removes from `folder` what writes of `targetName` killed before their rename left:
     /// regular files of this user with a single link that carry our name and have not

@@ -1,10 +1,13 @@
 #include "platform/FileWriter.h"
+#include "platform/files/NativePath.h"
 
+#include "support/ByteNamedFile.h"
 #include "support/TempEnvironment.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 
 #include <gtest/gtest.h>
 
@@ -14,6 +17,7 @@
 #include <functional>
 #include <ostream>
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -31,16 +35,39 @@ QByteArray contents(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-mode_t modeOf(const QString& path)
+/// What the file of these very bytes holds (QFile cannot name one that is no UTF-8).
+QByteArray contents(const QByteArray& path)
+{
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return {};
+    }
+    QByteArray bytes(4096, '\0');
+    const ssize_t n = ::read(fd, bytes.data(), size_t(bytes.size()));
+    ::close(fd);
+    return n < 0 ? QByteArray() : bytes.left(n);
+}
+
+mode_t modeOf(const QByteArray& path)
 {
     struct stat st = {};
-    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 07777 : 0;
+    return ::lstat(path.constData(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+mode_t modeOf(const QString& path)
+{
+    return modeOf(QFile::encodeName(path));
+}
+
+bool isRegularFile(const QByteArray& path)
+{
+    struct stat st = {};
+    return ::lstat(path.constData(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 bool isRegularFile(const QString& path)
 {
-    struct stat st = {};
-    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode);
+    return isRegularFile(QFile::encodeName(path));
 }
 
 QString writeWithMode(const QString& path, const QByteArray& data, mode_t mode)
@@ -57,7 +84,12 @@ QString writeWithMode(const QString& path, const QByteArray& data, mode_t mode)
 
 QStringList entriesOf(const QString& folder)
 {
-    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    // By their bytes: QDir leaves a name that is no UTF-8 out.
+    QStringList names;
+    for (const QByteArray& name : NativePath::entries(QFile::encodeName(folder))) {
+        names << QFile::decodeName(name);
+    }
+    return names;
 }
 
 /// What lies at the name before the write, and what must hold after it.
@@ -119,6 +151,15 @@ QByteArray linkText(const QString& path)
     return n < 0 ? QByteArray() : QByteArray(buffer, n);
 }
 
+/// Puts "old" (mode 0640) in the file of the bytes `target`, its folder made when missing, and
+/// at `path` a link whose text is `link`.
+void plantLinkToByteNamed(const QString& path, const QByteArray& target, const QByteArray& link)
+{
+    ASSERT_TRUE(test::writeByteNamed(target, "old"));
+    ASSERT_EQ(::chmod(target.constData(), 0640), 0);
+    ASSERT_EQ(::symlink(link.constData(), QFile::encodeName(path).constData()), 0);
+}
+
 /// A file the user named, found at the name or through its links.
 struct FollowedCase
 {
@@ -126,7 +167,8 @@ struct FollowedCase
     /// Puts the entry at `path`, in the folder "chosen"; `outside` is a folder beside it,
     /// holding "precious" (mode 0640).
     std::function<void(const QString& path, const QString& outside)> plant;
-    /// The file, below the test's folder, that gets the data; none when the write is refused.
+    /// The file, below the test's folder, that gets the data (its bytes need not be UTF-8);
+    /// none when the write is refused.
     const char* lands;
     mode_t mode = 0;       ///< of the written file, with the umask 022
     const char* says = ""; ///< in the reason of a refusal
@@ -146,6 +188,9 @@ class FileWriterFollowedTest : public ::testing::TestWithParam<FollowedCase>
 TEST_P(FileWriterFollowedTest, ALinkTheUserChoseLeadsToTheNewVersion)
 {
     test::TempEnvironment env;
+    // Names that are no UTF-8 are gone before the folder, which QTemporaryDir removes by text.
+    const auto removeByteNamed =
+        qScopeGuard([&env] { test::removeByteNamedTree(QFile::encodeName(env.filesDir())); });
     const QString folder = env.filesDir() + QStringLiteral("/chosen");
     const QString outside = env.filesDir() + QStringLiteral("/outside");
     ASSERT_TRUE(QDir().mkpath(folder));
@@ -159,6 +204,10 @@ TEST_P(FileWriterFollowedTest, ALinkTheUserChoseLeadsToTheNewVersion)
     FileWriter::Options options;
     options.access = Access::KeepOrUsual;
     options.links = FileWriter::Links::FollowToRegularFile;
+    // What the disk gives back is read where the new version is written.
+    options.check = [](const QByteArray& readBack) {
+        return readBack == "new data" ? QString() : QStringLiteral("read back otherwise");
+    };
 
     const mode_t saved = ::umask(022);
     const FileWriter::Result written = FileWriter::write(path, "new data", options);
@@ -167,15 +216,17 @@ TEST_P(FileWriterFollowedTest, ALinkTheUserChoseLeadsToTheNewVersion)
     EXPECT_EQ(linkText(path), link);
     if (GetParam().lands) {
         ASSERT_TRUE(written.ok()) << written.error.toStdString();
-        const QString landed = env.filesDir() + QLatin1Char('/') + QLatin1String(GetParam().lands);
+        const QByteArray landed = QFile::encodeName(env.filesDir()) + '/' + GetParam().lands;
         EXPECT_TRUE(isRegularFile(landed));
         EXPECT_EQ(contents(landed), QByteArray("new data"));
         EXPECT_EQ(modeOf(landed), GetParam().mode);
         EXPECT_EQ(contents(path), QByteArray("new data"));
         // The new file and no temporary one beside it.
-        QStringList& landedIn = QFileInfo(landed).absolutePath() == folder ? inFolder : inOutside;
-        if (!landedIn.contains(QFileInfo(landed).fileName())) {
-            landedIn << QFileInfo(landed).fileName();
+        const QString landedFolder = QFile::decodeName(landed.left(landed.lastIndexOf('/')));
+        const QString landedName = QFile::decodeName(landed.mid(landed.lastIndexOf('/') + 1));
+        QStringList& landedIn = landedFolder == folder ? inFolder : inOutside;
+        if ((landedFolder == folder || landedFolder == outside) && !landedIn.contains(landedName)) {
+            landedIn << landedName;
             landedIn.sort();
         }
     } else {
@@ -216,6 +267,20 @@ INSTANTIATE_TEST_SUITE_P(
                          ASSERT_TRUE(QFile::link(outside + QStringLiteral("/made"), path));
                      },
                      "outside/made", 0644},
+        // Names are bytes: a target whose name is no UTF-8, or in such a folder, is that very
+        // file, not a new one whose name holds U+FFFD.
+        FollowedCase{"ALinkToAFileWhoseNameIsNoUtf8",
+                     [](const QString& path, const QString& outside) {
+                         plantLinkToByteNamed(path, QFile::encodeName(outside) + "/precious\xff",
+                                              "../outside/precious\xff");
+                     },
+                     "outside/precious\xff", 0640},
+        FollowedCase{"ALinkIntoAFolderWhoseNameIsNoUtf8",
+                     [](const QString& path, const QString& outside) {
+                         const QByteArray target = QFile::encodeName(outside) + "/folder\xff/precious";
+                         plantLinkToByteNamed(path, target, target);
+                     },
+                     "outside/folder\xff/precious", 0640},
         FollowedCase{"ALinkIntoAMissingFolder",
                      [](const QString& path, const QString& outside) {
                          ASSERT_TRUE(QFile::link(outside + QStringLiteral("/missing/made"), path));

@@ -2,7 +2,10 @@
 
 #include <QByteArray>
 
+#include <cstdio>
+
 #include <fcntl.h>
+#include <ftw.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,6 +21,15 @@ inline bool writeByteNamed(const QByteArray& path, const QByteArray& bytes)
         return false;
     const bool written = ::write(fd, bytes.constData(), size_t(bytes.size())) == bytes.size();
     return ::close(fd) == 0 && written;
+}
+
+/// Removes `folder` and all it holds, by the entries' bytes: QTemporaryDir names them as
+/// text and cannot remove a name that is no UTF-8.
+inline void removeByteNamedTree(const QByteArray& folder)
+{
+    ::nftw(
+        folder.constData(), [](const char* path, const struct stat*, int, FTW*) { return std::remove(path); },
+        16, FTW_DEPTH | FTW_PHYS);
 }
 
 } // namespace marbletray::test
