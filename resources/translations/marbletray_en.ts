@@ -2023,6 +2023,10 @@
         <source>marbleTray cannot save its settings and links to %1: your changes last only until it quits. Move away what is in that place (it is not a readable file), then start marbleTray again.</source>
         <translation>marbleTray cannot save its settings and links to %1: your changes last only until it quits. Move away what is in that place (it is not a readable file), then start marbleTray again.</translation>
     </message>
+    <message id="settings.notice.writeFailed %@ %@">
+        <source>marbleTray could not save its settings and links to %1: %2. Your changes are kept while it runs and saved once a write works: it tries again with each change and when it quits.</source>
+        <translation>marbleTray could not save its settings and links to %1: %2. Your changes are kept while it runs and saved once a write works: it tries again with each change and when it quits.</translation>
+    </message>
     <message id="open.programTitle">
         <source>Run this program?</source>
         <translation>Run this program?</translation>

@@ -2023,6 +2023,10 @@
         <source>marbleTray cannot save its settings and links to %1: your changes last only until it quits. Move away what is in that place (it is not a readable file), then start marbleTray again.</source>
         <translation>marbleTray ne peut pas enregistrer ses réglages et ses liens dans %1 : vos changements ne durent que jusqu’à ce qu’il quitte. Déplacez ce qui occupe cet emplacement (ce n’est pas un fichier lisible), puis relancez marbleTray.</translation>
     </message>
+    <message id="settings.notice.writeFailed %@ %@">
+        <source>marbleTray could not save its settings and links to %1: %2. Your changes are kept while it runs and saved once a write works: it tries again with each change and when it quits.</source>
+        <translation>marbleTray n’a pas pu enregistrer ses réglages et ses liens dans %1 : %2. Vos changements sont gardés tant qu’il tourne et enregistrés dès qu’une écriture réussit : il réessaie à chaque changement et quand il quitte.</translation>
+    </message>
     <message id="open.programTitle">
         <source>Run this program?</source>
         <translation>Lancer ce programme ?</translation>

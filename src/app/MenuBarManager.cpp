@@ -419,7 +419,16 @@ void MenuBarManager::updateSettingsNotice()
 {
     const Defaults& defaults = Defaults::instance();
     const bool saving = defaults.savesChanges();
-    m_settingsNotice = saving ? QString() : Sentence::text("settings.notice.notSaved %@", defaults.filePath());
+    if (saving) {
+        m_settingsNotice.clear();
+    } else if (!defaults.isPersistent()) {
+        // What is in the file's place keeps every write away until it is moved.
+        m_settingsNotice = Sentence::text("settings.notice.notSaved %@", defaults.filePath());
+    } else {
+        // A write failed (a full disk, a read-only mount): the next change tries again.
+        m_settingsNotice =
+            Sentence::text("settings.notice.writeFailed %@ %@", defaults.filePath(), defaults.writeFailure());
+    }
     refreshToolTip();
     if (saving) {
         m_toldSettingsNotSaved = false;

@@ -78,17 +78,10 @@ void bringWaitingQuestionsForward()
     }
 }
 
-/// Shows an open window again (restoring it when minimised) and raises it. A question that
-/// waits for an answer stays in front of it: under a settings window the user would not
-/// see that the program asks something.
-void bringForward(QWidget* window, const LaunchToken& token = {})
+/// A question that waits for an answer stays in front of `window`, just shown: under a
+/// settings window or its welcome sheet the user would not see that the program asks something.
+void keepWaitingQuestionsInFront(QWidget* window)
 {
-    if (window->isMinimized()) {
-        window->showNormal();
-    } else {
-        window->show();
-    }
-    MenuBarManager::activateApp(window, token);
     if (waitingQuestions().isEmpty()) {
         return;
     }
@@ -108,6 +101,19 @@ void bringForward(QWidget* window, const LaunchToken& token = {})
             },
             Qt::SingleShotConnection);
     }
+}
+
+/// Shows an open window again (restoring it when minimised) and raises it, the questions
+/// that wait for an answer in front of it.
+void bringForward(QWidget* window, const LaunchToken& token = {})
+{
+    if (window->isMinimized()) {
+        window->showNormal();
+    } else {
+        window->show();
+    }
+    MenuBarManager::activateApp(window, token);
+    keepWaitingQuestionsInFront(window);
 }
 
 } // namespace
@@ -155,6 +161,10 @@ AuxiliaryWindow* MenuBarManager::makeSettingsWindow(SettingsMode mode)
     if (m_settingsContentFactory) {
         if (QWidget* content = m_settingsContentFactory(mode, *m_linkStore)) {
             layout->addWidget(content);
+            // The welcome sheet opens a moment after the window, on top of it.
+            if (auto* view = qobject_cast<SettingsView*>(content)) {
+                connect(view, &SettingsView::infoViewShown, window, &keepWaitingQuestionsInFront);
+            }
         }
     }
     if (QScreen* screen = screenForMouseLocation(QCursor::pos())) {

@@ -716,6 +716,7 @@ void SettingsView::presentInfoView()
         WindowFit::fit(*sheet, shownOn->availableGeometry());
     }
     sheet->open();
+    Q_EMIT infoViewShown(sheet);
 }
 
 void SettingsView::flush()

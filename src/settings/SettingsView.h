@@ -78,6 +78,10 @@ public:
     /// Saves what the note editor holds (the window closes or the application quits).
     void flush();
 
+Q_SIGNALS:
+    /// The about/welcome sheet came on screen.
+    void infoViewShown(QWidget* sheet);
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;

@@ -3,7 +3,8 @@
 // What is typed right after a window opens must arrive; the settings window must fit the
 // screen at scale 2; a desktop without a tray host must say so, and its settings window and
 // Quit must stay within reach (a later start, the hot-key menu); a hot key another program
-// held must work once that program lets go. xdotool types as a user would; what counts is
+// held must work once that program lets go; settings that cannot be saved must be said in
+// front of the windows that open by themselves. xdotool types as a user would; what counts is
 // what the program saves and shows.
 
 #include "model/LinkCoding.h"
@@ -466,6 +467,39 @@ TEST_F(FirstDayX11EndToEndTest, WithoutATrayHostTheUserIsToldOnceAndTheEditorOpe
     ASSERT_TRUE(QTest::qWaitFor([&] { return !ourWindows().contains(notice); }, 10000)) << log();
     QTest::qWait(1000);
     EXPECT_TRUE(waitForWindowNamed(QStringLiteral("No tray found"), 100).isEmpty());
+}
+
+// Settings that cannot be saved are said at start, before the windows of a first run open by
+// themselves (the links editor, then its welcome sheet): the notice comes to the front after
+// them, with the focus, where the user sees it.
+TEST_F(FirstDayX11EndToEndTest, SettingsThatCannotBeSavedAreSaidInFrontOfTheWindowsOfAFirstRun)
+{
+    ASSERT_TRUE(QDir().mkpath(m_settings));
+    m_app.setProcessEnvironment(m_env);
+    m_app.setProcessChannelMode(QProcess::SeparateChannels);
+    m_app.start(QStringLiteral(MARBLETRAY_BINARY), {});
+    ASSERT_TRUE(m_app.waitForStarted(10000));
+    const QString notice = waitForWindowNamed(QStringLiteral("Settings are not saved"));
+    ASSERT_FALSE(notice.isEmpty()) << log();
+    ASSERT_FALSE(waitForWindowNamed(editorTitle).isEmpty()) << log();
+    ASSERT_FALSE(waitForWindowNamed(QStringLiteral("About")).isEmpty()) << "no welcome sheet" << log();
+    // The top of the window manager's stacking order, among our windows.
+    auto topmost = [&] {
+        const QStringList ours = ourWindows();
+        const QString stacking =
+            runProgram(m_xprop, {QStringLiteral("-root"), QStringLiteral("_NET_CLIENT_LIST_STACKING")});
+        QString top;
+        for (const QString& id : stacking.section(QLatin1Char('#'), 1).split(QLatin1Char(','))) {
+            const QString window = QString::number(id.trimmed().toUInt(nullptr, 16));
+            if (ours.contains(window)) {
+                top = window;
+            }
+        }
+        return top;
+    };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return focusedWindow() == notice && topmost() == notice; }, 10000))
+        << "focused " << focusedWindow().toStdString() << ", on top " << topmost().toStdString()
+        << ", notice " << notice.toStdString() << log();
 }
 
 // Started from a menu, nobody reads the standard error: a start refused because its lock

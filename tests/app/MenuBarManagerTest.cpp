@@ -12,6 +12,7 @@
 #include "platform/desktop/Workspace.h"
 #include "platform/look/PlainText.h"
 #include "platform/settings/Defaults.h"
+#include "settings/SettingsView.h"
 #include "support/FakeHotKey.h"
 #include "support/LinkTrees.h"
 #include "support/OpenFailedBox.h"
@@ -40,11 +41,14 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <vector>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -937,6 +941,18 @@ struct UnsavedSettingsCase
 class MenuBarManagerUnsavedSettingsTest : public ::testing::TestWithParam<UnsavedSettingsCase>
 {};
 
+/// The windows that say the settings are not saved, on screen.
+QList<QMessageBox*> settingsNotSavedBoxes()
+{
+    QList<QMessageBox*> shown;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (widget->objectName() == QLatin1String("settingsNotSavedMessageBox") && widget->isVisible()) {
+            shown << qobject_cast<QMessageBox*>(widget);
+        }
+    }
+    return shown;
+}
+
 // Settings that cannot reach the disk are said in a window once, and in the tool tip while it
 // lasts, not only in the log.
 TEST_P(MenuBarManagerUnsavedSettingsTest, SettingsThatCannotBeSavedAreSaidOnScreenOnce)
@@ -955,15 +971,7 @@ TEST_P(MenuBarManagerUnsavedSettingsTest, SettingsThatCannotBeSavedAreSaidOnScre
     MenuBarManager controller(workspace, &hotKey);
     controller.setLinkStore(store.get());
     controller.setupMenuBar();
-    auto boxes = [] {
-        QList<QMessageBox*> shown;
-        for (QWidget* widget : QApplication::topLevelWidgets()) {
-            if (widget->objectName() == QLatin1String("settingsNotSavedMessageBox") && widget->isVisible()) {
-                shown << qobject_cast<QMessageBox*>(widget);
-            }
-        }
-        return shown;
-    };
+    const auto boxes = settingsNotSavedBoxes;
     ASSERT_EQ(boxes().size(), 1);
     EXPECT_EQ(boxes().front()->text(), QStringLiteral("Settings are not saved"));
     EXPECT_TRUE(boxes().front()->informativeText().contains(PlainText::name(path)))
@@ -987,6 +995,144 @@ INSTANTIATE_TEST_SUITE_P(
         UnsavedSettingsCase{"Folder", [](const QString& path) { QDir().mkpath(path); }},
         UnsavedSettingsCase{"DanglingLink",
                             [](const QString& path) { QFile::link(path + QStringLiteral(".gone"), path); }}),
+    [](const auto& info) { return std::string(info.param.what); });
+
+// At a first start the links editor opens by itself, and its welcome sheet a moment later:
+// the notice, shown before them, comes to the front again after each.
+TEST(MenuBarManagerUnsavedSettingsAtStartTest, TheNoticeComesInFrontOfTheEditorAndItsGreeting)
+{
+    test::TempEnvironment env;
+    Strings::install(*qApp, QLocale(QLocale::English));
+    ASSERT_TRUE(QDir().mkpath(Defaults::defaultFilePath()));
+    Defaults::resetForTesting();
+    ASSERT_FALSE(Defaults::instance().savesChanges());
+    RecordingWorkspace workspace;
+    auto store = std::make_unique<LinkStore>(Defaults::instance());
+    MenuBarManager controller(workspace, nullptr);
+    controller.setLinkStore(store.get());
+    controller.setSettingsContentFactory([&workspace](MenuBarManager::SettingsMode mode,
+                                                      LinkStore& linkStore) -> QWidget* {
+        return new SettingsView(mode == MenuBarManager::SettingsMode::Content ? SettingsView::Mode::Content
+                                                                              : SettingsView::Mode::Settings,
+                                linkStore, workspace);
+    });
+    bool greeted = false;
+    QObject::connect(qApp, &QGuiApplication::focusWindowChanged, &controller, [&greeted](QWindow* focused) {
+        greeted = greeted || (focused && focused->objectName().startsWith(QLatin1String("infoView")));
+    });
+    controller.setupMenuBar();
+    ASSERT_EQ(settingsNotSavedBoxes().size(), 1);
+    QMessageBox* box = settingsNotSavedBoxes().front();
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return greeted; }, test::waitMs)) << "no welcome sheet came up";
+    ASSERT_TRUE(controller.settingsWindow());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == box; }, test::waitMs))
+        << "the notice is behind the welcome sheet";
+    box->close();
+    controller.settingsWindow()->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+/// What makes the writes of the settings fail while the program runs.
+struct FailedSaveCase
+{
+    const char* what;
+    /// Makes the next write of the file `path` fail; the reason the notice must give.
+    QString (*fail)(const QString& path);
+    /// Undoes it.
+    void (*mend)(const QString& path);
+    bool rootIgnoresIt = false;
+};
+
+class MenuBarManagerFailedSaveTest : public ::testing::TestWithParam<FailedSaveCase>
+{};
+
+// A write that fails while the program runs says why, not that something is in the file's
+// place; once a write works again the notice goes.
+TEST_P(MenuBarManagerFailedSaveTest, AFailedWriteIsSaidWithItsCause)
+{
+    if (GetParam().rootIgnoresIt && ::geteuid() == 0) {
+        GTEST_SKIP() << "permission bits do not stop root";
+    }
+    test::TempEnvironment env;
+    Strings::install(*qApp, QLocale(QLocale::English));
+    Defaults::resetForTesting();
+    Defaults& defaults = Defaults::instance();
+    const QString path = defaults.filePath();
+    RecordingWorkspace workspace;
+    auto store = std::make_unique<LinkStore>(defaults);
+    store->addLink(webLink(QStringLiteral("Site")));
+    MenuBarManager controller(workspace, nullptr);
+    controller.setLinkStore(store.get());
+    controller.setupMenuBar();
+    ASSERT_TRUE(defaults.flush());
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(settingsNotSavedBoxes().isEmpty());
+
+    const QString reason = GetParam().fail(path);
+    // Larger than a file-size limit lets through.
+    defaults.setValue(QStringLiteral("Large"), QByteArray(64 * 1024, 'x'));
+    const bool saved = defaults.flush();
+    GetParam().mend(path);
+    EXPECT_FALSE(saved);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(settingsNotSavedBoxes().size(), 1);
+    const QString told = settingsNotSavedBoxes().front()->informativeText();
+    EXPECT_TRUE(told.contains(reason)) << told.toStdString();
+    EXPECT_TRUE(told.contains(PlainText::name(path))) << told.toStdString();
+    EXPECT_FALSE(told.contains(QLatin1String("Move away"))) << told.toStdString();
+    Tray* tray = controller.findChild<Tray*>();
+    ASSERT_TRUE(tray);
+    EXPECT_TRUE(tray->toolTip().contains(reason)) << tray->toolTip().toStdString();
+
+    // Mended: the next change is saved, and the tool tip is plain again.
+    defaults.setValue(QStringLiteral("After"), 1);
+    EXPECT_TRUE(defaults.flush());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(tray->toolTip(), QStringLiteral("marbleTray"));
+    settingsNotSavedBoxes().front()->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+rlimit savedFileSizeLimit{};
+void (*savedFileSizeHandler)(int) = nullptr;
+
+INSTANTIATE_TEST_SUITE_P(
+    Causes, MenuBarManagerFailedSaveTest,
+    ::testing::Values(
+        // A file-size limit fails the write part-way, as a full disk does (also for root).
+        FailedSaveCase{"FileTooLarge",
+                       [](const QString&) {
+                           ::getrlimit(RLIMIT_FSIZE, &savedFileSizeLimit);
+                           savedFileSizeHandler = std::signal(SIGXFSZ, SIG_IGN);
+                           rlimit small = savedFileSizeLimit;
+                           small.rlim_cur = 4096;
+                           ::setrlimit(RLIMIT_FSIZE, &small);
+                           return QString::fromLocal8Bit(std::strerror(EFBIG));
+                       },
+                       [](const QString&) {
+                           ::setrlimit(RLIMIT_FSIZE, &savedFileSizeLimit);
+                           std::signal(SIGXFSZ, savedFileSizeHandler);
+                       }},
+        FailedSaveCase{"ReadOnlyFolder",
+                       [](const QString& path) {
+                           ::chmod(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), 0555);
+                           return QString::fromLocal8Bit(std::strerror(EACCES));
+                       },
+                       [](const QString& path) {
+                           ::chmod(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), 0755);
+                       },
+                       true},
+        // The folder gone, and a file where it was: it cannot be made again.
+        FailedSaveCase{"FolderGone",
+                       [](const QString& path) {
+                           const QString folder = QFileInfo(path).absolutePath();
+                           QDir(folder).removeRecursively();
+                           QFile blocker(folder);
+                           blocker.open(QIODevice::WriteOnly);
+                           return QStringLiteral("could not be made");
+                       },
+                       [](const QString& path) { QFile::remove(QFileInfo(path).absolutePath()); }}),
     [](const auto& info) { return std::string(info.param.what); });
 
 } // namespace

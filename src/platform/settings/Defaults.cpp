@@ -387,8 +387,10 @@ void Defaults::settle(SettingsWriter::Outcome outcome)
     }
     m_settled = outcome.generation;
     const bool saved = savesChanges();
+    const QString failure = writeFailure();
     m_lastWriteFailed = !outcome.ok;
-    if (savesChanges() != saved) {
+    m_writeFailure = outcome.ok ? QString() : outcome.reason;
+    if (savesChanges() != saved || writeFailure() != failure) {
         Q_EMIT savingChanged();
     }
     if (!outcome.ok && outcome.generation == m_submitted) {

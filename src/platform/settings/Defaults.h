@@ -93,10 +93,13 @@ public:
     /// Whether changes reach the disk: not when the file's place holds what cannot be read
     /// or written over (they then live in memory only), nor while writes fail.
     bool savesChanges() const { return !m_writesBlocked && !m_lastWriteFailed; }
+    /// While writes fail (not when the place itself is blocked): why the last one failed, in
+    /// the system's words; empty otherwise.
+    QString writeFailure() const { return m_writesBlocked ? QString() : m_writeFailure; }
 
 Q_SIGNALS:
     void valueChanged(const QString& key);
-    /// `savesChanges` changed.
+    /// `savesChanges` or `writeFailure` changed.
     void savingChanged();
 
 private:
@@ -122,6 +125,8 @@ private:
     quint64 m_submitted = 0;
     quint64 m_settled = 0;
     bool m_lastWriteFailed = false;
+    /// Why the last write failed; empty after one that worked.
+    QString m_writeFailure;
     bool m_writesBlocked = false;
     bool m_blockReported = false;
     /// Last member: it is stopped (after its last write) before the others go.

@@ -80,10 +80,10 @@ void SettingsWriter::run()
         m_writing = true;
         lock.unlock();
 
-        const bool ok = write(job.values);
+        QString reason = write(job.values);
         // The snapshot's values (and a deferred value's tree) go here, not under the lock.
         job.values = {};
-        const Outcome outcome{job.generation, ok};
+        const Outcome outcome{job.generation, reason.isEmpty(), std::move(reason)};
         if (m_settled) {
             m_settled(outcome);
         }
@@ -97,7 +97,7 @@ void SettingsWriter::run()
     }
 }
 
-bool SettingsWriter::write(const QVariantMap& snapshot)
+QString SettingsWriter::write(const QVariantMap& snapshot)
 {
     QVariantMap values = snapshot;
     makeDeferredValues(values);
@@ -107,21 +107,21 @@ bool SettingsWriter::write(const QVariantMap& snapshot)
     // Qt's own SHA-256: the writer is often the first to hash, and OpenSSL's would load for it.
     const QByteArray digest = QCryptographicHash::hash(text, QCryptographicHash::Sha256);
     if (digest == m_writtenDigest) {
-        return true; // the file holds this document already
+        return {}; // the file holds this document already
     }
-    if (!writeText(text)) {
-        return false;
+    QString failure = writeText(text);
+    if (failure.isEmpty()) {
+        m_writtenDigest = digest;
     }
-    m_writtenDigest = digest;
-    return true;
+    return failure;
 }
 
-bool SettingsWriter::writeText(const QByteArray& text)
+QString SettingsWriter::writeText(const QByteArray& text)
 {
     const QString folder = QFileInfo(m_filePath).absolutePath();
     if (!QDir().mkpath(folder)) {
         settingsWriterLog.error("Could not create the folder %{public}s for the settings", folder);
-        return false;
+        return QStringLiteral("the folder %1 could not be made").arg(folder);
     }
     // A settings file the user links to elsewhere (a dotfiles folder) stays a link: its
     // target is what gets replaced.
@@ -136,9 +136,9 @@ bool SettingsWriter::writeText(const QByteArray& text)
     const FileWriter::Result written = FileWriter::write(target, text);
     if (!written.ok()) {
         settingsWriterLog.error("Could not save %{public}s: %{public}s", m_filePath, written.reason);
-        return false;
+        return written.reason;
     }
-    return true;
+    return {};
 }
 
 } // namespace marbletray

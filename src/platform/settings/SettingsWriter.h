@@ -26,6 +26,8 @@ public:
     {
         quint64 generation = 0;
         bool ok = true;
+        /// Why it was not written, in the system's words; empty when it was.
+        QString reason;
     };
 
     /// `settled` runs on the writer thread after each document it wrote or failed to write;
@@ -52,8 +54,9 @@ private:
     };
 
     void run();
-    bool write(const QVariantMap& values);
-    bool writeText(const QByteArray& text);
+    /// Why the document was not written; empty when it was.
+    QString write(const QVariantMap& values);
+    QString writeText(const QByteArray& text);
 
     const QString m_filePath;
     const std::function<void(Outcome)> m_settled;
