@@ -1503,6 +1503,14 @@
         <source>The sync file could not be written: %1</source>
         <translation>The sync file could not be written: %1</translation>
     </message>
+    <message id="error.cloudSyncHeld %@">
+        <source>Links of the sync file that this computer’s list cannot hold (nested too deep, or inside a link that is not a group) could not be kept aside: %1. Nothing was merged or written, so no machine loses them; sync tries again at each check and whenever the file changes.</source>
+        <translation>Links of the sync file that this computer’s list cannot hold (nested too deep, or inside a link that is not a group) could not be kept aside: %1. Nothing was merged or written, so no machine loses them; sync tries again at each check and whenever the file changes.</translation>
+    </message>
+    <message id="cloudSync.heldMergeKept">
+        <source>The sync file’s links that this computer’s list cannot hold (nested too deep, or inside a link that is not a group) could be kept aside at last, so sync went on. They are in files you can import:</source>
+        <translation>The sync file’s links that this computer’s list cannot hold (nested too deep, or inside a link that is not a group) could be kept aside at last, so sync went on. They are in files you can import:</translation>
+    </message>
     <message id="error.cloudSyncLoad %@">
         <source>The sync file could not be loaded: %1</source>
         <translation>The sync file could not be loaded: %1</translation>

@@ -1503,6 +1503,14 @@
         <source>The sync file could not be written: %1</source>
         <translation>Impossible d’écrire le fichier de synchro : %1</translation>
     </message>
+    <message id="error.cloudSyncHeld %@">
+        <source>Links of the sync file that this computer’s list cannot hold (nested too deep, or inside a link that is not a group) could not be kept aside: %1. Nothing was merged or written, so no machine loses them; sync tries again at each check and whenever the file changes.</source>
+        <translation>Des liens du fichier de synchro que la liste de cet ordinateur ne peut pas contenir (trop imbriqués, ou dans un lien qui n’est pas un groupe) n’ont pas pu être mis de côté : %1. Rien n’a été fusionné ni écrit, pour qu’aucune machine ne les perde ; la synchro réessaie à chaque vérification et à chaque changement du fichier.</translation>
+    </message>
+    <message id="cloudSync.heldMergeKept">
+        <source>The sync file’s links that this computer’s list cannot hold (nested too deep, or inside a link that is not a group) could be kept aside at last, so sync went on. They are in files you can import:</source>
+        <translation>Les liens du fichier de synchro que la liste de cet ordinateur ne peut pas contenir (trop imbriqués, ou dans un lien qui n’est pas un groupe) ont enfin pu être mis de côté, et la synchro a repris. Ils sont dans des fichiers à importer :</translation>
+    </message>
     <message id="error.cloudSyncLoad %@">
         <source>The sync file could not be loaded: %1</source>
         <translation>Impossible de charger le fichier de synchro : %1</translation>

@@ -16,6 +16,9 @@ struct CloudSyncError
         UserCancelled, ///< "Cancelled"
         FileUnusable,  ///< the sync file cannot be used and was left alone; with a message
         FileNewer,     ///< the sync file is of a newer format and was left alone; with a message
+        /// nothing was merged or written: links of the sync file that the tree cannot hold
+        /// could not be kept aside; with why not
+        LinksNotKeptAside,
     };
 
     Kind kind = Kind::WriteFailed;
@@ -27,6 +30,7 @@ struct CloudSyncError
     static CloudSyncError userCancelled() { return {Kind::UserCancelled, {}}; }
     static CloudSyncError fileUnusable(const QString& message) { return {Kind::FileUnusable, message}; }
     static CloudSyncError fileNewer(const QString& message) { return {Kind::FileNewer, message}; }
+    static CloudSyncError linksNotKeptAside(const QString& why) { return {Kind::LinksNotKeptAside, why}; }
 
     /// Never empty: the message, or "Export failed" / "Cancelled".
     QString errorDescription() const
@@ -40,6 +44,7 @@ struct CloudSyncError
         case Kind::ReadFailed:
         case Kind::FileUnusable:
         case Kind::FileNewer:
+        case Kind::LinksNotKeptAside:
             break;
         }
         return message;

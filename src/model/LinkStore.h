@@ -595,6 +595,9 @@ Q_SIGNALS:
     void lastSyncErrorChanged();
     void syncFileProblemChanged();
     void keptAsideFilesChanged();
+    /// A merge that was held (`isSyncMergeHeld`) went ahead: the links it leaves out are kept
+    /// in `keptAside` (the copies' paths).
+    void syncMergeHoldEnded(const QStringList& keptAside);
     /// `pendingUnreadableCopy` may have changed.
     void unreadableCopyChanged();
 

@@ -141,6 +141,8 @@ bool LinkStore::mergeRemoteSyncFile(const RemoteSyncFile& file, const QString& s
     // Kept before the merge leaves them out. Without the copy nothing is merged: this
     // machine's next write would drop them from the file, for every machine. The merge waits
     // until the copy can be made (each check tries again) or the file changes.
+    const bool wasHeld = isSyncMergeHeld();
+    QStringList keptNow;
     const KeptAside kept = file.keptAside ? *file.keptAside : keptAsideOf(file);
     for (const auto& [leftOut, copy, why] :
          {std::tuple{&file.tooDeep, &kept.tooDeep, LeftOut::TooDeep},
@@ -183,8 +185,12 @@ bool LinkStore::mergeRemoteSyncFile(const RemoteSyncFile& file, const QString& s
                 count, *copy, source);
         }
         noteKeptAside(*copy);
+        keptNow << *copy;
     }
     setSyncFileProblem(SyncFileProblem::None);
+    if (wasHeld && !keptNow.isEmpty()) {
+        Q_EMIT syncMergeHoldEnded(keptNow);
+    }
     linkStoreSyncMergeLog.info("Merge fichier distant [%s]…", source);
     std::vector<LinkItem> remote = recreateBookmarks(resolveHomePaths(document.links));
     m_isAutoSyncingFromFile = true;

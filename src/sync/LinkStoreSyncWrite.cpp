@@ -331,7 +331,7 @@ void LinkStore::saveToCloudAttempt(int retriesOnConflict, qint64 lockDeadlineMs,
             QString heldBecause;
             if (remote.file && !mergeRemoteSyncFile(*remote.file, QStringLiteral("saveToCloud manuel"), false,
                                                     &heldBecause)) {
-                completion(CloudSyncError::writeFailed(heldBecause));
+                completion(CloudSyncError::linksNotKeptAside(heldBecause));
                 return;
             }
             if (remote.unusable() && !replaceUnusable) {

@@ -346,26 +346,31 @@ TEST_F(LinkStoreSyncWriteTest, AFileWhoseLeftOutLinksCannotBeKeptIsNeitherMerged
     EXPECT_TRUE(store->syncFileProblem());
     EXPECT_FALSE(store->lastSyncError());
 
-    // "Sync now" writes nothing either, and says what failed.
+    // "Sync now" writes nothing either, and says what failed: keeping the links aside.
     std::optional<std::optional<CloudSyncError>> outcome;
     store->saveToCloud([&](std::optional<CloudSyncError> error) { outcome = error; });
     ASSERT_TRUE(QTest::qWaitFor([&] { return outcome.has_value(); }, waitMs));
     ASSERT_TRUE(*outcome);
-    EXPECT_EQ((*outcome)->kind, CloudSyncError::Kind::WriteFailed);
+    EXPECT_EQ((*outcome)->kind, CloudSyncError::Kind::LinksNotKeptAside);
     EXPECT_TRUE((*outcome)->errorDescription().contains(backups))
         << (*outcome)->errorDescription().toStdString();
     EXPECT_EQ(fileBytes(), peer);
 
     // The watcher has seen this version: the next check still tries the held merge again, and
-    // now the copy can be made.
+    // now the copy can be made; the end of the hold says where.
     ASSERT_TRUE(QFile::remove(backups));
+    QSignalSpy holdEnded(store.get(), &LinkStore::syncMergeHoldEnded);
     Access::setLastKnown(*store, FileStamp::ofPath(m_file));
     Access::check(*store, false);
     ASSERT_TRUE(
         QTest::qWaitFor([&] { return byName(store->links(), QStringLiteral("Theirs")) != nullptr; }, waitMs));
     EXPECT_FALSE(store->isSyncMergeHeld());
     EXPECT_FALSE(store->syncFileProblem());
-    EXPECT_EQ(QDir(backups).entryList({QStringLiteral("marbletray-too-deep-*.mtexport")}).size(), 1);
+    const QStringList copies = QDir(backups).entryList({QStringLiteral("marbletray-too-deep-*.mtexport")});
+    ASSERT_EQ(copies.size(), 1);
+    ASSERT_EQ(holdEnded.size(), 1);
+    EXPECT_EQ(holdEnded.first().first().toStringList(),
+              QStringList{backups + QLatin1Char('/') + copies.first()});
     store->saveToCloudSilently();
     ASSERT_TRUE(QTest::qWaitFor([&] { return fileHolds(QStringLiteral("Local")); }, waitMs));
     EXPECT_TRUE(fileHolds(QStringLiteral("Theirs")));

@@ -96,6 +96,8 @@ SyncSettingsTab::SyncSettingsTab(LinkStore& store, PreferencesController& contro
     connect(&m_store, &LinkStore::lastSyncErrorChanged, this, &SyncSettingsTab::render);
     connect(&m_store, &LinkStore::syncFileProblemChanged, this, &SyncSettingsTab::render);
     connect(&m_store, &LinkStore::keptAsideFilesChanged, this, &SyncSettingsTab::render);
+    connect(&m_store, &LinkStore::syncMergeHoldEnded, this,
+            [this](const QStringList& keptAside) { m_keptWhenHoldEnded << keptAside; });
     render();
 }
 
@@ -395,6 +397,7 @@ void SyncSettingsTab::chooseFolder()
 void SyncSettingsTab::configureCloudSync()
 {
     m_controller.setSyncing(true);
+    m_keptWhenHoldEnded.clear();
     const QPointer<SyncSettingsTab> guard(this);
     m_store.configureCloudSync(
         [guard](std::variant<LinkStore::ConfigureCloudSyncResult, CloudSyncError> outcome) {
@@ -411,16 +414,14 @@ void SyncSettingsTab::configureCloudSync()
                 return;
             }
             if (const auto* error = std::get_if<CloudSyncError>(&outcome)) {
-                guard->m_presenter.showMessage(
-                    guard->window(), resultTitleKey,
-                    Sentence::text("error.cloudSyncSave %@", error->errorDescription()), true);
+                guard->m_presenter.showMessage(guard->window(), resultTitleKey, guard->savedText(*error),
+                                               true);
             } else {
                 const auto& result = std::get<LinkStore::ConfigureCloudSyncResult>(outcome);
                 switch (result.kind) {
                 case LinkStore::ConfigureCloudSyncResult::Kind::CreatedNew:
                     guard->m_presenter.showMessage(guard->window(), resultTitleKey,
-                                                   Strings::text(QStringLiteral("cloudSync.saveSuccess")),
-                                                   false);
+                                                   guard->savedText(std::nullopt), false);
                     break;
                 case LinkStore::ConfigureCloudSyncResult::Kind::ImportedExisting:
                     guard->offerImport(result.data, resultTitleKey);
@@ -438,6 +439,7 @@ void SyncSettingsTab::configureCloudSync()
 void SyncSettingsTab::saveToCloud()
 {
     m_controller.setSyncing(true);
+    m_keptWhenHoldEnded.clear();
     const QPointer<SyncSettingsTab> guard(this);
     m_store.saveToCloud([guard](std::optional<CloudSyncError> error) {
         if (guard) {
@@ -471,16 +473,27 @@ void SyncSettingsTab::saveFinished(const std::optional<CloudSyncError>& error, b
         });
         return;
     }
-    if (error) {
-        m_presenter.showMessage(window(), resultTitleKey,
-                                Sentence::text("error.cloudSyncSave %@", error->errorDescription()), true);
-    } else {
-        m_presenter.showMessage(window(), resultTitleKey,
-                                Strings::text(QStringLiteral("cloudSync.saveSuccess")), false);
-    }
+    m_presenter.showMessage(window(), resultTitleKey, savedText(error), error.has_value());
     if (guard) {
         Q_EMIT actionFinished();
     }
+}
+
+QString SyncSettingsTab::savedText(const std::optional<CloudSyncError>& error) const
+{
+    if (error && error->kind == CloudSyncError::Kind::LinksNotKeptAside) {
+        // Nothing was written: what failed is keeping links aside, not the sync file.
+        return Sentence::text("error.cloudSyncHeld %@", error->message);
+    }
+    if (error) {
+        return Sentence::text("error.cloudSyncSave %@", error->errorDescription());
+    }
+    QString text = Strings::text(QStringLiteral("cloudSync.saveSuccess"));
+    if (!m_keptWhenHoldEnded.isEmpty()) {
+        text += QStringLiteral("\n\n") + Strings::text(QStringLiteral("cloudSync.heldMergeKept")) +
+                QLatin1Char('\n') + Sentence::lines(m_keptWhenHoldEnded);
+    }
+    return text;
 }
 
 void SyncSettingsTab::loadAndReplaceFromCloud()

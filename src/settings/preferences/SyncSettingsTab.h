@@ -88,6 +88,9 @@ private:
     /// The end of "Sync now": over a sync file that cannot be used, offers (when
     /// `mayOfferReplace`) to replace it; otherwise says how it went.
     void saveFinished(const std::optional<CloudSyncError>& error, bool mayOfferReplace);
+    /// What a write of the sync file says: that it failed and why, or that it was written
+    /// (and where links were kept aside when a held merge went ahead meanwhile).
+    QString savedText(const std::optional<CloudSyncError>& error) const;
     void render();
     void updatePathLabel();
 
@@ -119,6 +122,8 @@ private:
     QPushButton* m_loadButton = nullptr;
     ActivitySpinner* m_backupSpinner = nullptr;
     QList<QPushButton*> m_actionButtons;
+    /// Where links were kept aside by a held merge that went ahead during the action.
+    QStringList m_keptWhenHoldEnded;
 };
 
 } // namespace marbletray

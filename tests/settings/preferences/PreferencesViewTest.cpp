@@ -638,8 +638,9 @@ TEST_F(PreferencesViewTest, SyncNowOverAnUnreadableFileSaysWhyAndReplacesItOnlyW
 }
 
 // A peer's file brings a branch too deep for the tree, and no copy of it can be kept: the
-// tab says why sync waits, and "Sync now" neither merges nor writes, nor offers to replace.
-TEST_F(PreferencesViewTest, SyncNowOverAFileWhoseDeepBranchCannotBeKeptSaysWhyAndWritesNothing)
+// tab says why sync waits, and "Sync now" neither merges nor writes, nor offers to replace, and
+// says that keeping the branch aside failed. Once the copy can be made, "Sync now" says where it is.
+TEST_F(PreferencesViewTest, SyncNowOverAFileWhoseDeepBranchCannotBeKeptSaysWhyAndLaterWhereItIsKept)
 {
     store->setSyncFolderPath(folder);
     const QByteArray peer =
@@ -670,8 +671,30 @@ TEST_F(PreferencesViewTest, SyncNowOverAFileWhoseDeepBranchCannotBeKeptSaysWhyAn
         << label->height() << " pixels high for " << label->heightForWidth(label->width());
     ASSERT_EQ(presenter.messages.size(), 1u);
     EXPECT_TRUE(presenter.messages.back().warning);
-    EXPECT_TRUE(presenter.messages.back().text.contains(backups))
-        << presenter.messages.back().text.toStdString();
+    const QString told = presenter.messages.back().text;
+    EXPECT_TRUE(told.contains(backups)) << told.toStdString();
+    EXPECT_TRUE(told.contains(QLatin1String("could not be kept aside"))) << told.toStdString();
+    EXPECT_FALSE(told.contains(QLatin1String("The sync file could not be written"))) << told.toStdString();
+
+    ASSERT_TRUE(QFile::remove(backups));
+    runAction([this] { sync().saveToCloud(); });
+    ASSERT_TRUE(byName(store->links(), QStringLiteral("Peer")));
+    const QStringList copies =
+        QDir(backups).entryList({QStringLiteral("marbletray-too-deep-*.mtexport")}, QDir::Files);
+    ASSERT_EQ(copies.size(), 1);
+    ASSERT_EQ(presenter.messages.size(), 2u);
+    EXPECT_FALSE(presenter.messages.back().warning);
+    const QString done = presenter.messages.back().text;
+    EXPECT_TRUE(done.startsWith(Strings::text(QStringLiteral("cloudSync.saveSuccess"))))
+        << done.toStdString();
+    EXPECT_TRUE(done.contains(QLatin1String("kept aside"))) << done.toStdString();
+    EXPECT_TRUE(done.contains(PlainText::name(backups + QLatin1Char('/') + copies.first())))
+        << done.toStdString();
+
+    // A later "Sync now" has nothing more to say of it.
+    runAction([this] { sync().saveToCloud(); });
+    ASSERT_EQ(presenter.messages.size(), 3u);
+    EXPECT_EQ(presenter.messages.back().text, Strings::text(QStringLiteral("cloudSync.saveSuccess")));
 }
 
 /// Answers the set-up's question about a sync file already in the folder.
