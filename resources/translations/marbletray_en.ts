@@ -955,6 +955,10 @@
         <source>“%1” was not opened: its name holds a NUL character (shown as ␀), which no file name can hold, so it does not say which file to open.</source>
         <translation>“%1” was not opened: its name holds a NUL character (shown as ␀), which no file name can hold, so it does not say which file to open.</translation>
     </message>
+    <message id="import.relativeName %@">
+        <source>“%1” was not opened: its name is relative to a folder this running marbleTray does not know, so it does not say which file to open. Name the file by its full path.</source>
+        <translation>“%1” was not opened: its name is relative to a folder this running marbleTray does not know, so it does not say which file to open. Name the file by its full path.</translation>
+    </message>
     <message id="cloudSync.configureChoice.title">
         <source>A Sync File Already Exists</source>
         <translation>A Sync File Already Exists</translation>
@@ -2022,6 +2026,14 @@
     <message id="start.lockFileMessage %@">
         <source>marbleTray did not start: %1. It needs that lock file to make sure only one copy runs; without it, two copies could write over each other’s settings. Move away what is in its place, then start marbleTray again.</source>
         <translation>marbleTray did not start: %1. It needs that lock file to make sure only one copy runs; without it, two copies could write over each other’s settings. Move away what is in its place, then start marbleTray again.</translation>
+    </message>
+    <message id="start.relativeNamesTitle">
+        <source>marbleTray cannot open these files</source>
+        <translation>marbleTray cannot open these files</translation>
+    </message>
+    <message id="start.relativeNamesMessage">
+        <source>These files are named from the folder marbleTray was started in, and that folder cannot be found any more (it was removed, or cannot be read), so they do not say which files to open. Nothing was opened: name each file by its full path.</source>
+        <translation>These files are named from the folder marbleTray was started in, and that folder cannot be found any more (it was removed, or cannot be read), so they do not say which files to open. Nothing was opened: name each file by its full path.</translation>
     </message>
     <message id="settings.notice.notSavedTitle">
         <source>Settings are not saved</source>

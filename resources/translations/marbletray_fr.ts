@@ -955,6 +955,10 @@
         <source>“%1” was not opened: its name holds a NUL character (shown as ␀), which no file name can hold, so it does not say which file to open.</source>
         <translation>« %1 » n’a pas été ouvert : son nom contient un caractère NUL (affiché ␀), qu’aucun nom de fichier ne peut contenir ; il ne dit donc pas quel fichier ouvrir.</translation>
     </message>
+    <message id="import.relativeName %@">
+        <source>“%1” was not opened: its name is relative to a folder this running marbleTray does not know, so it does not say which file to open. Name the file by its full path.</source>
+        <translation>« %1 » n’a pas été ouvert : son nom est relatif à un dossier que ce marbleTray en cours ne connaît pas ; il ne dit donc pas quel fichier ouvrir. Désignez le fichier par son chemin complet.</translation>
+    </message>
     <message id="cloudSync.configureChoice.title">
         <source>A Sync File Already Exists</source>
         <translation>Un fichier de synchro existe déjà</translation>
@@ -2022,6 +2026,14 @@
     <message id="start.lockFileMessage %@">
         <source>marbleTray did not start: %1. It needs that lock file to make sure only one copy runs; without it, two copies could write over each other’s settings. Move away what is in its place, then start marbleTray again.</source>
         <translation>marbleTray n’a pas démarré : %1. Il a besoin de ce fichier de verrou pour s’assurer qu’un seul exemplaire tourne ; sans lui, deux exemplaires pourraient écrire chacun par-dessus les réglages de l’autre. Déplacez ce qui occupe son emplacement, puis relancez marbleTray.</translation>
+    </message>
+    <message id="start.relativeNamesTitle">
+        <source>marbleTray cannot open these files</source>
+        <translation>marbleTray ne peut pas ouvrir ces fichiers</translation>
+    </message>
+    <message id="start.relativeNamesMessage">
+        <source>These files are named from the folder marbleTray was started in, and that folder cannot be found any more (it was removed, or cannot be read), so they do not say which files to open. Nothing was opened: name each file by its full path.</source>
+        <translation>Ces fichiers sont nommés à partir du dossier dans lequel marbleTray a été lancé, et ce dossier est introuvable (il a été supprimé, ou ne peut pas être lu) : ils ne disent donc pas quels fichiers ouvrir. Rien n’a été ouvert : désignez chaque fichier par son chemin complet.</translation>
     </message>
     <message id="settings.notice.notSavedTitle">
         <source>Settings are not saved</source>

@@ -113,8 +113,13 @@ CommandLine::Parsed CommandLine::parse(const QList<QByteArray>& arguments, const
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         const QByteArray& bytes = arguments.at(i);
         if (optionsEnded || !bytes.startsWith('-') || bytes == "-") {
-            if (!bytes.isEmpty())
-                parsed.files << absoluteFileArgument(bytes, workingDirectory);
+            if (bytes.isEmpty())
+                continue;
+            const QByteArray file = absoluteFileArgument(bytes, workingDirectory);
+            if (file.isEmpty() || file.startsWith('/'))
+                parsed.files << file;
+            else
+                parsed.relativeFiles << bytes;
             continue;
         }
         // An option, as text: ours and Qt's are ASCII, and a wrong one is said as text.

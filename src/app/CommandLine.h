@@ -31,6 +31,10 @@ public:
         /// paths): the running instance has another working folder. As the file system's
         /// bytes (`NativePath`): a name need not be UTF-8.
         QList<QByteArray> files;
+        /// The files named relative to a working folder that could not be had (removed since
+        /// the start's shell entered it), as given: they name no file, here or in the running
+        /// instance.
+        QList<QByteArray> relativeFiles;
         /// The value of Qt's `-platform` option; empty when not given.
         QString platform;
         /// What is wrong with the command line, in one line (`Action::Error`).
@@ -42,8 +46,8 @@ public:
 
     /// Reads `arguments` (without the program's name) as the system handed them over, bytes
     /// that need not be UTF-8, and keeps the files' bytes; `workingDirectory` is such bytes
-    /// too (`NativePath::workingFolder`). `--` ends the options: what follows are files,
-    /// whatever they look like.
+    /// too (`NativePath::workingFolder`), empty when it could not be had. `--` ends the
+    /// options: what follows are files, whatever they look like.
     static Parsed parse(const QList<QByteArray>& arguments, const QByteArray& workingDirectory);
 
     /// What `--help` prints.

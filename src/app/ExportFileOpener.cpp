@@ -45,6 +45,10 @@ void ExportFileOpener::open(const QList<QUrl>& urls, LinkStore* store)
                                   NativePath::display(path));
     } else if (!NativePath::fileName(path).endsWith(".mtexport")) {
         return;
+    } else if (!path.startsWith('/')) {
+        // Relative to the working folder of whoever named it, which is not this one's: read
+        // from here, or from the root, it would be another file.
+        exportFileOpenerLog.error("File not opened: its name is relative: %s", NativePath::display(path));
     }
     Request request{path, store};
     if (m_current.isEmpty() && m_waiting.isEmpty()) {
@@ -74,10 +78,12 @@ void ExportFileOpener::start(Request request)
 {
     m_current = request.path;
     const QByteArray path = request.path;
-    if (path.contains('\0')) {
+    if (path.contains('\0') || !path.startsWith('/')) {
+        const auto why = path.contains('\0') ? ImportAlertPresenter::RefusedName::HoldsNul
+                                             : ImportAlertPresenter::RefusedName::Relative;
         // Said from the event loop, as the outcome of a read is.
-        Dispatch::later(this, [this, path] {
-            m_presenter->showRefusedName(NativePath::display(path));
+        Dispatch::later(this, [this, path, why] {
+            m_presenter->showRefusedName(NativePath::display(path), why);
             endRun();
         });
         return;

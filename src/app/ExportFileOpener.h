@@ -36,10 +36,11 @@ public:
 
     /// Takes the first URL; one that is no local "*.mtexport" file (exact case) is ignored,
     /// and so is everything while `store` is null. The file is the one the URL's bytes name
-    /// (`NativePath::fromUrl`), UTF-8 or not. A name holding a NUL character is never
-    /// opened: it is refused with a log line and an alert, in its turn. One file is offered at a time: a file
-    /// that comes while one is open waits its turn (up to `maxWaiting` files; beyond, and
-    /// for a file already waiting or open, the request is dropped with a log line).
+    /// (`NativePath::fromUrl`), UTF-8 or not. A name holding a NUL character, or a relative
+    /// one, is never opened: it is refused with a log line and an alert, in its turn. One
+    /// file is offered at a time: a file that comes while one is open waits its turn (up to
+    /// `maxWaiting` files; beyond, and for a file already waiting or open, the request is
+    /// dropped with a log line).
     void open(const QList<QUrl>& urls, LinkStore* store);
 
     /// The summary of an import: the imported or added count, then the brisk-launch line

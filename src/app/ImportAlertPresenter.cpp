@@ -102,10 +102,10 @@ void ImportAlertPresenter::showImportError(const QString& message)
     showForward(QMessageBox::Warning, "import.title", "importErrorMessageBox", message);
 }
 
-void ImportAlertPresenter::showRefusedName(const QString& path)
+void ImportAlertPresenter::showRefusedName(const QString& path, RefusedName why)
 {
-    showForward(QMessageBox::Warning, "import.title", "refusedNameMessageBox",
-                Sentence::text("import.nulInName %@", path));
+    const char* key = why == RefusedName::HoldsNul ? "import.nulInName %@" : "import.relativeName %@";
+    showForward(QMessageBox::Warning, "import.title", "refusedNameMessageBox", Sentence::text(key, path));
 }
 
 SyncSetupPrompt::ConfigureChoice ImportAlertPresenter::askConfigureChoice()

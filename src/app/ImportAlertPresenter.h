@@ -19,6 +19,13 @@ public:
         Cancel,
     };
 
+    /// Why a file name handed over says no file to open.
+    enum class RefusedName
+    {
+        HoldsNul, ///< it holds a NUL character, which no file name can hold
+        Relative, ///< it starts at no folder this program knows
+    };
+
     ~ImportAlertPresenter() override = default;
 
     /// "import.fileOpenTitle": Replace All, Merge, Sync or Cancel (the default and Escape
@@ -34,9 +41,9 @@ public:
     /// "import.title" with `message`, a whole sentence of ours saying why a file was not
     /// imported, as a warning.
     virtual void showImportError(const QString& message);
-    /// "import.title" with "import.nulInName %@", as a warning: a file name holding a NUL
-    /// character, which was not opened.
-    virtual void showRefusedName(const QString& path);
+    /// "import.title" with "import.nulInName %@" or "import.relativeName %@" (`why`), as a
+    /// warning: a file name that was not opened.
+    virtual void showRefusedName(const QString& path, RefusedName why);
     /// "cloudSync.configureChoice.title": use the existing sync file, create a new one, or
     /// Cancel (the default and Escape button: both others change data).
     ConfigureChoice askConfigureChoice() override;

@@ -8,11 +8,10 @@ namespace marbletray {
 
 namespace {
 
-void show(const QString& text)
+void show(const QString& text, const QString& titleKey = QStringLiteral("start.noPrivateFolderTitle"))
 {
-    auto box = std::make_unique<PlainMessageBox>(
-        QMessageBox::Critical, Strings::text(QStringLiteral("start.noPrivateFolderTitle")),
-        Strings::text(QStringLiteral("start.noPrivateFolderTitle")), QMessageBox::Ok);
+    auto box = std::make_unique<PlainMessageBox>(QMessageBox::Critical, Strings::text(titleKey),
+                                                 Strings::text(titleKey), QMessageBox::Ok);
     box->setObjectName(QStringLiteral("startFailureMessageBox"));
     box->setInformativeText(text);
     PlainMessageBox::ask(std::move(box));
@@ -28,6 +27,13 @@ void StartFailureAlert::noPrivateFolder(const QString& reason)
 void StartFailureAlert::lockFileUnusable(const QString& reason)
 {
     show(Sentence::text("start.lockFileMessage %@", reason));
+}
+
+void StartFailureAlert::relativeFileNames(const QStringList& names)
+{
+    show(Strings::text(QStringLiteral("start.relativeNamesMessage")) + QStringLiteral("\n\n") +
+             Sentence::lines(names),
+         QStringLiteral("start.relativeNamesTitle"));
 }
 
 } // namespace marbletray

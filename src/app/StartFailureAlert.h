@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 namespace marbletray {
 
@@ -15,6 +16,9 @@ public:
     /// The lock file that keeps one instance running could not be opened or locked;
     /// `reason` says what failed.
     static void lockFileUnusable(const QString& reason);
+    /// Files were named relative to the folder the program was started in, which cannot be
+    /// found: `names` say no file to open, and nothing was handed on.
+    static void relativeFileNames(const QStringList& names);
 };
 
 } // namespace marbletray

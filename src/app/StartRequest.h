@@ -23,7 +23,8 @@ namespace marbletray {
 struct StartRequest
 {
     bool popup = false;
-    /// Absolute paths, as the file system's bytes (`NativePath`).
+    /// Absolute paths, as the file system's bytes (`NativePath`). A relative one read from a
+    /// message (no start of ours sends one) is refused where it would be opened.
     QList<QByteArray> files;
     LaunchToken token;
 

@@ -98,6 +98,22 @@ int run(int argc, char** argv)
     QApplication::setDesktopFileName(QStringLiteral("marbletray"));
     QApplication::setQuitOnLastWindowClosed(false);
 
+    if (!command.relativeFiles.isEmpty()) {
+        // The working folder is gone: these names cannot be made absolute, and read anywhere
+        // else (the running instance has another working folder) they would name another file.
+        QStringList names;
+        for (const QByteArray& file : command.relativeFiles) {
+            names << NativePath::display(file);
+        }
+        std::fprintf(stderr,
+                     "marbletray: not started: the working folder cannot be found, so these relative names "
+                     "say no file to open: %s\n",
+                     qUtf8Printable(names.join(QStringLiteral(", "))));
+        Strings::install(app);
+        StartFailureAlert::relativeFileNames(names);
+        return EXIT_FAILURE;
+    }
+
     const StartRequest request{command.popup, command.files, {}};
     StartRequest forwarded = request;
     forwarded.token = launchToken;

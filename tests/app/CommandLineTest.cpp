@@ -124,6 +124,18 @@ TEST(CommandLineBytesTest, FilesKeepTheirBytes)
                                                "/work/d\xffr/\xef\xbb\xbf-\x80.mtexport"}));
 }
 
+// Without a working folder (removed since the shell entered it) a relative name cannot be made
+// absolute: it is set apart as given, never handed on as a file.
+TEST(CommandLineBytesTest, WithoutAWorkingFolderRelativeNamesAreSetApart)
+{
+    const CommandLine::Parsed parsed = CommandLine::parse(
+        {"sub/x.mtexport", "/abs/a.mtexport", "file:rel\xff.mtexport", "file:///abs/b.mtexport", "--", "-y"},
+        {});
+    EXPECT_EQ(parsed.action, CommandLine::Action::Run);
+    EXPECT_EQ(parsed.files, (QList<QByteArray>{"/abs/a.mtexport", "/abs/b.mtexport"}));
+    EXPECT_EQ(parsed.relativeFiles, (QList<QByteArray>{"sub/x.mtexport", "file:rel\xff.mtexport", "-y"}));
+}
+
 TEST(CommandLineBytesTest, AnOptionThatIsNoUtf8IsSaidAsText)
 {
     const CommandLine::Parsed parsed = CommandLine::parse({"--pop\xffup"}, "/work/dir");

@@ -3,6 +3,7 @@
 #include "model/DebugModeManager.h"
 #include "model/LinkStore.h"
 #include "platform/Strings.h"
+#include "platform/desktop/InstanceMessage.h"
 #include "platform/desktop/SingleInstance.h"
 #include "platform/settings/Defaults.h"
 #include "support/ByteNamedFile.h"
@@ -70,7 +71,11 @@ public:
         return m_applySync;
     }
     void showSyncResult(const QString& text) override { m_shown->append(QStringLiteral("synced:") + text); }
-    void showRefusedName(const QString& path) override { m_shown->append(QStringLiteral("refused:") + path); }
+    void showRefusedName(const QString& path, RefusedName why) override
+    {
+        m_shown->append(
+            (why == RefusedName::Relative ? QStringLiteral("relative:") : QStringLiteral("refused:")) + path);
+    }
 
 private:
     Choice m_answer;
@@ -101,6 +106,25 @@ protected:
     {
         return std::make_unique<ExportFileOpener>(
             std::make_unique<RecordingPresenter>(answer, &shown, applySync));
+    }
+
+    /// What a running instance receives of `message` (header and body), sent to its socket
+    /// as a later start sends it; none when nothing came.
+    static QStringList receivedOf(const QByteArray& message)
+    {
+        SingleInstance primary;
+        if (primary.start({}) != SingleInstance::Role::Primary) {
+            return {};
+        }
+        QSignalSpy received(&primary, &SingleInstance::argumentsReceived);
+        QLocalSocket second;
+        second.connectToServer(SingleInstance::socketPath());
+        if (!second.waitForConnected(waitMs)) {
+            return {};
+        }
+        second.write(message);
+        second.flush();
+        return received.wait(waitMs) ? received.first().first().toStringList() : QStringList();
     }
 
     test::TempEnvironment env;
@@ -644,21 +668,12 @@ TEST_F(ExportFileOpenerTest, ANameHoldingANulIsRefusedAndSaidNotCutShort)
     const QString real =
         env.writeFile(QStringLiteral("real.mtexport"), exportOf({test::webLink(QStringLiteral("Cut"))}));
     const QStringList before = test::names(store.links());
-    SingleInstance primary;
-    ASSERT_EQ(primary.start({}), SingleInstance::Role::Primary);
-    QSignalSpy received(&primary, &SingleInstance::argumentsReceived);
-    QLocalSocket second;
-    second.connectToServer(SingleInstance::socketPath());
-    ASSERT_TRUE(second.waitForConnected(waitMs));
     const QByteArray body = QJsonDocument(QJsonArray{real + QChar(u'\0') + QStringLiteral(".mtexport")})
                                 .toJson(QJsonDocument::Compact);
     ASSERT_TRUE(body.contains("\\u0000"));
     QByteArray message(4, '\0');
     qToBigEndian<quint32>(quint32(body.size()), message.data());
-    second.write(message + body);
-    second.flush();
-    ASSERT_TRUE(received.wait(waitMs));
-    const QStringList arguments = received.first().first().toStringList();
+    const QStringList arguments = receivedOf(message + body);
     ASSERT_EQ(arguments.size(), 1);
     ASSERT_TRUE(arguments.first().contains(QChar(u'\0')));
 
@@ -675,6 +690,30 @@ TEST_F(ExportFileOpenerTest, ANameHoldingANulIsRefusedAndSaidNotCutShort)
                                   QStringLiteral("refused:") + text}));
     EXPECT_EQ(test::names(store.links()), before);
     EXPECT_EQ(logs.count(QStringLiteral("its name holds a NUL character")), 2);
+}
+
+// A relative name says nothing of the folder it is in: the running instance has a working
+// folder of its own, and as a URL the name's first folder would be read as a host (the file
+// then read from the root). Handed over, it is refused and said, whether as text or bytes.
+TEST_F(ExportFileOpenerTest, ARelativeNameHandedOverIsRefusedAndSaid)
+{
+    const QStringList before = test::names(store.links());
+    const StartRequest request = StartRequest::fromMessage(receivedOf(InstanceMessage::encode(
+        {QStringLiteral("sub/x.mtexport"), QStringLiteral("--file-bytes=r%FF/y.mtexport")})));
+    ASSERT_EQ(request.files, (QList<QByteArray>{"sub/x.mtexport", "r\xff/y.mtexport"}));
+
+    // As the application hands a later start's files to the opener, one by one.
+    test::LogCapture logs;
+    auto o = opener(ImportAlertPresenter::Choice::Merge);
+    QSignalSpy finished(o.get(), &ExportFileOpener::finished);
+    for (const QUrl& url : request.fileUrls()) {
+        o->open({url}, &store);
+        ASSERT_TRUE(finished.wait(waitMs));
+    }
+    EXPECT_EQ(shown, (QStringList{QStringLiteral("relative:sub/x.mtexport"),
+                                  QStringLiteral("relative:r\uFFFD/y.mtexport")}));
+    EXPECT_EQ(test::names(store.links()), before);
+    EXPECT_EQ(logs.count(QStringLiteral("its name is relative")), 2);
 }
 
 TEST(ExportFileTypeTest, TheMimeTypeMatchesExactlyTheExtension)

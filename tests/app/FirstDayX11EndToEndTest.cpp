@@ -518,6 +518,56 @@ TEST_F(FirstDayX11EndToEndTest, AStartRefusedForItsLockFileSaysSoInAWindow)
     EXPECT_NE(m_app.exitCode(), 0);
 }
 
+// A later start from a folder removed since its shell entered it cannot make the names it is
+// given absolute: it hands nothing over and says so, on its standard error and in a window,
+// rather than send a name the running program would read from elsewhere.
+TEST_F(FirstDayX11EndToEndTest, ALaterStartFromAFolderThatIsGoneSaysItCannotNameTheFiles)
+{
+    start({test::webLink(QStringLiteral("Example"))});
+    ASSERT_TRUE(waitForLog("Hot key Ctrl+Alt+X registered")) << log();
+    const QStringList before = ourWindows();
+    QProcess second;
+    second.setProcessEnvironment(m_env);
+    second.setProcessChannelMode(QProcess::SeparateChannels);
+    second.start(QStringLiteral("/bin/sh"),
+                 {QStringLiteral("-c"),
+                  QStringLiteral("mkdir \"$1\" && cd \"$1\" && rmdir \"$1\" && exec \"$0\" sub/x.mtexport"),
+                  QStringLiteral(MARBLETRAY_BINARY), m_dir.filePath(QStringLiteral("home/gone"))});
+    ASSERT_TRUE(second.waitForStarted(10000));
+    QString box;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const QStringList windows =
+                runProgram(m_xdotool, {QStringLiteral("search"), QStringLiteral("--all"),
+                                       QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
+                                       QString::number(second.processId()), QStringLiteral("--class"),
+                                       QStringLiteral(".")})
+                    .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+            for (const QString& id : windows) {
+                if (windowName(id).startsWith(QLatin1String("marbleTray cannot open these files"))) {
+                    box = id;
+                }
+            }
+            return !box.isEmpty() || second.state() == QProcess::NotRunning;
+        },
+        20000));
+    const QByteArray said = second.readAllStandardError();
+    ASSERT_FALSE(box.isEmpty()) << "no window; the later start said: " << said.toStdString();
+    EXPECT_TRUE(said.contains("sub/x.mtexport")) << said.toStdString();
+    xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), box});
+    keys({QStringLiteral("Return")});
+    ASSERT_TRUE(second.waitForFinished(10000));
+    EXPECT_NE(second.exitCode(), 0);
+
+    // The running program was handed nothing: no file refused or read, no window of its own.
+    QTest::qWait(500);
+    EXPECT_EQ(ourWindows(), before);
+    const std::string handled = log();
+    EXPECT_EQ(handled.find("File not opened"), std::string::npos) << handled;
+    EXPECT_EQ(handled.find("Export file"), std::string::npos) << handled;
+    EXPECT_EQ(m_app.state(), QProcess::Running);
+}
+
 // Without a tray icon, starting the program again (from the applications menu, say) is the
 // way back to its settings window: a start without arguments brings it to the front and
 // gives it the focus, whether it was closed or behind another program's window.

@@ -323,7 +323,15 @@ protected:
              [this](const QString& name) {
                  return shownBy([&] {
                      imports.showRefusedName(QStringLiteral("/home/u/") + name + QChar(u'\0') +
-                                             QStringLiteral(".mtexport"));
+                                                 QStringLiteral(".mtexport"),
+                                             ImportAlertPresenter::RefusedName::HoldsNul);
+                 });
+             }},
+            {"a relative file name, refused",
+             [this](const QString& name) {
+                 return shownBy([&] {
+                     imports.showRefusedName(name + QStringLiteral("/x.mtexport"),
+                                             ImportAlertPresenter::RefusedName::Relative);
                  });
              }},
             {"run a program",
@@ -371,6 +379,11 @@ protected:
                      StartFailureAlert::noPrivateFolder(QStringLiteral("the folder /tmp/") + name +
                                                         QStringLiteral(" belongs to another user"));
                  });
+             }},
+            {"files named from a working folder that is gone",
+             [](const QString& name) {
+                 return shownBy(
+                     [&] { StartFailureAlert::relativeFileNames({name + QStringLiteral(".mtexport")}); });
              }},
             {"delete questions",
              [](const QString& name) {

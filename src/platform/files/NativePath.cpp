@@ -96,8 +96,10 @@ QByteArray fromUrl(const QUrl& url)
 
 QUrl toUrl(const QByteArray& path)
 {
-    // With an empty authority written out, a path that starts with "//" stays the path.
-    return QUrl::fromEncoded("file://" + path.toPercentEncoding("/"), QUrl::StrictMode);
+    // With an empty authority written out, a path that starts with "//" stays the path. A
+    // relative one is written without it: after "file://" its first folder would be a host.
+    const QByteArray encoded = path.toPercentEncoding("/");
+    return QUrl::fromEncoded((path.startsWith('/') ? "file://" : "file:") + encoded, QUrl::StrictMode);
 }
 
 QList<QByteArray> entries(const QByteArray& folder)

@@ -34,11 +34,12 @@ TEST(NativePathTest, TextKeepsOnlyUtf8Names)
 }
 
 // A URL carries any bytes, percent-encoded: the path comes back whole where
-// QUrl::toLocalFile would give U+FFFD.
+// QUrl::toLocalFile would give U+FFFD. A relative path stays relative: its first folder is no host.
 TEST(NativePathTest, AUrlGivesTheBytesBack)
 {
-    for (const QByteArray& path : {QByteArray("/tmp/a\xff b#c?d%25.mtexport"), QByteArray("/caf\xc3\xa9"),
-                                   QByteArray("//not/a/host"), QByteArray("/")}) {
+    for (const QByteArray& path :
+         {QByteArray("/tmp/a\xff b#c?d%25.mtexport"), QByteArray("/caf\xc3\xa9"), QByteArray("//not/a/host"),
+          QByteArray("/"), QByteArray("sub/x.mtexport"), QByteArray("r\xff:l/a b.mtexport")}) {
         const QUrl url = NativePath::toUrl(path);
         EXPECT_TRUE(url.isLocalFile()) << path.toStdString();
         EXPECT_EQ(NativePath::fromUrl(url), path);
