@@ -23,6 +23,46 @@ QString hostOf(const QString& address)
     return QUrl(address, QUrl::StrictMode).host().toLower();
 }
 
+/// The rows around a link's rows in the editor, where every group shows open.
+struct Neighbours
+{
+    std::optional<QUuid> above;
+    std::optional<QUuid> below;
+    bool found = false;
+
+    /// The row now where the link's rows were, else the row above them; none when the link
+    /// was not found or nothing else is left.
+    std::optional<QUuid> takingPlace() const
+    {
+        if (!found) {
+            return std::nullopt;
+        }
+        return below ? below : above;
+    }
+};
+
+/// Walks `items` in the order of the editor's rows up to the first row after `id` and its
+/// members; true once that row is found.
+bool findNeighbours(const std::vector<LinkItem>& items, const QUuid& id, Neighbours& out)
+{
+    for (const LinkItem& item : items) {
+        if (out.found) {
+            out.below = item.id;
+            return true;
+        }
+        if (item.id == id) {
+            // Its members go with it: the row below is the one after them.
+            out.found = true;
+            continue;
+        }
+        out.above = item.id;
+        if (item.children && findNeighbours(item.children->items(), id, out)) {
+            return true;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 SettingsController::SettingsController(LinkStore& store, Defaults& defaults, SettingsState initial,
@@ -496,9 +536,17 @@ void SettingsController::confirmDelete()
     m_state.linkToDelete.reset();
     m_state.showingDeleteConfirmation = false;
     if (doomed) {
+        const bool wasSelected = m_state.selectedLink && m_state.selectedLink->id == doomed->id;
+        Neighbours around;
+        if (wasSelected) {
+            findNeighbours(m_store.links(), doomed->id, around);
+        }
         m_store.removeLink(*doomed);
-        if (m_state.selectedLink && m_state.selectedLink->id == doomed->id) {
-            m_state.selectedLink.reset();
+        if (wasSelected) {
+            // The keys go on from where the user was, as in a list.
+            const std::optional<QUuid> next = around.takingPlace();
+            selectLink(next ? m_store.findLinkLocation(*next).link : std::nullopt);
+            return;
         }
     }
     Q_EMIT stateChanged();

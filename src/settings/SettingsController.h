@@ -123,7 +123,9 @@ public:
 
     /// Asks for the confirmation of deleting `link`; deletes nothing.
     void requestDelete(const LinkItem& link);
-    /// Deletes the link waiting for confirmation (the store's node by its id).
+    /// Deletes the link waiting for confirmation (the store's node by its id). When it was the
+    /// selected link, the row that takes its rows' place is selected (every group open), else
+    /// the row above them.
     void confirmDelete();
     void cancelDelete();
 

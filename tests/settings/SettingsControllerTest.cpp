@@ -587,6 +587,43 @@ TEST_F(SettingsControllerTest, ADeleteRemovesTheStoredSubtreeNotTheAskedCopy)
     EXPECT_FALSE(controller->state().showingDeleteConfirmation);
 }
 
+struct DeleteCase
+{
+    const char* deleted;
+    const char* selected; // afterwards
+};
+
+void PrintTo(const DeleteCase& c, std::ostream* os)
+{
+    *os << c.deleted;
+}
+
+class SettingsDeleteTest : public SettingsControllerTest, public ::testing::WithParamInterface<DeleteCase>
+{};
+
+TEST_P(SettingsDeleteTest, TheRowThatTakesTheDeletedRowsPlaceIsSelected)
+{
+    // The rows, every group open: A B C G0 G1 G2 G3 deep f1 m Plain inner.
+    const DeleteCase& c = GetParam();
+    select(QString::fromUtf8(c.deleted));
+    controller->requestDelete(node(QString::fromUtf8(c.deleted)));
+    controller->confirmDelete();
+    EXPECT_EQ(byName(store->links(), QString::fromUtf8(c.deleted)), nullptr);
+    ASSERT_TRUE(controller->state().selectedLink);
+    EXPECT_EQ(*controller->state().selectedLink, node(QString::fromUtf8(c.selected)));
+    EXPECT_EQ(controller->state().editingName, QString::fromUtf8(c.selected))
+        << "the inspector's fields follow";
+}
+
+INSTANTIATE_TEST_SUITE_P(Places, SettingsDeleteTest,
+                         ::testing::Values(DeleteCase{"B", "C"}, DeleteCase{"A", "B"},
+                                           // A group goes with its members: the row after them.
+                                           DeleteCase{"G2", "f1"},
+                                           // The last member of groups: the next row in view.
+                                           DeleteCase{"deep", "f1"}, DeleteCase{"m", "Plain"},
+                                           // The last rows: the row above.
+                                           DeleteCase{"inner", "Plain"}, DeleteCase{"Plain", "m"}));
+
 // ---- Rules -----------------------------------------------------------------------------------
 
 TEST(SettingsRulesTest, TypeNamesFollowKindAndScheme)

@@ -307,7 +307,7 @@ TEST_F(SettingsViewTest, AMergeBetweenSelectingAndRenamingKeepsTheMergedChildren
     EXPECT_EQ(names(*node(QStringLiteral("Kept")).children), QStringList{QStringLiteral("Remote")});
 }
 
-TEST_F(SettingsViewTest, DeletingAParentAsksWithCancelAsDefaultAndClearsTheSelection)
+TEST_F(SettingsViewTest, DeletingAParentAsksWithCancelAsDefaultAndSelectsTheRowAfterIt)
 {
     clickRow(QStringLiteral("Site"));
     ASSERT_TRUE(selected());
@@ -339,11 +339,73 @@ TEST_F(SettingsViewTest, DeletingAParentAsksWithCancelAsDefaultAndClearsTheSelec
     flushDeletes();
     EXPECT_EQ(changed.count(), 1);
     EXPECT_EQ(byName(store->links(), QStringLiteral("Notes")), nullptr);
-    EXPECT_FALSE(selected());
-    EXPECT_FALSE(view->inspector());
-    EXPECT_EQ(view->findChild<QStackedWidget*>(QStringLiteral("detailStack"))->currentWidget(),
-              view->placeholder());
-    EXPECT_FALSE(view->tree()->state().selectedLink());
+    // The menu selected the group it deleted: the row after its members takes its place.
+    ASSERT_TRUE(selected());
+    EXPECT_EQ(selected()->name, QStringLiteral("Plain"));
+    ASSERT_TRUE(view->inspector());
+    EXPECT_EQ(view->inspector()->link().id, selected()->id);
+    ASSERT_TRUE(view->tree()->state().selectedLink());
+    EXPECT_EQ(view->tree()->state().selectedLink()->id, selected()->id);
+}
+
+TEST_F(SettingsViewTest, AfterADeleteTheKeysGoOnFromTheRowThatTookItsPlace)
+{
+    // Web, Middle, Notes { Memo, Site }, Plain and more rows than the tree shows.
+    std::vector<LinkItem> links = store->links();
+    links.insert(links.begin() + 1, webLink(QStringLiteral("Middle")));
+    for (int i = 0; i < 30; ++i) {
+        links.push_back(webLink(QStringLiteral("Filler %1").arg(i)));
+    }
+    view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get(), marbletray::test::waitMs));
+    LinksTreeView* tree = view->tree();
+    const struct
+    {
+        const char* deleted;
+        bool byButton; ///< the inspector's Delete Link, else the Delete key in the tree
+        const char* selected;
+        Qt::Key key;
+        const char* reached;
+    } cases[] = {
+        {"Middle", false, "Notes", Qt::Key_Down, "Memo"},
+        {"Memo", false, "Site", Qt::Key_Down, "Plain"},             // inside an open group
+        {"Site", true, "Plain", Qt::Key_Down, "Filler 0"},          // the group's last: the next row
+        {"Filler 29", false, "Filler 28", Qt::Key_Up, "Filler 27"}, // the last row: the one above
+        {"Filler 29", true, "Filler 28", Qt::Key_Up, "Filler 27"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.deleted) + (c.byButton ? " by button" : " by key"));
+        store->setLinks(links);
+        view->controller().selectLink(node(QString::fromUtf8(c.deleted)));
+        tree->setFocus(Qt::MouseFocusReason);
+        // Scrolled out of sight (a turn of the wheel): the row that takes its place comes back.
+        const bool nearTop = tree->currentIndex().row() < tree->linksModel().rowCount() / 2;
+        nearTop ? tree->scrollToBottom() : tree->scrollToTop();
+        ASSERT_FALSE(tree->viewport()->rect().intersects(tree->visualRect(tree->currentIndex())));
+        if (c.byButton) {
+            flushDeletes();
+            ASSERT_TRUE(view->inspector());
+            view->inspector()->findChild<QAbstractButton*>(QStringLiteral("deleteLinkButton"))->click();
+        } else {
+            QTest::keyClick(tree, Qt::Key_Delete);
+        }
+        QMessageBox* box = view->deleteConfirmation();
+        ASSERT_TRUE(box);
+        box->findChild<QPushButton*>(QStringLiteral("deleteConfirmPushButton"))->click();
+        flushDeletes();
+        ASSERT_EQ(byName(store->links(), QString::fromUtf8(c.deleted)), nullptr);
+        ASSERT_TRUE(selected());
+        EXPECT_EQ(selected()->name, QString::fromUtf8(c.selected));
+        EXPECT_EQ(tree->currentIndex(), tree->linksModel().indexOf(selected()->id));
+        EXPECT_TRUE(tree->viewport()->rect().contains(tree->visualRect(tree->currentIndex())))
+            << "the row is in sight";
+        ASSERT_TRUE(view->inspector());
+        EXPECT_EQ(view->inspector()->link().id, selected()->id);
+
+        QTest::keyClick(tree, c.key);
+        ASSERT_TRUE(selected());
+        EXPECT_EQ(selected()->name, QString::fromUtf8(c.reached));
+    }
 }
 
 TEST_F(SettingsViewTest, ANoteIsWrittenBeforeItsSaveIsPostedAndFlushedOnSelectionChange)
