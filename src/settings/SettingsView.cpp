@@ -141,6 +141,8 @@ SettingsView::SettingsView(Mode mode, LinkStore& store, Workspace& workspace, QW
     m_inspectorScroll->setObjectName(QStringLiteral("inspectorScrollArea"));
     m_inspectorScroll->setWidgetResizable(true);
     m_inspectorScroll->setFrameShape(QFrame::NoFrame);
+    // Only down: long names and paths are cut in the middle to the pane's width.
+    m_inspectorScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_detail->addWidget(m_inspectorScroll);
     m_inspectorHost = new QWidget(m_detail);
     m_inspectorHost->setObjectName(QStringLiteral("noteInspectorHost"));

@@ -2,6 +2,7 @@
 
 #include "platform/Strings.h"
 #include "platform/look/Palette.h"
+#include "platform/look/PlainText.h"
 #include "platform/look/Symbols.h"
 #include "views/HoverFade.h"
 #include "views/TextStyles.h"
@@ -30,7 +31,6 @@ NameEditButton::NameEditButton(const QString& displayName, std::function<void()>
     , m_onSave(std::move(onSave))
 {
     setObjectName(QStringLiteral("nameEditButton"));
-    setToolTip(Strings::text(QStringLiteral("edit.saveName")));
     setCursor(Qt::PointingHandCursor);
     setAttribute(Qt::WA_Hover);
     setFont(TextStyles::font(TextStyles::Style::Title2, font()));
@@ -38,6 +38,7 @@ NameEditButton::NameEditButton(const QString& displayName, std::function<void()>
     m_hover = new HoverFade(
         120, QEasingCurve::OutCubic, [this] { update(); }, this);
     connect(this, &QAbstractButton::clicked, this, &NameEditButton::open);
+    updateToolTip();
 }
 
 void NameEditButton::setDisplayName(const QString& name)
@@ -46,7 +47,21 @@ void NameEditButton::setDisplayName(const QString& name)
         m_displayName = name;
         updateGeometry();
         update();
+        updateToolTip();
     }
+}
+
+void NameEditButton::resizeEvent(QResizeEvent* event)
+{
+    QAbstractButton::resizeEvent(event);
+    updateToolTip();
+}
+
+void NameEditButton::updateToolTip()
+{
+    // A shortened name is read whole in the tool tip; a whole one is told what a click does.
+    setToolTip(shownName() == m_displayName ? Strings::text(QStringLiteral("edit.saveName"))
+                                            : PlainText::toolTip(m_displayName));
 }
 
 void NameEditButton::setEditingName(const QString& name)
@@ -82,7 +97,7 @@ QString NameEditButton::shownName() const
     if (nameWidth() <= textRoom) {
         return m_displayName;
     }
-    return QFontMetricsF(font(), this).elidedText(m_displayName, Qt::ElideRight, textRoom);
+    return QFontMetricsF(font(), this).elidedText(m_displayName, Qt::ElideMiddle, textRoom);
 }
 
 QSize NameEditButton::sizeHint() const

@@ -42,7 +42,8 @@ public:
     bool isPopoverShown() const;
     /// The hover look (highlight and pencil), fading in and out over 0.12 s.
     const HoverFade& hoverFade() const { return *m_hover; }
-    /// The text drawn in the button now: the whole name when it fits, else elided.
+    /// The text drawn in the button now: the whole name when it fits, else cut in the
+    /// middle, the whole name then in the tool tip.
     QString shownName() const;
     QFrame* popover() const { return m_popover; }
     QLineEdit* nameField() const { return m_field; }
@@ -58,8 +59,10 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void updateToolTip();
     /// The whole name's width in the drawn font, rounded up.
     int nameWidth() const;
     void open();

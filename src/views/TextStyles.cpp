@@ -58,10 +58,15 @@ QLabel* secondaryLabel(const QString& text, Style style, QWidget* parent)
     auto* label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
     label->setFont(font(style, label->font()));
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, Palette::secondaryLabel());
-    label->setPalette(palette);
+    useSecondaryColor(*label);
     return label;
+}
+
+void useSecondaryColor(QLabel& label)
+{
+    QPalette palette = label.palette();
+    palette.setColor(QPalette::WindowText, Palette::secondaryLabel());
+    label.setPalette(palette);
 }
 
 int monospacedDigitsWidth(const QFontMetrics& metrics, const QString& text)

@@ -30,6 +30,8 @@ QFont font(Style style, const QFont& base);
 
 /// A label of plain text at `style` in the secondary text colour.
 QLabel* secondaryLabel(const QString& text, Style style, QWidget* parent);
+/// Gives `label` the secondary text colour.
+void useSecondaryColor(QLabel& label);
 
 /// The width `text` takes when every digit is as wide as the widest digit of `metrics`:
 /// a counter given this width keeps it while its digits change (monospaced digits).

@@ -47,6 +47,7 @@
 #include "sync/SyncFolderStatus.h"
 #include "views/HierarchicalLinkRow.h"
 #include "views/LinksTreeAccessible.h"
+#include "views/OneLineLabel.h"
 #include "widgets/CalendarManager.h"
 
 #include <QApplication>
@@ -628,7 +629,7 @@ protected:
                  EXPECT_EQ(rows.size(), 2);
                  return rows.join(QStringLiteral(" | "));
              }},
-            {"links editor: a file link's path",
+            {"links editor: a file link's path, and its tool tip",
              [this](const QString& name) {
                  LinkItem file = test::webLink(QStringLiteral("File"));
                  file.type = LinkType::File;
@@ -636,7 +637,9 @@ protected:
                  store->setLinks({file});
                  SettingsController controller(*store, Defaults::instance(), SettingsState{});
                  const LinkInspectorView inspector(file, controller, workspace);
-                 return inspector.findChild<QLabel*>(QStringLiteral("pathLabel"))->text();
+                 // The whole path: the label shows it cut to its width.
+                 const auto* path = inspector.findChild<OneLineLabel*>(QStringLiteral("pathLabel"));
+                 return path->fullText() + QStringLiteral(" | ") + toolTipText(path->toolTip());
              }},
         };
     }

@@ -10,6 +10,7 @@
 #include "platform/AppEvents.h"
 #include "platform/Strings.h"
 #include "platform/Timings.h"
+#include "platform/look/PlainText.h"
 #include "platform/settings/Defaults.h"
 #include "services/InfoView.h"
 #include "services/WelcomeSheet.h"
@@ -30,6 +31,7 @@
 #include "views/LinksEditorState.h"
 #include "views/LinksTreeView.h"
 #include "views/NameEditButton.h"
+#include "views/OneLineLabel.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -42,6 +44,8 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTest>
 #include <QTimer>
@@ -950,6 +954,88 @@ TEST_F(SettingsViewTest, TheDeleteCommandsNameTheKind)
         ASSERT_TRUE(action);
         EXPECT_EQ(action->text(), QString::fromUtf8(title));
     }
+}
+
+TEST_F(SettingsViewTest, LongNamesAndPathsAreCutInTheMiddleAndTheInspectorNeverScrollsSideways)
+{
+    // A hundred characters without a space: nothing to wrap at. Markup stays text.
+    const QString latin =
+        QStringLiteral("<b>") + QStringLiteral("Abcdefghij").repeated(9) + QStringLiteral("Endmark");
+    const QString hebrew = QString::fromUtf8("אבגדהוזחטי").repeated(10);
+    ASSERT_EQ(latin.size(), 100);
+    const QByteArray noBookmark("none");
+    const LinkItem cases[] = {
+        webLink(latin, QStringLiteral("https://example.org/") + QStringLiteral("segment").repeated(15)),
+        LinkItem::make(latin, QStringLiteral("/tmp/") + latin, LinkType::File, noBookmark),
+        LinkItem::make(hebrew, QStringLiteral("/tmp/") + hebrew + QLatin1Char('/') + hebrew, LinkType::Folder,
+                       noBookmark),
+        group(latin, {webLink(QStringLiteral("Inside"))}),
+        LinkItem::makeNote(hebrew),
+    };
+    auto* scroll = view->findChild<QScrollArea*>(QStringLiteral("inspectorScrollArea"));
+    auto* stack = view->findChild<QStackedWidget*>(QStringLiteral("detailStack"));
+    ASSERT_TRUE(scroll && stack);
+    const auto isCutInTheMiddle = [](const QString& shown, const QString& whole) {
+        return shown != whole && shown.contains(QChar(0x2026)) && shown.front() == whole.front() &&
+               shown.back() == whole.back();
+    };
+    // The window's least width too, where the inspector's pane is narrowest.
+    for (const int width : {800, view->minimumWidth()}) {
+        for (const LinkItem& link : cases) {
+            SCOPED_TRACE(QStringLiteral("%1 wide, %2").arg(width).arg(link.path).toStdString());
+            store->setLinks({link});
+            view->resize(width, 600);
+            view->controller().selectLink(link);
+            flushDeletes();
+            QCoreApplication::processEvents();
+            LinkInspectorView* inspector = view->inspector();
+            ASSERT_TRUE(inspector);
+            QWidget* pane = stack->currentWidget() == scroll ? scroll->viewport() : stack->currentWidget();
+            EXPECT_LE(inspector->width(), pane->width());
+            EXPECT_LE(inspector->minimumSizeHint().width(), pane->width()) << "nothing is cut off";
+            EXPECT_FALSE(scroll->horizontalScrollBar()->isVisible());
+            auto* remove = inspector->findChild<QWidget*>(QStringLiteral("deleteLinkButton"));
+            auto* pathLabel = inspector->findChild<OneLineLabel*>(QStringLiteral("pathLabel"));
+            const QList<QWidget*> controls{inspector->nameButton(), remove, pathLabel,
+                                           inspector->pathCapsule()};
+            for (QWidget* shown : controls) {
+                if (shown) {
+                    EXPECT_TRUE(pane->rect().contains(QRect(shown->mapTo(pane, QPoint(0, 0)), shown->size())))
+                        << shown->objectName().toStdString() << " lies inside the pane";
+                }
+            }
+            EXPECT_TRUE(isCutInTheMiddle(inspector->nameButton()->shownName(), link.name));
+            EXPECT_EQ(inspector->nameButton()->toolTip(), PlainText::toolTip(link.name));
+            if (pathLabel) {
+                EXPECT_TRUE(isCutInTheMiddle(pathLabel->text(), link.path));
+                EXPECT_EQ(pathLabel->toolTip(), PlainText::toolTip(link.path));
+            }
+            if (PathCapsule* capsule = inspector->pathCapsule()) {
+                EXPECT_TRUE(isCutInTheMiddle(capsule->shownText(capsule->width()), link.path));
+                EXPECT_EQ(capsule->toolTip(), PlainText::toolTip(link.path));
+            }
+        }
+    }
+
+    // Cut again as the pane's width changes: a name and path that fit show whole.
+    const QString medium = QStringLiteral("Quarterly-report-").repeated(3);
+    const LinkItem file =
+        LinkItem::make(medium, QStringLiteral("/tmp/") + medium, LinkType::File, noBookmark);
+    store->setLinks({file});
+    view->resize(view->minimumWidth(), 600);
+    view->controller().selectLink(file);
+    flushDeletes();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(view->inspector());
+    NameEditButton* name = view->inspector()->nameButton();
+    auto* pathLabel = view->inspector()->findChild<OneLineLabel*>(QStringLiteral("pathLabel"));
+    ASSERT_TRUE(pathLabel);
+    EXPECT_TRUE(isCutInTheMiddle(name->shownName(), medium));
+    view->resize(1600, 600);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(name->shownName(), medium);
+    EXPECT_EQ(name->toolTip(), Strings::text(QStringLiteral("edit.saveName"))) << "what a click does";
+    EXPECT_EQ(pathLabel->text(), file.path);
 }
 
 } // namespace

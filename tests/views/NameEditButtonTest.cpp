@@ -87,7 +87,7 @@ TEST(NameEditButtonTitleTest, ANameThatFitsIsNeverShortened)
             EXPECT_EQ(button->shownName(), QString::fromUtf8(name)) << points << " pt";
             // One pixel less and it no longer fits.
             button->resize(button->sizeHint().width() - 1, button->height());
-            EXPECT_TRUE(button->shownName().endsWith(QChar(0x2026))) << points << " pt, " << name;
+            EXPECT_TRUE(button->shownName().contains(QChar(0x2026))) << points << " pt, " << name;
         }
     }
 }

@@ -25,6 +25,7 @@
 #include "views/IconPopoverButton.h"
 #include "views/LinkIconView.h"
 #include "views/NameEditButton.h"
+#include "views/OneLineLabel.h"
 #include "views/TextStyles.h"
 
 #include <QFileInfo>
@@ -283,15 +284,15 @@ void LinkInspectorView::buildPathSection(QWidget* host)
         connect(m_pathCapsule, &PathCapsule::clicked, this, [this] { m_controller.startEditingURL(m_link); });
         section->addWidget(m_pathCapsule);
     } else {
-        m_pathLabel = TextStyles::secondaryLabel(m_link.path, TextStyles::Style::Body, host);
+        // One line cut in the middle: a long name without spaces would not wrap, and would
+        // widen the inspector past its pane.
+        m_pathLabel = new OneLineLabel(QString(), host);
         m_pathLabel->setObjectName(QStringLiteral("pathLabel"));
         QFont monospace = QFontDatabase::systemFont(QFontDatabase::FixedFont);
         monospace.setPixelSize(12);
         m_pathLabel->setFont(monospace);
-        m_pathLabel->setWordWrap(true);
+        TextStyles::useSecondaryColor(*m_pathLabel);
         m_pathLabel->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-        // At most three lines.
-        m_pathLabel->setMaximumHeight(QFontMetrics(monospace).lineSpacing() * 3 + 2);
         section->addWidget(m_pathLabel);
     }
     static_cast<QVBoxLayout*>(host->layout())->addLayout(section);
@@ -536,7 +537,8 @@ void LinkInspectorView::setLink(const LinkItem& link)
         m_pathCapsule->setPath(link.path);
     }
     if (m_pathLabel && changed(&LinkItem::path)) {
-        m_pathLabel->setText(PlainText::oneLine(link.path));
+        m_pathLabel->setFullText(link.path);
+        m_pathLabel->setToolTip(PlainText::toolTip(link.path));
     }
     if (m_warning) {
         m_warning->setLink(link);

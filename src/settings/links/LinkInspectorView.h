@@ -21,6 +21,7 @@ class ExistenceChecker;
 class IconPopoverButton;
 class LinkIconView;
 class NameEditButton;
+class OneLineLabel;
 class PathCapsule;
 class SettingsController;
 struct SettingsState;
@@ -87,7 +88,7 @@ private:
     IconPopoverButton* m_appearanceButton = nullptr;
     QPointer<AppearancePopoverView> m_appearance;
     QLabel* m_kindLabel = nullptr;
-    QLabel* m_pathLabel = nullptr;
+    OneLineLabel* m_pathLabel = nullptr;
     PathCapsule* m_pathCapsule = nullptr;
     BrokenLinkWarningView* m_warning = nullptr;
     BriskNoteEditorView* m_noteEditor = nullptr;

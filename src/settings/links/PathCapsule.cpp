@@ -2,6 +2,7 @@
 
 #include "platform/Strings.h"
 #include "platform/look/Palette.h"
+#include "platform/look/PlainText.h"
 #include "platform/look/Symbols.h"
 #include "views/HoverFade.h"
 
@@ -22,12 +23,12 @@ PathCapsule::PathCapsule(const QString& path, QWidget* parent)
 {
     setObjectName(QStringLiteral("pathCapsuleButton"));
     setCursor(Qt::PointingHandCursor);
-    setToolTip(Strings::text(QStringLiteral("edit.editURL")));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setFixedHeight(fixedHeight);
     setAccessibleName(path);
     m_hover = new HoverFade(
         120, QEasingCurve::OutCubic, [this] { update(); }, this);
+    updateToolTip();
 }
 
 void PathCapsule::setPath(const QString& path)
@@ -37,7 +38,21 @@ void PathCapsule::setPath(const QString& path)
     }
     m_path = path;
     setAccessibleName(path);
+    updateToolTip();
     update();
+}
+
+void PathCapsule::resizeEvent(QResizeEvent* event)
+{
+    QAbstractButton::resizeEvent(event);
+    updateToolTip();
+}
+
+void PathCapsule::updateToolTip()
+{
+    // A shortened address is read whole in the tool tip; a whole one is told what a click does.
+    setToolTip(shownText(width()) == m_path ? Strings::text(QStringLiteral("edit.editURL"))
+                                            : PlainText::toolTip(m_path));
 }
 
 QFont PathCapsule::pathFont() const

@@ -7,8 +7,9 @@ namespace marbletray {
 
 class HoverFade;
 
-/// The address of a link in a clickable capsule: one line, the middle elided, a pencil at
-/// the trailing end; a click starts editing the address. The text is shown verbatim.
+/// The address of a link in a clickable capsule: one line, the middle elided (the whole
+/// address then in the tool tip), a pencil at the trailing end; a click starts editing the
+/// address. The text is shown verbatim.
 class PathCapsule final : public QAbstractButton
 {
     Q_OBJECT
@@ -34,9 +35,11 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     QFont pathFont() const;
+    void updateToolTip();
 
     QString m_path;
     HoverFade* m_hover = nullptr;
