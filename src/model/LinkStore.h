@@ -342,7 +342,6 @@ public:
     /// The bytes of the sync file, or why there are none.
     using LoadCompletion = std::function<void(std::variant<QByteArray, CloudSyncError>)>;
 
-    /// A sync file decoded off the main thread, for `mergeRemoteSyncFile`.
     /// Why a sync file that is there cannot be used.
     enum class SyncFileProblem
     {
@@ -364,6 +363,7 @@ public:
         QString error; ///< empty when every kind with links is kept
     };
 
+    /// A sync file decoded off the main thread, for `mergeRemoteSyncFile`.
     struct RemoteSyncFile
     {
         /// None when the bytes are no sync document: such a file is ignored whole, and never
