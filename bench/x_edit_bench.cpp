@@ -19,9 +19,15 @@
 // at the pointer (its handler's call: no key is grabbed here), timed to its frame, then by the
 // same menu once more: "<edit>, then menu" is the edit plus what the first show costs beyond
 // the second, which is what the user feels when they edit and then open the menu.
-// Type-to-find in the links editor: the name of the last link typed key by key into the
-// list ("link 49999", a space in it), each key that moves the selection timed to its frame:
-// the one that goes from "Link 4999" to "Link 49999" reads most of the list.
+// Type-to-find in the links editor, on the tree's names ("Link <n>") and again on the tree
+// with its links named "Project notes page <n>" (names that share their first nineteen
+// letters): the editor opened anew, its first link clicked and the last link's name typed
+// key by key ("link 49999", a space in it), each key that moves the selection timed to its
+// frame: the first key after the editor's start, then the others (the one that goes from
+// "... 4999" to "... 49999" passes most of the list); then a link renamed and the first key
+// of a new search, and a link moved and the first key of a new search. Each key must select
+// the row a plain pass over the rows finds. Goal: every key within one 60 Hz frame at 50,000
+// links (the 90th percentile of each figure's keys).
 // The export and the import are also timed on the same links with one big folder first
 // (StoreBenchTree.h), whose first top-level group outweighs every piece of a split.
 // An export and an import are also split into the program's own share (from the file
@@ -120,6 +126,7 @@ struct Program
     bench::NullWorkspace workspace;
     int size = 0;
     bench::TreeShape shape = bench::TreeShape::Groups;
+    bool longNames = false;
 
     Program()
     {
@@ -148,20 +155,39 @@ struct Program
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
-    /// False when the tree was that size and shape already.
-    bool useTree(int links, bench::TreeShape kind)
+    /// False when the tree was that size and shape (and had those names) already.
+    bool useTree(int links, bench::TreeShape kind, bool longNames = false)
     {
-        if (size == links && shape == kind) {
+        if (size == links && shape == kind && this->longNames == longNames) {
             return false;
         }
         closeWindows();
-        store->setLinks(bench::makeTree(links, kind));
+        std::vector<LinkItem> tree = bench::makeTree(links, kind);
+        if (longNames) {
+            withLongNames(tree);
+        }
+        store->setLinks(std::move(tree));
         store->saveLinks(false);
         Defaults::instance().flush();
         size = links;
         shape = kind;
+        this->longNames = longNames;
         return true;
     }
+
+    /// Every link's name made "Project notes page <n>" for its "Link <n>": names that share
+    /// their first nineteen letters.
+    static void withLongNames(std::vector<LinkItem>& list)
+    {
+        for (LinkItem& item : list) {
+            if (item.children) {
+                withLongNames(item.children->edit());
+            } else {
+                item.name.replace(QStringLiteral("Link "), longNamePrefix);
+            }
+        }
+    }
+    static inline const QString longNamePrefix = QStringLiteral("Project notes page ");
 
     /// The tree as it is now in an export file of the home folder (where the import's dialog
     /// opens): the file a user restores. Empty when it could not be written.
@@ -344,6 +370,7 @@ enum class Edit
     Export,
     Import,
     Find,
+    FindLongNames,
 };
 
 /// Each measured round's figures, by name and tree size.
@@ -494,9 +521,10 @@ public:
     void markBroken() { m_broken = true; }
     std::map<std::string, std::map<int, Samples>>& samples() { return m_samples; }
 
-    void useTree(int links, bench::TreeShape shape)
+    void useTree(int links, bench::TreeShape shape, bool longNames = false)
     {
-        if (m_watch.onMain([this, links, shape] { return m_p.useTree(links, shape); })) {
+        if (m_watch.onMain(
+                [this, links, shape, longNames] { return m_p.useTree(links, shape, longNames); })) {
             settle("the windows close", [this] { return !m_p.editor() && !m_p.preferences(); });
         }
         m_links = links;
@@ -563,7 +591,10 @@ public:
             break;
         }
         case Edit::Find:
-            figure = find();
+            figure = find("find", QStringLiteral("link "));
+            break;
+        case Edit::FindLongNames:
+            figure = find("find, long names", Program::longNamePrefix.toLower());
             break;
         }
         if (treeEdit) {
@@ -604,7 +635,8 @@ private:
     static std::string editName(Edit edit)
     {
         // In the order of `Edit`.
-        static constexpr const char* names[] = {"rename", "move", "delete", "drop", "export", "import", "find"};
+        static constexpr const char* names[] = {"rename", "move",   "delete", "drop",
+                                                "export", "import", "find",   "find, long names"};
         return names[static_cast<size_t>(edit)];
     }
 
@@ -916,49 +948,134 @@ private:
         return figure;
     }
 
-    /// The last link's name typed into the list, key by key; each key that moves the selection
-    /// recorded as "find, a key". The slowest of them.
-    Figure find()
+    /// The rows of the links editor's list as its model shows them (the store's tree in
+    /// pre-order): each link's id and name.
+    using FindRows = std::vector<std::pair<QUuid, QString>>;
+    FindRows findRows()
     {
-        selectLink(onMain([this] { return memberId(m_p, 0); }), true);
-        // A new search: the keys of the last one are forgotten.
-        const int interval = onMain([] { return QApplication::keyboardInputInterval(); });
-        std::this_thread::sleep_for(std::chrono::milliseconds(interval + 100));
-        const QString name = QStringLiteral("link %1").arg(m_links - 1);
-        Figure slowest;
-        for (qsizetype i = 0; i < name.size(); ++i) {
-            const QString typed = name.left(i + 1);
-            const auto found = [this, typed] {
-                const LinkItem* link = m_p.store->link(m_p.selectedId());
-                return link && link->name.startsWith(typed, Qt::CaseInsensitive);
+        return onMain([this] {
+            FindRows rows;
+            const auto walk = [&rows](const std::vector<LinkItem>& items, const auto& self) -> void {
+                for (const LinkItem& item : items) {
+                    rows.emplace_back(item.id, item.name);
+                    if (item.children) {
+                        self(item.children->items(), self);
+                    }
+                }
             };
-            const QString key(name.at(i));
-            // A key the selected row still matches moves nothing, and no frame follows it.
-            if (onMain(found)) {
+            walk(m_p.store->links(), walk);
+            return rows;
+        });
+    }
+
+    /// The link type-to-find should select for `typed` from the selected one, found by a plain
+    /// pass over `rows`: the first whose name begins with it, case aside, from the selected
+    /// row (after it when the search is new) round the end; none when no name does.
+    QUuid expectedFind(const FindRows& rows, const QString& typed, bool fresh)
+    {
+        const QUuid selected = onMain([this] { return m_p.selectedId(); });
+        const auto current =
+            std::find_if(rows.begin(), rows.end(), [&](const auto& row) { return row.first == selected; });
+        const size_t count = rows.size();
+        size_t start = current == rows.end() ? 0 : size_t(current - rows.begin()) + (fresh ? 1 : 0);
+        for (size_t i = 0; i < count; ++i) {
+            const auto& row = rows[(start + i) % count];
+            if (row.second.startsWith(typed, Qt::CaseInsensitive)) {
+                return row.first;
+            }
+        }
+        return selected;
+    }
+
+    /// `text` typed into the list key by key, the first key starting a new search; each key
+    /// that moves the selection measured to its frame, the first under `first` and the others
+    /// under `then` (none: not recorded). Each key must select the row a plain pass over
+    /// `rows` finds. The slowest.
+    Figure typeSearch(const QString& text, const FindRows& rows, const std::string& first,
+                      const std::string& then)
+    {
+        Figure slowest;
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            const QString key(text.at(i));
+            const QUuid expected = expectedFind(rows, text.left(i + 1), i == 0);
+            const auto typeKey = [this, key] {
                 if (!m_input.type(key)) {
                     throw StepFailed("a key of the search cannot be typed");
                 }
+            };
+            // A key that leaves the selection where it is moves nothing, and no frame follows it.
+            if (onMain([this, expected] { return m_p.selectedId() == expected; })) {
+                typeKey();
                 m_input.sync();
                 settle("a key of the search");
                 continue;
             }
-            const Figure figure = measure("a key of the search", found, [this, key] {
-                if (!m_input.type(key)) {
-                    throw StepFailed("a key of the search cannot be typed");
-                }
-            });
-            record("find, a key", figure);
-            if (figure.cpuMs > slowest.cpuMs) {
+            const Figure figure = measure(
+                "a key of the search", [this, expected] { return m_p.selectedId() == expected; }, typeKey);
+            const std::string& name = i == 0 ? first : then;
+            if (!name.empty()) {
+                record(name, figure);
+            }
+            if (figure.wallMs > slowest.wallMs) {
                 slowest = figure;
             }
         }
-        if (!onMain([this, name] {
-                const LinkItem* link = m_p.store->link(m_p.selectedId());
-                return link && link->name.compare(name, Qt::CaseInsensitive) == 0;
-            })) {
+        return slowest;
+    }
+
+    /// Type-to-find, recorded under `name` with ", <figure>": the links editor opened anew
+    /// and its first link clicked, then the last link's name ("link 49999", a space in it, or
+    /// `prefix` and its number) typed key by key: the first key ("first key after start")
+    /// and each later key that moves the selection ("a key"; the one that goes from
+    /// "... 4999" to "... 49999" passes most of the list). Then a link renamed, and a new
+    /// search's first key ("first key after a rename"); a link moved down one place, and a
+    /// new search's first key ("first key after a move"). Every key is checked against a
+    /// plain pass over the rows. The slowest key.
+    Figure find(const std::string& name, const QString& prefix)
+    {
+        const int interval = onMain([] { return QApplication::keyboardInputInterval(); });
+        // What a user waits between keys that make a new search.
+        const auto newSearch = [interval] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(interval + 100));
+        };
+        onMain([this] { m_p.closeWindows(); });
+        settle("the links editor closes", [this] { return !m_p.editor(); });
+        selectLink(onMain([this] { return memberId(m_p, 0); }), true);
+        newSearch();
+        const QString last = prefix + QString::number(m_links - 1);
+        Figure slowest = typeSearch(last, findRows(), name + ", first key after start", name + ", a key");
+        if (onMain([this] { return m_p.selectedId(); }) != findRows().back().first) {
             throw StepFailed("the search did not find the last link");
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(interval + 100));
+        const auto firstKeyAfter = [&](const char* edit, const std::function<void()>& change,
+                                       const std::function<bool()>& shown) {
+            onMain(change);
+            settle("the edit is shown", shown);
+            newSearch();
+            const Figure figure =
+                typeSearch(prefix.left(1), findRows(), name + ", first key after " + edit, {});
+            slowest = figure.wallMs > slowest.wallMs ? figure : slowest;
+        };
+        // Back at the top (the search's key then goes to a row in sight: the figure is the
+        // key's, not that of a page drawn anew), a link renamed (its name keeps its first
+        // letter) ...
+        selectLink(onMain([this] { return memberId(m_p, 0); }), true);
+        const QUuid renamed = onMain([this] { return memberId(m_p, 1); });
+        const QString newName = prefix + QStringLiteral("1 renamed %1").arg(m_round);
+        firstKeyAfter(
+            "a rename",
+            [this, renamed, newName] {
+                LinkItem link = *m_p.store->link(renamed);
+                link.name = newName;
+                m_p.store->updateLink(link);
+            },
+            [this, renamed, newName] { return m_p.store->link(renamed)->name == newName; });
+        // ... and one moved down past the next (the next round moves that one back).
+        const QUuid moved = onMain([this] { return memberId(m_p, 1); });
+        firstKeyAfter(
+            "a move", [this, moved] { m_p.store->moveLink(moved, firstLeafGroup(*m_p.store).id, 3); },
+            [this, moved] { return memberId(m_p, 2) == moved; });
+        newSearch();
         return slowest;
     }
 
@@ -1138,7 +1255,7 @@ void runEdit(benchmark::State& state, Edit edit, bench::TreeShape shape)
     }
     const int links = int(state.range(0));
     try {
-        user->useTree(links, shape);
+        user->useTree(links, shape, edit == Edit::FindLongNames);
         user->begin(edit);
         user->run(edit, false);
         std::vector<double> cpu;
@@ -1167,9 +1284,10 @@ struct Registered
 };
 
 constexpr Registered edits[] = {
-    {"BM_Rename", Edit::Rename, 30}, {"BM_KeyboardMove", Edit::Move, 50}, {"BM_Delete", Edit::Delete, 30},
-    {"BM_Drop", Edit::Drop, 30},     {"BM_Export", Edit::Export, 12},     {"BM_Import", Edit::Import, 12},
-    {"BM_Find", Edit::Find, 6},
+    {"BM_Rename", Edit::Rename, 30}, {"BM_KeyboardMove", Edit::Move, 50},
+    {"BM_Delete", Edit::Delete, 30}, {"BM_Drop", Edit::Drop, 30},
+    {"BM_Export", Edit::Export, 12}, {"BM_Import", Edit::Import, 12},
+    {"BM_Find", Edit::Find, 10},     {"BM_FindLongNames", Edit::FindLongNames, 10},
 };
 
 // A warm-up round on 1,000 links first, so that what the process meets once (fonts, styles,
@@ -1263,23 +1381,7 @@ public:
         for (const char* edit : {"rename", "move", "delete", "drop"}) {
             printRow(std::string(edit) + ", then menu", 22);
         }
-        if (all.contains("find, a key")) {
-            std::printf("Type-to-find, each key that moves the selection (goal: within a frame, %.1f ms, at "
-                        "50,000 links):\n",
-                        frameMs);
-            for (const int links : {10'000, 50'000}) {
-                if (!all["find, a key"].contains(links)) {
-                    continue;
-                }
-                const Samples& keys = all["find, a key"][links];
-                const double worst = *std::max_element(keys.wall.begin(), keys.wall.end());
-                std::printf("  %2dk wall median %6.2f, 90th %6.2f, slowest %6.2f ms; main thread median %6.2f, "
-                            "slowest %6.2f ms  %s\n",
-                            links / 1000, bench::median(keys.wall), bench::percentile(keys.wall, 0.9), worst,
-                            bench::median(keys.cpu), *std::max_element(keys.cpu.begin(), keys.cpu.end()),
-                            links == 50'000 ? verdict(bench::percentile(keys.wall, 0.9) <= frameMs) : "");
-            }
-        }
+        printFind(all);
         if (all.contains("menu, idle")) {
             std::printf("  the idle menu show itself:");
             for (const int links : {10'000, 50'000}) {
@@ -1338,6 +1440,48 @@ public:
 
 private:
     using All = std::map<std::string, std::map<int, Samples>>;
+
+    // Type-to-find: each key against one frame at 50,000 links, the first key after the
+    // editor's start and after an edit included, on short names and on long ones that share
+    // their first letters.
+    static void printFind(All& all)
+    {
+        const auto verdict = [](bool met) { return met ? "met" : "MISSED"; };
+        bool header = false;
+        for (const auto& [series, label] :
+             {std::pair{"find", "names \"Link <n>\""},
+              std::pair{"find, long names", "names \"Project notes page <n>\" (19 letters shared)"}}) {
+            for (const char* figure :
+                 {"first key after start", "a key", "first key after a rename", "first key after a move"}) {
+                const std::string name = std::string(series) + ", " + figure;
+                if (!all.contains(name)) {
+                    continue;
+                }
+                if (!header) {
+                    std::printf(
+                        "Type-to-find, each key that moves the selection, from the key to its frame (goal: "
+                        "every key within a frame, 90th percentile <= %.1f ms wall, at 50,000 links):\n",
+                        frameMs);
+                    header = true;
+                }
+                std::printf("  %s, %s:\n", label, figure);
+                for (const int links : {10'000, 50'000}) {
+                    if (!all[name].contains(links)) {
+                        continue;
+                    }
+                    const Samples& keys = all[name][links];
+                    const double p90 = bench::percentile(keys.wall, 0.9);
+                    std::printf(
+                        "    %2dk wall median %6.2f, 90th %6.2f, slowest %6.2f ms (%zu keys); main thread "
+                        "median %6.2f, slowest %6.2f ms  %s\n",
+                        links / 1000, bench::median(keys.wall), p90,
+                        *std::max_element(keys.wall.begin(), keys.wall.end()), keys.wall.size(),
+                        bench::median(keys.cpu), *std::max_element(keys.cpu.begin(), keys.cpu.end()),
+                        links == 50'000 ? verdict(p90 <= frameMs) : "");
+                }
+            }
+        }
+    }
 
     // Most of an export or import as the user meets it is Qt's file dialog closing and a
     // message box appearing through the window manager, whatever the tree: the program's own

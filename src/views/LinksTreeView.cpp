@@ -1,6 +1,7 @@
 #include "views/LinksTreeView.h"
 
 #include "model/LinkStore.h"
+#include "platform/Dispatch.h"
 #include "platform/Strings.h"
 #include "platform/look/Palette.h"
 #include "platform/look/Symbols.h"
@@ -29,6 +30,7 @@
 #include <QPointer>
 
 #include <algorithm>
+#include <limits>
 
 namespace marbletray {
 namespace {
@@ -82,14 +84,34 @@ LinksTreeView::LinksTreeView(LinkStore& store, LinksEditorState& state, QWidget*
     });
     connect(&m_state, &LinksEditorState::dragStateChanged, viewport(), qOverload<>(&QWidget::update));
     connect(&m_state, &LinksEditorState::selectedLinkChanged, this, &LinksTreeView::handleSelectionChanged);
-    // The names type-to-find reads are read again after any change of the rows.
-    const auto forgetSearchKeys = [this] { m_searchKeys.clear(); };
-    connect(m_model, &QAbstractItemModel::rowsInserted, this, forgetSearchKeys);
-    connect(m_model, &QAbstractItemModel::rowsRemoved, this, forgetSearchKeys);
-    connect(m_model, &QAbstractItemModel::rowsMoved, this, forgetSearchKeys);
-    connect(m_model, &QAbstractItemModel::dataChanged, this, forgetSearchKeys);
-    connect(m_model, &QAbstractItemModel::modelReset, this, forgetSearchKeys);
-    connect(m_model, &QAbstractItemModel::layoutChanged, this, forgetSearchKeys);
+    // The names type-to-find reads: read on a worker from the tree the model was just made of
+    // (its rows are its nodes in pre-order), then following the rows' changes, each at the
+    // cost of what it changed (the model moves rows by rotating them, signalled as changed
+    // data). A change of many rows (a whole tree replaced, a large group moved) is read on a
+    // worker again once the model has taken in the whole edit (`handleUpdated`).
+    m_names.build(m_store.links(), this, Dispatch::backgroundPool());
+    connect(m_model, &QAbstractItemModel::rowsInserted, this,
+            [this](const QModelIndex&, int first, int last) {
+                if (!namesGoStale(first, last)) {
+                    m_names.insertRows(first, namesOf(first, last));
+                }
+            });
+    connect(m_model, &QAbstractItemModel::rowsRemoved, this, [this](const QModelIndex&, int first, int last) {
+        if (!m_namesStale) {
+            m_names.removeRows(first, last - first + 1);
+        }
+    });
+    connect(m_model, &QAbstractItemModel::dataChanged, this,
+            [this](const QModelIndex& topLeft, const QModelIndex& bottomRight) {
+                if (!namesGoStale(topLeft.row(), bottomRight.row())) {
+                    m_names.changeRows(topLeft.row(), namesOf(topLeft.row(), bottomRight.row()));
+                }
+            });
+    // Never sent by the model; were they, every name is read again.
+    const auto readAllNames = [this] { namesGoStale(0, std::numeric_limits<int>::max() - 1); };
+    connect(m_model, &QAbstractItemModel::rowsMoved, this, readAllNames);
+    connect(m_model, &QAbstractItemModel::modelReset, this, readAllNames);
+    connect(m_model, &QAbstractItemModel::layoutChanged, this, readAllNames);
     // The rows under a still pointer changed: its landing place is the row now there.
     connect(m_edgeScroller, &DragEdgeScroller::scrolled, this, [this](const QPoint& pos) { dragOver(pos); });
 }
@@ -184,23 +206,34 @@ void LinksTreeView::keyPressEvent(QKeyEvent* event)
     selectMovedCurrent(before);
 }
 
-LinksTreeView::SearchKey LinksTreeView::searchKeyOf(QStringView text)
+bool LinksTreeView::namesGoStale(int first, int last)
 {
-    SearchKey key{};
-    for (qsizetype k = 0; k < std::min<qsizetype>(text.size(), searchKeyLength); ++k) {
-        key[size_t(k)] = char16_t(QChar::toCaseFolded(char32_t(text.at(k).unicode())));
+    if (!m_namesStale && last - first + 1 > manyRowsForNames) {
+        m_namesStale = true;
     }
-    return key;
+    return m_namesStale;
+}
+
+std::vector<QString> LinksTreeView::namesOf(int first, int last) const
+{
+    std::vector<QString> names;
+    names.reserve(static_cast<size_t>(std::max(0, last - first + 1)));
+    for (int row = first; row <= last; ++row) {
+        const LinksTreeModel::Node* node = m_model->node(m_model->index(row, 0));
+        names.push_back(node ? node->link->name : QString());
+    }
+    return names;
 }
 
 void LinksTreeView::keyboardSearch(const QString& search)
 {
     // Not Qt's own search, which asks every row for its text through the model (a variant
-    // each): the first letters of the names, folded, are read from the rows once and then
-    // scanned as one block, so that a key costs little at 50,000 links. As in Qt's, the keys
-    // typed in quick succession make one search, a new one starts after the current row and
-    // a longer one at it, and a key typed again and again ("aaa") goes from one row starting
-    // with it to the next.
+    // each): the names are kept folded and sorted as the rows change (`m_names`), so that a
+    // key is a binary search at 50,000 links, however long the letters the names share. As
+    // in Qt's, the keys typed in quick succession make one search, a new one starts after the
+    // current row and a longer one at it, the first row round the end whose name begins with
+    // what was typed, case aside, and a key typed again and again ("aaa") goes from one row
+    // starting with it to the next.
     if (search.isEmpty()) {
         m_typed.clear();
         return;
@@ -214,45 +247,22 @@ void LinksTreeView::keyboardSearch(const QString& search)
     m_typed += search;
     const bool sameKey = m_typed.size() > 1 && m_typed.count(m_typed.back()) == m_typed.size();
     const QString wanted = sameKey ? QString(m_typed.back()) : m_typed;
-    const int count = m_model->rowCount();
-    if (count == 0) {
+    if (m_model->rowCount() == 0) {
         return;
     }
-    if (m_searchKeys.size() != size_t(count)) {
-        buildSearchKeys();
+    if (m_namesStale || m_names.index().rowCount() != m_model->rowCount()) {
+        // Not so between the model's edits: but a search never reads stale rows.
+        m_namesStale = false;
+        m_names.reset(namesOf(0, m_model->rowCount() - 1));
     }
-    const SearchKey key = searchKeyOf(wanted);
-    const qsizetype compared = std::min<qsizetype>(wanted.size(), searchKeyLength);
     int start = before.isValid() ? before.row() : 0;
     if (before.isValid() && (fresh || sameKey)) {
         ++start;
     }
-    for (int i = 0; i < count; ++i) {
-        const int row = (start + i) % count;
-        const SearchKey& rowKey = m_searchKeys[size_t(row)];
-        if (!std::equal(key.begin(), key.begin() + compared, rowKey.begin())) {
-            continue;
-        }
-        const QModelIndex candidate = m_model->index(row, 0);
-        const LinksTreeModel::Node* node = m_model->node(candidate);
-        // Names longer than the keys are compared whole.
-        if (node && (compared == wanted.size() || node->link->name.startsWith(wanted, Qt::CaseInsensitive))) {
-            setCurrentIndex(candidate);
-            break;
-        }
+    if (const int row = m_names.index().find(wanted, start); row >= 0) {
+        setCurrentIndex(m_model->index(row, 0));
     }
     selectMovedCurrent(before);
-}
-
-void LinksTreeView::buildSearchKeys()
-{
-    const int count = m_model->rowCount();
-    m_searchKeys.assign(size_t(count), {});
-    for (int row = 0; row < count; ++row) {
-        if (const LinksTreeModel::Node* node = m_model->node(m_model->index(row, 0))) {
-            m_searchKeys[size_t(row)] = searchKeyOf(node->link->name);
-        }
-    }
 }
 
 void LinksTreeView::selectMovedCurrent(const QModelIndex& before)
@@ -292,6 +302,11 @@ std::optional<HierarchicalLinkRow> LinksTreeView::row(const QUuid& id) const
 
 void LinksTreeView::handleUpdated()
 {
+    // The model shows the store's tree again: the names are read from it on a worker.
+    if (m_namesStale) {
+        m_namesStale = false;
+        m_names.build(m_store.links(), this, Dispatch::backgroundPool());
+    }
     // The selected link is found again by its id; a link that is gone is no longer selected.
     const std::optional<LinkItem>& selected = m_state.selectedLink();
     if (selected) {

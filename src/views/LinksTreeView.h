@@ -3,13 +3,13 @@
 #include "views/DropIndicator.h"
 #include "views/DropPosition.h"
 #include "views/HierarchicalLinkRow.h"
+#include "views/TypeToFindNames.h"
 
 #include <QElapsedTimer>
 #include <QPoint>
 #include <QTableView>
 #include <QUuid>
 
-#include <array>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -115,20 +115,23 @@ private:
     std::optional<QUuid> m_dropRowId;
     /// Between the model's announcement of a removal and its end.
     bool m_removingRows = false;
-    /// Reads the first letters of every row's name, folded, into `m_searchKeys`.
-    void buildSearchKeys();
+    /// The names of the model's rows [first, last], in order.
+    std::vector<QString> namesOf(int first, int last) const;
+    /// Whether the names are to be read again once the model has taken in the edit under
+    /// way: so they are from a change of rows [first, last] that are too many to read now.
+    bool namesGoStale(int first, int last);
 
     /// What was typed to find a row, and when the last key of it came.
     QString m_typed;
     QElapsedTimer m_typedAt;
-    /// How many first letters of each name type-to-find compares in one block.
-    static constexpr int searchKeyLength = 12;
-    using SearchKey = std::array<char16_t, searchKeyLength>;
-    /// The first `searchKeyLength` letters of `text`, case-folded, zeros after its end.
-    static SearchKey searchKeyOf(QStringView text);
-    /// Those letters of each row, in the rows' order; empty until a search needs them and
-    /// after any change of the rows.
-    std::vector<SearchKey> m_searchKeys;
+    /// The rows' names for type-to-find, read on a worker as the view is made and kept current
+    /// as the rows change: a key reads no name from the rows.
+    TypeToFindNames m_names;
+    /// Rows changed past what `m_names` takes in one by one (see `namesGoStale`).
+    bool m_namesStale = false;
+    /// How many rows a change reads on the main thread at most: beyond, the names are read
+    /// on a worker (a few hundred microseconds of the main thread's time).
+    static constexpr int manyRowsForNames = 2048;
 };
 
 } // namespace marbletray

@@ -15,9 +15,12 @@
 #include <QKeySequence>
 #include <QMenu>
 #include <QMimeData>
+#include <QScopeGuard>
+#include <QStyleHints>
 #include <QTest>
 
 #include <functional>
+#include <random>
 
 namespace marbletray {
 namespace {
@@ -142,6 +145,64 @@ protected:
             }
         }
         return out;
+    }
+
+    // The name of the model's row `row`.
+    QString rowName(int row) const
+    {
+        const LinksTreeModel& model = view->linksModel();
+        return model.node(model.index(row, 0))->link->name;
+    }
+
+    // The plain pass type-to-find is the twin of: every row from `start` round the end, the
+    // first whose name begins with `text`, case aside; -1 for none.
+    int plainFind(const QString& text, int start) const
+    {
+        const int count = view->linksModel().rowCount();
+        for (int i = 0; i < count; ++i) {
+            const int row = (start + i) % count;
+            if (rowName(row).startsWith(text, Qt::CaseInsensitive)) {
+                return row;
+            }
+        }
+        return -1;
+    }
+
+    // `typed` given to type-to-find at row `from`, as one text in a search that goes on (see
+    // `oneSearch`): the row it selects is the one the plain pass finds (a key typed again and
+    // again from the next row on), or `from` when none.
+    void expectTypedSelectsAsAPlainPass(const QString& typed, int from)
+    {
+        const LinksTreeModel& model = view->linksModel();
+        view->setCurrentIndex(model.index(from, 0));
+        const bool sameKey = typed.size() > 1 && typed.count(typed.back()) == typed.size();
+        const int expected = sameKey ? plainFind(QString(typed.back()), from + 1) : plainFind(typed, from);
+        QAbstractItemView& itemView = *view;
+        itemView.keyboardSearch(QString()); // a new text, in the same search
+        itemView.keyboardSearch(typed);
+        ASSERT_EQ(view->currentIndex().row(), expected >= 0 ? expected : from)
+            << "typed \"" << typed.toStdString() << "\" at row " << from;
+    }
+
+    // Type-to-find's texts from now on make one search, however slowly they come: each is
+    // looked for from the current row on. Until the guard goes.
+    [[nodiscard]] auto oneSearch()
+    {
+        QStyleHints* hints = QGuiApplication::styleHints();
+        const int interval = hints->keyboardInputInterval();
+        hints->setKeyboardInputInterval(24 * 3600 * 1000);
+        static_cast<QAbstractItemView&>(*view).keyboardSearch(QStringLiteral("a"));
+        return qScopeGuard([hints, interval] { hints->setKeyboardInputInterval(interval); });
+    }
+
+    // The model's rows are the store's tree.
+    void expectRowsAreTheTree() const
+    {
+        QStringList rows;
+        for (int row = 0; row < view->linksModel().rowCount(); ++row) {
+            rows << rowName(row);
+        }
+        ASSERT_EQ(rows, treeNames(store->links()));
     }
 
     std::unique_ptr<LinksTreeView> view;
@@ -525,6 +586,271 @@ TEST_F(LinksTreeViewTest, TypeToFindReadsWholeNamesAndGoesFromMatchToMatch)
     play(decltype(steps[0]){"zebra", true, "Zebra crossing"});
     store->addLink(test::webLink("Zero"));
     play(decltype(steps[0]){"zer", true, "Zero"});
+}
+
+// Qt's comparison case aside takes a surrogate pair as the letter it makes: small letters
+// beyond the first plane find a name written in their capitals, as a plain pass over the rows
+// with `startsWith(…, Qt::CaseInsensitive)` does (the first letters were once compared half
+// by half, and these names were not found).
+TEST_F(LinksTreeViewTest, TypeToFindTakesLettersBeyondTheFirstPlaneCaseAside)
+{
+    std::vector<LinkItem> links = store->links();
+    const QString capitals = QString::fromUtf8("\xF0\x90\x90\x80\xF0\x90\x90\x81 Deseret"); // 𐐀𐐁
+    links.push_back(test::webLink(capitals));
+    store->setLinks(links);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, at("A", 0.5));
+    const QString small = QString::fromUtf8("\xF0\x90\x90\xA8\xF0\x90\x90\xA9"); // 𐐨𐐩
+    ASSERT_TRUE(capitals.startsWith(small, Qt::CaseInsensitive));
+    QTest::qWait(QApplication::keyboardInputInterval() + 50);
+    static_cast<QAbstractItemView&>(*view).keyboardSearch(small);
+    ASSERT_TRUE(state.selectedLink());
+    EXPECT_EQ(state.selectedLink()->name, capitals);
+}
+
+// The twin of type-to-find's index: after every kind of edit the store makes (renames, moves
+// within a group and between groups, a group moved past many rows, links put in and taken
+// out, the whole tree replaced), each text typed selects the row a plain pass over the rows
+// selects: the first from the current row round the end whose name begins with it, case
+// aside (a key typed again and again from the next row on).
+TEST_F(LinksTreeViewTest, TypeToFindSelectsWhatAPlainPassSelectsThroughEveryEdit)
+{
+    const LinksTreeModel& model = view->linksModel();
+
+    std::mt19937 random(5);
+    const auto pick = [&random](qsizetype below) {
+        return below <= 0 ? 0 : static_cast<int>(random() % size_t(below));
+    };
+    const QStringList stems = {
+        QStringLiteral("Project notes page "),
+        QStringLiteral("project Notes page "),
+        QStringLiteral("PROJECT "),
+        QStringLiteral("Link "),
+        QStringLiteral("link"),
+        QStringLiteral("Lin"),
+        QStringLiteral("North road "),
+        QStringLiteral("north Star "),
+        QStringLiteral("Ärger "),
+        QStringLiteral("ärger"),
+        QStringLiteral("Straße "),
+        QStringLiteral("ẞ"),
+        QStringLiteral("Σίσυφος "),
+        QStringLiteral("σίσυφος"),
+        QStringLiteral(""),
+        QStringLiteral(" "),
+        QStringLiteral("ll"),
+    };
+    const auto newName = [&] {
+        QString name = stems[pick(stems.size())];
+        if (pick(3) != 0) {
+            name += QString::number(pick(pick(2) == 0 ? 30 : 3000));
+        }
+        return name;
+    };
+    std::vector<LinkItem> tree;
+    for (int g = 0; g < 6; ++g) {
+        std::vector<LinkItem> members;
+        for (int i = 0; i < 15; ++i) {
+            members.push_back(test::webLink(newName()));
+        }
+        members.push_back(test::group(newName(), {test::webLink(newName()), test::webLink(newName())}));
+        tree.push_back(test::group(newName(), std::move(members)));
+        tree.push_back(test::webLink(newName()));
+    }
+    store->setLinks(tree);
+    const auto searching = oneSearch();
+
+    const auto searchAtRandom = [&] {
+        const int from = pick(model.rowCount());
+        QString typed;
+        switch (pick(4)) {
+        case 0:
+            typed = newName().left(1 + pick(25));
+            break;
+        case 1: { // the same key again and again
+            const QString name = rowName(pick(model.rowCount()));
+            typed = QString(1 + pick(3), name.isEmpty() ? QLatin1Char('l') : name.front());
+            break;
+        }
+        default:
+            typed = rowName(pick(model.rowCount())).left(pick(30) + 1);
+            break;
+        }
+        typed = pick(2) == 0 ? typed.toUpper() : typed.toLower();
+        expectTypedSelectsAsAPlainPass(typed, from);
+    };
+
+    // Every node of the store's tree: its record and the group that holds it.
+    struct Node
+    {
+        LinkItem link;
+        std::optional<QUuid> parent;
+        qint64 position = 0;
+    };
+    const auto nodes = [this] {
+        std::vector<Node> out;
+        const auto walk = [&out](const std::vector<LinkItem>& items, std::optional<QUuid> parent,
+                                 const auto& self) -> void {
+            for (size_t i = 0; i < items.size(); ++i) {
+                out.push_back({items[i], parent, qint64(i)});
+                if (items[i].children) {
+                    self(*items[i].children, items[i].id, self);
+                }
+            }
+        };
+        walk(store->links(), std::nullopt, walk);
+        return out;
+    };
+    const auto groupOrTop = [&](const std::vector<Node>& all) -> std::optional<QUuid> {
+        std::vector<QUuid> groups;
+        for (const Node& node : all) {
+            if (node.link.children) {
+                groups.push_back(node.link.id);
+            }
+        }
+        if (groups.empty() || pick(4) == 0) {
+            return std::nullopt;
+        }
+        return groups[size_t(pick(qsizetype(groups.size())))];
+    };
+
+    for (int step = 0; step < 160; ++step) {
+        SCOPED_TRACE(step);
+        const std::vector<Node> all = nodes();
+        const Node& node = all[size_t(pick(qsizetype(all.size())))];
+        switch (pick(9)) {
+        case 0:
+        case 1: { // a rename
+            LinkItem renamed = node.link;
+            renamed.name = newName();
+            store->updateLink(renamed);
+            break;
+        }
+        case 2: // a move within its group
+            store->moveLink(node.link.id, node.parent, pick(40));
+            break;
+        case 3: // a move to another group, or to the top level
+            store->moveLink(node.link.id, groupOrTop(all), pick(20));
+            break;
+        case 4: // a group moved past many rows
+            for (const Node& group : all) {
+                if (group.link.children && !group.parent && pick(3) == 0) {
+                    store->moveLink(group.link.id, std::nullopt, pick(2) == 0 ? 0 : 100);
+                    break;
+                }
+            }
+            break;
+        case 5: // a link put in
+            store->insertLinkAtDestination(test::webLink(newName()), groupOrTop(all), pick(20));
+            break;
+        case 6: // a link taken out, or a group with its members
+            if (all.size() > 40) {
+                store->removeLink(node.link);
+            }
+            break;
+        case 7: { // the whole tree replaced: some links renamed, a group's members reversed
+            std::vector<LinkItem> replaced = store->links();
+            for (LinkItem& top : replaced) {
+                if (pick(3) == 0) {
+                    top.name = newName();
+                }
+                if (top.children && pick(3) == 0) {
+                    std::vector<LinkItem>& members = top.children->edit();
+                    std::reverse(members.begin(), members.end());
+                    if (!members.empty()) {
+                        members.front().name = newName();
+                    }
+                }
+            }
+            store->setLinks(replaced);
+            break;
+        }
+        default: // nothing changed
+            break;
+        }
+        expectRowsAreTheTree();
+        for (int search = 0; search < 12; ++search) {
+            searchAtRandom();
+            if (HasFatalFailure()) {
+                return;
+            }
+        }
+    }
+}
+
+// Edits of more rows than a change reads at once (the whole tree replaced with every name
+// changed, a large group moved past the rest, many links put in, taken out) have the names
+// read again on a worker once the model has taken in the edit; an edit that comes before the
+// worker is done is taken in after it. Each text still selects what a plain pass selects.
+TEST_F(LinksTreeViewTest, TypeToFindSelectsWhatAPlainPassSelectsAfterEditsOfManyRows)
+{
+    const auto linksNamed = [](const QString& prefix, int count, int from) {
+        std::vector<LinkItem> out;
+        for (int n = from; n < from + count; ++n) {
+            out.push_back(test::webLink(prefix + QString::number(n)));
+        }
+        return out;
+    };
+    store->setLinks(
+        {test::group(QStringLiteral("Project"), linksNamed(QStringLiteral("Project notes page "), 2500, 0)),
+         test::webLink(QStringLiteral("Notes")),
+         test::group(QStringLiteral("Links"), linksNamed(QStringLiteral("Link "), 300, 0))});
+    const auto searching = oneSearch();
+    const auto expectSearches = [this] {
+        expectRowsAreTheTree();
+        const int last = view->linksModel().rowCount() - 1;
+        for (const char* typed :
+             {"project notes page 2499", "PROJECT NOTES PAGE 1", "project notes page 25",
+              "project notes page 4400", "page", "link 29", "p", "notes", "noted", "lin", "pp"}) {
+            for (const int from : {0, 1, 1200, 2600, last}) {
+                expectTypedSelectsAsAPlainPass(QString::fromUtf8(typed), std::min(from, last));
+            }
+        }
+    };
+    expectSearches();
+    // Every member of a group given another name, by a replacement of the whole tree.
+    const auto renameMembers = [this](const char* groupName, const QString& prefix) {
+        std::vector<LinkItem> tree = store->links();
+        for (LinkItem& item : tree) {
+            if (item.name == QString::fromUtf8(groupName)) {
+                int n = 0;
+                for (LinkItem& member : item.children->edit()) {
+                    member.name = prefix + QString::number(n++);
+                }
+            }
+        }
+        store->setLinks(tree);
+    };
+    const struct
+    {
+        const char* what;
+        std::function<void()> apply;
+    } edits[] = {
+        {"every member of the large group renamed",
+         [&] { renameMembers("Project", QStringLiteral("Page notes project ")); }},
+        {"renamed back, and a rename before the worker is done",
+         [&] {
+             renameMembers("Project", QStringLiteral("project Notes page "));
+             LinkItem notes = *test::byName(store->links(), QStringLiteral("Notes"));
+             notes.name = QStringLiteral("Noted");
+             store->updateLink(notes);
+         }},
+        {"the large group moved past the rest", [&] { store->moveLink(id("Project"), std::nullopt, 3); }},
+        {"many links put in",
+         [&] {
+             store->addLink(test::group(QStringLiteral("More"),
+                                        linksNamed(QStringLiteral("Project notes page "), 3000, 2500)));
+         }},
+        {"the large group taken out",
+         [&] { store->removeLink(*test::byName(store->links(), QStringLiteral("Project"))); }},
+    };
+    for (const auto& edit : edits) {
+        SCOPED_TRACE(edit.what);
+        edit.apply();
+        expectSearches();
+        if (HasFatalFailure()) {
+            return;
+        }
+    }
 }
 
 TEST_F(LinksTreeViewTest, TheCurrentRowIsFramedWhileTheTreeHasTheFocus)
