@@ -364,35 +364,22 @@ public:
             std::printf("On %s:\n", shapeName(shape));
             const std::string small = treeName(10'000, shape);
             const std::string large = treeName(50'000, shape);
-            // Beyond the raw write of the same bytes: one frame at 10,000 links, and at 50,000
-            // no faster growth than the tree's (5 times the links).
+            // Written on a worker while the indicator turns: what the user waits for is held by
+            // x_edit_bench. Here, beyond the raw write of the same bytes, the work must grow no
+            // faster than the tree (5 times the links).
             for (const char* name : {"export", "sync write"}) {
                 const double raw = figure("raw write", small);
-                if (figure(name, small) <= 0 || raw <= 0) {
+                const double largeRaw = figure("raw write", large);
+                if (figure(name, small) <= 0 || raw <= 0 || figure(name, large) <= 0 || largeRaw <= 0) {
                     continue;
                 }
                 const double beyond = figure(name, small) - raw;
-                const double check = std::string(name) == "export" ? figure("read-back check", small) : 0;
-                std::printf("  %-10s 10k %8.2f ms, beyond the raw write (%.2f ms) %8.2f ms", name,
-                            figure(name, small), raw, beyond);
-                if (check > 0) {
-                    // The check of what was read back costs what reading the file costs.
-                    std::printf(", of which the read-back check %.2f ms; beyond it %8.2f ms (goal: a frame, "
-                                "%.1f ms) %s",
-                                check, beyond - check, frameMs, verdict(beyond - check <= frameMs));
-                } else {
-                    std::printf(" (goal: a frame, %.1f ms) %s", frameMs, verdict(beyond <= frameMs));
-                }
-                std::printf("\n");
-                const double largeRaw = figure("raw write", large);
-                if (figure(name, large) > 0 && largeRaw > 0) {
-                    const double ratio = (figure(name, large) - largeRaw) / beyond;
-                    std::printf("  %-10s 50k %8.2f ms, beyond the raw write (%.2f ms) %8.2f ms = %.2fx the "
-                                "10k figure "
-                                "(goal: 5.5x or less, as the tree grows) %s\n",
-                                name, figure(name, large), largeRaw, figure(name, large) - largeRaw, ratio,
-                                verdict(ratio <= 5.5));
-                }
+                const double largeBeyond = figure(name, large) - largeRaw;
+                std::printf(
+                    "  %-10s 10k %8.2f ms (raw write %.2f ms), 50k %8.2f ms (raw write %.2f ms): beyond "
+                    "the raw write %.2f ms, then %.2f ms = %.2fx (goal: 5.5x or less) %s\n",
+                    name, figure(name, small), raw, figure(name, large), largeRaw, beyond, largeBeyond,
+                    largeBeyond / beyond, verdict(largeBeyond / beyond <= 5.5));
             }
             for (const std::string& tree : {small, large}) {
                 const double mainThread = figure("export, main thread", tree);
