@@ -1,7 +1,6 @@
 #include "platform/FileWriter.h"
 
 #include "platform/OwnTemporaryFile.h"
-#include "platform/files/NativePath.h"
 
 #include <QFile>
 
@@ -75,7 +74,7 @@ WriteLanding followedLanding(const QByteArray& path)
             return refusedAt(current, S_ISDIR(st.st_mode) ? EISDIR : EINVAL,
                              current == path ? QStringLiteral("%1, not a regular file").arg(kind)
                                              : QStringLiteral("the link leads to %1, not a regular file: %2")
-                                                   .arg(kind, NativePath::display(current)));
+                                                   .arg(kind, QFile::decodeName(current)));
         }
         if (followed == maxFollowedLinks) {
             return refusedAt(path, ELOOP);
@@ -114,7 +113,7 @@ FileWriter::Result writeFailure(const QString& path, const WriteLanding& landing
     return writeFailure(
         path, code,
         QStringLiteral("%1 (the link leads to %2)")
-            .arg(QString::fromLocal8Bit(std::strerror(code)), NativePath::display(landing.target)));
+            .arg(QString::fromLocal8Bit(std::strerror(code)), QFile::decodeName(landing.target)));
 }
 
 /// Gives the temporary file the name `target` only when nothing has it. A file system
