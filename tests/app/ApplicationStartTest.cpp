@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -33,6 +34,21 @@ struct NoDisplayCase
     std::vector<std::pair<QString, QString>> variables;
 };
 
+/// Nothing of this process but the sanitizers' settings, so that the program runs under the
+/// suite's own: without them a sanitized build looks for leaks at exit, and Qt's font cache
+/// and OpenSSL's per-thread state leave some there at random.
+QProcessEnvironment bareEnvironment()
+{
+    QProcessEnvironment environment;
+    const QProcessEnvironment ours = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
+        if (ours.contains(QLatin1String(name))) {
+            environment.insert(QLatin1String(name), ours.value(QLatin1String(name)));
+        }
+    }
+    return environment;
+}
+
 class ApplicationStartTest : public ::testing::TestWithParam<NoDisplayCase>
 {};
 
@@ -40,7 +56,7 @@ TEST_P(ApplicationStartTest, WithoutADisplaySaysWhatIsNeededAndFails)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    QProcessEnvironment environment; // empty: nothing of this process is inherited
+    QProcessEnvironment environment = bareEnvironment();
     for (const auto& [name, value] : GetParam().variables) {
         environment.insert(name, QString(value).replace(QLatin1String("<tmp>"), dir.path()));
     }
@@ -72,7 +88,7 @@ INSTANTIATE_TEST_SUITE_P(
 /// The folders of a session in `dir` and the log on standard error; no platform, no display.
 QProcessEnvironment sessionEnvironment(const QTemporaryDir& dir)
 {
-    QProcessEnvironment environment;
+    QProcessEnvironment environment = bareEnvironment();
     for (const char* name : {"home", "config", "data", "cache", "runtime"}) {
         QDir(dir.path()).mkpath(QString::fromLatin1(name));
     }
@@ -118,7 +134,7 @@ TEST_P(ApplicationCommandLineTest, AnswersAndEnds)
     const auto& [c, inSession] = GetParam();
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    QProcessEnvironment environment;
+    QProcessEnvironment environment = bareEnvironment();
     if (inSession) {
         environment = sessionEnvironment(dir);
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
@@ -259,6 +275,8 @@ TEST_P(ApplicationByteNamedFileTest, TheVeryFileNamedIsRead)
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     const QString folder = dir.filePath(QStringLiteral("files"));
     ASSERT_TRUE(QDir().mkpath(folder));
+    // Names that are no UTF-8 are gone before the folder, which QTemporaryDir removes by text.
+    const auto removeByteNamed = qScopeGuard([&folder] { test::removeByteNamedTree(QFile::encodeName(folder)); });
     const QByteArray real = exportWithLinks(1);
     const QByteArray decoy = exportWithLinks(5);
     ASSERT_NE(real.size(), decoy.size());
@@ -296,7 +314,8 @@ TEST_P(ApplicationByteNamedFileTest, TheVeryFileNamedIsRead)
 
     app.terminate(); // the question is up: SIGTERM quits all the same
     ASSERT_TRUE(app.waitForFinished(10000));
-    EXPECT_EQ(app.exitCode(), 0);
+    log += app.readAllStandardError();
+    EXPECT_EQ(app.exitCode(), 0) << log.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Starts, ApplicationByteNamedFileTest, ::testing::Bool(),

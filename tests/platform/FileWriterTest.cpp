@@ -7,7 +7,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QScopeGuard>
 
 #include <gtest/gtest.h>
 
@@ -188,9 +187,6 @@ class FileWriterFollowedTest : public ::testing::TestWithParam<FollowedCase>
 TEST_P(FileWriterFollowedTest, ALinkTheUserChoseLeadsToTheNewVersion)
 {
     test::TempEnvironment env;
-    // Names that are no UTF-8 are gone before the folder, which QTemporaryDir removes by text.
-    const auto removeByteNamed =
-        qScopeGuard([&env] { test::removeByteNamedTree(QFile::encodeName(env.filesDir())); });
     const QString folder = env.filesDir() + QStringLiteral("/chosen");
     const QString outside = env.filesDir() + QStringLiteral("/outside");
     ASSERT_TRUE(QDir().mkpath(folder));

@@ -1,5 +1,7 @@
 #include "support/TempEnvironment.h"
 
+#include "support/ByteNamedFile.h"
+
 #include "launch/BriskLaunchManager.h"
 #include "launch/CappedFetcher.h"
 #include "platform/settings/Defaults.h"
@@ -109,6 +111,8 @@ TempEnvironment::~TempEnvironment()
             qunsetenv(name.constData());
         }
     }
+    // By bytes: QTemporaryDir removes by text and leaves behind names that are no UTF-8.
+    removeByteNamedTree(QFile::encodeName(m_dir.path()));
 }
 
 
