@@ -776,6 +776,9 @@ private:
     /// none (and `error`) when it could not be written.
     static std::optional<QString> keepLinksAside(const std::vector<QByteArray>& stored, LeftOut why,
                                                  QString* error);
+    /// Keeps a copy of a sync file about to be written over in the backup folder, private to
+    /// the user; empty on success, else why not (then nothing may be written over). Any thread.
+    static QString backUpReplacedSyncFile(const QByteArray& bytes);
     /// Keeps what `file` leaves out (`keepLinksAside`), each kind in turn until one cannot be
     /// kept. Any thread.
     static KeptAside keptAsideOf(const RemoteSyncFile& file);

@@ -136,6 +136,13 @@ int renameKeepingExisting(const char* temporary, const char* target)
 
 } // namespace
 
+std::function<QString(const QByteArray&)> FileWriter::readsBackAsWritten(const QByteArray& written)
+{
+    return [written](const QByteArray& readBack) {
+        return readBack == written ? QString() : QStringLiteral("the copy written does not read back as it was");
+    };
+}
+
 FileWriter::Result FileWriter::write(const QString& path, const QByteArray& data, const Options& options)
 {
     WriteLanding landing = landsAt(QFile::encodeName(path));

@@ -73,6 +73,10 @@ public:
         bool ok() const { return error.isEmpty(); }
     };
 
+    /// A `Options::check` for a copy kept before its original changes: the file read back
+    /// must be `written`, byte for byte.
+    static std::function<QString(const QByteArray& readBack)> readsBackAsWritten(const QByteArray& written);
+
     /// Writes `data` as the file `path`, as described above.
     static Result write(const QString& path, const QByteArray& data, const Options& options);
     static Result write(const QString& path, const QByteArray& data) { return write(path, data, Options{}); }

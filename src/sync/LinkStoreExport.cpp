@@ -241,6 +241,17 @@ QString LinkStore::backupFolder()
 
 namespace {
 
+const QString datedBackupPrefix = QStringLiteral("marbletray-backup-");
+const QString replacedSyncFilePrefix = QStringLiteral("marbletray-sync-replaced-");
+const QString backupDateFormat = QStringLiteral("yyyyMMdd-HHmmss-zzz");
+const QString backupSuffix = QStringLiteral(".mtexport");
+
+// `prefix`, `date` to the millisecond, ".mtexport".
+QString datedBackupName(const QString& prefix, const QDateTime& date)
+{
+    return prefix + date.toString(backupDateFormat) + backupSuffix;
+}
+
 // One file of `name` in the backup folder, written whole or not at all; its path. `check`,
 // when given, must find the file read back from the disk right before it takes the name.
 std::optional<QString> writeBackupFileNamed(const QString& name, const QByteArray& data, QString* error,
@@ -269,8 +280,7 @@ std::optional<QString> writeBackupFileNamed(const QString& name, const QByteArra
 
 QString LinkStore::backupNameNow()
 {
-    return QStringLiteral("marbletray-backup-") + now().toString(QStringLiteral("yyyyMMdd-HHmmss-zzz")) +
-           QStringLiteral(".mtexport");
+    return datedBackupName(datedBackupPrefix, now());
 }
 
 bool LinkStore::writeBackup(QString* error) const
@@ -279,6 +289,16 @@ bool LinkStore::writeBackup(QString* error) const
     const ExportResult exported = encodeExport(unencodedExport(), true);
     return writeBackupFileNamed(backupNameNow(), exported.data, error, readsBackAs(exported.contentHash))
         .has_value();
+}
+
+QString LinkStore::backUpReplacedSyncFile(const QByteArray& bytes)
+{
+    // Kept only once the disk gives back the very bytes: the file is written over next.
+    QString error;
+    return writeBackupFileNamed(datedBackupName(replacedSyncFilePrefix, QDateTime::currentDateTimeUtc()), bytes,
+                                &error, FileWriter::readsBackAsWritten(bytes))
+               ? QString()
+               : error;
 }
 
 namespace {
@@ -370,15 +390,13 @@ bool holdsACopy(const QString& path)
     return copy && keptAsideBytes(std::move(copy->header), std::move(copy->links)) == copy->bytes;
 }
 
-const QString datedBackupPrefix = QStringLiteral("marbletray-backup-");
-const QString replacedSyncFilePrefix = QStringLiteral("marbletray-sync-replaced-");
-
-// Whether `name` is `prefix` and a date as `LinkStore::backupNameNow` writes it, and ".mtexport".
+// Whether `name` is one `datedBackupName` makes with `prefix`.
 bool isDatedName(QStringView name, const QString& prefix)
 {
+    // `backupDateFormat`'s digits and dashes.
     static const QString pattern = QStringLiteral("00000000-000000-000");
-    if (!name.startsWith(prefix) || !name.endsWith(keptAsideSuffix) ||
-        name.size() != prefix.size() + pattern.size() + keptAsideSuffix.size()) {
+    if (!name.startsWith(prefix) || !name.endsWith(backupSuffix) ||
+        name.size() != prefix.size() + pattern.size() + backupSuffix.size()) {
         return false;
     }
     const QStringView date = name.mid(prefix.size(), pattern.size());

@@ -1,13 +1,11 @@
 #include "model/LinkCoding.h"
 #include "model/LinkStore.h"
 #include "platform/Clock.h"
-#include "platform/FileWriter.h"
 #include "platform/Log.h"
 #include "platform/Strings.h"
 #include "platform/TimerTypes.h"
 #include "platform/Timings.h"
 #include "platform/files/FileCoordinator.h"
-#include "platform/files/PrivateFolder.h"
 #include "sync/ExportCoding.h"
 #include "sync/ExportData.h"
 
@@ -63,32 +61,6 @@ RemoteRead readRemote(const QString& path, const std::optional<QString>& mergedH
         remote.unusableBytes = read.bytes;
     }
     return remote;
-}
-
-/// Keeps a copy of a sync file about to be written over in the backup folder, private to
-/// the user; empty on success, else why not (then nothing may be written over).
-QString backUpReplacedSyncFile(const QByteArray& bytes)
-{
-    const QString folder = LinkStore::backupFolder();
-    QString folderError;
-    if (!PrivateFolder::ensure(folder, PrivateFolder::Links::Follow, &folderError)) {
-        return QStringLiteral("cannot create the backup folder %1: %2").arg(folder, folderError);
-    }
-    LinkStore::removeBackupLeftovers(folder, Timings::current().syncTemporaryMaxAgeMs);
-    const QString path = folder + QStringLiteral("/marbletray-sync-replaced-") +
-                         QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss-zzz")) +
-                         QStringLiteral(".mtexport");
-    // Kept only once the disk gives back the very bytes: the file is written over next.
-    FileWriter::Options options;
-    options.check = [&bytes](const QByteArray& readBack) {
-        return readBack == bytes ? QString()
-                                 : QStringLiteral("the copy written does not read back as the file");
-    };
-    const FileWriter::Result written = FileWriter::write(path, bytes, options);
-    if (!written.ok()) {
-        return QStringLiteral("cannot write the backup %1: %2").arg(path, written.reason);
-    }
-    return QString();
 }
 
 } // namespace

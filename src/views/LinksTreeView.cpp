@@ -30,7 +30,6 @@
 #include <QPointer>
 
 #include <algorithm>
-#include <limits>
 
 namespace marbletray {
 namespace {
@@ -108,7 +107,7 @@ LinksTreeView::LinksTreeView(LinkStore& store, LinksEditorState& state, QWidget*
                 }
             });
     // Never sent by the model; were they, every name is read again.
-    const auto readAllNames = [this] { namesGoStale(0, std::numeric_limits<int>::max() - 1); };
+    const auto readAllNames = [this] { m_namesStale = true; };
     connect(m_model, &QAbstractItemModel::rowsMoved, this, readAllNames);
     connect(m_model, &QAbstractItemModel::modelReset, this, readAllNames);
     connect(m_model, &QAbstractItemModel::layoutChanged, this, readAllNames);

@@ -118,10 +118,7 @@ void UnreadableLinksNotice::saveCopy()
             FileWriter::Options options;
             options.links = FileWriter::Links::FollowToRegularFile;
             // Saved only once the disk gives back the very bytes.
-            options.check = [&bytes](const QByteArray& readBack) {
-                return readBack == bytes ? QString()
-                                         : QStringLiteral("the copy written does not read back as it was");
-            };
+            options.check = FileWriter::readsBackAsWritten(bytes);
             const FileWriter::Result written = FileWriter::write(target, bytes, options);
             return written.ok() ? QString() : QStringLiteral("%1: %2").arg(target, written.reason);
         },
