@@ -29,6 +29,7 @@
 #include "platform/Strings.h"
 #include "platform/json/JsonReader.h"
 #include "platform/settings/Defaults.h"
+#include "settings/preferences/SyncSettingsTab.h"
 #include "sync/BackupAhead.h"
 #include "sync/ExportData.h"
 #include "sync/PreparedImport.h"
@@ -139,16 +140,6 @@ void removeBackups()
     }
 }
 
-// The options of Export… in the preferences: the user's own file, checked as it is read back.
-FileWriter::Options exportOptions(const QString& contentHash)
-{
-    FileWriter::Options options;
-    options.access = FileWriter::Access::KeepOrUsual;
-    options.links = FileWriter::Links::FollowToRegularFile;
-    options.check = LinkStore::readsBackAs(contentHash);
-    return options;
-}
-
 QByteArray readAll(const QString& path)
 {
     QFile file(path);
@@ -181,7 +172,7 @@ void BM_Export(benchmark::State& state)
     const QString path = folder().filePath(QStringLiteral("export.mtexport"));
     timed(state, "export", [&path](LinkStore& store) {
         const LinkStore::ExportResult exported = LinkStore::encodeExport(store.unencodedExport(), true);
-        return FileWriter::write(path, exported.data, exportOptions(exported.contentHash)).ok();
+        return SyncSettingsTab::writeExportFile(path, exported).isEmpty();
     });
 }
 

@@ -391,8 +391,8 @@ TEST_F(LinkStoreImportTest, AnAnswerGivenWhileTheBackupIsWrittenWaitsForIt)
     }
 }
 
-// The content hash of the store's state, written by the plain one-pass encoder.
-QString onePassContentHash(const LinkStore& store)
+// The content hash of the store's state, as an export of it holds it.
+QString contentHashOfStore(const LinkStore& store)
 {
     ExportData document = store.unencodedExport();
     document.links = LinkStore::makePortable(document.links);
@@ -418,7 +418,7 @@ TEST_F(LinkStoreImportTest, TheBackupOfAReplaceReadsBackAsTheTreeItReplaces)
     store.addLink(link(QStringLiteral("last")));
     for (const bool ahead : {false, true}) {
         SCOPED_TRACE(ahead ? "written ahead" : "written at once");
-        const QString before = onePassContentHash(store);
+        const QString before = contentHashOfStore(store);
         std::optional<BackupAhead> backup;
         if (ahead) {
             backup.emplace(BackupAhead::take(store));
@@ -452,7 +452,7 @@ TEST_F(LinkStoreImportTest, AReplaceWhoseBackupDoesNotReadBackReplacesNothing)
     // Rich text of three quarters of the cap is a whole cap in Base64.
     note.noteRTFData = QByteArray(ExportCoding::maxDocumentBytes / 4 * 3 + 1, 'x');
     store.addLink(note);
-    const QString before = onePassContentHash(store);
+    const QString before = contentHashOfStore(store);
     test::LogCapture logs;
     BackupAhead backup = BackupAhead::take(store);
     backup.expectWork();
@@ -463,7 +463,7 @@ TEST_F(LinkStoreImportTest, AReplaceWhoseBackupDoesNotReadBackReplacesNothing)
     EXPECT_EQ(logs.count(QStringLiteral("Sauvegarde non écrite d'avance")), 1);
     EXPECT_TRUE(error.contains(QLatin1String("does not read back"))) << error.toStdString();
     EXPECT_EQ(names(store.links()), QStringList{QStringLiteral("huge note")});
-    EXPECT_EQ(onePassContentHash(store), before);
+    EXPECT_EQ(contentHashOfStore(store), before);
     EXPECT_TRUE(store.deletedTombstones().empty());
     EXPECT_EQ(backupFolderEntries(), QStringList());
 }

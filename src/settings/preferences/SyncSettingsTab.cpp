@@ -56,20 +56,6 @@ QPushButton* actionButton(const QString& textKey, const QString& symbol, const Q
     return button;
 }
 
-// Replaces the file at `path` whole, or leaves it as it was; the error names the path. A file
-// the user saves where they chose has the usual permissions (those of the file it replaces),
-// and a link there (into a synced folder, say) keeps leading to the new version. It takes the
-// name only once the disk gives it back as the content exported.
-QString writeExportFile(const QString& path, const LinkStore::ExportResult& exported)
-{
-    FileWriter::Options options;
-    options.access = FileWriter::Access::KeepOrUsual;
-    options.links = FileWriter::Links::FollowToRegularFile;
-    options.check = LinkStore::readsBackAs(exported.contentHash);
-    const FileWriter::Result written = FileWriter::write(path, exported.data, options);
-    return written.ok() ? QString() : QStringLiteral("%1: %2").arg(path, written.reason);
-}
-
 } // namespace
 
 SyncSettingsTab::SyncSettingsTab(LinkStore& store, PreferencesController& controller, FileChooser& chooser,
@@ -592,6 +578,16 @@ void SyncSettingsTab::exportFile()
             }
             Q_EMIT actionFinished();
         });
+}
+
+QString SyncSettingsTab::writeExportFile(const QString& path, const LinkStore::ExportResult& exported)
+{
+    FileWriter::Options options;
+    options.access = FileWriter::Access::KeepOrUsual;
+    options.links = FileWriter::Links::FollowToRegularFile;
+    options.check = LinkStore::readsBackAs(exported.contentHash);
+    const FileWriter::Result written = FileWriter::write(path, exported.data, options);
+    return written.ok() ? QString() : QStringLiteral("%1: %2").arg(path, written.reason);
 }
 
 void SyncSettingsTab::importFile()

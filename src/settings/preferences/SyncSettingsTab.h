@@ -50,6 +50,13 @@ public:
     /// Import… from the list of links kept aside: the file dialog opens in their folder.
     void importKeptAside();
 
+    /// Export…'s write of `exported` to `path`: the file is replaced whole, or left as it
+    /// was, and takes the name only once the disk gives it back as the content exported. A
+    /// file the user saves where they chose has the usual permissions (those of the file it
+    /// replaces), and a link there (into a synced folder, say) keeps leading to the new
+    /// version. Empty, or the error naming the path. Any thread.
+    static QString writeExportFile(const QString& path, const LinkStore::ExportResult& exported);
+
     /// How often the folder is looked at again while the tab is shown.
     static constexpr int statusRefreshMs = 5000;
 
