@@ -55,34 +55,78 @@ QString entryKindWords(mode_t mode)
     return QStringLiteral("a special file");
 }
 
+/// Whether the kernel would follow the link `link` found in the folder `folder` for this user
+/// (its fs.protected_symlinks guard): in a sticky folder that everyone may write, as /tmp is,
+/// only a link of the user's own or of the folder's owner. Anyone else's link there could point
+/// the user's write at any file the user may write; it is held to that rule whatever the
+/// system's setting.
+bool kernelWouldFollow(const struct stat& folder, const struct stat& link)
+{
+    const bool shared = (folder.st_mode & S_ISVTX) && (folder.st_mode & S_IWOTH);
+    return !shared || link.st_uid == ::geteuid() || link.st_uid == folder.st_uid;
+}
+
 /// Follows the links at `path` to the regular file, or the free name, they end at. Only the
-/// entries are looked at, never opened: a FIFO at the end must not hold the write up.
+/// entries are looked at, never opened: a FIFO at the end must not hold the write up. Each
+/// link is read through its folder, held open while the link is looked at, so that the folder
+/// whose owner and mode decide whether it is followed is the one that holds it.
 WriteLanding followedLanding(const QByteArray& path)
 {
     QByteArray current = path;
     for (int followed = 0;; ++followed) {
-        struct stat st = {};
-        if (::lstat(current.constData(), &st) != 0) {
+        const qsizetype slash = current.lastIndexOf('/');
+        const QByteArray folderPath = slash < 0 ? QByteArrayLiteral(".") : current.left(slash + 1);
+        const QByteArray name = current.mid(slash + 1);
+        const int folderFd = ::open(folderPath.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        if (folderFd < 0) {
             // A name yet free is written; a missing folder fails when the temporary file is made.
             return errno == ENOENT ? landsAt(current) : refusedAt(current, errno);
         }
+        struct stat st = {};
+        const int statted = name.isEmpty() ? ::fstatat(folderFd, "", &st, AT_EMPTY_PATH)
+                                           : ::fstatat(folderFd, name.constData(), &st, AT_SYMLINK_NOFOLLOW);
+        if (statted != 0) {
+            const int code = errno;
+            ::close(folderFd);
+            return code == ENOENT ? landsAt(current) : refusedAt(current, code);
+        }
         if (S_ISREG(st.st_mode)) {
+            ::close(folderFd);
             return landsAt(current);
         }
         if (!S_ISLNK(st.st_mode)) {
+            ::close(folderFd);
             const QString kind = entryKindWords(st.st_mode);
             return refusedAt(current, S_ISDIR(st.st_mode) ? EISDIR : EINVAL,
                              current == path ? QStringLiteral("%1, not a regular file").arg(kind)
                                              : QStringLiteral("the link leads to %1, not a regular file: %2")
                                                    .arg(kind, QFile::decodeName(current)));
         }
+        struct stat folder = {};
+        if (::fstat(folderFd, &folder) != 0) {
+            const int code = errno;
+            ::close(folderFd);
+            return refusedAt(current, code);
+        }
+        if (!kernelWouldFollow(folder, st)) {
+            ::close(folderFd);
+            const QString refused = QStringLiteral("made by another user in a shared folder, which is never "
+                                                   "followed; nothing was written");
+            return refusedAt(current, EACCES,
+                             current == path ? QStringLiteral("the name is a link %1").arg(refused)
+                                             : QStringLiteral("the link leads to %1, a link %2")
+                                                   .arg(QFile::decodeName(current), refused));
+        }
         if (followed == maxFollowedLinks) {
+            ::close(folderFd);
             return refusedAt(path, ELOOP);
         }
         char buffer[PATH_MAX];
-        const ssize_t length = ::readlink(current.constData(), buffer, sizeof buffer);
+        const ssize_t length = ::readlinkat(folderFd, name.constData(), buffer, sizeof buffer);
+        const int code = errno;
+        ::close(folderFd);
         if (length < 0) {
-            return refusedAt(current, errno);
+            return refusedAt(current, code);
         }
         if (length == ssize_t(sizeof buffer)) {
             return refusedAt(current, ENAMETOOLONG);
@@ -90,7 +134,6 @@ WriteLanding followedLanding(const QByteArray& path)
         const QByteArray next(buffer, length);
         // A relative link is read from the folder that holds it; ".." is left to the system,
         // which knows where the folders' own links lead.
-        const qsizetype slash = current.lastIndexOf('/');
         current = next.startsWith('/') || slash < 0 ? next : current.left(slash + 1) + next;
     }
 }

@@ -44,7 +44,10 @@ public:
         /// names, which is replaced in its own folder while the links stay. That file must be
         /// a regular file, or none yet in an existing folder; a folder, FIFO, device or
         /// socket at the end (or at the name itself) is refused without being opened, and so
-        /// is a chain that loops or is longer than the system's own limit. Links are followed
+        /// is a chain that loops or is longer than the system's own limit. A link is followed
+        /// only where the kernel itself would: in a sticky folder that everyone may write (as
+        /// /tmp is), a link of another user than this one or the folder's owner is refused,
+        /// at the name or anywhere in the chain, and nothing is written. Links are followed
         /// by their bytes: a target named in bytes that are no UTF-8 is that very file.
         FollowToRegularFile,
     };

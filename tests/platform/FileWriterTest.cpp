@@ -1,6 +1,7 @@
 #include "platform/FileWriter.h"
 #include "platform/files/NativePath.h"
 
+#include "support/AnotherUsersLink.h"
 #include "support/ByteNamedFile.h"
 #include "support/TempEnvironment.h"
 
@@ -309,6 +310,142 @@ INSTANTIATE_TEST_SUITE_P(
                          ASSERT_TRUE(QFile::link(outside + QStringLiteral("/back"), path));
                      },
                      nullptr, 0, std::strerror(ELOOP)}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+/// A link in a folder that other users may write, and whether a write the user named follows it.
+struct SharedFolderCase
+{
+    const char* name;
+    mode_t folderMode; ///< of the folder "shared"
+    uid_t folderOwner; ///< 0: the user's own
+    /// Puts the links; "home" is the user's own folder, holding "victim.txt".
+    std::function<void(const QString& shared, const QString& home)> plant;
+    const char* written;   ///< the name written, below the test's folder
+    const char* lands;     ///< the file that gets the data; none when refused
+    const char* says = ""; ///< in the reason of a refusal
+};
+
+void PrintTo(const SharedFolderCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class FileWriterSharedFolderTest : public ::testing::TestWithParam<SharedFolderCase>
+{};
+
+void linkOwnedBy(const char* target, const QString& link, uid_t owner)
+{
+    ASSERT_TRUE(test::makeLinkOwnedBy(target, link, owner)) << std::strerror(errno);
+}
+
+// In a sticky folder that everyone may write, as /tmp is, a link is followed only where the
+// kernel would follow it: the user's own or the folder owner's. Another user's link there, to
+// a file or to nothing yet, anywhere in the chain, is refused before anything is made.
+TEST_P(FileWriterSharedFolderTest, FollowsOnlyTheLinksTheKernelWould)
+{
+    test::TempEnvironment env;
+    if (const std::optional<QString> why = test::whyNoOtherUsersLinks(env.filesDir())) {
+        GTEST_SKIP() << why->toStdString();
+    }
+    const SharedFolderCase& c = GetParam();
+    const QString shared = env.filesDir() + QStringLiteral("/shared");
+    const QString home = env.filesDir() + QStringLiteral("/home");
+    ASSERT_TRUE(test::makeFolderOwnedBy(shared, c.folderMode, c.folderOwner ? c.folderOwner : ::geteuid()));
+    ASSERT_TRUE(QDir().mkpath(home));
+    writeWithMode(home + QStringLiteral("/victim.txt"), "mine", 0600);
+    c.plant(shared, home);
+    const QString path = env.filesDir() + QLatin1Char('/') + QLatin1String(c.written);
+    QStringList inShared = entriesOf(shared);
+    QStringList inHome = entriesOf(home);
+    FileWriter::Options options;
+    options.access = Access::KeepOrUsual;
+    options.links = FileWriter::Links::FollowToRegularFile;
+
+    const FileWriter::Result written = FileWriter::write(path, "new data", options);
+
+    if (c.lands) {
+        ASSERT_TRUE(written.ok()) << written.error.toStdString();
+        const QString landed = env.filesDir() + QLatin1Char('/') + QLatin1String(c.lands);
+        EXPECT_EQ(contents(landed), QByteArray("new data"));
+        EXPECT_EQ(contents(path), QByteArray("new data"));
+        QStringList& landedIn = QFileInfo(landed).absolutePath() == home ? inHome : inShared;
+        if (!landedIn.contains(QFileInfo(landed).fileName())) {
+            landedIn << QFileInfo(landed).fileName();
+            landedIn.sort();
+        }
+    } else {
+        EXPECT_FALSE(written.ok());
+        EXPECT_EQ(written.code, EACCES);
+        EXPECT_TRUE(written.error.startsWith(QStringLiteral("Cannot write ") + path + QStringLiteral(": ")))
+            << written.error.toStdString();
+        EXPECT_TRUE(written.reason.contains(QLatin1String(c.says))) << written.reason.toStdString();
+        EXPECT_TRUE(written.reason.endsWith(QLatin1String("nothing was written")))
+            << written.reason.toStdString();
+    }
+    if (!c.lands || QLatin1String(c.lands) != QLatin1String("home/victim.txt")) {
+        EXPECT_EQ(contents(home + QStringLiteral("/victim.txt")), QByteArray("mine"));
+        EXPECT_EQ(modeOf(home + QStringLiteral("/victim.txt")), 0600u);
+    }
+    EXPECT_EQ(entriesOf(shared), inShared);
+    EXPECT_EQ(entriesOf(home), inHome);
+}
+
+const char* const anothersLinkSays = "the name is a link made by another user in a shared folder";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FileWriterSharedFolderTest,
+    ::testing::Values(
+        SharedFolderCase{"AnothersLinkToAFile", 01777, 0,
+                         [](const QString& shared, const QString&) {
+                             linkOwnedBy("../home/victim.txt", shared + QStringLiteral("/report.mtexport"),
+                                         test::anotherUser);
+                         },
+                         "shared/report.mtexport", nullptr, anothersLinkSays},
+        SharedFolderCase{"AnothersLinkToNothingYet", 01777, 0,
+                         [](const QString& shared, const QString&) {
+                             linkOwnedBy("../home/made", shared + QStringLiteral("/report.mtexport"),
+                                         test::anotherUser);
+                         },
+                         "shared/report.mtexport", nullptr, anothersLinkSays},
+        SharedFolderCase{"AChainWhoseSecondLinkIsAnothers", 01777, 0,
+                         [](const QString& shared, const QString& home) {
+                             linkOwnedBy("../home/victim.txt", shared + QStringLiteral("/second"),
+                                         test::anotherUser);
+                             linkOwnedBy("../shared/second", home + QStringLiteral("/report.mtexport"),
+                                         ::geteuid());
+                         },
+                         "home/report.mtexport", nullptr,
+                         "/shared/second, a link made by another user in a shared folder"},
+        SharedFolderCase{"TheUsersOwnLink", 01777, 0,
+                         [](const QString& shared, const QString&) {
+                             linkOwnedBy("../home/victim.txt", shared + QStringLiteral("/report.mtexport"),
+                                         ::geteuid());
+                         },
+                         "shared/report.mtexport", "home/victim.txt"},
+        SharedFolderCase{"TheFolderOwnersLink", 01777, test::anotherUser,
+                         [](const QString& shared, const QString&) {
+                             linkOwnedBy("../home/victim.txt", shared + QStringLiteral("/report.mtexport"),
+                                         test::anotherUser);
+                         },
+                         "shared/report.mtexport", "home/victim.txt"},
+        SharedFolderCase{"AnothersLinkInAFolderNotSticky", 0777, 0,
+                         [](const QString& shared, const QString&) {
+                             linkOwnedBy("../home/victim.txt", shared + QStringLiteral("/report.mtexport"),
+                                         test::anotherUser);
+                         },
+                         "shared/report.mtexport", "home/victim.txt"},
+        SharedFolderCase{"AnothersLinkToNothingYetInAFolderNotSticky", 0777, 0,
+                         [](const QString& shared, const QString&) {
+                             linkOwnedBy("../home/made", shared + QStringLiteral("/report.mtexport"),
+                                         test::anotherUser);
+                         },
+                         "shared/report.mtexport", "home/made"},
+        SharedFolderCase{"AnothersLinkInAStickyFolderOnlyItsGroupWrites", 01775, 0,
+                         [](const QString& shared, const QString&) {
+                             linkOwnedBy("../home/victim.txt", shared + QStringLiteral("/report.mtexport"),
+                                         test::anotherUser);
+                         },
+                         "shared/report.mtexport", "home/victim.txt"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 /// The permissions a written file gets, new or replacing one of mode 0640.

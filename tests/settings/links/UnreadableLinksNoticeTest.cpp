@@ -4,9 +4,11 @@
 #include "model/LinkStore.h"
 #include "platform/Strings.h"
 #include "platform/desktop/FileChooser.h"
+#include "platform/look/Sentence.h"
 #include "platform/settings/Defaults.h"
 #include "services/WelcomeSheet.h"
 #include "settings/SettingsView.h"
+#include "support/AnotherUsersLink.h"
 #include "support/FakeExistenceChecker.h"
 #include "support/FakeWorkspace.h"
 #include "support/LinkTrees.h"
@@ -169,6 +171,35 @@ TEST_F(UnreadableLinksNoticeTest, ACopySavedOverALinkLandsWhereItLeads)
     QFile saved(target);
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
     EXPECT_EQ(saved.readAll(), partlyUnreadable);
+}
+
+// Another user's link in a shared folder, as /tmp is, is never followed: the copy is not
+// saved, the failure says why, and the file it leads to keeps what it had.
+TEST_F(UnreadableLinksNoticeTest, ACopyIsNeverSavedThroughAnotherUsersLinkInASharedFolder)
+{
+    start(partlyUnreadable);
+    if (const std::optional<QString> why = test::whyNoOtherUsersLinks(env.filesDir())) {
+        GTEST_SKIP() << why->toStdString();
+    }
+    const QString victim = env.writeFile(QStringLiteral("own/victim.txt"), "mine");
+    const QString shared = env.filesDir() + QStringLiteral("/shared");
+    ASSERT_TRUE(test::makeFolderOwnedBy(shared, 01777, ::geteuid()));
+    const QString link = shared + QStringLiteral("/copy.json");
+    ASSERT_TRUE(test::makeLinkOwnedBy("../own/victim.txt", link, test::anotherUser));
+    chooser.answer = link;
+    saveCopy();
+    auto* error = find<QLabel>(QStringLiteral("unreadableCopyErrorLabel"));
+    EXPECT_TRUE(error->isVisible());
+    EXPECT_EQ(
+        error->text(),
+        Sentence::text("links.unreadable.saveFailed %@",
+                       link + QStringLiteral(": the name is a link made by another user in a shared folder, "
+                                             "which is never followed; nothing was written")));
+    EXPECT_TRUE(notice()->isVisible());
+    QFile kept(victim);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), QByteArray("mine"));
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
 }
 
 TEST_F(UnreadableLinksNoticeTest, ANoticeDismissedStaysGoneAndAWholeLossIsSaidAsSuch)

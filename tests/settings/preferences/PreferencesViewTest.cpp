@@ -3,6 +3,7 @@
 #include "platform/desktop/KeyCodes.h"
 #include "platform/look/Motion.h"
 #include "services/ActivitySpinner.h"
+#include "support/AnotherUsersLink.h"
 #include "support/FakeHotKey.h"
 
 #include "app/MenuBarManager.h"
@@ -1140,6 +1141,45 @@ TEST_F(PreferencesViewTest, AnExportOverALinkUpdatesTheLinkedFile)
     EXPECT_EQ(QFile::permissions(synced), mode);
     EXPECT_EQ(QDir(QFileInfo(synced).absolutePath()).entryList(QDir::Files | QDir::Hidden),
               QStringList{QStringLiteral("links.mtexport")});
+}
+
+// Another user's link in a shared folder, as /tmp is, is never written through, whether it
+// leads to a file of the user's or to a name the dialog took for free: Export… says why, and
+// nothing is written anywhere.
+TEST_F(PreferencesViewTest, ExportNeverWritesThroughAnotherUsersLinkInASharedFolder)
+{
+    makeView();
+    if (const std::optional<QString> why = test::whyNoOtherUsersLinks(env.filesDir())) {
+        GTEST_SKIP() << why->toStdString();
+    }
+    const QString shared = env.filesDir() + QStringLiteral("/shared");
+    const QString own = env.filesDir() + QStringLiteral("/own");
+    ASSERT_TRUE(test::makeFolderOwnedBy(shared, 01777, ::geteuid()));
+    ASSERT_TRUE(QDir().mkpath(own));
+    writeFile(own + QStringLiteral("/victim.txt"), "mine");
+    const QString link = shared + QStringLiteral("/marbletray-export.mtexport");
+    for (const char* target : {"../own/victim.txt", "../own/made.mtexport"}) {
+        SCOPED_TRACE(target);
+        ASSERT_TRUE(test::makeLinkOwnedBy(target, link, test::anotherUser));
+        presenter.messages.clear();
+        chooser.answers = {link};
+        runAction([this] { sync().exportFile(); });
+
+        ASSERT_EQ(presenter.messages.size(), 1u);
+        EXPECT_TRUE(presenter.messages.back().warning);
+        EXPECT_EQ(
+            presenter.messages.back().text,
+            Sentence::text("error.export %@",
+                           link + QStringLiteral(": the name is a link made by another user in a shared "
+                                                 "folder, which is never followed; nothing was written")));
+        QFile victim(own + QStringLiteral("/victim.txt"));
+        ASSERT_TRUE(victim.open(QIODevice::ReadOnly));
+        EXPECT_EQ(victim.readAll(), QByteArray("mine"));
+        EXPECT_EQ(QDir(own).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("victim.txt")});
+        EXPECT_EQ(QDir(shared).entryList(QDir::Files | QDir::Hidden | QDir::System),
+                  QStringList{QStringLiteral("marbletray-export.mtexport")});
+        ASSERT_TRUE(QFile::remove(link));
+    }
 }
 
 // Export… says it exported only a file that reads back as the links and settings it holds:
