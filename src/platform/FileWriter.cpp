@@ -203,10 +203,19 @@ FileWriter::Result FileWriter::write(const QString& path, const QByteArray& data
     if (fd < 0) {
         return writeFailure(path, landing, errno);
     }
-    auto fail = [&](int code) {
+    const std::optional<OwnTemporaryFile::Identity> made = OwnTemporaryFile::identityOf(fd);
+    if (!made) {
+        const int code = errno;
         ::close(fd);
         ::unlink(encodedTemporary.constData());
         return writeFailure(path, landing, code);
+    }
+    // Removed only while the name holds the file made: another process that may write the
+    // folder could have put anything there.
+    auto fail = [&](const Result& failure) {
+        ::close(fd);
+        OwnTemporaryFile::removeIfAt(*made, encodedTemporary);
+        return failure;
     };
     if (options.access != Access::Private) {
         // The new version keeps the permissions of the one it replaces (the user's choice);
@@ -220,25 +229,32 @@ FileWriter::Result FileWriter::write(const QString& path, const QByteArray& data
     // fails with the system's reason. Flushed before the rename: a crash at any moment leaves
     // the old file or the new one, whole.
     if (!OwnTemporaryFile::writeAll(fd, data) || ::fsync(fd) != 0) {
-        return fail(errno);
+        return fail(writeFailure(path, landing, errno));
     }
+    OwnTemporaryFile::reached(OwnTemporaryFile::Moment::Written, encodedTemporary);
     if (options.check) {
-        const std::optional<QByteArray> readBack = OwnTemporaryFile::readBack(fd, encodedTemporary);
+        const std::optional<QByteArray> readBack = OwnTemporaryFile::readBack(fd, data.size());
         if (!readBack) {
-            return fail(errno);
+            return fail(writeFailure(path, landing, errno));
         }
         if (const QString wrong = options.check(*readBack); !wrong.isEmpty()) {
-            ::close(fd);
-            ::unlink(encodedTemporary.constData());
-            return writeFailure(path, EIO, wrong);
+            return fail(writeFailure(path, EIO, wrong));
         }
     }
     if (options.beforeRename) {
         options.beforeRename(fd);
     }
+    OwnTemporaryFile::reached(OwnTemporaryFile::Moment::Checked, encodedTemporary);
+    if (!OwnTemporaryFile::isAt(*made, encodedTemporary)) {
+        return fail(
+            writeFailure(path, ESTALE,
+                         QStringLiteral("the temporary file %1 was replaced by another entry before it "
+                                        "could take the name; nothing was written")
+                             .arg(QFile::decodeName(encodedTemporary))));
+    }
     if (::close(fd) != 0) {
         const int code = errno;
-        ::unlink(encodedTemporary.constData());
+        OwnTemporaryFile::removeIfAt(*made, encodedTemporary);
         return writeFailure(path, landing, code);
     }
     const int code =
@@ -246,7 +262,7 @@ FileWriter::Result FileWriter::write(const QString& path, const QByteArray& data
             ? renameKeepingExisting(encodedTemporary.constData(), encodedTarget.constData())
             : (::rename(encodedTemporary.constData(), encodedTarget.constData()) == 0 ? 0 : errno);
     if (code != 0) {
-        ::unlink(encodedTemporary.constData());
+        OwnTemporaryFile::removeIfAt(*made, encodedTemporary);
         Result result = writeFailure(path, landing, code);
         result.exists = options.existing == Existing::Keep && code == EEXIST;
         return result;

@@ -1,6 +1,7 @@
 #include "platform/OwnTemporaryFile.h"
 
 #include "platform/Log.h"
+#include "platform/OwnTemporaryFileTesting.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <mutex>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -22,6 +24,10 @@ const Log ownTemporaryFileLog("Files");
 
 const QString temporaryMarker = QStringLiteral(".marbletray-temp-");
 constexpr int temporaryDigits = 12;
+
+// OwnTemporaryFileTesting::setHook; empty in the program.
+std::mutex g_hookMutex;
+OwnTemporaryFileTesting::Hook g_hook;
 
 qint64 temporaryMillisecondsOf(const struct timespec& time)
 {
@@ -73,9 +79,8 @@ int OwnTemporaryFile::create(const QByteArray& targetPath, QByteArray* temporary
         const QByteArray digits =
             QByteArray::number(random & 0xffffffffffffULL, 16).rightJustified(temporaryDigits, '0');
         const QByteArray name = folder + '.' + targetName + temporaryMarker.toLatin1() + digits;
-        const int fd =
-            ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY,
-                   static_cast<mode_t>(permissions));
+        const int fd = ::open(name.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY,
+                              static_cast<mode_t>(permissions));
         if (fd >= 0) {
             *temporaryPath = name;
             return fd;
@@ -106,43 +111,20 @@ bool OwnTemporaryFile::writeAll(int fd, const QByteArray& data)
     return true;
 }
 
-std::optional<QByteArray> OwnTemporaryFile::readBack(int fd, const QString& temporaryPath)
-{
-    return readBack(fd, QFile::encodeName(temporaryPath));
-}
-
-std::optional<QByteArray> OwnTemporaryFile::readBack(int fd, const QByteArray& temporaryPath)
+std::optional<QByteArray> OwnTemporaryFile::readBack(int fd, qint64 writtenSize)
 {
     // Flushed pages are clean and may be dropped: what is read next comes from the disk, not
     // from what was written to memory. A file system that keeps them (tmpfs) has no disk.
     ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
-    const int in = ::open(temporaryPath.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY);
-    if (in < 0) {
-        return std::nullopt;
-    }
-    struct stat st = {};
-    if (::fstat(in, &st) != 0) {
-        const int code = errno;
-        ::close(in);
-        errno = code;
-        return std::nullopt;
-    }
     QByteArray bytes;
-    bytes.resize(qsizetype(st.st_size));
+    bytes.resize(qsizetype(writtenSize) + 1);
     qsizetype read = 0;
-    for (;;) {
-        if (read == bytes.size()) {
-            // Grown meanwhile? Not a file only this program writes, but read what is there.
-            bytes.resize(read + 64 * 1024);
-        }
-        const ssize_t n = ::read(in, bytes.data() + read, size_t(bytes.size() - read));
+    while (read < bytes.size()) {
+        const ssize_t n = ::pread(fd, bytes.data() + read, size_t(bytes.size() - read), off_t(read));
         if (n < 0) {
             if (errno == EINTR) {
                 continue;
             }
-            const int code = errno;
-            ::close(in);
-            errno = code;
             return std::nullopt;
         }
         if (n == 0) {
@@ -150,9 +132,53 @@ std::optional<QByteArray> OwnTemporaryFile::readBack(int fd, const QByteArray& t
         }
         read += n;
     }
-    ::close(in);
     bytes.truncate(read);
     return bytes;
+}
+
+std::optional<OwnTemporaryFile::Identity> OwnTemporaryFile::identityOf(int fd)
+{
+    struct stat st = {};
+    if (::fstat(fd, &st) != 0) {
+        return std::nullopt;
+    }
+    return Identity{st.st_dev, st.st_ino};
+}
+
+bool OwnTemporaryFile::isAt(const Identity& identity, const QByteArray& path)
+{
+    struct stat st = {};
+    return ::lstat(path.constData(), &st) == 0 && S_ISREG(st.st_mode) &&
+           Identity{st.st_dev, st.st_ino} == identity;
+}
+
+bool OwnTemporaryFile::isAt(const Identity& identity, const QString& path)
+{
+    return isAt(identity, QFile::encodeName(path));
+}
+
+void OwnTemporaryFile::removeIfAt(const Identity& identity, const QByteArray& path)
+{
+    if (isAt(identity, path)) {
+        ::unlink(path.constData());
+    }
+}
+
+void OwnTemporaryFile::removeIfAt(const Identity& identity, const QString& path)
+{
+    removeIfAt(identity, QFile::encodeName(path));
+}
+
+void OwnTemporaryFile::reached(Moment moment, const QByteArray& temporaryPath)
+{
+    OwnTemporaryFileTesting::Hook hook;
+    {
+        const std::lock_guard lock(g_hookMutex);
+        hook = g_hook;
+    }
+    if (hook) {
+        hook(moment, temporaryPath);
+    }
 }
 
 QStringList OwnTemporaryFile::removeLeftovers(const QString& folder, const QString& targetName,
@@ -202,3 +228,13 @@ QStringList OwnTemporaryFile::removeLeftovers(const QString& folder,
 }
 
 } // namespace marbletray
+
+namespace marbletray::OwnTemporaryFileTesting {
+
+void setHook(Hook hook)
+{
+    const std::lock_guard lock(g_hookMutex);
+    g_hook = std::move(hook);
+}
+
+} // namespace marbletray::OwnTemporaryFileTesting

@@ -7,6 +7,8 @@
 #include <functional>
 #include <optional>
 
+#include <sys/types.h>
+
 namespace marbletray {
 
 /// The temporary files our atomic replaces write beside the file they replace. Their name
@@ -21,8 +23,8 @@ public:
 
     /// Creates a new, empty temporary file beside `targetPath`, never through a link: for the
     /// user alone (0600, whatever the umask) unless other `permissions` are asked for, which
-    /// the umask then narrows as for any new file. Returns the open descriptor and sets
-    /// `temporaryPath`; -1 (errno set) when none could be made.
+    /// the umask then narrows as for any new file. Returns the descriptor, open for writing
+    /// and for reading back, and sets `temporaryPath`; -1 (errno set) when none could be made.
     static int create(const QString& targetPath, QString* temporaryPath, unsigned permissions = 0600);
     /// The same for a path as the file system's bytes (`NativePath`), which need not be UTF-8.
     static int create(const QByteArray& targetPath, QByteArray* temporaryPath, unsigned permissions = 0600);
@@ -30,11 +32,40 @@ public:
     /// Writes all of `data` to `fd`; false (errno set) on failure.
     static bool writeAll(int fd, const QByteArray& data);
 
-    /// What the temporary file `temporaryPath`, written through `fd` and flushed, holds on
-    /// the disk: its pages are dropped from the cache, and it is opened afresh and read
-    /// whole. None (errno set) when it cannot be read.
-    static std::optional<QByteArray> readBack(int fd, const QString& temporaryPath);
-    static std::optional<QByteArray> readBack(int fd, const QByteArray& temporaryPath);
+    /// What the temporary file written through `fd` (made by `create`) and flushed holds on
+    /// the disk: its pages are dropped from the cache and it is read again through `fd`
+    /// itself, never by its name, which another process that may write the folder could have
+    /// given to anything meanwhile. At most `writtenSize` bytes and one more are read: a file
+    /// that grew reads as longer than written. None (errno set) when it cannot be read.
+    static std::optional<QByteArray> readBack(int fd, qint64 writtenSize);
+
+    /// Which file a descriptor or an entry is.
+    struct Identity
+    {
+        dev_t device = 0;
+        ino_t inode = 0;
+        bool operator==(const Identity&) const = default;
+    };
+    /// The file `fd` holds; none (errno set) when it cannot be told.
+    static std::optional<Identity> identityOf(int fd);
+    /// Whether the entry `path` itself (a link at it is not followed) is the file `identity`:
+    /// a temporary file takes its target's name only while its own name still holds it.
+    static bool isAt(const Identity& identity, const QByteArray& path);
+    static bool isAt(const Identity& identity, const QString& path);
+    /// Removes `path` only while it is the file `identity`: whatever another process put at
+    /// the temporary name is not ours to remove.
+    static void removeIfAt(const Identity& identity, const QByteArray& path);
+    static void removeIfAt(const Identity& identity, const QString& path);
+
+    /// The moments of a write at which tests may change what lies at the temporary name.
+    enum class Moment
+    {
+        Written, ///< written and flushed, before it is read back
+        Checked, ///< read back and found right, before it takes the name
+    };
+    /// Runs what `OwnTemporaryFileTesting::setHook` set, if anything; the writers call it at
+    /// each moment with the temporary file's path.
+    static void reached(Moment moment, const QByteArray& temporaryPath);
 
     /// Removes from `folder` what writes of `targetName` killed before their rename left:
     /// regular files of this user with a single link that carry our name and have not

@@ -41,6 +41,8 @@ BackupAhead::BackupAhead(BackupAhead&& other) noexcept
     , m_plan(std::move(other.m_plan))
     , m_progress(std::move(other.m_progress))
     , m_temporaryPath(std::exchange(other.m_temporaryPath, QString()))
+    , m_temporaryFd(std::exchange(other.m_temporaryFd, -1))
+    , m_temporaryIdentity(other.m_temporaryIdentity)
 {}
 
 BackupAhead::~BackupAhead()
@@ -74,8 +76,8 @@ void BackupAhead::discard()
 {
     waitForWork();
     if (!m_temporaryPath.isEmpty()) {
-        ::unlink(QFile::encodeName(m_temporaryPath).constData());
-        m_temporaryPath.clear();
+        OwnTemporaryFile::removeIfAt(m_temporaryIdentity, m_temporaryPath);
+        forgetTemporary();
     }
 }
 
@@ -105,21 +107,40 @@ void BackupAhead::write()
         backupAheadLog.error("Sauvegarde non écrite d'avance dans %s : %{public}s", folder, errnoText());
         return;
     }
-    bool written = OwnTemporaryFile::writeAll(fd, data) && ::fsync(fd) == 0;
+    const std::optional<OwnTemporaryFile::Identity> made = OwnTemporaryFile::identityOf(fd);
+    bool written = made && OwnTemporaryFile::writeAll(fd, data) && ::fsync(fd) == 0;
     QString writeError = written ? QString() : errnoText();
     if (written) {
+        OwnTemporaryFile::reached(OwnTemporaryFile::Moment::Written, QFile::encodeName(temporary));
         // A backup that does not read back as the links it keeps is none.
-        const std::optional<QByteArray> readBack = OwnTemporaryFile::readBack(fd, temporary);
+        const std::optional<QByteArray> readBack = OwnTemporaryFile::readBack(fd, data.size());
         writeError = readBack ? LinkStore::readsBackAs(exported.contentHash)(*readBack) : errnoText();
         written = writeError.isEmpty();
     }
-    if (::close(fd) != 0 || !written) {
-        const QString why = writeError.isEmpty() ? errnoText() : writeError;
-        backupAheadLog.error("Sauvegarde non écrite d'avance %s : %{public}s", temporary, why);
-        ::unlink(QFile::encodeName(temporary).constData());
+    if (!written) {
+        backupAheadLog.error("Sauvegarde non écrite d'avance %s : %{public}s", temporary, writeError);
+        if (made) {
+            OwnTemporaryFile::removeIfAt(*made, temporary);
+        } else {
+            ::unlink(QFile::encodeName(temporary).constData());
+        }
+        ::close(fd);
         return;
     }
+    // Held open until the file is kept or discarded: its inode cannot be another file's
+    // meanwhile, so its name is told to still hold it by device and inode.
     m_temporaryPath = temporary;
+    m_temporaryFd = fd;
+    m_temporaryIdentity = *made;
+}
+
+void BackupAhead::forgetTemporary()
+{
+    if (m_temporaryFd >= 0) {
+        ::close(m_temporaryFd);
+        m_temporaryFd = -1;
+    }
+    m_temporaryPath.clear();
 }
 
 void BackupAhead::planReplace(std::vector<LinkItem> imported)
@@ -152,11 +173,19 @@ std::optional<QString> BackupAhead::keepIfCurrent(const LinkStore& store, std::o
         return std::nullopt;
     }
     const QString path = LinkStore::backupFolder() + QLatin1Char('/') + LinkStore::backupNameNow();
+    // Named a backup only while the temporary name still holds the file read back.
+    OwnTemporaryFile::reached(OwnTemporaryFile::Moment::Checked, QFile::encodeName(m_temporaryPath));
+    if (!OwnTemporaryFile::isAt(m_temporaryIdentity, m_temporaryPath)) {
+        backupAheadLog.error("Sauvegarde écrite d'avance remplacée par autre chose à %s : écrite de nouveau",
+                             m_temporaryPath);
+        forgetTemporary();
+        return std::nullopt;
+    }
     if (::rename(QFile::encodeName(m_temporaryPath).constData(), QFile::encodeName(path).constData()) != 0) {
         backupAheadLog.error("Sauvegarde écrite d'avance non renommée en %s : %{public}s", path, errnoText());
         return std::nullopt;
     }
-    m_temporaryPath.clear();
+    forgetTemporary();
     return path;
 }
 

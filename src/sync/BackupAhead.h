@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/OwnTemporaryFile.h"
 #include "sync/ExportData.h"
 #include "sync/ReplacePlan.h"
 
@@ -63,6 +64,8 @@ public:
 private:
     explicit BackupAhead(ExportData document);
     void waitForWork();
+    /// Closes the temporary file written and forgets its name.
+    void forgetTemporary();
 
     // The pieces of work expected that have not ended yet.
     struct Progress
@@ -76,6 +79,8 @@ private:
     std::optional<ReplacePlan> m_plan;
     std::unique_ptr<Progress> m_progress = std::make_unique<Progress>();
     QString m_temporaryPath;
+    int m_temporaryFd = -1;
+    OwnTemporaryFile::Identity m_temporaryIdentity;
 };
 
 } // namespace marbletray

@@ -4,10 +4,12 @@
 #include "support/AnotherUsersLink.h"
 #include "support/ByteNamedFile.h"
 #include "support/TempEnvironment.h"
+#include "support/TemporaryNameHook.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -586,6 +588,147 @@ TEST(FileWriterTest, AFileThatDoesNotReadBackAsMeantNeverTakesTheName)
         EXPECT_EQ(entriesOf(folder), entries);
     }
     EXPECT_TRUE(QFileInfo(linked).isSymLink());
+}
+
+/// What another process that may write the folder puts at the temporary file's name.
+struct SwappedCase
+{
+    const char* name;
+    /// Puts the entry at `temporary`, in place of the file written; `data` is what was written.
+    std::function<void(const QByteArray& temporary, const QByteArray& data)> put;
+};
+
+void PrintTo(const SwappedCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class FileWriterSwappedTest : public ::testing::TestWithParam<SwappedCase>
+{};
+
+// Whatever is put at the temporary name after the write, the check reads the file written and
+// nothing else (never blocked by a FIFO nor sized by a huge sparse file), and the write is
+// refused unless the name still holds that file right before the rename: the target keeps
+// what it had and the entry put there is left alone.
+TEST_P(FileWriterSwappedTest, OnlyTheFileWrittenIsReadAndTakesTheName)
+{
+    const QByteArray data = QByteArray("new data, ") + QByteArray(100000, 'n');
+    for (const OwnTemporaryFile::Moment moment :
+         {OwnTemporaryFile::Moment::Written, OwnTemporaryFile::Moment::Checked}) {
+        for (const bool checked : {true, false}) {
+            SCOPED_TRACE(moment == OwnTemporaryFile::Moment::Written ? "between the write and the check"
+                                                                     : "between the check and the rename");
+            SCOPED_TRACE(checked ? "checked" : "not checked");
+            test::TempEnvironment env;
+            const QString path = writeWithMode(env.filesDir() + QStringLiteral("/target"), "old", 0600);
+            QByteArray swapped;
+            test::TemporaryNameHook hook(moment, [&](const QByteArray& temporary) {
+                swapped = temporary;
+                ASSERT_EQ(::unlink(temporary.constData()), 0);
+                GetParam().put(temporary, data);
+            });
+            FileWriter::Options options;
+            if (checked) {
+                options.check = FileWriter::readsBackAsWritten(data);
+            }
+
+            const FileWriter::Result written = FileWriter::write(path, data, options);
+
+            EXPECT_EQ(hook.ran(), 1);
+            EXPECT_FALSE(written.ok());
+            EXPECT_TRUE(
+                written.error.startsWith(QStringLiteral("Cannot write ") + path + QStringLiteral(": ")))
+                << written.error.toStdString();
+            EXPECT_TRUE(written.reason.contains(QLatin1String("was replaced by another entry")))
+                << written.reason.toStdString();
+            EXPECT_EQ(contents(path), QByteArray("old"));
+            struct stat st = {};
+            EXPECT_EQ(::lstat(swapped.constData(), &st), 0) << "what was put there stays";
+            // No temporary file of the write is left beside it: only what was put at its name.
+            EXPECT_EQ(entriesOf(env.filesDir()).filter(QRegularExpression(QStringLiteral("^\\.target"))),
+                      QStringList{QFile::decodeName(swapped.mid(swapped.lastIndexOf('/') + 1))});
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FileWriterSwappedTest,
+    ::testing::Values(SwappedCase{"AFifo",
+                                  [](const QByteArray& temporary, const QByteArray&) {
+                                      ASSERT_EQ(::mkfifo(temporary.constData(), 0600), 0);
+                                  }},
+                      SwappedCase{"ASparseFileFarLargerThanMemory",
+                                  [](const QByteArray& temporary, const QByteArray&) {
+                                      const int fd = ::open(temporary.constData(),
+                                                            O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+                                      ASSERT_GE(fd, 0);
+                                      EXPECT_EQ(::ftruncate(fd, off_t(1) << 40), 0) << std::strerror(errno);
+                                      ::close(fd);
+                                  }},
+                      SwappedCase{"AFileWithOtherBytes",
+                                  [](const QByteArray& temporary, const QByteArray&) {
+                                      ASSERT_TRUE(test::writeByteNamed(temporary, "other bytes"));
+                                  }},
+                      SwappedCase{"AnotherFileWithTheSameBytes",
+                                  [](const QByteArray& temporary, const QByteArray& data) {
+                                      ASSERT_TRUE(test::writeByteNamed(temporary, data));
+                                  }},
+                      SwappedCase{"ALinkToAFileWithTheSameBytes",
+                                  [](const QByteArray& temporary, const QByteArray& data) {
+                                      const QByteArray beside =
+                                          temporary.left(temporary.lastIndexOf('/')) + "/same";
+                                      ::unlink(beside.constData());
+                                      ASSERT_TRUE(test::writeByteNamed(beside, data));
+                                      ASSERT_EQ(::symlink("same", temporary.constData()), 0);
+                                  }},
+                      SwappedCase{"AFolder",
+                                  [](const QByteArray& temporary, const QByteArray&) {
+                                      ASSERT_EQ(::mkdir(temporary.constData(), 0700), 0);
+                                  }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The check is given what the disk holds of the file written, not what was meant to be
+// written: bytes changed in that very file, or added to it, are refused by the check.
+TEST(FileWriterTest, TheCheckIsGivenWhatTheDiskHoldsOfTheFileWritten)
+{
+    const QByteArray data = QByteArray("new data, ") + QByteArray(100000, 'n');
+    struct InPlace
+    {
+        const char* name;
+        std::function<void(const QByteArray& temporary)> change;
+        qsizetype seenSize;
+    };
+    const InPlace cases[] = {
+        {"other bytes", [](const QByteArray& t) { ASSERT_TRUE(test::overwriteInPlace(t, "OTHER")); },
+         data.size()},
+        {"grown",
+         [&data](const QByteArray& t) {
+             const int fd = ::open(t.constData(), O_WRONLY | O_APPEND | O_CLOEXEC);
+             ASSERT_GE(fd, 0);
+             ASSERT_EQ(::write(fd, "more and more", 13), 13);
+             ::close(fd);
+         },
+         data.size() + 1},
+        {"cut short", [](const QByteArray& t) { ASSERT_EQ(::truncate(t.constData(), 10), 0); }, 10},
+    };
+    for (const InPlace& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempEnvironment env;
+        const QString path = writeWithMode(env.filesDir() + QStringLiteral("/target"), "old", 0600);
+        test::TemporaryNameHook hook(OwnTemporaryFile::Moment::Written, c.change);
+        FileWriter::Options options;
+        QByteArray seen;
+        options.check = [&seen, &data](const QByteArray& readBack) {
+            seen = readBack;
+            return FileWriter::readsBackAsWritten(data)(readBack);
+        };
+        const FileWriter::Result written = FileWriter::write(path, data, options);
+        EXPECT_FALSE(written.ok());
+        EXPECT_EQ(written.reason, QStringLiteral("the copy written does not read back as it was"));
+        EXPECT_EQ(seen.size(), c.seenSize);
+        EXPECT_EQ(contents(path), QByteArray("old"));
+        EXPECT_EQ(entriesOf(env.filesDir()), QStringList{QStringLiteral("target")});
+    }
 }
 
 TEST(FileWriterTest, NeverCreatesTheFolder)

@@ -1,11 +1,13 @@
 #include "model/DebugModeManager.h"
 #include "model/LinkStore.h"
 #include "platform/AppEvents.h"
+#include "platform/Timings.h"
 #include "platform/settings/Defaults.h"
 #include "support/Dates.h"
 #include "support/LinkTrees.h"
 #include "support/LogCapture.h"
 #include "support/TempEnvironment.h"
+#include "support/TemporaryNameHook.h"
 #include "sync/BackupAhead.h"
 #include "sync/ExportCoding.h"
 #include "sync/PreparedImport.h"
@@ -14,6 +16,7 @@
 #include "widgets/WidgetOrderManager.h"
 
 #include <QDir>
+#include <QRegularExpression>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -466,6 +469,132 @@ TEST_F(LinkStoreImportTest, AReplaceWhoseBackupDoesNotReadBackReplacesNothing)
     EXPECT_EQ(contentHashOfStore(store), before);
     EXPECT_TRUE(store.deletedTombstones().empty());
     EXPECT_EQ(backupFolderEntries(), QStringList());
+}
+
+/// A copy the program keeps in the backup folder before its original changes.
+struct KeptCopy
+{
+    const char* name;
+    /// The name whose temporary files a write of this copy killed before its rename leaves.
+    const char* leftoverOf;
+    /// Keeps the copy; empty, else why it could not.
+    std::function<QString(LinkStore& store)> keep;
+};
+
+const KeptCopy keptCopies[] = {
+    {"the backup of a replace, written at once", "marbletray-backup-20260101-000000-000.mtexport",
+     [](LinkStore& store) {
+         QString error;
+         return store.importJSON(document({link(QStringLiteral("theirs"))}), LinkStore::ImportMode::Replace,
+                                 &error)
+                    ? QString()
+                    : error;
+     }},
+    {"the backup of a replace, written ahead", "marbletray-backup.mtexport",
+     [](LinkStore& store) {
+         BackupAhead ahead = BackupAhead::take(store);
+         ahead.expectWork();
+         ahead.write();
+         QString error;
+         return store.importPrepared(PreparedImport::read(document({link(QStringLiteral("theirs"))})),
+                                     LinkStore::ImportMode::Replace, &error, &ahead)
+                    ? QString()
+                    : error;
+     }},
+    {"the copy of a sync file about to be written over",
+     "marbletray-sync-replaced-20260101-000000-000.mtexport",
+     [](LinkStore&) { return LinkStoreTestAccess::backUpReplacedSyncFile("the sync file as it was"); }},
+};
+
+// The files of the backup folder named as copies are kept (hidden temporary names aside).
+QStringList keptCopiesInBackupFolder()
+{
+    return backupFolderEntries().filter(QRegularExpression(QStringLiteral("^[^.]")));
+}
+
+// A write into the backup folder first clears what writes killed before their rename left.
+TEST_F(LinkStoreImportTest, AWriteIntoTheBackupFolderClearsWhatKilledWritesLeft)
+{
+    const int maxAge = std::exchange(Timings::current().syncTemporaryMaxAgeMs, 0);
+    ASSERT_TRUE(QDir().mkpath(LinkStore::backupFolder()));
+    for (const KeptCopy& copy : keptCopies) {
+        SCOPED_TRACE(copy.name);
+        store.setLinks({link(QStringLiteral("mine"))});
+        const QString leftover =
+            QStringLiteral(".%1.marbletray-temp-0123456789ab").arg(QLatin1String(copy.leftoverOf));
+        QFile planted(LinkStore::backupFolder() + QLatin1Char('/') + leftover);
+        ASSERT_TRUE(planted.open(QIODevice::WriteOnly));
+        planted.write("half a copy");
+        planted.close();
+        EXPECT_EQ(copy.keep(store), QString());
+        const QStringList entries = backupFolderEntries();
+        EXPECT_FALSE(entries.contains(leftover)) << entries.join(u' ').toStdString();
+        EXPECT_EQ(keptCopiesInBackupFolder().size(), 1) << entries.join(u' ').toStdString();
+        for (const QString& name : entries) {
+            QFile::remove(LinkStore::backupFolder() + QLatin1Char('/') + name);
+        }
+    }
+    Timings::current().syncTemporaryMaxAgeMs = maxAge;
+}
+
+// Each copy is kept only once the disk gives back what it was to hold, read through the file
+// written and under the name it was written at: changed in place, or swapped at its temporary
+// name for a FIFO or another file, the copy is not kept, the failure is said, and a replace
+// replaces nothing.
+TEST_F(LinkStoreImportTest, ACopyIsKeptOnlyAsTheFileWrittenReadsBack)
+{
+    using Moment = OwnTemporaryFile::Moment;
+    const struct
+    {
+        const char* what;
+        Moment moment;
+        std::function<void(const QByteArray& temporary)> change;
+        const char* says;
+    } changes[] = {
+        {"changed in place", Moment::Written,
+         [](const QByteArray& temporary) { ASSERT_TRUE(test::overwriteInPlace(temporary, "CHANGED")); },
+         "does not read back"},
+        {"a FIFO put at its name", Moment::Written,
+         [](const QByteArray& temporary) {
+             ASSERT_EQ(::unlink(temporary.constData()), 0);
+             ASSERT_EQ(::mkfifo(temporary.constData(), 0600), 0);
+         },
+         "was replaced by another entry"},
+        {"another file put at its name once read back", Moment::Checked,
+         [](const QByteArray& temporary) {
+             ASSERT_EQ(::unlink(temporary.constData()), 0);
+             QFile other(QFile::decodeName(temporary));
+             ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+             other.write("another file");
+         },
+         "was replaced by another entry"},
+    };
+    for (const KeptCopy& copy : keptCopies) {
+        for (const auto& change : changes) {
+            SCOPED_TRACE(copy.name);
+            SCOPED_TRACE(change.what);
+            store.setLinks({link(QStringLiteral("mine"))});
+            const QString before = contentHashOfStore(store);
+            QString error;
+            {
+                // Writes into the backup folder alone: the settings may be written meanwhile.
+                test::TemporaryNameHook hook(change.moment, [&change](const QByteArray& temporary) {
+                    if (QFileInfo(QFile::decodeName(temporary)).absolutePath() == LinkStore::backupFolder()) {
+                        change.change(temporary);
+                    }
+                });
+                error = copy.keep(store);
+                EXPECT_GE(hook.ran(), 1);
+            }
+            EXPECT_TRUE(error.contains(QLatin1String(change.says))) << error.toStdString();
+            EXPECT_EQ(contentHashOfStore(store), before);
+            EXPECT_TRUE(store.deletedTombstones().empty());
+            EXPECT_EQ(keptCopiesInBackupFolder(), QStringList());
+            for (const QString& name : backupFolderEntries()) {
+                QFile::remove(LinkStore::backupFolder() + QLatin1Char('/') + name);
+            }
+        }
+    }
 }
 
 TEST_F(LinkStoreImportTest, AFailedBackupReplacesNothing)

@@ -35,6 +35,10 @@ public:
     {
         store.applySyncSettings(document);
     }
+    static QString backUpReplacedSyncFile(const QByteArray& bytes)
+    {
+        return LinkStore::backUpReplacedSyncFile(bytes);
+    }
     static constexpr int maxListedKeptAside = LinkStore::maxListedKeptAside;
     static bool isValidLink(const LinkItem& link, qint64 depth = 0)
     {

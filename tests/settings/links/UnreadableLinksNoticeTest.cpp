@@ -13,8 +13,10 @@
 #include "support/FakeWorkspace.h"
 #include "support/LinkTrees.h"
 #include "support/TempEnvironment.h"
+#include "support/TemporaryNameHook.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -24,6 +26,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 
 namespace marbletray {
@@ -171,6 +174,37 @@ TEST_F(UnreadableLinksNoticeTest, ACopySavedOverALinkLandsWhereItLeads)
     QFile saved(target);
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
     EXPECT_EQ(saved.readAll(), partlyUnreadable);
+}
+
+// The copy is saved only once the disk gives back its very bytes, from the file written: changed
+// on the disk before it takes the name, it is not saved and the file there keeps what it had.
+TEST_F(UnreadableLinksNoticeTest, ACopyThatDoesNotReadBackIsNotSaved)
+{
+    start(partlyUnreadable);
+    const QString target = env.writeFile(QStringLiteral("copy.json"), "old");
+    chooser.answer = target;
+    {
+        // The copy's write alone: the settings are written meanwhile too.
+        std::atomic<int> changed{0};
+        test::TemporaryNameHook hook(OwnTemporaryFile::Moment::Written,
+                                     [&changed](const QByteArray& temporary) {
+                                         if (temporary.contains("/.copy.json.")) {
+                                             ++changed;
+                                             ASSERT_TRUE(test::overwriteInPlace(temporary, "CHANGED"));
+                                         }
+                                     });
+        saveCopy();
+        EXPECT_EQ(changed, 1);
+    }
+    auto* error = find<QLabel>(QStringLiteral("unreadableCopyErrorLabel"));
+    EXPECT_TRUE(error->isVisible());
+    EXPECT_TRUE(error->text().contains(QLatin1String("does not read back"))) << error->text().toStdString();
+    EXPECT_TRUE(notice()->isVisible());
+    QFile kept(target);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), QByteArray("old"));
+    EXPECT_EQ(QDir(env.filesDir()).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral("copy.json")});
 }
 
 // Another user's link in a shared folder, as /tmp is, is never followed: the copy is not
