@@ -43,7 +43,17 @@ struct Snapshot
     FileStamp stamp;
     bool consistent = false; // the file did not change while it was read
     QString error;
+    bool tooLarge = false;
 };
+
+Snapshot refusedAsTooLarge(const QString& path, qint64 maxBytes, int fd)
+{
+    Snapshot snap;
+    snap.stamp = FileStamp::ofDescriptor(fd);
+    snap.error = QStringLiteral("%1 is larger than %2 bytes").arg(path, QString::number(maxBytes));
+    snap.tooLarge = true;
+    return snap;
+}
 
 Snapshot refusedEntry(const QString& path, const FileStamp& entry)
 {
@@ -84,7 +94,7 @@ Snapshot readOnce(const QString& path, qint64 maxBytes)
         return refusedEntry(path, before);
     }
     if (before.size > maxBytes) {
-        snap.error = QStringLiteral("%1 is larger than %2 bytes").arg(path, QString::number(maxBytes));
+        snap = refusedAsTooLarge(path, maxBytes, fd);
         ::close(fd);
         return snap;
     }
@@ -106,7 +116,7 @@ Snapshot readOnce(const QString& path, qint64 maxBytes)
         }
         bytes.append(buffer, n);
         if (bytes.size() > maxBytes) {
-            snap.error = QStringLiteral("%1 is larger than %2 bytes").arg(path, QString::number(maxBytes));
+            snap = refusedAsTooLarge(path, maxBytes, fd);
             ::close(fd);
             return snap;
         }
@@ -143,6 +153,10 @@ FileCoordinator::ReadResult FileCoordinator::read(const QString& path, qint64 ma
         if (!snap.error.isEmpty()) {
             if (snap.stamp.exists && !snap.stamp.isRegular()) {
                 return {{}, snap.stamp, snap.error};
+            }
+            if (snap.tooLarge) {
+                // Read again it would be as large: the caller says so rather than try.
+                return {{}, snap.stamp, snap.error, true};
             }
             lastError = snap.error;
             // A file replaced between the name lookup and the open is simply read again.

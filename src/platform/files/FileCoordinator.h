@@ -37,6 +37,8 @@ public:
         QByteArray bytes;
         FileStamp stamp; ///< of exactly `bytes`; of the entry found when it is no regular file
         QString error;   ///< empty on success; names the path
+        /// Refused: larger than the bytes asked for; `stamp` is the file's, none of it read.
+        bool tooLarge = false;
         bool ok() const { return error.isEmpty(); }
         /// Refused: something other than a regular file is in the file's place.
         bool notRegular() const { return !ok() && stamp.exists && stamp.kind != FileStamp::Kind::Regular; }
@@ -62,7 +64,7 @@ public:
     /// reads it again, a few times at most; the bytes returned always belong to the stamp
     /// returned with them. Anything but a regular file is refused without blocking (a FIFO
     /// or a device is never opened for reading, a symbolic link never followed). A file of
-    /// more than `maxBytes` bytes is refused.
+    /// more than `maxBytes` bytes is refused at once (`tooLarge`).
     static ReadResult read(const QString& path, qint64 maxBytes = maxFileSize);
 
     /// Replaces the file with `data` when its current stamp equals `expected` (an absent
