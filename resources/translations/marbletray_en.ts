@@ -947,6 +947,10 @@
         <source>The file could not be imported: %1</source>
         <translation>The file could not be imported: %1</translation>
     </message>
+    <message id="import.refusedTooLarge %@ %@">
+        <source>%1 A replace first keeps a backup of them, and no computer could read that backup, so nothing was replaced. %2</source>
+        <translation>%1 A replace first keeps a backup of them, and no computer could read that backup, so nothing was replaced. %2</translation>
+    </message>
     <message id="import.fileDamaged">
         <source>The file is incomplete or damaged.</source>
         <translation>The file is incomplete or damaged.</translation>
@@ -1562,6 +1566,34 @@
     <message id="error.export %@">
         <source>The export failed: %1</source>
         <translation>The export failed: %1</translation>
+    </message>
+    <message id="export.tooLarge %lld %lld">
+        <source>Your links and notes take %1 MiB, more than the %2 MiB that marbleTray reads on any computer.</source>
+        <translation>Your links and notes take %1 MiB, more than the %2 MiB that marbleTray reads on any computer.</translation>
+    </message>
+    <message id="export.tooLarge.oneNote %@">
+        <source>Shorten or remove the largest note, “%1”.</source>
+        <translation>Shorten or remove the largest note, “%1”.</translation>
+    </message>
+    <message id="export.tooLarge.twoNotes %@ %@">
+        <source>Shorten or remove the largest notes, “%1” and “%2”.</source>
+        <translation>Shorten or remove the largest notes, “%1” and “%2”.</translation>
+    </message>
+    <message id="export.tooLarge.threeNotes %@ %@ %@">
+        <source>Shorten or remove the largest notes: “%1”, “%2” and “%3”.</source>
+        <translation>Shorten or remove the largest notes: “%1”, “%2” and “%3”.</translation>
+    </message>
+    <message id="export.tooLarge.links">
+        <source>No note takes much room: remove links you no longer need.</source>
+        <translation>No note takes much room: remove links you no longer need.</translation>
+    </message>
+    <message id="export.tooLarge.anyNotes">
+        <source>Shorten or remove your largest notes, or remove links you no longer need.</source>
+        <translation>Shorten or remove your largest notes, or remove links you no longer need.</translation>
+    </message>
+    <message id="export.refusedTooLarge %@ %@">
+        <source>%1 Nothing was exported: no computer could read the file. %2</source>
+        <translation>%1 Nothing was exported: no computer could read the file. %2</translation>
     </message>
     <message id="import.duplicatesDetected">
         <source>%1 duplicates detected</source>

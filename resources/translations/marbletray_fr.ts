@@ -947,6 +947,10 @@
         <source>The file could not be imported: %1</source>
         <translation>Le fichier n’a pas pu être importé : %1</translation>
     </message>
+    <message id="import.refusedTooLarge %@ %@">
+        <source>%1 A replace first keeps a backup of them, and no computer could read that backup, so nothing was replaced. %2</source>
+        <translation>%1 Un remplacement garde d’abord une sauvegarde de vos liens, et aucun ordinateur ne pourrait la relire : rien n’a donc été remplacé. %2</translation>
+    </message>
     <message id="import.fileDamaged">
         <source>The file is incomplete or damaged.</source>
         <translation>Le fichier est incomplet ou endommagé.</translation>
@@ -1562,6 +1566,34 @@
     <message id="error.export %@">
         <source>The export failed: %1</source>
         <translation>L’export a échoué : %1</translation>
+    </message>
+    <message id="export.tooLarge %lld %lld">
+        <source>Your links and notes take %1 MiB, more than the %2 MiB that marbleTray reads on any computer.</source>
+        <translation>Vos liens et notes occupent %1 Mio, plus que les %2 Mio que marbleTray lit sur tout ordinateur.</translation>
+    </message>
+    <message id="export.tooLarge.oneNote %@">
+        <source>Shorten or remove the largest note, “%1”.</source>
+        <translation>Raccourcissez ou supprimez la plus grande note, « %1 ».</translation>
+    </message>
+    <message id="export.tooLarge.twoNotes %@ %@">
+        <source>Shorten or remove the largest notes, “%1” and “%2”.</source>
+        <translation>Raccourcissez ou supprimez les plus grandes notes, « %1 » et « %2 ».</translation>
+    </message>
+    <message id="export.tooLarge.threeNotes %@ %@ %@">
+        <source>Shorten or remove the largest notes: “%1”, “%2” and “%3”.</source>
+        <translation>Raccourcissez ou supprimez les plus grandes notes : « %1 », « %2 » et « %3 ».</translation>
+    </message>
+    <message id="export.tooLarge.links">
+        <source>No note takes much room: remove links you no longer need.</source>
+        <translation>Aucune note n’occupe beaucoup de place : supprimez les liens dont vous n’avez plus besoin.</translation>
+    </message>
+    <message id="export.tooLarge.anyNotes">
+        <source>Shorten or remove your largest notes, or remove links you no longer need.</source>
+        <translation>Raccourcissez ou supprimez vos plus grandes notes, ou supprimez les liens dont vous n’avez plus besoin.</translation>
+    </message>
+    <message id="export.refusedTooLarge %@ %@">
+        <source>%1 Nothing was exported: no computer could read the file. %2</source>
+        <translation>%1 Rien n’a été exporté : aucun ordinateur ne pourrait lire le fichier. %2</translation>
     </message>
     <message id="import.duplicatesDetected">
         <source>%1 duplicates detected</source>

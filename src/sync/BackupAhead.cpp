@@ -4,6 +4,7 @@
 #include "platform/Log.h"
 #include "platform/OwnTemporaryFile.h"
 #include "platform/files/PrivateFolder.h"
+#include "sync/ExportLimit.h"
 
 #include <QFile>
 #include <QScopeGuard>
@@ -101,6 +102,12 @@ void BackupAhead::write()
     OwnTemporaryFile::removeLeftovers(folder, temporaryTargetName(), 0);
     const LinkStore::ExportResult exported = LinkStore::encodeExport(m_document, true);
     const QByteArray& data = exported.data;
+    if (!ExportLimit::fits(data.size())) {
+        // It could not be read back; the replace, if chosen, says why.
+        backupAheadLog.error("Sauvegarde non écrite d'avance : %{public}lld octets, plus que ce qui se relit",
+                             static_cast<long long>(data.size()));
+        return;
+    }
     QString temporary;
     const int fd = OwnTemporaryFile::create(folder + QLatin1Char('/') + temporaryTargetName(), &temporary);
     if (fd < 0) {

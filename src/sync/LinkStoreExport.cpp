@@ -17,6 +17,7 @@
 #include "sync/BackupAhead.h"
 #include "sync/ExportCoding.h"
 #include "sync/ExportData.h"
+#include "sync/ExportLimit.h"
 #include "widgets/CalendarManager.h"
 #include "widgets/ClipboardManager.h"
 #include "widgets/NetworkManager.h"
@@ -287,6 +288,12 @@ bool LinkStore::writeBackup(QString* error) const
 {
     // A backup that does not read back as the links it keeps is none.
     const ExportResult exported = encodeExport(unencodedExport(), true);
+    if (!ExportLimit::fits(exported.data.size())) {
+        // It could not be read back: said as the limit it is, before anything is written. The
+        // callers set the error into their sentence as a name: no note is named in it.
+        *error = ExportLimit::tooLargeText("import.refusedTooLarge %@ %@", exported.data.size(), nullptr);
+        return false;
+    }
     return writeBackupFileNamed(backupNameNow(), exported.data, error, readsBackAs(exported.contentHash))
         .has_value();
 }

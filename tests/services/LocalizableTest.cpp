@@ -366,9 +366,12 @@ TEST_P(NumberedTexts, EveryTextWithANumberShowsTheNumber)
         }
         if (!call.key.contains(QLatin1Char('%')) || call.key.endsWith(QLatin1String("%@")))
             continue;
-        // A key with a number placeholder is shown with .arg(): its text must take it.
+        // A key with number placeholders is shown with a number set into each: its text must
+        // take them all.
         ++numbered;
-        const QString shown = qtTrId(key.constData()).arg(qint64(4711));
+        QString shown = qtTrId(key.constData());
+        for (qsizetype placeholders = call.key.count(QLatin1Char('%')); placeholders > 0; --placeholders)
+            shown = shown.arg(qint64(4711));
         if (shown == call.key || unfilledPlaceholder().match(shown).hasMatch() ||
             !shown.contains(QStringLiteral("4711")))
             wrong << QStringLiteral("%1 (%2) reads \"%3\"").arg(call.key, call.file, shown);

@@ -4,6 +4,8 @@
 #include "platform/Timings.h"
 #include "platform/settings/Defaults.h"
 #include "support/Dates.h"
+#include "support/InstalledStrings.h"
+#include "support/LargeExports.h"
 #include "support/LinkTrees.h"
 #include "support/LogCapture.h"
 #include "support/TempEnvironment.h"
@@ -448,13 +450,12 @@ TEST_F(LinkStoreImportTest, TheBackupOfAReplaceReadsBackAsTheTreeItReplaces)
 }
 
 // A tree whose export would not read back (larger than any import reads): no backup, ahead
-// nor written again once the answer comes, so nothing is replaced, and the error says why.
+// nor written again once the answer comes, so nothing is replaced, and the error says why in
+// words: the limit in MiB, and what to shorten.
 TEST_F(LinkStoreImportTest, AReplaceWhoseBackupDoesNotReadBackReplacesNothing)
 {
-    LinkItem note = link(QStringLiteral("huge note"), LinkType::Note, QStringLiteral("brisknote://huge"));
-    // Rich text of three quarters of the cap is a whole cap in Base64.
-    note.noteRTFData = QByteArray(ExportCoding::maxDocumentBytes / 4 * 3 + 1, 'x');
-    store.addLink(note);
+    const test::InstalledStrings strings;
+    store.addLink(test::noteLargerThanAnyExport(QStringLiteral("huge note")));
     const QString before = contentHashOfStore(store);
     test::LogCapture logs;
     BackupAhead backup = BackupAhead::take(store);
@@ -464,7 +465,11 @@ TEST_F(LinkStoreImportTest, AReplaceWhoseBackupDoesNotReadBackReplacesNothing)
     EXPECT_FALSE(store.importPrepared(PreparedImport::read(document({link(QStringLiteral("theirs"))})),
                                       LinkStore::ImportMode::Replace, &error, &backup));
     EXPECT_EQ(logs.count(QStringLiteral("Sauvegarde non écrite d'avance")), 1);
-    EXPECT_TRUE(error.contains(QLatin1String("does not read back"))) << error.toStdString();
+    for (const QString& words : {QStringLiteral("Your links and notes take 65 MiB, more than the 64 MiB"),
+                                 QStringLiteral("nothing was replaced"),
+                                 QStringLiteral("Shorten or remove your largest notes")}) {
+        EXPECT_TRUE(error.contains(words)) << error.toStdString();
+    }
     EXPECT_EQ(names(store.links()), QStringList{QStringLiteral("huge note")});
     EXPECT_EQ(contentHashOfStore(store), before);
     EXPECT_TRUE(store.deletedTombstones().empty());

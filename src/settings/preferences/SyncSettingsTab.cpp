@@ -14,6 +14,7 @@
 #include "services/ActivitySpinner.h"
 #include "settings/preferences/PreferencesAlertPresenter.h"
 #include "sync/BackupAhead.h"
+#include "sync/ExportLimit.h"
 #include "sync/ImportAhead.h"
 #include "sync/PreparedImport.h"
 #include "sync/SyncChanges.h"
@@ -44,6 +45,14 @@ constexpr int syncSpinnerSize = 14;
 const QString resultTitleKey = QStringLiteral("cloudSync.resultTitle");
 const QString importTitleKey = QStringLiteral("import.title");
 const QString exportTitleKey = QStringLiteral("export.title");
+
+/// What Export… did: the error of the write, empty when written, or the size of a document
+/// too large to be read back, which is not written.
+struct ExportOutcome
+{
+    QString error;
+    std::optional<qint64> tooLarge;
+};
 
 QPushButton* actionButton(const QString& textKey, const QString& symbol, const QString& objectName,
                           QWidget* parent)
@@ -565,11 +574,25 @@ void SyncSettingsTab::exportFile()
     Dispatch::background(
         this,
         [target = *path, document = std::move(document)]() mutable {
-            return writeExportFile(target, LinkStore::encodeExport(std::move(document), true));
+            const LinkStore::ExportResult exported = LinkStore::encodeExport(std::move(document), true);
+            // No machine would read it, this one included: refused before the disk, with the
+            // limit said as one.
+            if (!ExportLimit::fits(exported.data.size())) {
+                return ExportOutcome{QString(), exported.data.size()};
+            }
+            return ExportOutcome{writeExportFile(target, exported), std::nullopt};
         },
-        [this, target = *path](const QString& error) {
+        [this, target = *path](const ExportOutcome& outcome) {
             m_controller.setSyncing(false);
-            if (error.isEmpty()) {
+            const QString& error = outcome.error;
+            if (outcome.tooLarge) {
+                syncSettingsTabLog.error("Export refusé : %{public}lld octets, plus que ce qui se relit",
+                                         static_cast<long long>(*outcome.tooLarge));
+                m_presenter.showMessage(window(), exportTitleKey,
+                                        ExportLimit::tooLargeText("export.refusedTooLarge %@ %@",
+                                                                  *outcome.tooLarge, &m_store.links()),
+                                        true);
+            } else if (error.isEmpty()) {
                 m_presenter.showExported(window(), target);
             } else {
                 syncSettingsTabLog.error("Export impossible : %{public}s", error);

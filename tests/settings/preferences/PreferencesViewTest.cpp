@@ -27,6 +27,7 @@
 #include "settings/preferences/PreferencesController.h"
 #include "settings/preferences/SyncSettingsTab.h"
 #include "support/FakeWorkspace.h"
+#include "support/LargeExports.h"
 #include "support/LinkTrees.h"
 #include "support/TempEnvironment.h"
 #include "support/Waits.h"
@@ -1183,8 +1184,7 @@ TEST_F(PreferencesViewTest, ExportNeverWritesThroughAnotherUsersLinkInASharedFol
 }
 
 // Export… says it exported only a file that reads back as the links and settings it holds:
-// a tree with one big folder first reads back; a tree too large for any import to read is
-// said as a failure, and the file at the name stays as it was.
+// a tree with one big folder first reads back.
 TEST_F(PreferencesViewTest, ExportSaysExportedOnlyForAFileThatReadsBack)
 {
     makeView();
@@ -1208,24 +1208,43 @@ TEST_F(PreferencesViewTest, ExportSaysExportedOnlyForAFileThatReadsBack)
     file.close();
     ASSERT_TRUE(written) << "the file reads";
     EXPECT_EQ(LinkStore::contentHash(*written), LinkStore::contentHash(expected));
+}
 
-    writeFile(path, "an older export");
-    LinkItem note = LinkItem::makeNote(QStringLiteral("huge note"));
-    // Rich text of three quarters of the cap is a whole cap in Base64.
-    note.noteRTFData = QByteArray(ExportCoding::maxDocumentBytes / 4 * 3 + 1, 'x');
-    store->setLinks({note});
-    presenter.messages.clear();
-    chooser.answers = {path};
-    runAction([this] { sync().exportFile(); });
-    ASSERT_EQ(presenter.messages.size(), 1u);
-    EXPECT_TRUE(presenter.messages.back().warning);
-    EXPECT_TRUE(presenter.messages.back().text.contains(QLatin1String("does not read back")))
-        << presenter.messages.back().text.toStdString();
-    file.setFileName(path);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    EXPECT_EQ(file.readAll(), QByteArray("an older export"));
-    EXPECT_EQ(QDir(env.filesDir()).entryList(QDir::Files | QDir::Hidden),
-              QStringList{QStringLiteral("links.mtexport")});
+// Every machine reads an export up to the limit, the limit itself included: Export… writes one
+// a byte short of it and one of exactly its size, and they read back. One byte more is refused
+// before the disk and said as the limit it is, in MiB, with the note to shorten; the file at
+// the name stays as it was.
+TEST_F(PreferencesViewTest, AnExportIsWrittenUpToTheLimitAndRefusedInWordsPastIt)
+{
+    makeView();
+    const QString path = env.filesDir() + QStringLiteral("/links.mtexport");
+    for (const qint64 past : {-1, 0, 1}) {
+        SCOPED_TRACE(past);
+        const qint64 size = ExportCoding::maxDocumentBytes + past;
+        store->setLinks({test::noteMakingAnExportOf(*store, size, QStringLiteral("Huge note"))});
+        writeFile(path, "an older export");
+        presenter.messages.clear();
+        chooser.answers = {path};
+        runAction([this] { sync().exportFile(); });
+        ASSERT_EQ(presenter.messages.size(), 1u);
+        const QString told = presenter.messages.back().text;
+        if (past <= 0) {
+            EXPECT_FALSE(presenter.messages.back().warning) << told.toStdString();
+            EXPECT_EQ(QFileInfo(path).size(), size);
+        } else {
+            EXPECT_TRUE(presenter.messages.back().warning);
+            for (const QString& words :
+                 {QStringLiteral("Your links and notes take 65 MiB, more than the 64 MiB"),
+                  QStringLiteral("Nothing was exported"), PlainText::name(QStringLiteral("Huge note"))}) {
+                EXPECT_TRUE(told.contains(words)) << told.toStdString();
+            }
+            EXPECT_EQ(FileCoordinator::read(path).bytes, QByteArray("an older export"));
+        }
+        EXPECT_EQ(QDir(env.filesDir()).entryList(QDir::Files | QDir::Hidden),
+                  QStringList{QStringLiteral("links.mtexport")});
+    }
+    // Hundreds of MiB go with the note.
+    store->setLinks({});
 }
 
 // JSON that is no export is asked about as one is (its links are read while the question

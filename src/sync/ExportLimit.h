@@ -1,0 +1,41 @@
+#pragma once
+
+#include "model/LinkItem.h"
+#include "sync/ExportCoding.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+namespace marbletray {
+
+/// The size every machine reads of an export or sync file (`ExportCoding::maxDocumentBytes`),
+/// as the writers hold to it and as the user is told of it: a document past it is never
+/// written, since no machine, this one included, could read it back.
+namespace ExportLimit {
+
+/// Whether a document of `bytes` bytes is read by every machine: up to the limit itself.
+constexpr bool fits(qint64 bytes)
+{
+    return bytes <= ExportCoding::maxDocumentBytes;
+}
+
+/// `bytes` in whole MiB, rounded up: a size past the limit never reads as the limit.
+qint64 mebibytes(qint64 bytes);
+
+/// The notes of `links`, at any depth, that take the most room in an export, largest first:
+/// at most three, each taking at least 64 KiB (smaller ones are not worth shortening). Any
+/// thread.
+QStringList largestNotes(const std::vector<LinkItem>& links);
+
+/// Links and notes that encode to `bytes`, past the limit, in words: that they are larger
+/// than what any machine reads, `consequence` (the key of a sentence of the place that
+/// refused them, with "%1" for that and "%2" for the advice), then what to do: shorten or
+/// remove the largest notes of `links`, by name, or else remove links. Without `links`, for
+/// a text that is set whole into another sentence (where names inside would lose their
+/// isolation), what to do is said without names.
+QString tooLargeText(const char* consequence, qint64 bytes, const std::vector<LinkItem>* links);
+
+} // namespace ExportLimit
+} // namespace marbletray
