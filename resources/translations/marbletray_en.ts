@@ -1027,6 +1027,14 @@
         <source>Links of the sync file could not be kept aside on this computer, so sync waits rather than lose them. To see why, right-click the tray icon, choose Settings…, then Preferences › Sync.</source>
         <translation>Links of the sync file could not be kept aside on this computer, so sync waits rather than lose them. To see why, right-click the tray icon, choose Settings…, then Preferences › Sync.</translation>
     </message>
+    <message id="cloudSync.problem.fileTooLarge %lld %lld">
+        <source>The sync file takes %1 MiB, more than the %2 MiB that marbleTray reads, so no computer can read it. Automatic sync leaves it alone; “Sync Now” can replace it with this computer’s links, after keeping a copy of it in marbleTray’s backup folder.</source>
+        <translation>The sync file takes %1 MiB, more than the %2 MiB that marbleTray reads, so no computer can read it. Automatic sync leaves it alone; “Sync Now” can replace it with this computer’s links, after keeping a copy of it in marbleTray’s backup folder.</translation>
+    </message>
+    <message id="cloudSync.error.tooLargeToKeep %lld %lld">
+        <source>The sync file takes %1 MiB, more than the %2 MiB of which marbleTray keeps a copy before replacing a file, so it was not replaced. Move it out of the sync folder yourself, then sync again.</source>
+        <translation>The sync file takes %1 MiB, more than the %2 MiB of which marbleTray keeps a copy before replacing a file, so it was not replaced. Move it out of the sync folder yourself, then sync again.</translation>
+    </message>
     <message id="cloudSync.lastError %@">
         <source>The last sync did not succeed: %1</source>
         <translation>The last sync did not succeed: %1</translation>

@@ -1027,6 +1027,14 @@
         <source>Links of the sync file could not be kept aside on this computer, so sync waits rather than lose them. To see why, right-click the tray icon, choose Settings…, then Preferences › Sync.</source>
         <translation>Des liens du fichier de synchro n’ont pas pu être mis de côté sur cet ordinateur : la synchro attend plutôt que de les perdre. Pour savoir pourquoi, cliquez avec le bouton droit sur l’icône, choisissez Réglages…, puis Préférences › Synchro.</translation>
     </message>
+    <message id="cloudSync.problem.fileTooLarge %lld %lld">
+        <source>The sync file takes %1 MiB, more than the %2 MiB that marbleTray reads, so no computer can read it. Automatic sync leaves it alone; “Sync Now” can replace it with this computer’s links, after keeping a copy of it in marbleTray’s backup folder.</source>
+        <translation>Le fichier de synchro occupe %1 Mio, plus que les %2 Mio que marbleTray lit : aucun ordinateur ne peut le lire. La synchro automatique n’y touche pas ; « Synchroniser » peut le remplacer par les liens de cet ordinateur, après en avoir gardé une copie dans le dossier des sauvegardes de marbleTray.</translation>
+    </message>
+    <message id="cloudSync.error.tooLargeToKeep %lld %lld">
+        <source>The sync file takes %1 MiB, more than the %2 MiB of which marbleTray keeps a copy before replacing a file, so it was not replaced. Move it out of the sync folder yourself, then sync again.</source>
+        <translation>Le fichier de synchro occupe %1 Mio, plus que les %2 Mio dont marbleTray garde une copie avant de remplacer un fichier : il n’a donc pas été remplacé. Sortez-le vous-même du dossier de synchro, puis synchronisez de nouveau.</translation>
+    </message>
     <message id="cloudSync.lastError %@">
         <source>The last sync did not succeed: %1</source>
         <translation>La dernière synchronisation n’a pas abouti : %1</translation>

@@ -1,14 +1,12 @@
 #include "model/LinkStore.h"
 
 #include "platform/Dispatch.h"
-#include "platform/Strings.h"
 
 #include "model/DebugModeManager.h"
 #include "platform/AppEvents.h"
 #include "platform/Log.h"
 #include "platform/Timings.h"
 #include "platform/desktop/Session.h"
-#include "platform/look/Sentence.h"
 #include "platform/settings/Defaults.h"
 
 namespace marbletray {
@@ -142,43 +140,6 @@ void LinkStore::setLastSyncError(std::optional<QString> error)
 {
     m_lastSyncError = std::move(error);
     Q_EMIT lastSyncErrorChanged();
-}
-
-namespace {
-
-// The one text of a held merge that carries a value: what could not be written.
-QString leftOutNotKeptText(const QString& detail)
-{
-    return Sentence::text("cloudSync.problem.leftOutNotKept %@", detail);
-}
-
-} // namespace
-
-void LinkStore::setSyncFileProblem(SyncFileProblem problem, const QString& detail)
-{
-    std::optional<QString> text;
-    switch (problem) {
-    case SyncFileProblem::None:
-        break;
-    case SyncFileProblem::Unreadable:
-        text = Strings::text(QStringLiteral("cloudSync.problem.unreadable"));
-        break;
-    case SyncFileProblem::NewerFormat:
-        text = Strings::text(QStringLiteral("cloudSync.problem.newerFormat"));
-        break;
-    case SyncFileProblem::NotRegular:
-        text = Strings::text(QStringLiteral("cloudSync.problem.notRegular"));
-        break;
-    case SyncFileProblem::LeftOutNotKept:
-        text = leftOutNotKeptText(detail);
-        break;
-    }
-    m_syncFileProblemKind = problem;
-    if (text == m_syncFileProblem) {
-        return;
-    }
-    m_syncFileProblem = std::move(text);
-    Q_EMIT syncFileProblemChanged();
 }
 
 // ---- Keys ----------------------------------------------------------------------------

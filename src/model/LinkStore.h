@@ -104,6 +104,9 @@ public:
     /// and no copy of them could be kept, so neither the merge nor any write that would
     /// drop them is made. Tried again at each check and each change of the file.
     bool isSyncMergeHeld() const { return m_syncFileProblemKind == SyncFileProblem::LeftOutNotKept; }
+    /// Whether the sync file found last is larger than any machine reads: it is left alone,
+    /// and "Sync now" can replace it, after a copy, like any file that cannot be used.
+    bool isSyncFileTooLarge() const { return m_syncFileProblemKind == SyncFileProblem::TooLarge; }
 
     QString machineId() const { return m_machineId; }
     bool isInitialized() const { return m_isInitialized; }
@@ -352,6 +355,8 @@ public:
         /// It brings links the tree cannot hold, and no copy of them could be kept: it is
         /// neither merged nor written over until one can.
         LeftOutNotKept,
+        /// Larger than any machine reads (`ExportCoding::maxDocumentBytes`): never read whole.
+        TooLarge,
     };
 
     /// Where the links a sync file leaves out are kept: a copy's path for each kind that has
@@ -386,6 +391,9 @@ public:
         /// Where `tooDeep` and `strayMembers` are kept, found or written on the IO worker by
         /// `keepLeftOutAside` before the merge; unset, the merge keeps them itself.
         std::optional<KeptAside> keptAside;
+
+        /// A file found larger than any machine reads, by its `stamp` alone (`TooLarge`).
+        static RemoteSyncFile tooLarge(const FileStamp& stamp);
     };
     /// Decodes a read of the sync file; any thread. Dates are taken as the file holds them.
     static RemoteSyncFile decodeRemoteSyncFile(const QByteArray& data, const FileStamp& stamp);
@@ -715,8 +723,8 @@ private:
     void saveToCloudAttempt(int retriesOnConflict, qint64 lockDeadlineMs, bool replaceUnusable,
                             SaveCompletion completion);
     /// Records (or with `None` clears) why the sync file cannot be used; `detail` is what
-    /// failed, for `LeftOutNotKept`.
-    void setSyncFileProblem(SyncFileProblem problem, const QString& detail = QString());
+    /// failed, for `LeftOutNotKept`; `fileBytes` the file's size, for `TooLarge`.
+    void setSyncFileProblem(SyncFileProblem problem, const QString& detail = QString(), qint64 fileBytes = 0);
     /// Polls (by timer, looking on the IO worker) until the file at `path` exists and can be
     /// read or `timeoutMs` has passed, then reads it whole on the worker; `done` gets the
     /// bytes or the error on the main thread (`userCancelled` after a data-set switch).

@@ -75,4 +75,10 @@ QString tooLargeText(const char* consequence, qint64 bytes, const std::vector<Li
     return Sentence::text(consequence, OwnWords(size), OwnWords(advice(links)));
 }
 
+QString fileTooLargeText(qint64 bytes)
+{
+    return Sentence::text("cloudSync.problem.fileTooLarge %lld %lld", mebibytes(bytes),
+                          mebibytes(ExportCoding::maxDocumentBytes));
+}
+
 } // namespace marbletray::ExportLimit

@@ -21,6 +21,10 @@ constexpr bool fits(qint64 bytes)
     return bytes <= ExportCoding::maxDocumentBytes;
 }
 
+/// The largest sync file of which "Sync now" keeps a copy before replacing it: a file put in
+/// the folder from outside may be larger than any export, and the copy is read whole.
+inline constexpr qint64 maxKeptCopyBytes = 4 * ExportCoding::maxDocumentBytes;
+
 /// `bytes` in whole MiB, rounded up: a size past the limit never reads as the limit.
 qint64 mebibytes(qint64 bytes);
 
@@ -36,6 +40,10 @@ QStringList largestNotes(const std::vector<LinkItem>& links);
 /// a text that is set whole into another sentence (where names inside would lose their
 /// isolation), what to do is said without names.
 QString tooLargeText(const char* consequence, qint64 bytes, const std::vector<LinkItem>* links);
+
+/// A sync file of `bytes` bytes, past the limit, in words: no machine reads it, automatic
+/// sync leaves it alone, and "Sync now" can replace it after keeping a copy.
+QString fileTooLargeText(qint64 bytes);
 
 } // namespace ExportLimit
 } // namespace marbletray

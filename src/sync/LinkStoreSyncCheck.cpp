@@ -114,6 +114,11 @@ void LinkStore::continueSyncFileCheck(bool force, quint64 generation, const File
         [p = *path, merged = m_lastImportedSyncHash] {
             CheckRead result;
             FileCoordinator::ReadResult read = FileCoordinator::read(p);
+            if (read.tooLarge) {
+                // No read error: a file that is there and that no machine reads, said as such.
+                result.file = RemoteSyncFile::tooLarge(read.stamp);
+                return result;
+            }
             if (read.ok() && read.bytes.isEmpty()) {
                 read.error = QStringLiteral("Lecture du fichier de synchro impossible (aucune donnée)");
             }

@@ -58,6 +58,14 @@ LinkStore::RemoteSyncFile LinkStore::decodeRemoteSyncFile(const QByteArray& data
     return file;
 }
 
+LinkStore::RemoteSyncFile LinkStore::RemoteSyncFile::tooLarge(const FileStamp& stamp)
+{
+    RemoteSyncFile file;
+    file.stamp = stamp;
+    file.problem = SyncFileProblem::TooLarge;
+    return file;
+}
+
 LinkStore::KeptAside LinkStore::keptAsideOf(const RemoteSyncFile& file)
 {
     KeptAside kept;
@@ -111,7 +119,13 @@ bool LinkStore::mergeRemoteSyncFile(const RemoteSyncFile& file, const QString& s
         }
     };
     if (!file.document) {
-        if (!file.fileHash.isEmpty() && file.stamp.exists) {
+        if (file.problem == SyncFileProblem::TooLarge) {
+            linkStoreSyncMergeLog.info("Fichier de synchro trop grand (%{public}lld octets) — ignoré [%s]",
+                                       static_cast<long long>(file.stamp.size), source);
+            setSyncFileProblem(file.problem, {}, file.stamp.size);
+            // Looked at again only once it changes: as it is, it stays too large.
+            m_lastKnownSyncFileModDate = file.stamp;
+        } else if (!file.fileHash.isEmpty() && file.stamp.exists) {
             linkStoreSyncMergeLog.info("Fichier de synchro illisible ou trop imbriqué — ignoré [%s]", source);
             setSyncFileProblem(file.problem);
         }

@@ -6,6 +6,7 @@
 #include "platform/files/FileCoordinator.h"
 #include "platform/settings/Defaults.h"
 #include "sync/ExportData.h"
+#include "sync/ExportLimit.h"
 #include "sync/SyncSetupPrompt.h"
 
 #include <QFile>
@@ -28,6 +29,8 @@ struct SetupRead
     bool missing = false;
     QByteArray bytes;
     QString error;
+    /// The size of a file larger than any machine reads, which is not read.
+    std::optional<qint64> tooLarge;
     /// The machine and date of the document read, when the bytes are a sync document: the
     /// file's last change.
     std::shared_ptr<const ExportData> document;
@@ -41,7 +44,9 @@ SetupRead readForSetup(const QString& path)
         return result;
     }
     FileCoordinator::ReadResult read = FileCoordinator::read(path);
-    if (!read.ok()) {
+    if (read.tooLarge) {
+        result.tooLarge = read.stamp.size;
+    } else if (!read.ok()) {
         result.error = read.error;
     } else if (read.bytes.isEmpty()) {
         result.error = noDataText();
@@ -87,6 +92,9 @@ void LinkStore::readSyncFileAfterWait(const QString& path, qint64 timeoutMs, Loa
                              } else if (read.missing) {
                                  done(CloudSyncError::readFailed(
                                      Strings::text(QStringLiteral("cloudSync.error.fileNotFound"))));
+                             } else if (read.tooLarge) {
+                                 done(CloudSyncError::readFailed(
+                                     ExportLimit::fileTooLargeText(*read.tooLarge)));
                              } else if (!read.error.isEmpty()) {
                                  done(CloudSyncError::readFailed(read.error));
                              } else {

@@ -6,8 +6,10 @@
 #include "platform/TimerTypes.h"
 #include "platform/Timings.h"
 #include "platform/files/FileCoordinator.h"
+#include "platform/look/Sentence.h"
 #include "sync/ExportCoding.h"
 #include "sync/ExportData.h"
+#include "sync/ExportLimit.h"
 
 #include <QDateTime>
 
@@ -27,15 +29,20 @@ struct RemoteRead
     QByteArray unusableBytes;
 
     bool unusable() const { return file && !file->document; }
+    /// A file larger than any machine reads: its bytes are read for its backup only once
+    /// the user agreed to replace it.
+    bool tooLarge() const { return file && file->problem == LinkStore::SyncFileProblem::TooLarge; }
 };
 
 /// A write of the sync file made on the IO worker from a document taken on the main thread:
 /// what was written, and the content hash of that document.
 struct SnapshotWrite
 {
-    /// None when the file held this content already (nothing was written).
+    /// None when the file held this content already, or nothing could be written.
     std::optional<FileCoordinator::WriteResult> written;
     QString contentHash;
+    /// The size of a sync file too large even to keep a copy of: it was not replaced.
+    std::optional<qint64> copyTooLarge;
 };
 
 // On the IO worker, which also keeps what the file leaves out unless it is the file merged
@@ -47,6 +54,12 @@ RemoteRead readRemote(const QString& path, const std::optional<QString>& mergedH
         return remote;
     }
     FileCoordinator::ReadResult read = FileCoordinator::read(path);
+    if (read.tooLarge) {
+        // No machine reads it: it is said, and written over only when the user agrees.
+        remote.expected = read.stamp;
+        remote.file = LinkStore::RemoteSyncFile::tooLarge(read.stamp);
+        return remote;
+    }
     if (!read.ok()) {
         // Gone meanwhile is no file; anything else must not be written over unread.
         if (FileStamp::ofPath(path).exists) {
@@ -318,16 +331,41 @@ void LinkStore::saveToCloudAttempt(int retriesOnConflict, qint64 lockDeadlineMs,
             if (remote.unusable() && !remote.unusableBytes.isEmpty()) {
                 backup = remote.unusableBytes;
             }
+            const bool backupFromFile = remote.tooLarge();
             // The state after the merge; encoded by the worker.
             ExportData document = unencodedExport();
             const std::optional<QString> writtenBy = document.lastModifiedBy;
             const QDateTime writtenAt = document.exportDate;
             FileCoordinator::run(
                 this,
-                [p, document = std::move(document), expected = remote.expected, backup]() mutable {
+                [p, document = std::move(document), expected = remote.expected, backup,
+                 backupFromFile]() mutable {
                     ExportResult exported = encodeExport(std::move(document), true);
                     SnapshotWrite result;
                     result.contentHash = exported.contentHash;
+                    if (backupFromFile) {
+                        // Read whole only now, for its copy: the user agreed to replace it.
+                        FileCoordinator::ReadResult read =
+                            FileCoordinator::read(p, ExportLimit::maxKeptCopyBytes);
+                        FileCoordinator::WriteResult refused;
+                        if (read.tooLarge) {
+                            result.copyTooLarge = read.stamp.size;
+                            return result;
+                        }
+                        if (!read.ok()) {
+                            refused.error = read.error;
+                            result.written = refused;
+                            return result;
+                        }
+                        if (read.stamp != expected) {
+                            // Another version came meanwhile: read, merged and asked about anew.
+                            refused.outcome = FileCoordinator::WriteOutcome::Conflict;
+                            refused.stamp = read.stamp;
+                            result.written = refused;
+                            return result;
+                        }
+                        backup = std::move(read.bytes);
+                    }
                     if (backup) {
                         const QString error = backUpReplacedSyncFile(*backup);
                         if (!error.isEmpty()) {
@@ -344,6 +382,13 @@ void LinkStore::saveToCloudAttempt(int retriesOnConflict, qint64 lockDeadlineMs,
                  writtenAt](SnapshotWrite write) {
                     if (generation != m_dataSetGeneration) {
                         completion(CloudSyncError::userCancelled());
+                        return;
+                    }
+                    if (write.copyTooLarge) {
+                        completion(CloudSyncError::writeFailed(
+                            Sentence::text("cloudSync.error.tooLargeToKeep %lld %lld",
+                                           ExportLimit::mebibytes(*write.copyTooLarge),
+                                           ExportLimit::mebibytes(ExportLimit::maxKeptCopyBytes))));
                         return;
                     }
                     const QString& hash = write.contentHash;

@@ -39,4 +39,12 @@ inline LinkItem noteMakingAnExportOf(LinkStore& store, qint64 bytes, const QStri
     return note;
 }
 
+/// `document` followed by as many spaces as make it one byte larger than any machine reads:
+/// a file only its size keeps from being read.
+inline QByteArray largerThanAnyMachineReads(QByteArray document)
+{
+    document.append(QByteArray(ExportCoding::maxDocumentBytes + 1 - document.size(), ' '));
+    return document;
+}
+
 } // namespace marbletray::test

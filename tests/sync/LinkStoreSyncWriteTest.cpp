@@ -1,5 +1,8 @@
 #include "platform/Strings.h"
 #include "platform/files/FileLock.h"
+#include "support/InstalledStrings.h"
+#include "support/LargeExports.h"
+#include "sync/ExportLimit.h"
 #include "sync/SyncStoreFixture.h"
 
 #include <QRegularExpression>
@@ -456,6 +459,8 @@ struct UnusableFileCase
     const char* name;
     std::function<QByteArray(const QByteArray& valid)> bytes;
     bool newer;
+    /// Larger than any machine reads: not read whole until the user agreed to replace it.
+    bool tooLarge = false;
 };
 
 class LinkStoreUnusableFileTest : public LinkStoreSyncWriteTest,
@@ -468,8 +473,10 @@ TEST_P(LinkStoreUnusableFileTest, IsWrittenOverOnlyAfterTheUserAgreedAndABackup)
     const QByteArray hostile = GetParam().bytes(encode(peerDocument({webLink(QStringLiteral("Theirs"))})));
     replace(hostile);
     store->addLink(webLink(QStringLiteral("Local")));
-    const QString why = Strings::text(GetParam().newer ? QStringLiteral("cloudSync.problem.newerFormat")
-                                                       : QStringLiteral("cloudSync.problem.unreadable"));
+    const QString why = GetParam().tooLarge
+                            ? ExportLimit::fileTooLargeText(hostile.size())
+                            : Strings::text(GetParam().newer ? QStringLiteral("cloudSync.problem.newerFormat")
+                                                             : QStringLiteral("cloudSync.problem.unreadable"));
 
     // The automatic write waits and says why.
     store->saveToCloudSilently();
@@ -502,7 +509,8 @@ TEST_P(LinkStoreUnusableFileTest, IsWrittenOverOnlyAfterTheUserAgreedAndABackup)
         EXPECT_TRUE(copies.isEmpty());
     } else {
         ASSERT_EQ(copies.size(), 1);
-        EXPECT_EQ(FileCoordinator::read(backups.filePath(copies.first())).bytes, hostile);
+        EXPECT_EQ(FileCoordinator::read(backups.filePath(copies.first()), ExportLimit::maxKeptCopyBytes).bytes,
+                  hostile);
         EXPECT_EQ(QFileInfo(backups.filePath(copies.first())).permissions(),
                   QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser |
                       QFileDevice::WriteUser);
@@ -537,8 +545,42 @@ INSTANTIATE_TEST_SUITE_P(
                          [](const QByteArray&) { return QByteArray(5000, '[') + QByteArray(5000, ']'); },
                          false},
         // A newer program's file is left alone even where it would decode.
-        UnusableFileCase{"NewerFormat", newerVersionOf, true}),
+        UnusableFileCase{"NewerFormat", newerVersionOf, true},
+        // A peer's document that only its size keeps from being read.
+        UnusableFileCase{"LargerThanAnyMachineReads", test::largerThanAnyMachineReads, false, true}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A sync file larger than any machine reads, put in the folder from outside, is said by a
+// machine that only reads, as that and not as a failed read; it is not looked at again until it
+// changes, and a file that reads in its place is merged.
+TEST_F(LinkStoreSyncWriteTest, ASyncFileLargerThanAnyMachineReadsIsSaidByAMachineThatOnlyReads)
+{
+    const test::InstalledStrings strings;
+    auto store = settledStore();
+    const QByteArray peer = encode(peerDocument({webLink(QStringLiteral("Theirs"))}));
+    const QByteArray large = test::largerThanAnyMachineReads(peer);
+    replace(large);
+    Access::check(*store, true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return store->isSyncFileTooLarge(); }, waitMs));
+    const std::optional<QString> why = store->syncFileProblem();
+    ASSERT_TRUE(why);
+    EXPECT_TRUE(why->contains(QStringLiteral("The sync file takes 65 MiB, more than the 64 MiB")))
+        << why->toStdString();
+    EXPECT_FALSE(store->lastSyncError());
+    EXPECT_EQ(logs.count(QStringLiteral("Check sync échoué")), 0);
+    EXPECT_FALSE(byName(store->links(), QStringLiteral("Theirs")));
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !store->isCheckingSyncFile(); }, waitMs));
+    Access::check(*store, false);
+    ASSERT_TRUE(test::drainSyncWorker());
+    EXPECT_EQ(logs.count(QStringLiteral("Fichier de synchro trop grand")), 1);
+
+    replace(peer);
+    Access::check(*store, false);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return byName(store->links(), QStringLiteral("Theirs")) != nullptr; }, waitMs));
+    EXPECT_FALSE(store->syncFileProblem());
+}
 
 TEST_F(LinkStoreSyncWriteTest, AFileThatReadsAgainEndsTheWait)
 {

@@ -127,7 +127,8 @@ protected:
         ASSERT_TRUE(file.commit());
     }
 
-    QByteArray fileBytes() const { return FileCoordinator::read(m_file).bytes; }
+    /// The sync file's bytes, also of a file larger than any machine reads.
+    QByteArray fileBytes() const { return FileCoordinator::read(m_file, 2 * ExportCoding::maxDocumentBytes).bytes; }
 
     /// The sync file decoded; none when missing or no document.
     std::optional<ExportData> fileDocument() const
