@@ -1027,9 +1027,21 @@
         <source>Links of the sync file could not be kept aside on this computer, so sync waits rather than lose them. To see why, right-click the tray icon, choose Settings…, then Preferences › Sync.</source>
         <translation>Links of the sync file could not be kept aside on this computer, so sync waits rather than lose them. To see why, right-click the tray icon, choose Settings…, then Preferences › Sync.</translation>
     </message>
+    <message id="cloudSync.problem.tooLarge %@ %@">
+        <source>%1 So that no computer gets a sync file it cannot read, this computer’s changes are not written to it: they stay here, and sync sends them by itself once your links and notes fit. %2</source>
+        <translation>%1 So that no computer gets a sync file it cannot read, this computer’s changes are not written to it: they stay here, and sync sends them by itself once your links and notes fit. %2</translation>
+    </message>
     <message id="cloudSync.problem.fileTooLarge %lld %lld">
         <source>The sync file takes %1 MiB, more than the %2 MiB that marbleTray reads, so no computer can read it. Automatic sync leaves it alone; “Sync Now” can replace it with this computer’s links, after keeping a copy of it in marbleTray’s backup folder.</source>
         <translation>The sync file takes %1 MiB, more than the %2 MiB that marbleTray reads, so no computer can read it. Automatic sync leaves it alone; “Sync Now” can replace it with this computer’s links, after keeping a copy of it in marbleTray’s backup folder.</translation>
+    </message>
+    <message id="cloudSync.notice.fileTooLarge %lld">
+        <source>The sync file is larger than the %1 MiB that marbleTray reads, so sync waits. To replace it with this computer’s links, right-click the tray icon, choose Settings…, then Preferences › Sync and “Sync Now”.</source>
+        <translation>The sync file is larger than the %1 MiB that marbleTray reads, so sync waits. To replace it with this computer’s links, right-click the tray icon, choose Settings…, then Preferences › Sync and “Sync Now”.</translation>
+    </message>
+    <message id="cloudSync.error.tooLarge %@ %@">
+        <source>%1 Nothing was written, so that no computer gets a sync file it cannot read. %2</source>
+        <translation>%1 Nothing was written, so that no computer gets a sync file it cannot read. %2</translation>
     </message>
     <message id="cloudSync.error.tooLargeToKeep %lld %lld">
         <source>The sync file takes %1 MiB, more than the %2 MiB of which marbleTray keeps a copy before replacing a file, so it was not replaced. Move it out of the sync folder yourself, then sync again.</source>

@@ -1027,9 +1027,21 @@
         <source>Links of the sync file could not be kept aside on this computer, so sync waits rather than lose them. To see why, right-click the tray icon, choose Settings…, then Preferences › Sync.</source>
         <translation>Des liens du fichier de synchro n’ont pas pu être mis de côté sur cet ordinateur : la synchro attend plutôt que de les perdre. Pour savoir pourquoi, cliquez avec le bouton droit sur l’icône, choisissez Réglages…, puis Préférences › Synchro.</translation>
     </message>
+    <message id="cloudSync.problem.tooLarge %@ %@">
+        <source>%1 So that no computer gets a sync file it cannot read, this computer’s changes are not written to it: they stay here, and sync sends them by itself once your links and notes fit. %2</source>
+        <translation>%1 Pour qu’aucun ordinateur ne reçoive un fichier de synchro qu’il ne peut pas lire, les changements de cet ordinateur n’y sont pas écrits : ils restent ici, et la synchro les envoie d’elle-même dès que vos liens et notes tiennent dans cette taille. %2</translation>
+    </message>
     <message id="cloudSync.problem.fileTooLarge %lld %lld">
         <source>The sync file takes %1 MiB, more than the %2 MiB that marbleTray reads, so no computer can read it. Automatic sync leaves it alone; “Sync Now” can replace it with this computer’s links, after keeping a copy of it in marbleTray’s backup folder.</source>
         <translation>Le fichier de synchro occupe %1 Mio, plus que les %2 Mio que marbleTray lit : aucun ordinateur ne peut le lire. La synchro automatique n’y touche pas ; « Synchroniser » peut le remplacer par les liens de cet ordinateur, après en avoir gardé une copie dans le dossier des sauvegardes de marbleTray.</translation>
+    </message>
+    <message id="cloudSync.notice.fileTooLarge %lld">
+        <source>The sync file is larger than the %1 MiB that marbleTray reads, so sync waits. To replace it with this computer’s links, right-click the tray icon, choose Settings…, then Preferences › Sync and “Sync Now”.</source>
+        <translation>Le fichier de synchro dépasse les %1 Mio que marbleTray lit : la synchro attend. Pour le remplacer par les liens de cet ordinateur, cliquez avec le bouton droit sur l’icône, choisissez Réglages…, puis Préférences › Synchro et « Synchroniser ».</translation>
+    </message>
+    <message id="cloudSync.error.tooLarge %@ %@">
+        <source>%1 Nothing was written, so that no computer gets a sync file it cannot read. %2</source>
+        <translation>%1 Rien n’a été écrit, pour qu’aucun ordinateur ne reçoive un fichier de synchro qu’il ne peut pas lire. %2</translation>
     </message>
     <message id="cloudSync.error.tooLargeToKeep %lld %lld">
         <source>The sync file takes %1 MiB, more than the %2 MiB of which marbleTray keeps a copy before replacing a file, so it was not replaced. Move it out of the sync folder yourself, then sync again.</source>

@@ -16,6 +16,7 @@
 #include "platform/look/Sentence.h"
 #include "platform/look/Symbols.h"
 #include "platform/settings/Defaults.h"
+#include "sync/ExportLimit.h"
 #include "views/ShortcutRecorderView.h"
 #include "widgets/ClipboardManager.h"
 #include "widgets/NetworkManager.h"
@@ -401,18 +402,38 @@ void MenuBarManager::updateHotKeyNotice()
 
 void MenuBarManager::updateSyncNotice()
 {
-    const bool held = m_linkStore != nullptr && m_linkStore->isSyncMergeHeld();
-    m_syncNotice = held ? Strings::text(QStringLiteral("cloudSync.notice.held")) : QString();
+    // Each reason by a name of its own, so that words that change while it lasts (the notes
+    // named) are not told again.
+    std::vector<std::pair<QString, QString>> notices;
+    if (m_linkStore != nullptr) {
+        if (m_linkStore->isSyncMergeHeld()) {
+            notices.emplace_back(QStringLiteral("held"),
+                                 Strings::text(QStringLiteral("cloudSync.notice.held")));
+        }
+        if (const std::optional<QString> tooLarge = m_linkStore->syncTooLarge()) {
+            notices.emplace_back(QStringLiteral("tooLarge"), *tooLarge);
+        }
+        if (m_linkStore->isSyncFileTooLarge()) {
+            notices.emplace_back(QStringLiteral("fileTooLarge"),
+                                 Sentence::text("cloudSync.notice.fileTooLarge %lld",
+                                                ExportLimit::mebibytes(ExportCoding::maxDocumentBytes)));
+        }
+    }
+    QStringList texts;
+    QStringList told;
+    for (const auto& [reason, text] : notices) {
+        texts << text;
+        // Told once when it begins; the tool tip keeps saying it while it lasts.
+        if (m_toldSyncNotices.contains(reason)) {
+            told << reason;
+        } else if (m_tray) {
+            m_tray->showMessage(Strings::text(QStringLiteral("cloudSync.notice.heldTitle")), text);
+            told << reason;
+        }
+    }
+    m_toldSyncNotices = told;
+    m_syncNotice = texts.join(QLatin1Char('\n'));
     refreshToolTip();
-    if (!held) {
-        m_toldSyncHeld = false;
-        return;
-    }
-    // Told once when it begins; the tool tip keeps saying it while it lasts.
-    if (m_tray && !m_toldSyncHeld) {
-        m_toldSyncHeld = true;
-        m_tray->showMessage(Strings::text(QStringLiteral("cloudSync.notice.heldTitle")), m_syncNotice);
-    }
 }
 
 void MenuBarManager::updateSettingsNotice()

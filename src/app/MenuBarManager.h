@@ -271,8 +271,10 @@ private:
     /// Says in the tray icon's tool tip why the hot key does not work, and once per key and
     /// reason in a notice, with the way to choose another key; clears it once it works.
     void updateHotKeyNotice();
-    /// Says in the tool tip that sync waits because links of the sync file could not be
-    /// kept aside (`LinkStore::isSyncMergeHeld`), and once in a notice when it begins.
+    /// Says in the tool tip why sync waits: links of the sync file could not be kept aside
+    /// (`LinkStore::isSyncMergeHeld`), this machine's links and notes are larger than any
+    /// machine reads (`LinkStore::syncTooLarge`), or the sync file is
+    /// (`LinkStore::isSyncFileTooLarge`); each once in a notice when it begins.
     void updateSyncNotice();
     /// Says in the tool tip that settings changes do not reach the disk
     /// (`Defaults::savesChanges`), and once in a notice when it begins.
@@ -287,6 +289,7 @@ private:
     LinkStore* m_linkStore = nullptr;
     QMetaObject::Connection m_linksChangedConnection;
     QMetaObject::Connection m_syncProblemConnection;
+    QMetaObject::Connection m_syncTooLargeConnection;
     MenuIconCache m_iconCache;
     /// The icons of the clipboard history's thumbnails, by entry id.
     QHash<QString, QIcon> m_clipboardThumbnails;
@@ -319,8 +322,8 @@ private:
     QString m_hotKeyNotice;
     QString m_syncNotice;
     QString m_settingsNotice;
-    /// The held sync was told in a notice (until it ends).
-    bool m_toldSyncHeld = false;
+    /// Why sync waits, as told in a notice (each until it ends).
+    QStringList m_toldSyncNotices;
     /// Settings that are not saved were told in a notice (until they are saved again).
     bool m_toldSettingsNotSaved = false;
 };

@@ -62,6 +62,7 @@ void MenuBarManager::setLinkStore(LinkStore* store)
 {
     disconnect(m_linksChangedConnection);
     disconnect(m_syncProblemConnection);
+    disconnect(m_syncTooLargeConnection);
     m_linkStore = store;
     m_iconCache.clear();
     m_iconCacheStale = false;
@@ -71,6 +72,8 @@ void MenuBarManager::setLinkStore(LinkStore* store)
             connect(store, &LinkStore::linksChanged, this, [this] { m_iconCacheStale = true; });
         m_syncProblemConnection =
             connect(store, &LinkStore::syncFileProblemChanged, this, &MenuBarManager::updateSyncNotice);
+        m_syncTooLargeConnection =
+            connect(store, &LinkStore::syncTooLargeChanged, this, &MenuBarManager::updateSyncNotice);
     }
     updateSyncNotice();
 }

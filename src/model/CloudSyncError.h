@@ -19,6 +19,9 @@ struct CloudSyncError
         /// nothing was merged or written: links of the sync file that the tree cannot hold
         /// could not be kept aside; with why not
         LinksNotKeptAside,
+        /// nothing was written: this machine's links and notes are larger than any machine
+        /// reads; the message says so in our own words, notes named
+        TooLarge,
     };
 
     Kind kind = Kind::WriteFailed;
@@ -31,6 +34,7 @@ struct CloudSyncError
     static CloudSyncError fileUnusable(const QString& message) { return {Kind::FileUnusable, message}; }
     static CloudSyncError fileNewer(const QString& message) { return {Kind::FileNewer, message}; }
     static CloudSyncError linksNotKeptAside(const QString& why) { return {Kind::LinksNotKeptAside, why}; }
+    static CloudSyncError tooLarge(const QString& words) { return {Kind::TooLarge, words}; }
 
     /// Never empty: the message, or "Export failed" / "Cancelled".
     QString errorDescription() const
@@ -45,6 +49,7 @@ struct CloudSyncError
         case Kind::FileUnusable:
         case Kind::FileNewer:
         case Kind::LinksNotKeptAside:
+        case Kind::TooLarge:
             break;
         }
         return message;

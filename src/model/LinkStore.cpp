@@ -112,8 +112,10 @@ void LinkStore::setAutoSyncEnabled(bool enabled)
         startSyncFileMonitoring();
     } else {
         if (!enabled) {
-            // Sync switched off: an armed write must not write the file after all.
+            // Sync switched off: an armed write must not write the file after all, and what
+            // kept the writes back is no longer news.
             m_autoSyncWorkItem.stop();
+            clearSyncTooLarge();
         }
         stopSyncFileMonitoring();
     }
@@ -226,6 +228,7 @@ void LinkStore::reloadForModeChange()
     // What was merged or written belongs to the other data set's file.
     m_lastImportedSyncHash.reset();
     m_lastSyncedContentHash.reset();
+    clearSyncTooLarge();
     restoreRootAccess();
     loadTombstones();
     loadLinks();

@@ -107,6 +107,11 @@ public:
     /// Whether the sync file found last is larger than any machine reads: it is left alone,
     /// and "Sync now" can replace it, after a copy, like any file that cannot be used.
     bool isSyncFileTooLarge() const { return m_syncFileProblemKind == SyncFileProblem::TooLarge; }
+    /// Why this machine's changes are not written to the sync file: its links and notes
+    /// encode past what any machine reads (`ExportCoding::maxDocumentBytes`). In words, with
+    /// the largest notes by name and what to do; none when they fit. Until the tree changes
+    /// it is not encoded again.
+    std::optional<QString> syncTooLarge() const { return m_syncTooLargeText; }
 
     QString machineId() const { return m_machineId; }
     bool isInitialized() const { return m_isInitialized; }
@@ -602,6 +607,7 @@ Q_SIGNALS:
     void lastSyncedFromDeviceChanged();
     void lastSyncErrorChanged();
     void syncFileProblemChanged();
+    void syncTooLargeChanged();
     void keptAsideFilesChanged();
     /// A merge that was held (`isSyncMergeHeld`) went ahead: the links it leaves out are kept
     /// in `keptAside` (the copies' paths).
@@ -725,6 +731,14 @@ private:
     /// Records (or with `None` clears) why the sync file cannot be used; `detail` is what
     /// failed, for `LeftOutNotKept`; `fileBytes` the file's size, for `TooLarge`.
     void setSyncFileProblem(SyncFileProblem problem, const QString& detail = QString(), qint64 fileBytes = 0);
+    /// This machine's document was found to encode to `bytes`, past the limit, from `tree`:
+    /// said (`syncTooLarge`), and remembered so that the same tree is not encoded again.
+    void noteSyncTooLarge(qint64 bytes, const LinkList& tree);
+    /// This machine's document fits (or no longer matters): nothing to say any more.
+    void clearSyncTooLarge();
+    /// Whether the tree is the one last found too large: encoding it again would only find
+    /// that again.
+    bool isKnownTooLarge() const { return m_syncTooLargeTree && m_links.sharesWith(*m_syncTooLargeTree); }
     /// Polls (by timer, looking on the IO worker) until the file at `path` exists and can be
     /// read or `timeoutMs` has passed, then reads it whole on the worker; `done` gets the
     /// bytes or the error on the main thread (`userCancelled` after a data-set switch).
@@ -912,6 +926,9 @@ private:
     std::optional<QString> m_lastSyncError;
     std::optional<QString> m_syncFileProblem;
     SyncFileProblem m_syncFileProblemKind = SyncFileProblem::None;
+    /// The tree last found to encode past the limit (shared, not copied), and what was said.
+    std::optional<LinkList> m_syncTooLargeTree;
+    std::optional<QString> m_syncTooLargeText;
     QTimer m_autoSyncWorkItem;
     QTimer m_syncFileMonitorTimer;
     /// The sync file's version as last seen by this machine (a stamp, never a date).

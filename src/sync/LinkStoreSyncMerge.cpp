@@ -240,7 +240,8 @@ bool LinkStore::mergeRemoteSyncFile(const RemoteSyncFile& file, const QString& s
 
 void LinkStore::armSyncWriteIfContentDiffers()
 {
-    if (!m_autoSyncEnabled || m_isAutoSyncingFromFile) {
+    // A tree found too large is not encoded again to learn that its content differs.
+    if (!m_autoSyncEnabled || m_isAutoSyncingFromFile || isKnownTooLarge()) {
         return;
     }
     const QString local = exportSnapshot().contentHash;

@@ -1,10 +1,13 @@
 #include "model/LinkStore.h"
+#include "platform/Log.h"
 #include "platform/Strings.h"
 #include "platform/look/Sentence.h"
 #include "sync/ExportLimit.h"
 
 namespace marbletray {
 namespace {
+
+const Log linkStoreSyncProblemsLog("LinkStore");
 
 // The one text of a held merge that carries a value: what could not be written.
 QString leftOutNotKeptText(const QString& detail)
@@ -42,6 +45,33 @@ void LinkStore::setSyncFileProblem(SyncFileProblem problem, const QString& detai
     }
     m_syncFileProblem = std::move(text);
     Q_EMIT syncFileProblemChanged();
+}
+
+void LinkStore::noteSyncTooLarge(qint64 bytes, const LinkList& tree)
+{
+    // Logged at each tree found too large: once per change of the tree, never per check.
+    linkStoreSyncProblemsLog.info("Liens et notes trop volumineux pour le fichier de synchro (%{public}lld "
+                                  "octets) — écriture en attente",
+                                  static_cast<long long>(bytes));
+    m_syncTooLargeTree = tree;
+    // Named from the tree as it is now: the one encoded may be a moment older.
+    std::optional<QString> text =
+        ExportLimit::tooLargeText("cloudSync.problem.tooLarge %@ %@", bytes, &m_links.items());
+    if (text == m_syncTooLargeText) {
+        return;
+    }
+    m_syncTooLargeText = std::move(text);
+    Q_EMIT syncTooLargeChanged();
+}
+
+void LinkStore::clearSyncTooLarge()
+{
+    m_syncTooLargeTree.reset();
+    if (!m_syncTooLargeText) {
+        return;
+    }
+    m_syncTooLargeText.reset();
+    Q_EMIT syncTooLargeChanged();
 }
 
 } // namespace marbletray

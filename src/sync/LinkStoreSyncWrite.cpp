@@ -41,6 +41,8 @@ struct SnapshotWrite
     /// None when the file held this content already, or nothing could be written.
     std::optional<FileCoordinator::WriteResult> written;
     QString contentHash;
+    /// The document's size, when it is larger than any machine reads: nothing was written.
+    std::optional<qint64> tooLarge;
     /// The size of a sync file too large even to keep a copy of: it was not replaced.
     std::optional<qint64> copyTooLarge;
 };
@@ -121,6 +123,10 @@ void LinkStore::saveToCloudSilently()
         scheduleAutoSync();
         return;
     }
+    if (isKnownTooLarge()) {
+        // Encoded again it would be as large: the write waits for the tree to change.
+        return;
+    }
     m_isSavingToCloudSilently = true;
     const quint64 generation = m_dataSetGeneration;
 
@@ -175,7 +181,13 @@ void LinkStore::saveToCloudSilently()
             return readRemote(p, merged);
         },
         [this, p = *path, generation, release, failed, busy](std::optional<RemoteRead> read) {
-            if (generation != m_dataSetGeneration || !read) {
+            if (generation != m_dataSetGeneration) {
+                release();
+                return;
+            }
+            if (!read) {
+                // The content of the file merged or written last: one any machine reads.
+                clearSyncTooLarge();
                 release();
                 return;
             }
@@ -219,14 +231,31 @@ void LinkStore::saveToCloudSilently()
                     result.contentHash = exported.contentHash;
                     // The file already holds this content: writing it again is an echo.
                     if (remoteHash != exported.contentHash) {
-                        result.written = FileCoordinator::write(
-                            p, ExportCoding::encode(exported.document, LinkCoding::exportEncoder()),
-                            expected);
+                        const QByteArray bytes =
+                            ExportCoding::encode(exported.document, LinkCoding::exportEncoder());
+                        if (!ExportLimit::fits(bytes.size())) {
+                            result.tooLarge = bytes.size();
+                            return result;
+                        }
+                        result.written = FileCoordinator::write(p, bytes, expected);
                     }
                     return result;
                 },
-                [this, generation, release, failed, busy, writtenBy, writtenAt](SnapshotWrite write) {
-                    if (generation != m_dataSetGeneration || !write.written) {
+                [this, generation, release, failed, busy, writtenBy, writtenAt,
+                 tree = m_links](SnapshotWrite write) {
+                    if (generation != m_dataSetGeneration) {
+                        release();
+                        return;
+                    }
+                    if (write.tooLarge) {
+                        // Written, the file would stop sync on every machine: said, and the
+                        // write waits for a tree that fits.
+                        noteSyncTooLarge(*write.tooLarge, tree);
+                        release();
+                        return;
+                    }
+                    clearSyncTooLarge();
+                    if (!write.written) {
                         release();
                         return;
                     }
@@ -343,6 +372,10 @@ void LinkStore::saveToCloudAttempt(int retriesOnConflict, qint64 lockDeadlineMs,
                     ExportResult exported = encodeExport(std::move(document), true);
                     SnapshotWrite result;
                     result.contentHash = exported.contentHash;
+                    if (!ExportLimit::fits(exported.data.size())) {
+                        result.tooLarge = exported.data.size();
+                        return result;
+                    }
                     if (backupFromFile) {
                         // Read whole only now, for its copy: the user agreed to replace it.
                         FileCoordinator::ReadResult read =
@@ -379,11 +412,20 @@ void LinkStore::saveToCloudAttempt(int retriesOnConflict, qint64 lockDeadlineMs,
                     return result;
                 },
                 [this, generation, retriesOnConflict, lockDeadlineMs, replaceUnusable, completion, writtenBy,
-                 writtenAt](SnapshotWrite write) {
+                 writtenAt, tree = m_links](SnapshotWrite write) {
                     if (generation != m_dataSetGeneration) {
                         completion(CloudSyncError::userCancelled());
                         return;
                     }
+                    if (write.tooLarge) {
+                        if (m_autoSyncEnabled) {
+                            noteSyncTooLarge(*write.tooLarge, tree);
+                        }
+                        completion(CloudSyncError::tooLarge(ExportLimit::tooLargeText(
+                            "cloudSync.error.tooLarge %@ %@", *write.tooLarge, &m_links.items())));
+                        return;
+                    }
+                    clearSyncTooLarge();
                     if (write.copyTooLarge) {
                         completion(CloudSyncError::writeFailed(
                             Sentence::text("cloudSync.error.tooLargeToKeep %lld %lld",

@@ -10,10 +10,13 @@
 #include "platform/desktop/LinkOpener.h"
 #include "platform/desktop/Tray.h"
 #include "platform/desktop/Workspace.h"
+#include "platform/files/FileCoordinator.h"
+#include "platform/files/SyncFolder.h"
 #include "platform/look/PlainText.h"
 #include "platform/settings/Defaults.h"
 #include "settings/SettingsView.h"
 #include "support/FakeHotKey.h"
+#include "support/LargeExports.h"
 #include "support/LinkTrees.h"
 #include "support/OpenFailedBox.h"
 #include "support/TempEnvironment.h"
@@ -33,6 +36,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QSaveFile>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
@@ -857,6 +861,68 @@ TEST_F(MenuBarManagerTest, SyncThatWaitsForACopyOfLeftOutLinksIsToldOnceAndShown
     EXPECT_FALSE(store->isSyncMergeHeld());
     EXPECT_TRUE(byName(store->links(), QStringLiteral("Theirs")));
     EXPECT_EQ(tray->toolTip(), QStringLiteral("marbleTray"));
+}
+
+// Sync that waits on the size every machine reads is told where a held merge is: once in a
+// notice when it begins, and in the tool tip while it lasts. This computer's links and notes
+// past it are said with the note to shorten; a sync file past it, with the way to replace it.
+TEST_F(MenuBarManagerTest, SyncThatWaitsOnTheSizeLimitIsToldOnceAndShownWhileItLasts)
+{
+    struct TimingsGuard
+    {
+        Timings saved = Timings::current();
+        ~TimingsGuard() { Timings::current() = saved; }
+    } timings;
+    Timings::current().autoSyncDelayMs = 10;
+    Timings::current().syncWatchDebounceMs = 10;
+    Timings::current().syncInitialWaitMissingMs = 0;
+    const QString folder = env.filesDir() + QStringLiteral("/share");
+    const QString file = folder + QStringLiteral("/marbletray-sync.mtexport");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    Defaults::instance().setValue(QString::fromLatin1(SyncFolder::pathKey), folder);
+    Defaults::instance().setValue(QStringLiteral("marbleTray_autoSyncEnabled"), true);
+    controller->setLinkStore(nullptr);
+    store = std::make_unique<LinkStore>(Defaults::instance());
+    controller->setLinkStore(store.get());
+    controller->setupMenuBar();
+    Tray* tray = controller->findChild<Tray*>();
+    ASSERT_TRUE(tray);
+    store->addLink(webLink(QStringLiteral("Local")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(file) && !store->isSyncBusy(); }, test::waitMs));
+
+    store->addLink(test::noteLargerThanAnyExport(QStringLiteral("Pasted log")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return store->syncTooLarge().has_value(); }, test::waitMs));
+    const QString told = tray->lastMessage();
+    EXPECT_EQ(told, QStringLiteral("Sync is waiting\n") + *store->syncTooLarge());
+    for (const QString& words : {QStringLiteral("more than the 64 MiB that marbleTray reads"),
+                                 PlainText::name(QStringLiteral("Pasted log"))}) {
+        EXPECT_TRUE(told.contains(words)) << told.toStdString();
+    }
+    EXPECT_EQ(tray->toolTip(), QStringLiteral("marbleTray\n") + *store->syncTooLarge());
+    // Still too large after another change: not told a second time.
+    tray->showMessage(QString(), QStringLiteral("marker"));
+    store->addLink(webLink(QStringLiteral("Another")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !store->isSyncBusy(); }, test::waitMs));
+    EXPECT_EQ(tray->lastMessage(), QStringLiteral("\nmarker"));
+
+    // The note removed: the changes are written, and the tool tip is plain again.
+    store->removeLink(*byName(store->links(), QStringLiteral("Pasted log")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !store->syncTooLarge() && !store->isSyncBusy(); }, test::waitMs));
+    EXPECT_EQ(tray->toolTip(), QStringLiteral("marbleTray"));
+
+    // A sync file larger than any machine reads, from outside.
+    {
+        QSaveFile large(file);
+        ASSERT_TRUE(large.open(QIODevice::WriteOnly));
+        large.write(test::largerThanAnyMachineReads(FileCoordinator::read(file).bytes));
+        ASSERT_TRUE(large.commit());
+    }
+    store->checkSyncIfNeeded();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return store->isSyncFileTooLarge(); }, test::waitMs));
+    EXPECT_TRUE(tray->lastMessage().startsWith(QStringLiteral("Sync is waiting\nThe sync file is larger than "
+                                                              "the 64 MiB that marbleTray reads")))
+        << tray->lastMessage().toStdString();
+    EXPECT_TRUE(tray->toolTip().contains(QStringLiteral("Preferences › Sync"))) << tray->toolTip().toStdString();
 }
 
 TEST_F(MenuBarManagerTest, TheTrayMenuOpensBesideTheIconAndAClickOnTheIconClosesIt)

@@ -1,5 +1,6 @@
 #include "platform/Strings.h"
 #include "platform/files/FileLock.h"
+#include "platform/look/PlainText.h"
 #include "support/InstalledStrings.h"
 #include "support/LargeExports.h"
 #include "sync/ExportLimit.h"
@@ -580,6 +581,61 @@ TEST_F(LinkStoreSyncWriteTest, ASyncFileLargerThanAnyMachineReadsIsSaidByAMachin
     ASSERT_TRUE(
         QTest::qWaitFor([&] { return byName(store->links(), QStringLiteral("Theirs")) != nullptr; }, waitMs));
     EXPECT_FALSE(store->syncFileProblem());
+}
+
+// Links and notes past what any machine reads: nothing is written (such a file would stop sync
+// on every machine) and nothing is lost; the store says so in words, naming the note to
+// shorten. The tree is not encoded again however often a write is asked for, until it
+// changes; once the note is shortened, the write that waited is made.
+TEST_F(LinkStoreSyncWriteTest, LinksAndNotesPastTheLimitAreSaidAndEncodedAgainOnlyOnceTheTreeChanges)
+{
+    const test::InstalledStrings strings;
+    const QString foundTooLarge = QStringLiteral("Liens et notes trop volumineux pour le fichier de synchro");
+    auto store = settledStore();
+    const QByteArray before = fileBytes();
+    store->addLink(webLink(QStringLiteral("Local")));
+    store->addLink(test::noteLargerThanAnyExport(QStringLiteral("Pasted log")));
+    store->saveToCloudSilently();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !store->isSavingToCloudSilently(); }, waitMs));
+    EXPECT_EQ(fileBytes(), before);
+    const std::optional<QString> told = store->syncTooLarge();
+    ASSERT_TRUE(told);
+    for (const QString& words :
+         {QStringLiteral("Your links and notes take 65 MiB, more than the 64 MiB that marbleTray reads"),
+          QStringLiteral("Shorten or remove the largest note"), PlainText::name(QStringLiteral("Pasted log"))}) {
+        EXPECT_TRUE(told->contains(words)) << told->toStdString();
+    }
+    EXPECT_FALSE(store->lastSyncError());
+    EXPECT_EQ(logs.count(foundTooLarge), 1);
+
+    // Writes asked for again, and checks of the file as it is: the same tree, not encoded.
+    for (int round = 0; round < 3; ++round) {
+        store->saveToCloudSilently();
+        Access::check(*store, true);
+        ASSERT_TRUE(test::drainSyncWorker());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !store->isCheckingSyncFile(); }, waitMs));
+    }
+    EXPECT_FALSE(store->isSavingToCloudSilently());
+    EXPECT_EQ(logs.count(foundTooLarge), 1);
+
+    // Another change: encoded again, and still too large.
+    store->addLink(webLink(QStringLiteral("Another")));
+    store->saveToCloudSilently();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return logs.count(foundTooLarge) == 2; }, waitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !store->isSavingToCloudSilently(); }, waitMs));
+    EXPECT_EQ(fileBytes(), before);
+
+    // The note shortened: the write that waited is made, and there is nothing more to say.
+    Timings::current().autoSyncDelayMs = 10;
+    LinkItem shortened = *byName(store->links(), QStringLiteral("Pasted log"));
+    shortened.noteRTFData = QByteArray("{\\rtf1 shortened}");
+    store->updateLink(shortened);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return fileHolds(QStringLiteral("Another")) && !store->isSavingToCloudSilently(); }, waitMs));
+    EXPECT_TRUE(fileHolds(QStringLiteral("Local")));
+    EXPECT_TRUE(fileHolds(QStringLiteral("Pasted log")));
+    EXPECT_FALSE(store->syncTooLarge());
+    EXPECT_FALSE(store->lastSyncError());
 }
 
 TEST_F(LinkStoreSyncWriteTest, AFileThatReadsAgainEndsTheWait)

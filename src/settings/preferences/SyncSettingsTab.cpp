@@ -90,6 +90,7 @@ SyncSettingsTab::SyncSettingsTab(LinkStore& store, PreferencesController& contro
     connect(&m_store, &LinkStore::lastSyncedFromDeviceChanged, this, &SyncSettingsTab::render);
     connect(&m_store, &LinkStore::lastSyncErrorChanged, this, &SyncSettingsTab::render);
     connect(&m_store, &LinkStore::syncFileProblemChanged, this, &SyncSettingsTab::render);
+    connect(&m_store, &LinkStore::syncTooLargeChanged, this, &SyncSettingsTab::render);
     connect(&m_store, &LinkStore::keptAsideFilesChanged, this, &SyncSettingsTab::render);
     connect(&m_store, &LinkStore::syncMergeHoldEnded, this,
             [this](const QStringList& keptAside) { m_keptWhenHoldEnded << keptAside; });
@@ -346,6 +347,9 @@ void SyncSettingsTab::render()
     if (const std::optional<QString> problem = m_store.syncFileProblem()) {
         problems << *problem;
     }
+    if (const std::optional<QString> tooLarge = m_store.syncTooLarge()) {
+        problems << *tooLarge;
+    }
     if (const std::optional<QString> error = m_store.lastSyncError()) {
         problems << Sentence::text("cloudSync.lastError %@", *error);
     }
@@ -479,6 +483,10 @@ QString SyncSettingsTab::savedText(const std::optional<CloudSyncError>& error) c
     if (error && error->kind == CloudSyncError::Kind::LinksNotKeptAside) {
         // Nothing was written: what failed is keeping links aside, not the sync file.
         return Sentence::text("error.cloudSyncHeld %@", error->message);
+    }
+    if (error && error->kind == CloudSyncError::Kind::TooLarge) {
+        // Our own words, with the notes named in them.
+        return Sentence::text("error.cloudSyncSave %@", OwnWords(error->message));
     }
     if (error) {
         return Sentence::text("error.cloudSyncSave %@", error->errorDescription());

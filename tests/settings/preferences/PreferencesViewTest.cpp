@@ -639,6 +639,53 @@ TEST_F(PreferencesViewTest, SyncNowOverAnUnreadableFileSaysWhyAndReplacesItOnlyW
     EXPECT_FALSE(store->syncFileProblem());
 }
 
+// Links and notes past what any machine reads: "Sync now" writes nothing and says so in words,
+// and with automatic sync on the tab keeps saying it, naming the note to shorten, until they fit.
+TEST_F(PreferencesViewTest, SyncNowPastTheLimitSaysItInWordsAndTheTabKeepsSayingIt)
+{
+    // Only the test's actions write the file.
+    Timings::current().autoSyncDelayMs = 3600 * 1000;
+    Timings::current().syncInitialWaitMissingMs = 0;
+    store->setSyncFolderPath(folder);
+    store->setAutoSyncEnabled(true);
+    makeView();
+    showSyncTab();
+    runAction([this] { sync().saveToCloud(); });
+    const QByteArray written = FileCoordinator::read(syncFile()).bytes;
+    ASSERT_TRUE(ExportCoding::decode(written));
+    presenter.messages.clear();
+
+    store->addLink(test::noteLargerThanAnyExport(QStringLiteral("Pasted log")));
+    runAction([this] { sync().saveToCloud(); });
+    EXPECT_EQ(FileCoordinator::read(syncFile()).bytes, written);
+    ASSERT_EQ(presenter.messages.size(), 1u);
+    EXPECT_TRUE(presenter.messages.back().warning);
+    const QString told = presenter.messages.back().text;
+    for (const QString& words :
+         {QStringLiteral("The sync file could not be written"), QStringLiteral("Nothing was written"),
+          QStringLiteral("Your links and notes take 65 MiB, more than the 64 MiB"),
+          PlainText::name(QStringLiteral("Pasted log"))}) {
+        EXPECT_TRUE(told.contains(words)) << told.toStdString();
+    }
+    const std::optional<QString> why = store->syncTooLarge();
+    ASSERT_TRUE(why);
+    waitForStatus();
+    auto* label = find<QLabel>(QStringLiteral("lastSyncErrorLabel"));
+    EXPECT_TRUE(label->isVisible());
+    EXPECT_TRUE(label->text().contains(*why)) << label->text().toStdString();
+
+    LinkItem shortened = *byName(store->links(), QStringLiteral("Pasted log"));
+    shortened.noteRTFData = QByteArray("{\\rtf1 shortened}");
+    store->updateLink(shortened);
+    runAction([this] { sync().saveToCloud(); });
+    ASSERT_EQ(presenter.messages.size(), 2u);
+    EXPECT_EQ(presenter.messages.back().text, Strings::text(QStringLiteral("cloudSync.saveSuccess")));
+    EXPECT_FALSE(store->syncTooLarge());
+    EXPECT_FALSE(label->isVisible());
+    EXPECT_TRUE(byName(ExportCoding::decode(FileCoordinator::read(syncFile()).bytes)->links,
+                       QStringLiteral("Pasted log")));
+}
+
 // A peer's file brings a branch too deep for the tree, and no copy of it can be kept: the
 // tab says why sync waits, and "Sync now" neither merges nor writes, nor offers to replace, and
 // says that keeping the branch aside failed. Once the copy can be made, "Sync now" says where it is.
