@@ -1628,8 +1628,8 @@
         <translation>How do you want to import?</translation>
     </message>
     <message id="import.modeDescription">
-        <source>Merge adds the file’s links that are missing here, and takes its settings only where they are newer than this computer’s. Replace All replaces every link and setting with the file’s, after a backup.</source>
-        <translation>Merge adds the file’s links that are missing here, and takes its settings only where they are newer than this computer’s. Replace All replaces every link and setting with the file’s, after a backup.</translation>
+        <source>Merge adds, each whole, the file’s top-level links and groups that are not here (matched by name and address); it changes nothing inside a group you already have, and takes the file’s settings only where they are newer than this computer’s. Replace All replaces every link and setting with the file’s, after a backup.</source>
+        <translation>Merge adds, each whole, the file’s top-level links and groups that are not here (matched by name and address); it changes nothing inside a group you already have, and takes the file’s settings only where they are newer than this computer’s. Replace All replaces every link and setting with the file’s, after a backup.</translation>
     </message>
     <message id="settings.tab.about">
         <source>About</source>

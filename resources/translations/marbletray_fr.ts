@@ -1628,8 +1628,8 @@
         <translation>Comment voulez-vous importer ?</translation>
     </message>
     <message id="import.modeDescription">
-        <source>Merge adds the file’s links that are missing here, and takes its settings only where they are newer than this computer’s. Replace All replaces every link and setting with the file’s, after a backup.</source>
-        <translation>Fusionner ajoute les liens du fichier absents ici, et ne reprend ses réglages que s’ils sont plus récents que ceux de cet ordinateur. Tout remplacer remplace tous les liens et réglages par ceux du fichier, après une sauvegarde.</translation>
+        <source>Merge adds, each whole, the file’s top-level links and groups that are not here (matched by name and address); it changes nothing inside a group you already have, and takes the file’s settings only where they are newer than this computer’s. Replace All replaces every link and setting with the file’s, after a backup.</source>
+        <translation>Fusionner ajoute, chacun en entier, les liens et groupes de premier niveau du fichier qui ne sont pas ici (comparés par nom et adresse) ; il ne change rien dans un groupe que vous avez déjà, et ne reprend les réglages du fichier que s’ils sont plus récents que ceux de cet ordinateur. Tout remplacer remplace tous les liens et réglages par ceux du fichier, après une sauvegarde.</translation>
     </message>
     <message id="settings.tab.about">
         <source>About</source>
