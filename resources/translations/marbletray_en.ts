@@ -1243,6 +1243,10 @@
         <source>Copy</source>
         <translation>Copy</translation>
     </message>
+    <message id="edit.selectAll">
+        <source>Select All</source>
+        <translation>Select All</translation>
+    </message>
     <message id="edit.revealInFinder">
         <source>Show in Folder</source>
         <translation>Show in Folder</translation>

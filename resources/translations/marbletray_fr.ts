@@ -1243,6 +1243,10 @@
         <source>Copy</source>
         <translation>Copier</translation>
     </message>
+    <message id="edit.selectAll">
+        <source>Select All</source>
+        <translation>Tout sélectionner</translation>
+    </message>
     <message id="edit.revealInFinder">
         <source>Show in Folder</source>
         <translation>Afficher dans le dossier</translation>

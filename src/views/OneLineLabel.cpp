@@ -1,5 +1,6 @@
 #include "views/OneLineLabel.h"
 
+#include "platform/desktop/PlainCopy.h"
 #include "platform/look/PlainText.h"
 
 #include <QResizeEvent>
@@ -14,6 +15,8 @@ OneLineLabel::OneLineLabel(const QString& text, QWidget* parent)
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     setMinimumWidth(40);
     setFullText(text);
+    // Where it is made selectable, a copy of it takes the whole text, not the cut one.
+    PlainCopy::install(this, [this] { return m_full; });
 }
 
 OneLineLabel::~OneLineLabel() = default;

@@ -1,12 +1,14 @@
 // Owns the X11 clipboard in tests, as another application would, and counts what it sends.
 //
-//   ClipboardOwner TEXT PNG_BYTES [--stall] [--low-bound]
+//   ClipboardOwner TEXT PNG_BYTES [--stall] [--low-bound] [--primary]
 //
 // Offers TEXT as UTF8_STRING and, unless PNG_BYTES is 0, PNG_BYTES bytes as "image/png"
 // (incrementally, in chunks, when large, announced with their size, or with --low-bound
-// with a lower bound of one byte, as the protocol allows). Prints "ready" once it owns the clipboard. With
+// with a lower bound of one byte, as the protocol allows); with --primary it owns the selection
+// that the middle button pastes instead. Prints "ready" once it owns the clipboard. With
 // --stall it answers no request until a line "go" comes on its input. On "quit" (or the end of its input) it
-// prints "sent N", N the bytes of image data it handed over, and exits.
+// prints "sent N asked M", N the bytes of image data it handed over and M the requests it was
+// sent for the clipboard's contents (their list included), and exits.
 
 #include <xcb/xcb.h>
 
@@ -52,9 +54,11 @@ int main(int argc, char** argv)
     const size_t pngBytes = std::strtoull(argv[2], nullptr, 10);
     bool stalled = false;
     bool lowBound = false;
+    bool primary = false;
     for (int i = 3; i < argc; ++i) {
         stalled = stalled || std::strcmp(argv[i], "--stall") == 0;
         lowBound = lowBound || std::strcmp(argv[i], "--low-bound") == 0;
+        primary = primary || std::strcmp(argv[i], "--primary") == 0;
     }
 
     xcb_connection_t* c = xcb_connect(nullptr, nullptr);
@@ -64,7 +68,7 @@ int main(int argc, char** argv)
     const xcb_window_t window = xcb_generate_id(c);
     xcb_create_window(c, XCB_COPY_FROM_PARENT, window, screen->root, 0, 0, 1, 1, 0,
                       XCB_WINDOW_CLASS_INPUT_ONLY, screen->root_visual, 0, nullptr);
-    const xcb_atom_t clipboard = intern(c, "CLIPBOARD");
+    const xcb_atom_t clipboard = primary ? xcb_atom_t(XCB_ATOM_PRIMARY) : intern(c, "CLIPBOARD");
     const xcb_atom_t targets = intern(c, "TARGETS");
     const xcb_atom_t utf8 = intern(c, "UTF8_STRING");
     const xcb_atom_t png = intern(c, "image/png");
@@ -76,6 +80,7 @@ int main(int argc, char** argv)
 
     const std::vector<char> image(pngBytes, 'p');
     size_t sent = 0;
+    size_t asked = 0;
     std::deque<xcb_selection_request_event_t> waiting;
     // Incremental transfers under way, by requestor window and property.
     std::map<std::pair<xcb_window_t, xcb_atom_t>, Transfer> transfers;
@@ -150,6 +155,7 @@ int main(int argc, char** argv)
             const uint8_t type = event->response_type & 0x7f;
             if (type == XCB_SELECTION_REQUEST) {
                 const auto request = *reinterpret_cast<xcb_selection_request_event_t*>(event);
+                ++asked;
                 if (stalled)
                     waiting.push_back(request);
                 else
@@ -173,7 +179,7 @@ int main(int argc, char** argv)
         if (xcb_connection_has_error(c))
             break;
     }
-    std::printf("sent %zu\n", sent);
+    std::printf("sent %zu asked %zu\n", sent, asked);
     std::fflush(stdout);
     xcb_disconnect(c);
     return 0;

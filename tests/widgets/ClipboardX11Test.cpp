@@ -5,12 +5,12 @@
 #include "platform/Timings.h"
 #include "platform/desktop/X11ClipboardReader.h"
 #include "platform/settings/Defaults.h"
+#include "support/ClipboardOwnerProcess.h"
 #include "support/TempEnvironment.h"
 #include "support/X11Server.h"
 #include "widgets/ClipboardDetection.h"
 #include "widgets/ClipboardManager.h"
 
-#include <QProcess>
 #include <QTest>
 #include <QThread>
 
@@ -25,43 +25,7 @@ namespace {
 
 constexpr int clipboardWaitMs = 20000;
 
-/// Another application owning the clipboard (the ClipboardOwner stand-in).
-class Owner
-{
-public:
-    Owner(const QString& text, qint64 imageBytes, const QStringList& options = {})
-    {
-        const QStringList arguments = QStringList{text, QString::number(imageBytes)} + options;
-        m_process.start(QStringLiteral(MARBLETRAY_CLIPBOARD_OWNER), arguments);
-        m_ready = m_process.waitForStarted(clipboardWaitMs) &&
-                  QTest::qWaitFor([&] { return m_process.canReadLine(); }, clipboardWaitMs) &&
-                  m_process.readLine().trimmed() == "ready";
-    }
-    ~Owner()
-    {
-        if (m_process.state() != QProcess::NotRunning) {
-            m_process.kill();
-            m_process.waitForFinished(clipboardWaitMs);
-        }
-    }
-
-    bool isReady() const { return m_ready; }
-    void go() { m_process.write("go\n"); }
-    /// Ends the owner; the image bytes it handed over, or -1.
-    qint64 quit()
-    {
-        m_process.write("quit\n");
-        m_process.closeWriteChannel();
-        if (!QTest::qWaitFor([&] { return m_process.state() == QProcess::NotRunning; }, clipboardWaitMs))
-            return -1;
-        const QByteArray line = m_process.readAll().trimmed();
-        return line.startsWith("sent ") ? line.mid(5).toLongLong() : -1;
-    }
-
-private:
-    QProcess m_process;
-    bool m_ready = false;
-};
+using Owner = test::ClipboardOwnerProcess;
 
 class ClipboardX11Test : public ::testing::Test
 {

@@ -24,6 +24,7 @@ PlainMessageBox::PlainMessageBox(Icon icon, const QString& title, const QString&
 {
     setTextFormat(Qt::PlainText);
     makePlain(*this);
+    copyWhole();
 }
 
 PlainMessageBox::~PlainMessageBox() = default;
@@ -44,6 +45,7 @@ void PlainMessageBox::setInformativeText(const QString& text)
 {
     QMessageBox::setInformativeText(text);
     makePlain(*this);
+    copyWhole();
     if (isVisible())
         fitShown();
 }
@@ -81,6 +83,27 @@ void PlainMessageBox::makePlain(QMessageBox& box)
             PlainCopy::install(label);
         }
     }
+}
+
+void PlainMessageBox::copyWhole()
+{
+    for (size_t k = 0; k < std::size(m_fitted); ++k) {
+        if (auto* label = findChild<QLabel*>(QString::fromLatin1(m_fitted[k].labelName))) {
+            PlainCopy::install(label, [this, k] { return wholeText(k); });
+        }
+    }
+}
+
+QString PlainMessageBox::wholeText(size_t fitted) const
+{
+    const FittedText& text = m_fitted[fitted];
+    const auto* label = findChild<QLabel*>(QString::fromLatin1(text.labelName));
+    if (label == nullptr)
+        return {};
+    if (m_lineSentence && label->objectName() == QLatin1String("qt_msgbox_informativelabel"))
+        return m_lineSentence(m_lineName);
+    // Cut by `fitNames` unless something set it since.
+    return !text.shown.isEmpty() && label->text() == text.shown ? text.full : label->text();
 }
 
 void PlainMessageBox::showEvent(QShowEvent* event)

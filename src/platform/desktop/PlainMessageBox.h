@@ -90,6 +90,10 @@ private:
     void fitShown();
     /// Centres the box, as Qt does, for the size it is shown at, within its screen.
     void placeOnScreen();
+    /// Makes a copy from each text label take the text whole, where it shows it cut.
+    void copyWhole();
+    /// The whole text of the label of `m_fitted[fitted]`, as it is now.
+    QString wholeText(size_t fitted) const;
 
     /// The whole text of a label that `fitNames` may cut, and what it shows.
     struct FittedText
