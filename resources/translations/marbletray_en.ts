@@ -1579,6 +1579,18 @@
         <source>Export…</source>
         <translation>Export…</translation>
     </message>
+    <message id="fileDialog.replaceQuestion %@">
+        <source>A file named “%1” already exists. Do you want to replace it?</source>
+        <translation>A file named “%1” already exists. Do you want to replace it?</translation>
+    </message>
+    <message id="fileDialog.replaceFolder %@">
+        <source>It is in the folder “%1”. Replacing it overwrites what it holds.</source>
+        <translation>It is in the folder “%1”. Replacing it overwrites what it holds.</translation>
+    </message>
+    <message id="fileDialog.replace">
+        <source>Replace</source>
+        <translation>Replace</translation>
+    </message>
     <message id="backup.importFile">
         <source>Import…</source>
         <translation>Import…</translation>

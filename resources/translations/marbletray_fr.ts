@@ -1579,6 +1579,18 @@
         <source>Export…</source>
         <translation>Exporter…</translation>
     </message>
+    <message id="fileDialog.replaceQuestion %@">
+        <source>A file named “%1” already exists. Do you want to replace it?</source>
+        <translation>Un fichier nommé « %1 » existe déjà. Voulez-vous le remplacer ?</translation>
+    </message>
+    <message id="fileDialog.replaceFolder %@">
+        <source>It is in the folder “%1”. Replacing it overwrites what it holds.</source>
+        <translation>Il se trouve dans le dossier « %1 ». Le remplacer écrase ce qu’il contient.</translation>
+    </message>
+    <message id="fileDialog.replace">
+        <source>Replace</source>
+        <translation>Remplacer</translation>
+    </message>
     <message id="backup.importFile">
         <source>Import…</source>
         <translation>Importer…</translation>

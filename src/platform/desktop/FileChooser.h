@@ -40,7 +40,8 @@ public:
         return std::nullopt;
     }
     /// Asks where to write an export file ("*.mtexport"), proposing `suggestedPath`. The
-    /// chosen absolute path, or none.
+    /// chosen absolute path, ending in ".mtexport" (added to a name typed with another
+    /// suffix), or none; a file already at that path is one the user was asked about.
     virtual std::optional<QString> chooseExportDestination(const QString& suggestedPath,
                                                            const QString& message)
     {
@@ -57,7 +58,8 @@ public:
         return std::nullopt;
     }
     /// Asks where to write a copy of data kept aside (a JSON file), proposing
-    /// `suggestedPath`. The chosen absolute path, or none.
+    /// `suggestedPath`. The chosen absolute path, a name typed with a suffix kept as it is, or
+    /// none; a file already at that path is one the user was asked about.
     virtual std::optional<QString> chooseCopyDestination(const QString& suggestedPath, const QString& message)
     {
         Q_UNUSED(suggestedPath)

@@ -1,11 +1,19 @@
 #include "platform/desktop/FileDialogChooser.h"
 
+#include "platform/Strings.h"
+#include "platform/desktop/PlainMessageBox.h"
+#include "platform/look/Sentence.h"
+
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QPushButton>
 #include <QStringList>
 
 #include <memory>
+
+#include <sys/stat.h>
 
 namespace marbletray {
 
@@ -36,9 +44,48 @@ std::optional<QString> runDialog(QFileDialog& dialog)
     return QDir::cleanPath(QFileInfo(chosen.constFirst()).absoluteFilePath());
 }
 
+/// What a save dialog does with a name typed with a suffix other than its kind's.
+enum class Suffix
+{
+    AsTyped,  ///< kept: the file is written under the very name typed
+    Required, ///< the kind's suffix is added after it
+};
+
+// Anything at `path`, a symbolic link included whether or not it leads anywhere.
+bool entryExists(const QString& path)
+{
+    struct stat st = {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
+}
+
+// Whether the user agrees to replace what is at `path`: asked by its name, with its folder.
+bool confirmReplace(const QString& path, const QString& title)
+{
+    const QFileInfo entry(path);
+    auto box = std::make_unique<PlainMessageBox>(
+        QMessageBox::Warning, title, Sentence::text("fileDialog.replaceQuestion %@", entry.fileName()));
+    box->setObjectName(QStringLiteral("replaceFileMessageBox"));
+    box->setInformativeLine(
+        [](const QString& shown) { return Sentence::text("fileDialog.replaceFolder %@", shown); },
+        QDir::toNativeSeparators(entry.absolutePath()));
+    QPushButton* replace =
+        box->addButton(Strings::text(QStringLiteral("fileDialog.replace")), QMessageBox::DestructiveRole);
+    QPushButton* cancel =
+        box->addButton(Strings::text(QStringLiteral("sheet.cancel")), QMessageBox::RejectRole);
+    replace->setObjectName(QStringLiteral("replacePushButton"));
+    cancel->setObjectName(QStringLiteral("cancelPushButton"));
+    // Replacing loses the file: Return and Escape both keep it.
+    box->setDefaultButton(cancel);
+    box->setEscapeButton(cancel);
+    box->show();
+    box->raise();
+    box->activateWindow();
+    return PlainMessageBox::ask(std::move(box)) == QLatin1String("replacePushButton");
+}
+
 /// A save dialog for one kind of file, opening where `suggestedPath` points.
 std::optional<QString> chooseSaveDestination(const QString& suggestedPath, const QString& message,
-                                             const QString& nameFilter, const QString& suffix)
+                                             const QString& nameFilter, const QString& suffix, Suffix rule)
 {
     const Dialog dialog = newDialog();
     dialog->setWindowModality(Qt::ApplicationModal);
@@ -49,7 +96,20 @@ std::optional<QString> chooseSaveDestination(const QString& suggestedPath, const
     dialog->setDefaultSuffix(suffix);
     dialog->setDirectory(QFileInfo(suggestedPath).absolutePath());
     dialog->selectFile(QFileInfo(suggestedPath).fileName());
-    return runDialog(*dialog);
+    for (;;) {
+        const std::optional<QString> chosen = runDialog(*dialog);
+        if (!chosen || rule == Suffix::AsTyped || QFileInfo(*chosen).suffix() == suffix)
+            return chosen;
+        // Qt adds the default suffix only to a name without any ("links", not "links.txt"), and
+        // the dialog, Qt's or the desktop's, asked about the name as typed: the name written is
+        // asked about here.
+        const QString named = *chosen + QLatin1Char('.') + suffix;
+        if (!entryExists(named) || confirmReplace(named, dialog->windowTitle()))
+            return named;
+        // Kept: back to the dialog with the name as typed, as its own question does.
+        dialog->setDirectory(QFileInfo(*chosen).absolutePath());
+        dialog->selectFile(QFileInfo(*chosen).fileName());
+    }
 }
 
 } // namespace
@@ -131,13 +191,14 @@ std::optional<QString> FileDialogChooser::chooseExportDestination(const QString&
                                                                   const QString& message)
 {
     return chooseSaveDestination(suggestedPath, message, QStringLiteral("marbleTray (*.mtexport)"),
-                                 QStringLiteral("mtexport"));
+                                 QStringLiteral("mtexport"), Suffix::Required);
 }
 
 std::optional<QString> FileDialogChooser::chooseCopyDestination(const QString& suggestedPath,
                                                                 const QString& message)
 {
-    return chooseSaveDestination(suggestedPath, message, QStringLiteral("JSON (*.json)"), QStringLiteral("json"));
+    return chooseSaveDestination(suggestedPath, message, QStringLiteral("JSON (*.json)"),
+                                 QStringLiteral("json"), Suffix::AsTyped);
 }
 
 std::optional<QString> FileDialogChooser::chooseImportFile(const QString& startFolder, const QString& message)

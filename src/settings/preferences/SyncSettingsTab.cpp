@@ -573,6 +573,8 @@ void SyncSettingsTab::exportFile()
         Q_EMIT actionFinished();
         return;
     }
+    // The file dialog's name has it already, asked about as it is; a chooser's name without it
+    // is still an export file.
     if (QFileInfo(*path).suffix() != QLatin1String("mtexport")) {
         *path += QStringLiteral(".mtexport");
     }
