@@ -8,7 +8,6 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QPushButton>
 #include <QStringList>
 
 #include <memory>
@@ -68,19 +67,9 @@ bool confirmReplace(const QString& path, const QString& title)
     box->setInformativeLine(
         [](const QString& shown) { return Sentence::text("fileDialog.replaceFolder %@", shown); },
         QDir::toNativeSeparators(entry.absolutePath()));
-    QPushButton* replace =
-        box->addButton(Strings::text(QStringLiteral("fileDialog.replace")), QMessageBox::DestructiveRole);
-    QPushButton* cancel =
-        box->addButton(Strings::text(QStringLiteral("sheet.cancel")), QMessageBox::RejectRole);
-    replace->setObjectName(QStringLiteral("replacePushButton"));
-    cancel->setObjectName(QStringLiteral("cancelPushButton"));
-    // Replacing loses the file: Return and Escape both keep it.
-    box->setDefaultButton(cancel);
-    box->setEscapeButton(cancel);
-    box->show();
-    box->raise();
-    box->activateWindow();
-    return PlainMessageBox::ask(std::move(box)) == QLatin1String("replacePushButton");
+    // Replacing loses the file: never what a key does.
+    return PlainMessageBox::askToAct(std::move(box), Strings::text(QStringLiteral("fileDialog.replace")),
+                                     QStringLiteral("replacePushButton"));
 }
 
 /// A save dialog for one kind of file, opening where `suggestedPath` points.

@@ -9,7 +9,6 @@
 
 #include <QFileInfo>
 #include <QPointer>
-#include <QPushButton>
 
 namespace marbletray {
 namespace {
@@ -166,19 +165,9 @@ bool LinkOpener::confirmRun(const LinkTarget& target, QWidget* parent)
     box->setObjectName(QStringLiteral("runProgramMessageBox"));
     box->setInformativeText(Sentence::text("open.programMessage %@", name) + QStringLiteral("\n\n") +
                             Sentence::lines({target.path}));
-    QPushButton* run =
-        box->addButton(Strings::text(QStringLiteral("open.run")), QMessageBox::DestructiveRole);
-    QPushButton* cancel =
-        box->addButton(Strings::text(QStringLiteral("sheet.cancel")), QMessageBox::RejectRole);
-    run->setObjectName(QStringLiteral("runPushButton"));
-    cancel->setObjectName(QStringLiteral("cancelPushButton"));
-    // Running is the one answer that acts: Return and Escape both cancel.
-    box->setDefaultButton(cancel);
-    box->setEscapeButton(cancel);
-    box->show();
-    box->raise();
-    box->activateWindow();
-    return PlainMessageBox::ask(std::move(box)) == QLatin1String("runPushButton");
+    // Running is the one answer that acts: never what a key does.
+    return PlainMessageBox::askToAct(std::move(box), Strings::text(QStringLiteral("open.run")),
+                                     QStringLiteral("runPushButton"));
 }
 
 } // namespace marbletray

@@ -1,5 +1,6 @@
 #include "platform/desktop/PlainMessageBox.h"
 
+#include "platform/Strings.h"
 #include "platform/desktop/PlainCopy.h"
 #include "platform/look/PlainText.h"
 
@@ -10,6 +11,7 @@
 #include <QLabel>
 #include <QLayout>
 #include <QPointer>
+#include <QPushButton>
 #include <QScreen>
 #include <QStyle>
 #include <QtMath>
@@ -39,6 +41,20 @@ QString PlainMessageBox::ask(std::unique_ptr<QMessageBox> box)
     }
     const QAbstractButton* clicked = box->clickedButton();
     return clicked ? clicked->objectName() : QString();
+}
+
+bool PlainMessageBox::askToAct(std::unique_ptr<PlainMessageBox> box, const QString& act, const QString& actName)
+{
+    QPushButton* acting = box->addButton(act, QMessageBox::DestructiveRole);
+    QPushButton* cancel = box->addButton(Strings::text(QStringLiteral("sheet.cancel")), QMessageBox::RejectRole);
+    acting->setObjectName(actName);
+    cancel->setObjectName(QStringLiteral("cancelPushButton"));
+    box->setDefaultButton(cancel);
+    box->setEscapeButton(cancel);
+    box->show();
+    box->raise();
+    box->activateWindow();
+    return ask(std::move(box)) == actName;
 }
 
 void PlainMessageBox::setInformativeText(const QString& text)

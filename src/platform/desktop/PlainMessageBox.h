@@ -42,6 +42,10 @@ public:
     /// clicked: empty when none was, or when the box's parent went meanwhile and took the box
     /// along. The only way a box is run: one on the stack would then be deleted twice.
     static QString ask(std::unique_ptr<QMessageBox> box);
+    /// Asks with `box`, given a button `act` (named `actName`) that does what it asks and a
+    /// Cancel button, and answers whether `act` was clicked. Return and Escape both cancel:
+    /// the act is never what a key does.
+    static bool askToAct(std::unique_ptr<PlainMessageBox> box, const QString& act, const QString& actName);
 
     /// Makes every text label of `box` plain text without links.
     static void makePlain(QMessageBox& box);
