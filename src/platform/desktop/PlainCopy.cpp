@@ -116,12 +116,18 @@ QString PlainCopy::copied() const
 
 bool PlainCopy::eventFilter(QObject* watched, QEvent* event)
 {
+    // The type first: a label being destroyed still sends events (hiding, leaving) before it
+    // deletes this filter, and is then no longer a label. None of them is one of these.
+    const QEvent::Type type = event->type();
+    if (type != QEvent::ShortcutOverride && type != QEvent::KeyPress && type != QEvent::ContextMenu) {
+        return false;
+    }
     if (watched != m_label || !selectable(*m_label)) {
         return false;
     }
     // The label's own copies (its copy key and its menu) would take what it shows: both are
     // answered here instead.
-    switch (event->type()) {
+    switch (type) {
     case QEvent::ShortcutOverride:
         if (isCopyKey(event) && m_label->hasSelectedText()) {
             event->accept();
@@ -134,12 +140,10 @@ bool PlainCopy::eventFilter(QObject* watched, QEvent* event)
             return true;
         }
         return false;
-    case QEvent::ContextMenu:
+    default:
         showMenu(static_cast<QContextMenuEvent*>(event)->globalPos());
         event->accept();
         return true;
-    default:
-        return false;
     }
 }
 
