@@ -3,6 +3,7 @@
 #include "platform/OwnTemporaryFile.h"
 
 #include <QFile>
+#include <QScopeGuard>
 
 #include <cerrno>
 #include <climits>
@@ -82,20 +83,18 @@ WriteLanding followedLanding(const QByteArray& path)
             // A name yet free is written; a missing folder fails when the temporary file is made.
             return errno == ENOENT ? landsAt(current) : refusedAt(current, errno);
         }
+        // Closed once the step's result (with the errno it reads) is made.
+        const auto closeFolder = qScopeGuard([folderFd] { ::close(folderFd); });
         struct stat st = {};
         const int statted = name.isEmpty() ? ::fstatat(folderFd, "", &st, AT_EMPTY_PATH)
                                            : ::fstatat(folderFd, name.constData(), &st, AT_SYMLINK_NOFOLLOW);
         if (statted != 0) {
-            const int code = errno;
-            ::close(folderFd);
-            return code == ENOENT ? landsAt(current) : refusedAt(current, code);
+            return errno == ENOENT ? landsAt(current) : refusedAt(current, errno);
         }
         if (S_ISREG(st.st_mode)) {
-            ::close(folderFd);
             return landsAt(current);
         }
         if (!S_ISLNK(st.st_mode)) {
-            ::close(folderFd);
             const QString kind = entryKindWords(st.st_mode);
             return refusedAt(current, S_ISDIR(st.st_mode) ? EISDIR : EINVAL,
                              current == path ? QStringLiteral("%1, not a regular file").arg(kind)
@@ -104,12 +103,9 @@ WriteLanding followedLanding(const QByteArray& path)
         }
         struct stat folder = {};
         if (::fstat(folderFd, &folder) != 0) {
-            const int code = errno;
-            ::close(folderFd);
-            return refusedAt(current, code);
+            return refusedAt(current, errno);
         }
         if (!kernelWouldFollow(folder, st)) {
-            ::close(folderFd);
             const QString refused = QStringLiteral("made by another user in a shared folder, which is never "
                                                    "followed; nothing was written");
             return refusedAt(current, EACCES,
@@ -118,15 +114,12 @@ WriteLanding followedLanding(const QByteArray& path)
                                                    .arg(QFile::decodeName(current), refused));
         }
         if (followed == maxFollowedLinks) {
-            ::close(folderFd);
             return refusedAt(path, ELOOP);
         }
         char buffer[PATH_MAX];
         const ssize_t length = ::readlinkat(folderFd, name.constData(), buffer, sizeof buffer);
-        const int code = errno;
-        ::close(folderFd);
         if (length < 0) {
-            return refusedAt(current, code);
+            return refusedAt(current, errno);
         }
         if (length == ssize_t(sizeof buffer)) {
             return refusedAt(current, ENAMETOOLONG);

@@ -314,14 +314,23 @@ INSTANTIATE_TEST_SUITE_P(
                      nullptr, 0, std::strerror(ELOOP)}),
     [](const auto& info) { return std::string(info.param.name); });
 
+/// A link made below the test's folder: `at` leads to `target`, and is the user's or another's.
+struct PlantedLink
+{
+    const char* at;
+    const char* target;
+    bool another;
+};
+
 /// A link in a folder that other users may write, and whether a write the user named follows it.
 struct SharedFolderCase
 {
     const char* name;
     mode_t folderMode; ///< of the folder "shared"
     uid_t folderOwner; ///< 0: the user's own
-    /// Puts the links; "home" is the user's own folder, holding "victim.txt".
-    std::function<void(const QString& shared, const QString& home)> plant;
+    /// The links made, in order, below the test's folder: "home" is the user's own folder,
+    /// holding "victim.txt".
+    std::vector<PlantedLink> links;
     const char* written;   ///< the name written, below the test's folder
     const char* lands;     ///< the file that gets the data; none when refused
     const char* says = ""; ///< in the reason of a refusal
@@ -355,7 +364,10 @@ TEST_P(FileWriterSharedFolderTest, FollowsOnlyTheLinksTheKernelWould)
     ASSERT_TRUE(test::makeFolderOwnedBy(shared, c.folderMode, c.folderOwner ? c.folderOwner : ::geteuid()));
     ASSERT_TRUE(QDir().mkpath(home));
     writeWithMode(home + QStringLiteral("/victim.txt"), "mine", 0600);
-    c.plant(shared, home);
+    for (const PlantedLink& link : c.links) {
+        linkOwnedBy(link.target, env.filesDir() + QLatin1Char('/') + QLatin1String(link.at),
+                    link.another ? test::anotherUser : ::geteuid());
+    }
     const QString path = env.filesDir() + QLatin1Char('/') + QLatin1String(c.written);
     QStringList inShared = entriesOf(shared);
     QStringList inHome = entriesOf(home);
@@ -397,57 +409,29 @@ const char* const anothersLinkSays = "the name is a link made by another user in
 INSTANTIATE_TEST_SUITE_P(
     Cases, FileWriterSharedFolderTest,
     ::testing::Values(
-        SharedFolderCase{"AnothersLinkToAFile", 01777, 0,
-                         [](const QString& shared, const QString&) {
-                             linkOwnedBy("../home/victim.txt", shared + QStringLiteral("/report.mtexport"),
-                                         test::anotherUser);
-                         },
+        SharedFolderCase{"AnothersLinkToAFile", 01777, 0, {{"shared/report.mtexport", "../home/victim.txt", true}},
                          "shared/report.mtexport", nullptr, anothersLinkSays},
-        SharedFolderCase{"AnothersLinkToNothingYet", 01777, 0,
-                         [](const QString& shared, const QString&) {
-                             linkOwnedBy("../home/made", shared + QStringLiteral("/report.mtexport"),
-                                         test::anotherUser);
-                         },
+        SharedFolderCase{"AnothersLinkToNothingYet", 01777, 0, {{"shared/report.mtexport", "../home/made", true}},
                          "shared/report.mtexport", nullptr, anothersLinkSays},
         SharedFolderCase{"AChainWhoseSecondLinkIsAnothers", 01777, 0,
-                         [](const QString& shared, const QString& home) {
-                             linkOwnedBy("../home/victim.txt", shared + QStringLiteral("/second"),
-                                         test::anotherUser);
-                             linkOwnedBy("../shared/second", home + QStringLiteral("/report.mtexport"),
-                                         ::geteuid());
-                         },
+                         {{"shared/second", "../home/victim.txt", true},
+                          {"home/report.mtexport", "../shared/second", false}},
                          "home/report.mtexport", nullptr,
                          "/shared/second, a link made by another user in a shared folder"},
-        SharedFolderCase{"TheUsersOwnLink", 01777, 0,
-                         [](const QString& shared, const QString&) {
-                             linkOwnedBy("../home/victim.txt", shared + QStringLiteral("/report.mtexport"),
-                                         ::geteuid());
-                         },
+        SharedFolderCase{"TheUsersOwnLink", 01777, 0, {{"shared/report.mtexport", "../home/victim.txt", false}},
                          "shared/report.mtexport", "home/victim.txt"},
         SharedFolderCase{"TheFolderOwnersLink", 01777, test::anotherUser,
-                         [](const QString& shared, const QString&) {
-                             linkOwnedBy("../home/victim.txt", shared + QStringLiteral("/report.mtexport"),
-                                         test::anotherUser);
-                         },
-                         "shared/report.mtexport", "home/victim.txt"},
+                         {{"shared/report.mtexport", "../home/victim.txt", true}}, "shared/report.mtexport",
+                         "home/victim.txt"},
         SharedFolderCase{"AnothersLinkInAFolderNotSticky", 0777, 0,
-                         [](const QString& shared, const QString&) {
-                             linkOwnedBy("../home/victim.txt", shared + QStringLiteral("/report.mtexport"),
-                                         test::anotherUser);
-                         },
-                         "shared/report.mtexport", "home/victim.txt"},
+                         {{"shared/report.mtexport", "../home/victim.txt", true}}, "shared/report.mtexport",
+                         "home/victim.txt"},
         SharedFolderCase{"AnothersLinkToNothingYetInAFolderNotSticky", 0777, 0,
-                         [](const QString& shared, const QString&) {
-                             linkOwnedBy("../home/made", shared + QStringLiteral("/report.mtexport"),
-                                         test::anotherUser);
-                         },
-                         "shared/report.mtexport", "home/made"},
+                         {{"shared/report.mtexport", "../home/made", true}}, "shared/report.mtexport",
+                         "home/made"},
         SharedFolderCase{"AnothersLinkInAStickyFolderOnlyItsGroupWrites", 01775, 0,
-                         [](const QString& shared, const QString&) {
-                             linkOwnedBy("../home/victim.txt", shared + QStringLiteral("/report.mtexport"),
-                                         test::anotherUser);
-                         },
-                         "shared/report.mtexport", "home/victim.txt"}),
+                         {{"shared/report.mtexport", "../home/victim.txt", true}}, "shared/report.mtexport",
+                         "home/victim.txt"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 /// The permissions a written file gets, new or replacing one of mode 0640.

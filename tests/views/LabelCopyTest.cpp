@@ -96,12 +96,6 @@ void copyFrom(QLabel& label, Copy how)
     auto* menu = label.findChild<QMenu*>();
     ASSERT_TRUE(menu);
     QAction* copy = menu->findChild<QAction*>(QStringLiteral("edit-copy"));
-    if (copy == nullptr) {
-        for (QAction* action : menu->actions()) {
-            if (action->objectName() == QLatin1String("edit-copy"))
-                copy = action;
-        }
-    }
     ASSERT_TRUE(copy);
     ASSERT_TRUE(copy->isEnabled());
     copy->trigger();
@@ -157,14 +151,8 @@ TEST(OneLineLabelMenuTest, SelectAllSelectsTheWholeText)
     QApplication::sendEvent(&label, &event);
     auto* menu = label.findChild<QMenu*>();
     ASSERT_TRUE(menu);
-    QAction* copy = nullptr;
-    QAction* selectAll = nullptr;
-    for (QAction* action : menu->actions()) {
-        if (action->objectName() == QLatin1String("edit-copy"))
-            copy = action;
-        if (action->objectName() == QLatin1String("select-all"))
-            selectAll = action;
-    }
+    QAction* copy = menu->findChild<QAction*>(QStringLiteral("edit-copy"));
+    QAction* selectAll = menu->findChild<QAction*>(QStringLiteral("select-all"));
     ASSERT_TRUE(copy && selectAll);
     EXPECT_FALSE(copy->isEnabled()) << "nothing is selected";
     selectAll->trigger();

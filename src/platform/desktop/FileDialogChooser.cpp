@@ -2,17 +2,16 @@
 
 #include "platform/Strings.h"
 #include "platform/desktop/PlainMessageBox.h"
+#include "platform/files/FileStamp.h"
 #include "platform/look/Sentence.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QStringList>
 
 #include <memory>
 
-#include <sys/stat.h>
 
 namespace marbletray {
 
@@ -50,13 +49,6 @@ enum class Suffix
     Required, ///< the kind's suffix is added after it
 };
 
-// Anything at `path`, a symbolic link included whether or not it leads anywhere.
-bool entryExists(const QString& path)
-{
-    struct stat st = {};
-    return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
-}
-
 // Whether the user agrees to replace what is at `path`: asked by its name, with its folder.
 bool confirmReplace(const QString& path, const QString& title)
 {
@@ -93,7 +85,8 @@ std::optional<QString> chooseSaveDestination(const QString& suggestedPath, const
         // the dialog, Qt's or the desktop's, asked about the name as typed: the name written is
         // asked about here.
         const QString named = *chosen + QLatin1Char('.') + suffix;
-        if (!entryExists(named) || confirmReplace(named, dialog->windowTitle()))
+        // Anything there counts, a link to nothing included.
+        if (!FileStamp::ofPath(named).exists || confirmReplace(named, dialog->windowTitle()))
             return named;
         // Kept: back to the dialog with the name as typed, as its own question does.
         dialog->setDirectory(QFileInfo(*chosen).absolutePath());

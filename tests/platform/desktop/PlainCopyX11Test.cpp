@@ -60,7 +60,8 @@ TEST_F(PlainCopyX11Test, WhatAnotherProgramCopiesIsNeverFetched)
             }
             return false;
         }));
-        QTest::qWait(200);
+        // Whatever watches the clipboard was told before `changed` reached the spy, and a
+        // fetch waits for its answer: any request has reached the owner by now.
         ASSERT_GE(owner.quit(), 0);
         EXPECT_EQ(owner.asked(), 0) << "another program's copy was fetched";
     }
