@@ -1315,6 +1315,62 @@
         <source>New note</source>
         <translation>New note</translation>
     </message>
+    <message id="note.refusedTitle">
+        <source>Not added to the note</source>
+        <translation>Not added to the note</translation>
+    </message>
+    <message id="note.refusedTooLarge %lld">
+        <source>This would make the note larger than the %1 MiB of text that a note holds, so nothing was added: the note is as it was. Keep a text this long in a file and add a link to the file, or split it over several notes.</source>
+        <translation>This would make the note larger than the %1 MiB of text that a note holds, so nothing was added: the note is as it was. Keep a text this long in a file and add a link to the file, or split it over several notes.</translation>
+    </message>
+    <message id="note.refusedLongParagraph %lld">
+        <source>This would make a paragraph of the note longer than the %1 KiB that a note holds in one paragraph, so nothing was added: the note is as it was. Break the text into shorter paragraphs, or keep it in a file and add a link to the file.</source>
+        <translation>This would make a paragraph of the note longer than the %1 KiB that a note holds in one paragraph, so nothing was added: the note is as it was. Break the text into shorter paragraphs, or keep it in a file and add a link to the file.</translation>
+    </message>
+    <message id="note.large.tooLarge %lld %lld">
+        <source>This note holds %1 MiB of text, more than the %2 MiB that the note editor takes.</source>
+        <translation>This note holds %1 MiB of text, more than the %2 MiB that the note editor takes.</translation>
+    </message>
+    <message id="note.large.longParagraph %lld %lld">
+        <source>A paragraph of this note holds %1 KiB of text, more than the %2 KiB that the note editor takes in one paragraph.</source>
+        <translation>A paragraph of this note holds %1 KiB of text, more than the %2 KiB that the note editor takes in one paragraph.</translation>
+    </message>
+    <message id="note.large.shown">
+        <source>It is shown here read-only and kept whole, as it is.</source>
+        <translation>It is shown here read-only and kept whole, as it is.</translation>
+    </message>
+    <message id="note.large.notShown">
+        <source>It is too large to be laid out here, so its text is not shown; it is kept whole, as it is.</source>
+        <translation>It is too large to be laid out here, so its text is not shown; it is kept whole, as it is.</translation>
+    </message>
+    <message id="note.large.advice">
+        <source>To shorten it, copy what you need into a new note, or save its text as a file and add a link to that file; then delete this note.</source>
+        <translation>To shorten it, copy what you need into a new note, or save its text as a file and add a link to that file; then delete this note.</translation>
+    </message>
+    <message id="note.large.adviceNotShown">
+        <source>To keep its text, save it as a file and add a link to that file; then delete this note.</source>
+        <translation>To keep its text, save it as a file and add a link to that file; then delete this note.</translation>
+    </message>
+    <message id="note.large.saveText">
+        <source>Save Text As…</source>
+        <translation>Save Text As…</translation>
+    </message>
+    <message id="note.large.delete">
+        <source>Delete Note…</source>
+        <translation>Delete Note…</translation>
+    </message>
+    <message id="note.large.saveTitle">
+        <source>Save the note’s text as a file</source>
+        <translation>Save the note’s text as a file</translation>
+    </message>
+    <message id="note.large.saved %@">
+        <source>The text was saved as %1.</source>
+        <translation>The text was saved as %1.</translation>
+    </message>
+    <message id="note.large.saveFailed %@">
+        <source>The text could not be saved: %1</source>
+        <translation>The text could not be saved: %1</translation>
+    </message>
     <message id="note.resetStyling">
         <source>Reset styling</source>
         <translation>Reset styling</translation>

@@ -1315,6 +1315,62 @@
         <source>New note</source>
         <translation>Nouvelle note</translation>
     </message>
+    <message id="note.refusedTitle">
+        <source>Not added to the note</source>
+        <translation>Rien n’a été ajouté à la note</translation>
+    </message>
+    <message id="note.refusedTooLarge %lld">
+        <source>This would make the note larger than the %1 MiB of text that a note holds, so nothing was added: the note is as it was. Keep a text this long in a file and add a link to the file, or split it over several notes.</source>
+        <translation>La note dépasserait les %1 Mio de texte qu’une note peut contenir : rien n’a été ajouté, la note est restée telle quelle. Gardez un texte aussi long dans un fichier et ajoutez un lien vers ce fichier, ou répartissez-le sur plusieurs notes.</translation>
+    </message>
+    <message id="note.refusedLongParagraph %lld">
+        <source>This would make a paragraph of the note longer than the %1 KiB that a note holds in one paragraph, so nothing was added: the note is as it was. Break the text into shorter paragraphs, or keep it in a file and add a link to the file.</source>
+        <translation>Un paragraphe de la note dépasserait les %1 Kio qu’une note peut contenir en un seul paragraphe : rien n’a été ajouté, la note est restée telle quelle. Coupez le texte en paragraphes plus courts, ou gardez-le dans un fichier et ajoutez un lien vers ce fichier.</translation>
+    </message>
+    <message id="note.large.tooLarge %lld %lld">
+        <source>This note holds %1 MiB of text, more than the %2 MiB that the note editor takes.</source>
+        <translation>Cette note contient %1 Mio de texte, plus que les %2 Mio que l’éditeur de notes accepte.</translation>
+    </message>
+    <message id="note.large.longParagraph %lld %lld">
+        <source>A paragraph of this note holds %1 KiB of text, more than the %2 KiB that the note editor takes in one paragraph.</source>
+        <translation>Un paragraphe de cette note contient %1 Kio de texte, plus que les %2 Kio que l’éditeur de notes accepte en un seul paragraphe.</translation>
+    </message>
+    <message id="note.large.shown">
+        <source>It is shown here read-only and kept whole, as it is.</source>
+        <translation>Elle est affichée ici en lecture seule et gardée entière, telle quelle.</translation>
+    </message>
+    <message id="note.large.notShown">
+        <source>It is too large to be laid out here, so its text is not shown; it is kept whole, as it is.</source>
+        <translation>Elle est trop grande pour être mise en page ici : son texte n’est pas affiché, mais il est gardé entier, tel quel.</translation>
+    </message>
+    <message id="note.large.advice">
+        <source>To shorten it, copy what you need into a new note, or save its text as a file and add a link to that file; then delete this note.</source>
+        <translation>Pour la raccourcir, copiez ce qu’il vous faut dans une nouvelle note, ou enregistrez son texte dans un fichier et ajoutez un lien vers ce fichier ; puis supprimez cette note.</translation>
+    </message>
+    <message id="note.large.adviceNotShown">
+        <source>To keep its text, save it as a file and add a link to that file; then delete this note.</source>
+        <translation>Pour garder son texte, enregistrez-le dans un fichier et ajoutez un lien vers ce fichier ; puis supprimez cette note.</translation>
+    </message>
+    <message id="note.large.saveText">
+        <source>Save Text As…</source>
+        <translation>Enregistrer le texte sous…</translation>
+    </message>
+    <message id="note.large.delete">
+        <source>Delete Note…</source>
+        <translation>Supprimer la note…</translation>
+    </message>
+    <message id="note.large.saveTitle">
+        <source>Save the note’s text as a file</source>
+        <translation>Enregistrer le texte de la note dans un fichier</translation>
+    </message>
+    <message id="note.large.saved %@">
+        <source>The text was saved as %1.</source>
+        <translation>Le texte a été enregistré dans %1.</translation>
+    </message>
+    <message id="note.large.saveFailed %@">
+        <source>The text could not be saved: %1</source>
+        <translation>Le texte n’a pas pu être enregistré : %1</translation>
+    </message>
     <message id="note.resetStyling">
         <source>Reset styling</source>
         <translation>Réinitialiser le style</translation>

@@ -1,5 +1,7 @@
 #include "capture/BriskNoteEditorView.h"
 
+#include "capture/LargeNoteView.h"
+#include "capture/NoteSize.h"
 #include "capture/NoteTextView.h"
 #include "formats/rtf/RtfTextDocument.h"
 #include "model/LinkItem.h"
@@ -161,6 +163,61 @@ void BriskNoteEditorView::loadNote()
     m_lastSavedRTFData = note.noteRTFData;
     m_dirty = false;
     m_saveTimer->stop();
+    showContent(note);
+    m_isLoaded = true;
+    refreshColor();
+}
+
+namespace {
+
+/// The note's text as the editor would hold it: its rich text read when there is some and
+/// the plain text is within what the editor takes (a rich text whose text is another).
+struct NoteText
+{
+    NoteSize::Measure measure;
+    /// The text of the rich text, when that was measured.
+    std::optional<QString> richText;
+};
+
+NoteText measureNote(const LinkItem& note)
+{
+    const NoteSize::Measure plain = NoteSize::ofText(note.noteContent.value_or(QString()));
+    if (!note.noteRTFData || !plain.fitsEditor()) {
+        return {plain, std::nullopt};
+    }
+    QTextDocument document;
+    RichTextEditor::load(&document, note.noteRTFData, note.noteContent.value_or(QString()));
+    return {NoteSize::ofDocument(document), RtfTextDocument::plainText(&document)};
+}
+
+} // namespace
+
+void BriskNoteEditorView::showContent(const LinkItem& note)
+{
+    const NoteText text = measureNote(note);
+    if (!text.measure.fitsEditor()) {
+        if (m_editor) {
+            // Nothing is pending here: loading and outside changes come only without edits.
+            RichTextEditor* editor = m_editor;
+            m_editor = nullptr;
+            setFocusProxy(nullptr);
+            editor->hide();
+            editor->deleteLater();
+        }
+        if (!m_largeView) {
+            m_largeView = new LargeNoteView(m_linkStore, this);
+            layout()->addWidget(m_largeView);
+        }
+        m_largeView->setNote(note, text.measure, text.richText);
+        briskNoteEditorViewLog.info("Note trop grande pour l'éditeur : affichée en lecture seule");
+        return;
+    }
+    if (m_largeView) {
+        LargeNoteView* large = m_largeView;
+        m_largeView = nullptr;
+        large->hide();
+        large->deleteLater();
+    }
     if (!m_editor) {
         m_editor = new RichTextEditor(
             note.noteRTFData, note.noteContent.value_or(QString()), blendedBackground(),
@@ -174,12 +231,10 @@ void BriskNoteEditorView::loadNote()
             m_editor->textView()->setFocus(Qt::OtherFocusReason);
         }
     } else {
-        // Shown again: the store's content replaces what the view holds.
+        // Shown again, or changed elsewhere: the store's content replaces what the view holds.
         m_editor->applyExternalContent(RichTextEditor::ExternalContent{
             note.noteRTFData, note.noteContent.value_or(QString()), ++m_externalVersion});
     }
-    m_isLoaded = true;
-    refreshColor();
 }
 
 void BriskNoteEditorView::textChanged()
@@ -258,7 +313,7 @@ void BriskNoteEditorView::followStore()
         m_knownIndex = location.index;
         return;
     }
-    if (!m_isLoaded || !m_editor) {
+    if (!m_isLoaded || (!m_editor && !m_largeView)) {
         return;
     }
     if (!keepUnsavedText() && !m_destroying) {
@@ -310,10 +365,10 @@ bool BriskNoteEditorView::keepUnsavedText()
 
 void BriskNoteEditorView::applyExternalChange()
 {
-    if (!m_editor) {
+    if (!m_editor && !m_largeView) {
         return;
     }
-    if (m_dirty) {
+    if (m_dirty && m_editor) {
         const Content current = encodeCurrent();
         if (m_lastSavedPlainText != current.plainText || m_lastSavedRTFData != current.rtf) {
             // Pending edits: their save keeps the other version as a copy.
@@ -332,8 +387,7 @@ void BriskNoteEditorView::applyExternalChange()
     }
     m_lastSavedPlainText = note.noteContent;
     m_lastSavedRTFData = note.noteRTFData;
-    m_editor->applyExternalContent(RichTextEditor::ExternalContent{
-        note.noteRTFData, note.noteContent.value_or(QString()), ++m_externalVersion});
+    showContent(note);
 }
 
 } // namespace marbletray

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "capture/LargeNoteView.h"
 #include "capture/RichTextEditor.h"
 
 #include <QByteArray>
@@ -28,7 +29,9 @@ struct LinkItem;
 /// version as a conflicting copy beside the note instead of overwriting it. When the note
 /// leaves the tree (deleted here, or by a merge) while the editor holds text the store does
 /// not have, that text is kept as a new note where the old one stood, the editor goes on
-/// with it and says so; with nothing unsaved it tells its host that the note is gone.
+/// with it and says so; with nothing unsaved it tells its host that the note is gone. A note
+/// larger than the editor takes (`NoteSize`) is shown by a `LargeNoteView` instead, kept
+/// whole and never saved from here; the editor comes back once the note fits again.
 class BriskNoteEditorView final : public QWidget
 {
     Q_OBJECT
@@ -48,8 +51,10 @@ public:
     bool hasPendingEdits() const { return m_dirty; }
     /// The version of the last outside change taken in (0: none).
     qint64 externalVersion() const { return m_externalVersion; }
-    /// The text area, once the note is loaded.
+    /// The text area, once the note is loaded; none while the note is larger than it takes.
     RichTextEditor* editor() const { return m_editor; }
+    /// What shows a note larger than the editor takes, while it does.
+    LargeNoteView* largeNoteView() const { return m_largeView; }
     /// The notice shown once the editor's text was kept as a new note.
     QLabel* notice() const { return m_notice; }
 
@@ -82,6 +87,9 @@ private:
     };
     Content encodeCurrent() const;
     void textChanged();
+    /// Shows the content of `note`: in the editor, made or given the content when it fits,
+    /// else in the view of large notes.
+    void showContent(const LinkItem& note);
     void refreshColor();
     void keepConflictingCopy(const LinkItem& stored);
     /// After a change of the tree: remembers where the note stands, or acts on its removal.
@@ -95,6 +103,7 @@ private:
     QUuid m_editorId = QUuid::createUuid();
     std::unique_ptr<ClockTimer> m_saveTimer;
     QPointer<RichTextEditor> m_editor;
+    QPointer<LargeNoteView> m_largeView;
     std::optional<QString> m_noteColorKey;
     /// The stored content as last loaded, saved or taken in, exactly as stored.
     std::optional<QString> m_lastSavedPlainText;

@@ -1,13 +1,20 @@
 #include "capture/NoteTextView.h"
 
+#include "platform/Strings.h"
+#include "platform/desktop/PlainMessageBox.h"
+#include "platform/look/Sentence.h"
+
 #include <QApplication>
+#include <QDropEvent>
 #include <QFontDatabase>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextDocumentFragment>
+#include <QTimer>
 
 #include <optional>
 
@@ -54,11 +61,11 @@ bool isBold(const QTextCharFormat& format)
     return format.fontWeight() >= QFont::DemiBold;
 }
 
-/// Only what a note keeps: text with its character styles and links, and paragraphs with
-/// their alignment. Images and other objects are dropped; table cells become paragraphs.
-QTextDocumentFragment keptContent(const QTextDocument& source)
+/// Puts into the empty `clean` only what a note keeps of `source`: text with its character
+/// styles and links, and paragraphs with their alignment. Images and other objects are
+/// dropped; table cells become paragraphs.
+void keepContent(const QTextDocument& source, QTextDocument& clean)
 {
-    QTextDocument clean;
     QTextCursor out(&clean);
     bool first = true;
     for (QTextBlock block = source.begin(); block.isValid(); block = block.next()) {
@@ -97,8 +104,11 @@ QTextDocumentFragment keptContent(const QTextDocument& source)
             out.insertText(text, kept);
         }
     }
-    return QTextDocumentFragment(&clean);
 }
+
+/// Formatted text past this many characters is not read at all: reading it would take longer
+/// than the note's layout of the most text it holds, and what it carries would be past that.
+constexpr qsizetype maxHtmlChars = 16 * NoteSize::maxTextBytes;
 
 } // namespace
 
@@ -252,7 +262,96 @@ void NoteTextView::keyPressEvent(QKeyEvent* event)
         event->accept();
         return;
     }
+    if (!isReadOnly()) {
+        // What the text control inserts for the key, if anything.
+        std::optional<QString> typed;
+        if (event->matches(QKeySequence::InsertParagraphSeparator)) {
+            typed = QStringLiteral("\n");
+        } else if (event->matches(QKeySequence::InsertLineSeparator)) {
+            typed = QString(QChar::LineSeparator);
+        } else if (const QString text = event->text();
+                   !text.isEmpty() && (text.front().isPrint() || text.front() == u'\t')) {
+            typed = text;
+        }
+        if (typed && !takesTyped(*typed)) {
+            event->accept();
+            return;
+        }
+    }
     QTextEdit::keyPressEvent(event);
+}
+
+void NoteTextView::inputMethodEvent(QInputMethodEvent* event)
+{
+    if (!isReadOnly() && !event->commitString().isEmpty() && !takesTyped(event->commitString())) {
+        // The composition ends without its text.
+        event->setCommitString(QString());
+    }
+    QTextEdit::inputMethodEvent(event);
+}
+
+bool NoteTextView::takesTyped(QStringView text)
+{
+    const QTextCursor cursor = textCursor();
+    const qint64 grows = 3 * qint64(text.size());
+    // A character is at most 3 bytes: far from the limits, nothing needs counting.
+    const qint64 paragraphs = document()->findBlock(cursor.selectionStart()).length() +
+                              document()->findBlock(cursor.selectionEnd()).length();
+    if (3 * qint64(document()->characterCount()) + grows <= NoteSize::maxTextBytes &&
+        3 * paragraphs + grows <= NoteSize::maxParagraphBytes) {
+        return true;
+    }
+    const NoteSize::Measure after = NoteSize::afterInsertion(cursor, text);
+    if (after.fitsEditor()) {
+        return true;
+    }
+    refuse(after);
+    return false;
+}
+
+void NoteTextView::dropEvent(QDropEvent* event)
+{
+    const int steps = document()->availableUndoSteps();
+    m_dropping = true;
+    m_refusedDrop = false;
+    QTextEdit::dropEvent(event);
+    m_dropping = false;
+    if (!m_refusedDrop) {
+        return;
+    }
+    if (document()->availableUndoSteps() > steps) {
+        // Text moved within the note was taken out before its insertion was refused: it goes
+        // back where it was, and no redo takes it out again.
+        document()->undo();
+        document()->clearUndoRedoStacks(QTextDocument::RedoStack);
+    }
+    // Refused: a drag from elsewhere keeps what it moved.
+    event->setDropAction(Qt::IgnoreAction);
+    event->ignore();
+}
+
+void NoteTextView::refuse(const NoteSize::Measure& after)
+{
+    m_refusedDrop = m_dropping;
+    Q_EMIT insertionRefused(after);
+    if (m_refusal) {
+        // One message says it, also while a key is held down.
+        return;
+    }
+    const QString title = Strings::text(QStringLiteral("note.refusedTitle"));
+    auto* box = new PlainMessageBox(QMessageBox::Warning, title, title, QMessageBox::Ok, window());
+    box->setObjectName(QStringLiteral("noteRefusedMessageBox"));
+    box->setInformativeText(
+        after.bytes > NoteSize::maxTextBytes
+            ? Sentence::text("note.refusedTooLarge %lld", NoteSize::mebibytes(NoteSize::maxTextBytes))
+            : Sentence::text("note.refusedLongParagraph %lld",
+                             NoteSize::kibibytes(NoteSize::maxParagraphBytes)));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::WindowModal);
+    m_refusal = box;
+    // Shown once the event that asked is over: a drop is never answered from inside a
+    // message's own event loop.
+    QTimer::singleShot(0, box, [box] { box->open(); });
 }
 
 bool NoteTextView::canInsertFromMimeData(const QMimeData* source) const
@@ -268,13 +367,31 @@ void NoteTextView::insertFromMimeData(const QMimeData* source)
     QTextDocument scratch;
     scratch.setDefaultFont(defaultFont());
     if (source->hasHtml()) {
-        scratch.setHtml(source->html());
+        const QString html = source->html();
+        if (html.size() > maxHtmlChars) {
+            refuse(NoteSize::Measure{NoteSize::maxTextBytes + 1, 0});
+            return;
+        }
+        scratch.setHtml(html);
     } else {
-        scratch.setPlainText(source->text());
+        const QString text = source->text();
+        // Measured before a document is made of it: a text far past the limits costs nothing.
+        const NoteSize::Measure after = NoteSize::afterInsertion(textCursor(), QStringView(text));
+        if (!after.fitsEditor()) {
+            refuse(after);
+            return;
+        }
+        scratch.setPlainText(text);
+    }
+    QTextDocument kept;
+    keepContent(scratch, kept);
+    if (const NoteSize::Measure after = NoteSize::afterInsertion(textCursor(), kept); !after.fitsEditor()) {
+        refuse(after);
+        return;
     }
     QTextCursor cursor = textCursor();
     cursor.beginEditBlock();
-    cursor.insertFragment(keptContent(scratch));
+    cursor.insertFragment(QTextDocumentFragment(&kept));
     cursor.endEditBlock();
     setTextCursor(cursor);
     ensureCursorVisible();

@@ -1,7 +1,12 @@
 #pragma once
 
+#include "capture/NoteSize.h"
+
+#include <QPointer>
 #include <QTextCharFormat>
 #include <QTextEdit>
+
+#include <optional>
 
 class QMimeData;
 
@@ -10,7 +15,9 @@ namespace marbletray {
 /// The text view of every note editor: rich text with Ctrl+B, Ctrl+I and Ctrl+U (Alt and
 /// Super allowed, Shift not), four style actions, and pastes and drops limited to what a
 /// note keeps (text, character styles, links, paragraphs; no images, no tables). A style
-/// change over a selection is one undo step and one reported change.
+/// change over a selection is one undo step and one reported change. A paste, a drop or
+/// typing that would take the note past what the editor holds (`NoteSize`) is refused
+/// whole, the note unchanged, and said in a message over the window.
 class NoteTextView final : public QTextEdit
 {
     Q_OBJECT
@@ -39,6 +46,13 @@ public:
     /// For the style buttons of the hosts, which take no focus.
     static void sendStyleAction(StyleAction action);
 
+    /// The message that says the last refusal, while it is shown.
+    QWidget* refusalMessage() const { return m_refusal; }
+
+Q_SIGNALS:
+    /// An insertion was refused: the note would have measured `after`.
+    void insertionRefused(const NoteSize::Measure& after);
+
 public Q_SLOTS:
     void toggleBold();
     void toggleItalic();
@@ -48,6 +62,8 @@ public Q_SLOTS:
 protected:
     bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void inputMethodEvent(QInputMethodEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
     bool canInsertFromMimeData(const QMimeData* source) const override;
     void insertFromMimeData(const QMimeData* source) override;
 
@@ -57,6 +73,14 @@ private:
     void apply(StyleAction action);
     void toggleWeightOrItalic(bool bold);
     void toggleUnderline();
+    /// Whether typing `text` over the selection keeps the note within the limits; refuses it
+    /// otherwise.
+    bool takesTyped(QStringView text);
+    void refuse(const NoteSize::Measure& after);
+
+    QPointer<QWidget> m_refusal;
+    bool m_dropping = false;
+    bool m_refusedDrop = false;
 };
 
 } // namespace marbletray

@@ -2,6 +2,8 @@
 #include "app/MenuBarManager.h"
 #include "capture/BriskAddLinkView.h"
 #include "capture/BriskNoteEditorView.h"
+#include "capture/LargeNoteView.h"
+#include "capture/NoteSize.h"
 #include "capture/NoteTextView.h"
 #include "capture/RichTextEditor.h"
 #include "menu/AuxiliaryWindow.h"
@@ -26,6 +28,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCursor>
+#include <QFile>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -35,6 +38,7 @@
 #include <QScreen>
 #include <QTest>
 #include <QTextEdit>
+#include <QToolButton>
 #include <QtMath>
 
 #include <gtest/gtest.h>
@@ -655,6 +659,49 @@ TEST_F(MenuBarManagerNotesTest, EscapeSavesAndClosesTheWindow)
     EXPECT_FALSE(window);
     ASSERT_TRUE(store->findLinkLocation(note.id).found());
     EXPECT_TRUE(store->findLinkLocation(note.id).link->noteContent->contains(QStringLiteral("milk")));
+}
+
+TEST_F(MenuBarManagerNotesTest, ANoteLargerThanTheEditorTakesOpensAndClosesAsItWas)
+{
+    controller->setNoteEditorFactory(
+        [](const QUuid& noteId, LinkStore& store) { return new BriskNoteEditorView(noteId, store); });
+    // Log lines a little past what the editor takes, and one paragraph past what it lays out.
+    QString lines;
+    while (lines.size() <= NoteSize::maxTextBytes) {
+        lines += QString(83, QLatin1Char('x')) + QLatin1Char('\n');
+    }
+    for (const QString& text : {lines, QString(NoteSize::maxParagraphBytes + 1, QLatin1Char('y'))}) {
+        LinkItem note = LinkItem::makeNote(QStringLiteral("Imported"));
+        note.noteContent = text;
+        store->addLink(note);
+        Defaults::instance().flush();
+        QFile file(Defaults::instance().filePath());
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray before = file.readAll();
+        file.close();
+
+        controller->openNoteEditor(note);
+        QPointer<QWidget> window = controller->noteWindow(note.id);
+        ASSERT_TRUE(window);
+        auto* editor = qobject_cast<BriskNoteEditorView*>(qobject_cast<NoteWindow*>(window.data())->editor());
+        ASSERT_TRUE(editor);
+        EXPECT_FALSE(editor->editor());
+        ASSERT_TRUE(editor->largeNoteView());
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(editor->largeNoteView()->isVisible());
+        // The style buttons find no text to style.
+        for (QToolButton* button : window->findChildren<QToolButton*>()) {
+            button->click();
+        }
+        window->resize(NoteWindow::minimumWidth, NoteWindow::minimumHeight);
+        window->close();
+        flushDeletes();
+        EXPECT_FALSE(window);
+        Defaults::instance().flush();
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), before) << "its bytes on disk are as they were";
+        EXPECT_EQ(store->findLinkLocation(note.id).link->noteContent, text);
+    }
 }
 
 TEST_F(MenuBarManagerNotesTest, NewNotesGoLastWithAColourOfTheFirstRowButGrey)

@@ -3,6 +3,8 @@
 #include "app/MenuBarManager.h"
 #include "capture/BriskAddLinkView.h"
 #include "capture/BriskNoteEditorView.h"
+#include "capture/LargeNoteView.h"
+#include "capture/NoteSize.h"
 #include "capture/NoteTextView.h"
 #include "capture/RichTextEditor.h"
 #include "model/LinkDates.h"
@@ -37,11 +39,13 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
+#include <QFile>
 #include <QFocusFrame>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
@@ -441,6 +445,47 @@ TEST_F(SettingsViewTest, ANoteIsWrittenBeforeItsSaveIsPostedAndFlushedOnSelectio
     clock->advanceMs(5000);
     flushDeletes();
     EXPECT_EQ(posts.noteSaved, 1) << "nothing is saved twice";
+}
+
+TEST_F(SettingsViewTest, ANoteLargerThanTheEditorTakesIsShownReadOnlyAndLeftAsItWas)
+{
+    QString lines;
+    while (lines.size() <= NoteSize::maxTextBytes) {
+        lines += QString(83, QLatin1Char('x')) + QLatin1Char('\n');
+    }
+    LinkItem memo = node(QStringLiteral("Memo"));
+    memo.noteContent = lines;
+    store->updateLink(memo, false);
+    Defaults::instance().flush();
+    const auto onDisk = [] {
+        Defaults::instance().flush();
+        QFile file(Defaults::instance().filePath());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    const QByteArray before = onDisk();
+
+    for (int visit = 0; visit < 2; ++visit) {
+        clickRow(QStringLiteral("Memo"));
+        ASSERT_TRUE(view->inspector());
+        BriskNoteEditorView* editor = view->inspector()->noteEditor();
+        ASSERT_TRUE(editor);
+        EXPECT_FALSE(editor->editor());
+        ASSERT_TRUE(editor->largeNoteView());
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(editor->largeNoteView()->isVisible());
+        ASSERT_TRUE(editor->largeNoteView()->textView());
+        EXPECT_EQ(editor->largeNoteView()->textView()->toPlainText(), lines);
+        // The style buttons find no text to style.
+        for (const char* name : {"boldButton", "resetStylingButton"}) {
+            view->inspector()->findChild<QToolButton*>(QLatin1String(name))->click();
+        }
+        clickRow(QStringLiteral("Web"));
+        flushDeletes();
+    }
+    view.reset();
+    flushDeletes();
+    EXPECT_EQ(onDisk(), before) << "its bytes on disk are as they were";
+    EXPECT_EQ(node(QStringLiteral("Memo")).noteContent, lines);
 }
 
 /// The footer's "Modified" line of a date, as the inspector writes it.
@@ -923,7 +968,8 @@ TEST_F(SettingsViewTest, AClickBesideTheRowsClearsTheSelectionSoANewNoteGoesToTh
     clickRow(QStringLiteral("Plain"));
     ASSERT_TRUE(selected());
     const QModelIndex last = view->tree()->linksModel().indexOf(node(QStringLiteral("Plain")).id);
-    const QPoint below(view->tree()->visualRect(last).center().x(), view->tree()->visualRect(last).bottom() + 40);
+    const QPoint below(view->tree()->visualRect(last).center().x(),
+                       view->tree()->visualRect(last).bottom() + 40);
     ASSERT_LT(below.y(), view->tree()->viewport()->height());
     ASSERT_FALSE(view->tree()->indexAt(below).isValid());
     QTest::mouseClick(view->tree()->viewport(), Qt::LeftButton, {}, below);

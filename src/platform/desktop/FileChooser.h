@@ -66,6 +66,15 @@ public:
         Q_UNUSED(message)
         return std::nullopt;
     }
+    /// Asks where to write a text file, proposing `suggestedPath`. The chosen absolute path,
+    /// a name typed with a suffix kept as it is, or none; a file already at that path is one
+    /// the user was asked about.
+    virtual std::optional<QString> chooseTextDestination(const QString& suggestedPath, const QString& message)
+    {
+        Q_UNUSED(suggestedPath)
+        Q_UNUSED(message)
+        return std::nullopt;
+    }
     /// Asks for an existing export file ("*.mtexport") to import, starting at `startFolder`.
     /// The chosen absolute path, or none.
     virtual std::optional<QString> chooseImportFile(const QString& startFolder, const QString& message)

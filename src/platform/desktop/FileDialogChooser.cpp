@@ -12,7 +12,6 @@
 
 #include <memory>
 
-
 namespace marbletray {
 
 namespace {
@@ -181,6 +180,13 @@ std::optional<QString> FileDialogChooser::chooseCopyDestination(const QString& s
 {
     return chooseSaveDestination(suggestedPath, message, QStringLiteral("JSON (*.json)"),
                                  QStringLiteral("json"), Suffix::AsTyped);
+}
+
+std::optional<QString> FileDialogChooser::chooseTextDestination(const QString& suggestedPath,
+                                                                const QString& message)
+{
+    return chooseSaveDestination(suggestedPath, message, QStringLiteral("Text (*.txt)"),
+                                 QStringLiteral("txt"), Suffix::AsTyped);
 }
 
 std::optional<QString> FileDialogChooser::chooseImportFile(const QString& startFolder, const QString& message)

@@ -23,7 +23,10 @@ public:
     std::optional<QString> chooseCalendarFolder(const QString& startFolder, const QString& message) override;
     std::optional<QString> chooseExportDestination(const QString& suggestedPath,
                                                    const QString& message) override;
-    std::optional<QString> chooseCopyDestination(const QString& suggestedPath, const QString& message) override;
+    std::optional<QString> chooseCopyDestination(const QString& suggestedPath,
+                                                 const QString& message) override;
+    std::optional<QString> chooseTextDestination(const QString& suggestedPath,
+                                                 const QString& message) override;
     std::optional<QString> chooseImportFile(const QString& startFolder, const QString& message) override;
 };
 

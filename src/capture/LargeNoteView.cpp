@@ -1,0 +1,214 @@
+#include "capture/LargeNoteView.h"
+
+#include "capture/RichTextEditor.h"
+#include "formats/rtf/RtfTextDocument.h"
+#include "model/LinkItem.h"
+#include "model/LinkStore.h"
+#include "platform/Dispatch.h"
+#include "platform/FileWriter.h"
+#include "platform/Log.h"
+#include "platform/Strings.h"
+#include "platform/desktop/FileChooser.h"
+#include "platform/desktop/PlainMessageBox.h"
+#include "platform/look/PlainText.h"
+#include "platform/look/Sentence.h"
+
+#include <QDir>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTextDocument>
+#include <QVBoxLayout>
+
+namespace marbletray {
+namespace {
+
+const Log largeNoteViewLog("NoteEditor");
+
+/// A file name made of the note's name: no folder separators or controls, not hidden.
+QString fileNameFor(const QString& name)
+{
+    QString base;
+    for (const QChar c : PlainText::oneLine(name)) {
+        base.append(c == u'/' || c == u'\\' || c.category() == QChar::Other_Control ? QChar(u'-') : c);
+    }
+    base = base.trimmed();
+    while (base.startsWith(u'.')) {
+        base.remove(0, 1);
+    }
+    if (base.isEmpty()) {
+        base = Strings::text(QStringLiteral("note.defaultName"));
+    }
+    return base.left(120) + QStringLiteral(".txt");
+}
+
+} // namespace
+
+LargeNoteView::LargeNoteView(LinkStore& linkStore, QWidget* parent)
+    : QWidget(parent)
+    , m_linkStore(linkStore)
+    , m_message(new QLabel(this))
+    , m_status(new QLabel(this))
+    , m_saveButton(new QPushButton(Strings::text(QStringLiteral("note.large.saveText")), this))
+    , m_deleteButton(new QPushButton(Strings::text(QStringLiteral("note.large.delete")), this))
+{
+    setObjectName(QStringLiteral("largeNoteView"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(8, 8, 8, 8);
+    column->setSpacing(8);
+    m_message->setObjectName(QStringLiteral("largeNoteMessageLabel"));
+    m_message->setTextFormat(Qt::PlainText);
+    m_message->setWordWrap(true);
+    m_message->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    column->addWidget(m_message);
+    m_status->setObjectName(QStringLiteral("largeNoteStatusLabel"));
+    // It names a path: outside text.
+    m_status->setTextFormat(Qt::PlainText);
+    m_status->setWordWrap(true);
+    m_status->hide();
+    column->addWidget(m_status);
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(8);
+    m_saveButton->setObjectName(QStringLiteral("saveNoteTextPushButton"));
+    m_saveButton->setAutoDefault(false);
+    connect(m_saveButton, &QPushButton::clicked, this, &LargeNoteView::saveText);
+    buttons->addWidget(m_saveButton);
+    m_deleteButton->setObjectName(QStringLiteral("deleteLargeNotePushButton"));
+    m_deleteButton->setAutoDefault(false);
+    connect(m_deleteButton, &QPushButton::clicked, this, &LargeNoteView::deleteNote);
+    buttons->addWidget(m_deleteButton);
+    buttons->addStretch(1);
+    column->addLayout(buttons);
+    column->addStretch(1);
+}
+
+void LargeNoteView::setNote(const LinkItem& note, const NoteSize::Measure& measure,
+                            const std::optional<QString>& richText)
+{
+    m_noteId = note.id;
+    m_name = note.name;
+    m_text = richText ? richText : note.noteContent;
+    m_rtf = note.noteRTFData;
+    const bool shown = measure.fitsShown();
+    QString words = measure.bytes > NoteSize::maxTextBytes
+                        ? Sentence::text("note.large.tooLarge %lld %lld", NoteSize::mebibytes(measure.bytes),
+                                         NoteSize::mebibytes(NoteSize::maxTextBytes))
+                        : Sentence::text("note.large.longParagraph %lld %lld",
+                                         NoteSize::kibibytes(measure.longestParagraphBytes),
+                                         NoteSize::kibibytes(NoteSize::maxParagraphBytes));
+    words += QLatin1Char(' ') + Strings::text(shown ? QStringLiteral("note.large.shown")
+                                                    : QStringLiteral("note.large.notShown"));
+    words += QLatin1Char(' ') + Strings::text(shown ? QStringLiteral("note.large.advice")
+                                                    : QStringLiteral("note.large.adviceNotShown"));
+    m_message->setText(words);
+    m_status->hide();
+    auto* column = static_cast<QVBoxLayout*>(layout());
+    if (shown) {
+        if (!m_textView) {
+            m_textView = new QPlainTextEdit(this);
+            m_textView->setObjectName(QStringLiteral("largeNoteTextView"));
+            m_textView->setReadOnly(true);
+            m_textView->setFrameShape(QFrame::NoFrame);
+            m_textView->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+            m_textView->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+            // The text fills what the words and buttons leave.
+            column->insertWidget(column->count() - 1, m_textView, 1);
+            column->setStretch(column->count() - 1, 0);
+        }
+        m_textView->setPlainText(noteText());
+    } else if (m_textView) {
+        delete m_textView;
+        m_textView = nullptr;
+    }
+}
+
+QString LargeNoteView::noteText() const
+{
+    if (m_text) {
+        return *m_text;
+    }
+    // A note from elsewhere may carry its rich text alone.
+    QTextDocument document;
+    RichTextEditor::load(&document, m_rtf, QString());
+    return RtfTextDocument::plainText(&document);
+}
+
+void LargeNoteView::saveText()
+{
+    FileChooser* chooser = m_linkStore.fileChooser();
+    if (!chooser || m_saving) {
+        Q_EMIT saveFinished();
+        return;
+    }
+    const std::optional<QString> path =
+        chooser->chooseTextDestination(QDir(QDir::homePath()).filePath(fileNameFor(m_name)),
+                                       Strings::text(QStringLiteral("note.large.saveTitle")));
+    if (!path) {
+        Q_EMIT saveFinished();
+        return;
+    }
+    m_saving = true;
+    m_saveButton->setEnabled(false);
+    Dispatch::background(
+        this,
+        [target = *path, text = noteText()] {
+            const QByteArray bytes = text.toUtf8();
+            // The note's text, for this user alone, wherever it goes (a link the user chose
+            // keeps leading to it); kept only once the disk gives back the very bytes.
+            FileWriter::Options options;
+            options.links = FileWriter::Links::FollowToRegularFile;
+            options.check = FileWriter::readsBackAsWritten(bytes);
+            const FileWriter::Result written = FileWriter::write(target, bytes, options);
+            return written.ok() ? QString() : QStringLiteral("%1: %2").arg(target, written.reason);
+        },
+        [this, target = *path](const QString& error) {
+            m_saving = false;
+            m_saveButton->setEnabled(true);
+            if (error.isEmpty()) {
+                m_status->setText(Sentence::text("note.large.saved %@", target));
+            } else {
+                largeNoteViewLog.error("Texte de la note non enregistré : %{public}s", error);
+                m_status->setText(Sentence::text("note.large.saveFailed %@", error));
+            }
+            m_status->show();
+            Q_EMIT saveFinished();
+        });
+}
+
+void LargeNoteView::deleteNote()
+{
+    const LinkLocation location = m_linkStore.findLinkLocation(m_noteId);
+    if (!location.found()) {
+        return;
+    }
+    const QString title = Strings::text(QStringLiteral("delete.confirmTitleNote"));
+    auto* box = new PlainMessageBox(QMessageBox::Warning, title,
+                                    Sentence::text("delete.confirmMessageNote %@", location.link->name),
+                                    QMessageBox::NoButton, this);
+    box->setObjectName(QStringLiteral("deleteLargeNoteMessageBox"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::WindowModal);
+    QPushButton* remove =
+        box->addButton(Strings::text(QStringLiteral("delete.confirm")), QMessageBox::DestructiveRole);
+    remove->setObjectName(QStringLiteral("deleteConfirmPushButton"));
+    QPushButton* cancel =
+        box->addButton(Strings::text(QStringLiteral("sheet.cancel")), QMessageBox::RejectRole);
+    cancel->setObjectName(QStringLiteral("cancelPushButton"));
+    // Return never deletes.
+    box->setDefaultButton(cancel);
+    box->setEscapeButton(cancel);
+    connect(box, &QMessageBox::finished, this, [this, box, remove] {
+        if (box->clickedButton() != remove) {
+            return;
+        }
+        // Looked up again: the tree may have changed while the question was open.
+        if (const LinkLocation now = m_linkStore.findLinkLocation(m_noteId); now.found()) {
+            m_linkStore.removeLink(*now.link);
+        }
+    });
+    box->open();
+}
+
+} // namespace marbletray

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QStringView>
+#include <QtGlobal>
+
+class QTextCursor;
+class QTextDocument;
+
+namespace marbletray {
+
+/// How much text a note editor takes, and the measure of a note's text against it. Qt's
+/// rich-text layout of a large text slows down sharply past a few megabytes at a narrow
+/// width, and lays out a whole paragraph again at every key typed in it and at every blink
+/// of the caret: a note is held well under the first, and its paragraphs short enough for
+/// the second to stay within a frame.
+///
+/// Sizes are bytes of the note's plain text in UTF-8, as the note stores it: paragraphs
+/// joined by one "\n", characters a note drops counting nothing.
+namespace NoteSize {
+
+/// The most text the note editor takes.
+inline constexpr qint64 maxTextBytes = 1024 * 1024;
+/// The longest paragraph it takes.
+inline constexpr qint64 maxParagraphBytes = 32 * 1024;
+/// The most text a note larger than the editor takes is shown with, read-only, in a view
+/// laid out line by line; past it (or past the paragraph limit) it is not shown at all.
+inline constexpr qint64 maxShownBytes = 8 * 1024 * 1024;
+
+struct Measure
+{
+    /// The whole text.
+    qint64 bytes = 0;
+    /// Its longest paragraph, without the break that ends it.
+    qint64 longestParagraphBytes = 0;
+
+    bool fitsEditor() const { return bytes <= maxTextBytes && longestParagraphBytes <= maxParagraphBytes; }
+    /// Whether the read-only view can lay it out.
+    bool fitsShown() const { return bytes <= maxShownBytes && longestParagraphBytes <= maxParagraphBytes; }
+    bool operator==(const Measure&) const = default;
+};
+
+/// The text of the document a note editor makes of the plain text `text` (a stored note
+/// without rich text): its paragraphs end where the editor's do, at "\n", "\r\n", "\r" and
+/// U+2029. Linear, without making the document.
+Measure ofText(QStringView text);
+
+/// The text of `document` as a note stores it.
+Measure ofDocument(const QTextDocument& document);
+
+/// The text of `cursor`'s document once `inserted` has taken the place of the cursor's
+/// selection (or been put at its position), as a paste or a drop puts it.
+Measure afterInsertion(const QTextCursor& cursor, const QTextDocument& inserted);
+
+/// The same for the plain text `inserted`, as typing puts it.
+Measure afterInsertion(const QTextCursor& cursor, QStringView inserted);
+
+/// `bytes` in whole MiB or KiB, rounded up: a size past a limit never reads as the limit.
+qint64 mebibytes(qint64 bytes);
+qint64 kibibytes(qint64 bytes);
+
+} // namespace NoteSize
+} // namespace marbletray

@@ -1,0 +1,540 @@
+#include "capture/BriskNoteEditorView.h"
+#include "capture/LargeNoteView.h"
+#include "capture/NoteSize.h"
+#include "capture/NoteTextView.h"
+#include "capture/RichTextEditor.h"
+#include "formats/rtf/RtfTextDocument.h"
+#include "model/LinkStore.h"
+#include "platform/AppEvents.h"
+#include "platform/Strings.h"
+#include "platform/Timings.h"
+#include "platform/desktop/FileChooser.h"
+#include "platform/settings/Defaults.h"
+#include "support/TempEnvironment.h"
+#include "support/Waits.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
+#include <QInputMethodEvent>
+#include <QLabel>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTextCursor>
+#include <QTextDocument>
+
+#include <gtest/gtest.h>
+
+namespace marbletray {
+namespace {
+
+/// `bytes` bytes of ASCII log lines, `lineLength` bytes each with its break.
+QString lines(qint64 bytes, int lineLength = 84)
+{
+    const QString words =
+        QStringLiteral("2026-12-17 12:00:01 INFO service[1234]: request handled in 12 ms ok ");
+    QString line;
+    while (line.size() < lineLength - 1) {
+        line += words;
+    }
+    line.truncate(lineLength - 1);
+    line += QLatin1Char('\n');
+    QString text;
+    text.reserve(bytes);
+    while (text.size() < bytes) {
+        text += line;
+    }
+    text.truncate(bytes);
+    // A last line that ends the text ends no paragraph.
+    if (text.endsWith(QLatin1Char('\n'))) {
+        text.back() = QLatin1Char('.');
+    }
+    return text;
+}
+
+/// One paragraph of `bytes` bytes of ASCII prose.
+QString paragraph(qint64 bytes)
+{
+    return lines(bytes, int(bytes) + 2);
+}
+
+qint64 utf8(const QString& text)
+{
+    return text.toUtf8().size();
+}
+
+class NoteLimitTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { Strings::install(*qApp, QLocale(QLocale::English)); }
+
+    /// A stored note holding `text`, opened in an editor.
+    void open(const QString& text)
+    {
+        LinkItem note = LinkItem::makeNote(QStringLiteral("Log"));
+        note.noteContent = text;
+        store.addLink(note);
+        noteId = note.id;
+        editor = std::make_unique<BriskNoteEditorView>(noteId, store);
+        editor->resize(NoteWindowWidth, 300);
+        editor->show();
+        ASSERT_TRUE(editor->editor());
+    }
+    NoteTextView* view() const { return editor->editor()->textView(); }
+    LinkItem note() const { return *store.findLinkLocation(noteId).link; }
+    QString shown() const { return RtfTextDocument::plainText(editor->editor()->document()); }
+    void paste(const QString& text)
+    {
+        auto* data = new QMimeData;
+        data->setText(text);
+        QApplication::clipboard()->setMimeData(data);
+        view()->paste();
+    }
+    /// Saves what the editor holds, as its auto-save would.
+    void settle() { clock->advanceMs(Timings::current().noteAutoSaveDelayMs); }
+    /// The message of the last refusal, once shown; closed and gone after this.
+    QString refusal()
+    {
+        QCoreApplication::processEvents();
+        auto* box = qobject_cast<QMessageBox*>(view()->refusalMessage());
+        if (!box || !box->isVisible()) {
+            return {};
+        }
+        const QString text = box->informativeText();
+        box->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return text;
+    }
+
+    static constexpr int NoteWindowWidth = 220;
+    test::TempEnvironment env;
+    test::FakeClock::Guard clock = test::FakeClock::install();
+    LinkStore store{Defaults::instance()};
+    QUuid noteId;
+    std::unique_ptr<BriskNoteEditorView> editor;
+};
+
+struct PasteCase
+{
+    const char* name;
+    QString stored;
+    /// Where the paste goes: the end of the note, or over its last `selected` characters.
+    int selected;
+    QString pasted;
+    bool taken;
+};
+
+void PrintTo(const PasteCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class NoteLimitPasteTest : public NoteLimitTest, public ::testing::WithParamInterface<PasteCase>
+{};
+
+TEST_P(NoteLimitPasteTest, IsTakenWholeUpToTheLimitAndRefusedInWordsPastIt)
+{
+    const PasteCase& c = GetParam();
+    open(c.stored);
+    QTextCursor cursor = view()->textCursor();
+    cursor.movePosition(QTextCursor::End);
+    cursor.movePosition(QTextCursor::Left, QTextCursor::KeepAnchor, c.selected);
+    view()->setTextCursor(cursor);
+    QString expected = c.stored;
+    expected.chop(c.selected);
+    expected += c.pasted;
+    const LinkItem before = note();
+
+    paste(c.pasted);
+    settle();
+    if (c.taken) {
+        EXPECT_EQ(shown(), expected);
+        EXPECT_EQ(note().noteContent, expected) << "saved whole";
+        EXPECT_TRUE(refusal().isEmpty());
+        return;
+    }
+    EXPECT_EQ(shown(), c.stored) << "nothing of it is kept";
+    EXPECT_EQ(note().noteContent, before.noteContent);
+    EXPECT_EQ(note().noteRTFData, before.noteRTFData);
+    EXPECT_EQ(note().contentModifiedAt, before.contentModifiedAt) << "nothing is saved";
+    const QString words = refusal();
+    const bool tooLarge = utf8(expected) > NoteSize::maxTextBytes;
+    EXPECT_TRUE(words.contains(tooLarge ? QStringLiteral("1 MiB") : QStringLiteral("32 KiB")))
+        << words.toStdString();
+    EXPECT_TRUE(words.contains(QStringLiteral("link to the file"))) << words.toStdString();
+}
+
+const qint64 limit = NoteSize::maxTextBytes;
+const qint64 paragraphLimit = NoteSize::maxParagraphBytes;
+
+INSTANTIATE_TEST_SUITE_P(
+    Edges, NoteLimitPasteTest,
+    ::testing::Values(
+        PasteCase{"TheLimitIntoAnEmptyNote", QString(), 0, lines(limit), true},
+        PasteCase{"OneByteOverIntoAnEmptyNote", QString(), 0, lines(limit + 1), false},
+        PasteCase{"FarOver", QString(), 0, lines(8 * limit), false},
+        PasteCase{"UpToTheLimitAfterText", lines(1000), 0, QStringLiteral("\n") + lines(limit - 1001), true},
+        PasteCase{"OneByteOverAfterText", lines(1000), 0, QStringLiteral("\n") + lines(limit - 1000), false},
+        // "é" is two bytes: one byte past the limit though one character under it.
+        PasteCase{"ATwoByteCharacterOneByteOver", lines(limit - 1), 0, QStringLiteral("é"), false},
+        PasteCase{"AOneByteCharacterToTheLimit", lines(limit - 1), 0, QStringLiteral("e"), true},
+        PasteCase{"OverASelectionAtTheLimit", lines(limit), 5, QStringLiteral("12345"), true},
+        PasteCase{"OverASelectionOneByteOver", lines(limit), 5, QStringLiteral("123456"), false},
+        PasteCase{"AParagraphAtItsLimit", QString(), 0, paragraph(paragraphLimit), true},
+        PasteCase{"AParagraphOneByteOver", QString(), 0, paragraph(paragraphLimit + 1), false},
+        PasteCase{"JoiningAParagraphToItsLimit", paragraph(paragraphLimit - 10), 0,
+                  QStringLiteral("0123456789"), true},
+        PasteCase{"JoiningAParagraphOneByteOver", paragraph(paragraphLimit - 10), 0,
+                  QStringLiteral("0123456789a"), false},
+        PasteCase{"EndingAParagraphAndStartingAnother", paragraph(paragraphLimit - 10), 0,
+                  QStringLiteral("0123456789\n") + paragraph(paragraphLimit), true}),
+    [](const ::testing::TestParamInfo<PasteCase>& info) { return std::string(info.param.name); });
+
+/// Formatted paragraphs of "x" (no spaces, which formatted text may fold), `bytes` bytes
+/// of plain text in all.
+QString formatted(qint64 bytes)
+{
+    QString html = QStringLiteral("<p><b>");
+    qint64 left = bytes;
+    while (left > 0) {
+        const qint64 length = std::min<qint64>(83, left);
+        html += QString(length, QLatin1Char('x'));
+        left -= length;
+        if (left > 0) {
+            html += QStringLiteral("</b></p><p><b>");
+            --left;
+        }
+    }
+    return html + QStringLiteral("</b></p>");
+}
+
+TEST_F(NoteLimitTest, FormattedTextIsMeasuredAsTheNoteWouldKeepIt)
+{
+    open(QString());
+    auto* data = new QMimeData;
+    data->setHtml(formatted(limit + 1));
+    QApplication::clipboard()->setMimeData(data);
+    view()->paste();
+    EXPECT_TRUE(shown().isEmpty());
+    EXPECT_TRUE(refusal().contains(QStringLiteral("1 MiB")));
+
+    data = new QMimeData;
+    data->setHtml(formatted(limit));
+    QApplication::clipboard()->setMimeData(data);
+    view()->paste();
+    EXPECT_EQ(utf8(shown()), limit);
+    EXPECT_TRUE(refusal().isEmpty());
+}
+
+TEST_F(NoteLimitTest, TypingStopsAtTheLimitWithOneMessage)
+{
+    open(lines(limit - 1));
+    view()->moveCursor(QTextCursor::End);
+    QTest::keyClick(view(), Qt::Key_A);
+    EXPECT_EQ(utf8(shown()), limit);
+    EXPECT_TRUE(refusal().isEmpty());
+    settle();
+    const LinkItem atLimit = note();
+    ASSERT_EQ(utf8(*atLimit.noteContent), limit);
+
+    // A held key: refused each time, said once.
+    QTest::keyClicks(view(), QStringLiteral("bcd"));
+    QTest::keyClick(view(), Qt::Key_Return);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(utf8(shown()), limit);
+    QMessageBox* box = qobject_cast<QMessageBox*>(view()->refusalMessage());
+    ASSERT_TRUE(box);
+    EXPECT_EQ(editor->findChildren<QMessageBox*>().size(), 1);
+    EXPECT_TRUE(refusal().contains(QStringLiteral("1 MiB")));
+
+    // Replacing a character by another keeps the size.
+    QTextCursor cursor = view()->textCursor();
+    cursor.movePosition(QTextCursor::Left, QTextCursor::KeepAnchor);
+    view()->setTextCursor(cursor);
+    QTest::keyClick(view(), Qt::Key_Z);
+    EXPECT_TRUE(shown().endsWith(QLatin1Char('z')));
+    EXPECT_TRUE(refusal().isEmpty());
+    settle();
+    EXPECT_EQ(utf8(*note().noteContent), limit);
+}
+
+TEST_F(NoteLimitTest, TypingStopsAtTheParagraphLimitAndReturnStartsAnother)
+{
+    open(paragraph(paragraphLimit));
+    view()->moveCursor(QTextCursor::End);
+    QTest::keyClick(view(), Qt::Key_A);
+    EXPECT_EQ(utf8(shown()), paragraphLimit);
+    EXPECT_TRUE(refusal().contains(QStringLiteral("32 KiB")));
+    QTest::keyClick(view(), Qt::Key_Return);
+    QTest::keyClick(view(), Qt::Key_A);
+    EXPECT_EQ(shown(), paragraph(paragraphLimit) + QStringLiteral("\na"));
+    EXPECT_TRUE(refusal().isEmpty());
+}
+
+TEST_F(NoteLimitTest, AnInputMethodCommitPastTheLimitIsDropped)
+{
+    open(lines(limit - 2));
+    view()->moveCursor(QTextCursor::End);
+    // Three bytes where two are left.
+    QInputMethodEvent over;
+    over.setCommitString(QStringLiteral("日"));
+    QCoreApplication::sendEvent(view(), &over);
+    EXPECT_EQ(utf8(shown()), limit - 2);
+    EXPECT_TRUE(refusal().contains(QStringLiteral("1 MiB")));
+    QInputMethodEvent fits;
+    fits.setCommitString(QStringLiteral("é"));
+    QCoreApplication::sendEvent(view(), &fits);
+    EXPECT_EQ(utf8(shown()), limit);
+    EXPECT_TRUE(shown().endsWith(QStringLiteral("é")));
+}
+
+TEST_F(NoteLimitTest, ADropPastTheLimitIsRefusedAndLeftToItsSource)
+{
+    open(lines(limit - 10));
+    auto* data = new QMimeData;
+    data->setText(QStringLiteral("01234567890"));
+    const QPoint at = view()->viewport()->rect().center();
+    // A drop reaches only the widget that took the drag as it entered.
+    const auto enter = [&] {
+        QDragEnterEvent event(at, Qt::CopyAction | Qt::MoveAction, data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(view()->viewport(), &event);
+        ASSERT_TRUE(event.isAccepted());
+    };
+    enter();
+    QDropEvent drop(at, Qt::CopyAction | Qt::MoveAction, data, Qt::LeftButton, Qt::NoModifier);
+    drop.setDropAction(Qt::MoveAction);
+    QCoreApplication::sendEvent(view()->viewport(), &drop);
+    EXPECT_FALSE(drop.isAccepted()) << "a drag that moved the text keeps it";
+    EXPECT_EQ(drop.dropAction(), Qt::IgnoreAction);
+    EXPECT_EQ(utf8(shown()), limit - 10);
+    EXPECT_TRUE(refusal().contains(QStringLiteral("1 MiB")));
+
+    data->setText(QStringLiteral("0123456789"));
+    enter();
+    QDropEvent fits(at, Qt::CopyAction | Qt::MoveAction, data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(view()->viewport(), &fits);
+    EXPECT_TRUE(fits.isAccepted());
+    EXPECT_EQ(utf8(shown()), limit);
+    delete data;
+}
+
+/// The bytes of the settings file, with every pending write on disk.
+QByteArray onDisk()
+{
+    Defaults::instance().flush();
+    QFile file(Defaults::instance().filePath());
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+enum class Shown
+{
+    Editor,
+    ReadOnly,
+    NotShown,
+};
+
+struct StoredCase
+{
+    const char* name;
+    QString text;
+    /// A rich text of its own, whose text is this.
+    std::optional<QString> richText;
+    Shown shown;
+};
+
+void PrintTo(const StoredCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class LargeNoteOpenTest : public NoteLimitTest, public ::testing::WithParamInterface<StoredCase>
+{};
+
+/// The note's rich text: `text` in bold.
+QByteArray boldRtf(const QString& text)
+{
+    QTextDocument document;
+    QTextCursor cursor(&document);
+    QTextCharFormat bold;
+    bold.setFontWeight(QFont::Bold);
+    cursor.insertText(text, bold);
+    return RtfTextDocument::write(&document);
+}
+
+TEST_P(LargeNoteOpenTest, OpensWithoutLayingOutWhatItCannotAndClosesWithTheNoteAsItWas)
+{
+    const StoredCase& c = GetParam();
+    LinkItem stored = LinkItem::makeNote(QStringLiteral("Imported"));
+    stored.noteContent = c.text;
+    if (c.richText) {
+        stored.noteRTFData = boldRtf(*c.richText);
+    }
+    store.addLink(stored);
+    noteId = stored.id;
+    const QByteArray before = onDisk();
+    ASSERT_FALSE(before.isEmpty());
+
+    editor = std::make_unique<BriskNoteEditorView>(noteId, store);
+    editor->resize(NoteWindowWidth, 300);
+    editor->show();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(editor->isLoaded());
+    if (c.shown == Shown::Editor) {
+        ASSERT_TRUE(editor->editor());
+        EXPECT_FALSE(editor->largeNoteView());
+        EXPECT_EQ(shown(), c.richText.value_or(c.text));
+    } else {
+        EXPECT_FALSE(editor->editor()) << "the rich-text editor never gets it";
+        LargeNoteView* large = editor->largeNoteView();
+        ASSERT_TRUE(large);
+        EXPECT_TRUE(large->isVisible());
+        const QString words = large->message()->text();
+        EXPECT_TRUE(words.contains(QStringLiteral("MiB")) || words.contains(QStringLiteral("KiB")))
+            << words.toStdString();
+        if (c.shown == Shown::ReadOnly) {
+            ASSERT_TRUE(large->textView());
+            EXPECT_TRUE(large->textView()->isReadOnly());
+            EXPECT_EQ(large->textView()->toPlainText(), c.richText.value_or(c.text)) << "shown whole";
+            // Keys reach a view that takes none.
+            large->textView()->setFocus();
+            QTest::keyClicks(large->textView(), QStringLiteral("typed"));
+            QTest::keyClick(large->textView(), Qt::Key_Delete);
+            EXPECT_EQ(large->textView()->toPlainText(), c.richText.value_or(c.text));
+        } else {
+            EXPECT_FALSE(large->textView()) << "what cannot be laid out in time is said, not shown";
+            EXPECT_TRUE(words.contains(QStringLiteral("not shown"))) << words.toStdString();
+        }
+    }
+    editor->hide();
+    editor.reset();
+    settle();
+    EXPECT_EQ(onDisk(), before) << "closed with its bytes as they were";
+    EXPECT_EQ(note().noteContent, c.text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Notes, LargeNoteOpenTest,
+    ::testing::Values(
+        StoredCase{"AtTheLimit", lines(limit), std::nullopt, Shown::Editor},
+        StoredCase{"OneByteOver", lines(limit + 1), std::nullopt, Shown::ReadOnly},
+        StoredCase{"AsMuchAsIsShown", lines(NoteSize::maxShownBytes), std::nullopt, Shown::ReadOnly},
+        StoredCase{"MoreThanIsShown", lines(NoteSize::maxShownBytes + 1), std::nullopt, Shown::NotShown},
+        StoredCase{"AParagraphAtItsLimit", paragraph(paragraphLimit), std::nullopt, Shown::Editor},
+        StoredCase{"AParagraphOneByteOver", paragraph(paragraphLimit + 1), std::nullopt, Shown::NotShown},
+        StoredCase{"OneParagraphOfMegabytes", paragraph(3 * limit), std::nullopt, Shown::NotShown},
+        // Its own plain text is small: the rich text is what the editor would show.
+        StoredCase{"RichTextPastTheLimit", QStringLiteral("short"), lines(limit + 1), Shown::ReadOnly},
+        StoredCase{"RichTextAtTheLimit", lines(limit), lines(limit), Shown::Editor}),
+    [](const ::testing::TestParamInfo<StoredCase>& info) { return std::string(info.param.name); });
+
+TEST_F(NoteLimitTest, ANoteThatGrowsPastTheLimitElsewhereIsShownReadOnlyUntilItFitsAgain)
+{
+    open(QStringLiteral("small"));
+    const auto changeElsewhere = [this](const QString& text) {
+        LinkItem changed = note();
+        changed.noteContent = text;
+        changed.noteRTFData.reset();
+        store.updateLink(changed, false);
+        // The store's announcement after a merge of the sync file.
+        Q_EMIT AppEvents::instance().noteContentDidChange(QUuid(), QUuid());
+    };
+    changeElsewhere(lines(limit + 1));
+    EXPECT_FALSE(editor->editor());
+    ASSERT_TRUE(editor->largeNoteView());
+    ASSERT_TRUE(editor->largeNoteView()->textView());
+    EXPECT_EQ(editor->largeNoteView()->textView()->toPlainText(), lines(limit + 1));
+
+    changeElsewhere(QStringLiteral("shortened"));
+    ASSERT_TRUE(editor->editor());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(editor->largeNoteView());
+    EXPECT_EQ(shown(), QStringLiteral("shortened"));
+    QTest::keyClicks(view(), QStringLiteral("!"));
+    settle();
+    EXPECT_EQ(note().noteContent, QStringLiteral("!shortened")) << "editable again";
+}
+
+/// Answers the text file's question with a path set beforehand, or cancels.
+class TextChooser final : public FileChooser
+{
+public:
+    std::optional<QString> chooseRelocation(bool, const QString&, const QString&) override { return {}; }
+    std::optional<QString> chooseRootFolder(const QString&, const QString&, const QString&) override
+    {
+        return {};
+    }
+    std::optional<QString> chooseTextDestination(const QString& suggestedPath, const QString&) override
+    {
+        suggested = suggestedPath;
+        return answer;
+    }
+    std::optional<QString> answer;
+    QString suggested;
+};
+
+TEST_F(NoteLimitTest, ALargeNotesTextIsSavedWholeAsAFile)
+{
+    TextChooser chooser;
+    store.setFileChooser(&chooser);
+    const QString text = paragraph(3 * limit) + QStringLiteral("\n€ and 😀");
+    LinkItem stored = LinkItem::makeNote(QStringLiteral("Server/log: 2026"));
+    stored.noteContent = text;
+    store.addLink(stored);
+    noteId = stored.id;
+    editor = std::make_unique<BriskNoteEditorView>(noteId, store);
+    editor->show();
+    LargeNoteView* large = editor->largeNoteView();
+    ASSERT_TRUE(large);
+
+    QSignalSpy finished(large, &LargeNoteView::saveFinished);
+    large->saveText();
+    EXPECT_EQ(finished.count(), 1) << "cancelled";
+    EXPECT_TRUE(chooser.suggested.endsWith(QStringLiteral("Server-log: 2026.txt")))
+        << chooser.suggested.toStdString();
+
+    chooser.answer = env.filesDir() + QStringLiteral("/kept.txt");
+    large->findChild<QPushButton*>(QStringLiteral("saveNoteTextPushButton"))->click();
+    ASSERT_TRUE(finished.wait(test::waitMs));
+    QFile file(*chooser.answer);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), text.toUtf8());
+    EXPECT_TRUE(large->status()->isVisible());
+    EXPECT_TRUE(large->status()->text().contains(QStringLiteral("kept.txt")));
+    EXPECT_EQ(note().noteContent, text) << "the note stays as it is";
+}
+
+TEST_F(NoteLimitTest, ALargeNoteIsDeletedOnlyOnceTheUserSaysSo)
+{
+    LinkItem stored = LinkItem::makeNote(QStringLiteral("Big"));
+    stored.noteContent = lines(limit + 1);
+    store.addLink(stored);
+    noteId = stored.id;
+    editor = std::make_unique<BriskNoteEditorView>(noteId, store);
+    editor->show();
+    QSignalSpy removed(editor.get(), &BriskNoteEditorView::noteRemoved);
+    const auto answer = [this](const char* button) {
+        editor->largeNoteView()
+            ->findChild<QPushButton*>(QStringLiteral("deleteLargeNotePushButton"))
+            ->click();
+        auto* box =
+            editor->largeNoteView()->findChild<QMessageBox*>(QStringLiteral("deleteLargeNoteMessageBox"));
+        ASSERT_TRUE(box);
+        EXPECT_EQ(box->defaultButton()->objectName(), QStringLiteral("cancelPushButton"));
+        box->findChild<QPushButton*>(QLatin1String(button))->click();
+        QCoreApplication::processEvents();
+    };
+    answer("cancelPushButton");
+    EXPECT_TRUE(store.findLinkLocation(noteId).found());
+    answer("deleteConfirmPushButton");
+    EXPECT_FALSE(store.findLinkLocation(noteId).found());
+    EXPECT_EQ(removed.count(), 1) << "a note window closes";
+}
+
+} // namespace
+} // namespace marbletray

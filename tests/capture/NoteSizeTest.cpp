@@ -1,0 +1,180 @@
+#include "capture/NoteSize.h"
+
+#include "formats/rtf/RtfTextDocument.h"
+
+#include <QRandomGenerator>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+
+#include <gtest/gtest.h>
+
+namespace marbletray {
+
+namespace NoteSize {
+void PrintTo(const Measure& measure, std::ostream* out)
+{
+    *out << measure.bytes << " bytes, longest paragraph " << measure.longestParagraphBytes;
+}
+} // namespace NoteSize
+
+namespace {
+
+std::string escaped(const QString& text)
+{
+    std::string out;
+    for (const QChar c : text) {
+        out += c.unicode() >= 0x20 && c.unicode() < 0x7F
+                   ? std::string(1, char(c.unicode()))
+                   : "\\u" + QString::number(c.unicode(), 16).toStdString();
+    }
+    return out;
+}
+
+/// What a note stores of `document`, measured the plain way: its plain text, in UTF-8, and
+/// the longest of its lines.
+NoteSize::Measure stored(const QTextDocument& document)
+{
+    const QByteArray text = RtfTextDocument::plainText(&document).toUtf8();
+    NoteSize::Measure measure{text.size(), 0};
+    // Line breaks inside a paragraph are stored as "\n" too: the paragraphs are the blocks.
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        QTextDocument one;
+        QTextCursor(&one).insertText(block.text());
+        measure.longestParagraphBytes =
+            std::max<qint64>(measure.longestParagraphBytes, RtfTextDocument::plainText(&one).toUtf8().size());
+    }
+    return measure;
+}
+
+std::unique_ptr<QTextDocument> documentOf(const QString& text)
+{
+    auto document = std::make_unique<QTextDocument>();
+    document->setPlainText(text);
+    return document;
+}
+
+/// Characters that a measure could get wrong: each kind of break, multi-byte text, a
+/// surrogate pair and its halves alone, controls a note drops, the object and frame marks.
+const QList<QString> pieces = {
+    QStringLiteral("a"),    QStringLiteral("word "), QStringLiteral("\n"),   QStringLiteral("\r"),
+    QStringLiteral("\r\n"), QStringLiteral("\t"),    QString(QChar(0x2028)), QString(QChar(0x2029)),
+    QStringLiteral("é"),    QStringLiteral("中"),    QStringLiteral("😀"),    QString(QChar(0xD83D)),
+    QString(QChar(0xDE00)), QString(QChar(0)),       QString(QChar(0x1B)),   QString(QChar(0x7F)),
+    QString(QChar(0xFFFC)), QString(QChar(0xFDD0)),  QString(QChar(0xFDD1)), QString(QChar(0xA0)),
+};
+
+QString randomText(QRandomGenerator& random, int pieceCount)
+{
+    QString text;
+    for (int i = 0; i < pieceCount; ++i) {
+        text += pieces.at(random.bounded(pieces.size()));
+    }
+    return text;
+}
+
+struct TextCase
+{
+    const char* name;
+    QString text;
+    NoteSize::Measure expected;
+};
+
+class NoteSizeTextTest : public ::testing::TestWithParam<TextCase>
+{};
+
+TEST_P(NoteSizeTextTest, IsWhatTheNoteStoresOfTheEditorsDocument)
+{
+    const TextCase& c = GetParam();
+    EXPECT_EQ(NoteSize::ofText(c.text), c.expected);
+    const auto document = documentOf(c.text);
+    EXPECT_EQ(NoteSize::ofDocument(*document), c.expected);
+    EXPECT_EQ(stored(*document), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, NoteSizeTextTest,
+    ::testing::Values(
+        TextCase{"Empty", QString(), {0, 0}}, TextCase{"OneLine", QStringLiteral("hello"), {5, 5}},
+        TextCase{"Lines", QStringLiteral("ab\ncde\nf"), {8, 3}},
+        TextCase{"CrLfIsOneBreak", QStringLiteral("ab\r\ncde"), {6, 3}},
+        TextCase{"LoneCr", QStringLiteral("ab\rcde"), {6, 3}},
+        TextCase{"ParagraphSeparator", QStringLiteral("ab") + QChar(0x2029) + QStringLiteral("c"), {4, 2}},
+        // A line break inside a paragraph is stored as "\n" and ends no paragraph.
+        TextCase{"LineSeparator", QStringLiteral("ab") + QChar(0x2028) + QStringLiteral("c"), {4, 4}},
+        TextCase{"MultiByte", QStringLiteral("é中😀"), {9, 9}},
+        TextCase{"LoneHalf", QString(QChar(0xD83D)) + QStringLiteral("a"), {4, 4}},
+        TextCase{"DroppedControls", QStringLiteral("a") + QChar(0) + QChar(0x1B) + QChar(0xFFFC), {1, 1}},
+        TextCase{"FrameMarksBreak", QStringLiteral("ab") + QChar(0xFDD0) + QStringLiteral("c"), {4, 2}},
+        TextCase{"TrailingBreak", QStringLiteral("abc\n"), {4, 3}}),
+    [](const ::testing::TestParamInfo<TextCase>& info) { return std::string(info.param.name); });
+
+TEST(NoteSizeTest, MeasuresEveryTextAsTheNoteStoresIt)
+{
+    QRandomGenerator random(20261217);
+    for (int round = 0; round < 2000; ++round) {
+        const QString text = randomText(random, random.bounded(0, 40));
+        const auto document = documentOf(text);
+        const NoteSize::Measure expected = stored(*document);
+        ASSERT_EQ(NoteSize::ofText(text), expected) << "round " << round;
+        ASSERT_EQ(NoteSize::ofDocument(*document), expected) << "round " << round;
+    }
+}
+
+/// The document once `inserted` replaced the selection from `from` to `to`.
+std::unique_ptr<QTextDocument> inserting(const QString& text, int from, int to, const QString& inserted)
+{
+    auto document = documentOf(text);
+    QTextCursor cursor(document.get());
+    cursor.setPosition(from);
+    cursor.setPosition(to, QTextCursor::KeepAnchor);
+    cursor.insertText(inserted);
+    return document;
+}
+
+TEST(NoteSizeTest, AnInsertionIsMeasuredAsTheDocumentItMakes)
+{
+    QRandomGenerator random(17122026);
+    for (int round = 0; round < 3000; ++round) {
+        const QString text = randomText(random, random.bounded(0, 30));
+        const QString inserted = randomText(random, random.bounded(0, 12));
+        const auto document = documentOf(text);
+        const int end = document->characterCount() - 1;
+        int from = random.bounded(end + 1);
+        int to = random.bounded(end + 1);
+        if (from > to) {
+            std::swap(from, to);
+        }
+        // The user's cursor never stands between the halves of a surrogate pair.
+        const QString raw = document->toRawText();
+        const auto outOfPair = [&raw](int position) {
+            return position > 0 && position < raw.size() && raw.at(position - 1).isHighSurrogate() &&
+                           raw.at(position).isLowSurrogate()
+                       ? position + 1
+                       : position;
+        };
+        from = outOfPair(from);
+        to = outOfPair(to);
+        QTextCursor cursor(document.get());
+        cursor.setPosition(from);
+        cursor.setPosition(to, QTextCursor::KeepAnchor);
+        const NoteSize::Measure expected = stored(*inserting(text, from, to, inserted));
+        ASSERT_EQ(NoteSize::afterInsertion(cursor, QStringView(inserted)), expected)
+            << "\"" << escaped(text) << "\" from " << from << " to " << to << ": \"" << escaped(inserted)
+            << "\"";
+        const auto insertedDocument = documentOf(inserted);
+        ASSERT_EQ(NoteSize::afterInsertion(cursor, *insertedDocument), expected) << "round " << round;
+    }
+}
+
+TEST(NoteSizeTest, SizesAreSaidRoundedUp)
+{
+    EXPECT_EQ(NoteSize::mebibytes(NoteSize::maxTextBytes), 1);
+    EXPECT_EQ(NoteSize::mebibytes(NoteSize::maxTextBytes + 1), 2);
+    EXPECT_EQ(NoteSize::kibibytes(NoteSize::maxParagraphBytes), 32);
+    EXPECT_EQ(NoteSize::kibibytes(NoteSize::maxParagraphBytes + 1), 33);
+    EXPECT_EQ(NoteSize::kibibytes(0), 0);
+}
+
+} // namespace
+} // namespace marbletray
