@@ -1,8 +1,9 @@
 #pragma once
 
 // What the benchmarks that meet the window system share: a private X server with a window
-// manager, a user who types and points through XTest from a thread of their own, and the
-// moment a frame has reached the X server, told from the application's own connection.
+// manager, a user who types and points through XTest from a thread of their own, another
+// program owning the clipboard, and the moment a frame has reached the X server, told from
+// the application's own connection; and a watchdog for a main thread that may not return.
 //
 // The user's thread starts the clock as it sends an input event. The main thread ends it:
 // once what the edit was to do has happened, a frame painted after that has been flushed,
@@ -10,21 +11,26 @@
 // server has then taken every request Qt sent before, the frame's image among them) and
 // reads the clock. A marker event sent to itself through the server then shows whether the
 // server had more to say first (an exposure where a popup or dialog went away): when that
-// brought another paint, the round trip is made again after it.
+// brought another paint, the round trip is made again after it. A first frame alone (a
+// window's, while the program goes on with work in steps) is taken right after its paint.
 
 #include <QAbstractEventDispatcher>
 #include <QAbstractNativeEventFilter>
 #include <QByteArray>
 #include <QCoreApplication>
+#include <QDir>
 #include <QEvent>
+#include <QFile>
 #include <QGuiApplication>
 #include <QMetaObject>
 #include <QPoint>
 #include <QStandardPaths>
 #include <QString>
+#include <QTemporaryDir>
 #include <QWidget>
 #include <QWindow>
 
+#include "BenchFakes.h"
 #include "support/WindowManagerReady.h"
 
 #include <glib.h>
@@ -32,18 +38,25 @@
 #include <xcb/xcb_keysyms.h>
 #include <xcb/xtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <optional>
+#include <stdexcept>
 #include <string>
+#include <thread>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include <fcntl.h>
@@ -54,6 +67,38 @@
 #include <unistd.h>
 
 namespace marbletray::bench::x {
+
+/// Points HOME and the XDG folders at folders of `dir`, for this process and the X session's
+/// programs alike, and gives them the desktop of the tests: no desktop's platform theme (Qt's
+/// own dialogs), no session bus, web requests kept on loopback. Before the application object.
+inline void useTestDesktop(const QTemporaryDir& dir)
+{
+    homeIn(dir);
+    const QString runtime = dir.filePath(QStringLiteral("XDG_RUNTIME_DIR"));
+    QDir().mkpath(runtime);
+    QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    qputenv("XDG_RUNTIME_DIR", runtime.toUtf8());
+    for (const char* name :
+         {"QT_QPA_PLATFORMTHEME", "XDG_CURRENT_DESKTOP", "DESKTOP_SESSION", "GNOME_DESKTOP_SESSION_ID",
+          "KDE_FULL_SESSION", "WAYLAND_DISPLAY", "XDG_SESSION_TYPE"}) {
+        qunsetenv(name);
+    }
+    qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + dir.filePath(QStringLiteral("no-bus")).toUtf8());
+    for (const char* name :
+         {"http_proxy", "https_proxy", "all_proxy", "HTTP_PROXY", "HTTPS_PROXY", "ALL_PROXY"}) {
+        qputenv(name, "http://127.0.0.1:9");
+    }
+    qputenv("MARBLETRAY_FAVICON_SERVICE", "http://127.0.0.1:9");
+}
+
+/// Qt's notes (a platform theme it does not find, a session bus that is not there) say
+/// nothing here; its errors do.
+inline void quietMessages(QtMsgType type, const QMessageLogContext&, const QString& message)
+{
+    if (type == QtFatalMsg || type == QtCriticalMsg) {
+        std::fprintf(stderr, "%s\n", qPrintable(message));
+    }
+}
 
 // ---- The X session -------------------------------------------------------------------------
 
@@ -230,12 +275,97 @@ private:
     pid_t m_wm = -1;
 };
 
+/// Ends the program when a scenario runs past `limit`, after saying so, the X session and
+/// `scratch` (the temporary folders) gone with it: the main thread may be stuck in work that
+/// does not return, and nothing else would end it.
+class Watchdog
+{
+public:
+    Watchdog(Session& session, QString scratch, std::chrono::seconds limit)
+        : m_session(session)
+        , m_scratch(std::move(scratch))
+        , m_limit(limit)
+        , m_thread([this] { run(); })
+    {}
+    Watchdog(const Watchdog&) = delete;
+    Watchdog& operator=(const Watchdog&) = delete;
+    ~Watchdog()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_quit = true;
+        }
+        m_changed.notify_all();
+        m_thread.join();
+    }
+
+    /// Watches `scenario` from now on; `goal` is said with it should it run past the limit.
+    void begin(const std::string& scenario, const std::string& goal)
+    {
+        std::lock_guard lock(m_mutex);
+        m_scenario = scenario;
+        m_goal = goal;
+        m_step.clear();
+        m_deadline = std::chrono::steady_clock::now() + m_limit;
+        ++m_generation;
+        m_changed.notify_all();
+    }
+    /// The step the scenario is at, said with it.
+    void at(const std::string& step)
+    {
+        std::lock_guard lock(m_mutex);
+        m_step = step;
+    }
+    void end()
+    {
+        std::lock_guard lock(m_mutex);
+        m_deadline.reset();
+        ++m_generation;
+        m_changed.notify_all();
+    }
+
+private:
+    void run()
+    {
+        std::unique_lock lock(m_mutex);
+        while (!m_quit) {
+            const quint64 seen = m_generation;
+            const auto changed = [this, seen] { return m_quit || m_generation != seen; };
+            if (!m_deadline) {
+                m_changed.wait(lock, changed);
+            } else if (!m_changed.wait_until(lock, *m_deadline, changed)) {
+                std::printf("  %s: did not finish within %lld s (goal %s; still at: %s)\n",
+                            m_scenario.c_str(), static_cast<long long>(m_limit.count()), m_goal.c_str(),
+                            m_step.c_str());
+                std::fflush(stdout);
+                m_session.stop();
+                QDir(m_scratch).removeRecursively();
+                ::_exit(1);
+            }
+        }
+    }
+
+    Session& m_session;
+    QString m_scratch;
+    std::chrono::seconds m_limit;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::optional<std::chrono::steady_clock::time_point> m_deadline;
+    quint64 m_generation = 0;
+    std::string m_scenario;
+    std::string m_goal;
+    std::string m_step;
+    bool m_quit = false;
+    std::thread m_thread;
+};
+
 // ---- The user's input ------------------------------------------------------------------------
 
 namespace keys {
 constexpr xcb_keysym_t returnKey = 0xff0d;
 constexpr xcb_keysym_t up = 0xff52;
 constexpr xcb_keysym_t down = 0xff54;
+constexpr xcb_keysym_t end = 0xff57;
 constexpr xcb_keysym_t deleteKey = 0xffff;
 constexpr xcb_keysym_t alt = 0xffe9;
 constexpr xcb_keysym_t control = 0xffe3;
@@ -327,6 +457,190 @@ private:
     xcb_connection_t* m_c = nullptr;
     xcb_window_t m_root = XCB_NONE;
     xcb_key_symbols_t* m_symbols = nullptr;
+};
+
+// ---- Another program's clipboard ---------------------------------------------------------------
+
+/// Another program owning the clipboard (CLIPBOARD) with a text, as the program the user
+/// copied from: it offers the text as UTF-8 from an X connection and a thread of its own, and
+/// sends a text larger than one piece incrementally (INCR), in pieces of the size Qt's and
+/// GTK's programs use.
+class ClipboardOwner
+{
+public:
+    ClipboardOwner() = default;
+    ClipboardOwner(const ClipboardOwner&) = delete;
+    ClipboardOwner& operator=(const ClipboardOwner&) = delete;
+    ~ClipboardOwner() { stop(); }
+
+    bool start(const QByteArray& display, QString* why)
+    {
+        m_c = xcb_connect(display.constData(), nullptr);
+        if (!m_c || xcb_connection_has_error(m_c) || ::pipe2(m_wake, O_CLOEXEC) != 0) {
+            *why = QStringLiteral("no connection to the X server for the clipboard's owner");
+            return false;
+        }
+        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(m_c)).data;
+        m_window = xcb_generate_id(m_c);
+        xcb_create_window(m_c, XCB_COPY_FROM_PARENT, m_window, screen->root, 0, 0, 1, 1, 0,
+                          XCB_WINDOW_CLASS_INPUT_ONLY, screen->root_visual, 0, nullptr);
+        m_clipboard = intern("CLIPBOARD");
+        m_targets = intern("TARGETS");
+        m_utf8 = intern("UTF8_STRING");
+        m_textPlain = intern("text/plain;charset=utf-8");
+        m_incr = intern("INCR");
+        const uint32_t words = std::min<uint32_t>(xcb_get_maximum_request_length(m_c), 65536);
+        m_pieceBytes = qsizetype(words) * 4 - 100;
+        m_thread = std::thread([this] { run(); });
+        return true;
+    }
+
+    /// Owns the clipboard with `text` (UTF-8) from now on; the server has taken it on return.
+    /// Any thread.
+    bool offer(const QByteArray& text)
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_text = text;
+        }
+        xcb_set_selection_owner(m_c, m_window, m_clipboard, XCB_CURRENT_TIME);
+        xcb_get_selection_owner_reply_t* reply =
+            xcb_get_selection_owner_reply(m_c, xcb_get_selection_owner(m_c, m_clipboard), nullptr);
+        const bool owns = reply && reply->owner == m_window;
+        free(reply);
+        return owns;
+    }
+
+    void stop()
+    {
+        if (m_thread.joinable()) {
+            m_stopping = true;
+            const char wake = 0;
+            [[maybe_unused]] const ssize_t written = ::write(m_wake[1], &wake, 1);
+            m_thread.join();
+        }
+        for (int& fd : m_wake) {
+            if (fd >= 0) {
+                ::close(fd);
+                fd = -1;
+            }
+        }
+        if (m_c) {
+            xcb_disconnect(m_c);
+            m_c = nullptr;
+        }
+    }
+
+private:
+    struct Transfer
+    {
+        QByteArray text;
+        qsizetype offset = 0;
+        xcb_atom_t type = XCB_ATOM_NONE;
+    };
+
+    xcb_atom_t intern(const char* name)
+    {
+        xcb_intern_atom_reply_t* reply =
+            xcb_intern_atom_reply(m_c, xcb_intern_atom(m_c, 0, uint16_t(std::strlen(name)), name), nullptr);
+        const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+        free(reply);
+        return atom;
+    }
+
+    void run()
+    {
+        while (!m_stopping && !xcb_connection_has_error(m_c)) {
+            pollfd fds[2] = {{xcb_get_file_descriptor(m_c), POLLIN, 0}, {m_wake[0], POLLIN, 0}};
+            ::poll(fds, 2, -1);
+            while (xcb_generic_event_t* event = xcb_poll_for_event(m_c)) {
+                const uint8_t type = event->response_type & 0x7f;
+                if (type == XCB_SELECTION_REQUEST) {
+                    answer(*reinterpret_cast<const xcb_selection_request_event_t*>(event));
+                } else if (type == XCB_PROPERTY_NOTIFY) {
+                    const auto* notify = reinterpret_cast<const xcb_property_notify_event_t*>(event);
+                    if (notify->state == XCB_PROPERTY_DELETE) {
+                        sendPiece(notify->window, notify->atom);
+                    }
+                }
+                free(event);
+            }
+        }
+    }
+
+    void answer(const xcb_selection_request_event_t& request)
+    {
+        xcb_atom_t property = request.property == XCB_ATOM_NONE ? request.target : request.property;
+        if (request.target == m_targets) {
+            const xcb_atom_t offered[] = {m_targets, m_utf8, m_textPlain};
+            xcb_change_property(m_c, XCB_PROP_MODE_REPLACE, request.requestor, property, XCB_ATOM_ATOM, 32, 3,
+                                offered);
+        } else if (request.target == m_utf8 || request.target == m_textPlain) {
+            QByteArray text;
+            {
+                std::lock_guard lock(m_mutex);
+                text = m_text;
+            }
+            if (text.size() <= m_pieceBytes) {
+                xcb_change_property(m_c, XCB_PROP_MODE_REPLACE, request.requestor, property, request.target,
+                                    8, uint32_t(text.size()), text.constData());
+            } else {
+                // The size first; the pieces follow as the requestor deletes each.
+                const uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE;
+                xcb_change_window_attributes(m_c, request.requestor, XCB_CW_EVENT_MASK, &events);
+                const uint32_t size = uint32_t(text.size());
+                xcb_change_property(m_c, XCB_PROP_MODE_REPLACE, request.requestor, property, m_incr, 32, 1,
+                                    &size);
+                m_transfers[{request.requestor, property}] = Transfer{std::move(text), 0, request.target};
+            }
+        } else {
+            property = XCB_ATOM_NONE;
+        }
+        xcb_selection_notify_event_t notify{};
+        notify.response_type = XCB_SELECTION_NOTIFY;
+        notify.time = request.time;
+        notify.requestor = request.requestor;
+        notify.selection = request.selection;
+        notify.target = request.target;
+        notify.property = property;
+        xcb_send_event(m_c, 0, request.requestor, XCB_EVENT_MASK_NO_EVENT,
+                       reinterpret_cast<const char*>(&notify));
+        xcb_flush(m_c);
+    }
+
+    /// The next piece of a transfer under way; an empty one ends it.
+    void sendPiece(xcb_window_t window, xcb_atom_t property)
+    {
+        const auto found = m_transfers.find({window, property});
+        if (found == m_transfers.end()) {
+            return;
+        }
+        Transfer& transfer = found->second;
+        const qsizetype length = std::min(m_pieceBytes, transfer.text.size() - transfer.offset);
+        xcb_change_property(m_c, XCB_PROP_MODE_REPLACE, window, property, transfer.type, 8, uint32_t(length),
+                            transfer.text.constData() + transfer.offset);
+        transfer.offset += length;
+        if (length == 0) {
+            m_transfers.erase(found);
+        }
+        xcb_flush(m_c);
+    }
+
+    xcb_connection_t* m_c = nullptr;
+    xcb_window_t m_window = XCB_NONE;
+    xcb_atom_t m_clipboard = XCB_ATOM_NONE;
+    xcb_atom_t m_targets = XCB_ATOM_NONE;
+    xcb_atom_t m_utf8 = XCB_ATOM_NONE;
+    xcb_atom_t m_textPlain = XCB_ATOM_NONE;
+    xcb_atom_t m_incr = XCB_ATOM_NONE;
+    qsizetype m_pieceBytes = 0;
+    int m_wake[2] = {-1, -1};
+    std::thread m_thread;
+    std::atomic<bool> m_stopping = false;
+    std::mutex m_mutex;
+    QByteArray m_text;
+    // The owner's thread only.
+    std::map<std::pair<xcb_window_t, xcb_atom_t>, Transfer> m_transfers;
 };
 
 /// Whether Qt's idea of where the window of `widget` stands on the screen is the server's (a
@@ -463,6 +777,22 @@ public:
         });
     }
 
+    /// Starts watching for the first frame painted once `done` holds: its moment is when that
+    /// frame has reached the X server, whatever the program goes on with after it (work it
+    /// does in steps, one after the other, would keep `arm`'s frame waiting until it ends).
+    /// Before the input that is to bring it about; `wait` waits for it.
+    void armFirstFrame(std::function<bool()> done)
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_finished = false;
+        }
+        onMain([this, done = std::move(done)]() mutable {
+            m_done = std::move(done);
+            m_phase = Phase::FirstFrame;
+        });
+    }
+
     /// Waits for what `arm` watches for: the moment the frame had reached the X server, or
     /// none when it did not come within `timeoutMs`.
     std::optional<Stamp> wait(int timeoutMs)
@@ -497,6 +827,24 @@ protected:
                              (watched->isWindowType() ||
                               (watched->isWidgetType() && static_cast<QWidget*>(watched)->isWindow()))) ||
                             (type == QEvent::Expose && watched->isWindowType());
+        if (paints && m_phase == Phase::FirstFrame) {
+            if (m_delivering || !m_done()) {
+                return false;
+            }
+            // The paint is delivered here, so that the moment can be taken right after it.
+            m_delivering = true;
+            QCoreApplication::sendEvent(watched, event);
+            m_delivering = false;
+            free(xcb_get_input_focus_reply(m_qt, xcb_get_input_focus(m_qt), nullptr));
+            m_end = now();
+            m_phase = Phase::Off;
+            {
+                std::lock_guard lock(m_mutex);
+                m_finished = true;
+            }
+            m_finishedSignal.notify_all();
+            return true;
+        }
         if (paints) {
             ++m_paints;
             if (!m_paintedSinceDone && m_done()) {
@@ -532,6 +880,7 @@ private:
         Off,
         Waiting,
         Draining,
+        FirstFrame,
     };
 
     static gboolean idleThunk(gpointer self)
@@ -561,6 +910,7 @@ private:
     {
         switch (m_phase) {
         case Phase::Off:
+        case Phase::FirstFrame:
             return;
         case Phase::Waiting:
             if (m_paintedSinceDone && m_done()) {
@@ -612,6 +962,7 @@ private:
     Phase m_phase = Phase::Off;
     std::function<bool()> m_done;
     bool m_paintedSinceDone = false;
+    bool m_delivering = false;
     bool m_idleWanted = false;
     guint m_idleSource = 0;
     bool m_markSeen = false;
@@ -624,6 +975,96 @@ private:
     std::condition_variable m_finishedSignal;
     bool m_finished = false;
     Stamp m_end;
+};
+
+// ---- The user's steps --------------------------------------------------------------------------
+
+struct StepFailed : std::runtime_error
+{
+    using std::runtime_error::runtime_error;
+};
+
+/// The time from `from` to `to`.
+inline Figure between(const Stamp& from, const Stamp& to)
+{
+    return {double(to.wallNs - from.wallNs) / 1e6, to.cpuMs - from.cpuMs};
+}
+
+/// What the user's thread does between its inputs and the main thread's frames: a step left
+/// to settle, an input measured to its frame, a key. A step that does not come about within
+/// `timeoutMs` throws StepFailed.
+class Steps
+{
+public:
+    Steps(FrameWatch& watch, Input& input, int timeoutMs)
+        : m_watch(watch)
+        , m_input(input)
+        , m_timeoutMs(timeoutMs)
+    {}
+
+    void settle(const std::string& step, std::function<bool()> done = {})
+    {
+        if (!m_watch.settle(std::move(done), m_timeoutMs)) {
+            throw StepFailed(step + ": did not come about");
+        }
+    }
+
+    /// The input `send` measured until `done` holds and its frame has reached the X server.
+    Figure measure(const std::string& step, std::function<bool()> done, const std::function<void()>& send)
+    {
+        m_watch.arm(std::move(done), true);
+        return timed(step, send);
+    }
+
+    /// The input `send` measured until the first frame painted once `done` holds has reached
+    /// the X server (FrameWatch::armFirstFrame).
+    Figure measureFirstFrame(const std::string& step, std::function<bool()> done,
+                             const std::function<void()>& send)
+    {
+        m_watch.armFirstFrame(std::move(done));
+        return timed(step, send);
+    }
+
+    /// The start and the end of the last input measured.
+    Stamp lastStart() const { return m_lastStart; }
+    Stamp lastEnd() const { return m_lastEnd; }
+
+    void key(xcb_keysym_t keysym, bool down)
+    {
+        if (!m_input.key(keysym, down)) {
+            throw StepFailed("a key the keyboard map lacks");
+        }
+    }
+
+    /// `keysym` pressed and let go, the step settled with `done`.
+    void tap(xcb_keysym_t keysym, const std::string& step, std::function<bool()> done = {})
+    {
+        key(keysym, true);
+        key(keysym, false);
+        m_input.sync();
+        settle(step, std::move(done));
+    }
+
+private:
+    Figure timed(const std::string& step, const std::function<void()>& send)
+    {
+        const Stamp start = m_watch.now();
+        send();
+        m_input.flush();
+        const std::optional<Stamp> end = m_watch.wait(m_timeoutMs);
+        if (!end) {
+            throw StepFailed(step + ": no frame came");
+        }
+        m_lastStart = start;
+        m_lastEnd = *end;
+        return between(start, *end);
+    }
+
+    FrameWatch& m_watch;
+    Input& m_input;
+    int m_timeoutMs;
+    Stamp m_lastStart;
+    Stamp m_lastEnd;
 };
 
 } // namespace marbletray::bench::x

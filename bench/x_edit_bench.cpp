@@ -98,8 +98,10 @@
 #include <vector>
 
 using namespace marbletray;
+using bench::x::between;
 using bench::x::Figure;
 using bench::x::Stamp;
+using bench::x::StepFailed;
 
 namespace {
 
@@ -356,11 +358,6 @@ const QString exportedBoxName = QStringLiteral("exportedMessageBox");
 
 // ---- The user, on a thread of their own ----------------------------------------------------
 
-struct StepFailed : std::runtime_error
-{
-    using std::runtime_error::runtime_error;
-};
-
 enum class Edit
 {
     Rename,
@@ -385,12 +382,6 @@ struct Samples
         cpu.push_back(figure.cpuMs);
     }
 };
-
-/// The time from `from` to `to`.
-Figure between(const Stamp& from, const Stamp& to)
-{
-    return {double(to.wallNs - from.wallNs) / 1e6, to.cpuMs - from.cpuMs};
-}
 
 /// Moments on the main thread inside an export or import: the first show of a named widget,
 /// and of the file dialog its hiding and its tear-down (which may come after the caller has
@@ -506,6 +497,7 @@ public:
     User(bench::x::FrameWatch& watch, bench::x::Input& input, Program& program)
         : m_watch(watch)
         , m_input(input)
+        , m_steps(watch, input, stepTimeoutMs)
         , m_p(program)
     {
         m_doubleClickMs = m_watch.onMain([] { return QApplication::doubleClickInterval(); });
@@ -672,27 +664,15 @@ private:
         return figure;
     }
 
-    void settle(const char* step, std::function<bool()> done = {})
-    {
-        if (!m_watch.settle(std::move(done), stepTimeoutMs)) {
-            throw StepFailed(std::string(step) + ": did not come about");
-        }
-    }
+    void settle(const char* step, std::function<bool()> done = {}) { m_steps.settle(step, std::move(done)); }
 
     /// The input `send` measured until `done` holds and its frame has reached the X server.
     Figure measure(const char* step, std::function<bool()> done, const std::function<void()>& send)
     {
-        m_watch.arm(std::move(done), true);
-        const bench::x::Stamp start = m_watch.now();
-        send();
-        m_input.flush();
-        const std::optional<bench::x::Stamp> end = m_watch.wait(stepTimeoutMs);
-        if (!end) {
-            throw StepFailed(std::string(step) + ": no frame came");
-        }
-        m_lastStart = start;
-        m_lastEnd = *end;
-        return between(start, *end);
+        const Figure figure = m_steps.measure(step, std::move(done), send);
+        m_lastStart = m_steps.lastStart();
+        m_lastEnd = m_steps.lastEnd();
+        return figure;
     }
 
     template <class Work> auto onMain(Work work) { return m_watch.onMain(std::move(work)); }
@@ -708,20 +688,12 @@ private:
         return *point;
     }
 
-    void key(xcb_keysym_t keysym, bool down)
-    {
-        if (!m_input.key(keysym, down)) {
-            throw StepFailed("a key the keyboard map lacks");
-        }
-    }
+    void key(xcb_keysym_t keysym, bool down) { m_steps.key(keysym, down); }
 
     /// `keysym` pressed and let go, the step settled with `done`.
     void tap(xcb_keysym_t keysym, const char* step, std::function<bool()> done = {})
     {
-        key(keysym, true);
-        key(keysym, false);
-        m_input.sync();
-        settle(step, std::move(done));
+        m_steps.tap(keysym, step, std::move(done));
     }
 
     void pointTo(QPoint at)
@@ -1226,6 +1198,7 @@ private:
 
     bench::x::FrameWatch& m_watch;
     bench::x::Input& m_input;
+    bench::x::Steps m_steps;
     Program& m_p;
     int m_doubleClickMs = 400;
     int m_links = 0;
@@ -1575,15 +1548,6 @@ private:
     }
 };
 
-// Qt's notes (a platform theme it does not find, a session bus that is not there) say
-// nothing here.
-void quietMessages(QtMsgType type, const QMessageLogContext&, const QString& message)
-{
-    if (type == QtFatalMsg || type == QtCriticalMsg) {
-        std::fprintf(stderr, "%s\n", qPrintable(message));
-    }
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -1594,24 +1558,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "x_edit_bench: no temporary folder\n");
         return 1;
     }
-    bench::homeIn(dir);
-    const QString runtime = dir.filePath(QStringLiteral("XDG_RUNTIME_DIR"));
-    QDir().mkpath(runtime);
-    QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    qputenv("XDG_RUNTIME_DIR", runtime.toUtf8());
-    // The desktop of the tests: no desktop's platform theme (Qt's own file dialog), no
-    // session bus, web requests kept on loopback.
-    for (const char* name :
-         {"QT_QPA_PLATFORMTHEME", "XDG_CURRENT_DESKTOP", "DESKTOP_SESSION", "GNOME_DESKTOP_SESSION_ID",
-          "KDE_FULL_SESSION", "WAYLAND_DISPLAY", "XDG_SESSION_TYPE"}) {
-        qunsetenv(name);
-    }
-    qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + dir.filePath(QStringLiteral("no-bus")).toUtf8());
-    for (const char* name :
-         {"http_proxy", "https_proxy", "all_proxy", "HTTP_PROXY", "HTTPS_PROXY", "ALL_PROXY"}) {
-        qputenv(name, "http://127.0.0.1:9");
-    }
-    qputenv("MARBLETRAY_FAVICON_SERVICE", "http://127.0.0.1:9");
+    bench::x::useTestDesktop(dir);
 
     bench::x::Session session;
     QString why;
@@ -1621,7 +1568,7 @@ int main(int argc, char** argv)
     }
     qputenv("DISPLAY", session.display());
     qputenv("QT_QPA_PLATFORM", "xcb");
-    qInstallMessageHandler(quietMessages);
+    qInstallMessageHandler(bench::x::quietMessages);
 
     int status = 0;
     {
