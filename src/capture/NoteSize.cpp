@@ -77,18 +77,30 @@ struct Paragraphs
     Measure measure() const { return Measure{bytes, std::max({first, last, longestBetween})}; }
 };
 
-Paragraphs paragraphsOfText(QStringView text)
+/// Where a paragraph ends: in a plain text the editor takes, at "\n", "\r\n", "\r" and the
+/// separators its documents keep; in a document's own text, at those separators alone.
+enum class Breaks
+{
+    PlainText,
+    Document,
+};
+
+Paragraphs paragraphsOf(QStringView text, Breaks breaks)
 {
     Paragraphs paragraphs;
     qsizetype start = 0;
     const qsizetype size = text.size();
     for (qsizetype i = 0; i < size; ++i) {
-        const QChar c = text[i];
-        // The breaks where the editor's plain-text insertion starts a paragraph.
-        if (c == u'\n' || c == u'\r' || c == QChar::ParagraphSeparator || c == QChar(0xFDD0) ||
-            c == QChar(0xFDD1)) {
+        const char16_t c = text[i].unicode();
+        // Printable ASCII, most of a note, ends nothing.
+        if (c >= 0x20 && c < 0x7F) {
+            continue;
+        }
+        const bool separator = c == QChar::ParagraphSeparator || c == 0xFDD0 || c == 0xFDD1;
+        const bool lineEnd = breaks == Breaks::PlainText && (c == u'\n' || c == u'\r');
+        if (separator || lineEnd) {
             paragraphs.add(plainBytes(text.sliced(start, i - start)));
-            if (c == u'\r' && i + 1 < size && text[i + 1] == u'\n') {
+            if (c == u'\r' && lineEnd && i + 1 < size && text[i + 1] == u'\n') {
                 ++i;
             }
             start = i + 1;
@@ -103,89 +115,120 @@ Paragraphs paragraphsOfText(QStringView text)
     return paragraphs;
 }
 
-Paragraphs paragraphsOfDocument(const QTextDocument& document)
+/// The change an insertion makes where it goes: `span` is the text of the paragraphs it
+/// touches (from the start of the one it starts in to the end of the one it ends in), and
+/// it replaces `span` from `start` to `end`.
+struct Change
 {
-    Paragraphs paragraphs;
-    const QString raw = document.toRawText();
-    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
-        paragraphs.add(
-            plainBytes(QStringView(raw).sliced(block.position(), std::max(0, block.length() - 1))));
+    /// Bytes added to the document, less those taken out.
+    qint64 grows = 0;
+    /// The longest of the paragraphs it leaves where it went.
+    qint64 longest = 0;
+};
+
+Change change(QStringView span, qsizetype start, qsizetype end, const Paragraphs& inserted)
+{
+    const qint64 before = plainBytes(span.first(start));
+    const qint64 after = plainBytes(span.sliced(end));
+    Change made;
+    made.grows = inserted.bytes - plainBytes(span.sliced(start, end - start));
+    // Two lone surrogate halves that the insertion sets side by side are one character of 4
+    // bytes, no longer two replacement characters of 3 (a cursor never stands inside a pair).
+    const QChar left = start > 0 ? span[start - 1] : QChar();
+    const QChar right = end < span.size() ? span[end] : QChar();
+    const qint64 joinedLeft =
+        inserted.hasText && left.isHighSurrogate() && inserted.head.isLowSurrogate() ? 2 : 0;
+    const qint64 joinedRight =
+        (inserted.hasText && inserted.tail.isHighSurrogate() && right.isLowSurrogate()) ||
+                (!inserted.hasText && left.isHighSurrogate() && right.isLowSurrogate())
+            ? 2
+            : 0;
+    made.grows -= joinedLeft + joinedRight;
+    if (inserted.count <= 1) {
+        made.longest = before + inserted.first + after - joinedLeft - joinedRight;
+    } else {
+        made.longest = std::max({before + inserted.first - joinedLeft, inserted.last + after - joinedRight,
+                                 inserted.longestBetween});
     }
-    if (!raw.isEmpty()) {
-        paragraphs.hasText = true;
-        paragraphs.head = raw.front();
-        paragraphs.tail = raw.back();
-    }
-    return paragraphs;
+    return made;
+}
+
+/// The paragraphs of `cursor`'s document that an insertion over its selection touches, as in
+/// `change`, and where in them the selection lies.
+struct Touched
+{
+    QString span;
+    qsizetype start = 0;
+    qsizetype end = 0;
+};
+
+Touched touched(const QTextCursor& cursor)
+{
+    const QTextDocument& document = *cursor.document();
+    const QTextBlock first = document.findBlock(cursor.selectionStart());
+    const QTextBlock last = document.findBlock(cursor.selectionEnd());
+    QTextCursor span(cursor.document());
+    span.setPosition(first.position());
+    span.setPosition(last.position() + last.length() - 1, QTextCursor::KeepAnchor);
+    // The selection's text keeps the block separators as U+2029.
+    return Touched{span.selectedText(), cursor.selectionStart() - first.position(),
+                   cursor.selectionEnd() - first.position()};
 }
 
 Measure afterInsertion(const QTextCursor& cursor, const Paragraphs& inserted)
 {
     const QTextDocument& document = *cursor.document();
     const QString raw = document.toRawText();
-    const int start = cursor.selectionStart();
-    const int end = cursor.selectionEnd();
-    const QTextBlock startBlock = document.findBlock(start);
-    const QTextBlock endBlock = document.findBlock(end);
-    // The paragraphs the insertion leaves as they are.
-    qint64 bytes = 0;
+    const int firstTouched = document.findBlock(cursor.selectionStart()).position();
+    const QTextBlock lastBlock = document.findBlock(cursor.selectionEnd());
+    const int lastTouched = lastBlock.position() + lastBlock.length() - 1;
+    // The paragraphs before and after those the insertion touches stay as they are.
+    const Paragraphs before = paragraphsOf(QStringView(raw).first(firstTouched), Breaks::Document);
+    const Paragraphs after = paragraphsOf(QStringView(raw).sliced(lastTouched), Breaks::Document);
+    const Paragraphs span =
+        paragraphsOf(QStringView(raw).sliced(firstTouched, lastTouched - firstTouched), Breaks::Document);
+    const qint64 bytes = before.bytes + span.bytes + after.bytes;
     qint64 longest = 0;
-    bool firstParagraph = true;
-    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
-        const qint64 paragraph =
-            plainBytes(QStringView(raw).sliced(block.position(), std::max(0, block.length() - 1)));
-        bytes += paragraph + (firstParagraph ? 0 : 1);
-        firstParagraph = false;
-        if (block.position() < startBlock.position() || block.position() > endBlock.position()) {
-            longest = std::max(longest, paragraph);
-        }
+    if (firstTouched > 0) {
+        // Before ends with the separator of the paragraph it ends in; its last one is empty.
+        longest = std::max({before.first, before.longestBetween});
     }
-    // The paragraph the insertion starts in, up to it, and the one it ends in, from its end.
-    const qint64 before =
-        plainBytes(QStringView(raw).sliced(startBlock.position(), start - startBlock.position()));
-    const qint64 after = plainBytes(
-        QStringView(raw).sliced(end, std::max(0, endBlock.position() + endBlock.length() - 1 - end)));
-    bytes += inserted.bytes - plainBytes(QStringView(raw).sliced(start, end - start));
-    // Two lone surrogate halves that the insertion sets side by side are one character of 4
-    // bytes, no longer two replacement characters of 3 (a cursor never stands inside a pair).
-    const QChar left = start > 0 ? raw.at(start - 1) : QChar();
-    const QChar right = end < raw.size() ? raw.at(end) : QChar();
-    const bool empty = !inserted.hasText;
-    const qint64 joinedLeft = !empty && left.isHighSurrogate() && inserted.head.isLowSurrogate() ? 2 : 0;
-    const qint64 joinedRight = (!empty && inserted.tail.isHighSurrogate() && right.isLowSurrogate()) ||
-                                       (empty && left.isHighSurrogate() && right.isLowSurrogate())
-                                   ? 2
-                                   : 0;
-    bytes -= joinedLeft + joinedRight;
-    if (inserted.count <= 1) {
-        longest = std::max(longest, before + inserted.first + after - joinedLeft - joinedRight);
-    } else {
-        longest = std::max({longest, before + inserted.first - joinedLeft,
-                            inserted.last + after - joinedRight, inserted.longestBetween});
+    if (lastTouched < raw.size()) {
+        longest = std::max({longest, after.last, after.longestBetween});
     }
-    return Measure{bytes, longest};
+    const Change made =
+        change(QStringView(raw).sliced(firstTouched, lastTouched - firstTouched),
+               cursor.selectionStart() - firstTouched, cursor.selectionEnd() - firstTouched, inserted);
+    return Measure{bytes + made.grows, std::max(longest, made.longest)};
 }
 
 } // namespace
 
 Measure ofText(QStringView text)
 {
-    return paragraphsOfText(text).measure();
+    return paragraphsOf(text, Breaks::PlainText).measure();
 }
 
 Measure ofDocument(const QTextDocument& document)
 {
-    return paragraphsOfDocument(document).measure();
+    return paragraphsOf(document.toRawText(), Breaks::Document).measure();
 }
 
 Measure afterInsertion(const QTextCursor& cursor, const QTextDocument& inserted)
 {
-    return afterInsertion(cursor, paragraphsOfDocument(inserted));
+    return afterInsertion(cursor, paragraphsOf(inserted.toRawText(), Breaks::Document));
 }
 
 Measure afterInsertion(const QTextCursor& cursor, QStringView inserted)
 {
-    return afterInsertion(cursor, paragraphsOfText(inserted));
+    return afterInsertion(cursor, paragraphsOf(inserted, Breaks::PlainText));
+}
+
+Measure afterTyping(const QTextCursor& cursor, QStringView typed, qint64 documentBytes)
+{
+    const Touched where = touched(cursor);
+    const Change made = change(where.span, where.start, where.end, paragraphsOf(typed, Breaks::PlainText));
+    return Measure{documentBytes + made.grows, made.longest};
 }
 
 qint64 mebibytes(qint64 bytes)

@@ -21,7 +21,7 @@ namespace NoteSize {
 /// The most text the note editor takes.
 inline constexpr qint64 maxTextBytes = 1024 * 1024;
 /// The longest paragraph it takes.
-inline constexpr qint64 maxParagraphBytes = 32 * 1024;
+inline constexpr qint64 maxParagraphBytes = 16 * 1024;
 /// The most text a note larger than the editor takes is shown with, read-only, in a view
 /// laid out line by line; past it (or past the paragraph limit) it is not shown at all.
 inline constexpr qint64 maxShownBytes = 8 * 1024 * 1024;
@@ -51,8 +51,13 @@ Measure ofDocument(const QTextDocument& document);
 /// selection (or been put at its position), as a paste or a drop puts it.
 Measure afterInsertion(const QTextCursor& cursor, const QTextDocument& inserted);
 
-/// The same for the plain text `inserted`, as typing puts it.
+/// The same for the plain text `inserted`.
 Measure afterInsertion(const QTextCursor& cursor, QStringView inserted);
+
+/// The same for `typed`, in a document whose text measures `documentBytes` (`ofDocument`):
+/// only the paragraphs it touches are read, so the longest paragraph is the longest of those
+/// the typing leaves. For each key, where the others are within the limit already.
+Measure afterTyping(const QTextCursor& cursor, QStringView typed, qint64 documentBytes);
 
 /// `bytes` in whole MiB or KiB, rounded up: a size past a limit never reads as the limit.
 qint64 mebibytes(qint64 bytes);

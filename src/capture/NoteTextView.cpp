@@ -121,6 +121,7 @@ NoteTextView::NoteTextView(QWidget* parent)
     setLineWrapMode(QTextEdit::WidgetWidth);
     document()->setDefaultFont(defaultFont());
     setCurrentCharFormat(defaultFormat());
+    connect(document(), &QTextDocument::contentsChanged, this, [this] { ++m_changes; });
 }
 
 QFont NoteTextView::defaultFont()
@@ -278,7 +279,9 @@ void NoteTextView::keyPressEvent(QKeyEvent* event)
             return;
         }
     }
+    const quint64 changes = m_changes;
     QTextEdit::keyPressEvent(event);
+    typed(changes);
 }
 
 void NoteTextView::inputMethodEvent(QInputMethodEvent* event)
@@ -287,11 +290,34 @@ void NoteTextView::inputMethodEvent(QInputMethodEvent* event)
         // The composition ends without its text.
         event->setCommitString(QString());
     }
+    if (event->replacementLength() != 0) {
+        // It replaces text around the cursor too: counted again when needed.
+        m_typedBytes.reset();
+    }
+    const quint64 changes = m_changes;
     QTextEdit::inputMethodEvent(event);
+    typed(changes);
+}
+
+void NoteTextView::typed(quint64 changesBefore)
+{
+    if (m_typedBytes && m_changes != changesBefore) {
+        m_measured = std::pair(m_changes, *m_typedBytes);
+    }
+    m_typedBytes.reset();
+}
+
+qint64 NoteTextView::textBytes()
+{
+    if (!m_measured || m_measured->first != m_changes) {
+        m_measured = std::pair(m_changes, NoteSize::ofDocument(*document()).bytes);
+    }
+    return m_measured->second;
 }
 
 bool NoteTextView::takesTyped(QStringView text)
 {
+    m_typedBytes.reset();
     const QTextCursor cursor = textCursor();
     const qint64 grows = 3 * qint64(text.size());
     // A character is at most 3 bytes: far from the limits, nothing needs counting.
@@ -301,8 +327,11 @@ bool NoteTextView::takesTyped(QStringView text)
         3 * paragraphs + grows <= NoteSize::maxParagraphBytes) {
         return true;
     }
-    const NoteSize::Measure after = NoteSize::afterInsertion(cursor, text);
+    // Near them, a key costs the paragraphs it touches: the rest is within the limits, and
+    // the whole text is counted once, then kept up to date by each key.
+    const NoteSize::Measure after = NoteSize::afterTyping(cursor, text, textBytes());
     if (after.fitsEditor()) {
+        m_typedBytes = after.bytes;
         return true;
     }
     refuse(after);

@@ -74,11 +74,20 @@ private:
     void toggleWeightOrItalic(bool bold);
     void toggleUnderline();
     /// Whether typing `text` over the selection keeps the note within the limits; refuses it
-    /// otherwise.
+    /// otherwise. When it takes it, `m_typedBytes` holds the text's size with it.
     bool takesTyped(QStringView text);
+    /// The bytes of the note's text, counted once for each change of the document.
+    qint64 textBytes();
+    /// After the text control had its key or input: the size with what was typed, when the
+    /// document changed.
+    void typed(quint64 changesBefore);
     void refuse(const NoteSize::Measure& after);
 
     QPointer<QWidget> m_refusal;
+    /// Changes of the document so far, and its size as of the change it was counted at.
+    quint64 m_changes = 0;
+    std::optional<std::pair<quint64, qint64>> m_measured;
+    std::optional<qint64> m_typedBytes;
     bool m_dropping = false;
     bool m_refusedDrop = false;
 };

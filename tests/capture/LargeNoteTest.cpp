@@ -165,7 +165,7 @@ TEST_P(NoteLimitPasteTest, IsTakenWholeUpToTheLimitAndRefusedInWordsPastIt)
     EXPECT_EQ(note().contentModifiedAt, before.contentModifiedAt) << "nothing is saved";
     const QString words = refusal();
     const bool tooLarge = utf8(expected) > NoteSize::maxTextBytes;
-    EXPECT_TRUE(words.contains(tooLarge ? QStringLiteral("1 MiB") : QStringLiteral("32 KiB")))
+    EXPECT_TRUE(words.contains(tooLarge ? QStringLiteral("1 MiB") : QStringLiteral("16 KiB")))
         << words.toStdString();
     EXPECT_TRUE(words.contains(QStringLiteral("link to the file"))) << words.toStdString();
 }
@@ -270,7 +270,7 @@ TEST_F(NoteLimitTest, TypingStopsAtTheParagraphLimitAndReturnStartsAnother)
     view()->moveCursor(QTextCursor::End);
     QTest::keyClick(view(), Qt::Key_A);
     EXPECT_EQ(utf8(shown()), paragraphLimit);
-    EXPECT_TRUE(refusal().contains(QStringLiteral("32 KiB")));
+    EXPECT_TRUE(refusal().contains(QStringLiteral("16 KiB")));
     QTest::keyClick(view(), Qt::Key_Return);
     QTest::keyClick(view(), Qt::Key_A);
     EXPECT_EQ(shown(), paragraph(paragraphLimit) + QStringLiteral("\na"));

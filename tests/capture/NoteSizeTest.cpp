@@ -167,12 +167,52 @@ TEST(NoteSizeTest, AnInsertionIsMeasuredAsTheDocumentItMakes)
     }
 }
 
+TEST(NoteSizeTest, TypingIsMeasuredAsTheDocumentItMakesFromTheParagraphsItTouches)
+{
+    QRandomGenerator random(1712);
+    for (int round = 0; round < 3000; ++round) {
+        const QString text = randomText(random, random.bounded(0, 30));
+        const QString typed = randomText(random, random.bounded(0, 4));
+        const auto document = documentOf(text);
+        const QString raw = document->toRawText();
+        const auto outOfPair = [&raw](int position) {
+            return position > 0 && position < raw.size() && raw.at(position - 1).isHighSurrogate() &&
+                           raw.at(position).isLowSurrogate()
+                       ? position + 1
+                       : position;
+        };
+        int from = outOfPair(random.bounded(int(raw.size()) + 1));
+        int to = outOfPair(random.bounded(int(raw.size()) + 1));
+        if (from > to) {
+            std::swap(from, to);
+        }
+        QTextCursor cursor(document.get());
+        cursor.setPosition(from);
+        cursor.setPosition(to, QTextCursor::KeepAnchor);
+        const int firstBlock = document->findBlock(from).blockNumber();
+        const auto made = inserting(text, from, to, typed);
+        // The paragraphs the typing leaves where it went.
+        qint64 longest = 0;
+        const int count = documentOf(typed)->blockCount();
+        for (int n = firstBlock; n < firstBlock + count; ++n) {
+            QTextDocument one;
+            QTextCursor(&one).insertText(made->findBlockByNumber(n).text());
+            longest = std::max<qint64>(longest, RtfTextDocument::plainText(&one).toUtf8().size());
+        }
+        const NoteSize::Measure measured =
+            NoteSize::afterTyping(cursor, QStringView(typed), NoteSize::ofDocument(*document).bytes);
+        ASSERT_EQ(measured, (NoteSize::Measure{stored(*made).bytes, longest}))
+            << "\"" << escaped(text) << "\" from " << from << " to " << to << ": \"" << escaped(typed)
+            << "\"";
+    }
+}
+
 TEST(NoteSizeTest, SizesAreSaidRoundedUp)
 {
     EXPECT_EQ(NoteSize::mebibytes(NoteSize::maxTextBytes), 1);
     EXPECT_EQ(NoteSize::mebibytes(NoteSize::maxTextBytes + 1), 2);
-    EXPECT_EQ(NoteSize::kibibytes(NoteSize::maxParagraphBytes), 32);
-    EXPECT_EQ(NoteSize::kibibytes(NoteSize::maxParagraphBytes + 1), 33);
+    EXPECT_EQ(NoteSize::kibibytes(NoteSize::maxParagraphBytes), 16);
+    EXPECT_EQ(NoteSize::kibibytes(NoteSize::maxParagraphBytes + 1), 17);
     EXPECT_EQ(NoteSize::kibibytes(0), 0);
 }
 
