@@ -1031,21 +1031,25 @@
         <source>%1 So that no computer gets a sync file it cannot read, this computer’s changes are not written to it: they stay here, and sync sends them by itself once your links and notes fit. %2</source>
         <translation>%1 So that no computer gets a sync file it cannot read, this computer’s changes are not written to it: they stay here, and sync sends them by itself once your links and notes fit. %2</translation>
     </message>
-    <message id="cloudSync.problem.fileTooLarge %lld %lld">
-        <source>The sync file takes %1 MiB, more than the %2 MiB that marbleTray reads, so no computer can read it. Automatic sync leaves it alone; “Sync Now” can replace it with this computer’s links, after keeping a copy of it in marbleTray’s backup folder.</source>
-        <translation>The sync file takes %1 MiB, more than the %2 MiB that marbleTray reads, so no computer can read it. Automatic sync leaves it alone; “Sync Now” can replace it with this computer’s links, after keeping a copy of it in marbleTray’s backup folder.</translation>
+    <message id="cloudSync.problem.fileTooLarge %@ %@">
+        <source>The sync file takes %1, more than the %2 that marbleTray reads, so no computer can read it. Automatic sync leaves it alone; “Sync Now” can replace it with this computer’s links, after keeping a copy of it in marbleTray’s backup folder.</source>
+        <translation>The sync file takes %1, more than the %2 that marbleTray reads, so no computer can read it. Automatic sync leaves it alone; “Sync Now” can replace it with this computer’s links, after keeping a copy of it in marbleTray’s backup folder.</translation>
     </message>
-    <message id="cloudSync.notice.fileTooLarge %lld">
-        <source>The sync file is larger than the %1 MiB that marbleTray reads, so sync waits. To replace it with this computer’s links, right-click the tray icon, choose Settings…, then Preferences › Sync and “Sync Now”.</source>
-        <translation>The sync file is larger than the %1 MiB that marbleTray reads, so sync waits. To replace it with this computer’s links, right-click the tray icon, choose Settings…, then Preferences › Sync and “Sync Now”.</translation>
+    <message id="cloudSync.problem.fileTooLargeToKeep %@ %@ %@">
+        <source>The sync file takes %1, more than the %2 that marbleTray reads, so no computer can read it. It is also too large for marbleTray to keep a copy of (more than %3), so marbleTray never replaces it. Move it out of the sync folder yourself, and sync can go on.</source>
+        <translation>The sync file takes %1, more than the %2 that marbleTray reads, so no computer can read it. It is also too large for marbleTray to keep a copy of (more than %3), so marbleTray never replaces it. Move it out of the sync folder yourself, and sync can go on.</translation>
+    </message>
+    <message id="cloudSync.notice.fileTooLarge %@">
+        <source>The sync file is larger than the %1 that marbleTray reads, so sync waits. To replace it with this computer’s links, right-click the tray icon, choose Settings…, then Preferences › Sync and “Sync Now”.</source>
+        <translation>The sync file is larger than the %1 that marbleTray reads, so sync waits. To replace it with this computer’s links, right-click the tray icon, choose Settings…, then Preferences › Sync and “Sync Now”.</translation>
+    </message>
+    <message id="cloudSync.notice.fileTooLargeToKeep %@">
+        <source>The sync file is larger than the %1 that marbleTray reads, so sync waits. It is too large for marbleTray to keep a copy of, so it is never replaced: move it out of the sync folder yourself. To see which folder, right-click the tray icon, choose Settings…, then Preferences › Sync.</source>
+        <translation>The sync file is larger than the %1 that marbleTray reads, so sync waits. It is too large for marbleTray to keep a copy of, so it is never replaced: move it out of the sync folder yourself. To see which folder, right-click the tray icon, choose Settings…, then Preferences › Sync.</translation>
     </message>
     <message id="cloudSync.error.tooLarge %@ %@">
         <source>%1 Nothing was written, so that no computer gets a sync file it cannot read. %2</source>
         <translation>%1 Nothing was written, so that no computer gets a sync file it cannot read. %2</translation>
-    </message>
-    <message id="cloudSync.error.tooLargeToKeep %lld %lld">
-        <source>The sync file takes %1 MiB, more than the %2 MiB of which marbleTray keeps a copy before replacing a file, so it was not replaced. Move it out of the sync folder yourself, then sync again.</source>
-        <translation>The sync file takes %1 MiB, more than the %2 MiB of which marbleTray keeps a copy before replacing a file, so it was not replaced. Move it out of the sync folder yourself, then sync again.</translation>
     </message>
     <message id="cloudSync.lastError %@">
         <source>The last sync did not succeed: %1</source>
@@ -1659,9 +1663,21 @@
         <source>The export failed: %1</source>
         <translation>The export failed: %1</translation>
     </message>
-    <message id="export.tooLarge %lld %lld">
-        <source>Your links and notes take %1 MiB, more than the %2 MiB that marbleTray reads on any computer.</source>
-        <translation>Your links and notes take %1 MiB, more than the %2 MiB that marbleTray reads on any computer.</translation>
+    <message id="export.tooLarge %@ %@">
+        <source>Your links and notes take %1, more than the %2 that marbleTray reads on any computer.</source>
+        <translation>Your links and notes take %1, more than the %2 that marbleTray reads on any computer.</translation>
+    </message>
+    <message id="size.mebibytes %@">
+        <source>%1 MiB</source>
+        <translation>%1 MiB</translation>
+    </message>
+    <message id="size.gibibytes %@">
+        <source>%1 GiB</source>
+        <translation>%1 GiB</translation>
+    </message>
+    <message id="size.tebibytes %@">
+        <source>%1 TiB</source>
+        <translation>%1 TiB</translation>
     </message>
     <message id="export.tooLarge.oneNote %@">
         <source>Shorten or remove the largest note, “%1”.</source>

@@ -1031,21 +1031,25 @@
         <source>%1 So that no computer gets a sync file it cannot read, this computer’s changes are not written to it: they stay here, and sync sends them by itself once your links and notes fit. %2</source>
         <translation>%1 Pour qu’aucun ordinateur ne reçoive un fichier de synchro qu’il ne peut pas lire, les changements de cet ordinateur n’y sont pas écrits : ils restent ici, et la synchro les envoie d’elle-même dès que vos liens et notes tiennent dans cette taille. %2</translation>
     </message>
-    <message id="cloudSync.problem.fileTooLarge %lld %lld">
-        <source>The sync file takes %1 MiB, more than the %2 MiB that marbleTray reads, so no computer can read it. Automatic sync leaves it alone; “Sync Now” can replace it with this computer’s links, after keeping a copy of it in marbleTray’s backup folder.</source>
-        <translation>Le fichier de synchro occupe %1 Mio, plus que les %2 Mio que marbleTray lit : aucun ordinateur ne peut le lire. La synchro automatique n’y touche pas ; « Synchroniser » peut le remplacer par les liens de cet ordinateur, après en avoir gardé une copie dans le dossier des sauvegardes de marbleTray.</translation>
+    <message id="cloudSync.problem.fileTooLarge %@ %@">
+        <source>The sync file takes %1, more than the %2 that marbleTray reads, so no computer can read it. Automatic sync leaves it alone; “Sync Now” can replace it with this computer’s links, after keeping a copy of it in marbleTray’s backup folder.</source>
+        <translation>Le fichier de synchro occupe %1, plus que les %2 que marbleTray lit : aucun ordinateur ne peut le lire. La synchro automatique n’y touche pas ; « Synchroniser » peut le remplacer par les liens de cet ordinateur, après en avoir gardé une copie dans le dossier des sauvegardes de marbleTray.</translation>
     </message>
-    <message id="cloudSync.notice.fileTooLarge %lld">
-        <source>The sync file is larger than the %1 MiB that marbleTray reads, so sync waits. To replace it with this computer’s links, right-click the tray icon, choose Settings…, then Preferences › Sync and “Sync Now”.</source>
-        <translation>Le fichier de synchro dépasse les %1 Mio que marbleTray lit : la synchro attend. Pour le remplacer par les liens de cet ordinateur, cliquez avec le bouton droit sur l’icône, choisissez Réglages…, puis Préférences › Synchro et « Synchroniser ».</translation>
+    <message id="cloudSync.problem.fileTooLargeToKeep %@ %@ %@">
+        <source>The sync file takes %1, more than the %2 that marbleTray reads, so no computer can read it. It is also too large for marbleTray to keep a copy of (more than %3), so marbleTray never replaces it. Move it out of the sync folder yourself, and sync can go on.</source>
+        <translation>Le fichier de synchro occupe %1, plus que les %2 que marbleTray lit : aucun ordinateur ne peut le lire. Il est aussi trop volumineux pour que marbleTray en garde une copie (plus de %3), donc marbleTray ne le remplace jamais. Sortez-le vous-même du dossier de synchro, et la synchro pourra reprendre.</translation>
+    </message>
+    <message id="cloudSync.notice.fileTooLarge %@">
+        <source>The sync file is larger than the %1 that marbleTray reads, so sync waits. To replace it with this computer’s links, right-click the tray icon, choose Settings…, then Preferences › Sync and “Sync Now”.</source>
+        <translation>Le fichier de synchro dépasse les %1 que marbleTray lit : la synchro attend. Pour le remplacer par les liens de cet ordinateur, cliquez avec le bouton droit sur l’icône, choisissez Réglages…, puis Préférences › Synchro et « Synchroniser ».</translation>
+    </message>
+    <message id="cloudSync.notice.fileTooLargeToKeep %@">
+        <source>The sync file is larger than the %1 that marbleTray reads, so sync waits. It is too large for marbleTray to keep a copy of, so it is never replaced: move it out of the sync folder yourself. To see which folder, right-click the tray icon, choose Settings…, then Preferences › Sync.</source>
+        <translation>Le fichier de synchro dépasse les %1 que marbleTray lit : la synchro attend. Il est trop volumineux pour que marbleTray en garde une copie, donc il n’est jamais remplacé : sortez-le vous-même du dossier de synchro. Pour voir de quel dossier il s’agit, cliquez avec le bouton droit sur l’icône, choisissez Réglages…, puis Préférences › Synchro.</translation>
     </message>
     <message id="cloudSync.error.tooLarge %@ %@">
         <source>%1 Nothing was written, so that no computer gets a sync file it cannot read. %2</source>
         <translation>%1 Rien n’a été écrit, pour qu’aucun ordinateur ne reçoive un fichier de synchro qu’il ne peut pas lire. %2</translation>
-    </message>
-    <message id="cloudSync.error.tooLargeToKeep %lld %lld">
-        <source>The sync file takes %1 MiB, more than the %2 MiB of which marbleTray keeps a copy before replacing a file, so it was not replaced. Move it out of the sync folder yourself, then sync again.</source>
-        <translation>Le fichier de synchro occupe %1 Mio, plus que les %2 Mio dont marbleTray garde une copie avant de remplacer un fichier : il n’a donc pas été remplacé. Sortez-le vous-même du dossier de synchro, puis synchronisez de nouveau.</translation>
     </message>
     <message id="cloudSync.lastError %@">
         <source>The last sync did not succeed: %1</source>
@@ -1659,9 +1663,21 @@
         <source>The export failed: %1</source>
         <translation>L’export a échoué : %1</translation>
     </message>
-    <message id="export.tooLarge %lld %lld">
-        <source>Your links and notes take %1 MiB, more than the %2 MiB that marbleTray reads on any computer.</source>
-        <translation>Vos liens et notes occupent %1 Mio, plus que les %2 Mio que marbleTray lit sur tout ordinateur.</translation>
+    <message id="export.tooLarge %@ %@">
+        <source>Your links and notes take %1, more than the %2 that marbleTray reads on any computer.</source>
+        <translation>Vos liens et notes occupent %1, plus que les %2 que marbleTray lit sur tout ordinateur.</translation>
+    </message>
+    <message id="size.mebibytes %@">
+        <source>%1 MiB</source>
+        <translation>%1 Mio</translation>
+    </message>
+    <message id="size.gibibytes %@">
+        <source>%1 GiB</source>
+        <translation>%1 Gio</translation>
+    </message>
+    <message id="size.tebibytes %@">
+        <source>%1 TiB</source>
+        <translation>%1 Tio</translation>
     </message>
     <message id="export.tooLarge.oneNote %@">
         <source>Shorten or remove the largest note, “%1”.</source>

@@ -414,9 +414,15 @@ void MenuBarManager::updateSyncNotice()
             notices.emplace_back(QStringLiteral("tooLarge"), *tooLarge);
         }
         if (m_linkStore->isSyncFileTooLarge()) {
-            notices.emplace_back(QStringLiteral("fileTooLarge"),
-                                 Sentence::text("cloudSync.notice.fileTooLarge %lld",
-                                                ExportLimit::mebibytes(ExportCoding::maxDocumentBytes)));
+            const OwnWords limit(ExportLimit::sizeText(ExportCoding::maxDocumentBytes));
+            // One too large to keep a copy of is never replaced: moving it out is the way.
+            if (m_linkStore->isSyncFileTooLargeToKeep()) {
+                notices.emplace_back(QStringLiteral("fileTooLargeToKeep"),
+                                     Sentence::text("cloudSync.notice.fileTooLargeToKeep %@", limit));
+            } else {
+                notices.emplace_back(QStringLiteral("fileTooLarge"),
+                                     Sentence::text("cloudSync.notice.fileTooLarge %@", limit));
+            }
         }
     }
     QStringList texts;

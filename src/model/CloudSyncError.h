@@ -22,6 +22,9 @@ struct CloudSyncError
         /// nothing was written: this machine's links and notes are larger than any machine
         /// reads; the message says so in our own words, notes named
         TooLarge,
+        /// the sync file is too large even to keep a copy of, so it is never replaced and was
+        /// left alone; the message says so in our own words, with what to do
+        FileTooLargeToKeep,
     };
 
     Kind kind = Kind::WriteFailed;
@@ -35,6 +38,10 @@ struct CloudSyncError
     static CloudSyncError fileNewer(const QString& message) { return {Kind::FileNewer, message}; }
     static CloudSyncError linksNotKeptAside(const QString& why) { return {Kind::LinksNotKeptAside, why}; }
     static CloudSyncError tooLarge(const QString& words) { return {Kind::TooLarge, words}; }
+    static CloudSyncError fileTooLargeToKeep(const QString& words)
+    {
+        return {Kind::FileTooLargeToKeep, words};
+    }
 
     /// Never empty: the message, or "Export failed" / "Cancelled".
     QString errorDescription() const
@@ -50,6 +57,7 @@ struct CloudSyncError
         case Kind::FileNewer:
         case Kind::LinksNotKeptAside:
         case Kind::TooLarge:
+        case Kind::FileTooLargeToKeep:
             break;
         }
         return message;

@@ -105,8 +105,12 @@ public:
     /// drop them is made. Tried again at each check and each change of the file.
     bool isSyncMergeHeld() const { return m_syncFileProblemKind == SyncFileProblem::LeftOutNotKept; }
     /// Whether the sync file found last is larger than any machine reads: it is left alone,
-    /// and "Sync now" can replace it, after a copy, like any file that cannot be used.
+    /// and "Sync now" can replace it, after a copy, like any file that cannot be used, unless
+    /// it is too large even for the copy (`isSyncFileTooLargeToKeep`).
     bool isSyncFileTooLarge() const { return m_syncFileProblemKind == SyncFileProblem::TooLarge; }
+    /// Whether that file is even too large to keep a copy of (`ExportLimit::maxKeptCopyBytes`):
+    /// it is never replaced, and only moving it out of the folder lets sync go on.
+    bool isSyncFileTooLargeToKeep() const { return isSyncFileTooLarge() && m_syncFileTooLargeToKeep; }
     /// Why this machine's changes are not written to the sync file: its links and notes
     /// encode past what any machine reads (`ExportCoding::maxDocumentBytes`). In words, with
     /// the largest notes by name and what to do; none when they fit. Until the tree changes
@@ -926,6 +930,8 @@ private:
     std::optional<QString> m_lastSyncError;
     std::optional<QString> m_syncFileProblem;
     SyncFileProblem m_syncFileProblemKind = SyncFileProblem::None;
+    /// The sync file found too large is also too large to keep a copy of.
+    bool m_syncFileTooLargeToKeep = false;
     /// The tree last found to encode past the limit (shared, not copied), and what was said.
     std::optional<LinkList> m_syncTooLargeTree;
     std::optional<QString> m_syncTooLargeText;

@@ -3,6 +3,8 @@
 #include "platform/Strings.h"
 #include "platform/look/Sentence.h"
 
+#include <QLocale>
+
 #include <algorithm>
 #include <utility>
 
@@ -10,6 +12,8 @@ namespace marbletray::ExportLimit {
 namespace {
 
 constexpr qint64 mebibyte = 1024 * 1024;
+constexpr qint64 gibibyte = 1024 * mebibyte;
+constexpr qint64 tebibyte = 1024 * gibibyte;
 constexpr size_t namedNotes = 3;
 constexpr qint64 minimumNamedNoteBytes = 64 * 1024;
 
@@ -42,11 +46,39 @@ QString advice(const std::vector<LinkItem>* links)
     }
 }
 
+// `bytes` in whole units, rounded up.
+qint64 wholeUnits(qint64 bytes, qint64 unit)
+{
+    return bytes / unit + (bytes % unit != 0 ? 1 : 0);
+}
+
+// `bytes` in tenths of `unit`, rounded up; no overflow for any size a file can have.
+qint64 tenthsOf(qint64 bytes, qint64 unit)
+{
+    return bytes / unit * 10 + wholeUnits(bytes % unit * 10, unit);
+}
+
+// The number of tenths as the locale writes it, without a decimal where it is whole.
+QString tenthsText(qint64 tenths)
+{
+    QLocale locale;
+    locale.setNumberOptions(QLocale::OmitGroupSeparator);
+    return tenths % 10 == 0 ? locale.toString(tenths / 10) : locale.toString(double(tenths) / 10, 'f', 1);
+}
+
 } // namespace
 
-qint64 mebibytes(qint64 bytes)
+QString sizeText(qint64 bytes)
 {
-    return (bytes + mebibyte - 1) / mebibyte;
+    // Each unit up to 1023 of it, the next one from there: 1 TiB is not "1048576 MiB".
+    const qint64 mebibytes = wholeUnits(bytes, mebibyte);
+    if (mebibytes < 1024) {
+        return Sentence::text("size.mebibytes %@", OwnWords(tenthsText(mebibytes * 10)));
+    }
+    if (const qint64 gibibytes = tenthsOf(bytes, gibibyte); gibibytes < 10240) {
+        return Sentence::text("size.gibibytes %@", OwnWords(tenthsText(gibibytes)));
+    }
+    return Sentence::text("size.tebibytes %@", OwnWords(tenthsText(tenthsOf(bytes, tebibyte))));
 }
 
 QStringList largestNotes(const std::vector<LinkItem>& links)
@@ -70,15 +102,21 @@ QStringList largestNotes(const std::vector<LinkItem>& links)
 
 QString tooLargeText(const char* consequence, qint64 bytes, const std::vector<LinkItem>* links)
 {
-    const QString size = Sentence::text("export.tooLarge %lld %lld", mebibytes(bytes),
-                                        mebibytes(ExportCoding::maxDocumentBytes));
+    const QString size = Sentence::text("export.tooLarge %@ %@", OwnWords(sizeText(bytes)),
+                                        OwnWords(sizeText(ExportCoding::maxDocumentBytes)));
     return Sentence::text(consequence, OwnWords(size), OwnWords(advice(links)));
 }
 
 QString fileTooLargeText(qint64 bytes)
 {
-    return Sentence::text("cloudSync.problem.fileTooLarge %lld %lld", mebibytes(bytes),
-                          mebibytes(ExportCoding::maxDocumentBytes));
+    const OwnWords size(sizeText(bytes));
+    const OwnWords limit(sizeText(ExportCoding::maxDocumentBytes));
+    if (!keepsCopyOf(bytes)) {
+        // Said from the start: a replace that keeps no copy is never offered.
+        return Sentence::text("cloudSync.problem.fileTooLargeToKeep %@ %@ %@", size, limit,
+                              OwnWords(sizeText(maxKeptCopyBytes)));
+    }
+    return Sentence::text("cloudSync.problem.fileTooLarge %@ %@", size, limit);
 }
 
 } // namespace marbletray::ExportLimit

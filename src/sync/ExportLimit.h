@@ -25,8 +25,16 @@ constexpr bool fits(qint64 bytes)
 /// the folder from outside may be larger than any export, and the copy is read whole.
 inline constexpr qint64 maxKeptCopyBytes = 4 * ExportCoding::maxDocumentBytes;
 
-/// `bytes` in whole MiB, rounded up: a size past the limit never reads as the limit.
-qint64 mebibytes(qint64 bytes);
+/// Whether a copy is kept of a sync file of `bytes` bytes, so that it may be replaced.
+constexpr bool keepsCopyOf(qint64 bytes)
+{
+    return bytes <= maxKeptCopyBytes;
+}
+
+/// `bytes` in words, rounded up so that a size past a limit never reads as the limit: whole
+/// MiB below 1 GiB, then GiB, then TiB, with one decimal where it is not whole. Every size
+/// these limits are said with goes through here.
+QString sizeText(qint64 bytes);
 
 /// The notes of `links`, at any depth, that take the most room in an export, largest first:
 /// at most three, each taking at least 64 KiB (smaller ones are not worth shortening). Any
@@ -42,7 +50,9 @@ QStringList largestNotes(const std::vector<LinkItem>& links);
 QString tooLargeText(const char* consequence, qint64 bytes, const std::vector<LinkItem>* links);
 
 /// A sync file of `bytes` bytes, past the limit, in words: no machine reads it, automatic
-/// sync leaves it alone, and "Sync now" can replace it after keeping a copy.
+/// sync leaves it alone, and "Sync now" can replace it after keeping a copy; past
+/// `maxKeptCopyBytes`, that no copy of it is kept, so it is never replaced and is to be
+/// moved out by hand.
 QString fileTooLargeText(qint64 bytes);
 
 } // namespace ExportLimit

@@ -40,6 +40,7 @@ void LinkStore::setSyncFileProblem(SyncFileProblem problem, const QString& detai
         break;
     }
     m_syncFileProblemKind = problem;
+    m_syncFileTooLargeToKeep = problem == SyncFileProblem::TooLarge && !ExportLimit::keepsCopyOf(fileBytes);
     if (text == m_syncFileProblem) {
         return;
     }

@@ -6,7 +6,6 @@
 #include "platform/TimerTypes.h"
 #include "platform/Timings.h"
 #include "platform/files/FileCoordinator.h"
-#include "platform/look/Sentence.h"
 #include "sync/ExportCoding.h"
 #include "sync/ExportData.h"
 #include "sync/ExportLimit.h"
@@ -349,6 +348,13 @@ void LinkStore::saveToCloudAttempt(int retriesOnConflict, qint64 lockDeadlineMs,
                 return;
             }
             if (remote.unusable() && !replaceUnusable) {
+                if (remote.tooLarge() && !ExportLimit::keepsCopyOf(remote.expected.size)) {
+                    // No copy of it would be kept, so it is never replaced: there is nothing
+                    // to ask, only to say that the user moves it away.
+                    completion(CloudSyncError::fileTooLargeToKeep(
+                        ExportLimit::fileTooLargeText(remote.expected.size)));
+                    return;
+                }
                 // Written over only once the user has agreed, knowing what is lost.
                 const QString why = m_syncFileProblem.value_or(QString());
                 completion(remote.file->problem == SyncFileProblem::NewerFormat
@@ -427,10 +433,11 @@ void LinkStore::saveToCloudAttempt(int retriesOnConflict, qint64 lockDeadlineMs,
                     }
                     clearSyncTooLarge();
                     if (write.copyTooLarge) {
-                        completion(CloudSyncError::writeFailed(
-                            Sentence::text("cloudSync.error.tooLargeToKeep %lld %lld",
-                                           ExportLimit::mebibytes(*write.copyTooLarge),
-                                           ExportLimit::mebibytes(ExportLimit::maxKeptCopyBytes))));
+                        // It grew past what a copy is kept of since the user agreed: left as
+                        // it is, and said as that from now on.
+                        setSyncFileProblem(SyncFileProblem::TooLarge, {}, *write.copyTooLarge);
+                        completion(CloudSyncError::fileTooLargeToKeep(
+                            ExportLimit::fileTooLargeText(*write.copyTooLarge)));
                         return;
                     }
                     const QString& hash = write.contentHash;

@@ -876,6 +876,7 @@ TEST_F(MenuBarManagerTest, SyncThatWaitsOnTheSizeLimitIsToldOnceAndShownWhileItL
     Timings::current().autoSyncDelayMs = 10;
     Timings::current().syncWatchDebounceMs = 10;
     Timings::current().syncInitialWaitMissingMs = 0;
+    Timings::current().syncMenuCheckSpacingMs = 0;
     const QString folder = env.filesDir() + QStringLiteral("/share");
     const QString file = folder + QStringLiteral("/marbletray-sync.mtexport");
     ASSERT_TRUE(QDir().mkpath(folder));
@@ -923,6 +924,17 @@ TEST_F(MenuBarManagerTest, SyncThatWaitsOnTheSizeLimitIsToldOnceAndShownWhileItL
                                                               "the 64 MiB that marbleTray reads")))
         << tray->lastMessage().toStdString();
     EXPECT_TRUE(tray->toolTip().contains(QStringLiteral("Preferences › Sync"))) << tray->toolTip().toStdString();
+
+    // One too large even to keep a copy of is never replaced: the notice says to move it out,
+    // and offers no "Sync Now" that would refuse.
+    ASSERT_TRUE(test::makeSparseFile(file, test::oneTebibyte));
+    store->checkSyncIfNeeded();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return tray->lastMessage().contains(QStringLiteral("move it out of the sync folder yourself")); },
+        test::waitMs))
+        << tray->lastMessage().toStdString();
+    EXPECT_FALSE(tray->lastMessage().contains(QStringLiteral("Sync Now"))) << tray->lastMessage().toStdString();
+    EXPECT_FALSE(tray->toolTip().contains(QStringLiteral("To replace it"))) << tray->toolTip().toStdString();
 }
 
 TEST_F(MenuBarManagerTest, TheTrayMenuOpensBesideTheIconAndAClickOnTheIconClosesIt)

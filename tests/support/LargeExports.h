@@ -5,6 +5,7 @@
 #include "sync/ExportCoding.h"
 
 #include <QByteArray>
+#include <QFile>
 #include <QString>
 
 namespace marbletray::test {
@@ -45,6 +46,16 @@ inline QByteArray largerThanAnyMachineReads(QByteArray document)
 {
     document.append(QByteArray(ExportCoding::maxDocumentBytes + 1 - document.size(), ' '));
     return document;
+}
+
+/// A sync file of a size past any copy kept of it, as another program may leave one.
+inline constexpr qint64 oneTebibyte = qint64(1) << 40;
+
+/// Makes `path` a file of `bytes` bytes that takes no room on the disk (sparse: all zeros).
+[[nodiscard]] inline bool makeSparseFile(const QString& path, qint64 bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.resize(bytes);
 }
 
 } // namespace marbletray::test

@@ -484,8 +484,9 @@ QString SyncSettingsTab::savedText(const std::optional<CloudSyncError>& error) c
         // Nothing was written: what failed is keeping links aside, not the sync file.
         return Sentence::text("error.cloudSyncHeld %@", error->message);
     }
-    if (error && error->kind == CloudSyncError::Kind::TooLarge) {
-        // Our own words, with the notes named in them.
+    if (error && (error->kind == CloudSyncError::Kind::TooLarge ||
+                  error->kind == CloudSyncError::Kind::FileTooLargeToKeep)) {
+        // Our own words, with the sizes and the notes named in them.
         return Sentence::text("error.cloudSyncSave %@", OwnWords(error->message));
     }
     if (error) {

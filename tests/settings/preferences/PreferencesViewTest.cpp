@@ -810,6 +810,57 @@ TEST_F(PreferencesViewTest, CreateNewOverAFileThisMachineCannotUseOffersWhatSync
     store->setSyncSetupPrompt(nullptr);
 }
 
+// A sync file too large even to keep a copy of is never replaced, so no replace is offered
+// for it: the tab says so from the start, its size in TiB, and "Sync Now" and "Create new"
+// say it again, ask nothing, and leave the file as it is.
+TEST_F(PreferencesViewTest, ASyncFileTooLargeToKeepACopyOfIsSaidAsThatAndNoReplaceIsOffered)
+{
+    CreateNewPrompt prompt;
+    store->setSyncSetupPrompt(&prompt);
+    store->setSyncFolderPath(folder);
+    ASSERT_TRUE(test::makeSparseFile(syncFile(), test::oneTebibyte));
+    const FileStamp before = FileStamp::ofPath(syncFile());
+    const QStringList said = {
+        QStringLiteral("The sync file takes 1 TiB, more than the 64 MiB that marbleTray reads"),
+        QStringLiteral("too large for marbleTray to keep a copy of (more than 256 MiB)"),
+        QStringLiteral("Move it out of the sync folder yourself")};
+    makeView();
+    showSyncTab();
+    const std::pair<const char*, std::function<void()>> actions[] = {
+        {"Sync Now", [this] { sync().saveToCloud(); }},
+        {"Create new", [this] { sync().configureCloudSync(); }},
+    };
+    for (const auto& [what, action] : actions) {
+        SCOPED_TRACE(what);
+        presenter.replaceQuestions.clear();
+        presenter.messages.clear();
+        // Whoever would agree is not asked.
+        presenter.confirmReplace = true;
+        runAction(action);
+        EXPECT_TRUE(presenter.replaceQuestions.empty());
+        ASSERT_EQ(presenter.messages.size(), 1u);
+        EXPECT_TRUE(presenter.messages.back().warning);
+        const QString told = presenter.messages.back().text;
+        for (const QString& words : said) {
+            EXPECT_TRUE(told.contains(words)) << told.toStdString();
+        }
+        EXPECT_FALSE(told.contains(QStringLiteral("can replace"))) << told.toStdString();
+        EXPECT_EQ(FileStamp::ofPath(syncFile()), before);
+    }
+    EXPECT_EQ(prompt.asked, 1);
+    waitForStatus();
+    auto* label = find<QLabel>(QStringLiteral("lastSyncErrorLabel"));
+    EXPECT_TRUE(label->isVisible());
+    for (const QString& words : said) {
+        EXPECT_TRUE(label->text().contains(words)) << label->text().toStdString();
+    }
+    EXPECT_FALSE(label->text().contains(QStringLiteral("can replace"))) << label->text().toStdString();
+    EXPECT_TRUE(QDir(LinkStore::backupFolder())
+                    .entryList({QStringLiteral("marbletray-sync-replaced-*")}, QDir::Files)
+                    .isEmpty());
+    store->setSyncSetupPrompt(nullptr);
+}
+
 TEST_F(PreferencesViewTest, ARefusedMergeKeepsTheBytesAndOffersReplaceAndCancel)
 {
     store->setSyncFolderPath(folder);
