@@ -947,9 +947,9 @@
         <source>The file could not be imported: %1</source>
         <translation>The file could not be imported: %1</translation>
     </message>
-    <message id="import.refusedTooLarge %@ %@">
-        <source>%1 A replace first keeps a backup of them, and no computer could read that backup, so nothing was replaced. %2</source>
-        <translation>%1 A replace first keeps a backup of them, and no computer could read that backup, so nothing was replaced. %2</translation>
+    <message id="import.replaceTooLarge %@ %@">
+        <source>%1 A replace first keeps a backup of them, and no computer could read a backup that large, so nothing was replaced; the file itself is fine. %2</source>
+        <translation>%1 A replace first keeps a backup of them, and no computer could read a backup that large, so nothing was replaced; the file itself is fine. %2</translation>
     </message>
     <message id="import.fileDamaged">
         <source>The file is incomplete or damaged.</source>
@@ -1664,8 +1664,8 @@
         <translation>The export failed: %1</translation>
     </message>
     <message id="export.tooLarge %@ %@">
-        <source>Your links and notes take %1, more than the %2 that marbleTray reads on any computer.</source>
-        <translation>Your links and notes take %1, more than the %2 that marbleTray reads on any computer.</translation>
+        <source>This computer’s links and notes take %1, more than the %2 that marbleTray reads on any computer.</source>
+        <translation>This computer’s links and notes take %1, more than the %2 that marbleTray reads on any computer.</translation>
     </message>
     <message id="size.mebibytes %@">
         <source>%1 MiB</source>
@@ -1694,10 +1694,6 @@
     <message id="export.tooLarge.links">
         <source>No note takes much room: remove links you no longer need.</source>
         <translation>No note takes much room: remove links you no longer need.</translation>
-    </message>
-    <message id="export.tooLarge.anyNotes">
-        <source>Shorten or remove your largest notes, or remove links you no longer need.</source>
-        <translation>Shorten or remove your largest notes, or remove links you no longer need.</translation>
     </message>
     <message id="export.refusedTooLarge %@ %@">
         <source>%1 Nothing was exported: no computer could read the file. %2</source>

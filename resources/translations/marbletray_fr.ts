@@ -947,9 +947,9 @@
         <source>The file could not be imported: %1</source>
         <translation>Le fichier n’a pas pu être importé : %1</translation>
     </message>
-    <message id="import.refusedTooLarge %@ %@">
-        <source>%1 A replace first keeps a backup of them, and no computer could read that backup, so nothing was replaced. %2</source>
-        <translation>%1 Un remplacement garde d’abord une sauvegarde de vos liens, et aucun ordinateur ne pourrait la relire : rien n’a donc été remplacé. %2</translation>
+    <message id="import.replaceTooLarge %@ %@">
+        <source>%1 A replace first keeps a backup of them, and no computer could read a backup that large, so nothing was replaced; the file itself is fine. %2</source>
+        <translation>%1 Un remplacement en garde d’abord une sauvegarde, et aucun ordinateur ne pourrait lire une sauvegarde aussi volumineuse : rien n’a donc été remplacé ; le fichier lui-même est en bon état. %2</translation>
     </message>
     <message id="import.fileDamaged">
         <source>The file is incomplete or damaged.</source>
@@ -1664,8 +1664,8 @@
         <translation>L’export a échoué : %1</translation>
     </message>
     <message id="export.tooLarge %@ %@">
-        <source>Your links and notes take %1, more than the %2 that marbleTray reads on any computer.</source>
-        <translation>Vos liens et notes occupent %1, plus que les %2 que marbleTray lit sur tout ordinateur.</translation>
+        <source>This computer’s links and notes take %1, more than the %2 that marbleTray reads on any computer.</source>
+        <translation>Les liens et notes de cet ordinateur occupent %1, plus que les %2 que marbleTray lit sur tout ordinateur.</translation>
     </message>
     <message id="size.mebibytes %@">
         <source>%1 MiB</source>
@@ -1694,10 +1694,6 @@
     <message id="export.tooLarge.links">
         <source>No note takes much room: remove links you no longer need.</source>
         <translation>Aucune note n’occupe beaucoup de place : supprimez les liens dont vous n’avez plus besoin.</translation>
-    </message>
-    <message id="export.tooLarge.anyNotes">
-        <source>Shorten or remove your largest notes, or remove links you no longer need.</source>
-        <translation>Raccourcissez ou supprimez vos plus grandes notes, ou supprimez les liens dont vous n’avez plus besoin.</translation>
     </message>
     <message id="export.refusedTooLarge %@ %@">
         <source>%1 Nothing was exported: no computer could read the file. %2</source>

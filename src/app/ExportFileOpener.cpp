@@ -149,12 +149,12 @@ void ExportFileOpener::choose(const QString& fileName, QPointer<LinkStore> store
 void ExportFileOpener::performFileImport(PreparedImport prepared, LinkStore::ImportMode mode, LinkStore& store,
                                          BackupAhead* backup)
 {
-    QString error;
+    LinkStore::ImportError error;
     const std::optional<LinkStore::ImportResult> result =
         store.importPrepared(std::move(prepared), mode, &error, backup);
     if (!result) {
-        exportFileOpenerLog.error("Import impossible : %{public}s", error);
-        m_presenter->showImportError(Sentence::text("error.import %@", error));
+        exportFileOpenerLog.error("Import impossible : %{public}s", error.message);
+        m_presenter->showImportError(error.text("error.import %@"));
         return;
     }
     QPointer<LinkStore> guard(&store);

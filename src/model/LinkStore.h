@@ -489,6 +489,21 @@ public:
         bool operator==(const ImportResult&) const = default;
     };
 
+    /// Why an import changed nothing.
+    struct ImportError
+    {
+        /// What failed: the file's reader, or the backup of a replace.
+        QString message;
+        /// A replace was refused although the file is fine: this computer's links and notes
+        /// are too large to keep a backup of. `message` is then a whole text of ours, with the
+        /// notes to shorten named.
+        bool linksTooLarge = false;
+
+        /// What to tell the user: `message` set into `fileFaultKey` ("… could not be
+        /// imported: %@"), or, for `linksTooLarge`, as it is, since the file is not at fault.
+        QString text(const char* fileFaultKey) const;
+    };
+
     /// An export: the file's bytes and the hash of its content.
     struct ExportResult
     {
@@ -570,12 +585,13 @@ public:
     /// settings; none when the data is neither or the backup of a replace failed (`error`
     /// says why; nothing changed then). Branches deeper than `LinkItem::maxTreeDepth` are
     /// kept by `keepLinksAside` (none when that fails) and their links counted as skipped.
-    std::optional<ImportResult> importJSON(const QByteArray& data, ImportMode mode, QString* error = nullptr);
+    std::optional<ImportResult> importJSON(const QByteArray& data, ImportMode mode,
+                                           ImportError* error = nullptr);
     /// The same import of a file read and decoded ahead, on a worker thread: the main thread
     /// only keeps aside what the tree cannot hold, writes the backup and applies it. A replace
     /// keeps `ahead`, when given, as its backup if the store still holds what it was taken of.
-    std::optional<ImportResult> importPrepared(PreparedImport prepared, ImportMode mode, QString* error = nullptr,
-                                               BackupAhead* ahead = nullptr);
+    std::optional<ImportResult> importPrepared(PreparedImport prepared, ImportMode mode,
+                                               ImportError* error = nullptr, BackupAhead* ahead = nullptr);
 
     /// When this machine's synced settings last changed; none when never recorded.
     std::optional<QDateTime> localSettingsModifiedAt() const;
@@ -786,7 +802,7 @@ private:
     /// slots received an application or web link.
     qint64 applyImportedBlocks(const ExportData& document, ImportMode mode);
     /// Writes the backup of a replace import; false (and `error`) when it could not.
-    bool writeBackup(QString* error) const;
+    bool writeBackup(ImportError* error) const;
     /// Why a read left links out of a tree.
     enum class LeftOut
     {

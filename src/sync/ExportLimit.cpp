@@ -28,12 +28,9 @@ qint64 noteBytes(const LinkItem& note)
     return bytes;
 }
 
-QString advice(const std::vector<LinkItem>* links)
+QString advice(const std::vector<LinkItem>& links)
 {
-    if (!links) {
-        return Strings::text(QStringLiteral("export.tooLarge.anyNotes"));
-    }
-    const QStringList notes = largestNotes(*links);
+    const QStringList notes = largestNotes(links);
     switch (notes.size()) {
     case 0:
         return Strings::text(QStringLiteral("export.tooLarge.links"));
@@ -100,7 +97,7 @@ QStringList largestNotes(const std::vector<LinkItem>& links)
     return names;
 }
 
-QString tooLargeText(const char* consequence, qint64 bytes, const std::vector<LinkItem>* links)
+QString tooLargeText(const char* consequence, qint64 bytes, const std::vector<LinkItem>& links)
 {
     const QString size = Sentence::text("export.tooLarge %@ %@", OwnWords(sizeText(bytes)),
                                         OwnWords(sizeText(ExportCoding::maxDocumentBytes)));

@@ -41,13 +41,13 @@ QString sizeText(qint64 bytes);
 /// thread.
 QStringList largestNotes(const std::vector<LinkItem>& links);
 
-/// Links and notes that encode to `bytes`, past the limit, in words: that they are larger
-/// than what any machine reads, `consequence` (the key of a sentence of the place that
-/// refused them, with "%1" for that and "%2" for the advice), then what to do: shorten or
-/// remove the largest notes of `links`, by name, or else remove links. Without `links`, for
-/// a text that is set whole into another sentence (where names inside would lose their
-/// isolation), what to do is said without names.
-QString tooLargeText(const char* consequence, qint64 bytes, const std::vector<LinkItem>* links);
+/// This computer's links and notes that encode to `bytes`, past the limit, in words: that
+/// they are larger than what any machine reads, `consequence` (the key of a sentence of the
+/// place that refused them, with "%1" for that and "%2" for the advice), then what to do:
+/// shorten or remove the largest notes of `links`, by name, or else remove links. A whole
+/// text of ours: set into another sentence, it goes in as `OwnWords`, so that the names in it
+/// keep their isolation.
+QString tooLargeText(const char* consequence, qint64 bytes, const std::vector<LinkItem>& links);
 
 /// A sync file of `bytes` bytes, past the limit, in words: no machine reads it, automatic
 /// sync leaves it alone, and "Sync now" can replace it after keeping a copy; past

@@ -284,17 +284,20 @@ QString LinkStore::backupNameNow()
     return datedBackupName(datedBackupPrefix, now());
 }
 
-bool LinkStore::writeBackup(QString* error) const
+bool LinkStore::writeBackup(ImportError* error) const
 {
     // A backup that does not read back as the links it keeps is none.
     const ExportResult exported = encodeExport(unencodedExport(), true);
     if (!ExportLimit::fits(exported.data.size())) {
-        // It could not be read back: said as the limit it is, before anything is written. The
-        // callers set the error into their sentence as a name: no note is named in it.
-        *error = ExportLimit::tooLargeText("import.refusedTooLarge %@ %@", exported.data.size(), nullptr);
+        // It could not be read back: said as the limit it is, before anything is written, and
+        // as no fault of the file.
+        error->message =
+            ExportLimit::tooLargeText("import.replaceTooLarge %@ %@", exported.data.size(), m_links.items());
+        error->linksTooLarge = true;
         return false;
     }
-    return writeBackupFileNamed(backupNameNow(), exported.data, error, readsBackAs(exported.contentHash))
+    return writeBackupFileNamed(backupNameNow(), exported.data, &error->message,
+                                readsBackAs(exported.contentHash))
         .has_value();
 }
 

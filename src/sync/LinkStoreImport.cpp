@@ -6,6 +6,7 @@
 #include "platform/Dispatch.h"
 #include "platform/Log.h"
 #include "platform/desktop/KeyCodes.h"
+#include "platform/look/Sentence.h"
 #include "platform/settings/Defaults.h"
 #include "sync/BackupAhead.h"
 #include "sync/ExportCoding.h"
@@ -59,24 +60,29 @@ bool LinkStore::isValidLink(const LinkItem& link, qint64 depth)
     return ImportValidation::isValidLink(link, depth);
 }
 
+QString LinkStore::ImportError::text(const char* fileFaultKey) const
+{
+    return linksTooLarge ? message : Sentence::text(fileFaultKey, message);
+}
+
 std::optional<LinkStore::ImportResult> LinkStore::importJSON(const QByteArray& data, ImportMode mode,
-                                                             QString* error)
+                                                             ImportError* error)
 {
     return importPrepared(PreparedImport::read(data), mode, error);
 }
 
 std::optional<LinkStore::ImportResult> LinkStore::importPrepared(PreparedImport prepared, ImportMode mode,
-                                                                 QString* error, BackupAhead* ahead)
+                                                                 ImportError* error, BackupAhead* ahead)
 {
-    auto failWith = [error](const QString& why) -> std::optional<ImportResult> {
+    auto failWith = [error](ImportError why) -> std::optional<ImportResult> {
         if (error) {
-            *error = why;
+            *error = std::move(why);
         }
         return std::nullopt;
     };
     prepared.takeDecoded();
     if (!prepared.ok()) {
-        return failWith(prepared.fileError.isEmpty() ? prepared.error : prepared.fileError);
+        return failWith({prepared.fileError.isEmpty() ? prepared.error : prepared.fileError});
     }
     const std::optional<ExportData>& document = prepared.document;
     const LinkCoding::ReadReport& report = prepared.report;
@@ -92,7 +98,7 @@ std::optional<LinkStore::ImportResult> LinkStore::importPrepared(PreparedImport 
         const std::optional<QString> kept = keepLinksAside(*stored, why, &keepError);
         if (!kept) {
             linkStoreImportLog.error("Import annulé : liens écartés non sauvegardés — %{public}s", keepError);
-            return failWith(keepError);
+            return failWith({keepError});
         }
         if (why == LeftOut::TooDeep) {
             linkStoreImportLog.info(
@@ -112,10 +118,11 @@ std::optional<LinkStore::ImportResult> LinkStore::importPrepared(PreparedImport 
         // The replace worked out ahead holds while the tree is the one it was worked out on.
         std::optional<ReplacePlan> plan;
         if (!(ahead && ahead->keepIfCurrent(*this, &plan))) {
-            QString backupError;
+            ImportError backupError;
             if (!writeBackup(&backupError)) {
-                linkStoreImportLog.error("Import annulé : sauvegarde impossible — %{public}s", backupError);
-                return failWith(backupError);
+                linkStoreImportLog.error("Import annulé : sauvegarde impossible — %{public}s",
+                                         backupError.message);
+                return failWith(std::move(backupError));
             }
         }
         result.importedCount = applyReplace(

@@ -57,7 +57,7 @@ void LinkStore::noteSyncTooLarge(qint64 bytes, const LinkList& tree)
     m_syncTooLargeTree = tree;
     // Named from the tree as it is now: the one encoded may be a moment older.
     std::optional<QString> text =
-        ExportLimit::tooLargeText("cloudSync.problem.tooLarge %@ %@", bytes, &m_links.items());
+        ExportLimit::tooLargeText("cloudSync.problem.tooLarge %@ %@", bytes, m_links.items());
     if (text == m_syncTooLargeText) {
         return;
     }

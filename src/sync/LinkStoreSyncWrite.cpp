@@ -428,7 +428,7 @@ void LinkStore::saveToCloudAttempt(int retriesOnConflict, qint64 lockDeadlineMs,
                             noteSyncTooLarge(*write.tooLarge, tree);
                         }
                         completion(CloudSyncError::tooLarge(ExportLimit::tooLargeText(
-                            "cloudSync.error.tooLarge %@ %@", *write.tooLarge, &m_links.items())));
+                            "cloudSync.error.tooLarge %@ %@", *write.tooLarge, m_links.items())));
                         return;
                     }
                     clearSyncTooLarge();

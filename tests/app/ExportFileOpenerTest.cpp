@@ -6,7 +6,9 @@
 #include "platform/desktop/InstanceMessage.h"
 #include "platform/desktop/SingleInstance.h"
 #include "platform/settings/Defaults.h"
+#include "platform/look/PlainText.h"
 #include "support/ByteNamedFile.h"
+#include "support/LargeExports.h"
 #include "support/LinkTrees.h"
 #include "support/LogCapture.h"
 #include "support/TempEnvironment.h"
@@ -260,6 +262,34 @@ TEST_F(ExportFileOpenerTest, AReplaceLeavesOneBackupOfTheTreeItReplacedAndNothin
     const std::optional<ExportData> document = ExportCoding::decode(backup.readAll());
     ASSERT_TRUE(document);
     EXPECT_EQ(test::names(document->links), (QStringList{QStringLiteral("Local"), QStringLiteral("In")}));
+}
+
+// A Replace whose backup no computer could read, this computer's links and notes being past
+// the limit, replaces nothing; the file is fine, so the refusal is not said as the file's, and
+// it names the note to shorten.
+TEST_F(ExportFileOpenerTest, AReplacePastTheLimitSaysTheLinksHereAreTooLargeNotTheFile)
+{
+    store.setLinks({test::webLink(QStringLiteral("Local")),
+                    test::noteLargerThanAnyExport(QStringLiteral("Pasted log"))});
+    const QString file =
+        env.writeFile(QStringLiteral("in.mtexport"), exportOf({test::webLink(QStringLiteral("In"))}));
+    auto o = opener(ImportAlertPresenter::Choice::Replace);
+    QSignalSpy finished(o.get(), &ExportFileOpener::finished);
+    o->open({QUrl::fromLocalFile(file)}, &store);
+    ASSERT_TRUE(finished.wait(waitMs));
+    EXPECT_EQ(test::names(store.links()),
+              (QStringList{QStringLiteral("Local"), QStringLiteral("Pasted log")}));
+    ASSERT_EQ(shown.size(), 2);
+    const QString told = shown.at(1);
+    EXPECT_TRUE(told.startsWith(QStringLiteral("error:This computer’s links and notes take 65 MiB")))
+        << told.toStdString();
+    for (const QString& words :
+         {QStringLiteral("nothing was replaced"), QStringLiteral("the file itself is fine"),
+          PlainText::name(QStringLiteral("Pasted log"))}) {
+        EXPECT_TRUE(told.contains(words)) << told.toStdString();
+    }
+    // Hundreds of MiB go with the note.
+    store.setLinks({});
 }
 
 TEST_F(ExportFileOpenerTest, ASpecialFileNamedAsAnExportFileIsRefusedWithoutBlocking)

@@ -51,8 +51,8 @@ void forEachAheadLink(const std::vector<LinkItem>& links, const std::function<vo
 
 // The file read ahead as the Import button and the opened export file have it, the answer
 // `mode`, applied once the answer comes.
-std::optional<LinkStore::ImportResult> importAhead(LinkStore& store, const QString& path, LinkStore::ImportMode mode,
-                                                   QString* error)
+std::optional<LinkStore::ImportResult> importAhead(LinkStore& store, const QString& path,
+                                                   LinkStore::ImportMode mode, LinkStore::ImportError* error)
 {
     QObject context;
     QEventLoop loop;
@@ -94,9 +94,9 @@ TEST_P(ImportAheadTest, TheImportedFileLinksHaveTheirBookmarksAndEveryLinkIsFoun
     store.setLinks({test::webLink(QStringLiteral("mine"))});
 
     test::LogCapture log;
-    QString error;
+    LinkStore::ImportError error;
     const std::optional<LinkStore::ImportResult> result = importAhead(store, path, GetParam(), &error);
-    ASSERT_TRUE(result) << error.toStdString();
+    ASSERT_TRUE(result) << error.message.toStdString();
 
     int files = 0;
     forEachAheadLink(store.links(), [this, &files](const LinkItem& link) {

@@ -2,6 +2,7 @@
 #include "model/LinkStore.h"
 #include "platform/AppEvents.h"
 #include "platform/Timings.h"
+#include "platform/look/PlainText.h"
 #include "platform/settings/Defaults.h"
 #include "support/Dates.h"
 #include "support/InstalledStrings.h"
@@ -137,9 +138,9 @@ TEST_F(LinkStoreImportTest, ABranchDeeperThanATreeHoldsCostsOnlyItsLinkAndIsKept
     for (const QByteArray& data :
          {document(links), LinkCoding::encodeLinks(links, LinkCoding::exportEncoder())}) {
         QDir(LinkStore::backupFolder()).removeRecursively();
-        QString error;
+        LinkStore::ImportError error;
         const auto result = store.importJSON(data, LinkStore::ImportMode::Merge, &error);
-        ASSERT_TRUE(result) << error.toStdString();
+        ASSERT_TRUE(result) << error.message.toStdString();
         // The link that held it lies too deep for an import: skipped and reported as such.
         EXPECT_EQ(result->importedCount, 2);
         EXPECT_EQ(result->skippedCount, 1);
@@ -164,9 +165,9 @@ TEST_F(LinkStoreImportTest, ABranchDeeperThanATreeHoldsCostsOnlyItsLinkAndIsKept
     QFile blocker(LinkStore::backupFolder());
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
-    QString error;
+    LinkStore::ImportError error;
     EXPECT_FALSE(store.importJSON(document(links), LinkStore::ImportMode::Merge, &error));
-    EXPECT_TRUE(error.contains(QLatin1String("backup"))) << error.toStdString();
+    EXPECT_TRUE(error.message.contains(QLatin1String("backup"))) << error.message.toStdString();
     EXPECT_EQ(names(store.links()), QStringList{QStringLiteral("mine")});
 }
 
@@ -189,9 +190,9 @@ TEST_F(LinkStoreImportTest, ErrorsChangeNothingAndNameTheirForm)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        QString error;
+        LinkStore::ImportError error;
         EXPECT_FALSE(store.importJSON(c.data, LinkStore::ImportMode::Replace, &error));
-        EXPECT_TRUE(error.contains(QLatin1String(c.errorHolds))) << error.toStdString();
+        EXPECT_TRUE(error.message.contains(QLatin1String(c.errorHolds))) << error.message.toStdString();
         EXPECT_EQ(names(store.links()), QStringList{QStringLiteral("kept")});
     }
 }
@@ -375,10 +376,10 @@ TEST_F(LinkStoreImportTest, AnAnswerGivenWhileTheBackupIsWrittenWaitsForIt)
             ahead.write();
         });
         if (replace) {
-            QString error;
+            LinkStore::ImportError error;
             ASSERT_TRUE(store.importPrepared(PreparedImport::read(document({link(QStringLiteral("theirs"))})),
                                              LinkStore::ImportMode::Replace, &error, &ahead))
-                << error.toStdString();
+                << error.message.toStdString();
         } else {
             ahead.discard();
         }
@@ -430,10 +431,12 @@ TEST_F(LinkStoreImportTest, TheBackupOfAReplaceReadsBackAsTheTreeItReplaces)
             backup->expectWork();
             backup->write();
         }
-        QString error;
+        LinkStore::ImportError imported;
         ASSERT_TRUE(store.importPrepared(PreparedImport::read(document({link(QStringLiteral("theirs"))})),
-                                         LinkStore::ImportMode::Replace, &error, backup ? &*backup : nullptr))
-            << error.toStdString();
+                                         LinkStore::ImportMode::Replace, &imported,
+                                         backup ? &*backup : nullptr))
+            << imported.message.toStdString();
+        QString error;
         const QStringList files = backupFolderEntries();
         ASSERT_EQ(files.size(), 1) << files.join(u' ').toStdString();
         const QString path = LinkStore::backupFolder() + QLatin1Char('/') + files.first();
@@ -451,7 +454,7 @@ TEST_F(LinkStoreImportTest, TheBackupOfAReplaceReadsBackAsTheTreeItReplaces)
 
 // A tree whose export would not read back (larger than any import reads): no backup, ahead
 // nor written again once the answer comes, so nothing is replaced, and the error says why in
-// words: the limit in MiB, and what to shorten.
+// words, as no fault of the file: the limit in MiB, and the note to shorten by its name.
 TEST_F(LinkStoreImportTest, AReplaceWhoseBackupDoesNotReadBackReplacesNothing)
 {
     const test::InstalledStrings strings;
@@ -461,14 +464,18 @@ TEST_F(LinkStoreImportTest, AReplaceWhoseBackupDoesNotReadBackReplacesNothing)
     BackupAhead backup = BackupAhead::take(store);
     backup.expectWork();
     backup.write();
-    QString error;
+    LinkStore::ImportError error;
     EXPECT_FALSE(store.importPrepared(PreparedImport::read(document({link(QStringLiteral("theirs"))})),
                                       LinkStore::ImportMode::Replace, &error, &backup));
     EXPECT_EQ(logs.count(QStringLiteral("Sauvegarde non écrite d'avance")), 1);
-    for (const QString& words : {QStringLiteral("Your links and notes take 65 MiB, more than the 64 MiB"),
-                                 QStringLiteral("nothing was replaced"),
-                                 QStringLiteral("Shorten or remove your largest notes")}) {
-        EXPECT_TRUE(error.contains(words)) << error.toStdString();
+    EXPECT_TRUE(error.linksTooLarge);
+    EXPECT_EQ(error.text("error.import %@"), error.message);
+    for (const QString& words :
+         {QStringLiteral("This computer’s links and notes take 65 MiB, more than the 64 MiB"),
+          QStringLiteral("nothing was replaced"), QStringLiteral("the file itself is fine"),
+          QStringLiteral("Shorten or remove the largest note, “") +
+              PlainText::name(QStringLiteral("huge note"))}) {
+        EXPECT_TRUE(error.message.contains(words)) << error.message.toStdString();
     }
     EXPECT_EQ(names(store.links()), QStringList{QStringLiteral("huge note")});
     EXPECT_EQ(contentHashOfStore(store), before);
@@ -489,22 +496,22 @@ struct KeptCopy
 const KeptCopy keptCopies[] = {
     {"the backup of a replace, written at once", "marbletray-backup-20260101-000000-000.mtexport",
      [](LinkStore& store) {
-         QString error;
+         LinkStore::ImportError error;
          return store.importJSON(document({link(QStringLiteral("theirs"))}), LinkStore::ImportMode::Replace,
                                  &error)
                     ? QString()
-                    : error;
+                    : error.message;
      }},
     {"the backup of a replace, written ahead", "marbletray-backup.mtexport",
      [](LinkStore& store) {
          BackupAhead ahead = BackupAhead::take(store);
          ahead.expectWork();
          ahead.write();
-         QString error;
+         LinkStore::ImportError error;
          return store.importPrepared(PreparedImport::read(document({link(QStringLiteral("theirs"))})),
                                      LinkStore::ImportMode::Replace, &error, &ahead)
                     ? QString()
-                    : error;
+                    : error.message;
      }},
     {"the copy of a sync file about to be written over",
      "marbletray-sync-replaced-20260101-000000-000.mtexport",
@@ -610,10 +617,10 @@ TEST_F(LinkStoreImportTest, AFailedBackupReplacesNothing)
     QFile blocker(LinkStore::backupFolder());
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
-    QString error;
+    LinkStore::ImportError error;
     EXPECT_FALSE(
         store.importJSON(document({link(QStringLiteral("theirs"))}), LinkStore::ImportMode::Replace, &error));
-    EXPECT_TRUE(error.contains(QLatin1String("backup"))) << error.toStdString();
+    EXPECT_TRUE(error.message.contains(QLatin1String("backup"))) << error.message.toStdString();
     EXPECT_EQ(names(store.links()), QStringList{QStringLiteral("mine")});
     EXPECT_TRUE(store.deletedTombstones().empty());
     // Merge writes no backup and goes ahead.
@@ -698,9 +705,9 @@ TEST_F(LinkStoreImportTest, AReplaceWorkedOutAheadHoldsOnlyForTheTreeItWasWorked
         ahead.write();
         c.meanwhile(group, gone);
 
-        QString error;
+        LinkStore::ImportError error;
         ASSERT_TRUE(store.importPrepared(std::move(prepared), LinkStore::ImportMode::Replace, &error, &ahead))
-            << error.toStdString();
+            << error.message.toStdString();
         ASSERT_EQ(names(store.links()), (QStringList{"group", "back"}));
         ASSERT_EQ(store.links()[0].children->size(), 1u);
         EXPECT_EQ(store.links()[0].children->front().faviconData, c.icon);

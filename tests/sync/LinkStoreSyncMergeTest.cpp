@@ -350,9 +350,9 @@ TEST_P(LinkStoreKeptOnceTest, TheSameLeftOutLinksWithoutIdentitiesAreKeptOnce)
     for (int delivery = 0; delivery < 3; ++delivery) {
         auto store = makeStore(false);
         if (GetParam().byImport) {
-            QString error;
+            LinkStore::ImportError error;
             ASSERT_TRUE(store->importJSON(bytes, LinkStore::ImportMode::Merge, &error))
-                << error.toStdString();
+                << error.message.toStdString();
         } else {
             store->mergeRemoteFileData(bytes, {}, QStringLiteral("test"));
         }

@@ -601,8 +601,10 @@ TEST_F(LinkStoreSyncWriteTest, LinksAndNotesPastTheLimitAreSaidAndEncodedAgainOn
     const std::optional<QString> told = store->syncTooLarge();
     ASSERT_TRUE(told);
     for (const QString& words :
-         {QStringLiteral("Your links and notes take 65 MiB, more than the 64 MiB that marbleTray reads"),
-          QStringLiteral("Shorten or remove the largest note"), PlainText::name(QStringLiteral("Pasted log"))}) {
+         {QStringLiteral("This computer’s links and notes take 65 MiB, more than the 64 MiB that marbleTray "
+                         "reads"),
+          QStringLiteral("Shorten or remove the largest note"),
+          PlainText::name(QStringLiteral("Pasted log"))}) {
         EXPECT_TRUE(told->contains(words)) << told->toStdString();
     }
     EXPECT_FALSE(store->lastSyncError());

@@ -519,13 +519,13 @@ void SyncSettingsTab::loadAndReplaceFromCloud()
             failed = true;
             message = Sentence::text("error.cloudSyncLoad %@", error->errorDescription());
         } else {
-            QString importError;
+            LinkStore::ImportError importError;
             // A replace writes its backup first; without one nothing is replaced.
             const std::optional<LinkStore::ImportResult> result =
                 store->importJSON(std::get<QByteArray>(read), LinkStore::ImportMode::Replace, &importError);
             if (!result) {
                 failed = true;
-                message = Sentence::text("error.cloudSyncLoad %@", importError);
+                message = importError.text("error.cloudSyncLoad %@");
             } else {
                 store->refreshSyncFileModDate();
                 message = Sentence::text("cloudSync.loadSuccess %lld", result->importedCount);
@@ -601,7 +601,7 @@ void SyncSettingsTab::exportFile()
                                          static_cast<long long>(*outcome.tooLarge));
                 m_presenter.showMessage(window(), exportTitleKey,
                                         ExportLimit::tooLargeText("export.refusedTooLarge %@ %@",
-                                                                  *outcome.tooLarge, &m_store.links()),
+                                                                  *outcome.tooLarge, m_store.links()),
                                         true);
             } else if (error.isEmpty()) {
                 m_presenter.showExported(window(), target);
@@ -721,14 +721,14 @@ void SyncSettingsTab::performImport(const QByteArray& data, LinkStore::ImportMod
                                     const QString& titleKey, std::shared_ptr<PreparedImport> prepared,
                                     BackupAhead* backup, ReadyBox result)
 {
-    QString error;
+    LinkStore::ImportError error;
     const std::optional<LinkStore::ImportResult> imported =
         prepared ? m_store.importPrepared(std::move(*prepared), mode, &error, backup)
                  : m_store.importJSON(data, mode, &error);
     if (!imported) {
         // Undecodable bytes, or a replace whose backup could not be written: nothing changed.
-        syncSettingsTabLog.error("Import impossible : %{public}s", error);
-        m_presenter.showMessage(window(), titleKey, Sentence::text("error.import %@", error), true);
+        syncSettingsTabLog.error("Import impossible : %{public}s", error.message);
+        m_presenter.showMessage(window(), titleKey, error.text("error.import %@"), true);
         return;
     }
     m_store.fetchAllFavicons();

@@ -663,7 +663,7 @@ TEST_F(PreferencesViewTest, SyncNowPastTheLimitSaysItInWordsAndTheTabKeepsSaying
     const QString told = presenter.messages.back().text;
     for (const QString& words :
          {QStringLiteral("The sync file could not be written"), QStringLiteral("Nothing was written"),
-          QStringLiteral("Your links and notes take 65 MiB, more than the 64 MiB"),
+          QStringLiteral("This computer’s links and notes take 65 MiB, more than the 64 MiB"),
           PlainText::name(QStringLiteral("Pasted log"))}) {
         EXPECT_TRUE(told.contains(words)) << told.toStdString();
     }
@@ -1332,7 +1332,7 @@ TEST_F(PreferencesViewTest, AnExportIsWrittenUpToTheLimitAndRefusedInWordsPastIt
         } else {
             EXPECT_TRUE(presenter.messages.back().warning);
             for (const QString& words :
-                 {QStringLiteral("Your links and notes take 65 MiB, more than the 64 MiB"),
+                 {QStringLiteral("This computer’s links and notes take 65 MiB, more than the 64 MiB"),
                   QStringLiteral("Nothing was exported"), PlainText::name(QStringLiteral("Huge note"))}) {
                 EXPECT_TRUE(told.contains(words)) << told.toStdString();
             }
@@ -1494,6 +1494,50 @@ TEST_F(PreferencesViewTest, AReplaceWhoseBackupCannotBeWrittenChangesNothing)
     EXPECT_EQ(names(store->links()), QStringList{QStringLiteral("Local")});
     ASSERT_EQ(presenter.messages.size(), 1u);
     EXPECT_TRUE(presenter.messages.back().warning);
+}
+
+// A Replace whose backup no computer could read, this computer's links and notes being past
+// the limit, replaces nothing, whether the file came by Import… or is the sync file; the file is
+// fine, so the refusal is not said as the file's, and it names the note to shorten.
+TEST_F(PreferencesViewTest, AReplacePastTheLimitSaysTheLinksHereAreTooLargeNotTheFile)
+{
+    store->setSyncFolderPath(folder);
+    const QByteArray theirs = peerFile({webLink(QStringLiteral("Imported"))});
+    const QString file = env.filesDir() + QStringLiteral("/in.mtexport");
+    writeFile(file, theirs);
+    writeFile(syncFile(), theirs);
+    store->addLink(test::noteLargerThanAnyExport(QStringLiteral("Pasted log")));
+    makeView();
+    const std::pair<const char*, std::function<void()>> replaces[] = {
+        {"Import…", [this] { sync().importFile(); }},
+        {"Load from sync file", [this] { sync().loadAndReplaceFromCloud(); }},
+    };
+    for (const auto& [what, replace] : replaces) {
+        SCOPED_TRACE(what);
+        presenter.messages.clear();
+        chooser.answers = {file};
+        presenter.importAnswers = {PreferencesAlertPresenter::ImportChoice::Replace};
+        presenter.confirmLoad = true;
+        runAction(replace);
+        EXPECT_EQ(names(store->links()),
+                  (QStringList{QStringLiteral("Local"), QStringLiteral("Pasted log")}));
+        ASSERT_EQ(presenter.messages.size(), 1u);
+        EXPECT_TRUE(presenter.messages.back().warning);
+        const QString told = presenter.messages.back().text;
+        for (const char* fileFault : {"error.import %@", "error.cloudSyncLoad %@"}) {
+            EXPECT_FALSE(told.startsWith(Sentence::text(fileFault, QString()).left(10)))
+                << told.toStdString();
+        }
+        for (const QString& words :
+             {QStringLiteral("This computer’s links and notes take 65 MiB, more than the 64 MiB"),
+              QStringLiteral("nothing was replaced"), QStringLiteral("the file itself is fine"),
+              PlainText::name(QStringLiteral("Pasted log"))}) {
+            EXPECT_TRUE(told.contains(words)) << told.toStdString();
+        }
+        EXPECT_TRUE(backupFolderContents().backups.isEmpty());
+    }
+    // Hundreds of MiB go with the note.
+    store->setLinks({});
 }
 
 /// A tree with what an export leaves out or rewrites: a file under the home folder with its
