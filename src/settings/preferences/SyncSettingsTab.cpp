@@ -204,7 +204,10 @@ QWidget* SyncSettingsTab::buildFolderSection()
     m_deviceLabel = PreferencesForm::captionLabel(QString(), m_autoSyncRow, secondary);
     m_deviceLabel->setObjectName(QStringLiteral("lastDeviceLabel"));
     autoSync->addWidget(m_deviceLabel);
-    m_errorRow = new QWidget(m_autoSyncRow);
+    content->addWidget(m_autoSyncRow);
+
+    // Beside the set-up too: why nothing is written may be said before there is a file.
+    m_errorRow = new QWidget(box);
     auto* errorRow = new QHBoxLayout(m_errorRow);
     errorRow->setContentsMargins(0, 0, 0, 0);
     errorRow->setSpacing(6);
@@ -218,8 +221,7 @@ QWidget* SyncSettingsTab::buildFolderSection()
     // Whole, however many lines: what happens next is said last. The tab scrolls.
     m_errorLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     errorRow->addWidget(m_errorLabel, 1);
-    autoSync->addWidget(m_errorRow);
-    content->addWidget(m_autoSyncRow);
+    content->addWidget(m_errorRow);
 
     // Links a sync file or an import brought that the tree cannot hold, and where they wait.
     m_keptAsideRow = new QWidget(box);

@@ -686,6 +686,37 @@ TEST_F(PreferencesViewTest, SyncNowPastTheLimitSaysItInWordsAndTheTabKeepsSaying
                        QStringLiteral("Pasted log")));
 }
 
+// Past the limit before any sync file was written: the tab, still offering the set-up, says
+// why nothing is written as it does once there is a file.
+TEST_F(PreferencesViewTest, PastTheLimitWithNoSyncFileYetTheTabSaysWhy)
+{
+    Timings::current().autoSyncDelayMs = 10;
+    Timings::current().syncInitialWaitMissingMs = 0;
+    store->addLink(test::noteLargerThanAnyExport(QStringLiteral("Pasted log")));
+    store->setSyncFolderPath(folder);
+    makeView();
+    showSyncTab();
+    store->setAutoSyncEnabled(true);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return store->syncTooLarge().has_value(); }, waitMs));
+    waitForStatus();
+    EXPECT_FALSE(QFileInfo::exists(syncFile()));
+    EXPECT_TRUE(find<QWidget>(QStringLiteral("setUpRow"))->isVisible());
+    auto* label = find<QLabel>(QStringLiteral("lastSyncErrorLabel"));
+    EXPECT_TRUE(label->isVisible());
+    EXPECT_TRUE(label->text().contains(*store->syncTooLarge())) << label->text().toStdString();
+    EXPECT_TRUE(label->text().contains(PlainText::name(QStringLiteral("Pasted log"))))
+        << label->text().toStdString();
+
+    // Once they fit, the file is written and there is nothing more to say.
+    LinkItem shortened = *byName(store->links(), QStringLiteral("Pasted log"));
+    shortened.noteRTFData = QByteArray("{\\rtf1 shortened}");
+    store->updateLink(shortened);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return QFileInfo::exists(syncFile()) && !store->syncTooLarge(); },
+                                waitMs));
+    EXPECT_FALSE(label->isVisible());
+    store->setAutoSyncEnabled(false);
+}
+
 // A peer's file brings a branch too deep for the tree, and no copy of it can be kept: the
 // tab says why sync waits, and "Sync now" neither merges nor writes, nor offers to replace, and
 // says that keeping the branch aside failed. Once the copy can be made, "Sync now" says where it is.
