@@ -891,9 +891,9 @@
         <source>Open this export file?</source>
         <translation>Open this export file?</translation>
     </message>
-    <message id="import.fileOpenMessage %@">
-        <source>Replace all your links and settings with those of “%1” (after a backup), merge its links into yours (and its settings where they are newer), or review the changes and sync?</source>
-        <translation>Replace all your links and settings with those of “%1” (after a backup), merge its links into yours (and its settings where they are newer), or review the changes and sync?</translation>
+    <message id="import.fileOpenChoice %@ %@">
+        <source>What do you want to do with “%1”? %2 Sync lists the changes it would make and asks before applying them.</source>
+        <translation>What do you want to do with “%1”? %2 Sync lists the changes it would make and asks before applying them.</translation>
     </message>
     <message id="import.replaceAll">
         <source>Replace All</source>
@@ -1662,6 +1662,10 @@
     <message id="error.export %@">
         <source>The export failed: %1</source>
         <translation>The export failed: %1</translation>
+    </message>
+    <message id="error.anothersLink %@">
+        <source>“%1” is a link that another user put in a folder everyone can write to, and marbleTray never writes where such a link leads, so nothing was written; choose another name or folder.</source>
+        <translation>“%1” is a link that another user put in a folder everyone can write to, and marbleTray never writes where such a link leads, so nothing was written; choose another name or folder.</translation>
     </message>
     <message id="export.tooLarge %@ %@">
         <source>This computer’s links and notes take %1, more than the %2 that marbleTray reads on any computer.</source>

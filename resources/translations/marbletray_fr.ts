@@ -891,9 +891,9 @@
         <source>Open this export file?</source>
         <translation>Ouvrir ce fichier d’export ?</translation>
     </message>
-    <message id="import.fileOpenMessage %@">
-        <source>Replace all your links and settings with those of “%1” (after a backup), merge its links into yours (and its settings where they are newer), or review the changes and sync?</source>
-        <translation>Remplacer tous vos liens et réglages par ceux de « %1 » (après une sauvegarde), fusionner ses liens avec les vôtres (et ses réglages s’ils sont plus récents), ou passer les changements en revue et synchroniser ?</translation>
+    <message id="import.fileOpenChoice %@ %@">
+        <source>What do you want to do with “%1”? %2 Sync lists the changes it would make and asks before applying them.</source>
+        <translation>Que voulez-vous faire de « %1 » ? %2 Synchroniser liste les changements qu’il ferait et demande avant de les appliquer.</translation>
     </message>
     <message id="import.replaceAll">
         <source>Replace All</source>
@@ -1662,6 +1662,10 @@
     <message id="error.export %@">
         <source>The export failed: %1</source>
         <translation>L’export a échoué : %1</translation>
+    </message>
+    <message id="error.anothersLink %@">
+        <source>“%1” is a link that another user put in a folder everyone can write to, and marbleTray never writes where such a link leads, so nothing was written; choose another name or folder.</source>
+        <translation>« %1 » est un lien qu’un autre utilisateur a placé dans un dossier où tout le monde peut écrire, et marbleTray n’écrit jamais là où mène un tel lien : rien n’a donc été écrit ; choisissez un autre nom ou un autre dossier.</translation>
     </message>
     <message id="export.tooLarge %@ %@">
         <source>This computer’s links and notes take %1, more than the %2 that marbleTray reads on any computer.</source>

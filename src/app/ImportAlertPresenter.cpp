@@ -40,7 +40,10 @@ ImportAlertPresenter::Choice ImportAlertPresenter::askImportChoice(const QString
                                                  Strings::text(QStringLiteral("import.fileOpenTitle")),
                                                  Strings::text(QStringLiteral("import.fileOpenTitle")));
     box->setObjectName(QStringLiteral("importChoiceMessageBox"));
-    box->setInformativeText(Sentence::text("import.fileOpenMessage %@", fileName));
+    // What Merge and Replace All do is said in the words of Import…'s question.
+    box->setInformativeText(
+        Sentence::text("import.fileOpenChoice %@ %@", fileName,
+                       OwnWords(Strings::text(QStringLiteral("import.modeDescription")))));
     QPushButton* replace =
         box->addButton(Strings::text(QStringLiteral("import.replaceAll")), QMessageBox::DestructiveRole);
     QPushButton* merge =

@@ -27,16 +27,18 @@ struct WriteLanding
     QByteArray target;
     int code = 0;   ///< errno when the links could not be followed or lead nowhere writable
     QString reason; ///< set instead of the system's words when the end is no regular file
+    /// The link of another user in a shared folder that was not followed.
+    QString anothersLink;
 };
 
 WriteLanding landsAt(const QByteArray& target)
 {
-    return {target, 0, QString()};
+    return {target, 0, QString(), QString()};
 }
 
 WriteLanding refusedAt(const QByteArray& target, int code, const QString& reason = QString())
 {
-    return {target, code, reason};
+    return {target, code, reason, QString()};
 }
 
 QString entryKindWords(mode_t mode)
@@ -108,10 +110,13 @@ WriteLanding followedLanding(const QByteArray& path)
         if (!kernelWouldFollow(folder, st)) {
             const QString refused = QStringLiteral("made by another user in a shared folder, which is never "
                                                    "followed; nothing was written");
-            return refusedAt(current, EACCES,
-                             current == path ? QStringLiteral("the name is a link %1").arg(refused)
-                                             : QStringLiteral("the link leads to %1, a link %2")
-                                                   .arg(QFile::decodeName(current), refused));
+            WriteLanding landing =
+                refusedAt(current, EACCES,
+                          current == path ? QStringLiteral("the name is a link %1").arg(refused)
+                                          : QStringLiteral("the link leads to %1, a link %2")
+                                                .arg(QFile::decodeName(current), refused));
+            landing.anothersLink = QFile::decodeName(current);
+            return landing;
         }
         if (followed == maxFollowedLinks) {
             return refusedAt(path, ELOOP);
@@ -185,8 +190,10 @@ FileWriter::Result FileWriter::write(const QString& path, const QByteArray& data
     if (options.links == Links::FollowToRegularFile) {
         landing = followedLanding(landing.target);
         if (landing.code != 0) {
-            return landing.reason.isEmpty() ? writeFailure(path, landing, landing.code)
-                                            : writeFailure(path, landing.code, landing.reason);
+            Result refused = landing.reason.isEmpty() ? writeFailure(path, landing, landing.code)
+                                                      : writeFailure(path, landing.code, landing.reason);
+            refused.anothersLink = landing.anothersLink;
+            return refused;
         }
     }
     const QByteArray& encodedTarget = landing.target;

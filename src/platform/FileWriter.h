@@ -73,6 +73,10 @@ public:
                              ///< callers that phrase their own message
         int code = 0;        ///< errno of the failure
         bool exists = false; ///< `Existing::Keep` found the name taken
+        /// Refused: this link, the name itself or one its chain leads through, was made by
+        /// another user in a shared folder (`Links::FollowToRegularFile`). The user chooses
+        /// another name or folder; the callers say so in words of their own.
+        QString anothersLink;
         bool ok() const { return error.isEmpty(); }
     };
 

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -395,6 +396,12 @@ TEST_P(FileWriterSharedFolderTest, FollowsOnlyTheLinksTheKernelWould)
         EXPECT_TRUE(written.reason.contains(QLatin1String(c.says))) << written.reason.toStdString();
         EXPECT_TRUE(written.reason.endsWith(QLatin1String("nothing was written")))
             << written.reason.toStdString();
+        // The link refused, for the caller to name (as the chain led to it: no folder here is a link).
+        const auto anothers = std::find_if(c.links.begin(), c.links.end(),
+                                           [](const PlantedLink& link) { return link.another; });
+        ASSERT_NE(anothers, c.links.end());
+        EXPECT_EQ(QDir::cleanPath(written.anothersLink),
+                  env.filesDir() + QLatin1Char('/') + QLatin1String(anothers->at));
     }
     if (!c.lands || QLatin1String(c.lands) != QLatin1String("home/victim.txt")) {
         EXPECT_EQ(contents(home + QStringLiteral("/victim.txt")), QByteArray("mine"));

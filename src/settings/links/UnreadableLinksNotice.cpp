@@ -119,17 +119,25 @@ void UnreadableLinksNotice::saveCopy()
             options.links = FileWriter::Links::FollowToRegularFile;
             // Saved only once the disk gives back the very bytes.
             options.check = FileWriter::readsBackAsWritten(bytes);
-            const FileWriter::Result written = FileWriter::write(target, bytes, options);
-            return written.ok() ? QString() : QStringLiteral("%1: %2").arg(target, written.reason);
+            return FileWriter::write(target, bytes, options);
         },
-        [this, key = copy->key](const QString& error) {
+        [this, key = copy->key, target = *path](const FileWriter::Result& written) {
             m_saving = false;
-            if (error.isEmpty()) {
+            if (written.ok()) {
                 m_errorLabel->hide();
                 m_store.settleUnreadableCopy(key);
             } else {
-                unreadableLinksNoticeLog.error("Copie des liens illisibles non enregistrée : %{public}s", error);
-                m_errorLabel->setText(Sentence::text("links.unreadable.saveFailed %@", error));
+                unreadableLinksNoticeLog.error("Copie des liens illisibles non enregistrée : %{public}s",
+                                               written.error);
+                // Another user's link is said with what to do about it; anything else in the
+                // system's words.
+                m_errorLabel->setText(
+                    written.anothersLink.isEmpty()
+                        ? Sentence::text("links.unreadable.saveFailed %@",
+                                         QStringLiteral("%1: %2").arg(target, written.reason))
+                        : Sentence::text(
+                              "links.unreadable.saveFailed %@",
+                              OwnWords(Sentence::text("error.anothersLink %@", written.anothersLink))));
                 m_errorLabel->show();
             }
             render();

@@ -46,11 +46,11 @@ const QString resultTitleKey = QStringLiteral("cloudSync.resultTitle");
 const QString importTitleKey = QStringLiteral("import.title");
 const QString exportTitleKey = QStringLiteral("export.title");
 
-/// What Export… did: the error of the write, empty when written, or the size of a document
-/// too large to be read back, which is not written.
+/// What Export… did: the write, or the size of a document too large to be read back, which
+/// is not written.
 struct ExportOutcome
 {
-    QString error;
+    FileWriter::Result written;
     std::optional<qint64> tooLarge;
 };
 
@@ -591,13 +591,13 @@ void SyncSettingsTab::exportFile()
             // No machine would read it, this one included: refused before the disk, with the
             // limit said as one.
             if (!ExportLimit::fits(exported.data.size())) {
-                return ExportOutcome{QString(), exported.data.size()};
+                return ExportOutcome{FileWriter::Result(), exported.data.size()};
             }
             return ExportOutcome{writeExportFile(target, exported), std::nullopt};
         },
         [this, target = *path](const ExportOutcome& outcome) {
             m_controller.setSyncing(false);
-            const QString& error = outcome.error;
+            const FileWriter::Result& written = outcome.written;
             if (outcome.tooLarge) {
                 syncSettingsTabLog.error("Export refusé : %{public}lld octets, plus que ce qui se relit",
                                          static_cast<long long>(*outcome.tooLarge));
@@ -605,25 +605,32 @@ void SyncSettingsTab::exportFile()
                                         ExportLimit::tooLargeText("export.refusedTooLarge %@ %@",
                                                                   *outcome.tooLarge, m_store.links()),
                                         true);
-            } else if (error.isEmpty()) {
+            } else if (written.ok()) {
                 m_presenter.showExported(window(), target);
             } else {
-                syncSettingsTabLog.error("Export impossible : %{public}s", error);
-                m_presenter.showMessage(window(), exportTitleKey, Sentence::text("error.export %@", error),
-                                        true);
+                syncSettingsTabLog.error("Export impossible : %{public}s", written.error);
+                // Another user's link is said with what to do about it; anything else in the
+                // system's words.
+                const QString text =
+                    written.anothersLink.isEmpty()
+                        ? Sentence::text("error.export %@",
+                                         QStringLiteral("%1: %2").arg(target, written.reason))
+                        : Sentence::text("error.export %@", OwnWords(Sentence::text("error.anothersLink %@",
+                                                                                    written.anothersLink)));
+                m_presenter.showMessage(window(), exportTitleKey, text, true);
             }
             Q_EMIT actionFinished();
         });
 }
 
-QString SyncSettingsTab::writeExportFile(const QString& path, const LinkStore::ExportResult& exported)
+FileWriter::Result SyncSettingsTab::writeExportFile(const QString& path,
+                                                    const LinkStore::ExportResult& exported)
 {
     FileWriter::Options options;
     options.access = FileWriter::Access::KeepOrUsual;
     options.links = FileWriter::Links::FollowToRegularFile;
     options.check = LinkStore::readsBackAs(exported.contentHash);
-    const FileWriter::Result written = FileWriter::write(path, exported.data, options);
-    return written.ok() ? QString() : QStringLiteral("%1: %2").arg(path, written.reason);
+    return FileWriter::write(path, exported.data, options);
 }
 
 void SyncSettingsTab::importFile()

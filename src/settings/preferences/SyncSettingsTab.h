@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/LinkStore.h"
+#include "platform/FileWriter.h"
 #include "settings/preferences/PreferencesAlertPresenter.h"
 #include "settings/preferences/PreferencesController.h"
 
@@ -54,8 +55,8 @@ public:
     /// was, and takes the name only once the disk gives it back as the content exported. A
     /// file the user saves where they chose has the usual permissions (those of the file it
     /// replaces), and a link there (into a synced folder, say) keeps leading to the new
-    /// version. Empty, or the error naming the path. Any thread.
-    static QString writeExportFile(const QString& path, const LinkStore::ExportResult& exported);
+    /// version. Any thread.
+    static FileWriter::Result writeExportFile(const QString& path, const LinkStore::ExportResult& exported);
 
     /// How often the folder is looked at again while the tab is shown.
     static constexpr int statusRefreshMs = 5000;

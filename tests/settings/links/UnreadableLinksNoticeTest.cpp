@@ -4,7 +4,7 @@
 #include "model/LinkStore.h"
 #include "platform/Strings.h"
 #include "platform/desktop/FileChooser.h"
-#include "platform/look/Sentence.h"
+#include "platform/look/PlainText.h"
 #include "platform/settings/Defaults.h"
 #include "services/WelcomeSheet.h"
 #include "settings/SettingsView.h"
@@ -224,11 +224,12 @@ TEST_F(UnreadableLinksNoticeTest, ACopyIsNeverSavedThroughAnotherUsersLinkInASha
     saveCopy();
     auto* error = find<QLabel>(QStringLiteral("unreadableCopyErrorLabel"));
     EXPECT_TRUE(error->isVisible());
-    EXPECT_EQ(
-        error->text(),
-        Sentence::text("links.unreadable.saveFailed %@",
-                       link + QStringLiteral(": the name is a link made by another user in a shared folder, "
-                                             "which is never followed; nothing was written")));
+    // One sentence, with what to do.
+    EXPECT_EQ(error->text(),
+              QStringLiteral("The copy could not be saved: “") + PlainText::name(link) +
+                  QStringLiteral("” is a link that another user put in a folder everyone can write to, and "
+                                 "marbleTray never writes where such a link leads, so nothing was written; "
+                                 "choose another name or folder."));
     EXPECT_TRUE(notice()->isVisible());
     QFile kept(victim);
     ASSERT_TRUE(kept.open(QIODevice::ReadOnly));

@@ -1297,11 +1297,13 @@ TEST_F(PreferencesViewTest, ExportNeverWritesThroughAnotherUsersLinkInASharedFol
 
         ASSERT_EQ(presenter.messages.size(), 1u);
         EXPECT_TRUE(presenter.messages.back().warning);
+        // One sentence, with what to do.
         EXPECT_EQ(
             presenter.messages.back().text,
-            Sentence::text("error.export %@",
-                           link + QStringLiteral(": the name is a link made by another user in a shared "
-                                                 "folder, which is never followed; nothing was written")));
+            QStringLiteral("The export failed: “") + PlainText::name(link) +
+                QStringLiteral("” is a link that another user put in a folder everyone can write to, and "
+                               "marbleTray never writes where such a link leads, so nothing was written; "
+                               "choose another name or folder."));
         QFile victim(own + QStringLiteral("/victim.txt"));
         ASSERT_TRUE(victim.open(QIODevice::ReadOnly));
         EXPECT_EQ(victim.readAll(), QByteArray("mine"));
