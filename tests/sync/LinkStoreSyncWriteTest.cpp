@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <csignal>
 #include <functional>
+#include <memory>
+#include <ostream>
 
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -639,6 +641,150 @@ TEST_F(LinkStoreSyncWriteTest, LinksAndNotesPastTheLimitAreSaidAndEncodedAgainOn
     EXPECT_FALSE(store->syncTooLarge());
     EXPECT_FALSE(store->lastSyncError());
 }
+
+/// A write of the sync file, automatic or asked for: started on `store`, it gives what says
+/// that it has ended.
+struct WriteCase
+{
+    const char* name;
+    std::function<std::function<bool()>(LinkStore& store)> start;
+};
+
+void PrintTo(const WriteCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+const WriteCase writeCases[] = {
+    {"Automatic",
+     [](LinkStore& store) -> std::function<bool()> {
+         store.saveToCloudSilently();
+         return [&store] { return !store.isSavingToCloudSilently(); };
+     }},
+    {"SyncNow",
+     [](LinkStore& store) -> std::function<bool()> {
+         auto ended = std::make_shared<bool>(false);
+         store.saveToCloud([ended](const std::optional<CloudSyncError>&) { *ended = true; });
+         return [ended] { return *ended; };
+     }},
+};
+
+class LinkStoreTooLargeTreeTest : public LinkStoreSyncWriteTest,
+                                  public ::testing::WithParamInterface<WriteCase>
+{};
+
+// The tree remembered as too large is the one that was encoded, not the one there when the
+// answer comes: a note shortened while a write encodes the tree is a new tree, which the next
+// automatic write encodes and writes. Remembered as the tree of the answer, the shortened note
+// would never reach the other machines.
+TEST_P(LinkStoreTooLargeTreeTest, ANoteShortenedWhileTheTreeIsEncodedIsWrittenNext)
+{
+    const test::InstalledStrings strings;
+    auto store = settledStore();
+    store->addLink(test::noteLargerThanAnyExport(QStringLiteral("Pasted log")));
+    // A peer's version: merged when the write has read the file, right before it takes the
+    // tree to encode.
+    replace(encode(peerDocument({webLink(QStringLiteral("Theirs"))})));
+
+    holdWorker();
+    const std::function<bool()> ended = GetParam().start(*store);
+    queueGate(); // after the read, before the encode
+    releaseWorker();
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return byName(store->links(), QStringLiteral("Theirs")) != nullptr; }, waitMs));
+    LinkItem shortened = *byName(store->links(), QStringLiteral("Pasted log"));
+    shortened.noteRTFData = QByteArray("{\\rtf1 shortened}");
+    store->updateLink(shortened);
+    openGate();
+    ASSERT_TRUE(QTest::qWaitFor(ended, waitMs));
+    // What was encoded was too large, and said so.
+    ASSERT_TRUE(store->syncTooLarge());
+    EXPECT_FALSE(fileHolds(QStringLiteral("Pasted log")));
+
+    store->saveToCloudSilently();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !store->isSavingToCloudSilently(); }, waitMs));
+    const std::optional<ExportData> written = fileDocument();
+    ASSERT_TRUE(written);
+    const LinkItem* note = byName(written->links, QStringLiteral("Pasted log"));
+    ASSERT_TRUE(note) << "the shortened note was not written";
+    EXPECT_EQ(note->noteRTFData, shortened.noteRTFData);
+    EXPECT_TRUE(byName(written->links, QStringLiteral("Theirs")));
+    EXPECT_FALSE(store->syncTooLarge());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LinkStoreTooLargeTreeTest, ::testing::ValuesIn(writeCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+/// A sync file too large to keep a copy of: how large, and whether it grew so only after the
+/// write had read it (and the user had been asked).
+struct UncopiedFileCase
+{
+    const char* name;
+    qint64 bytes;
+    bool grownAfterTheRead;
+};
+
+void PrintTo(const UncopiedFileCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class LinkStoreUncopiedFileTest : public LinkStoreSyncWriteTest,
+                                  public ::testing::WithParamInterface<UncopiedFileCase>
+{};
+
+// A sync file past the bound of a copy is never replaced, even once the user agreed to replace
+// it: no copy of it could be kept. The replace is refused, saying to move it out, and the file
+// stays as it is, with no copy made; automatic sync leaves it too.
+TEST_P(LinkStoreUncopiedFileTest, IsNeverReplacedEvenWhenTheUserAgreed)
+{
+    const test::InstalledStrings strings;
+    auto store = settledStore();
+    store->addLink(webLink(QStringLiteral("Local")));
+    if (GetParam().grownAfterTheRead) {
+        // Of a size a copy is kept of when the write reads it.
+        replace(test::largerThanAnyMachineReads(encode(peerDocument({webLink(QStringLiteral("Theirs"))}))));
+    } else {
+        ASSERT_TRUE(test::makeSparseFile(m_file, GetParam().bytes));
+    }
+
+    std::optional<std::optional<CloudSyncError>> outcome;
+    holdWorker();
+    store->replaceUnusableSyncFile([&](std::optional<CloudSyncError> error) { outcome = error; });
+    queueGate(); // after the read, before the copy and the write
+    releaseWorker();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return store->isSyncFileTooLarge(); }, waitMs));
+    if (GetParam().grownAfterTheRead) {
+        ASSERT_TRUE(test::makeSparseFile(m_file, GetParam().bytes));
+    }
+    const FileStamp before = FileStamp::ofPath(m_file);
+    openGate();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return outcome.has_value(); }, waitMs));
+
+    ASSERT_TRUE(*outcome) << "replaced";
+    EXPECT_EQ((*outcome)->kind, CloudSyncError::Kind::FileTooLargeToKeep);
+    EXPECT_EQ((*outcome)->errorDescription(), ExportLimit::fileTooLargeText(GetParam().bytes));
+    EXPECT_TRUE(
+        (*outcome)->errorDescription().contains(QStringLiteral("Move it out of the sync folder yourself")));
+    EXPECT_EQ(FileStamp::ofPath(m_file), before);
+    EXPECT_EQ(QFileInfo(m_file).size(), GetParam().bytes);
+    EXPECT_TRUE(QDir(LinkStore::backupFolder())
+                    .entryList({QStringLiteral("marbletray-sync-replaced-*")}, QDir::Files)
+                    .isEmpty());
+    EXPECT_TRUE(store->isSyncFileTooLargeToKeep());
+    EXPECT_EQ(store->syncFileProblem(), ExportLimit::fileTooLargeText(GetParam().bytes));
+
+    store->saveToCloudSilently();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !store->isSavingToCloudSilently(); }, waitMs));
+    EXPECT_EQ(FileStamp::ofPath(m_file), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LinkStoreUncopiedFileTest,
+    ::testing::Values(UncopiedFileCase{"OneBytePastTheBound", ExportLimit::maxKeptCopyBytes + 1, false},
+                      UncopiedFileCase{"OneTebibyte", test::oneTebibyte, false},
+                      UncopiedFileCase{"GrownPastTheBoundAfterTheRead", test::oneTebibyte, true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(LinkStoreSyncWriteTest, AFileThatReadsAgainEndsTheWait)
 {
