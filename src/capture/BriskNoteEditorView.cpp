@@ -168,34 +168,32 @@ void BriskNoteEditorView::loadNote()
     refreshColor();
 }
 
-namespace {
-
-/// The note's text as the editor would hold it: its rich text read when there is some and
-/// the plain text is within what the editor takes (a rich text whose text is another).
-struct NoteText
-{
-    NoteSize::Measure measure;
-    /// The text of the rich text, when that was measured.
-    std::optional<QString> richText;
-};
-
-NoteText measureNote(const LinkItem& note)
-{
-    const NoteSize::Measure plain = NoteSize::ofText(note.noteContent.value_or(QString()));
-    if (!note.noteRTFData || !plain.fitsEditor()) {
-        return {plain, std::nullopt};
-    }
-    QTextDocument document;
-    RichTextEditor::load(&document, note.noteRTFData, note.noteContent.value_or(QString()));
-    return {NoteSize::ofDocument(document), RtfTextDocument::plainText(&document)};
-}
-
-} // namespace
-
 void BriskNoteEditorView::showContent(const LinkItem& note)
 {
-    const NoteText text = measureNote(note);
-    if (!text.measure.fitsEditor()) {
+    const QString plainText = note.noteContent.value_or(QString());
+    NoteSize::Measure measure = NoteSize::ofText(plainText);
+    // The text of a rich text that says more than the plain text, when that is what is shown.
+    std::optional<QString> richText;
+    if (measure.fitsEditor()) {
+        if (m_editor) {
+            // Shown again, or changed elsewhere: the store's content replaces what the view holds.
+            m_editor->applyExternalContent(
+                RichTextEditor::ExternalContent{note.noteRTFData, plainText, ++m_externalVersion});
+        } else {
+            m_editor = new RichTextEditor(
+                note.noteRTFData, plainText, blendedBackground(), [this] { textChanged(); }, this);
+            m_editor->textView()->installEventFilter(this);
+        }
+        // Read once, into the editor, whose layout waits for what comes into sight: the rich
+        // text may say more than the plain text.
+        if (note.noteRTFData) {
+            measure = NoteSize::ofDocument(*m_editor->document());
+            if (!measure.fitsEditor()) {
+                richText = RtfTextDocument::plainText(m_editor->document());
+            }
+        }
+    }
+    if (!measure.fitsEditor()) {
         if (m_editor) {
             // Nothing is pending here: loading and outside changes come only without edits.
             RichTextEditor* editor = m_editor;
@@ -208,7 +206,7 @@ void BriskNoteEditorView::showContent(const LinkItem& note)
             m_largeView = new LargeNoteView(m_linkStore, this);
             layout()->addWidget(m_largeView);
         }
-        m_largeView->setNote(note, text.measure, text.richText);
+        m_largeView->setNote(note, measure, richText);
         briskNoteEditorViewLog.info("Note trop grande pour l'éditeur : affichée en lecture seule");
         return;
     }
@@ -218,11 +216,7 @@ void BriskNoteEditorView::showContent(const LinkItem& note)
         large->hide();
         large->deleteLater();
     }
-    if (!m_editor) {
-        m_editor = new RichTextEditor(
-            note.noteRTFData, note.noteContent.value_or(QString()), blendedBackground(),
-            [this] { textChanged(); }, this);
-        m_editor->textView()->installEventFilter(this);
+    if (layout()->indexOf(m_editor) < 0) {
         layout()->addWidget(m_editor);
         // Focusing the view puts the cursor in the text, also when that came first.
         const bool focused = window()->focusWidget() == this;
@@ -230,10 +224,6 @@ void BriskNoteEditorView::showContent(const LinkItem& note)
         if (focused) {
             m_editor->textView()->setFocus(Qt::OtherFocusReason);
         }
-    } else {
-        // Shown again, or changed elsewhere: the store's content replaces what the view holds.
-        m_editor->applyExternalContent(RichTextEditor::ExternalContent{
-            note.noteRTFData, note.noteContent.value_or(QString()), ++m_externalVersion});
     }
 }
 

@@ -11,37 +11,41 @@
 namespace marbletray::NoteSize {
 namespace {
 
-/// Bytes of `text` in the note's plain text: what the codec keeps of each character, in
-/// UTF-8 (a line break is one "\n", a lone surrogate half a U+FFFD).
+/// Bytes in the note's plain text of the character at `text[*i]` (not a printable ASCII
+/// one), moving `*i` past a surrogate pair: what the codec keeps of it, in UTF-8 (a line
+/// break is one "\n", a lone surrogate half a U+FFFD).
+qint64 otherBytes(QStringView text, qsizetype* i)
+{
+    const char16_t c = text[*i].unicode();
+    if (QChar::isHighSurrogate(c) && *i + 1 < text.size() && QChar::isLowSurrogate(text[*i + 1].unicode())) {
+        ++*i;
+        return 4;
+    }
+    if (QChar::isSurrogate(c)) {
+        return 3;
+    }
+    switch (RtfDocument::classify(c)) {
+    case RtfDocument::CharClass::Dropped:
+        return 0;
+    case RtfDocument::CharClass::LineBreak:
+        return 1;
+    case RtfDocument::CharClass::Text:
+        break;
+    }
+    return c < 0x80 ? 1 : c < 0x800 ? 2 : 3;
+}
+
+bool printableAscii(char16_t c)
+{
+    return char16_t(c - 0x20) < 0x5F;
+}
+
+/// Bytes of `text` in the note's plain text.
 qint64 plainBytes(QStringView text)
 {
     qint64 bytes = 0;
-    const qsizetype size = text.size();
-    for (qsizetype i = 0; i < size; ++i) {
-        const char16_t c = text[i].unicode();
-        if (c >= 0x20 && c < 0x7F) {
-            ++bytes;
-            continue;
-        }
-        if (QChar::isHighSurrogate(c) && i + 1 < size && QChar::isLowSurrogate(text[i + 1].unicode())) {
-            bytes += 4;
-            ++i;
-            continue;
-        }
-        if (QChar::isSurrogate(c)) {
-            bytes += 3;
-            continue;
-        }
-        switch (RtfDocument::classify(c)) {
-        case RtfDocument::CharClass::Dropped:
-            break;
-        case RtfDocument::CharClass::LineBreak:
-            ++bytes;
-            break;
-        case RtfDocument::CharClass::Text:
-            bytes += c < 0x80 ? 1 : c < 0x800 ? 2 : 3;
-            break;
-        }
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        bytes += printableAscii(text[i].unicode()) ? 1 : otherBytes(text, &i);
     }
     return bytes;
 }
@@ -88,25 +92,28 @@ enum class Breaks
 Paragraphs paragraphsOf(QStringView text, Breaks breaks)
 {
     Paragraphs paragraphs;
-    qsizetype start = 0;
+    qint64 paragraph = 0;
     const qsizetype size = text.size();
     for (qsizetype i = 0; i < size; ++i) {
         const char16_t c = text[i].unicode();
-        // Printable ASCII, most of a note, ends nothing.
-        if (c >= 0x20 && c < 0x7F) {
+        // Printable ASCII, most of a note, in one step.
+        if (printableAscii(c)) {
+            ++paragraph;
             continue;
         }
         const bool separator = c == QChar::ParagraphSeparator || c == 0xFDD0 || c == 0xFDD1;
         const bool lineEnd = breaks == Breaks::PlainText && (c == u'\n' || c == u'\r');
-        if (separator || lineEnd) {
-            paragraphs.add(plainBytes(text.sliced(start, i - start)));
-            if (c == u'\r' && lineEnd && i + 1 < size && text[i + 1] == u'\n') {
-                ++i;
-            }
-            start = i + 1;
+        if (!separator && !lineEnd) {
+            paragraph += otherBytes(text, &i);
+            continue;
+        }
+        paragraphs.add(paragraph);
+        paragraph = 0;
+        if (c == u'\r' && lineEnd && i + 1 < size && text[i + 1] == u'\n') {
+            ++i;
         }
     }
-    paragraphs.add(plainBytes(text.sliced(start)));
+    paragraphs.add(paragraph);
     if (!text.isEmpty()) {
         paragraphs.hasText = true;
         paragraphs.head = text.front();

@@ -21,10 +21,12 @@ namespace NoteSize {
 /// The most text the note editor takes.
 inline constexpr qint64 maxTextBytes = 1024 * 1024;
 /// The longest paragraph it takes.
-inline constexpr qint64 maxParagraphBytes = 16 * 1024;
-/// The most text a note larger than the editor takes is shown with, read-only, in a view
-/// laid out line by line; past it (or past the paragraph limit) it is not shown at all.
+inline constexpr qint64 maxParagraphBytes = 8 * 1024;
+/// The most text, and the longest paragraph, that a note larger than the editor takes is
+/// shown with, read-only, in a view laid out line by line (where nothing is typed, a
+/// paragraph is laid out only as it comes into sight); past them it is not shown at all.
 inline constexpr qint64 maxShownBytes = 8 * 1024 * 1024;
+inline constexpr qint64 maxShownParagraphBytes = 64 * 1024;
 
 struct Measure
 {
@@ -35,7 +37,10 @@ struct Measure
 
     bool fitsEditor() const { return bytes <= maxTextBytes && longestParagraphBytes <= maxParagraphBytes; }
     /// Whether the read-only view can lay it out.
-    bool fitsShown() const { return bytes <= maxShownBytes && longestParagraphBytes <= maxParagraphBytes; }
+    bool fitsShown() const
+    {
+        return bytes <= maxShownBytes && longestParagraphBytes <= maxShownParagraphBytes;
+    }
     bool operator==(const Measure&) const = default;
 };
 

@@ -165,7 +165,7 @@ TEST_P(NoteLimitPasteTest, IsTakenWholeUpToTheLimitAndRefusedInWordsPastIt)
     EXPECT_EQ(note().contentModifiedAt, before.contentModifiedAt) << "nothing is saved";
     const QString words = refusal();
     const bool tooLarge = utf8(expected) > NoteSize::maxTextBytes;
-    EXPECT_TRUE(words.contains(tooLarge ? QStringLiteral("1 MiB") : QStringLiteral("16 KiB")))
+    EXPECT_TRUE(words.contains(tooLarge ? QStringLiteral("1 MiB") : QStringLiteral("8 KiB")))
         << words.toStdString();
     EXPECT_TRUE(words.contains(QStringLiteral("link to the file"))) << words.toStdString();
 }
@@ -270,7 +270,7 @@ TEST_F(NoteLimitTest, TypingStopsAtTheParagraphLimitAndReturnStartsAnother)
     view()->moveCursor(QTextCursor::End);
     QTest::keyClick(view(), Qt::Key_A);
     EXPECT_EQ(utf8(shown()), paragraphLimit);
-    EXPECT_TRUE(refusal().contains(QStringLiteral("16 KiB")));
+    EXPECT_TRUE(refusal().contains(QStringLiteral("8 KiB")));
     QTest::keyClick(view(), Qt::Key_Return);
     QTest::keyClick(view(), Qt::Key_A);
     EXPECT_EQ(shown(), paragraph(paragraphLimit) + QStringLiteral("\na"));
@@ -426,7 +426,11 @@ INSTANTIATE_TEST_SUITE_P(
         StoredCase{"AsMuchAsIsShown", lines(NoteSize::maxShownBytes), std::nullopt, Shown::ReadOnly},
         StoredCase{"MoreThanIsShown", lines(NoteSize::maxShownBytes + 1), std::nullopt, Shown::NotShown},
         StoredCase{"AParagraphAtItsLimit", paragraph(paragraphLimit), std::nullopt, Shown::Editor},
-        StoredCase{"AParagraphOneByteOver", paragraph(paragraphLimit + 1), std::nullopt, Shown::NotShown},
+        StoredCase{"AParagraphOneByteOver", paragraph(paragraphLimit + 1), std::nullopt, Shown::ReadOnly},
+        StoredCase{"AParagraphAsLongAsIsShown", paragraph(NoteSize::maxShownParagraphBytes), std::nullopt,
+                   Shown::ReadOnly},
+        StoredCase{"AParagraphLongerThanIsShown", paragraph(NoteSize::maxShownParagraphBytes + 1),
+                   std::nullopt, Shown::NotShown},
         StoredCase{"OneParagraphOfMegabytes", paragraph(3 * limit), std::nullopt, Shown::NotShown},
         // Its own plain text is small: the rich text is what the editor would show.
         StoredCase{"RichTextPastTheLimit", QStringLiteral("short"), lines(limit + 1), Shown::ReadOnly},

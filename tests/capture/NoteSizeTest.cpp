@@ -211,8 +211,8 @@ TEST(NoteSizeTest, SizesAreSaidRoundedUp)
 {
     EXPECT_EQ(NoteSize::mebibytes(NoteSize::maxTextBytes), 1);
     EXPECT_EQ(NoteSize::mebibytes(NoteSize::maxTextBytes + 1), 2);
-    EXPECT_EQ(NoteSize::kibibytes(NoteSize::maxParagraphBytes), 16);
-    EXPECT_EQ(NoteSize::kibibytes(NoteSize::maxParagraphBytes + 1), 17);
+    EXPECT_EQ(NoteSize::kibibytes(NoteSize::maxParagraphBytes), 8);
+    EXPECT_EQ(NoteSize::kibibytes(NoteSize::maxParagraphBytes + 1), 9);
     EXPECT_EQ(NoteSize::kibibytes(0), 0);
 }
 
