@@ -172,7 +172,7 @@ void BM_Export(benchmark::State& state)
     const QString path = folder().filePath(QStringLiteral("export.mtexport"));
     timed(state, "export", [&path](LinkStore& store) {
         const LinkStore::ExportResult exported = LinkStore::encodeExport(store.unencodedExport(), true);
-        return SyncSettingsTab::writeExportFile(path, exported).isEmpty();
+        return SyncSettingsTab::writeExportFile(path, exported).ok();
     });
 }
 
@@ -252,7 +252,7 @@ void BM_ImportReplace(benchmark::State& state)
         BackupAhead ahead = BackupAhead::take(store);
         ahead.expectWork();
         ahead.write();
-        QString error;
+        LinkStore::ImportError error;
         QElapsedTimer timer;
         timer.start();
         const bool replaced =
@@ -260,7 +260,7 @@ void BM_ImportReplace(benchmark::State& state)
                 .has_value();
         const double ms = bench::msSince(timer);
         if (!replaced) {
-            state.SkipWithError(qPrintable(error));
+            state.SkipWithError(qPrintable(error.message));
             break;
         }
         state.SetIterationTime(ms / 1e3);
