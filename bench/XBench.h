@@ -31,6 +31,7 @@
 #include <QWindow>
 
 #include "BenchFakes.h"
+#include "support/SelectionNotify.h"
 #include "support/WindowManagerReady.h"
 
 #include <glib.h>
@@ -274,6 +275,21 @@ private:
     pid_t m_xvfb = -1;
     pid_t m_wm = -1;
 };
+
+/// Starts `session` and points this process at it (DISPLAY, the xcb platform, Qt's messages
+/// kept quiet); false, said on standard error under `program`'s name, when it cannot.
+inline bool enterSession(Session& session, const char* program)
+{
+    QString why;
+    if (!session.start(&why)) {
+        std::fprintf(stderr, "%s: no X session: %s\n", program, qPrintable(why));
+        return false;
+    }
+    qputenv("DISPLAY", session.display());
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    qInstallMessageHandler(quietMessages);
+    return true;
+}
 
 /// Ends the program when a scenario runs past `limit`, after saying so, the X session and
 /// `scratch` (the temporary folders) gone with it: the main thread may be stuck in work that
@@ -596,16 +612,7 @@ private:
         } else {
             property = XCB_ATOM_NONE;
         }
-        xcb_selection_notify_event_t notify{};
-        notify.response_type = XCB_SELECTION_NOTIFY;
-        notify.time = request.time;
-        notify.requestor = request.requestor;
-        notify.selection = request.selection;
-        notify.target = request.target;
-        notify.property = property;
-        xcb_send_event(m_c, 0, request.requestor, XCB_EVENT_MASK_NO_EVENT,
-                       reinterpret_cast<const char*>(&notify));
-        xcb_flush(m_c);
+        test::notifySelection(m_c, request, property);
     }
 
     /// The next piece of a transfer under way; an empty one ends it.

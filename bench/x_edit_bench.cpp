@@ -300,7 +300,8 @@ std::optional<QPoint> rowPoint(const Program& p, const QUuid& id, double fractio
 QMenu* shownMenu()
 {
     auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-    return menu && menu->isVisible() && menu->objectName() == QLatin1String("popupLinksMenu") ? menu : nullptr;
+    return menu && menu->isVisible() && menu->objectName() == QLatin1String("popupLinksMenu") ? menu
+                                                                                              : nullptr;
 }
 
 /// The file dialog that is open (the program's own, on this desktop Qt's widgets).
@@ -547,8 +548,8 @@ public:
         ++m_round;
         m_measured = measured;
         Figure figure;
-        const bool treeEdit = edit == Edit::Rename || edit == Edit::Move || edit == Edit::Delete ||
-                              edit == Edit::Drop;
+        const bool treeEdit =
+            edit == Edit::Rename || edit == Edit::Move || edit == Edit::Delete || edit == Edit::Drop;
         switch (edit) {
         case Edit::Rename:
             figure = record("rename", rename());
@@ -636,8 +637,9 @@ private:
     /// the X server; then closed, and the links editor active again.
     Figure menuShow(const char* step)
     {
-        const Figure figure = measure(step, [] { return onScreen(shownMenu()); },
-                                      [this] { m_watch.onMain([this] { m_p.manager->showMenuAtMouseLocation(); }); });
+        const Figure figure = measure(
+            step, [] { return onScreen(shownMenu()); },
+            [this] { m_watch.onMain([this] { m_p.manager->showMenuAtMouseLocation(); }); });
         m_watch.onMain([] {
             if (QMenu* menu = shownMenu()) {
                 menu->close();
@@ -1349,8 +1351,9 @@ public:
         for (const char* name : {"export", "export, closed", "import"}) {
             printRow(name + User::shapeSuffix(bench::TreeShape::BigFirstFolder), 33);
         }
-        std::printf("An edit and the next menu show (the hot key's menu right after the edit: the edit plus the "
-                    "show's extra over the next show of the same menu), goals as above:\n");
+        std::printf(
+            "An edit and the next menu show (the hot key's menu right after the edit: the edit plus the "
+            "show's extra over the next show of the same menu), goals as above:\n");
         for (const char* edit : {"rename", "move", "delete", "drop"}) {
             printRow(std::string(edit) + ", then menu", 22);
         }
@@ -1359,7 +1362,8 @@ public:
             std::printf("  the idle menu show itself:");
             for (const int links : {10'000, 50'000}) {
                 if (all["menu, idle"].contains(links)) {
-                    std::printf(" %dk cpu %.2f wall %.2f", links / 1000, bench::median(all["menu, idle"][links].cpu),
+                    std::printf(" %dk cpu %.2f wall %.2f", links / 1000,
+                                bench::median(all["menu, idle"][links].cpu),
                                 bench::median(all["menu, idle"][links].wall));
                 }
             }
@@ -1561,14 +1565,9 @@ int main(int argc, char** argv)
     bench::x::useTestDesktop(dir);
 
     bench::x::Session session;
-    QString why;
-    if (!session.start(&why)) {
-        std::fprintf(stderr, "x_edit_bench: no X session: %s\n", qPrintable(why));
+    if (!bench::x::enterSession(session, "x_edit_bench")) {
         return 1;
     }
-    qputenv("DISPLAY", session.display());
-    qputenv("QT_QPA_PLATFORM", "xcb");
-    qInstallMessageHandler(bench::x::quietMessages);
 
     int status = 0;
     {

@@ -738,14 +738,9 @@ int main(int argc, char** argv)
     }
 
     bench::x::Session session;
-    QString why;
-    if (!session.start(&why)) {
-        std::fprintf(stderr, "x_note_bench: no X session: %s\n", qPrintable(why));
+    if (!bench::x::enterSession(session, "x_note_bench")) {
         return 1;
     }
-    qputenv("DISPLAY", session.display());
-    qputenv("QT_QPA_PLATFORM", "xcb");
-    qInstallMessageHandler(bench::x::quietMessages);
 
     int status = 0;
     {

@@ -188,27 +188,14 @@ void LargeNoteView::deleteNote()
                                     Sentence::text("delete.confirmMessageNote %@", location.link->name),
                                     QMessageBox::NoButton, this);
     box->setObjectName(QStringLiteral("deleteLargeNoteMessageBox"));
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setWindowModality(Qt::WindowModal);
-    QPushButton* remove =
-        box->addButton(Strings::text(QStringLiteral("delete.confirm")), QMessageBox::DestructiveRole);
-    remove->setObjectName(QStringLiteral("deleteConfirmPushButton"));
-    QPushButton* cancel =
-        box->addButton(Strings::text(QStringLiteral("sheet.cancel")), QMessageBox::RejectRole);
-    cancel->setObjectName(QStringLiteral("cancelPushButton"));
-    // Return never deletes.
-    box->setDefaultButton(cancel);
-    box->setEscapeButton(cancel);
-    connect(box, &QMessageBox::finished, this, [this, box, remove] {
-        if (box->clickedButton() != remove) {
-            return;
-        }
-        // Looked up again: the tree may have changed while the question was open.
-        if (const LinkLocation now = m_linkStore.findLinkLocation(m_noteId); now.found()) {
-            m_linkStore.removeLink(*now.link);
-        }
-    });
-    box->open();
+    PlainMessageBox::openToAct(box, Strings::text(QStringLiteral("delete.confirm")),
+                               QStringLiteral("deleteConfirmPushButton"), [this](bool remove) {
+                                   // Looked up again: the tree may have changed while the question was open.
+                                   const LinkLocation now = m_linkStore.findLinkLocation(m_noteId);
+                                   if (remove && now.found()) {
+                                       m_linkStore.removeLink(*now.link);
+                                   }
+                               });
 }
 
 } // namespace marbletray

@@ -586,30 +586,19 @@ void SettingsView::presentDeleteConfirmation()
     auto* box = new PlainMessageBox(QMessageBox::Warning, title, doomed ? deleteMessage(*doomed) : QString(),
                                     QMessageBox::NoButton, this);
     box->setObjectName(QStringLiteral("deleteConfirmationMessageBox"));
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setWindowModality(Qt::WindowModal);
-    QPushButton* remove =
-        box->addButton(Strings::text(QStringLiteral("delete.confirm")), QMessageBox::DestructiveRole);
-    remove->setObjectName(QStringLiteral("deleteConfirmPushButton"));
-    QPushButton* cancel =
-        box->addButton(Strings::text(QStringLiteral("sheet.cancel")), QMessageBox::RejectRole);
-    cancel->setObjectName(QStringLiteral("cancelPushButton"));
-    // Return never deletes.
-    box->setDefaultButton(cancel);
-    box->setEscapeButton(cancel);
     m_deleteBox = box;
     QPointer<SettingsController> controller(m_controller);
-    connect(box, &QMessageBox::finished, this, [box, remove, controller] {
-        if (!controller) {
-            return;
-        }
-        if (box->clickedButton() == remove) {
-            controller->confirmDelete();
-        } else {
-            controller->cancelDelete();
-        }
-    });
-    box->open();
+    PlainMessageBox::openToAct(box, Strings::text(QStringLiteral("delete.confirm")),
+                               QStringLiteral("deleteConfirmPushButton"), [controller](bool remove) {
+                                   if (!controller) {
+                                       return;
+                                   }
+                                   if (remove) {
+                                       controller->confirmDelete();
+                                   } else {
+                                       controller->cancelDelete();
+                                   }
+                               });
 }
 
 void SettingsView::presentAddGroupSheet()

@@ -132,6 +132,28 @@ std::unique_ptr<QTextDocument> inserting(const QString& text, int from, int to, 
     return document;
 }
 
+/// A random selection of `document`, from `*from` to `*to`, as a user's cursor makes one:
+/// never between the halves of a surrogate pair.
+QTextCursor randomSelection(QTextDocument& document, QRandomGenerator& random, int* from, int* to)
+{
+    const QString raw = document.toRawText();
+    const auto outOfPair = [&raw](int position) {
+        return position > 0 && position < raw.size() && raw.at(position - 1).isHighSurrogate() &&
+                       raw.at(position).isLowSurrogate()
+                   ? position + 1
+                   : position;
+    };
+    *from = outOfPair(random.bounded(int(raw.size()) + 1));
+    *to = outOfPair(random.bounded(int(raw.size()) + 1));
+    if (*from > *to) {
+        std::swap(*from, *to);
+    }
+    QTextCursor cursor(&document);
+    cursor.setPosition(*from);
+    cursor.setPosition(*to, QTextCursor::KeepAnchor);
+    return cursor;
+}
+
 TEST(NoteSizeTest, AnInsertionIsMeasuredAsTheDocumentItMakes)
 {
     QRandomGenerator random(17122026);
@@ -139,25 +161,9 @@ TEST(NoteSizeTest, AnInsertionIsMeasuredAsTheDocumentItMakes)
         const QString text = randomText(random, random.bounded(0, 30));
         const QString inserted = randomText(random, random.bounded(0, 12));
         const auto document = documentOf(text);
-        const int end = document->characterCount() - 1;
-        int from = random.bounded(end + 1);
-        int to = random.bounded(end + 1);
-        if (from > to) {
-            std::swap(from, to);
-        }
-        // The user's cursor never stands between the halves of a surrogate pair.
-        const QString raw = document->toRawText();
-        const auto outOfPair = [&raw](int position) {
-            return position > 0 && position < raw.size() && raw.at(position - 1).isHighSurrogate() &&
-                           raw.at(position).isLowSurrogate()
-                       ? position + 1
-                       : position;
-        };
-        from = outOfPair(from);
-        to = outOfPair(to);
-        QTextCursor cursor(document.get());
-        cursor.setPosition(from);
-        cursor.setPosition(to, QTextCursor::KeepAnchor);
+        int from = 0;
+        int to = 0;
+        const QTextCursor cursor = randomSelection(*document, random, &from, &to);
         const NoteSize::Measure expected = stored(*inserting(text, from, to, inserted));
         ASSERT_EQ(NoteSize::afterInsertion(cursor, QStringView(inserted)), expected)
             << "\"" << escaped(text) << "\" from " << from << " to " << to << ": \"" << escaped(inserted)
@@ -174,21 +180,9 @@ TEST(NoteSizeTest, TypingIsMeasuredAsTheDocumentItMakesFromTheParagraphsItTouche
         const QString text = randomText(random, random.bounded(0, 30));
         const QString typed = randomText(random, random.bounded(0, 4));
         const auto document = documentOf(text);
-        const QString raw = document->toRawText();
-        const auto outOfPair = [&raw](int position) {
-            return position > 0 && position < raw.size() && raw.at(position - 1).isHighSurrogate() &&
-                           raw.at(position).isLowSurrogate()
-                       ? position + 1
-                       : position;
-        };
-        int from = outOfPair(random.bounded(int(raw.size()) + 1));
-        int to = outOfPair(random.bounded(int(raw.size()) + 1));
-        if (from > to) {
-            std::swap(from, to);
-        }
-        QTextCursor cursor(document.get());
-        cursor.setPosition(from);
-        cursor.setPosition(to, QTextCursor::KeepAnchor);
+        int from = 0;
+        int to = 0;
+        const QTextCursor cursor = randomSelection(*document, random, &from, &to);
         const int firstBlock = document->findBlock(from).blockNumber();
         const auto made = inserting(text, from, to, typed);
         // The paragraphs the typing leaves where it went.

@@ -27,12 +27,9 @@ QStringList xy(const QPoint& p)
 
 TEST(NoteTextViewX11Test, TextMovedWhereItWouldMakeTooLongAParagraphStaysWhereItWas)
 {
-    if (const QString why = test::x11Unavailable(); !why.isEmpty()) {
-        GTEST_SKIP() << "no X server: " << why.toStdString();
-    }
-    const QString xdotool = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
-    if (xdotool.isEmpty()) {
-        GTEST_SKIP() << "xdotool is not installed (Debian package xdotool)";
+    QString xdotool;
+    if (const QString why = test::xdotoolUnavailable(&xdotool); !why.isEmpty()) {
+        GTEST_SKIP() << why.toStdString();
     }
     test::TempEnvironment env;
     // A short paragraph to move words from, then one a few bytes under its limit.

@@ -10,6 +10,8 @@
 // prints "sent N asked M", N the bytes of image data it handed over and M the requests it was
 // sent for the clipboard's contents (their list included), and exits.
 
+#include "support/SelectionNotify.h"
+
 #include <xcb/xcb.h>
 
 #include <algorithm>
@@ -113,16 +115,7 @@ int main(int argc, char** argv)
         } else {
             property = XCB_ATOM_NONE;
         }
-        xcb_selection_notify_event_t notify{};
-        notify.response_type = XCB_SELECTION_NOTIFY;
-        notify.time = request.time;
-        notify.requestor = request.requestor;
-        notify.selection = request.selection;
-        notify.target = request.target;
-        notify.property = property;
-        xcb_send_event(c, 0, request.requestor, XCB_EVENT_MASK_NO_EVENT,
-                       reinterpret_cast<const char*>(&notify));
-        xcb_flush(c);
+        marbletray::test::notifySelection(c, request, property);
     };
 
     while (!quit) {

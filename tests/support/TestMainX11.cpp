@@ -137,6 +137,16 @@ QString x11Unavailable()
     return g_unavailable;
 }
 
+QString xdotoolUnavailable(QString* xdotool)
+{
+    if (QString why = x11Unavailable(); !why.isEmpty()) {
+        return QStringLiteral("no X server: ") + why;
+    }
+    *xdotool = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
+    return xdotool->isEmpty() ? QStringLiteral("xdotool is not installed (Debian package xdotool)")
+                              : QString();
+}
+
 std::vector<X11Window> mappedTopLevelWindows(bool overrideRedirect, int minSide)
 {
     std::vector<X11Window> found;

@@ -12,6 +12,10 @@ namespace marbletray::test {
 /// server started by the X11 test main is running and DISPLAY points at it.
 QString x11Unavailable();
 
+/// Why a test that plays the pointer with xdotool on the private X server cannot run (no X
+/// server, no xdotool), or empty, with `xdotool` set to its path.
+QString xdotoolUnavailable(QString* xdotool);
+
 /// A top-level window's place on the private X server.
 struct X11Window
 {

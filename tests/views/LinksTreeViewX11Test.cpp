@@ -45,12 +45,9 @@ QStringList dragScript(const QPoint& from, const std::vector<std::pair<QPoint, c
 
 TEST(LinksTreeViewX11Test, ARealDragMovesALinkAfterAnother)
 {
-    if (const QString why = test::x11Unavailable(); !why.isEmpty()) {
-        GTEST_SKIP() << "no X server: " << why.toStdString();
-    }
-    const QString xdotool = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
-    if (xdotool.isEmpty()) {
-        GTEST_SKIP() << "xdotool is not installed (Debian package xdotool)";
+    QString xdotool;
+    if (const QString why = test::xdotoolUnavailable(&xdotool); !why.isEmpty()) {
+        GTEST_SKIP() << why.toStdString();
     }
     test::TempEnvironment env;
     LinkStore store(Defaults::instance());
@@ -85,12 +82,9 @@ TEST(LinksTreeViewX11Test, ARealDragMovesALinkAfterAnother)
 
 TEST(LinksTreeViewX11Test, ADragHeldAtTheBottomEdgeScrollsAndDropsWhereThePointerIs)
 {
-    if (const QString why = test::x11Unavailable(); !why.isEmpty()) {
-        GTEST_SKIP() << "no X server: " << why.toStdString();
-    }
-    const QString xdotool = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
-    if (xdotool.isEmpty()) {
-        GTEST_SKIP() << "xdotool is not installed (Debian package xdotool)";
+    QString xdotool;
+    if (const QString why = test::xdotoolUnavailable(&xdotool); !why.isEmpty()) {
+        GTEST_SKIP() << why.toStdString();
     }
     test::TempEnvironment env;
     LinkStore store(Defaults::instance());

@@ -43,14 +43,32 @@ QString PlainMessageBox::ask(std::unique_ptr<QMessageBox> box)
     return clicked ? clicked->objectName() : QString();
 }
 
-bool PlainMessageBox::askToAct(std::unique_ptr<PlainMessageBox> box, const QString& act, const QString& actName)
+QPushButton* PlainMessageBox::addActButtons(const QString& act, const QString& actName)
 {
-    QPushButton* acting = box->addButton(act, QMessageBox::DestructiveRole);
-    QPushButton* cancel = box->addButton(Strings::text(QStringLiteral("sheet.cancel")), QMessageBox::RejectRole);
+    QPushButton* acting = addButton(act, QMessageBox::DestructiveRole);
+    QPushButton* cancel = addButton(Strings::text(QStringLiteral("sheet.cancel")), QMessageBox::RejectRole);
     acting->setObjectName(actName);
     cancel->setObjectName(QStringLiteral("cancelPushButton"));
-    box->setDefaultButton(cancel);
-    box->setEscapeButton(cancel);
+    setDefaultButton(cancel);
+    setEscapeButton(cancel);
+    return acting;
+}
+
+void PlainMessageBox::openToAct(PlainMessageBox* box, const QString& act, const QString& actName,
+                                std::function<void(bool acted)> answered)
+{
+    QPushButton* acting = box->addActButtons(act, actName);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::WindowModal);
+    connect(box, &QMessageBox::finished, box,
+            [box, acting, answered = std::move(answered)] { answered(box->clickedButton() == acting); });
+    box->open();
+}
+
+bool PlainMessageBox::askToAct(std::unique_ptr<PlainMessageBox> box, const QString& act,
+                               const QString& actName)
+{
+    box->addActButtons(act, actName);
     box->show();
     box->raise();
     box->activateWindow();
@@ -168,7 +186,7 @@ bool PlainMessageBox::event(QEvent* event)
         const QSize largest = largestOn(screen());
         const int wide = std::min(std::max(width(), box->totalMinimumSize().width()), largest.width());
         const int high = std::min(box->hasHeightForWidth() ? box->totalHeightForWidth(wide)
-                                                             : box->totalSizeHint().height(),
+                                                           : box->totalSizeHint().height(),
                                   largest.height());
         if (size() != QSize(wide, high))
             setFixedSize(wide, high);
@@ -205,7 +223,8 @@ QString PlainMessageBox::fitWords(const QString& text, const QFontMetrics& metri
         while (end < text.size() && !text.at(end).isSpace())
             ++end;
         const QString word = text.mid(start, end - start);
-        out += metrics.horizontalAdvance(word) > room ? metrics.elidedText(word, Qt::ElideMiddle, room) : word;
+        out +=
+            metrics.horizontalAdvance(word) > room ? metrics.elidedText(word, Qt::ElideMiddle, room) : word;
         qsizetype next = end;
         while (next < text.size() && text.at(next).isSpace())
             ++next;
@@ -236,10 +255,12 @@ void PlainMessageBox::fitNames()
         if (label->text() != fitted.shown || fitted.shown.isEmpty())
             fitted.full = label->text();
         // Skipped: the one-line informative text, cut by `fitLine`.
-        if (fitted.full.isEmpty() || (m_lineSentence && label->objectName() == QLatin1String("qt_msgbox_informativelabel")))
+        if (fitted.full.isEmpty() ||
+            (m_lineSentence && label->objectName() == QLatin1String("qt_msgbox_informativelabel")))
             continue;
         const QMargins own = label->contentsMargins();
-        const int room = largestOn(screen()).width() - beside - own.left() - own.right() - 2 * label->margin();
+        const int room =
+            largestOn(screen()).width() - beside - own.left() - own.right() - 2 * label->margin();
         fitted.shown = fitWords(fitted.full, QFontMetrics(label->font()), std::max(1, room));
         if (fitted.shown != label->text())
             label->setText(fitted.shown);

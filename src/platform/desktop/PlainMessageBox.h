@@ -46,6 +46,10 @@ public:
     /// Cancel button, and answers whether `act` was clicked. Return and Escape both cancel:
     /// the act is never what a key does.
     static bool askToAct(std::unique_ptr<PlainMessageBox> box, const QString& act, const QString& actName);
+    /// The same without waiting: opens `box` (deleted once closed) modal to its window, and
+    /// `answered` runs once it is answered, with whether `act` was clicked.
+    static void openToAct(PlainMessageBox* box, const QString& act, const QString& actName,
+                          std::function<void(bool acted)> answered);
 
     /// Makes every text label of `box` plain text without links.
     static void makePlain(QMessageBox& box);
@@ -75,6 +79,9 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    /// Adds the button `act` named `actName` and a Cancel button, which Return and Escape
+    /// click; returns `act`'s button.
+    QPushButton* addActButtons(const QString& act, const QString& actName);
     /// Gives the button row a minimum width that makes the box as wide as its title needs,
     /// before Qt sizes the box from its layout when it is shown: the box then gets one size
     /// before the window manager maps it. A size changed after that races the window
