@@ -46,7 +46,9 @@ struct Measure
 
 /// The text of the document a note editor makes of the plain text `text` (a stored note
 /// without rich text): its paragraphs end where the editor's do, at "\n", "\r\n", "\r" and
-/// U+2029. Linear, without making the document.
+/// U+2029. Counted here rather than by Qt, which would first make the document: that takes
+/// seconds for a text of tens of megabytes, which is what is measured to be refused. The
+/// fuzz target note_size holds it to the document Qt makes.
 Measure ofText(QStringView text);
 
 /// The text of `document` as a note stores it.
