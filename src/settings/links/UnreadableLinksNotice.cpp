@@ -8,6 +8,7 @@
 #include "platform/desktop/FileChooser.h"
 #include "platform/look/Palette.h"
 #include "platform/look/Sentence.h"
+#include "platform/look/WriteFailure.h"
 #include "views/SymbolLabel.h"
 
 #include <QDate>
@@ -74,7 +75,8 @@ UnreadableLinksNotice::UnreadableLinksNotice(LinkStore& store, QWidget* parent)
 
 QString UnreadableLinksNotice::suggestedFileName()
 {
-    return QStringLiteral("marbletray-unreadable-links-%1.json").arg(QDate::currentDate().toString(Qt::ISODate));
+    return QStringLiteral("marbletray-unreadable-links-%1.json")
+        .arg(QDate::currentDate().toString(Qt::ISODate));
 }
 
 void UnreadableLinksNotice::render()
@@ -129,15 +131,7 @@ void UnreadableLinksNotice::saveCopy()
             } else {
                 unreadableLinksNoticeLog.error("Copie des liens illisibles non enregistrée : %{public}s",
                                                written.error);
-                // Another user's link is said with what to do about it; anything else in the
-                // system's words.
-                m_errorLabel->setText(
-                    written.anothersLink.isEmpty()
-                        ? Sentence::text("links.unreadable.saveFailed %@",
-                                         QStringLiteral("%1: %2").arg(target, written.reason))
-                        : Sentence::text(
-                              "links.unreadable.saveFailed %@",
-                              OwnWords(Sentence::text("error.anothersLink %@", written.anothersLink))));
+                m_errorLabel->setText(writeFailureText("links.unreadable.saveFailed %@", target, written));
                 m_errorLabel->show();
             }
             render();

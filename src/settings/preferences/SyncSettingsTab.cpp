@@ -11,6 +11,7 @@
 #include "platform/look/PlainText.h"
 #include "platform/look/Sentence.h"
 #include "platform/look/Symbols.h"
+#include "platform/look/WriteFailure.h"
 #include "services/ActivitySpinner.h"
 #include "settings/preferences/PreferencesAlertPresenter.h"
 #include "sync/BackupAhead.h"
@@ -609,14 +610,7 @@ void SyncSettingsTab::exportFile()
                 m_presenter.showExported(window(), target);
             } else {
                 syncSettingsTabLog.error("Export impossible : %{public}s", written.error);
-                // Another user's link is said with what to do about it; anything else in the
-                // system's words.
-                const QString text =
-                    written.anothersLink.isEmpty()
-                        ? Sentence::text("error.export %@",
-                                         QStringLiteral("%1: %2").arg(target, written.reason))
-                        : Sentence::text("error.export %@", OwnWords(Sentence::text("error.anothersLink %@",
-                                                                                    written.anothersLink)));
+                const QString text = writeFailureText("error.export %@", target, written);
                 m_presenter.showMessage(window(), exportTitleKey, text, true);
             }
             Q_EMIT actionFinished();
