@@ -12,6 +12,7 @@
 #include "platform/desktop/PlainMessageBox.h"
 #include "platform/look/PlainText.h"
 #include "platform/look/Sentence.h"
+#include "platform/look/WriteFailure.h"
 
 #include <QDir>
 #include <QHBoxLayout>
@@ -160,17 +161,16 @@ void LargeNoteView::saveText()
             FileWriter::Options options;
             options.links = FileWriter::Links::FollowToRegularFile;
             options.check = FileWriter::readsBackAsWritten(bytes);
-            const FileWriter::Result written = FileWriter::write(target, bytes, options);
-            return written.ok() ? QString() : QStringLiteral("%1: %2").arg(target, written.reason);
+            return FileWriter::write(target, bytes, options);
         },
-        [this, target = *path](const QString& error) {
+        [this, target = *path](const FileWriter::Result& written) {
             m_saving = false;
             m_saveButton->setEnabled(true);
-            if (error.isEmpty()) {
+            if (written.ok()) {
                 m_status->setText(Sentence::text("note.large.saved %@", target));
             } else {
-                largeNoteViewLog.error("Texte de la note non enregistré : %{public}s", error);
-                m_status->setText(Sentence::text("note.large.saveFailed %@", error));
+                largeNoteViewLog.error("Texte de la note non enregistré : %{public}s", written.error);
+                m_status->setText(writeFailureText("note.large.saveFailed %@", target, written));
             }
             m_status->show();
             Q_EMIT saveFinished();

@@ -9,7 +9,9 @@
 #include "platform/Strings.h"
 #include "platform/Timings.h"
 #include "platform/desktop/FileChooser.h"
+#include "platform/look/PlainText.h"
 #include "platform/settings/Defaults.h"
+#include "support/AnotherUsersLink.h"
 #include "support/TempEnvironment.h"
 #include "support/Waits.h"
 
@@ -511,6 +513,42 @@ TEST_F(NoteLimitTest, ALargeNotesTextIsSavedWholeAsAFile)
     EXPECT_TRUE(large->status()->isVisible());
     EXPECT_TRUE(large->status()->text().contains(QStringLiteral("kept.txt")));
     EXPECT_EQ(note().noteContent, text) << "the note stays as it is";
+}
+
+TEST_F(NoteLimitTest, ALargeNotesTextIsNeverSavedThroughAnotherUsersLinkInASharedFolder)
+{
+    if (const std::optional<QString> why = test::whyNoOtherUsersLinks(env.filesDir())) {
+        GTEST_SKIP() << why->toStdString();
+    }
+    TextChooser chooser;
+    store.setFileChooser(&chooser);
+    LinkItem stored = LinkItem::makeNote(QStringLiteral("Big"));
+    stored.noteContent = lines(limit + 1);
+    store.addLink(stored);
+    noteId = stored.id;
+    editor = std::make_unique<BriskNoteEditorView>(noteId, store);
+    editor->show();
+    LargeNoteView* large = editor->largeNoteView();
+    ASSERT_TRUE(large);
+    const QString victim = env.writeFile(QStringLiteral("own/victim.txt"), "mine");
+    const QString shared = env.filesDir() + QStringLiteral("/shared");
+    ASSERT_TRUE(test::makeFolderOwnedBy(shared, 01777, ::geteuid()));
+    const QString link = shared + QStringLiteral("/note.txt");
+    ASSERT_TRUE(test::makeLinkOwnedBy("../own/victim.txt", link, test::anotherUser));
+    chooser.answer = link;
+
+    QSignalSpy finished(large, &LargeNoteView::saveFinished);
+    large->saveText();
+    ASSERT_TRUE(finished.wait(test::waitMs));
+    // One sentence, with what to do, as Export… says it.
+    EXPECT_EQ(large->status()->text(),
+              QStringLiteral("The text could not be saved: “") + PlainText::name(link) +
+                  QStringLiteral("” is a link that another user put in a folder everyone can write to, and "
+                                 "marbleTray never writes where such a link leads, so nothing was written; "
+                                 "choose another name or folder."));
+    QFile kept(victim);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), QByteArray("mine"));
 }
 
 TEST_F(NoteLimitTest, ALargeNoteIsDeletedOnlyOnceTheUserSaysSo)
