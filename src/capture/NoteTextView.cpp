@@ -414,9 +414,13 @@ void NoteTextView::insertFromMimeData(const QMimeData* source)
     }
     QTextDocument kept;
     keepContent(scratch, kept);
-    if (const NoteSize::Measure after = NoteSize::afterInsertion(textCursor(), kept); !after.fitsEditor()) {
-        refuse(after);
-        return;
+    // Formatted text is measured as the note keeps it; plain text was, as it came.
+    if (source->hasHtml()) {
+        if (const NoteSize::Measure after = NoteSize::afterInsertion(textCursor(), kept);
+            !after.fitsEditor()) {
+            refuse(after);
+            return;
+        }
     }
     QTextCursor cursor = textCursor();
     cursor.beginEditBlock();

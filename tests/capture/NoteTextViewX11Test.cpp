@@ -67,8 +67,8 @@ TEST(NoteTextViewX11Test, TextMovedWhereItWouldMakeTooLongAParagraphStaysWhereIt
     ASSERT_TRUE(pointer.waitForStarted(5000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return view.refusalMessage() != nullptr; }, 15000))
         << "the drop was refused";
+    // The drop, its refusal and the words put back are one event, over by now.
     ASSERT_TRUE(QTest::qWaitFor([&] { return pointer.state() == QProcess::NotRunning; }, 10000));
-    QTest::qWait(100);
     EXPECT_EQ(RtfTextDocument::plainText(view.document()), text) << "the words are where they were";
     EXPECT_FALSE(view.document()->isRedoAvailable()) << "no redo takes them out again";
 }
