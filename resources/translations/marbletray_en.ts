@@ -1331,6 +1331,14 @@
         <source>This would make a paragraph of the note longer than the %1 KiB that a note holds in one paragraph, so nothing was added: the note is as it was. Break the text into shorter paragraphs, or keep it in a file and add a link to the file.</source>
         <translation>This would make a paragraph of the note longer than the %1 KiB that a note holds in one paragraph, so nothing was added: the note is as it was. Break the text into shorter paragraphs, or keep it in a file and add a link to the file.</translation>
     </message>
+    <message id="note.dropRefusedTooLarge %lld">
+        <source>The note cannot take this: it would be larger than the %1 MiB of text that a note holds.</source>
+        <translation>The note cannot take this: it would be larger than the %1 MiB of text that a note holds.</translation>
+    </message>
+    <message id="note.dropRefusedLongParagraph %lld">
+        <source>The note cannot take this here: a paragraph would be longer than the %1 KiB that a note holds in one paragraph.</source>
+        <translation>The note cannot take this here: a paragraph would be longer than the %1 KiB that a note holds in one paragraph.</translation>
+    </message>
     <message id="note.large.tooLarge %lld %lld">
         <source>This note holds %1 MiB of text, more than the %2 MiB that the note editor takes.</source>
         <translation>This note holds %1 MiB of text, more than the %2 MiB that the note editor takes.</translation>

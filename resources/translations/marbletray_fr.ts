@@ -1331,6 +1331,14 @@
         <source>This would make a paragraph of the note longer than the %1 KiB that a note holds in one paragraph, so nothing was added: the note is as it was. Break the text into shorter paragraphs, or keep it in a file and add a link to the file.</source>
         <translation>Un paragraphe de la note dépasserait les %1 Kio qu’une note peut contenir en un seul paragraphe : rien n’a été ajouté, la note est restée telle quelle. Coupez le texte en paragraphes plus courts, ou gardez-le dans un fichier et ajoutez un lien vers ce fichier.</translation>
     </message>
+    <message id="note.dropRefusedTooLarge %lld">
+        <source>The note cannot take this: it would be larger than the %1 MiB of text that a note holds.</source>
+        <translation>La note ne peut pas recevoir ce texte : elle dépasserait les %1 Mio de texte qu’une note peut contenir.</translation>
+    </message>
+    <message id="note.dropRefusedLongParagraph %lld">
+        <source>The note cannot take this here: a paragraph would be longer than the %1 KiB that a note holds in one paragraph.</source>
+        <translation>La note ne peut pas recevoir ce texte ici : un paragraphe dépasserait les %1 Kio qu’une note peut contenir en un seul paragraphe.</translation>
+    </message>
     <message id="note.large.tooLarge %lld %lld">
         <source>This note holds %1 MiB of text, more than the %2 MiB that the note editor takes.</source>
         <translation>Cette note contient %1 Mio de texte, plus que les %2 Mio que l’éditeur de notes accepte.</translation>

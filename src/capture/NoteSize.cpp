@@ -50,36 +50,21 @@ qint64 plainBytes(QStringView text)
     return bytes;
 }
 
-/// A text seen as its paragraphs: the first, the last and the longest of those between.
-struct Paragraphs
+/// Adds a paragraph of `bytes` bytes to what `text` measures.
+void add(Insertion& text, qint64 paragraph)
 {
-    qint64 bytes = 0;
-    qint64 first = 0;
-    qint64 last = 0;
-    qint64 longestBetween = 0;
-    qsizetype count = 0;
-    /// The first and last characters of the text, which may join a surrogate half beside it.
-    bool hasText = false;
-    QChar head;
-    QChar tail;
-
-    void add(qint64 paragraph)
-    {
-        if (count == 0) {
-            bytes = first = last = paragraph;
-        } else {
-            // The paragraphs are joined by one break each.
-            bytes += 1 + paragraph;
-            if (count > 1) {
-                longestBetween = std::max(longestBetween, last);
-            }
-            last = paragraph;
+    if (text.paragraphs == 0) {
+        text.bytes = text.first = text.last = paragraph;
+    } else {
+        // The paragraphs are joined by one break each.
+        text.bytes += 1 + paragraph;
+        if (text.paragraphs > 1) {
+            text.longestBetween = std::max(text.longestBetween, text.last);
         }
-        ++count;
+        text.last = paragraph;
     }
-
-    Measure measure() const { return Measure{bytes, std::max({first, last, longestBetween})}; }
-};
+    ++text.paragraphs;
+}
 
 /// Where a paragraph ends: in a plain text the editor takes, at "\n", "\r\n", "\r" and the
 /// separators its documents keep; in a document's own text, at those separators alone.
@@ -89,9 +74,9 @@ enum class Breaks
     Document,
 };
 
-Paragraphs paragraphsOf(QStringView text, Breaks breaks)
+Insertion paragraphsOf(QStringView text, Breaks breaks)
 {
-    Paragraphs paragraphs;
+    Insertion paragraphs;
     qint64 paragraph = 0;
     const qsizetype size = text.size();
     for (qsizetype i = 0; i < size; ++i) {
@@ -107,13 +92,13 @@ Paragraphs paragraphsOf(QStringView text, Breaks breaks)
             paragraph += otherBytes(text, &i);
             continue;
         }
-        paragraphs.add(paragraph);
+        add(paragraphs, paragraph);
         paragraph = 0;
         if (c == u'\r' && lineEnd && i + 1 < size && text[i + 1] == u'\n') {
             ++i;
         }
     }
-    paragraphs.add(paragraph);
+    add(paragraphs, paragraph);
     if (!text.isEmpty()) {
         paragraphs.hasText = true;
         paragraphs.head = text.front();
@@ -133,7 +118,7 @@ struct Change
     qint64 longest = 0;
 };
 
-Change change(QStringView span, qsizetype start, qsizetype end, const Paragraphs& inserted)
+Change change(QStringView span, qsizetype start, qsizetype end, const Insertion& inserted)
 {
     const qint64 before = plainBytes(span.first(start));
     const qint64 after = plainBytes(span.sliced(end));
@@ -151,7 +136,7 @@ Change change(QStringView span, qsizetype start, qsizetype end, const Paragraphs
             ? 2
             : 0;
     made.grows -= joinedLeft + joinedRight;
-    if (inserted.count <= 1) {
+    if (inserted.paragraphs <= 1) {
         made.longest = before + inserted.first + after - joinedLeft - joinedRight;
     } else {
         made.longest = std::max({before + inserted.first - joinedLeft, inserted.last + after - joinedRight,
@@ -182,7 +167,7 @@ Touched touched(const QTextCursor& cursor)
                    cursor.selectionEnd() - first.position()};
 }
 
-Measure afterInsertion(const QTextCursor& cursor, const Paragraphs& inserted)
+Measure measureAfterInsertion(const QTextCursor& cursor, const Insertion& inserted)
 {
     const QTextDocument& document = *cursor.document();
     const QString raw = document.toRawText();
@@ -190,9 +175,9 @@ Measure afterInsertion(const QTextCursor& cursor, const Paragraphs& inserted)
     const QTextBlock lastBlock = document.findBlock(cursor.selectionEnd());
     const int lastTouched = lastBlock.position() + lastBlock.length() - 1;
     // The paragraphs before and after those the insertion touches stay as they are.
-    const Paragraphs before = paragraphsOf(QStringView(raw).first(firstTouched), Breaks::Document);
-    const Paragraphs after = paragraphsOf(QStringView(raw).sliced(lastTouched), Breaks::Document);
-    const Paragraphs span =
+    const Insertion before = paragraphsOf(QStringView(raw).first(firstTouched), Breaks::Document);
+    const Insertion after = paragraphsOf(QStringView(raw).sliced(lastTouched), Breaks::Document);
+    const Insertion span =
         paragraphsOf(QStringView(raw).sliced(firstTouched, lastTouched - firstTouched), Breaks::Document);
     const qint64 bytes = before.bytes + span.bytes + after.bytes;
     qint64 longest = 0;
@@ -211,6 +196,21 @@ Measure afterInsertion(const QTextCursor& cursor, const Paragraphs& inserted)
 
 } // namespace
 
+Measure Insertion::measure() const
+{
+    return Measure{bytes, std::max({first, last, longestBetween})};
+}
+
+Insertion insertionOf(QStringView text)
+{
+    return paragraphsOf(text, Breaks::PlainText);
+}
+
+Insertion insertionOf(const QTextDocument& document)
+{
+    return paragraphsOf(document.toRawText(), Breaks::Document);
+}
+
 Measure ofText(QStringView text)
 {
     return paragraphsOf(text, Breaks::PlainText).measure();
@@ -223,18 +223,28 @@ Measure ofDocument(const QTextDocument& document)
 
 Measure afterInsertion(const QTextCursor& cursor, const QTextDocument& inserted)
 {
-    return afterInsertion(cursor, paragraphsOf(inserted.toRawText(), Breaks::Document));
+    return measureAfterInsertion(cursor, insertionOf(inserted));
 }
 
 Measure afterInsertion(const QTextCursor& cursor, QStringView inserted)
 {
-    return afterInsertion(cursor, paragraphsOf(inserted, Breaks::PlainText));
+    return measureAfterInsertion(cursor, insertionOf(inserted));
+}
+
+Measure afterInsertion(const QTextCursor& cursor, const Insertion& inserted)
+{
+    return measureAfterInsertion(cursor, inserted);
 }
 
 Measure afterTyping(const QTextCursor& cursor, QStringView typed, qint64 documentBytes)
 {
+    return afterTyping(cursor, insertionOf(typed), documentBytes);
+}
+
+Measure afterTyping(const QTextCursor& cursor, const Insertion& inserted, qint64 documentBytes)
+{
     const Touched where = touched(cursor);
-    const Change made = change(where.span, where.start, where.end, paragraphsOf(typed, Breaks::PlainText));
+    const Change made = change(where.span, where.start, where.end, inserted);
     return Measure{documentBytes + made.grows, made.longest};
 }
 

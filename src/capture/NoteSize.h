@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QChar>
 #include <QStringView>
 #include <QtGlobal>
 
@@ -44,6 +45,28 @@ struct Measure
     bool operator==(const Measure&) const = default;
 };
 
+/// A text to be put into a note, measured once: its size, and the sizes of its first, last and
+/// longest other paragraph, which decide the paragraphs it makes where it goes.
+struct Insertion
+{
+    qint64 bytes = 0;
+    qint64 first = 0;
+    qint64 last = 0;
+    qint64 longestBetween = 0;
+    qsizetype paragraphs = 0;
+    /// Its first and last characters, which may join a surrogate half beside it.
+    bool hasText = false;
+    QChar head;
+    QChar tail;
+
+    Measure measure() const;
+};
+
+/// The plain text `text` as a paste or a drop puts it, paragraphs ending as in `ofText`.
+Insertion insertionOf(QStringView text);
+/// The text of `document`, as a note keeps it.
+Insertion insertionOf(const QTextDocument& document);
+
 /// The text of the document a note editor makes of the plain text `text` (a stored note
 /// without rich text): its paragraphs end where the editor's do, at "\n", "\r\n", "\r" and
 /// U+2029. Counted here rather than by Qt, which would first make the document: that takes
@@ -61,10 +84,15 @@ Measure afterInsertion(const QTextCursor& cursor, const QTextDocument& inserted)
 /// The same for the plain text `inserted`.
 Measure afterInsertion(const QTextCursor& cursor, QStringView inserted);
 
+/// The same for a text measured beforehand.
+Measure afterInsertion(const QTextCursor& cursor, const Insertion& inserted);
+
 /// The same for `typed`, in a document whose text measures `documentBytes` (`ofDocument`):
 /// only the paragraphs it touches are read, so the longest paragraph is the longest of those
 /// the typing leaves. For each key, where the others are within the limit already.
 Measure afterTyping(const QTextCursor& cursor, QStringView typed, qint64 documentBytes);
+/// The same for a text measured beforehand (a drop, at each place the pointer passes).
+Measure afterTyping(const QTextCursor& cursor, const Insertion& inserted, qint64 documentBytes);
 
 /// `bytes` in whole MiB or KiB, rounded up: a size past a limit never reads as the limit.
 qint64 mebibytes(qint64 bytes);

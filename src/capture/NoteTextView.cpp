@@ -5,6 +5,7 @@
 #include "platform/look/Sentence.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QDropEvent>
 #include <QFontDatabase>
 #include <QInputMethodEvent>
@@ -15,8 +16,10 @@
 #include <QTextDocument>
 #include <QTextDocumentFragment>
 #include <QTimer>
+#include <QToolTip>
 
 #include <optional>
+#include <utility>
 
 namespace marbletray {
 namespace {
@@ -105,10 +108,6 @@ void keepContent(const QTextDocument& source, QTextDocument& clean)
         }
     }
 }
-
-/// Formatted text past this many characters is not read at all: reading it would take longer
-/// than the note's layout of the most text it holds, and what it carries would be past that.
-constexpr qsizetype maxHtmlChars = 16 * NoteSize::maxTextBytes;
 
 } // namespace
 
@@ -345,6 +344,8 @@ void NoteTextView::dropEvent(QDropEvent* event)
     m_refusedDrop = false;
     QTextEdit::dropEvent(event);
     m_dropping = false;
+    QToolTip::hideText();
+    m_drag.reset();
     if (!m_refusedDrop) {
         return;
     }
@@ -357,6 +358,11 @@ void NoteTextView::dropEvent(QDropEvent* event)
     // Refused: a drag from elsewhere keeps what it moved.
     event->setDropAction(Qt::IgnoreAction);
     event->ignore();
+}
+
+void NoteTextView::refuse(const Refusal& refusal)
+{
+    refuse(refusal.after);
 }
 
 void NoteTextView::refuse(const NoteSize::Measure& after)
@@ -388,46 +394,127 @@ bool NoteTextView::canInsertFromMimeData(const QMimeData* source) const
     return source && (source->hasHtml() || source->hasText());
 }
 
+NoteTextView::Incoming NoteTextView::incomingFrom(const QMimeData* source)
+{
+    Incoming incoming;
+    if (!source->hasHtml()) {
+        // Plain text is measured before a document is made of it: a text far past the limits
+        // costs nothing.
+        incoming.plainText = source->text();
+        incoming.size = NoteSize::insertionOf(QStringView(incoming.plainText));
+        return incoming;
+    }
+    const QString html = source->html();
+    if (html.size() > maxReadHtmlChars) {
+        incoming.unread = true;
+        return incoming;
+    }
+    QTextDocument scratch;
+    scratch.setDefaultFont(defaultFont());
+    scratch.setHtml(html);
+    incoming.formatted = std::make_shared<QTextDocument>();
+    keepContent(scratch, *incoming.formatted);
+    // Measured as the note keeps it.
+    incoming.size = NoteSize::insertionOf(*incoming.formatted);
+    return incoming;
+}
+
+std::optional<NoteTextView::Refusal> NoteTextView::refusalOf(const Incoming& incoming,
+                                                             const std::function<NoteSize::Measure()>& after)
+{
+    if (incoming.unread) {
+        return Refusal{NoteSize::Measure{NoteSize::maxTextBytes + 1, 0}};
+    }
+    const NoteSize::Measure measure = after();
+    if (measure.fitsEditor()) {
+        return std::nullopt;
+    }
+    return Refusal{measure};
+}
+
 void NoteTextView::insertFromMimeData(const QMimeData* source)
 {
     if (!canInsertFromMimeData(source)) {
         return;
     }
-    QTextDocument scratch;
-    scratch.setDefaultFont(defaultFont());
-    if (source->hasHtml()) {
-        const QString html = source->html();
-        if (html.size() > maxHtmlChars) {
-            refuse(NoteSize::Measure{NoteSize::maxTextBytes + 1, 0});
-            return;
-        }
-        scratch.setHtml(html);
-    } else {
-        const QString text = source->text();
-        // Measured before a document is made of it: a text far past the limits costs nothing.
-        const NoteSize::Measure after = NoteSize::afterInsertion(textCursor(), QStringView(text));
-        if (!after.fitsEditor()) {
-            refuse(after);
-            return;
-        }
-        scratch.setPlainText(text);
+    // A drop reads what was read as the drag entered.
+    const std::shared_ptr<const Incoming> incoming =
+        m_drag && m_drag->data == source && m_drag->incoming
+            ? m_drag->incoming
+            : std::make_shared<const Incoming>(incomingFrom(source));
+    const auto after = [&] { return NoteSize::afterInsertion(textCursor(), incoming->size); };
+    if (const std::optional<Refusal> refusal = refusalOf(*incoming, after)) {
+        refuse(*refusal);
+        return;
     }
-    QTextDocument kept;
-    keepContent(scratch, kept);
-    // Formatted text is measured as the note keeps it; plain text was, as it came.
-    if (source->hasHtml()) {
-        if (const NoteSize::Measure after = NoteSize::afterInsertion(textCursor(), kept);
-            !after.fitsEditor()) {
-            refuse(after);
-            return;
-        }
+    QTextDocument plain;
+    const QTextDocument* kept = incoming->formatted.get();
+    if (!kept) {
+        QTextDocument scratch;
+        scratch.setDefaultFont(defaultFont());
+        scratch.setPlainText(incoming->plainText);
+        keepContent(scratch, plain);
+        kept = &plain;
     }
     QTextCursor cursor = textCursor();
     cursor.beginEditBlock();
-    cursor.insertFragment(QTextDocumentFragment(&kept));
+    cursor.insertFragment(QTextDocumentFragment(kept));
     cursor.endEditBlock();
     setTextCursor(cursor);
     ensureCursorVisible();
+}
+
+void NoteTextView::dragEnterEvent(QDragEnterEvent* event)
+{
+    m_drag.reset();
+    QTextEdit::dragEnterEvent(event);
+    // Text moved within the note goes back when it cannot go where it is dropped (dropEvent).
+    if (event->isAccepted() && event->source() != viewport()) {
+        m_drag =
+            Drag{event->mimeData(), std::make_shared<const Incoming>(incomingFrom(event->mimeData())), {}};
+    }
+}
+
+void NoteTextView::dragMoveEvent(QDragMoveEvent* event)
+{
+    QTextEdit::dragMoveEvent(event);
+    if (!m_drag || !event->isAccepted()) {
+        return;
+    }
+    const QPoint at = event->position().toPoint();
+    // Where it would go: a drop puts it at the pointer, replacing nothing. Only the paragraph
+    // it joins is read; the rest of the note is within the limits.
+    const auto after = [&] {
+        return NoteSize::afterTyping(cursorForPosition(at), m_drag->incoming->size, textBytes());
+    };
+    m_drag->refusal = refusalOf(*m_drag->incoming, after);
+    if (!m_drag->refusal) {
+        QToolTip::hideText();
+        return;
+    }
+    // Refused while it moves: a source in another process hears this answer, never the drop's,
+    // and ends its drag as not dropped. The caret that marks where it would go goes too.
+    event->ignore();
+    QDragLeaveEvent leave;
+    QTextEdit::dragLeaveEvent(&leave);
+    const QString tip =
+        m_drag->refusal->after.bytes > NoteSize::maxTextBytes
+            ? Sentence::text("note.dropRefusedTooLarge %lld", NoteSize::mebibytes(NoteSize::maxTextBytes))
+            : Sentence::text("note.dropRefusedLongParagraph %lld",
+                             NoteSize::kibibytes(NoteSize::maxParagraphBytes));
+    QToolTip::showText(viewport()->mapToGlobal(at), tip, this);
+}
+
+void NoteTextView::dragLeaveEvent(QDragLeaveEvent* event)
+{
+    QTextEdit::dragLeaveEvent(event);
+    QToolTip::hideText();
+    const std::optional<Drag> drag = std::exchange(m_drag, std::nullopt);
+    // Let go where it was refused (or given up there): said once, in the message. A drag that
+    // only passed over the note leaves with the pointer elsewhere.
+    if (drag && drag->refusal && viewport()->rect().contains(viewport()->mapFromGlobal(QCursor::pos()))) {
+        refuse(*drag->refusal);
+    }
 }
 
 } // namespace marbletray

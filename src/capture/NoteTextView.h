@@ -6,6 +6,8 @@
 #include <QTextCharFormat>
 #include <QTextEdit>
 
+#include <functional>
+#include <memory>
 #include <optional>
 
 class QMimeData;
@@ -17,7 +19,9 @@ namespace marbletray {
 /// note keeps (text, character styles, links, paragraphs; no images, no tables). A style
 /// change over a selection is one undo step and one reported change. A paste, a drop or
 /// typing that would take the note past what the editor holds (`NoteSize`) is refused
-/// whole, the note unchanged, and said in a message over the window.
+/// whole, the note unchanged, and said in a message over the window. A drag from elsewhere
+/// is refused already while it moves over a place that cannot take it, so that its source,
+/// in any process, keeps its text.
 class NoteTextView final : public QTextEdit
 {
     Q_OBJECT
@@ -49,6 +53,10 @@ public:
     /// The message that says the last refusal, while it is shown.
     QWidget* refusalMessage() const { return m_refusal; }
 
+    /// Formatted text past this many characters is not read at all: reading it would take longer
+    /// than the note's layout of the most text it holds, and what it carries would be past that.
+    static constexpr qsizetype maxReadHtmlChars = 16 * NoteSize::maxTextBytes;
+
 Q_SIGNALS:
     /// An insertion was refused: the note would have measured `after`.
     void insertionRefused(const NoteSize::Measure& after);
@@ -63,11 +71,42 @@ protected:
     bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void inputMethodEvent(QInputMethodEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
     bool canInsertFromMimeData(const QMimeData* source) const override;
     void insertFromMimeData(const QMimeData* source) override;
 
 private:
+    /// What a paste or a drop would put into the note, read once: formatted text as the note
+    /// keeps it, or plain text as it came, and its measure.
+    struct Incoming
+    {
+        std::shared_ptr<QTextDocument> formatted;
+        QString plainText;
+        NoteSize::Insertion size;
+        /// Formatted text too long to be read.
+        bool unread = false;
+    };
+    /// Why an insertion is refused.
+    struct Refusal
+    {
+        NoteSize::Measure after;
+    };
+    /// A drag from elsewhere over the note: its data, read when it entered, and why the place
+    /// the pointer was last over refuses it, if it does.
+    struct Drag
+    {
+        const QMimeData* data = nullptr;
+        std::shared_ptr<const Incoming> incoming;
+        std::optional<Refusal> refusal;
+    };
+
+    static Incoming incomingFrom(const QMimeData* source);
+    /// Why `incoming` cannot go in, measuring `after` the insertion, if it cannot.
+    static std::optional<Refusal> refusalOf(const Incoming& incoming,
+                                            const std::function<NoteSize::Measure()>& after);
     /// The style action of a key press, if it is one.
     static std::optional<StyleAction> shortcutAction(const QKeyEvent* event);
     void apply(StyleAction action);
@@ -82,8 +121,10 @@ private:
     /// document changed.
     void typed(quint64 changesBefore);
     void refuse(const NoteSize::Measure& after);
+    void refuse(const Refusal& refusal);
 
     QPointer<QWidget> m_refusal;
+    std::optional<Drag> m_drag;
     /// Changes of the document so far, and its size as of the change it was counted at.
     quint64 m_changes = 0;
     std::optional<std::pair<quint64, qint64>> m_measured;

@@ -1,0 +1,136 @@
+// Another program's editor as a drag source, in its own process:
+//
+//   DragSource X Y WIDTH HEIGHT lines|paragraph|html BYTES
+//
+// Shows a window at X,Y of WIDTH × HEIGHT holding BYTES bytes of ASCII text: log lines of 84
+// bytes, one paragraph, or log lines offered as formatted text with their plain form. A press
+// and a move over it drag the text (copy or move offered, move proposed), as a text editor
+// drags its selection; when the drag is over, a move takes the text out of the window, as an
+// editor moving text does. Prints "ready" once shown, then for each drag
+// "dropped <ignore|copy|move|link> kept <bytes of text left>".
+
+#include <QApplication>
+#include <QDrag>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QSocketNotifier>
+#include <QWidget>
+
+#include <cstdio>
+
+#include <unistd.h>
+
+namespace {
+
+QString logLines(qint64 bytes)
+{
+    const QString line = QStringLiteral("2026-12-17 12:00:01 INFO service[1234]: request handled in 12 ms ok "
+                                        "and the next one")
+                             .left(83) +
+                         QLatin1Char('\n');
+    QString text;
+    text.reserve(bytes);
+    while (text.size() < bytes) {
+        text += line;
+    }
+    text.truncate(bytes);
+    return text;
+}
+
+const char* actionName(Qt::DropAction action)
+{
+    switch (action) {
+    case Qt::CopyAction:
+        return "copy";
+    case Qt::MoveAction:
+        return "move";
+    case Qt::LinkAction:
+        return "link";
+    default:
+        return "ignore";
+    }
+}
+
+class Source final : public QWidget
+{
+public:
+    Source(QString text, bool html)
+        : m_text(std::move(text))
+        , m_html(html)
+    {
+        setWindowTitle(QStringLiteral("Drag source"));
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.fillRect(rect(), m_text.isEmpty() ? Qt::lightGray : Qt::yellow);
+        // Painted: the server shows the window, and the pointer can press on it.
+        if (!m_shown) {
+            m_shown = true;
+            std::printf("ready\n");
+            std::fflush(stdout);
+        }
+    }
+    void mousePressEvent(QMouseEvent* event) override { m_press = event->position().toPoint(); }
+    void mouseMoveEvent(QMouseEvent* event) override
+    {
+        if (m_press.isNull() || (event->position().toPoint() - m_press).manhattanLength() < 4) {
+            return;
+        }
+        m_press = QPoint();
+        auto* data = new QMimeData;
+        data->setText(m_text);
+        if (m_html) {
+            QString html = m_text.toHtmlEscaped();
+            html.replace(QLatin1Char('\n'), QStringLiteral("<br>"));
+            data->setHtml(QStringLiteral("<p><b>") + html + QStringLiteral("</b></p>"));
+        }
+        auto* drag = new QDrag(this);
+        drag->setMimeData(data);
+        const Qt::DropAction done = drag->exec(Qt::CopyAction | Qt::MoveAction, Qt::MoveAction);
+        if (done == Qt::MoveAction) {
+            m_text.clear();
+            update();
+        }
+        std::printf("dropped %s kept %lld\n", actionName(done),
+                    static_cast<long long>(m_text.toUtf8().size()));
+        std::fflush(stdout);
+    }
+
+private:
+    QString m_text;
+    bool m_html;
+    QPoint m_press;
+    bool m_shown = false;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    if (argc != 7) {
+        std::fprintf(stderr, "usage: DragSource X Y WIDTH HEIGHT lines|paragraph|html BYTES\n");
+        return 2;
+    }
+    const QString kind = QString::fromLatin1(argv[5]);
+    const qint64 bytes = QByteArray(argv[6]).toLongLong();
+    QString text = kind == QLatin1String("paragraph") ? QString(bytes, QLatin1Char('x')) : logLines(bytes);
+    Source source(std::move(text), kind == QLatin1String("html"));
+    source.setGeometry(QByteArray(argv[1]).toInt(), QByteArray(argv[2]).toInt(), QByteArray(argv[3]).toInt(),
+                       QByteArray(argv[4]).toInt());
+    source.show();
+    // Ends with its input.
+    QSocketNotifier input(0, QSocketNotifier::Read);
+    QObject::connect(&input, &QSocketNotifier::activated, &app, [&input] {
+        char buffer[64];
+        if (::read(0, buffer, sizeof buffer) <= 0) {
+            input.setEnabled(false);
+            QCoreApplication::quit();
+        }
+    });
+    return app.exec();
+}
