@@ -1375,6 +1375,38 @@
         <source>Save the note’s text as a file</source>
         <translation>Save the note’s text as a file</translation>
     </message>
+    <message id="note.large.richTextTooLarge %lld %lld">
+        <source>This note’s formatted text takes %1 MiB, more than the %2 MiB that marbleTray reads, so the note editor cannot take it without losing text.</source>
+        <translation>This note’s formatted text takes %1 MiB, more than the %2 MiB that marbleTray reads, so the note editor cannot take it without losing text.</translation>
+    </message>
+    <message id="note.large.richTextUnreadable">
+        <source>This note’s formatted text is not in a form that marbleTray reads, so the note editor cannot take it without losing text.</source>
+        <translation>This note’s formatted text is not in a form that marbleTray reads, so the note editor cannot take it without losing text.</translation>
+    </message>
+    <message id="note.large.richTextShorter">
+        <source>This note’s formatted text holds less text than the plain text stored with it, so the note editor cannot take it without losing text.</source>
+        <translation>This note’s formatted text holds less text than the plain text stored with it, so the note editor cannot take it without losing text.</translation>
+    </message>
+    <message id="note.large.plainShown">
+        <source>Its plain text is shown here read-only, and the note is kept whole, as it is.</source>
+        <translation>Its plain text is shown here read-only, and the note is kept whole, as it is.</translation>
+    </message>
+    <message id="note.large.noPlainText">
+        <source>It has no plain text to show; the note is kept whole, as it is.</source>
+        <translation>It has no plain text to show; the note is kept whole, as it is.</translation>
+    </message>
+    <message id="note.large.adviceRichText">
+        <source>To keep it, save it as a file (Save Formatted Text As… writes it as it is stored, an RTF document that word processors open) and add a link to that file; then delete this note.</source>
+        <translation>To keep it, save it as a file (Save Formatted Text As… writes it as it is stored, an RTF document that word processors open) and add a link to that file; then delete this note.</translation>
+    </message>
+    <message id="note.large.saveRichText">
+        <source>Save Formatted Text As…</source>
+        <translation>Save Formatted Text As…</translation>
+    </message>
+    <message id="note.large.saveRichTextTitle">
+        <source>Save the note’s formatted text as an RTF file</source>
+        <translation>Save the note’s formatted text as an RTF file</translation>
+    </message>
     <message id="note.large.saved %@">
         <source>The text was saved as %1.</source>
         <translation>The text was saved as %1.</translation>

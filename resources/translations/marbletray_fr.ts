@@ -1375,6 +1375,38 @@
         <source>Save the note’s text as a file</source>
         <translation>Enregistrer le texte de la note dans un fichier</translation>
     </message>
+    <message id="note.large.richTextTooLarge %lld %lld">
+        <source>This note’s formatted text takes %1 MiB, more than the %2 MiB that marbleTray reads, so the note editor cannot take it without losing text.</source>
+        <translation>Le texte mis en forme de cette note occupe %1 Mio, plus que les %2 Mio que marbleTray lit : l’éditeur de notes ne peut pas le prendre sans perdre du texte.</translation>
+    </message>
+    <message id="note.large.richTextUnreadable">
+        <source>This note’s formatted text is not in a form that marbleTray reads, so the note editor cannot take it without losing text.</source>
+        <translation>Le texte mis en forme de cette note n’est pas dans une forme que marbleTray lit : l’éditeur de notes ne peut pas le prendre sans perdre du texte.</translation>
+    </message>
+    <message id="note.large.richTextShorter">
+        <source>This note’s formatted text holds less text than the plain text stored with it, so the note editor cannot take it without losing text.</source>
+        <translation>Le texte mis en forme de cette note contient moins de texte que le texte brut enregistré avec elle : l’éditeur de notes ne peut pas la prendre sans perdre du texte.</translation>
+    </message>
+    <message id="note.large.plainShown">
+        <source>Its plain text is shown here read-only, and the note is kept whole, as it is.</source>
+        <translation>Son texte brut est affiché ici en lecture seule, et la note est gardée entière, telle quelle.</translation>
+    </message>
+    <message id="note.large.noPlainText">
+        <source>It has no plain text to show; the note is kept whole, as it is.</source>
+        <translation>Elle n’a pas de texte brut à afficher ; la note est gardée entière, telle quelle.</translation>
+    </message>
+    <message id="note.large.adviceRichText">
+        <source>To keep it, save it as a file (Save Formatted Text As… writes it as it is stored, an RTF document that word processors open) and add a link to that file; then delete this note.</source>
+        <translation>Pour la garder, enregistrez-la dans un fichier (« Enregistrer le texte mis en forme sous… » l’écrit telle qu’elle est enregistrée, un document RTF que les traitements de texte ouvrent) et ajoutez un lien vers ce fichier ; supprimez ensuite cette note.</translation>
+    </message>
+    <message id="note.large.saveRichText">
+        <source>Save Formatted Text As…</source>
+        <translation>Enregistrer le texte mis en forme sous…</translation>
+    </message>
+    <message id="note.large.saveRichTextTitle">
+        <source>Save the note’s formatted text as an RTF file</source>
+        <translation>Enregistrer le texte mis en forme de la note dans un fichier RTF</translation>
+    </message>
     <message id="note.large.saved %@">
         <source>The text was saved as %1.</source>
         <translation>Le texte a été enregistré dans %1.</translation>

@@ -171,7 +171,9 @@ void BriskNoteEditorView::loadNote()
 void BriskNoteEditorView::showContent(const LinkItem& note)
 {
     const QString plainText = note.noteContent.value_or(QString());
-    NoteSize::Measure measure = NoteSize::ofText(plainText);
+    const NoteSize::Measure plain = NoteSize::ofText(plainText);
+    NoteSize::Measure measure = plain;
+    LargeNoteView::Reason reason = LargeNoteView::Reason::TooLarge;
     // The text of a rich text that says more than the plain text, when that is what is shown.
     std::optional<QString> richText;
     if (measure.fitsEditor()) {
@@ -185,15 +187,20 @@ void BriskNoteEditorView::showContent(const LinkItem& note)
             m_editor->textView()->installEventFilter(this);
         }
         // Read once, into the editor, whose layout waits for what comes into sight: the rich
-        // text may say more than the plain text.
+        // text may say more than the plain text, or less, or not read at all. The editor takes
+        // the note only when what it holds is the whole note: a save from it would be the note.
         if (note.noteRTFData) {
             measure = NoteSize::ofDocument(*m_editor->document());
-            if (!measure.fitsEditor()) {
+            if (!m_editor->readRichText()) {
+                reason = LargeNoteView::Reason::RichTextUnread;
+            } else if (measure.bytes < plain.bytes) {
+                reason = LargeNoteView::Reason::RichTextShorter;
+            } else if (!measure.fitsEditor()) {
                 richText = RtfTextDocument::plainText(m_editor->document());
             }
         }
     }
-    if (!measure.fitsEditor()) {
+    if (reason != LargeNoteView::Reason::TooLarge || !measure.fitsEditor()) {
         if (m_editor) {
             // Nothing is pending here: loading and outside changes come only without edits.
             RichTextEditor* editor = m_editor;
@@ -206,8 +213,16 @@ void BriskNoteEditorView::showContent(const LinkItem& note)
             m_largeView = new LargeNoteView(m_linkStore, this);
             layout()->addWidget(m_largeView);
         }
-        m_largeView->setNote(note, measure, richText);
-        briskNoteEditorViewLog.info("Note trop grande pour l'éditeur : affichée en lecture seule");
+        if (reason == LargeNoteView::Reason::TooLarge) {
+            m_largeView->setNote(note, measure, richText);
+            briskNoteEditorViewLog.info("Note trop grande pour l'éditeur : affichée en lecture seule");
+        } else {
+            // Its plain text is what can be shown of it.
+            m_largeView->setNote(note, plain, std::nullopt, reason);
+            briskNoteEditorViewLog.info(
+                "Texte mis en forme de la note illisible en entier : note affichée en "
+                "lecture seule");
+        }
         return;
     }
     if (m_largeView) {

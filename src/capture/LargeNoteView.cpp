@@ -1,6 +1,7 @@
 #include "capture/LargeNoteView.h"
 
 #include "capture/RichTextEditor.h"
+#include "formats/rtf/RtfReader.h"
 #include "formats/rtf/RtfTextDocument.h"
 #include "model/LinkItem.h"
 #include "model/LinkStore.h"
@@ -29,7 +30,7 @@ namespace {
 const Log largeNoteViewLog("NoteEditor");
 
 /// A file name made of the note's name: no folder separators or controls, not hidden.
-QString fileNameFor(const QString& name)
+QString fileNameFor(const QString& name, const QString& suffix)
 {
     QString base;
     for (const QChar c : PlainText::oneLine(name)) {
@@ -42,7 +43,7 @@ QString fileNameFor(const QString& name)
     if (base.isEmpty()) {
         base = Strings::text(QStringLiteral("note.defaultName"));
     }
-    return base.left(120) + QStringLiteral(".txt");
+    return base.left(120) + suffix;
 }
 
 } // namespace
@@ -86,23 +87,47 @@ LargeNoteView::LargeNoteView(LinkStore& linkStore, QWidget* parent)
 }
 
 void LargeNoteView::setNote(const LinkItem& note, const NoteSize::Measure& measure,
-                            const std::optional<QString>& richText)
+                            const std::optional<QString>& richText, Reason reason)
 {
     m_noteId = note.id;
     m_name = note.name;
     m_text = richText ? richText : note.noteContent;
     m_rtf = note.noteRTFData;
-    const bool shown = measure.fitsShown();
-    QString words = measure.bytes > NoteSize::maxTextBytes
-                        ? Sentence::text("note.large.tooLarge %lld %lld", NoteSize::mebibytes(measure.bytes),
-                                         NoteSize::mebibytes(NoteSize::maxTextBytes))
-                        : Sentence::text("note.large.longParagraph %lld %lld",
-                                         NoteSize::kibibytes(measure.longestParagraphBytes),
-                                         NoteSize::kibibytes(NoteSize::maxParagraphBytes));
-    words += QLatin1Char(' ') + Strings::text(shown ? QStringLiteral("note.large.shown")
-                                                    : QStringLiteral("note.large.notShown"));
-    words += QLatin1Char(' ') + Strings::text(shown ? QStringLiteral("note.large.advice")
-                                                    : QStringLiteral("note.large.adviceNotShown"));
+    m_savesRichText = reason == Reason::RichTextUnread && m_rtf;
+    const bool shown = measure.fitsShown() && (reason == Reason::TooLarge || measure.bytes > 0);
+    QString words;
+    switch (reason) {
+    case Reason::TooLarge:
+        words = measure.bytes > NoteSize::maxTextBytes
+                    ? Sentence::text("note.large.tooLarge %lld %lld", NoteSize::mebibytes(measure.bytes),
+                                     NoteSize::mebibytes(NoteSize::maxTextBytes))
+                    : Sentence::text("note.large.longParagraph %lld %lld",
+                                     NoteSize::kibibytes(measure.longestParagraphBytes),
+                                     NoteSize::kibibytes(NoteSize::maxParagraphBytes));
+        words += QLatin1Char(' ') + Strings::text(shown ? QStringLiteral("note.large.shown")
+                                                        : QStringLiteral("note.large.notShown"));
+        words += QLatin1Char(' ') + Strings::text(shown ? QStringLiteral("note.large.advice")
+                                                        : QStringLiteral("note.large.adviceNotShown"));
+        break;
+    case Reason::RichTextUnread:
+    case Reason::RichTextShorter:
+        words =
+            reason == Reason::RichTextShorter ? Strings::text(QStringLiteral("note.large.richTextShorter"))
+            : m_rtf && m_rtf->size() > RtfReader::Limits{}.maxBytes
+                ? Sentence::text("note.large.richTextTooLarge %lld %lld", NoteSize::mebibytes(m_rtf->size()),
+                                 NoteSize::mebibytes(RtfReader::Limits{}.maxBytes))
+                : Strings::text(QStringLiteral("note.large.richTextUnreadable"));
+        words +=
+            QLatin1Char(' ') + Strings::text(shown                ? QStringLiteral("note.large.plainShown")
+                                             : measure.bytes == 0 ? QStringLiteral("note.large.noPlainText")
+                                                                  : QStringLiteral("note.large.notShown"));
+        words +=
+            QLatin1Char(' ') + Strings::text(m_savesRichText ? QStringLiteral("note.large.adviceRichText")
+                                                             : QStringLiteral("note.large.adviceNotShown"));
+        break;
+    }
+    m_saveButton->setText(Strings::text(m_savesRichText ? QStringLiteral("note.large.saveRichText")
+                                                        : QStringLiteral("note.large.saveText")));
     m_message->setText(words);
     m_status->hide();
     auto* column = static_cast<QVBoxLayout*>(layout());
@@ -143,9 +168,14 @@ void LargeNoteView::saveText()
         Q_EMIT saveFinished();
         return;
     }
+    const QString suggested =
+        QDir(QDir::homePath())
+            .filePath(fileNameFor(m_name, m_savesRichText ? QStringLiteral(".rtf") : QStringLiteral(".txt")));
     const std::optional<QString> path =
-        chooser->chooseTextDestination(QDir(QDir::homePath()).filePath(fileNameFor(m_name)),
-                                       Strings::text(QStringLiteral("note.large.saveTitle")));
+        m_savesRichText ? chooser->chooseRichTextDestination(
+                              suggested, Strings::text(QStringLiteral("note.large.saveRichTextTitle")))
+                        : chooser->chooseTextDestination(
+                              suggested, Strings::text(QStringLiteral("note.large.saveTitle")));
     if (!path) {
         Q_EMIT saveFinished();
         return;
@@ -154,8 +184,7 @@ void LargeNoteView::saveText()
     m_saveButton->setEnabled(false);
     Dispatch::background(
         this,
-        [target = *path, text = noteText()] {
-            const QByteArray bytes = text.toUtf8();
+        [target = *path, bytes = m_savesRichText ? *m_rtf : noteText().toUtf8()] {
             // The note's text, for this user alone, wherever it goes (a link the user chose
             // keeps leading to it); kept only once the disk gives back the very bytes.
             FileWriter::Options options;

@@ -61,21 +61,23 @@ void RichTextEditor::setBackgroundColor(const QColor& color)
     m_textView->setPalette(palette);
 }
 
-void RichTextEditor::load(QTextDocument* document, const std::optional<QByteArray>& rtf,
+bool RichTextEditor::load(QTextDocument* document, const std::optional<QByteArray>& rtf,
                           const QString& plainText)
 {
     document->setDefaultFont(NoteTextView::defaultFont());
     // RTF that reads wins, even without characters.
-    if (!rtf || !RtfTextDocument::read(*rtf, document)) {
+    const bool read = rtf && RtfTextDocument::read(*rtf, document);
+    if (!read) {
         document->setPlainText(plainText);
     }
     setInsets(document);
+    return read || !rtf;
 }
 
 void RichTextEditor::replaceContent(const std::optional<QByteArray>& rtf, const QString& plainText)
 {
     m_replacing = true;
-    load(document(), rtf, plainText);
+    m_readRichText = load(document(), rtf, plainText);
     // Undo must not step back past content that was loaded or taken in.
     document()->clearUndoRedoStacks();
     document()->setModified(false);

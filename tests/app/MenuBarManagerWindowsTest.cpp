@@ -6,6 +6,7 @@
 #include "capture/NoteSize.h"
 #include "capture/NoteTextView.h"
 #include "capture/RichTextEditor.h"
+#include "formats/rtf/RtfReader.h"
 #include "menu/AuxiliaryWindow.h"
 #include "menu/CustomTimerView.h"
 #include "menu/NoteTitleBarView.h"
@@ -665,14 +666,25 @@ TEST_F(MenuBarManagerNotesTest, ANoteLargerThanTheEditorTakesOpensAndClosesAsItW
 {
     controller->setNoteEditorFactory(
         [](const QUuid& noteId, LinkStore& store) { return new BriskNoteEditorView(noteId, store); });
-    // Log lines a little past what the editor takes, and one paragraph past what it lays out.
+    // Log lines a little past what the editor takes, one paragraph past what it lays out, and
+    // notes of rich text alone that the editor cannot read: past what the reader reads, or no RTF.
     QString lines;
     while (lines.size() <= NoteSize::maxTextBytes) {
         lines += QString(83, QLatin1Char('x')) + QLatin1Char('\n');
     }
+    const QByteArray richTextStart = QByteArrayLiteral("{\\rtf1\\ansi ");
+    const QByteArray pastTheReader =
+        richTextStart + QByteArray(RtfReader::Limits{}.maxBytes, 'x') + QByteArrayLiteral("}");
+    std::vector<LinkItem> notes;
     for (const QString& text : {lines, QString(NoteSize::maxParagraphBytes + 1, QLatin1Char('y'))}) {
-        LinkItem note = LinkItem::makeNote(QStringLiteral("Imported"));
-        note.noteContent = text;
+        notes.push_back(LinkItem::makeNote(QStringLiteral("Imported")));
+        notes.back().noteContent = text;
+    }
+    for (const QByteArray& rtf : {pastTheReader, QByteArrayLiteral("no rich text")}) {
+        notes.push_back(LinkItem::makeNote(QStringLiteral("Imported")));
+        notes.back().noteRTFData = rtf;
+    }
+    for (const LinkItem& note : notes) {
         store->addLink(note);
         Defaults::instance().flush();
         QFile file(Defaults::instance().filePath());
@@ -685,6 +697,10 @@ TEST_F(MenuBarManagerNotesTest, ANoteLargerThanTheEditorTakesOpensAndClosesAsItW
         ASSERT_TRUE(window);
         auto* editor = qobject_cast<BriskNoteEditorView*>(qobject_cast<NoteWindow*>(window.data())->editor());
         ASSERT_TRUE(editor);
+        // Typed where the text would be.
+        QTest::keyClicks(editor->editor() ? static_cast<QWidget*>(editor->editor()->textView())
+                                          : window.data(),
+                         QStringLiteral("typed"));
         EXPECT_FALSE(editor->editor());
         ASSERT_TRUE(editor->largeNoteView());
         QCoreApplication::processEvents();
@@ -694,13 +710,16 @@ TEST_F(MenuBarManagerNotesTest, ANoteLargerThanTheEditorTakesOpensAndClosesAsItW
             button->click();
         }
         window->resize(NoteWindow::minimumWidth, NoteWindow::minimumHeight);
+        // The program quits with the window open.
+        QMetaObject::invokeMethod(QCoreApplication::instance(), "aboutToQuit", Qt::DirectConnection);
         window->close();
         flushDeletes();
         EXPECT_FALSE(window);
         Defaults::instance().flush();
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         EXPECT_EQ(file.readAll(), before) << "its bytes on disk are as they were";
-        EXPECT_EQ(store->findLinkLocation(note.id).link->noteContent, text);
+        EXPECT_EQ(store->findLinkLocation(note.id).link->noteContent, note.noteContent);
+        EXPECT_EQ(store->findLinkLocation(note.id).link->noteRTFData, note.noteRTFData);
     }
 }
 

@@ -3,6 +3,7 @@
 #include "capture/NoteSize.h"
 #include "capture/NoteTextView.h"
 #include "capture/RichTextEditor.h"
+#include "formats/rtf/RtfReader.h"
 #include "formats/rtf/RtfTextDocument.h"
 #include "model/LinkStore.h"
 #include "platform/AppEvents.h"
@@ -339,15 +340,19 @@ enum class Shown
     Editor,
     ReadOnly,
     NotShown,
+    /// Read-only: its rich text cannot be taken whole; its plain text, if any, is shown.
+    PlainTextOnly,
 };
 
 struct StoredCase
 {
     const char* name;
-    QString text;
+    std::optional<QString> text;
     /// A rich text of its own, whose text is this.
     std::optional<QString> richText;
     Shown shown;
+    /// Rich text as stored, in place of `richText`'s.
+    QByteArray rawRtf = {};
 };
 
 void PrintTo(const StoredCase& c, std::ostream* out)
@@ -377,6 +382,9 @@ TEST_P(LargeNoteOpenTest, OpensWithoutLayingOutWhatItCannotAndClosesWithTheNoteA
     if (c.richText) {
         stored.noteRTFData = boldRtf(*c.richText);
     }
+    if (!c.rawRtf.isEmpty()) {
+        stored.noteRTFData = c.rawRtf;
+    }
     store.addLink(stored);
     noteId = stored.id;
     const QByteArray before = onDisk();
@@ -387,37 +395,62 @@ TEST_P(LargeNoteOpenTest, OpensWithoutLayingOutWhatItCannotAndClosesWithTheNoteA
     editor->show();
     QCoreApplication::processEvents();
     ASSERT_TRUE(editor->isLoaded());
+    const QString text = c.text.value_or(QString());
     if (c.shown == Shown::Editor) {
         ASSERT_TRUE(editor->editor());
         EXPECT_FALSE(editor->largeNoteView());
-        EXPECT_EQ(shown(), c.richText.value_or(c.text));
+        EXPECT_EQ(shown(), c.richText.value_or(text));
     } else {
+        // Keys typed where the note is shown reach no editor.
+        if (editor->editor()) {
+            QTest::keyClicks(view(), QStringLiteral("typed"));
+        }
         EXPECT_FALSE(editor->editor()) << "the rich-text editor never gets it";
         LargeNoteView* large = editor->largeNoteView();
         ASSERT_TRUE(large);
         EXPECT_TRUE(large->isVisible());
         const QString words = large->message()->text();
-        EXPECT_TRUE(words.contains(QStringLiteral("MiB")) || words.contains(QStringLiteral("KiB")))
-            << words.toStdString();
-        if (c.shown == Shown::ReadOnly) {
+        if (c.shown == Shown::PlainTextOnly) {
+            EXPECT_TRUE(words.contains(QStringLiteral("formatted text"))) << words.toStdString();
+        } else {
+            EXPECT_TRUE(words.contains(QStringLiteral("MiB")) || words.contains(QStringLiteral("KiB")))
+                << words.toStdString();
+        }
+        const bool textShown =
+            c.shown == Shown::ReadOnly || (c.shown == Shown::PlainTextOnly && !text.isEmpty());
+        if (textShown) {
             ASSERT_TRUE(large->textView());
             EXPECT_TRUE(large->textView()->isReadOnly());
-            EXPECT_EQ(large->textView()->toPlainText(), c.richText.value_or(c.text)) << "shown whole";
+            const QString whole = c.shown == Shown::ReadOnly ? c.richText.value_or(text) : text;
+            EXPECT_EQ(large->textView()->toPlainText(), whole) << "shown whole";
             // Keys reach a view that takes none.
             large->textView()->setFocus();
             QTest::keyClicks(large->textView(), QStringLiteral("typed"));
             QTest::keyClick(large->textView(), Qt::Key_Delete);
-            EXPECT_EQ(large->textView()->toPlainText(), c.richText.value_or(c.text));
+            EXPECT_EQ(large->textView()->toPlainText(), whole);
         } else {
             EXPECT_FALSE(large->textView()) << "what cannot be laid out in time is said, not shown";
-            EXPECT_TRUE(words.contains(QStringLiteral("not shown"))) << words.toStdString();
+            if (c.shown == Shown::NotShown) {
+                EXPECT_TRUE(words.contains(QStringLiteral("not shown"))) << words.toStdString();
+            }
         }
     }
+    // The program quits: an open editor saves what it holds.
+    QMetaObject::invokeMethod(QCoreApplication::instance(), "aboutToQuit", Qt::DirectConnection);
     editor->hide();
     editor.reset();
     settle();
     EXPECT_EQ(onDisk(), before) << "closed with its bytes as they were";
     EXPECT_EQ(note().noteContent, c.text);
+    EXPECT_EQ(note().noteRTFData, stored.noteRTFData);
+}
+
+/// Rich text of `bytes` bytes, past what the RTF reader reads when `bytes` is.
+QByteArray rtfOfSize(qint64 bytes)
+{
+    QByteArray rtf = QByteArrayLiteral("{\\rtf1\\ansi ");
+    rtf += QByteArray(bytes - rtf.size() - 1, 'x');
+    return rtf + '}';
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -436,7 +469,20 @@ INSTANTIATE_TEST_SUITE_P(
         StoredCase{"OneParagraphOfMegabytes", paragraph(3 * limit), std::nullopt, Shown::NotShown},
         // Its own plain text is small: the rich text is what the editor would show.
         StoredCase{"RichTextPastTheLimit", QStringLiteral("short"), lines(limit + 1), Shown::ReadOnly},
-        StoredCase{"RichTextAtTheLimit", lines(limit), lines(limit), Shown::Editor}),
+        StoredCase{"RichTextAtTheLimit", lines(limit), lines(limit), Shown::Editor},
+        // Rich text that cannot be read whole never reaches the editor, whose save would be
+        // the note: alone, or beside a shorter plain text.
+        StoredCase{"RichTextAlonePastWhatTheReaderReads", std::nullopt, std::nullopt, Shown::PlainTextOnly,
+                   rtfOfSize(RtfReader::Limits{}.maxBytes + 1)},
+        StoredCase{"AShortPlainTextBesideRichTextPastWhatTheReaderReads", QStringLiteral("short line"),
+                   std::nullopt, Shown::PlainTextOnly, rtfOfSize(RtfReader::Limits{}.maxBytes + 1)},
+        StoredCase{"MalformedRichTextAlone", std::nullopt, std::nullopt, Shown::PlainTextOnly,
+                   QByteArrayLiteral("this is no rich text")},
+        StoredCase{"MalformedRichTextBesideAPlainText", lines(2000), std::nullopt, Shown::PlainTextOnly,
+                   QByteArrayLiteral("{\\rtf1 ") + QByteArray(RtfReader::Limits{}.maxDepth + 1, '{')},
+        StoredCase{"RichTextReadingAsLessThanItsPlainText", lines(2000), QStringLiteral("short"),
+                   Shown::PlainTextOnly},
+        StoredCase{"RichTextAloneThatReads", std::nullopt, QStringLiteral("formatted"), Shown::Editor}),
     [](const ::testing::TestParamInfo<StoredCase>& info) { return std::string(info.param.name); });
 
 TEST_F(NoteLimitTest, ANoteThatGrowsPastTheLimitElsewhereIsShownReadOnlyUntilItFitsAgain)
@@ -480,8 +526,15 @@ public:
         suggested = suggestedPath;
         return answer;
     }
+    std::optional<QString> chooseRichTextDestination(const QString& suggestedPath, const QString&) override
+    {
+        suggested = suggestedPath;
+        ++richTextAsked;
+        return answer;
+    }
     std::optional<QString> answer;
     QString suggested;
+    int richTextAsked = 0;
 };
 
 TEST_F(NoteLimitTest, ALargeNotesTextIsSavedWholeAsAFile)
@@ -513,6 +566,36 @@ TEST_F(NoteLimitTest, ALargeNotesTextIsSavedWholeAsAFile)
     EXPECT_TRUE(large->status()->isVisible());
     EXPECT_TRUE(large->status()->text().contains(QStringLiteral("kept.txt")));
     EXPECT_EQ(note().noteContent, text) << "the note stays as it is";
+}
+
+TEST_F(NoteLimitTest, RichTextThatDoesNotReadIsSavedAsItIsStored)
+{
+    TextChooser chooser;
+    store.setFileChooser(&chooser);
+    const QByteArray rtf = rtfOfSize(RtfReader::Limits{}.maxBytes + 1);
+    LinkItem stored = LinkItem::makeNote(QStringLiteral("Report"));
+    stored.noteContent = QStringLiteral("short line");
+    stored.noteRTFData = rtf;
+    store.addLink(stored);
+    noteId = stored.id;
+    editor = std::make_unique<BriskNoteEditorView>(noteId, store);
+    editor->show();
+    LargeNoteView* large = editor->largeNoteView();
+    ASSERT_TRUE(large);
+    auto* save = large->findChild<QPushButton*>(QStringLiteral("saveNoteTextPushButton"));
+    EXPECT_EQ(save->text(), QStringLiteral("Save Formatted Text As…"));
+    EXPECT_TRUE(large->message()->text().contains(QStringLiteral("17 MiB"))) << "its size, past what is read";
+
+    chooser.answer = env.filesDir() + QStringLiteral("/report.rtf");
+    QSignalSpy finished(large, &LargeNoteView::saveFinished);
+    save->click();
+    ASSERT_TRUE(finished.wait(test::waitMs));
+    EXPECT_EQ(chooser.richTextAsked, 1);
+    EXPECT_TRUE(chooser.suggested.endsWith(QStringLiteral("Report.rtf"))) << chooser.suggested.toStdString();
+    QFile file(*chooser.answer);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), rtf) << "all the note holds, as stored";
+    EXPECT_EQ(note().noteRTFData, rtf);
 }
 
 TEST_F(NoteLimitTest, ALargeNotesTextIsNeverSavedThroughAnotherUsersLinkInASharedFolder)

@@ -7,6 +7,7 @@
 #include "capture/NoteSize.h"
 #include "capture/NoteTextView.h"
 #include "capture/RichTextEditor.h"
+#include "formats/rtf/RtfReader.h"
 #include "model/LinkDates.h"
 #include "model/LinkStore.h"
 #include "platform/AppEvents.h"
@@ -453,39 +454,60 @@ TEST_F(SettingsViewTest, ANoteLargerThanTheEditorTakesIsShownReadOnlyAndLeftAsIt
     while (lines.size() <= NoteSize::maxTextBytes) {
         lines += QString(83, QLatin1Char('x')) + QLatin1Char('\n');
     }
-    LinkItem memo = node(QStringLiteral("Memo"));
-    memo.noteContent = lines;
-    store->updateLink(memo, false);
-    Defaults::instance().flush();
-    const auto onDisk = [] {
-        Defaults::instance().flush();
-        QFile file(Defaults::instance().filePath());
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    const QByteArray pastTheReader = QByteArrayLiteral("{\\rtf1\\ansi ") +
+                                     QByteArray(RtfReader::Limits{}.maxBytes, 'x') + QByteArrayLiteral("}");
+    struct Stored
+    {
+        std::optional<QString> text;
+        std::optional<QByteArray> rtf;
     };
-    const QByteArray before = onDisk();
+    // Too large a text, and rich text alone that the editor cannot read: past what the reader
+    // reads, or no RTF.
+    for (const Stored& stored : {Stored{lines, std::nullopt}, Stored{std::nullopt, pastTheReader},
+                                 Stored{std::nullopt, QByteArrayLiteral("no rich text")}}) {
+        LinkItem memo = node(QStringLiteral("Memo"));
+        memo.noteContent = stored.text;
+        memo.noteRTFData = stored.rtf;
+        store->updateLink(memo, false);
+        Defaults::instance().flush();
+        const auto onDisk = [] {
+            Defaults::instance().flush();
+            QFile file(Defaults::instance().filePath());
+            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        };
+        const QByteArray before = onDisk();
 
-    for (int visit = 0; visit < 2; ++visit) {
-        clickRow(QStringLiteral("Memo"));
-        ASSERT_TRUE(view->inspector());
-        BriskNoteEditorView* editor = view->inspector()->noteEditor();
-        ASSERT_TRUE(editor);
-        EXPECT_FALSE(editor->editor());
-        ASSERT_TRUE(editor->largeNoteView());
-        QCoreApplication::processEvents();
-        EXPECT_TRUE(editor->largeNoteView()->isVisible());
-        ASSERT_TRUE(editor->largeNoteView()->textView());
-        EXPECT_EQ(editor->largeNoteView()->textView()->toPlainText(), lines);
-        // The style buttons find no text to style.
-        for (const char* name : {"boldButton", "resetStylingButton"}) {
-            view->inspector()->findChild<QToolButton*>(QLatin1String(name))->click();
+        for (int visit = 0; visit < 2; ++visit) {
+            clickRow(QStringLiteral("Memo"));
+            ASSERT_TRUE(view->inspector());
+            BriskNoteEditorView* editor = view->inspector()->noteEditor();
+            ASSERT_TRUE(editor);
+            if (editor->editor()) {
+                QTest::keyClicks(editor->editor()->textView(), QStringLiteral("typed"));
+            }
+            EXPECT_FALSE(editor->editor());
+            ASSERT_TRUE(editor->largeNoteView());
+            QCoreApplication::processEvents();
+            EXPECT_TRUE(editor->largeNoteView()->isVisible());
+            if (stored.text) {
+                ASSERT_TRUE(editor->largeNoteView()->textView());
+                EXPECT_EQ(editor->largeNoteView()->textView()->toPlainText(), lines);
+            }
+            // The style buttons find no text to style.
+            for (const char* name : {"boldButton", "resetStylingButton"}) {
+                view->inspector()->findChild<QToolButton*>(QLatin1String(name))->click();
+            }
+            // The program quits with the note shown.
+            QMetaObject::invokeMethod(QCoreApplication::instance(), "aboutToQuit", Qt::DirectConnection);
+            clickRow(QStringLiteral("Web"));
+            flushDeletes();
         }
-        clickRow(QStringLiteral("Web"));
-        flushDeletes();
+        EXPECT_EQ(onDisk(), before) << "its bytes on disk are as they were";
+        EXPECT_EQ(node(QStringLiteral("Memo")).noteContent, stored.text);
+        EXPECT_EQ(node(QStringLiteral("Memo")).noteRTFData, stored.rtf);
     }
     view.reset();
     flushDeletes();
-    EXPECT_EQ(onDisk(), before) << "its bytes on disk are as they were";
-    EXPECT_EQ(node(QStringLiteral("Memo")).noteContent, lines);
 }
 
 /// The footer's "Modified" line of a date, as the inspector writes it.

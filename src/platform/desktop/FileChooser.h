@@ -75,6 +75,14 @@ public:
         Q_UNUSED(message)
         return std::nullopt;
     }
+    /// The same for an RTF document.
+    virtual std::optional<QString> chooseRichTextDestination(const QString& suggestedPath,
+                                                             const QString& message)
+    {
+        Q_UNUSED(suggestedPath)
+        Q_UNUSED(message)
+        return std::nullopt;
+    }
     /// Asks for an existing export file ("*.mtexport") to import, starting at `startFolder`.
     /// The chosen absolute path, or none.
     virtual std::optional<QString> chooseImportFile(const QString& startFolder, const QString& message)

@@ -189,6 +189,13 @@ std::optional<QString> FileDialogChooser::chooseTextDestination(const QString& s
                                  QStringLiteral("txt"), Suffix::AsTyped);
 }
 
+std::optional<QString> FileDialogChooser::chooseRichTextDestination(const QString& suggestedPath,
+                                                                    const QString& message)
+{
+    return chooseSaveDestination(suggestedPath, message, QStringLiteral("RTF (*.rtf)"), QStringLiteral("rtf"),
+                                 Suffix::AsTyped);
+}
+
 std::optional<QString> FileDialogChooser::chooseImportFile(const QString& startFolder, const QString& message)
 {
     const Dialog dialog = newDialog();

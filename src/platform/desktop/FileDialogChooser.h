@@ -27,6 +27,8 @@ public:
                                                  const QString& message) override;
     std::optional<QString> chooseTextDestination(const QString& suggestedPath,
                                                  const QString& message) override;
+    std::optional<QString> chooseRichTextDestination(const QString& suggestedPath,
+                                                     const QString& message) override;
     std::optional<QString> chooseImportFile(const QString& startFolder, const QString& message) override;
 };
 
