@@ -1,14 +1,17 @@
 #include "platform/FileWriter.h"
 
+#include "platform/FileWriterTesting.h"
 #include "platform/OwnTemporaryFile.h"
 
 #include <QFile>
-#include <QScopeGuard>
+#include <QList>
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -20,25 +23,80 @@ namespace {
 // The kernel's own bound on the links of one path: a longer chain is taken for a loop.
 constexpr int maxFollowedLinks = 40;
 
-/// The file a write lands on: the name itself, or where its links lead. As the file
-/// system's bytes: a link's target need not be UTF-8, and text would name another file.
+// FileWriterTesting::setThisUser; -1 in the program: the effective uid.
+std::atomic<long long> g_writerThisUser{-1};
+
+uid_t writerThisUser()
+{
+    const long long set = g_writerThisUser.load();
+    return set < 0 ? ::geteuid() : uid_t(set);
+}
+
+/// A descriptor, closed when it goes.
+class HeldDescriptor final
+{
+public:
+    HeldDescriptor() = default;
+    explicit HeldDescriptor(int fd)
+        : m_fd(fd)
+    {}
+    HeldDescriptor(HeldDescriptor&& other) noexcept
+        : m_fd(std::exchange(other.m_fd, -1))
+    {}
+    HeldDescriptor& operator=(HeldDescriptor&& other) noexcept
+    {
+        if (this != &other) {
+            close();
+            m_fd = std::exchange(other.m_fd, -1);
+        }
+        return *this;
+    }
+    HeldDescriptor(const HeldDescriptor&) = delete;
+    HeldDescriptor& operator=(const HeldDescriptor&) = delete;
+    ~HeldDescriptor() { close(); }
+
+    int get() const { return m_fd; }
+    bool valid() const { return m_fd >= 0; }
+
+private:
+    void close()
+    {
+        if (m_fd >= 0) {
+            const int saved = errno;
+            ::close(m_fd);
+            errno = saved;
+        }
+        m_fd = -1;
+    }
+
+    int m_fd = -1;
+};
+
+/// Where a write lands: a name in a folder held open, so that whatever is put on the path
+/// afterwards leads the write nowhere else. As the file system's bytes: a link's target need
+/// not be UTF-8, and text would name another file.
 struct WriteLanding
 {
+    HeldDescriptor folder;
+    QByteArray folderPath; ///< where the folder was reached: empty (the working folder) or ending in '/'
+    QByteArray name;       ///< the entry the file takes in it
+    /// The file landed on, or where the walk stopped: for the words of a failure.
     QByteArray target;
-    int code = 0;   ///< errno when the links could not be followed or lead nowhere writable
-    QString reason; ///< set instead of the system's words when the end is no regular file
+    bool pastLinks = false; ///< links were followed to get there
+    int code = 0;           ///< errno when nothing may be written there
+    QString reason;         ///< set instead of the system's words when the end is no regular file
     /// The link of another user in a shared folder that was not followed.
     QString anothersLink;
 };
 
-WriteLanding landsAt(const QByteArray& target)
+WriteLanding refusedAt(int code, const QByteArray& target, bool pastLinks, const QString& reason = QString())
 {
-    return {target, 0, QString(), QString()};
-}
-
-WriteLanding refusedAt(const QByteArray& target, int code, const QString& reason = QString())
-{
-    return {target, code, reason, QString()};
+    WriteLanding landing;
+    landing.code = code;
+    landing.target = target;
+    landing.pastLinks = pastLinks;
+    landing.reason = reason;
+    return landing;
 }
 
 QString entryKindWords(mode_t mode)
@@ -58,82 +116,209 @@ QString entryKindWords(mode_t mode)
     return QStringLiteral("a special file");
 }
 
-/// Whether the kernel would follow the link `link` found in the folder `folder` for this user
-/// (its fs.protected_symlinks guard): in a sticky folder that everyone may write, as /tmp is,
-/// only a link of the user's own or of the folder's owner. Anyone else's link there could point
-/// the user's write at any file the user may write; it is held to that rule whatever the
-/// system's setting.
-bool kernelWouldFollow(const struct stat& folder, const struct stat& link)
+/// The refusal of an end that is no regular file (`mode`), at `target`.
+WriteLanding refusedNotRegular(mode_t mode, const QByteArray& target, bool pastLinks)
 {
-    const bool shared = (folder.st_mode & S_ISVTX) && (folder.st_mode & S_IWOTH);
-    return !shared || link.st_uid == ::geteuid() || link.st_uid == folder.st_uid;
+    const QString kind = entryKindWords(mode);
+    return refusedAt(S_ISDIR(mode) ? EISDIR : EINVAL, target, false,
+                     pastLinks ? QStringLiteral("the link leads to %1, not a regular file: %2")
+                                     .arg(kind, QFile::decodeName(target))
+                               : QStringLiteral("%1, not a regular file").arg(kind));
 }
 
-/// Follows the links at `path` to the regular file, or the free name, they end at. Only the
-/// entries are looked at, never opened: a FIFO at the end must not hold the write up. Each
-/// link is read through its folder, held open while the link is looked at, so that the folder
-/// whose owner and mode decide whether it is followed is the one that holds it.
-WriteLanding followedLanding(const QByteArray& path)
+/// Whether the link `link`, found in the folder `folder`, may lead a write of this user's
+/// elsewhere. A link in a folder that someone else may write (one of another owner, or one
+/// its group or everyone may write, sticky or not) could have been put there to point the
+/// write at any file of the user's: there only the user's own links and root's are followed.
+bool mayFollowLink(const struct stat& folder, const struct stat& link)
 {
-    QByteArray current = path;
-    for (int followed = 0;; ++followed) {
-        const qsizetype slash = current.lastIndexOf('/');
-        const QByteArray folderPath = slash < 0 ? QByteArrayLiteral(".") : current.left(slash + 1);
-        const QByteArray name = current.mid(slash + 1);
-        const int folderFd = ::open(folderPath.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-        if (folderFd < 0) {
-            // A name yet free is written; a missing folder fails when the temporary file is made.
-            return errno == ENOENT ? landsAt(current) : refusedAt(current, errno);
+    const uid_t user = writerThisUser();
+    const bool othersMayWrite = folder.st_uid != user || (folder.st_mode & (S_IWGRP | S_IWOTH)) != 0;
+    return !othersMayWrite || link.st_uid == user || link.st_uid == 0;
+}
+
+/// The names of `path` in order; one that ends in '/' names a folder, as a last ".".
+QList<QByteArray> walkedNamesOf(const QByteArray& path)
+{
+    QList<QByteArray> names;
+    for (const QByteArray& name : path.split('/')) {
+        if (!name.isEmpty()) {
+            names << name;
         }
-        // Closed once the step's result (with the errno it reads) is made.
-        const auto closeFolder = qScopeGuard([folderFd] { ::close(folderFd); });
-        struct stat st = {};
-        const int statted = name.isEmpty() ? ::fstatat(folderFd, "", &st, AT_EMPTY_PATH)
-                                           : ::fstatat(folderFd, name.constData(), &st, AT_SYMLINK_NOFOLLOW);
-        if (statted != 0) {
-            return errno == ENOENT ? landsAt(current) : refusedAt(current, errno);
-        }
-        if (S_ISREG(st.st_mode)) {
-            return landsAt(current);
-        }
-        if (!S_ISLNK(st.st_mode)) {
-            const QString kind = entryKindWords(st.st_mode);
-            return refusedAt(current, S_ISDIR(st.st_mode) ? EISDIR : EINVAL,
-                             current == path ? QStringLiteral("%1, not a regular file").arg(kind)
-                                             : QStringLiteral("the link leads to %1, not a regular file: %2")
-                                                   .arg(kind, QFile::decodeName(current)));
-        }
-        struct stat folder = {};
-        if (::fstat(folderFd, &folder) != 0) {
-            return refusedAt(current, errno);
-        }
-        if (!kernelWouldFollow(folder, st)) {
-            const QString refused = QStringLiteral("made by another user in a shared folder, which is never "
-                                                   "followed; nothing was written");
-            WriteLanding landing =
-                refusedAt(current, EACCES,
-                          current == path ? QStringLiteral("the name is a link %1").arg(refused)
-                                          : QStringLiteral("the link leads to %1, a link %2")
-                                                .arg(QFile::decodeName(current), refused));
-            landing.anothersLink = QFile::decodeName(current);
-            return landing;
-        }
-        if (followed == maxFollowedLinks) {
-            return refusedAt(path, ELOOP);
-        }
-        char buffer[PATH_MAX];
-        const ssize_t length = ::readlinkat(folderFd, name.constData(), buffer, sizeof buffer);
-        if (length < 0) {
-            return refusedAt(current, errno);
-        }
-        if (length == ssize_t(sizeof buffer)) {
-            return refusedAt(current, ENAMETOOLONG);
-        }
-        const QByteArray next(buffer, length);
-        // A relative link is read from the folder that holds it; ".." is left to the system,
-        // which knows where the folders' own links lead.
-        current = next.startsWith('/') || slash < 0 ? next : current.left(slash + 1) + next;
     }
+    if (path.endsWith('/') && !names.isEmpty()) {
+        names << QByteArrayLiteral(".");
+    }
+    return names;
+}
+
+/// `folderPath` (as `WriteLanding::folderPath`) with `names` after it.
+QByteArray walkedPathOf(const QByteArray& folderPath, const QList<QByteArray>& names)
+{
+    return folderPath + names.join('/');
+}
+
+/// The folder that holds the folder reached at `folderPath`, in words.
+QByteArray walkedParentOf(const QByteArray& folderPath)
+{
+    if (folderPath == "/") {
+        return folderPath;
+    }
+    if (folderPath.isEmpty() || folderPath.endsWith("../")) {
+        return folderPath + "../";
+    }
+    return folderPath.left(folderPath.lastIndexOf('/', folderPath.size() - 2) + 1);
+}
+
+/// The folder of `path` and its last name, as the system opens that folder: `Links::Replace`,
+/// whose name is replaced whatever it is.
+WriteLanding namedLanding(const QByteArray& path)
+{
+    const qsizetype slash = path.lastIndexOf('/');
+    WriteLanding landing;
+    landing.folderPath = slash < 0 ? QByteArray() : path.left(slash + 1);
+    landing.name = path.mid(slash + 1);
+    landing.target = path;
+    if (landing.name.isEmpty()) {
+        return refusedAt(EISDIR, path, false);
+    }
+    landing.folder =
+        HeldDescriptor(::open(landing.folderPath.isEmpty() ? "." : landing.folderPath.constData(),
+                              O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!landing.folder.valid()) {
+        const int code = errno;
+        return refusedAt(code, path, false);
+    }
+    return landing;
+}
+
+/// Walks `path` name by name from descriptors, as the system resolves it, to the regular file
+/// or the free name it ends at, following each link by its text from the folder that holds
+/// it; a ".." goes up from the folder actually reached. Entries are only looked at, never
+/// opened for reading or writing: a FIFO at the end must not hold the write up. Every link met
+/// on the way, at the name or as a folder, is judged by `mayFollowLink` against the folder held
+/// while its text is read.
+WriteLanding walkedLanding(const QByteArray& path)
+{
+    WriteLanding at;
+    at.folderPath = path.startsWith('/') ? QByteArrayLiteral("/") : QByteArray();
+    at.folder = HeldDescriptor(::open(at.folderPath.isEmpty() ? "." : "/", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!at.folder.valid()) {
+        const int code = errno;
+        return refusedAt(code, path, false);
+    }
+    QList<QByteArray> rest = walkedNamesOf(path);
+    if (rest.isEmpty()) {
+        return path.isEmpty() ? refusedAt(ENOENT, path, false) : refusedNotRegular(S_IFDIR, path, false);
+    }
+    for (int followed = 0; !rest.isEmpty();) {
+        const QByteArray name = rest.takeFirst();
+        const bool last = rest.isEmpty();
+        if (name == "." || name == "..") {
+            if (name == "..") {
+                HeldDescriptor up(::openat(at.folder.get(), "..", O_PATH | O_DIRECTORY | O_CLOEXEC));
+                if (!up.valid()) {
+                    const int code = errno;
+                    return refusedAt(code, walkedPathOf(at.folderPath, {name}), at.pastLinks);
+                }
+                at.folder = std::move(up);
+                at.folderPath = walkedParentOf(at.folderPath);
+            }
+            if (last) {
+                return refusedNotRegular(S_IFDIR, at.folderPath, at.pastLinks);
+            }
+            continue;
+        }
+        // The entry itself, a link included: what is judged below is what is read.
+        HeldDescriptor entry(::openat(at.folder.get(), name.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+        if (!entry.valid()) {
+            const int code = errno;
+            if (code == ENOENT && last) {
+                // A name yet free in the folder reached.
+                at.name = name;
+                at.target = at.folderPath + name;
+                return at;
+            }
+            return refusedAt(code, walkedPathOf(at.folderPath, QList<QByteArray>{name} + rest), at.pastLinks);
+        }
+        struct stat st = {};
+        if (::fstat(entry.get(), &st) != 0) {
+            const int code = errno;
+            return refusedAt(code, at.folderPath + name, at.pastLinks);
+        }
+        if (S_ISLNK(st.st_mode)) {
+            struct stat folder = {};
+            if (::fstat(at.folder.get(), &folder) != 0) {
+                const int code = errno;
+                return refusedAt(code, at.folderPath + name, at.pastLinks);
+            }
+            if (!mayFollowLink(folder, st)) {
+                const QByteArray link = at.folderPath + name;
+                const QString refused =
+                    QStringLiteral("made by another user in a shared folder, which is never "
+                                   "followed; nothing was written");
+                WriteLanding landing =
+                    refusedAt(EACCES, link, false,
+                              at.pastLinks ? QStringLiteral("the link leads to %1, a link %2")
+                                                 .arg(QFile::decodeName(link), refused)
+                              : last ? QStringLiteral("the name is a link %1").arg(refused)
+                                     : QStringLiteral("the path goes through %1, a link %2")
+                                           .arg(QFile::decodeName(link), refused));
+                landing.anothersLink = QFile::decodeName(link);
+                return landing;
+            }
+            if (followed == maxFollowedLinks) {
+                return refusedAt(ELOOP, path, false);
+            }
+            ++followed;
+            char buffer[PATH_MAX];
+            const ssize_t length = ::readlinkat(entry.get(), "", buffer, sizeof buffer);
+            if (length < 0) {
+                const int code = errno;
+                return refusedAt(code, at.folderPath + name, at.pastLinks);
+            }
+            if (length == ssize_t(sizeof buffer)) {
+                return refusedAt(ENAMETOOLONG, at.folderPath + name, at.pastLinks);
+            }
+            const QByteArray target(buffer, length);
+            // As the system has it: a link to nothing names no file.
+            if (target.isEmpty()) {
+                return refusedAt(ENOENT, at.folderPath + name, at.pastLinks);
+            }
+            if (target.startsWith('/')) {
+                at.folder = HeldDescriptor(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
+                if (!at.folder.valid()) {
+                    const int code = errno;
+                    return refusedAt(code, target, true);
+                }
+                at.folderPath = QByteArrayLiteral("/");
+            }
+            rest = walkedNamesOf(target) + rest;
+            at.pastLinks = true;
+            if (rest.isEmpty()) {
+                // A link to "/" itself.
+                return refusedNotRegular(S_IFDIR, at.folderPath, true);
+            }
+            continue;
+        }
+        if (!last) {
+            if (!S_ISDIR(st.st_mode)) {
+                return refusedAt(ENOTDIR, walkedPathOf(at.folderPath, QList<QByteArray>{name} + rest),
+                                 at.pastLinks);
+            }
+            // Held as it is: the next names are looked up in this very folder.
+            at.folder = std::move(entry);
+            at.folderPath += name + '/';
+            continue;
+        }
+        if (!S_ISREG(st.st_mode)) {
+            return refusedNotRegular(st.st_mode, at.folderPath + name, at.pastLinks);
+        }
+        at.name = name;
+        at.target = at.folderPath + name;
+        return at;
+    }
+    return refusedAt(ENOENT, path, false);
 }
 
 FileWriter::Result writeFailure(const QString& path, int code, const QString& reason = QString())
@@ -148,7 +333,7 @@ FileWriter::Result writeFailure(const QString& path, int code, const QString& re
 /// The failure of a write that landed on `landing`: past a link, the reason says where it led.
 FileWriter::Result writeFailure(const QString& path, const WriteLanding& landing, int code)
 {
-    if (landing.target == QFile::encodeName(path)) {
+    if (!landing.pastLinks) {
         return writeFailure(path, code);
     }
     return writeFailure(
@@ -157,21 +342,21 @@ FileWriter::Result writeFailure(const QString& path, const WriteLanding& landing
             .arg(QString::fromLocal8Bit(std::strerror(code)), QFile::decodeName(landing.target)));
 }
 
-/// Gives the temporary file the name `target` only when nothing has it. A file system
-/// that cannot rename without replacing gets a second link instead, which never replaces
-/// either; the temporary name goes in both cases.
-int renameKeepingExisting(const char* temporary, const char* target)
+/// Gives the temporary file the name `target` of `folder` only when nothing has it. A file
+/// system that cannot rename without replacing gets a second link instead, which never
+/// replaces either; the temporary name goes in both cases.
+int renameKeepingExisting(int folder, const char* temporary, const char* target)
 {
-    if (::renameat2(AT_FDCWD, temporary, AT_FDCWD, target, RENAME_NOREPLACE) == 0) {
+    if (::renameat2(folder, temporary, folder, target, RENAME_NOREPLACE) == 0) {
         return 0;
     }
     if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) {
         return errno;
     }
-    if (::link(temporary, target) != 0) {
+    if (::linkat(folder, temporary, folder, target, 0) != 0) {
         return errno;
     }
-    ::unlink(temporary);
+    ::unlinkat(folder, temporary, 0);
     return 0;
 }
 
@@ -180,48 +365,52 @@ int renameKeepingExisting(const char* temporary, const char* target)
 std::function<QString(const QByteArray&)> FileWriter::readsBackAsWritten(const QByteArray& written)
 {
     return [written](const QByteArray& readBack) {
-        return readBack == written ? QString() : QStringLiteral("the copy written does not read back as it was");
+        return readBack == written ? QString()
+                                   : QStringLiteral("the copy written does not read back as it was");
     };
 }
 
 FileWriter::Result FileWriter::write(const QString& path, const QByteArray& data, const Options& options)
 {
-    WriteLanding landing = landsAt(QFile::encodeName(path));
-    if (options.links == Links::FollowToRegularFile) {
-        landing = followedLanding(landing.target);
-        if (landing.code != 0) {
-            Result refused = landing.reason.isEmpty() ? writeFailure(path, landing, landing.code)
-                                                      : writeFailure(path, landing.code, landing.reason);
-            refused.anothersLink = landing.anothersLink;
-            return refused;
-        }
+    const QByteArray encoded = QFile::encodeName(path);
+    const WriteLanding landing =
+        options.links == Links::FollowToRegularFile ? walkedLanding(encoded) : namedLanding(encoded);
+    if (landing.code != 0) {
+        Result refused = landing.reason.isEmpty() ? writeFailure(path, landing, landing.code)
+                                                  : writeFailure(path, landing.code, landing.reason);
+        refused.anothersLink = landing.anothersLink;
+        return refused;
     }
-    const QByteArray& encodedTarget = landing.target;
-    QByteArray encodedTemporary;
-    const int fd = OwnTemporaryFile::create(encodedTarget, &encodedTemporary,
+    // Everything from here on happens in the folder reached, by its descriptor.
+    const int folder = landing.folder.get();
+    const QByteArray& name = landing.name;
+    QByteArray temporary;
+    const int fd = OwnTemporaryFile::create(folder, name, &temporary,
                                             options.access == Access::KeepOrUsual ? 0666 : 0600);
     if (fd < 0) {
         return writeFailure(path, landing, errno);
     }
+    // Where it lies, for the words of a failure and for tests.
+    const QByteArray temporaryPath = landing.folderPath + temporary;
     const std::optional<OwnTemporaryFile::Identity> made = OwnTemporaryFile::identityOf(fd);
     if (!made) {
         const int code = errno;
         ::close(fd);
-        ::unlink(encodedTemporary.constData());
+        ::unlinkat(folder, temporary.constData(), 0);
         return writeFailure(path, landing, code);
     }
     // Removed only while the name holds the file made: another process that may write the
     // folder could have put anything there.
     auto fail = [&](const Result& failure) {
         ::close(fd);
-        OwnTemporaryFile::removeIfAt(*made, encodedTemporary);
+        OwnTemporaryFile::removeIfAt(*made, folder, temporary);
         return failure;
     };
     if (options.access != Access::Private) {
         // The new version keeps the permissions of the one it replaces (the user's choice);
         // a link in its place says nothing of them.
         struct stat st = {};
-        if (::lstat(encodedTarget.constData(), &st) == 0 && S_ISREG(st.st_mode)) {
+        if (::fstatat(folder, name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode)) {
             ::fchmod(fd, st.st_mode & 07777);
         }
     }
@@ -231,7 +420,7 @@ FileWriter::Result FileWriter::write(const QString& path, const QByteArray& data
     if (!OwnTemporaryFile::writeAll(fd, data) || ::fsync(fd) != 0) {
         return fail(writeFailure(path, landing, errno));
     }
-    OwnTemporaryFile::reached(OwnTemporaryFile::Moment::Written, encodedTemporary);
+    OwnTemporaryFile::reached(OwnTemporaryFile::Moment::Written, temporaryPath);
     if (options.check) {
         const std::optional<QByteArray> readBack = OwnTemporaryFile::readBack(fd, data.size());
         if (!readBack) {
@@ -244,25 +433,25 @@ FileWriter::Result FileWriter::write(const QString& path, const QByteArray& data
     if (options.beforeRename) {
         options.beforeRename(fd);
     }
-    OwnTemporaryFile::reached(OwnTemporaryFile::Moment::Checked, encodedTemporary);
-    if (!OwnTemporaryFile::isAt(*made, encodedTemporary)) {
+    OwnTemporaryFile::reached(OwnTemporaryFile::Moment::Checked, temporaryPath);
+    if (!OwnTemporaryFile::isAt(*made, folder, temporary)) {
         return fail(
             writeFailure(path, ESTALE,
                          QStringLiteral("the temporary file %1 was replaced by another entry before it "
                                         "could take the name; nothing was written")
-                             .arg(QFile::decodeName(encodedTemporary))));
+                             .arg(QFile::decodeName(temporaryPath))));
     }
     if (::close(fd) != 0) {
         const int code = errno;
-        OwnTemporaryFile::removeIfAt(*made, encodedTemporary);
+        OwnTemporaryFile::removeIfAt(*made, folder, temporary);
         return writeFailure(path, landing, code);
     }
     const int code =
         options.existing == Existing::Keep
-            ? renameKeepingExisting(encodedTemporary.constData(), encodedTarget.constData())
-            : (::rename(encodedTemporary.constData(), encodedTarget.constData()) == 0 ? 0 : errno);
+            ? renameKeepingExisting(folder, temporary.constData(), name.constData())
+            : (::renameat(folder, temporary.constData(), folder, name.constData()) == 0 ? 0 : errno);
     if (code != 0) {
-        OwnTemporaryFile::removeIfAt(*made, encodedTemporary);
+        OwnTemporaryFile::removeIfAt(*made, folder, temporary);
         Result result = writeFailure(path, landing, code);
         result.exists = options.existing == Existing::Keep && code == EEXIST;
         return result;
@@ -271,3 +460,12 @@ FileWriter::Result FileWriter::write(const QString& path, const QByteArray& data
 }
 
 } // namespace marbletray
+
+namespace marbletray::FileWriterTesting {
+
+void setThisUser(std::optional<uid_t> uid)
+{
+    g_writerThisUser.store(uid ? static_cast<long long>(*uid) : -1);
+}
+
+} // namespace marbletray::FileWriterTesting

@@ -13,8 +13,10 @@ namespace marbletray {
 /// the target is the name itself and the rename replaces the directory entry: a symbolic
 /// link at the name is replaced, never followed, so nothing is ever written outside the
 /// folder nor over what a link points to. A file the user named in a chooser follows its
-/// links instead (`Links::FollowToRegularFile`). A failed write leaves the old file, or
-/// none, as it was. The folder is never created.
+/// links instead (`Links::FollowToRegularFile`). The folder is opened once and held: the
+/// temporary file is made, and renamed, in that very folder, whatever is put on the path
+/// meanwhile. A failed write leaves the old file, or none, as it was. The folder is never
+/// created.
 class FileWriter final
 {
 public:
@@ -44,11 +46,15 @@ public:
         /// names, which is replaced in its own folder while the links stay. That file must be
         /// a regular file, or none yet in an existing folder; a folder, FIFO, device or
         /// socket at the end (or at the name itself) is refused without being opened, and so
-        /// is a chain that loops or is longer than the system's own limit. A link is followed
-        /// only where the kernel itself would: in a sticky folder that everyone may write (as
-        /// /tmp is), a link of another user than this one or the folder's owner is refused,
-        /// at the name or anywhere in the chain, and nothing is written. Links are followed
-        /// by their bytes: a target named in bytes that are no UTF-8 is that very file.
+        /// is a chain that loops or is longer than the system's own limit. The path is walked
+        /// name by name, each link's text read from the folder that holds it and ".." taken
+        /// from the folder actually reached. A link whose folder someone else may write (a
+        /// folder of another owner, or one its group or everyone may write, sticky or not)
+        /// is followed only when it is this user's own or root's: another user's link there,
+        /// at the name, as a folder on the way or anywhere in a chain, is refused and nothing
+        /// is written or made. Links in folders only this user may write are followed
+        /// whoever made them. Links are followed by their bytes: a target named in bytes that
+        /// are no UTF-8 is that very file.
         FollowToRegularFile,
     };
 
@@ -73,9 +79,10 @@ public:
                              ///< callers that phrase their own message
         int code = 0;        ///< errno of the failure
         bool exists = false; ///< `Existing::Keep` found the name taken
-        /// Refused: this link, the name itself or one its chain leads through, was made by
-        /// another user in a shared folder (`Links::FollowToRegularFile`). The user chooses
-        /// another name or folder; the callers say so in words of their own.
+        /// Refused: this link, at the name, as a folder on the way or in a chain, was made by
+        /// another user in a folder others may write (`Links::FollowToRegularFile`), named as
+        /// it was reached. The user chooses another name or folder; the callers say so in
+        /// words of their own.
         QString anothersLink;
         bool ok() const { return error.isEmpty(); }
     };

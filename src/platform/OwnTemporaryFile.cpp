@@ -34,6 +34,31 @@ qint64 temporaryMillisecondsOf(const struct timespec& time)
     return qint64(time.tv_sec) * 1000 + time.tv_nsec / 1000000;
 }
 
+/// Makes a temporary file of `targetName` in `folder` (a descriptor, or AT_FDCWD), named
+/// `prefix` (where that folder is, or nothing) followed by the temporary name.
+int createIn(int folder, const QByteArray& prefix, const QByteArray& targetName, QByteArray* temporaryName,
+             unsigned permissions)
+{
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const quint64 random = QRandomGenerator::global()->generate64();
+        const QByteArray digits =
+            QByteArray::number(random & 0xffffffffffffULL, 16).rightJustified(temporaryDigits, '0');
+        const QByteArray name = prefix + '.' + targetName + temporaryMarker.toLatin1() + digits;
+        const int fd =
+            ::openat(folder, name.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY,
+                     static_cast<mode_t>(permissions));
+        if (fd >= 0) {
+            *temporaryName = name;
+            return fd;
+        }
+        if (errno != EEXIST) {
+            return -1;
+        }
+    }
+    errno = EEXIST;
+    return -1;
+}
+
 } // namespace
 
 std::optional<QString> OwnTemporaryFile::targetOf(const QString& fileName)
@@ -72,25 +97,14 @@ int OwnTemporaryFile::create(const QString& targetPath, QString* temporaryPath, 
 int OwnTemporaryFile::create(const QByteArray& targetPath, QByteArray* temporaryPath, unsigned permissions)
 {
     const qsizetype slash = targetPath.lastIndexOf('/');
-    const QByteArray folder = slash < 0 ? QByteArray() : targetPath.left(slash + 1);
-    const QByteArray targetName = targetPath.mid(slash + 1);
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        const quint64 random = QRandomGenerator::global()->generate64();
-        const QByteArray digits =
-            QByteArray::number(random & 0xffffffffffffULL, 16).rightJustified(temporaryDigits, '0');
-        const QByteArray name = folder + '.' + targetName + temporaryMarker.toLatin1() + digits;
-        const int fd = ::open(name.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY,
-                              static_cast<mode_t>(permissions));
-        if (fd >= 0) {
-            *temporaryPath = name;
-            return fd;
-        }
-        if (errno != EEXIST) {
-            return -1;
-        }
-    }
-    errno = EEXIST;
-    return -1;
+    return createIn(AT_FDCWD, slash < 0 ? QByteArray() : targetPath.left(slash + 1),
+                    targetPath.mid(slash + 1), temporaryPath, permissions);
+}
+
+int OwnTemporaryFile::create(int folder, const QByteArray& targetName, QByteArray* temporaryName,
+                             unsigned permissions)
+{
+    return createIn(folder, QByteArray(), targetName, temporaryName, permissions);
 }
 
 bool OwnTemporaryFile::writeAll(int fd, const QByteArray& data)
@@ -147,8 +161,13 @@ std::optional<OwnTemporaryFile::Identity> OwnTemporaryFile::identityOf(int fd)
 
 bool OwnTemporaryFile::isAt(const Identity& identity, const QByteArray& path)
 {
+    return isAt(identity, AT_FDCWD, path);
+}
+
+bool OwnTemporaryFile::isAt(const Identity& identity, int folder, const QByteArray& name)
+{
     struct stat st = {};
-    return ::lstat(path.constData(), &st) == 0 && S_ISREG(st.st_mode) &&
+    return ::fstatat(folder, name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
            Identity{st.st_dev, st.st_ino} == identity;
 }
 
@@ -159,8 +178,13 @@ bool OwnTemporaryFile::isAt(const Identity& identity, const QString& path)
 
 void OwnTemporaryFile::removeIfAt(const Identity& identity, const QByteArray& path)
 {
-    if (isAt(identity, path)) {
-        ::unlink(path.constData());
+    removeIfAt(identity, AT_FDCWD, path);
+}
+
+void OwnTemporaryFile::removeIfAt(const Identity& identity, int folder, const QByteArray& name)
+{
+    if (isAt(identity, folder, name)) {
+        ::unlinkat(folder, name.constData(), 0);
     }
 }
 

@@ -28,6 +28,11 @@ public:
     static int create(const QString& targetPath, QString* temporaryPath, unsigned permissions = 0600);
     /// The same for a path as the file system's bytes (`NativePath`), which need not be UTF-8.
     static int create(const QByteArray& targetPath, QByteArray* temporaryPath, unsigned permissions = 0600);
+    /// The same beside the name `targetName` of the folder held by the descriptor `folder` (an
+    /// O_PATH one will do), whatever its path leads to meanwhile; sets `temporaryName` to the
+    /// name made in it.
+    static int create(int folder, const QByteArray& targetName, QByteArray* temporaryName,
+                      unsigned permissions = 0600);
 
     /// Writes all of `data` to `fd`; false (errno set) on failure.
     static bool writeAll(int fd, const QByteArray& data);
@@ -52,10 +57,13 @@ public:
     /// a temporary file takes its target's name only while its own name still holds it.
     static bool isAt(const Identity& identity, const QByteArray& path);
     static bool isAt(const Identity& identity, const QString& path);
+    /// The same for the entry `name` of the folder held by the descriptor `folder`.
+    static bool isAt(const Identity& identity, int folder, const QByteArray& name);
     /// Removes `path` only while it is the file `identity`: whatever another process put at
     /// the temporary name is not ours to remove.
     static void removeIfAt(const Identity& identity, const QByteArray& path);
     static void removeIfAt(const Identity& identity, const QString& path);
+    static void removeIfAt(const Identity& identity, int folder, const QByteArray& name);
 
     /// The moments of a write at which tests may change what lies at the temporary name.
     enum class Moment

@@ -598,11 +598,11 @@ TEST_F(NoteLimitTest, RichTextThatDoesNotReadIsSavedAsItIsStored)
     EXPECT_EQ(note().noteRTFData, rtf);
 }
 
+// Another user's link where others may write, at the name or as a folder on the way, sticky
+// folder or not, is never followed: Save Text As… says why, and nothing is written anywhere.
 TEST_F(NoteLimitTest, ALargeNotesTextIsNeverSavedThroughAnotherUsersLinkInASharedFolder)
 {
-    if (const std::optional<QString> why = test::whyNoOtherUsersLinks(env.filesDir())) {
-        GTEST_SKIP() << why->toStdString();
-    }
+    const test::AnotherUsersLinks anothers(env.filesDir());
     TextChooser chooser;
     store.setFileChooser(&chooser);
     LinkItem stored = LinkItem::makeNote(QStringLiteral("Big"));
@@ -613,25 +613,26 @@ TEST_F(NoteLimitTest, ALargeNotesTextIsNeverSavedThroughAnotherUsersLinkInAShare
     editor->show();
     LargeNoteView* large = editor->largeNoteView();
     ASSERT_TRUE(large);
-    const QString victim = env.writeFile(QStringLiteral("own/victim.txt"), "mine");
-    const QString shared = env.filesDir() + QStringLiteral("/shared");
-    ASSERT_TRUE(test::makeFolderOwnedBy(shared, 01777, ::geteuid()));
-    const QString link = shared + QStringLiteral("/note.txt");
-    ASSERT_TRUE(test::makeLinkOwnedBy("../own/victim.txt", link, test::anotherUser));
-    chooser.answer = link;
+    const QString victim = QStringLiteral("note.txt");
+    for (const test::AnothersLinkCase& c : test::anothersLinkCases(victim)) {
+        SCOPED_TRACE(c.name);
+        const QString folder = env.filesDir() + QLatin1Char('/') + QLatin1String(c.name);
+        ASSERT_TRUE(test::plantAnothersLink(c, folder, victim, anothers));
+        const QStringList before = test::treeOf(folder);
+        chooser.answer = folder + QLatin1Char('/') + c.chosen;
 
-    QSignalSpy finished(large, &LargeNoteView::saveFinished);
-    large->saveText();
-    ASSERT_TRUE(finished.wait(test::waitMs));
-    // One sentence, with what to do, as Export… says it.
-    EXPECT_EQ(large->status()->text(),
-              QStringLiteral("The text could not be saved: “") + PlainText::name(link) +
-                  QStringLiteral("” is a link that another user put in a folder everyone can write to, and "
-                                 "marbleTray never writes where such a link leads, so nothing was written; "
-                                 "choose another name or folder."));
-    QFile kept(victim);
-    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
-    EXPECT_EQ(kept.readAll(), QByteArray("mine"));
+        QSignalSpy finished(large, &LargeNoteView::saveFinished);
+        large->saveText();
+        ASSERT_TRUE(finished.wait(test::waitMs));
+        // One sentence, with what to do, as Export… says it.
+        EXPECT_EQ(large->status()->text(),
+                  QStringLiteral("The text could not be saved: “") +
+                      PlainText::name(folder + QLatin1Char('/') + c.link) +
+                      QStringLiteral("” is a link that another user put in a folder everyone can write to, and "
+                                     "marbleTray never writes where such a link leads, so nothing was written; "
+                                     "choose another name or folder."));
+        EXPECT_EQ(test::treeOf(folder), before);
+    }
 }
 
 TEST_F(NoteLimitTest, ALargeNoteIsDeletedOnlyOnceTheUserSaysSo)

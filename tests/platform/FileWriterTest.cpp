@@ -18,7 +18,10 @@
 #include <csignal>
 #include <cstring>
 #include <functional>
+#include <map>
+#include <optional>
 #include <ostream>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -307,6 +310,22 @@ INSTANTIATE_TEST_SUITE_P(
                          ASSERT_TRUE(QFile::link(QStringLiteral("/dev/null"), path));
                      },
                      nullptr, 0, "a device, not a regular file"},
+        // ".." goes up from the folder the link led to, not from the name as written.
+        FollowedCase{"ALinkThroughAFolderLinkAndUp",
+                     [](const QString& path, const QString& outside) {
+                         ASSERT_TRUE(QDir().mkpath(outside + QStringLiteral("/inner")));
+                         const QString into = QFileInfo(path).absolutePath() + QStringLiteral("/into");
+                         ASSERT_EQ(::symlink("../outside/inner", QFile::encodeName(into).constData()), 0);
+                         ASSERT_EQ(::symlink("into/../precious", QFile::encodeName(path).constData()), 0);
+                     },
+                     "outside/precious", 0640},
+        FollowedCase{"ALinkLoopOnTheWay",
+                     [](const QString& path, const QString& outside) {
+                         const QString loop = outside + QStringLiteral("/loop");
+                         ASSERT_EQ(::symlink("loop", QFile::encodeName(loop).constData()), 0);
+                         ASSERT_TRUE(QFile::link(loop + QStringLiteral("/made"), path));
+                     },
+                     nullptr, 0, std::strerror(ELOOP)},
         FollowedCase{"ALinkLoop",
                      [](const QString& path, const QString& outside) {
                          ASSERT_TRUE(QFile::link(path, outside + QStringLiteral("/back")));
@@ -315,31 +334,105 @@ INSTANTIATE_TEST_SUITE_P(
                      nullptr, 0, std::strerror(ELOOP)}),
     [](const auto& info) { return std::string(info.param.name); });
 
-/// A link made below the test's folder: `at` leads to `target`, and is the user's or another's.
+/// Who made an entry, as a write the user named judges it.
+enum class Owner
+{
+    ThisUser,
+    Another,
+    Root,
+};
+
+/// A link made below the test's folder: `at` leads to `target`.
 struct PlantedLink
 {
     const char* at;
     const char* target;
-    bool another;
+    Owner owner;
 };
 
-/// A link in a folder that other users may write, and whether a write the user named follows it.
+/// A link in a folder that other users may write, or not, and whether a write the user named
+/// follows it.
 struct SharedFolderCase
 {
     const char* name;
     mode_t folderMode; ///< of the folder "shared"
-    uid_t folderOwner; ///< 0: the user's own
-    /// The links made, in order, below the test's folder: "home" is the user's own folder,
-    /// holding "victim.txt".
+    Owner folderOwner;
+    /// The links made, in order, below the test's folder: "home" is the user's own folder
+    /// (0700), holding "victim.txt" and ".config/autostart/".
     std::vector<PlantedLink> links;
-    const char* written;   ///< the name written, below the test's folder
-    const char* lands;     ///< the file that gets the data; none when refused
-    const char* says = ""; ///< in the reason of a refusal
+    const char* written;           ///< the name written, below the test's folder
+    const char* lands;             ///< the file that gets the data; none when refused
+    const char* refused = nullptr; ///< the link refused, below the test's folder
+    const char* says = "";         ///< in the reason of a refusal
 };
 
 void PrintTo(const SharedFolderCase& c, std::ostream* os)
 {
     *os << c.name;
+}
+
+/// The uids that own a case's entries here, and the one the writer takes for this user's.
+struct Cast
+{
+    uid_t thisUser;
+    uid_t another;
+    bool giveAway; ///< entries are given to their owners; else all stay the test's own
+    uid_t uidOf(Owner owner) const
+    {
+        return owner == Owner::ThisUser ? thisUser : owner == Owner::Another ? another : 0;
+    }
+};
+
+/// Who plays whom. As root, entries are given to a stand-in for this user, to another user and
+/// to root. Elsewhere every entry is the test's own, which then plays this user (the writer told
+/// nothing) or another user (the writer told a stand-in is this user); a case is played only
+/// when that changes nothing the writer judges: every link's owner, and the owner of every
+/// folder that holds one unless others may write it anyway.
+std::optional<Cast> castFor(const SharedFolderCase& c, bool giveAway)
+{
+    if (giveAway) {
+        return Cast{test::standInUser(), test::anotherUser, true};
+    }
+    const auto holder = [&c](const PlantedLink& link) {
+        return QByteArray(link.at).startsWith("home/") ? std::pair{Owner::ThisUser, mode_t(0700)}
+                                                       : std::pair{c.folderOwner, c.folderMode};
+    };
+    for (const Owner playing : {Owner::ThisUser, Owner::Another}) {
+        const bool played = std::all_of(c.links.begin(), c.links.end(), [&](const PlantedLink& link) {
+            const auto [folderOwner, folderMode] = holder(link);
+            return link.owner == playing && (folderOwner == playing || (folderMode & 022) != 0);
+        });
+        if (played) {
+            const uid_t own = ::geteuid();
+            return playing == Owner::ThisUser ? Cast{own, own, false} : Cast{test::standInUser(), own, false};
+        }
+    }
+    return std::nullopt;
+}
+
+/// Every entry below `folder`, links not followed: a file as its bytes, a link as its text.
+std::map<QByteArray, QByteArray> snapshot(const QByteArray& folder, const QByteArray& below = QByteArray())
+{
+    std::map<QByteArray, QByteArray> entries;
+    for (const QByteArray& name : NativePath::entries(folder + '/' + below)) {
+        const QByteArray relative = below.isEmpty() ? name : below + '/' + name;
+        const QByteArray path = folder + '/' + relative;
+        struct stat st = {};
+        if (::lstat(path.constData(), &st) != 0) {
+            entries[relative] = "unreadable";
+        } else if (S_ISLNK(st.st_mode)) {
+            char buffer[4096];
+            const ssize_t n = ::readlink(path.constData(), buffer, sizeof buffer);
+            entries[relative] = "link to " + QByteArray(buffer, n < 0 ? 0 : n);
+        } else if (S_ISDIR(st.st_mode)) {
+            entries[relative] = "folder";
+            entries.merge(snapshot(folder, relative));
+        } else {
+            entries[relative] =
+                "file " + contents(path) + " mode " + QByteArray::number(st.st_mode & 07777, 8);
+        }
+    }
+    return entries;
 }
 
 class FileWriterSharedFolderTest : public ::testing::TestWithParam<SharedFolderCase>
@@ -350,44 +443,53 @@ void linkOwnedBy(const char* target, const QString& link, uid_t owner)
     ASSERT_TRUE(test::makeLinkOwnedBy(target, link, owner)) << std::strerror(errno);
 }
 
-// In a sticky folder that everyone may write, as /tmp is, a link is followed only where the
-// kernel would follow it: the user's own or the folder owner's. Another user's link there, to
-// a file or to nothing yet, anywhere in the chain, is refused before anything is made.
-TEST_P(FileWriterSharedFolderTest, FollowsOnlyTheLinksTheKernelWould)
+// A link is followed only where no one else could have put it to lead the user's write astray:
+// in a folder that others may write (one of another owner, or one its group or everyone may
+// write, sticky or not), only the user's own links and root's. Another user's link there, at
+// the name, as a folder on the way or in a chain, to a file or to nothing yet, is refused
+// before anything is made: the user's files and autostart folder stay as they were.
+TEST_P(FileWriterSharedFolderTest, FollowsAnothersLinkOnlyWhereNoOneElseMayWrite)
 {
     test::TempEnvironment env;
-    if (const std::optional<QString> why = test::whyNoOtherUsersLinks(env.filesDir())) {
-        GTEST_SKIP() << why->toStdString();
-    }
     const SharedFolderCase& c = GetParam();
+    const std::optional<QString> whyNot = test::whyNoOtherUsersLinks(env.filesDir());
+    const std::optional<Cast> cast = castFor(c, !whyNot);
+    if (!cast) {
+        GTEST_SKIP() << "this case needs entries of several users: " << whyNot->toStdString();
+    }
+    const test::WriterTakesUser takes(cast->thisUser);
     const QString shared = env.filesDir() + QStringLiteral("/shared");
     const QString home = env.filesDir() + QStringLiteral("/home");
-    ASSERT_TRUE(test::makeFolderOwnedBy(shared, c.folderMode, c.folderOwner ? c.folderOwner : ::geteuid()));
-    ASSERT_TRUE(QDir().mkpath(home));
+    const uid_t own = ::geteuid();
+    ASSERT_TRUE(
+        test::makeFolderOwnedBy(shared, c.folderMode, cast->giveAway ? cast->uidOf(c.folderOwner) : own));
+    ASSERT_TRUE(test::makeFolderOwnedBy(home, 0700, cast->giveAway ? cast->thisUser : own));
+    ASSERT_TRUE(QDir().mkpath(home + QStringLiteral("/.config/autostart")));
     writeWithMode(home + QStringLiteral("/victim.txt"), "mine", 0600);
+    writeWithMode(home + QStringLiteral("/.config/autostart/clock.desktop"), "[Desktop Entry]\n", 0644);
     for (const PlantedLink& link : c.links) {
         linkOwnedBy(link.target, env.filesDir() + QLatin1Char('/') + QLatin1String(link.at),
-                    link.another ? test::anotherUser : ::geteuid());
+                    cast->giveAway ? cast->uidOf(link.owner) : own);
     }
+    const QByteArray folder = QFile::encodeName(env.filesDir());
+    std::map<QByteArray, QByteArray> expected = snapshot(folder);
     const QString path = env.filesDir() + QLatin1Char('/') + QLatin1String(c.written);
-    QStringList inShared = entriesOf(shared);
-    QStringList inHome = entriesOf(home);
     FileWriter::Options options;
     options.access = Access::KeepOrUsual;
     options.links = FileWriter::Links::FollowToRegularFile;
 
+    const mode_t saved = ::umask(022);
     const FileWriter::Result written = FileWriter::write(path, "new data", options);
+    ::umask(saved);
 
     if (c.lands) {
         ASSERT_TRUE(written.ok()) << written.error.toStdString();
-        const QString landed = env.filesDir() + QLatin1Char('/') + QLatin1String(c.lands);
-        EXPECT_EQ(contents(landed), QByteArray("new data"));
         EXPECT_EQ(contents(path), QByteArray("new data"));
-        QStringList& landedIn = QFileInfo(landed).absolutePath() == home ? inHome : inShared;
-        if (!landedIn.contains(QFileInfo(landed).fileName())) {
-            landedIn << QFileInfo(landed).fileName();
-            landedIn.sort();
-        }
+        const QByteArray landed = c.lands;
+        expected[landed] =
+            "file new data mode " + (expected.count(landed)
+                                         ? expected[landed].mid(expected[landed].lastIndexOf(' ') + 1)
+                                         : QByteArray("644"));
     } else {
         EXPECT_FALSE(written.ok());
         EXPECT_EQ(written.code, EACCES);
@@ -396,48 +498,178 @@ TEST_P(FileWriterSharedFolderTest, FollowsOnlyTheLinksTheKernelWould)
         EXPECT_TRUE(written.reason.contains(QLatin1String(c.says))) << written.reason.toStdString();
         EXPECT_TRUE(written.reason.endsWith(QLatin1String("nothing was written")))
             << written.reason.toStdString();
-        // The link refused, for the caller to name (as the chain led to it: no folder here is a link).
-        const auto anothers = std::find_if(c.links.begin(), c.links.end(),
-                                           [](const PlantedLink& link) { return link.another; });
-        ASSERT_NE(anothers, c.links.end());
-        EXPECT_EQ(QDir::cleanPath(written.anothersLink),
-                  env.filesDir() + QLatin1Char('/') + QLatin1String(anothers->at));
+        // The link refused, as the walk reached it, for the caller to name.
+        EXPECT_EQ(written.anothersLink, env.filesDir() + QLatin1Char('/') + QLatin1String(c.refused));
     }
-    if (!c.lands || QLatin1String(c.lands) != QLatin1String("home/victim.txt")) {
-        EXPECT_EQ(contents(home + QStringLiteral("/victim.txt")), QByteArray("mine"));
-        EXPECT_EQ(modeOf(home + QStringLiteral("/victim.txt")), 0600u);
-    }
-    EXPECT_EQ(entriesOf(shared), inShared);
-    EXPECT_EQ(entriesOf(home), inHome);
+    // Nothing else made or changed: no temporary file, no file where a link led.
+    EXPECT_EQ(snapshot(folder), expected);
 }
 
-const char* const anothersLinkSays = "the name is a link made by another user in a shared folder";
+const char* const atTheName = "the name is a link made by another user in a shared folder";
+const char* const onTheWay = "/shared/sub, a link made by another user in a shared folder";
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, FileWriterSharedFolderTest,
     ::testing::Values(
-        SharedFolderCase{"AnothersLinkToAFile", 01777, 0, {{"shared/report.mtexport", "../home/victim.txt", true}},
-                         "shared/report.mtexport", nullptr, anothersLinkSays},
-        SharedFolderCase{"AnothersLinkToNothingYet", 01777, 0, {{"shared/report.mtexport", "../home/made", true}},
-                         "shared/report.mtexport", nullptr, anothersLinkSays},
-        SharedFolderCase{"AChainWhoseSecondLinkIsAnothers", 01777, 0,
-                         {{"shared/second", "../home/victim.txt", true},
-                          {"home/report.mtexport", "../shared/second", false}},
-                         "home/report.mtexport", nullptr,
+        // Refused: another user's link where others may write.
+        SharedFolderCase{"AnothersLinkToAFileInAFolderAllMayWrite",
+                         0777,
+                         Owner::ThisUser,
+                         {{"shared/report.txt", "../home/victim.txt", Owner::Another}},
+                         "shared/report.txt",
+                         nullptr,
+                         "shared/report.txt",
+                         atTheName},
+        SharedFolderCase{"AnothersLinkToNothingYetInAFolderAllMayWrite",
+                         0777,
+                         Owner::ThisUser,
+                         {{"shared/report.txt", "../home/.config/autostart/evil.desktop", Owner::Another}},
+                         "shared/report.txt",
+                         nullptr,
+                         "shared/report.txt",
+                         atTheName},
+        SharedFolderCase{"AnothersLinkToAFileInAStickyFolderAllMayWrite",
+                         01777,
+                         Owner::ThisUser,
+                         {{"shared/report.txt", "../home/victim.txt", Owner::Another}},
+                         "shared/report.txt",
+                         nullptr,
+                         "shared/report.txt",
+                         atTheName},
+        SharedFolderCase{"AnothersLinkToNothingYetInAStickyFolderAllMayWrite",
+                         01777,
+                         Owner::ThisUser,
+                         {{"shared/report.txt", "../home/.config/autostart/evil.desktop", Owner::Another}},
+                         "shared/report.txt",
+                         nullptr,
+                         "shared/report.txt",
+                         atTheName},
+        SharedFolderCase{"AnothersLinkInAStickyFolderItsGroupMayWrite",
+                         01770,
+                         Owner::ThisUser,
+                         {{"shared/report.txt", "../home/victim.txt", Owner::Another}},
+                         "shared/report.txt",
+                         nullptr,
+                         "shared/report.txt",
+                         atTheName},
+        SharedFolderCase{"AnothersLinkInAFolderItsGroupMayWrite",
+                         0770,
+                         Owner::ThisUser,
+                         {{"shared/report.txt", "../home/victim.txt", Owner::Another}},
+                         "shared/report.txt",
+                         nullptr,
+                         "shared/report.txt",
+                         atTheName},
+        SharedFolderCase{"AnothersLinkInTheirOwnFolder",
+                         0755,
+                         Owner::Another,
+                         {{"shared/report.txt", "../home/victim.txt", Owner::Another}},
+                         "shared/report.txt",
+                         nullptr,
+                         "shared/report.txt",
+                         atTheName},
+        SharedFolderCase{"TheFolderOwnersLinkInAStickyFolderAllMayWrite",
+                         01777,
+                         Owner::Another,
+                         {{"shared/report.txt", "../home/victim.txt", Owner::Another}},
+                         "shared/report.txt",
+                         nullptr,
+                         "shared/report.txt",
+                         atTheName},
+        SharedFolderCase{"AnothersLinkAsAFolderOnTheWay",
+                         0777,
+                         Owner::ThisUser,
+                         {{"shared/sub", "../home", Owner::Another}},
+                         "shared/sub/victim.txt",
+                         nullptr,
+                         "shared/sub",
+                         onTheWay},
+        SharedFolderCase{"AnothersLinkAsAFolderOnTheWayInAStickyFolder",
+                         01777,
+                         Owner::ThisUser,
+                         {{"shared/sub", "../home", Owner::Another}},
+                         "shared/sub/victim.txt",
+                         nullptr,
+                         "shared/sub",
+                         onTheWay},
+        SharedFolderCase{"AnothersLinkAsAFolderOnTheWayToNothingYet",
+                         0777,
+                         Owner::ThisUser,
+                         {{"shared/sub", "../home/.config/autostart", Owner::Another}},
+                         "shared/sub/evil.desktop",
+                         nullptr,
+                         "shared/sub",
+                         onTheWay},
+        SharedFolderCase{"AChainWhoseSecondLinkIsAnothers",
+                         0777,
+                         Owner::ThisUser,
+                         {{"shared/second", "../home/victim.txt", Owner::Another},
+                          {"home/report.txt", "../shared/second", Owner::ThisUser}},
+                         "home/report.txt",
+                         nullptr,
+                         "shared/second",
                          "/shared/second, a link made by another user in a shared folder"},
-        SharedFolderCase{"TheUsersOwnLink", 01777, 0, {{"shared/report.mtexport", "../home/victim.txt", false}},
-                         "shared/report.mtexport", "home/victim.txt"},
-        SharedFolderCase{"TheFolderOwnersLink", 01777, test::anotherUser,
-                         {{"shared/report.mtexport", "../home/victim.txt", true}}, "shared/report.mtexport",
+        SharedFolderCase{"AChainWhoseSecondLinkIsAnothersInAStickyFolder",
+                         01777,
+                         Owner::ThisUser,
+                         {{"shared/second", "../home/victim.txt", Owner::Another},
+                          {"home/report.txt", "../shared/second", Owner::ThisUser}},
+                         "home/report.txt",
+                         nullptr,
+                         "shared/second",
+                         "/shared/second, a link made by another user in a shared folder"},
+        SharedFolderCase{"AChainThroughAnothersLinkAsAFolder",
+                         0777,
+                         Owner::ThisUser,
+                         {{"shared/sub", "../home", Owner::Another},
+                          {"home/report.txt", "../shared/sub/victim.txt", Owner::ThisUser}},
+                         "home/report.txt",
+                         nullptr,
+                         "shared/sub",
+                         onTheWay},
+        // Followed: the user's own links, root's, and any in a folder only the user may write.
+        SharedFolderCase{"TheUsersOwnLinkInAFolderAllMayWrite",
+                         0777,
+                         Owner::ThisUser,
+                         {{"shared/report.txt", "../home/victim.txt", Owner::ThisUser}},
+                         "shared/report.txt",
                          "home/victim.txt"},
-        SharedFolderCase{"AnothersLinkInAFolderNotSticky", 0777, 0,
-                         {{"shared/report.mtexport", "../home/victim.txt", true}}, "shared/report.mtexport",
+        SharedFolderCase{"TheUsersOwnLinkToNothingYetInAStickyFolder",
+                         01777,
+                         Owner::ThisUser,
+                         {{"shared/report.txt", "../home/made.txt", Owner::ThisUser}},
+                         "shared/report.txt",
+                         "home/made.txt"},
+        SharedFolderCase{"TheUsersOwnLinkAsAFolderOnTheWay",
+                         0777,
+                         Owner::ThisUser,
+                         {{"shared/sub", "../home", Owner::ThisUser}},
+                         "shared/sub/victim.txt",
                          "home/victim.txt"},
-        SharedFolderCase{"AnothersLinkToNothingYetInAFolderNotSticky", 0777, 0,
-                         {{"shared/report.mtexport", "../home/made", true}}, "shared/report.mtexport",
-                         "home/made"},
-        SharedFolderCase{"AnothersLinkInAStickyFolderOnlyItsGroupWrites", 01775, 0,
-                         {{"shared/report.mtexport", "../home/victim.txt", true}}, "shared/report.mtexport",
+        SharedFolderCase{"RootsLinkInAFolderAllMayWrite",
+                         0777,
+                         Owner::ThisUser,
+                         {{"shared/report.txt", "../home/victim.txt", Owner::Root}},
+                         "shared/report.txt",
+                         "home/victim.txt"},
+        SharedFolderCase{"RootsLinkAsAFolderOnTheWayInAnothersFolder",
+                         0755,
+                         Owner::Another,
+                         {{"shared/sub", "../home", Owner::Root}},
+                         "shared/sub/victim.txt",
+                         "home/victim.txt"},
+        SharedFolderCase{"AnothersLinkInAFolderOnlyTheUserMayWrite",
+                         0755,
+                         Owner::ThisUser,
+                         {{"shared/report.txt", "../home/victim.txt", Owner::Another}},
+                         "shared/report.txt",
+                         "home/victim.txt"},
+        SharedFolderCase{"AChainThroughAnothersLinkInTheUsersOwnFolder",
+                         0777,
+                         Owner::ThisUser,
+                         {{"home/second", "victim.txt", Owner::Another},
+                          {"shared/report.txt", "../home/second", Owner::ThisUser}},
+                         "shared/report.txt",
                          "home/victim.txt"}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -719,6 +951,40 @@ TEST(FileWriterTest, TheCheckIsGivenWhatTheDiskHoldsOfTheFileWritten)
         EXPECT_EQ(seen.size(), c.seenSize);
         EXPECT_EQ(contents(path), QByteArray("old"));
         EXPECT_EQ(entriesOf(env.filesDir()), QStringList{QStringLiteral("target")});
+    }
+}
+
+// The write happens in the folder the path led to when it began: a folder on the way put
+// aside and replaced by a link meanwhile, as anyone who may write the folder above could do,
+// leads it nowhere else.
+TEST(FileWriterTest, AFolderSwappedForALinkMidWriteLeadsItNowhereElse)
+{
+    for (const FileWriter::Links links :
+         {FileWriter::Links::Replace, FileWriter::Links::FollowToRegularFile}) {
+        SCOPED_TRACE(links == FileWriter::Links::Replace ? "the name replaced" : "links followed");
+        test::TempEnvironment env;
+        const QString shared = env.filesDir() + QStringLiteral("/shared");
+        const QString home = env.filesDir() + QStringLiteral("/home");
+        ASSERT_TRUE(QDir().mkpath(shared + QStringLiteral("/dir")));
+        ASSERT_TRUE(QDir().mkpath(home));
+        writeWithMode(home + QStringLiteral("/victim.txt"), "mine", 0600);
+        const QString path = shared + QStringLiteral("/dir/victim.txt");
+        test::TemporaryNameHook hook(OwnTemporaryFile::Moment::Written, [&](const QByteArray&) {
+            ASSERT_TRUE(QDir().rename(shared + QStringLiteral("/dir"), shared + QStringLiteral("/aside")));
+            ASSERT_TRUE(QFile::link(home, shared + QStringLiteral("/dir")));
+        });
+        FileWriter::Options options;
+        options.links = links;
+        options.check = FileWriter::readsBackAsWritten("new data");
+
+        const FileWriter::Result written = FileWriter::write(path, "new data", options);
+
+        EXPECT_EQ(hook.ran(), 1);
+        ASSERT_TRUE(written.ok()) << written.error.toStdString();
+        EXPECT_EQ(contents(shared + QStringLiteral("/aside/victim.txt")), QByteArray("new data"));
+        EXPECT_EQ(entriesOf(shared + QStringLiteral("/aside")), QStringList{QStringLiteral("victim.txt")});
+        EXPECT_EQ(contents(home + QStringLiteral("/victim.txt")), QByteArray("mine"));
+        EXPECT_EQ(entriesOf(home), QStringList{QStringLiteral("victim.txt")});
     }
 }
 

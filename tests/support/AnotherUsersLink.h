@@ -1,12 +1,18 @@
 #pragma once
 
+#include "platform/FileWriterTesting.h"
+
 #include <QByteArray>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QString>
+#include <QStringList>
 
 #include <cerrno>
 #include <cstring>
 #include <optional>
+#include <vector>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,6 +21,13 @@ namespace marbletray::test {
 
 /// The user a test hands its links and folders to, as another local user would own them.
 inline constexpr uid_t anotherUser = 65534;
+
+/// A user that is neither root nor the test's own, nor `anotherUser`: the writer may be told it
+/// is this user's, so that the test's own links count as another's.
+inline uid_t standInUser()
+{
+    return ::geteuid() == 4242 ? 4243 : 4242;
+}
 
 /// Why links of another user cannot be made here; none when they can. Giving an entry away
 /// needs the right to change owners, which a test has only as root.
@@ -52,6 +65,110 @@ inline bool makeFolderOwnedBy(const QString& path, mode_t mode, uid_t owner)
     const QByteArray name = QFile::encodeName(path);
     return ::mkdir(name.constData(), 0700) == 0 && ::chown(name.constData(), owner, owner) == 0 &&
            ::chmod(name.constData(), mode) == 0;
+}
+
+/// While it lives, the writer takes `uid` for this user's when it judges links
+/// (`FileWriterTesting`); none leaves it the process's own.
+class WriterTakesUser final
+{
+public:
+    explicit WriterTakesUser(std::optional<uid_t> uid) { FileWriterTesting::setThisUser(uid); }
+    ~WriterTakesUser() { FileWriterTesting::setThisUser(std::nullopt); }
+    WriterTakesUser(const WriterTakesUser&) = delete;
+    WriterTakesUser& operator=(const WriterTakesUser&) = delete;
+};
+
+/// Links that a write the user named takes for another user's, wherever the test runs: as
+/// root they are given to `anotherUser`; elsewhere they stay the test's own and the writer
+/// takes `standInUser()` for this user's while the guard lives.
+class AnotherUsersLinks final
+{
+public:
+    /// `folder` is where the test makes its links.
+    explicit AnotherUsersLinks(const QString& folder)
+        : m_given(!whyNoOtherUsersLinks(folder))
+        , m_takes(m_given ? std::nullopt : std::optional<uid_t>(standInUser()))
+    {}
+
+    /// Makes at `link` a link whose text is `target`, another user's as the writer sees it.
+    bool make(const QByteArray& target, const QString& link) const
+    {
+        return makeLinkOwnedBy(target, link, m_given ? anotherUser : ::geteuid());
+    }
+
+private:
+    bool m_given;
+    WriterTakesUser m_takes;
+};
+
+/// Another user's link on the way to a name the user chooses, for the flows that write there:
+/// below a folder of the case's own, a folder "shared" beside the user's folder "own".
+struct AnothersLinkCase
+{
+    const char* name;
+    mode_t sharedMode; ///< of the folder "shared"
+    QString link;      ///< the link, below the case's folder
+    QByteArray target; ///< its text
+    QString chosen;    ///< the name the user chooses, below the case's folder
+};
+
+/// The link at the name the user chooses, in a sticky folder everyone may write and in one not
+/// sticky, leading to the user's file "own/<victim>" or to a new file in "own/autostart"; and
+/// the link as a folder on the way ("shared/sub", leading to "own").
+inline std::vector<AnothersLinkCase> anothersLinkCases(const QString& victim)
+{
+    const QString atTheName = QStringLiteral("shared/") + victim;
+    return {
+        {"AtTheNameInAStickyFolder", 01777, atTheName, "../own/" + QFile::encodeName(victim), atTheName},
+        {"AtTheNameInAFolderNotSticky", 0777, atTheName, "../own/" + QFile::encodeName(victim), atTheName},
+        {"ToNothingYetInAFolderNotSticky", 0777, atTheName, "../own/autostart/marbletray.desktop", atTheName},
+        {"AsAFolderOnTheWay", 0777, QStringLiteral("shared/sub"), "../own",
+         QStringLiteral("shared/sub/") + victim},
+    };
+}
+
+/// Makes the case's folders below `folder`: "own" holding `victim` (its bytes "mine") and an
+/// empty "autostart", and "shared" holding the link, another user's as `links` makes it.
+inline bool plantAnothersLink(const AnothersLinkCase& c, const QString& folder, const QString& victim,
+                              const AnotherUsersLinks& links)
+{
+    const QString own = folder + QStringLiteral("/own");
+    if (!QDir().mkpath(own + QStringLiteral("/autostart"))) {
+        return false;
+    }
+    QFile file(own + QLatin1Char('/') + victim);
+    if (!file.open(QIODevice::WriteOnly) || file.write("mine") != 4) {
+        return false;
+    }
+    file.close();
+    return makeFolderOwnedBy(folder + QStringLiteral("/shared"), c.sharedMode, ::geteuid()) &&
+           links.make(c.target, folder + QLatin1Char('/') + c.link);
+}
+
+/// What lies below `folder` (hidden entries and links included, links not followed), as paths
+/// relative to it; a file as its path and bytes.
+inline QStringList treeOf(const QString& folder)
+{
+    QStringList found;
+    const QDir dir(folder);
+    for (const QString& name :
+         dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name)) {
+        const QString path = folder + QLatin1Char('/') + name;
+        const QFileInfo info(path);
+        if (info.isSymLink()) {
+            found << name + QStringLiteral(" -> ") + info.symLinkTarget();
+        } else if (info.isDir()) {
+            found << name + QLatin1Char('/');
+            for (const QString& below : treeOf(path)) {
+                found << name + QLatin1Char('/') + below;
+            }
+        } else {
+            QFile file(path);
+            found << name + QStringLiteral(": ") +
+                         QString::fromUtf8(file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("?"));
+        }
+    }
+    return found;
 }
 
 } // namespace marbletray::test

@@ -207,34 +207,33 @@ TEST_F(UnreadableLinksNoticeTest, ACopyThatDoesNotReadBackIsNotSaved)
               QStringList{QStringLiteral("copy.json")});
 }
 
-// Another user's link in a shared folder, as /tmp is, is never followed: the copy is not
-// saved, the failure says why, and the file it leads to keeps what it had.
+// Another user's link where others may write, at the name or as a folder on the way, sticky
+// folder or not, is never followed: the copy is not saved, the failure says why, and nothing
+// is written anywhere.
 TEST_F(UnreadableLinksNoticeTest, ACopyIsNeverSavedThroughAnotherUsersLinkInASharedFolder)
 {
-    start(partlyUnreadable);
-    if (const std::optional<QString> why = test::whyNoOtherUsersLinks(env.filesDir())) {
-        GTEST_SKIP() << why->toStdString();
+    const test::AnotherUsersLinks anothers(env.filesDir());
+    const QString victim = QStringLiteral("copy.json");
+    for (const test::AnothersLinkCase& c : test::anothersLinkCases(victim)) {
+        SCOPED_TRACE(c.name);
+        start(partlyUnreadable);
+        const QString folder = env.filesDir() + QLatin1Char('/') + QLatin1String(c.name);
+        ASSERT_TRUE(test::plantAnothersLink(c, folder, victim, anothers));
+        const QStringList before = test::treeOf(folder);
+        chooser.answer = folder + QLatin1Char('/') + c.chosen;
+        saveCopy();
+        auto* error = find<QLabel>(QStringLiteral("unreadableCopyErrorLabel"));
+        EXPECT_TRUE(error->isVisible());
+        // One sentence, with what to do.
+        EXPECT_EQ(error->text(),
+                  QStringLiteral("The copy could not be saved: “") +
+                      PlainText::name(folder + QLatin1Char('/') + c.link) +
+                      QStringLiteral("” is a link that another user put in a folder everyone can write to, and "
+                                     "marbleTray never writes where such a link leads, so nothing was written; "
+                                     "choose another name or folder."));
+        EXPECT_TRUE(notice()->isVisible());
+        EXPECT_EQ(test::treeOf(folder), before);
     }
-    const QString victim = env.writeFile(QStringLiteral("own/victim.txt"), "mine");
-    const QString shared = env.filesDir() + QStringLiteral("/shared");
-    ASSERT_TRUE(test::makeFolderOwnedBy(shared, 01777, ::geteuid()));
-    const QString link = shared + QStringLiteral("/copy.json");
-    ASSERT_TRUE(test::makeLinkOwnedBy("../own/victim.txt", link, test::anotherUser));
-    chooser.answer = link;
-    saveCopy();
-    auto* error = find<QLabel>(QStringLiteral("unreadableCopyErrorLabel"));
-    EXPECT_TRUE(error->isVisible());
-    // One sentence, with what to do.
-    EXPECT_EQ(error->text(),
-              QStringLiteral("The copy could not be saved: “") + PlainText::name(link) +
-                  QStringLiteral("” is a link that another user put in a folder everyone can write to, and "
-                                 "marbleTray never writes where such a link leads, so nothing was written; "
-                                 "choose another name or folder."));
-    EXPECT_TRUE(notice()->isVisible());
-    QFile kept(victim);
-    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
-    EXPECT_EQ(kept.readAll(), QByteArray("mine"));
-    EXPECT_TRUE(QFileInfo(link).isSymLink());
 }
 
 TEST_F(UnreadableLinksNoticeTest, ANoticeDismissedStaysGoneAndAWholeLossIsSaidAsSuch)

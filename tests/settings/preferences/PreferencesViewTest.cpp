@@ -1273,26 +1273,21 @@ TEST_F(PreferencesViewTest, AnExportOverALinkUpdatesTheLinkedFile)
               QStringList{QStringLiteral("links.mtexport")});
 }
 
-// Another user's link in a shared folder, as /tmp is, is never written through, whether it
-// leads to a file of the user's or to a name the dialog took for free: Export… says why, and
-// nothing is written anywhere.
+// Another user's link where others may write, at the name or as a folder on the way, sticky
+// folder or not, is never written through, whether it leads to a file of the user's or to a
+// name the dialog took for free: Export… says why, and nothing is written anywhere.
 TEST_F(PreferencesViewTest, ExportNeverWritesThroughAnotherUsersLinkInASharedFolder)
 {
     makeView();
-    if (const std::optional<QString> why = test::whyNoOtherUsersLinks(env.filesDir())) {
-        GTEST_SKIP() << why->toStdString();
-    }
-    const QString shared = env.filesDir() + QStringLiteral("/shared");
-    const QString own = env.filesDir() + QStringLiteral("/own");
-    ASSERT_TRUE(test::makeFolderOwnedBy(shared, 01777, ::geteuid()));
-    ASSERT_TRUE(QDir().mkpath(own));
-    writeFile(own + QStringLiteral("/victim.txt"), "mine");
-    const QString link = shared + QStringLiteral("/marbletray-export.mtexport");
-    for (const char* target : {"../own/victim.txt", "../own/made.mtexport"}) {
-        SCOPED_TRACE(target);
-        ASSERT_TRUE(test::makeLinkOwnedBy(target, link, test::anotherUser));
+    const test::AnotherUsersLinks anothers(env.filesDir());
+    const QString victim = QStringLiteral("links.mtexport");
+    for (const test::AnothersLinkCase& c : test::anothersLinkCases(victim)) {
+        SCOPED_TRACE(c.name);
+        const QString folder = env.filesDir() + QLatin1Char('/') + QLatin1String(c.name);
+        ASSERT_TRUE(test::plantAnothersLink(c, folder, victim, anothers));
+        const QStringList before = test::treeOf(folder);
         presenter.messages.clear();
-        chooser.answers = {link};
+        chooser.answers = {folder + QLatin1Char('/') + c.chosen};
         runAction([this] { sync().exportFile(); });
 
         ASSERT_EQ(presenter.messages.size(), 1u);
@@ -1300,17 +1295,11 @@ TEST_F(PreferencesViewTest, ExportNeverWritesThroughAnotherUsersLinkInASharedFol
         // One sentence, with what to do.
         EXPECT_EQ(
             presenter.messages.back().text,
-            QStringLiteral("The export failed: “") + PlainText::name(link) +
+            QStringLiteral("The export failed: “") + PlainText::name(folder + QLatin1Char('/') + c.link) +
                 QStringLiteral("” is a link that another user put in a folder everyone can write to, and "
                                "marbleTray never writes where such a link leads, so nothing was written; "
                                "choose another name or folder."));
-        QFile victim(own + QStringLiteral("/victim.txt"));
-        ASSERT_TRUE(victim.open(QIODevice::ReadOnly));
-        EXPECT_EQ(victim.readAll(), QByteArray("mine"));
-        EXPECT_EQ(QDir(own).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("victim.txt")});
-        EXPECT_EQ(QDir(shared).entryList(QDir::Files | QDir::Hidden | QDir::System),
-                  QStringList{QStringLiteral("marbletray-export.mtexport")});
-        ASSERT_TRUE(QFile::remove(link));
+        EXPECT_EQ(test::treeOf(folder), before);
     }
 }
 
