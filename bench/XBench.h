@@ -504,6 +504,7 @@ public:
         m_targets = intern("TARGETS");
         m_utf8 = intern("UTF8_STRING");
         m_textPlain = intern("text/plain;charset=utf-8");
+        m_html = intern("text/html");
         m_incr = intern("INCR");
         const uint32_t words = std::min<uint32_t>(xcb_get_maximum_request_length(m_c), 65536);
         m_pieceBytes = qsizetype(words) * 4 - 100;
@@ -511,13 +512,15 @@ public:
         return true;
     }
 
-    /// Owns the clipboard with `text` (UTF-8) from now on; the server has taken it on return.
-    /// Any thread.
-    bool offer(const QByteArray& text)
+    /// Owns the clipboard with `text` (UTF-8) from now on, and with formatted text `html`
+    /// (UTF-8) beside it when given; an empty `text` beside `html` is not offered. The server
+    /// has taken it on return. Any thread.
+    bool offer(const QByteArray& text, const QByteArray& html = {})
     {
         {
             std::lock_guard lock(m_mutex);
             m_text = text;
+            m_htmlText = html;
         }
         xcb_set_selection_owner(m_c, m_window, m_clipboard, XCB_CURRENT_TIME);
         xcb_get_selection_owner_reply_t* reply =
@@ -587,32 +590,47 @@ private:
     void answer(const xcb_selection_request_event_t& request)
     {
         xcb_atom_t property = request.property == XCB_ATOM_NONE ? request.target : request.property;
+        QByteArray text;
+        QByteArray html;
+        {
+            std::lock_guard lock(m_mutex);
+            text = m_text;
+            html = m_htmlText;
+        }
+        const bool plain = !text.isEmpty() || html.isEmpty();
         if (request.target == m_targets) {
-            const xcb_atom_t offered[] = {m_targets, m_utf8, m_textPlain};
-            xcb_change_property(m_c, XCB_PROP_MODE_REPLACE, request.requestor, property, XCB_ATOM_ATOM, 32, 3,
-                                offered);
-        } else if (request.target == m_utf8 || request.target == m_textPlain) {
-            QByteArray text;
-            {
-                std::lock_guard lock(m_mutex);
-                text = m_text;
+            std::vector<xcb_atom_t> offered{m_targets};
+            if (plain) {
+                offered.insert(offered.end(), {m_utf8, m_textPlain});
             }
-            if (text.size() <= m_pieceBytes) {
-                xcb_change_property(m_c, XCB_PROP_MODE_REPLACE, request.requestor, property, request.target,
-                                    8, uint32_t(text.size()), text.constData());
-            } else {
-                // The size first; the pieces follow as the requestor deletes each.
-                const uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE;
-                xcb_change_window_attributes(m_c, request.requestor, XCB_CW_EVENT_MASK, &events);
-                const uint32_t size = uint32_t(text.size());
-                xcb_change_property(m_c, XCB_PROP_MODE_REPLACE, request.requestor, property, m_incr, 32, 1,
-                                    &size);
-                m_transfers[{request.requestor, property}] = Transfer{std::move(text), 0, request.target};
+            if (!html.isEmpty()) {
+                offered.push_back(m_html);
             }
+            xcb_change_property(m_c, XCB_PROP_MODE_REPLACE, request.requestor, property, XCB_ATOM_ATOM, 32,
+                                uint32_t(offered.size()), offered.data());
+        } else if ((plain && (request.target == m_utf8 || request.target == m_textPlain)) ||
+                   (!html.isEmpty() && request.target == m_html)) {
+            send(request, property, request.target == m_html ? std::move(html) : std::move(text));
         } else {
             property = XCB_ATOM_NONE;
         }
         test::notifySelection(m_c, request, property);
+    }
+
+    /// `data` to the requestor: at once, or in pieces past what one request holds.
+    void send(const xcb_selection_request_event_t& request, xcb_atom_t property, QByteArray data)
+    {
+        if (data.size() <= m_pieceBytes) {
+            xcb_change_property(m_c, XCB_PROP_MODE_REPLACE, request.requestor, property, request.target, 8,
+                                uint32_t(data.size()), data.constData());
+            return;
+        }
+        // The size first; the pieces follow as the requestor deletes each.
+        const uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE;
+        xcb_change_window_attributes(m_c, request.requestor, XCB_CW_EVENT_MASK, &events);
+        const uint32_t size = uint32_t(data.size());
+        xcb_change_property(m_c, XCB_PROP_MODE_REPLACE, request.requestor, property, m_incr, 32, 1, &size);
+        m_transfers[{request.requestor, property}] = Transfer{std::move(data), 0, request.target};
     }
 
     /// The next piece of a transfer under way; an empty one ends it.
@@ -639,6 +657,7 @@ private:
     xcb_atom_t m_targets = XCB_ATOM_NONE;
     xcb_atom_t m_utf8 = XCB_ATOM_NONE;
     xcb_atom_t m_textPlain = XCB_ATOM_NONE;
+    xcb_atom_t m_html = XCB_ATOM_NONE;
     xcb_atom_t m_incr = XCB_ATOM_NONE;
     qsizetype m_pieceBytes = 0;
     int m_wake[2] = {-1, -1};
@@ -646,6 +665,7 @@ private:
     std::atomic<bool> m_stopping = false;
     std::mutex m_mutex;
     QByteArray m_text;
+    QByteArray m_htmlText;
     // The owner's thread only.
     std::map<std::pair<xcb_window_t, xcb_atom_t>, Transfer> m_transfers;
 };

@@ -12,6 +12,15 @@
 //            turn with it: a plain QTextEdit in a window of its own, its text area as wide and
 //            as high, in the note's font, the same Ctrl+V of the same clipboard. Goal: the
 //            note's paste at most twice the baseline's (medians of the rounds).
+//   formatted  Ctrl+V into an empty note at its narrowest of formatted text as a browser puts it
+//            on the clipboard (styled runs of a few words, bold and links here and there) beside
+//            its plain form: about 120 KiB of markup, within what the note reads in time, then 2,
+//            8 and 16 MiB, past it, and 16 MiB offered without a plain form. To the frame that
+//            shows the text at its end, or the refusal in words. Baseline, taken in turn with it:
+//            the same text offered as plain text alone, pasted into the same note window. Goal:
+//            a paste past what is read, taken as its plain form, at most twice the baseline's;
+//            one within it at most the read budget (100 ms) longer than the baseline; one that
+//            is refused within 250 ms.
 //   type     keys typed one at a time at the end of a stored note (Ctrl+End first, not
 //            timed), its window at its narrowest: log lines and long lines at the limit, and
 //            one paragraph as long as the longest taken. The note is stored as many bytes
@@ -76,6 +85,8 @@ constexpr double pasteGoalRatio = 2.0;
 constexpr double openGoalMs = 100;
 constexpr double endGoalMs = 500;
 constexpr double pastLimitGoalMs = 1000;
+constexpr double refusedGoalMs = 250;
+constexpr double readBudgetMs = 100;
 constexpr std::chrono::seconds watchdogTime(60);
 // A step's own time-out lies past the watchdog's: the watchdog reports first.
 constexpr int stepTimeoutMs = int(std::chrono::milliseconds(watchdogTime).count()) + 30'000;
@@ -198,6 +209,42 @@ QByteArray prose(qint64 bytes)
     return out + '\n' + words(bytes - out.size() - 1, &seed);
 }
 
+/// Formatted text as a browser puts it on the clipboard, `markupBytes` of it or a little more:
+/// prose paragraphs in styled runs of a few words, bold and links here and there. Its own text,
+/// paragraphs joined by "\n" (the plain form offered beside it), goes to `*plain`.
+QByteArray browserMarkup(qint64 markupBytes, QByteArray* plain)
+{
+    const QList<QByteArray> source = prose(std::max<qint64>(markupBytes / 2, 4096)).split('\n');
+    QByteArray html = "<meta charset=\"utf-8\"><div>";
+    plain->clear();
+    int run = 0;
+    for (qsizetype i = 0; html.size() < markupBytes; ++i) {
+        const QList<QByteArray> wordsOfParagraph = source[i % source.size()].split(' ');
+        html += "<p style=\"margin: 0.5em 0px; line-height: 1.6;\">";
+        for (qsizetype w = 0; w < wordsOfParagraph.size(); w += 5) {
+            const QByteArray chunk =
+                wordsOfParagraph.mid(w, 5).join(' ') + (w + 5 < wordsOfParagraph.size() ? " " : "");
+            const QByteArray escaped = QString::fromUtf8(chunk).toHtmlEscaped().toUtf8();
+            ++run;
+            if (run % 11 == 0) {
+                html += "<a href=\"https://example.org/wiki/Page_" + QByteArray::number(run) + "\">" +
+                        escaped + "</a>";
+            } else {
+                html +=
+                    QByteArray(
+                        "<span style=\"color: rgb(32, 33, 34); font-family: sans-serif; font-size: 14px;") +
+                    (run % 7 == 0 ? " font-weight: 700;" : "") + "\">" + escaped + "</span>";
+            }
+        }
+        html += "</p>";
+        if (!plain->isEmpty()) {
+            *plain += '\n';
+        }
+        *plain += source[i % source.size()];
+    }
+    return html + "</div>";
+}
+
 /// `utf8` as text, once the note's own measure finds it `bytes` long with no paragraph past
 /// `longest`.
 QString checked(const QByteArray& utf8, qint64 bytes, qint64 longest)
@@ -305,7 +352,7 @@ struct Program
         NoteWindow* note = window(id);
         return note ? qobject_cast<BriskNoteEditorView*>(note->editor()) : nullptr;
     }
-    QTextEdit* textView(const QUuid& id) const
+    NoteTextView* textView(const QUuid& id) const
     {
         BriskNoteEditorView* note = view(id);
         return note && note->editor() ? note->editor()->textView() : nullptr;
@@ -398,6 +445,21 @@ public:
                         m_area.width(), m_area.height());
         }
 
+        std::printf(
+            "\nFormatted paste: Ctrl+V of formatted text as a browser puts it on the clipboard, its "
+            "plain form beside it, into an empty note at its narrowest, to the frame that shows the "
+            "text at its end or the refusal in words; %d rounds, median [worst]. Formatted text past "
+            "%lld Ki characters is not read. Baseline: the same text offered as plain text alone. "
+            "Goal: taken as its plain form at most %.1fx the baseline, read as formatted text at most "
+            "%.0f ms longer than the baseline; refused within %.0f ms.\n",
+            pasteRounds, qint64(NoteTextView::maxReadHtmlChars / 1024), pasteGoalRatio, readBudgetMs,
+            refusedGoalMs);
+        formatted("formatted/within what is read", 120 * 1024, true);
+        formatted("formatted/2 MiB", 2 * 1024 * 1024, true);
+        formatted("formatted/8 MiB", 8 * 1024 * 1024, true);
+        formatted("formatted/16 MiB", 16 * 1024 * 1024, true);
+        formatted("formatted/16 MiB without a plain form", 16 * 1024 * 1024, false);
+
         const qint64 shortText = limit - keysTyped;
         const qint64 shortParagraph = paragraph - keysTyped;
         std::printf("\nTyping: %d keys at the end of a stored note (Ctrl+End first), its window at its "
@@ -469,6 +531,100 @@ private:
                     bench::percentile(plain.wall, 1), bench::median(plain.cpu), ratio,
                     verdict(ratio <= pasteGoalRatio).c_str());
         std::fflush(stdout);
+    }
+
+    void formatted(const std::string& name, qint64 markupBytes, bool withPlainForm)
+    {
+        if (!selected(name)) {
+            return;
+        }
+        QByteArray plain;
+        const QByteArray html = browserMarkup(markupBytes, &plain);
+        const bool fits = NoteSize::ofText(QString::fromUtf8(plain)).fitsEditor();
+        const bool taken = fits && withPlainForm;
+        const bool read = html.size() <= NoteTextView::maxReadHtmlChars;
+        const std::string goal = !taken ? printed("refused within %.0f ms", refusedGoalMs)
+                                 : read
+                                     ? printed("<= %.0f ms longer than the plain text's paste", readBudgetMs)
+                                     : printed("<= %.1fx the plain text's paste", pasteGoalRatio);
+        Samples formattedPaste;
+        Samples plainPaste;
+        for (int round = 1; round <= pasteRounds; ++round) {
+            const std::string suffix = ", round " + std::to_string(round);
+            m_watchdog.begin(name + ", formatted" + suffix, goal);
+            if (!m_clipboard.offer(withPlainForm ? plain : QByteArray(), html)) {
+                throw StepFailed("the clipboard could not be owned");
+            }
+            formattedPaste.add(pasteFormatted(taken));
+            if (withPlainForm) {
+                m_watchdog.begin(name + ", plain text alone" + suffix, goal);
+                if (!m_clipboard.offer(plain)) {
+                    throw StepFailed("the clipboard could not be owned");
+                }
+                plainPaste.add(pasteFormatted(fits));
+            }
+            m_watchdog.end();
+        }
+        const double formattedMs = bench::median(formattedPaste.wall);
+        const std::string label =
+            printed("%lld KiB of markup, %lld KiB of text%s", NoteSize::kibibytes(html.size()),
+                    NoteSize::kibibytes(plain.size()), withPlainForm ? "" : ", no plain form");
+        std::printf("  %-44s %-8s %8.1f ms [%8.1f] (main thread %.1f)", label.c_str(),
+                    taken ? "taken" : "refused", formattedMs, bench::percentile(formattedPaste.wall, 1),
+                    bench::median(formattedPaste.cpu));
+        if (withPlainForm) {
+            const double plainMs = bench::median(plainPaste.wall);
+            std::printf("  plain text alone %8.1f ms [%8.1f]", plainMs,
+                        bench::percentile(plainPaste.wall, 1));
+            if (taken) {
+                const double ratio = plainMs > 0 ? formattedMs / plainMs : 0;
+                std::printf(
+                    "  = %.2fx, %+.1f ms %s", ratio, formattedMs - plainMs,
+                    verdict(read ? formattedMs - plainMs <= readBudgetMs : ratio <= pasteGoalRatio).c_str());
+            }
+        }
+        if (!taken) {
+            std::printf("  %s", verdict(formattedMs <= refusedGoalMs).c_str());
+        }
+        std::printf("\n");
+        std::fflush(stdout);
+    }
+
+    /// Ctrl+V of what the clipboard holds into a new empty note at its narrowest, to the frame
+    /// that shows it whole at the end when `taken`, else the refusal's.
+    Figure pasteFormatted(bool taken)
+    {
+        const StoredNote note = onMain([this] { return m_p.addNote(QString(), false); });
+        openNarrowest(note.id);
+        const QPointer<NoteTextView> edit =
+            onMain([this, id = note.id] { return QPointer<NoteTextView>(m_p.textView(id)); });
+        key(bench::x::keys::control, true);
+        m_input.sync();
+        settle("Ctrl is held");
+        const Figure figure = measure(
+            "the paste",
+            [edit, taken] {
+                if (!edit) {
+                    return false;
+                }
+                if (!taken) {
+                    return shown(edit->refusalMessage());
+                }
+                return !edit->document()->isEmpty() && edit->textCursor().atEnd() &&
+                       edit->viewport()->rect().intersects(edit->cursorRect());
+            },
+            [this] { stroke('v', true); });
+        settle("the keys are let go");
+        if (!taken) {
+            onMain([edit] {
+                if (edit && edit->refusalMessage()) {
+                    edit->refusalMessage()->close();
+                }
+            });
+            settle("the message closes");
+        }
+        closeNote(note.id);
+        return figure;
     }
 
     Figure pasteIntoNote(const QString& text)

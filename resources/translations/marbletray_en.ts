@@ -1331,6 +1331,14 @@
         <source>This would make a paragraph of the note longer than the %1 KiB that a note holds in one paragraph, so nothing was added: the note is as it was. Break the text into shorter paragraphs, or keep it in a file and add a link to the file.</source>
         <translation>This would make a paragraph of the note longer than the %1 KiB that a note holds in one paragraph, so nothing was added: the note is as it was. Break the text into shorter paragraphs, or keep it in a file and add a link to the file.</translation>
     </message>
+    <message id="note.refusedFormattedUnread">
+        <source>This formatted text is too long to be read in time, and it came without a plain-text form, so nothing was added: the note is as it was. Copy it again as plain text, or keep it in a file and add a link to the file.</source>
+        <translation>This formatted text is too long to be read in time, and it came without a plain-text form, so nothing was added: the note is as it was. Copy it again as plain text, or keep it in a file and add a link to the file.</translation>
+    </message>
+    <message id="note.dropRefusedFormattedUnread">
+        <source>The note cannot take this formatted text: it is too long to be read in time, and it comes without a plain-text form.</source>
+        <translation>The note cannot take this formatted text: it is too long to be read in time, and it comes without a plain-text form.</translation>
+    </message>
     <message id="note.dropRefusedTooLarge %lld">
         <source>The note cannot take this: it would be larger than the %1 MiB of text that a note holds.</source>
         <translation>The note cannot take this: it would be larger than the %1 MiB of text that a note holds.</translation>

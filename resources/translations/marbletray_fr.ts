@@ -1331,6 +1331,14 @@
         <source>This would make a paragraph of the note longer than the %1 KiB that a note holds in one paragraph, so nothing was added: the note is as it was. Break the text into shorter paragraphs, or keep it in a file and add a link to the file.</source>
         <translation>Un paragraphe de la note dépasserait les %1 Kio qu’une note peut contenir en un seul paragraphe : rien n’a été ajouté, la note est restée telle quelle. Coupez le texte en paragraphes plus courts, ou gardez-le dans un fichier et ajoutez un lien vers ce fichier.</translation>
     </message>
+    <message id="note.refusedFormattedUnread">
+        <source>This formatted text is too long to be read in time, and it came without a plain-text form, so nothing was added: the note is as it was. Copy it again as plain text, or keep it in a file and add a link to the file.</source>
+        <translation>Ce texte mis en forme est trop long pour être lu à temps, et il n’était pas accompagné d’une version en texte brut : rien n’a été ajouté, la note est restée telle quelle. Copiez-le de nouveau en texte brut, ou gardez-le dans un fichier et ajoutez un lien vers ce fichier.</translation>
+    </message>
+    <message id="note.dropRefusedFormattedUnread">
+        <source>The note cannot take this formatted text: it is too long to be read in time, and it comes without a plain-text form.</source>
+        <translation>La note ne peut pas recevoir ce texte mis en forme : il est trop long pour être lu à temps, et il n’est pas accompagné d’une version en texte brut.</translation>
+    </message>
     <message id="note.dropRefusedTooLarge %lld">
         <source>The note cannot take this: it would be larger than the %1 MiB of text that a note holds.</source>
         <translation>La note ne peut pas recevoir ce texte : elle dépasserait les %1 Mio de texte qu’une note peut contenir.</translation>

@@ -70,6 +70,9 @@ bool isBold(const QTextCharFormat& format)
 void keepContent(const QTextDocument& source, QTextDocument& clean)
 {
     QTextCursor out(&clean);
+    // One edit: outside one, each insertion lays its whole paragraph out again to place the
+    // cursor, which makes a paragraph of many styled runs cost the square of their number.
+    out.beginEditBlock();
     bool first = true;
     for (QTextBlock block = source.begin(); block.isValid(); block = block.next()) {
         QTextBlockFormat blockFormat;
@@ -107,6 +110,7 @@ void keepContent(const QTextDocument& source, QTextDocument& clean)
             out.insertText(text, kept);
         }
     }
+    out.endEditBlock();
 }
 
 } // namespace
@@ -360,15 +364,17 @@ void NoteTextView::dropEvent(QDropEvent* event)
     event->ignore();
 }
 
-void NoteTextView::refuse(const Refusal& refusal)
-{
-    refuse(refusal.after);
-}
-
 void NoteTextView::refuse(const NoteSize::Measure& after)
 {
+    refuse(Refusal{after, false});
+}
+
+void NoteTextView::refuse(const Refusal& refusal)
+{
     m_refusedDrop = m_dropping;
-    Q_EMIT insertionRefused(after);
+    if (!refusal.unread) {
+        Q_EMIT insertionRefused(refusal.after);
+    }
     if (m_refusal) {
         // One message says it, also while a key is held down.
         return;
@@ -376,17 +382,29 @@ void NoteTextView::refuse(const NoteSize::Measure& after)
     const QString title = Strings::text(QStringLiteral("note.refusedTitle"));
     auto* box = new PlainMessageBox(QMessageBox::Warning, title, title, QMessageBox::Ok, window());
     box->setObjectName(QStringLiteral("noteRefusedMessageBox"));
-    box->setInformativeText(
-        after.bytes > NoteSize::maxTextBytes
-            ? Sentence::text("note.refusedTooLarge %lld", NoteSize::mebibytes(NoteSize::maxTextBytes))
-            : Sentence::text("note.refusedLongParagraph %lld",
-                             NoteSize::kibibytes(NoteSize::maxParagraphBytes)));
+    box->setInformativeText(refusalWords(refusal, false));
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::WindowModal);
     m_refusal = box;
     // Shown once the event that asked is over: a drop is never answered from inside a
     // message's own event loop.
     QTimer::singleShot(0, box, [box] { box->open(); });
+}
+
+QString NoteTextView::refusalWords(const Refusal& refusal, bool whileDragged)
+{
+    if (refusal.unread) {
+        // Nothing of it was measured: the words claim no size.
+        return Strings::text(whileDragged ? QStringLiteral("note.dropRefusedFormattedUnread")
+                                          : QStringLiteral("note.refusedFormattedUnread"));
+    }
+    if (refusal.after.bytes > NoteSize::maxTextBytes) {
+        return Sentence::text(whileDragged ? "note.dropRefusedTooLarge %lld" : "note.refusedTooLarge %lld",
+                              NoteSize::mebibytes(NoteSize::maxTextBytes));
+    }
+    return Sentence::text(whileDragged ? "note.dropRefusedLongParagraph %lld"
+                                       : "note.refusedLongParagraph %lld",
+                          NoteSize::kibibytes(NoteSize::maxParagraphBytes));
 }
 
 bool NoteTextView::canInsertFromMimeData(const QMimeData* source) const
@@ -397,16 +415,19 @@ bool NoteTextView::canInsertFromMimeData(const QMimeData* source) const
 NoteTextView::Incoming NoteTextView::incomingFrom(const QMimeData* source)
 {
     Incoming incoming;
-    if (!source->hasHtml()) {
+    // Formatted text is read only as far as Qt reads it within a frame budget; past that, its
+    // plain form is taken as plain text is.
+    const QString html = source->hasHtml() ? source->html() : QString();
+    const bool readsHtml = source->hasHtml() && html.size() <= maxReadHtmlChars;
+    if (!readsHtml && source->hasHtml() && !source->hasText()) {
+        incoming.unread = true;
+        return incoming;
+    }
+    if (!readsHtml) {
         // Plain text is measured before a document is made of it: a text far past the limits
         // costs nothing.
         incoming.plainText = source->text();
         incoming.size = NoteSize::insertionOf(QStringView(incoming.plainText));
-        return incoming;
-    }
-    const QString html = source->html();
-    if (html.size() > maxReadHtmlChars) {
-        incoming.unread = true;
         return incoming;
     }
     QTextDocument scratch;
@@ -423,13 +444,13 @@ std::optional<NoteTextView::Refusal> NoteTextView::refusalOf(const Incoming& inc
                                                              const std::function<NoteSize::Measure()>& after)
 {
     if (incoming.unread) {
-        return Refusal{NoteSize::Measure{NoteSize::maxTextBytes + 1, 0}};
+        return Refusal{{}, true};
     }
     const NoteSize::Measure measure = after();
     if (measure.fitsEditor()) {
         return std::nullopt;
     }
-    return Refusal{measure};
+    return Refusal{measure, false};
 }
 
 void NoteTextView::insertFromMimeData(const QMimeData* source)
@@ -497,11 +518,7 @@ void NoteTextView::dragMoveEvent(QDragMoveEvent* event)
     event->ignore();
     QDragLeaveEvent leave;
     QTextEdit::dragLeaveEvent(&leave);
-    const QString tip =
-        m_drag->refusal->after.bytes > NoteSize::maxTextBytes
-            ? Sentence::text("note.dropRefusedTooLarge %lld", NoteSize::mebibytes(NoteSize::maxTextBytes))
-            : Sentence::text("note.dropRefusedLongParagraph %lld",
-                             NoteSize::kibibytes(NoteSize::maxParagraphBytes));
+    const QString tip = refusalWords(*m_drag->refusal, true);
     QToolTip::showText(viewport()->mapToGlobal(at), tip, this);
 }
 

@@ -53,9 +53,12 @@ public:
     /// The message that says the last refusal, while it is shown.
     QWidget* refusalMessage() const { return m_refusal; }
 
-    /// Formatted text past this many characters is not read at all: reading it would take longer
-    /// than the note's layout of the most text it holds, and what it carries would be past that.
-    static constexpr qsizetype maxReadHtmlChars = 16 * NoteSize::maxTextBytes;
+    /// Formatted text longer than this many characters is not read: its plain form is taken
+    /// instead, where the source offers one, and without one it is refused. Qt's reading of
+    /// formatted text costs about 0.1 ms per KiB of styled paragraphs and up to 0.6 ms per KiB
+    /// of tables on one core; this keeps the reading of any of it within about 100 ms, which
+    /// holds the whole paste near the time the same text takes as plain text.
+    static constexpr qsizetype maxReadHtmlChars = 128 * 1024;
 
 Q_SIGNALS:
     /// An insertion was refused: the note would have measured `after`.
@@ -86,13 +89,14 @@ private:
         std::shared_ptr<QTextDocument> formatted;
         QString plainText;
         NoteSize::Insertion size;
-        /// Formatted text too long to be read.
+        /// Formatted text too long to be read, with no plain form beside it.
         bool unread = false;
     };
-    /// Why an insertion is refused.
+    /// Why an insertion is refused: the note's measure after it, or formatted text not read.
     struct Refusal
     {
         NoteSize::Measure after;
+        bool unread = false;
     };
     /// A drag from elsewhere over the note: its data, read when it entered, and why the place
     /// the pointer was last over refuses it, if it does.
@@ -109,6 +113,8 @@ private:
                                             const std::function<NoteSize::Measure()>& after);
     /// The style action of a key press, if it is one.
     static std::optional<StyleAction> shortcutAction(const QKeyEvent* event);
+    /// The words of a refusal: in the message, or while a drag is over the note.
+    static QString refusalWords(const Refusal& refusal, bool whileDragged);
     void apply(StyleAction action);
     void toggleWeightOrItalic(bool bold);
     void toggleUnderline();

@@ -219,21 +219,119 @@ QString formatted(qint64 bytes)
 
 TEST_F(NoteLimitTest, FormattedTextIsMeasuredAsTheNoteWouldKeepIt)
 {
+    // One formatted paragraph one byte past the paragraph limit once the note keeps it
+    // (bold, no breaks), then one at it.
     open(QString());
-    auto* data = new QMimeData;
-    data->setHtml(formatted(limit + 1));
-    QApplication::clipboard()->setMimeData(data);
+    const auto offer = [](const QString& html) {
+        auto* data = new QMimeData;
+        data->setHtml(html);
+        QApplication::clipboard()->setMimeData(data);
+    };
+    const auto bold = [](qint64 bytes) {
+        return QStringLiteral("<p><b>") + QString(bytes, QLatin1Char('x')) + QStringLiteral("</b></p>");
+    };
+    offer(bold(paragraphLimit + 1));
     view()->paste();
     EXPECT_TRUE(shown().isEmpty());
-    EXPECT_TRUE(refusal().contains(QStringLiteral("1 MiB")));
+    EXPECT_TRUE(refusal().contains(QStringLiteral("8 KiB")));
 
-    data = new QMimeData;
-    data->setHtml(formatted(limit));
+    offer(formatted(NoteTextView::maxReadHtmlChars / 4));
+    view()->paste();
+    EXPECT_EQ(utf8(shown()), NoteTextView::maxReadHtmlChars / 4);
+    EXPECT_TRUE(refusal().isEmpty());
+    QTextCursor first(view()->document());
+    first.movePosition(QTextCursor::NextCharacter);
+    EXPECT_TRUE(first.charFormat().fontWeight() >= QFont::Bold) << "taken with its styles";
+}
+
+struct FormattedCase
+{
+    const char* name;
+    QString html;
+    std::optional<QString> plain;
+    /// What the note holds after the paste, or none when it is refused.
+    std::optional<QString> taken;
+    /// A text the refusal says, and one it must not say.
+    QString says;
+    QString neverSays;
+};
+
+void PrintTo(const FormattedCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class FormattedPasteTest : public NoteLimitTest, public ::testing::WithParamInterface<FormattedCase>
+{};
+
+TEST_P(FormattedPasteTest, IsReadAsFarAsItIsReadInTimeAndElseTakenOrRefusedByItsPlainForm)
+{
+    const FormattedCase& c = GetParam();
+    open(QString());
+    auto* data = new QMimeData;
+    data->setHtml(c.html);
+    if (c.plain) {
+        data->setText(*c.plain);
+    }
     QApplication::clipboard()->setMimeData(data);
     view()->paste();
-    EXPECT_EQ(utf8(shown()), limit);
-    EXPECT_TRUE(refusal().isEmpty());
+    settle();
+    if (c.taken) {
+        EXPECT_EQ(shown(), *c.taken);
+        EXPECT_EQ(note().noteContent, *c.taken);
+        EXPECT_TRUE(refusal().isEmpty());
+        return;
+    }
+    EXPECT_TRUE(shown().isEmpty());
+    EXPECT_EQ(note().noteContent, QString()) << "nothing is saved";
+    const QString words = refusal();
+    EXPECT_TRUE(words.contains(c.says)) << words.toStdString();
+    if (!c.neverSays.isEmpty()) {
+        EXPECT_FALSE(words.contains(c.neverSays))
+            << "it claims no size it did not measure: " << words.toStdString();
+    }
 }
+
+/// Formatted text of more characters than are read, whose own text is `text`.
+QString markupAround(const QString& text, qsizetype chars)
+{
+    const QString padding = QStringLiteral("<span style=\"color: #202122\"></span>");
+    QString html = QStringLiteral("<p><b>") + text.toHtmlEscaped() + QStringLiteral("</b></p>");
+    html.reserve(chars + padding.size());
+    while (html.size() <= chars) {
+        html += padding;
+    }
+    return html;
+}
+
+const QString plainForm = QStringLiteral("its plain form");
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, FormattedPasteTest,
+    ::testing::Values(
+        FormattedCase{"ReadWithinTheBudget", markupAround(plainForm, 1000), plainForm, plainForm, {}, {}},
+        FormattedCase{"PastTheBudgetTakesItsPlainForm",
+                      markupAround(plainForm, NoteTextView::maxReadHtmlChars),
+                      QStringLiteral("the plain form, taken"),
+                      QStringLiteral("the plain form, taken"),
+                      {},
+                      {}},
+        FormattedCase{"FarPastTheBudgetTakesItsPlainForm",
+                      markupAround(plainForm, 16 * limit + 1),
+                      QStringLiteral("the plain form, taken"),
+                      QStringLiteral("the plain form, taken"),
+                      {},
+                      {}},
+        FormattedCase{"PastTheBudgetWithAPlainFormPastTheLimit",
+                      markupAround(plainForm, NoteTextView::maxReadHtmlChars),
+                      lines(limit + 1),
+                      std::nullopt,
+                      QStringLiteral("1 MiB"),
+                      {}},
+        FormattedCase{"PastTheBudgetWithoutAPlainForm",
+                      markupAround(plainForm, NoteTextView::maxReadHtmlChars), std::nullopt, std::nullopt,
+                      QStringLiteral("plain-text form"), QStringLiteral("MiB")}),
+    [](const ::testing::TestParamInfo<FormattedCase>& info) { return std::string(info.param.name); });
 
 TEST_F(NoteLimitTest, TypingStopsAtTheLimitWithOneMessage)
 {
@@ -625,12 +723,13 @@ TEST_F(NoteLimitTest, ALargeNotesTextIsNeverSavedThroughAnotherUsersLinkInAShare
         large->saveText();
         ASSERT_TRUE(finished.wait(test::waitMs));
         // One sentence, with what to do, as Export… says it.
-        EXPECT_EQ(large->status()->text(),
-                  QStringLiteral("The text could not be saved: “") +
-                      PlainText::name(folder + QLatin1Char('/') + c.link) +
-                      QStringLiteral("” is a link that another user put in a folder everyone can write to, and "
-                                     "marbleTray never writes where such a link leads, so nothing was written; "
-                                     "choose another name or folder."));
+        EXPECT_EQ(
+            large->status()->text(),
+            QStringLiteral("The text could not be saved: “") +
+                PlainText::name(folder + QLatin1Char('/') + c.link) +
+                QStringLiteral("” is a link that another user put in a folder everyone can write to, and "
+                               "marbleTray never writes where such a link leads, so nothing was written; "
+                               "choose another name or folder."));
         EXPECT_EQ(test::treeOf(folder), before);
     }
 }
