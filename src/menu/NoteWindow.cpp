@@ -11,9 +11,12 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QWindow>
+
+#include <utility>
 
 namespace marbletray {
 namespace {
@@ -123,6 +126,41 @@ Qt::Edges NoteWindow::edgesAt(const QPoint& position) const
     if (position.y() >= height() - resizeMargin)
         edges |= Qt::BottomEdge;
     return edges;
+}
+
+bool NoteWindow::event(QEvent* event)
+{
+    if (event->type() == QEvent::WindowBlocked) {
+        m_blocked = true;
+        // A question that follows one asked from here at once (the chooser's about a file
+        // there) is asked from here too, though no window of ours is active in between.
+        m_askedFromHere = m_askedFromHere || QApplication::activeWindow() == this;
+    } else if (event->type() == QEvent::WindowUnblocked) {
+        m_blocked = false;
+        // A message over the window that the user answers still has the focus as it goes, also
+        // one over a drop from another program; a file chooser has no parent to tell.
+        const QWindow* answered = QGuiApplication::focusWindow();
+        if (m_askedFromHere || (answered && answered->transientParent() == windowHandle())) {
+            m_askedFromHere = true;
+            // A window manager gives the focus back to the window under a closed modal one,
+            // but not to a frameless tool window: it goes to another of ours, the links
+            // editor, whose open note would take the next keys. Asked once the modal window
+            // is unmapped, after the window manager's own choice.
+            QTimer::singleShot(0, this, &NoteWindow::takeBackFocus);
+        }
+    }
+    return AuxiliaryWindow::event(event);
+}
+
+void NoteWindow::takeBackFocus()
+{
+    // Once the last question of those asked in a row is answered.
+    if (m_blocked || !std::exchange(m_askedFromHere, false) || !isVisible()) {
+        return;
+    }
+    // Activated, the window gives the focus to the widget that had it.
+    raise();
+    activateWindow();
 }
 
 void NoteWindow::keyPressEvent(QKeyEvent* event)

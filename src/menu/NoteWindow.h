@@ -20,7 +20,9 @@ struct LinkItem;
 /// Dragged from its background or header, resized from its edges, both through the window
 /// manager. The style buttons take no focus and send their action to the focused widget or
 /// the nearest of its parents that answers it; with none, a click does nothing. Escape that
-/// no child takes closes the window (the editor saves as it hides).
+/// no child takes closes the window (the editor saves as it hides). Once a message or
+/// question over the window is answered, or a file chooser asked from it closes, the window
+/// is active again with the focus where it was.
 class NoteWindow final : public AuxiliaryWindow
 {
     Q_OBJECT
@@ -48,6 +50,7 @@ public:
     bool sendToFocusedEditor(const char* slot);
 
 protected:
+    bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
@@ -56,11 +59,17 @@ protected:
 private:
     QToolButton* makeStyleButton(const QString& symbol, const char* slot, const QString& tip);
     Qt::Edges edgesAt(const QPoint& position) const;
+    /// Activates the window again once the modal window asked over it or from it has closed.
+    void takeBackFocus();
 
     QUuid m_noteId;
     NoteTitleBarView* m_titleBar = nullptr;
     QWidget* m_editor = nullptr;
     std::optional<QPoint> m_pressPosition;
+    /// Whether a modal window blocks the window, and whether the window is to be active again
+    /// once none does.
+    bool m_blocked = false;
+    bool m_askedFromHere = false;
 };
 
 } // namespace marbletray

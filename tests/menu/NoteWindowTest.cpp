@@ -1,15 +1,21 @@
 #include "menu/NoteWindow.h"
 #include "menu/NoteTitleBarView.h"
 #include "model/LinkItem.h"
+#include "platform/desktop/PlainMessageBox.h"
 #include "support/TempEnvironment.h"
+#include "support/Waits.h"
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QPointer>
 #include <QTest>
 #include <QTextEdit>
+#include <QTimer>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
+
+#include <memory>
 
 namespace marbletray {
 namespace {
@@ -79,6 +85,130 @@ TEST(NoteWindowTest, StyleButtonsTakeNoFocusAndActOnTheFocusedText)
                                              QStringLiteral("underline"), QStringLiteral("reset")}));
     EXPECT_EQ(window.focusWidget(), editor->text);
 }
+
+/// What a window manager does when the window it gave the focus to goes: it activates a
+/// window of its choice.
+class ActivatesOnHide final : public QObject
+{
+public:
+    ActivatesOnHide(QWidget* gone, QWidget* chosen)
+        : QObject(gone)
+        , m_chosen(chosen)
+    {
+        gone->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Hide && watched == parent()) {
+            m_chosen->activateWindow();
+        }
+        return false;
+    }
+
+private:
+    QWidget* m_chosen;
+};
+
+/// A question asked while one of two windows was active: a note window or another window.
+struct Asking
+{
+    const char* what;
+    /// Modal to the note window and opened without waiting (a refusal, Delete Note…); else
+    /// modal to the whole program and run until answered (a file chooser).
+    bool modalToNoteWindow;
+    /// The note window was the active one; else the other window.
+    bool fromNoteWindow;
+    /// The note window is the active one once the question is answered.
+    bool comesBack;
+    /// Another question of the program follows at once (a chooser's question about a file
+    /// there).
+    bool followed = false;
+};
+
+/// Asks a question of the whole program until it is answered, with Return, as a window
+/// manager activating `chosen` once it goes.
+void askProgramModal(QWidget* chosen)
+{
+    bool answered = false;
+    QTimer::singleShot(0, chosen, [&answered, chosen] {
+        // Shown before its event loop runs.
+        auto* asked = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_TRUE(asked);
+        EXPECT_TRUE(QTest::qWaitForWindowActive(asked, test::waitMs));
+        new ActivatesOnHide(asked, chosen);
+        QTest::keyClick(asked, Qt::Key_Return);
+        answered = true;
+    });
+    PlainMessageBox::ask(std::make_unique<PlainMessageBox>(QMessageBox::Question, QStringLiteral("Save"),
+                                                           QStringLiteral("Where?"), QMessageBox::Ok));
+    EXPECT_TRUE(answered);
+}
+
+void PrintTo(const Asking& asking, std::ostream* out)
+{
+    *out << asking.what;
+}
+
+class NoteWindowQuestionTest : public ::testing::TestWithParam<Asking>
+{};
+
+TEST_P(NoteWindowQuestionTest, OnceAnsweredTheWindowAskedFromOrOverIsActiveWithTheFocusWhereItWas)
+{
+    const Asking asking = GetParam();
+    test::TempEnvironment env;
+    QWidget other;
+    other.setObjectName(QStringLiteral("otherWidget"));
+    auto* otherField = new QLineEdit(&other);
+    other.show();
+    auto* editor = new RecordingEditor;
+    NoteWindow window(LinkItem::makeNote(QStringLiteral("Plans")), nullptr, editor);
+    window.show();
+    editor->text->setFocus();
+    otherField->setFocus();
+    QWidget* asker = asking.fromNoteWindow ? static_cast<QWidget*>(&window) : &other;
+    asker->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(asker, test::waitMs));
+
+    QPointer<PlainMessageBox> box;
+    if (asking.modalToNoteWindow) {
+        box = new PlainMessageBox(QMessageBox::Warning, QStringLiteral("Not added"),
+                                  QStringLiteral("Too large."), QMessageBox::Ok, &window);
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->setWindowModality(Qt::WindowModal);
+        box->open();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(box.data(), test::waitMs));
+        new ActivatesOnHide(box, &other);
+        QTest::keyClick(box.data(), Qt::Key_Return);
+        ASSERT_TRUE(test::waitFor([&] { return !box; }));
+    } else {
+        askProgramModal(&other);
+        if (asking.followed) {
+            askProgramModal(&other);
+        }
+    }
+
+    if (asking.comesBack) {
+        EXPECT_TRUE(test::waitFor([&] { return QApplication::activeWindow() == &window; }));
+        EXPECT_EQ(QApplication::focusWidget(), editor->text);
+    } else {
+        // Given time to come forward, it does not.
+        QTest::qWait(100);
+        EXPECT_EQ(QApplication::activeWindow(), &other);
+        EXPECT_EQ(QApplication::focusWidget(), otherField);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Askings, NoteWindowQuestionTest,
+    ::testing::Values(Asking{"messageOverTheWindow", true, true, true},
+                      Asking{"dialogOfTheProgram", false, true, true},
+                      Asking{"dialogOfTheProgramThenAnother", false, true, true, true},
+                      // Over a drop from another program, say.
+                      Asking{"messageOverTheWindowWhileAnotherWasActive", true, false, true},
+                      Asking{"dialogOfTheProgramFromAnotherWindow", false, false, false}),
+    [](const ::testing::TestParamInfo<Asking>& info) { return std::string(info.param.what); });
 
 } // namespace
 } // namespace marbletray
