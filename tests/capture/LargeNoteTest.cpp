@@ -14,10 +14,12 @@
 #include "platform/settings/Defaults.h"
 #include "support/AnotherUsersLink.h"
 #include "support/TempEnvironment.h"
+#include "support/TemporaryNameHook.h"
 #include "support/Waits.h"
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
@@ -33,6 +35,8 @@
 #include <QTextDocument>
 
 #include <gtest/gtest.h>
+
+#include <atomic>
 
 namespace marbletray {
 namespace {
@@ -378,22 +382,106 @@ TEST_F(NoteLimitTest, TypingStopsAtTheParagraphLimitAndReturnStartsAnother)
     EXPECT_TRUE(refusal().isEmpty());
 }
 
-TEST_F(NoteLimitTest, AnInputMethodCommitPastTheLimitIsDropped)
+struct CommitCase
 {
-    open(lines(limit - 2));
-    view()->moveCursor(QTextCursor::End);
-    // Three bytes where two are left.
-    QInputMethodEvent over;
-    over.setCommitString(QStringLiteral("日"));
-    QCoreApplication::sendEvent(view(), &over);
-    EXPECT_EQ(utf8(shown()), limit - 2);
-    EXPECT_TRUE(refusal().contains(QStringLiteral("1 MiB")));
-    QInputMethodEvent fits;
-    fits.setCommitString(QStringLiteral("é"));
-    QCoreApplication::sendEvent(view(), &fits);
-    EXPECT_EQ(utf8(shown()), limit);
-    EXPECT_TRUE(shown().endsWith(QStringLiteral("é")));
+    const char* name;
+    QString stored;
+    QString committed;
+    bool taken;
+    /// The limit the refusal says.
+    QString says;
+};
+
+void PrintTo(const CommitCase& c, std::ostream* out)
+{
+    *out << c.name;
 }
+
+class InputMethodCommitTest : public NoteLimitTest, public ::testing::WithParamInterface<CommitCase>
+{};
+
+TEST_P(InputMethodCommitTest, IsTakenWholeWithinTheLimitsAndElseDropped)
+{
+    const CommitCase& c = GetParam();
+    open(c.stored);
+    view()->moveCursor(QTextCursor::End);
+    QInputMethodEvent commit;
+    commit.setCommitString(c.committed);
+    QCoreApplication::sendEvent(view(), &commit);
+    if (c.taken) {
+        EXPECT_EQ(shown(), c.stored + c.committed);
+        EXPECT_TRUE(refusal().isEmpty());
+        return;
+    }
+    EXPECT_EQ(shown(), c.stored) << "the composition ends without its text";
+    EXPECT_TRUE(refusal().contains(c.says));
+}
+
+// "日" is three bytes in one UTF-16 unit, "é" two.
+INSTANTIATE_TEST_SUITE_P(
+    Commits, InputMethodCommitTest,
+    ::testing::Values(CommitCase{"ThreeBytesWhereTwoAreLeft", lines(limit - 2), QStringLiteral("日"), false,
+                                 QStringLiteral("1 MiB")},
+                      CommitCase{"TwoBytesWhereTwoAreLeft", lines(limit - 2), QStringLiteral("é"), true, {}},
+                      CommitCase{"ThreeByteCharactersOneBytePastTheParagraphLimit", QString(),
+                                 QString(paragraphLimit / 3 + 1, QChar(0x65E5)), false,
+                                 QStringLiteral("8 KiB")},
+                      CommitCase{"ThreeByteCharactersToTheParagraphLimit",
+                                 QString(),
+                                 QString(paragraphLimit / 3, QChar(0x65E5)) + QStringLiteral("ab"),
+                                 true,
+                                 {}}),
+    [](const ::testing::TestParamInfo<CommitCase>& info) { return std::string(info.param.name); });
+
+/// What changes the note between two keys typed near the limit.
+enum class Between
+{
+    APaste,
+    AChangeFromElsewhere,
+};
+
+void PrintTo(Between between, std::ostream* out)
+{
+    *out << (between == Between::APaste ? "APaste" : "AChangeFromElsewhere");
+}
+
+class TypingAfterAChangeTest : public NoteLimitTest, public ::testing::WithParamInterface<Between>
+{};
+
+TEST_P(TypingAfterAChangeTest, IsMeasuredAgainstTheNoteAsItNowIs)
+{
+    const QString start = lines(limit - 20);
+    open(start);
+    view()->moveCursor(QTextCursor::End);
+    // Near the limit: this key has the note's size counted.
+    QTest::keyClick(view(), Qt::Key_A);
+    const QString added = QStringLiteral("0123456789");
+    if (GetParam() == Between::APaste) {
+        paste(added);
+    } else {
+        settle();
+        LinkItem changed = note();
+        changed.noteContent = start + QStringLiteral("a") + added;
+        changed.noteRTFData.reset();
+        store.updateLink(changed, false);
+        // The store's announcement after a merge of the sync file.
+        Q_EMIT AppEvents::instance().noteContentDidChange(QUuid(), QUuid());
+        view()->moveCursor(QTextCursor::End);
+    }
+    ASSERT_EQ(utf8(shown()), limit - 9);
+    EXPECT_TRUE(refusal().isEmpty());
+    // Nine keys reach the limit; the tenth is one past it.
+    QTest::keyClicks(view(), QStringLiteral("bbbbbbbbbb"));
+    EXPECT_EQ(utf8(shown()), limit);
+    EXPECT_TRUE(refusal().contains(QStringLiteral("1 MiB")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, TypingAfterAChangeTest,
+                         ::testing::Values(Between::APaste, Between::AChangeFromElsewhere),
+                         [](const ::testing::TestParamInfo<Between>& info) {
+                             return std::string(info.param == Between::APaste ? "APaste"
+                                                                              : "AChangeFromElsewhere");
+                         });
 
 TEST_F(NoteLimitTest, ADropPastTheLimitIsRefusedAndLeftToItsSource)
 {
@@ -664,6 +752,84 @@ TEST_F(NoteLimitTest, ALargeNotesTextIsSavedWholeAsAFile)
     EXPECT_TRUE(large->status()->isVisible());
     EXPECT_TRUE(large->status()->text().contains(QStringLiteral("kept.txt")));
     EXPECT_EQ(note().noteContent, text) << "the note stays as it is";
+}
+
+TEST_F(NoteLimitTest, ATextThatDoesNotReadBackAsWrittenIsSaidNotSaved)
+{
+    TextChooser chooser;
+    store.setFileChooser(&chooser);
+    LinkItem stored = LinkItem::makeNote(QStringLiteral("Log"));
+    stored.noteContent = lines(limit + 1);
+    store.addLink(stored);
+    noteId = stored.id;
+    editor = std::make_unique<BriskNoteEditorView>(noteId, store);
+    editor->show();
+    LargeNoteView* large = editor->largeNoteView();
+    ASSERT_TRUE(large);
+    const QString target = env.writeFile(QStringLiteral("saved.txt"), "old");
+    chooser.answer = target;
+    {
+        // The disk gives back other bytes than those written: the file changed between its write
+        // and its read-back.
+        std::atomic<int> changed{0};
+        test::TemporaryNameHook hook(OwnTemporaryFile::Moment::Written,
+                                     [&changed](const QByteArray& temporary) {
+                                         if (temporary.contains("/.saved.txt.")) {
+                                             ++changed;
+                                             ASSERT_TRUE(test::overwriteInPlace(temporary, "CHANGED"));
+                                         }
+                                     });
+        QSignalSpy finished(large, &LargeNoteView::saveFinished);
+        large->saveText();
+        ASSERT_TRUE(finished.wait(test::waitMs));
+        EXPECT_EQ(changed, 1);
+    }
+    const QString said = large->status()->text();
+    EXPECT_TRUE(said.startsWith(QStringLiteral("The text could not be saved"))) << said.toStdString();
+    EXPECT_TRUE(said.contains(QStringLiteral("does not read back"))) << said.toStdString();
+    EXPECT_FALSE(said.contains(QStringLiteral("was saved"))) << "nothing is said saved";
+    QFile kept(target);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), QByteArray("old"));
+    EXPECT_EQ(QDir(env.filesDir()).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral("saved.txt")});
+}
+
+TEST_F(NoteLimitTest, ALargeNoteSavedAsAFileKeepsItsRichTextAndDates)
+{
+    TextChooser chooser;
+    store.setFileChooser(&chooser);
+    LinkItem stored = LinkItem::makeNote(QStringLiteral("Imported"));
+    const QString text = lines(limit + 1);
+    stored.noteContent = text;
+    stored.noteRTFData = boldRtf(text);
+    stored.contentModifiedAt = QDateTime::currentDateTimeUtc().addDays(-3);
+    store.addLink(stored);
+    noteId = stored.id;
+    const LinkItem before = note();
+    const QByteArray bytesBefore = onDisk();
+    editor = std::make_unique<BriskNoteEditorView>(noteId, store);
+    editor->show();
+    LargeNoteView* large = editor->largeNoteView();
+    ASSERT_TRUE(large);
+
+    chooser.answer = env.filesDir() + QStringLiteral("/kept.txt");
+    QSignalSpy finished(large, &LargeNoteView::saveFinished);
+    large->saveText();
+    ASSERT_TRUE(finished.wait(test::waitMs));
+    EXPECT_TRUE(large->status()->text().contains(QStringLiteral("was saved")));
+    QFile file(*chooser.answer);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), text.toUtf8());
+
+    editor->hide();
+    editor.reset();
+    settle();
+    QMetaObject::invokeMethod(QCoreApplication::instance(), "aboutToQuit", Qt::DirectConnection);
+    EXPECT_EQ(onDisk(), bytesBefore) << "stored as it was, rich text and dates included";
+    EXPECT_EQ(note().noteRTFData, before.noteRTFData);
+    EXPECT_EQ(note().contentModifiedAt, before.contentModifiedAt);
+    EXPECT_EQ(note().modifiedAt, before.modifiedAt);
 }
 
 TEST_F(NoteLimitTest, RichTextThatDoesNotReadIsSavedAsItIsStored)
