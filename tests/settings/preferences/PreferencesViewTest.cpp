@@ -47,6 +47,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTabBar>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -1143,8 +1144,12 @@ TEST_F(PreferencesViewTest, TheExportConfirmationShowsThePathOnOneLine)
     view = std::make_unique<PreferencesView>(*store, workspace, services);
     view->resize(580, 520);
     view->show();
+    // A path of the same length on every machine, whatever its temporary folder: one under a
+    // long TMPDIR is wider than the screen, and rightly cut.
+    QTemporaryDir shortRoot(QStringLiteral("/tmp/mt-XXXXXX"));
+    ASSERT_TRUE(shortRoot.isValid()) << shortRoot.errorString().toStdString();
     const QString target =
-        env.filesDir() + QStringLiteral("/Documents/Backups of my links/marbletray-2026-12-13.mtexport");
+        shortRoot.path() + QStringLiteral("/Documents/Backups of my links/marbletray-2026-12-13.mtexport");
     ASSERT_TRUE(QDir().mkpath(QFileInfo(target).absolutePath()));
     chooser.answers = {target};
     struct Seen
