@@ -1755,9 +1755,17 @@
         <source>%1 duplicates detected</source>
         <translation>%1 duplicates detected</translation>
     </message>
-    <message id="import.duplicatesDetected %lld">
-        <source>Merge refused: %1 groups of duplicate links found.</source>
-        <translation>Merge refused: %1 groups of duplicate links found.</translation>
+    <message id="import.duplicatesRefused.one">
+        <source>Merge refused: 1 address below belongs to two or more links with different identities, at least one of them from the file (the same link added on two computers, say).</source>
+        <translation>Merge refused: 1 address below belongs to two or more links with different identities, at least one of them from the file (the same link added on two computers, say).</translation>
+    </message>
+    <message id="import.duplicatesRefused.many %lld">
+        <source>Merge refused: %1 addresses below each belong to two or more links with different identities, at least one of them from the file (the same link added on two computers, say).</source>
+        <translation>Merge refused: %1 addresses below each belong to two or more links with different identities, at least one of them from the file (the same link added on two computers, say).</translation>
+    </message>
+    <message id="import.duplicatesNextStep">
+        <source>To import the file anyway, choose Replace All, which puts its links in place of yours after a backup; or cancel, remove the duplicates here, and import it again to merge it.</source>
+        <translation>To import the file anyway, choose Replace All, which puts its links in place of yours after a backup; or cancel, remove the duplicates here, and import it again to merge it.</translation>
     </message>
     <message id="import.howTo">
         <source>How do you want to import?</source>

@@ -1755,9 +1755,17 @@
         <source>%1 duplicates detected</source>
         <translation>%1 doublons détectés</translation>
     </message>
-    <message id="import.duplicatesDetected %lld">
-        <source>Merge refused: %1 groups of duplicate links found.</source>
-        <translation>Fusion refusée : %1 groupes de liens en double trouvés.</translation>
+    <message id="import.duplicatesRefused.one">
+        <source>Merge refused: 1 address below belongs to two or more links with different identities, at least one of them from the file (the same link added on two computers, say).</source>
+        <translation>Fusion refusée : 1 adresse ci-dessous est celle de plusieurs liens d’identités différentes, dont au moins un vient du fichier (le même lien ajouté sur deux ordinateurs, par exemple).</translation>
+    </message>
+    <message id="import.duplicatesRefused.many %lld">
+        <source>Merge refused: %1 addresses below each belong to two or more links with different identities, at least one of them from the file (the same link added on two computers, say).</source>
+        <translation>Fusion refusée : %1 adresses ci-dessous sont chacune celle de plusieurs liens d’identités différentes, dont au moins un vient du fichier (le même lien ajouté sur deux ordinateurs, par exemple).</translation>
+    </message>
+    <message id="import.duplicatesNextStep">
+        <source>To import the file anyway, choose Replace All, which puts its links in place of yours after a backup; or cancel, remove the duplicates here, and import it again to merge it.</source>
+        <translation>Pour importer le fichier malgré tout, choisissez Tout remplacer, qui met ses liens à la place des vôtres après une sauvegarde ; ou annulez, supprimez ici les doublons, puis importez-le à nouveau pour le fusionner.</translation>
     </message>
     <message id="import.howTo">
         <source>How do you want to import?</source>

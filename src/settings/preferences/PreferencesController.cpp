@@ -280,12 +280,16 @@ QString PreferencesController::duplicatesRefusal(const std::vector<DuplicateGrou
     for (size_t i = 0; i < std::min(groups.size(), listedDuplicates); ++i) {
         paths << groups[i].path;
     }
-    QString message = Sentence::text("import.duplicatesDetected %lld", groups.size()) +
-                      QStringLiteral("\n\n") + Sentence::numberedLines(paths) + QLatin1Char('\n');
+    // One address is said in the singular in both tables; the count is never 0 here.
+    QString message = groups.size() == 1
+                          ? Strings::text(QStringLiteral("import.duplicatesRefused.one"))
+                          : Sentence::text("import.duplicatesRefused.many %lld", groups.size());
+    message += QStringLiteral("\n\n") + Sentence::numberedLines(paths);
     if (groups.size() > listedDuplicates) {
-        message += QStringLiteral("...");
+        message += QStringLiteral("\n...");
     }
-    return message;
+    return message + QStringLiteral("\n\n") + Strings::text(QStringLiteral("import.duplicatesNextStep")) +
+           QLatin1Char('\n');
 }
 
 std::vector<DuplicateGroup> PreferencesController::duplicatesBroughtByFile(const SyncAnalysis& analysis,

@@ -107,8 +107,8 @@ public:
     /// The text after an import: the imported (replace) or added (merge) count, then the
     /// brisk-launch line and the warning line when they apply.
     static QString importResultMessage(const LinkStore::ImportResult& result, LinkStore::ImportMode mode);
-    /// The refusal of a merge: the count, then the first three paths numbered, then "..."
-    /// when there are more.
+    /// The refusal of a merge: how many addresses are duplicated and what makes them so,
+    /// the first three numbered, "..." when there are more, then what the user can do.
     static QString duplicatesRefusal(const std::vector<DuplicateGroup>& groups);
     /// The duplicate groups of `analysis` that the file brings: those with a link that
     /// `local` does not hold. Duplicates already in the local tree do not stop a merge.

@@ -4,7 +4,9 @@
 #include "platform/AppEvents.h"
 #include "platform/Strings.h"
 #include "platform/look/PlainText.h"
+#include "platform/look/Sentence.h"
 #include "platform/settings/Defaults.h"
+#include "support/InstalledStrings.h"
 #include "support/LinkTrees.h"
 #include "support/TempEnvironment.h"
 #include "sync/SyncChanges.h"
@@ -399,20 +401,90 @@ TEST(PreferencesMessagesTest, ImportResultsInOneMessage)
 
 TEST(PreferencesMessagesTest, ARefusedMergeListsThreePathsAndThenDots)
 {
-    Strings::install(*QCoreApplication::instance(), QLocale(QLocale::English));
+    const test::InstalledStrings strings;
     std::vector<DuplicateGroup> groups;
     for (int i = 1; i <= 4; ++i) {
         groups.emplace_back(QStringLiteral("/p%1").arg(i), LinkType::File, std::vector<LinkItem>{});
     }
-    const QString head = Strings::text(QStringLiteral("import.duplicatesDetected %lld"));
     const std::vector<DuplicateGroup> three(groups.begin(), groups.begin() + 3);
     // Each path is a name from the file: set apart on its line.
     const auto path = [](int i) { return PlainText::name(QStringLiteral("/p%1").arg(QString::number(i))); };
     const QString listed = QStringLiteral("\n\n1. ") + path(1) + QStringLiteral("\n2. ") + path(2) +
-                           QStringLiteral("\n3. ") + path(3) + QLatin1Char('\n');
-    EXPECT_EQ(PreferencesController::duplicatesRefusal(three), head.arg(3) + listed);
-    EXPECT_EQ(PreferencesController::duplicatesRefusal(groups), head.arg(4) + listed + QStringLiteral("..."));
+                           QStringLiteral("\n3. ") + path(3);
+    const QString next = QStringLiteral("\n\n") + Strings::text(QStringLiteral("import.duplicatesNextStep")) +
+                         QLatin1Char('\n');
+    EXPECT_EQ(PreferencesController::duplicatesRefusal(three),
+              Sentence::text("import.duplicatesRefused.many %lld", 3) + listed + next);
+    EXPECT_EQ(PreferencesController::duplicatesRefusal(groups),
+              Sentence::text("import.duplicatesRefused.many %lld", 4) + listed + QStringLiteral("\n...") +
+                  next);
 }
+
+/// A merge refused for `count` duplicated addresses, in one table: how it begins, and what
+/// it says besides (why, and what to do next).
+struct RefusalCase
+{
+    const char* name;
+    QLocale::Language language;
+    int count;
+    const char* begins;
+    std::vector<const char*> says;
+};
+
+void PrintTo(const RefusalCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class DuplicatesRefusalTest : public ::testing::TestWithParam<RefusalCase>
+{};
+
+// The count agrees with its noun in both tables, the reason is the one that makes a
+// duplicate group (one address, several identities, one at least from the file), and the
+// user is told the two ways on.
+TEST_P(DuplicatesRefusalTest, SaysHowManyAddressesWhyAndWhatToDo)
+{
+    const test::InstalledStrings strings(GetParam().language);
+    std::vector<DuplicateGroup> groups;
+    for (int i = 1; i <= GetParam().count; ++i) {
+        groups.emplace_back(QStringLiteral("https://example.org/%1").arg(i), LinkType::Url,
+                            std::vector<LinkItem>{});
+    }
+    const QString refusal = PreferencesController::duplicatesRefusal(groups);
+    EXPECT_TRUE(refusal.startsWith(QString::fromUtf8(GetParam().begins))) << refusal.toStdString();
+    for (const char* words : GetParam().says) {
+        EXPECT_TRUE(refusal.contains(QString::fromUtf8(words))) << words << " in " << refusal.toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DuplicatesRefusalTest,
+    ::testing::Values(RefusalCase{"EnglishOne",
+                                  QLocale::English,
+                                  1,
+                                  "Merge refused: 1 address below belongs to two or more links",
+                                  {"with different identities, at least one of them from the file",
+                                   "choose Replace All", "remove the duplicates here"}},
+                      RefusalCase{"EnglishTwo",
+                                  QLocale::English,
+                                  2,
+                                  "Merge refused: 2 addresses below each belong to two or more links",
+                                  {"with different identities, at least one of them from the file",
+                                   "choose Replace All", "remove the duplicates here"}},
+                      RefusalCase{"FrenchOne",
+                                  QLocale::French,
+                                  1,
+                                  "Fusion refusée : 1 adresse ci-dessous est celle de plusieurs liens",
+                                  {"d’identités différentes, dont au moins un vient du fichier",
+                                   "choisissez Tout remplacer", "supprimez ici les doublons"}},
+                      RefusalCase{
+                          "FrenchTwo",
+                          QLocale::French,
+                          2,
+                          "Fusion refusée : 2 adresses ci-dessous sont chacune celle de plusieurs liens",
+                          {"d’identités différentes, dont au moins un vient du fichier",
+                           "choisissez Tout remplacer", "supprimez ici les doublons"}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(PreferencesMessagesTest, OnlyDuplicatesTheFileBringsStopAMerge)
 {
