@@ -1743,6 +1743,26 @@
         <source>Shorten or remove the largest notes: “%1”, “%2” and “%3”.</source>
         <translation>Shorten or remove the largest notes: “%1”, “%2” and “%3”.</translation>
     </message>
+    <message id="export.tooLarge.oneReadOnlyNote %@">
+        <source>The largest note, “%1”, is too large for the note editor: open it, save its text as a file with “Save Text As…”, then delete it with “Delete Note…”.</source>
+        <translation>The largest note, “%1”, is too large for the note editor: open it, save its text as a file with “Save Text As…”, then delete it with “Delete Note…”.</translation>
+    </message>
+    <message id="export.tooLarge.twoReadOnlyNotes %@ %@">
+        <source>The largest notes, “%1” and “%2”, are too large for the note editor: open each, save its text as a file with “Save Text As…”, then delete it with “Delete Note…”.</source>
+        <translation>The largest notes, “%1” and “%2”, are too large for the note editor: open each, save its text as a file with “Save Text As…”, then delete it with “Delete Note…”.</translation>
+    </message>
+    <message id="export.tooLarge.threeReadOnlyNotes %@ %@ %@">
+        <source>The largest notes, “%1”, “%2” and “%3”, are too large for the note editor: open each, save its text as a file with “Save Text As…”, then delete it with “Delete Note…”.</source>
+        <translation>The largest notes, “%1”, “%2” and “%3”, are too large for the note editor: open each, save its text as a file with “Save Text As…”, then delete it with “Delete Note…”.</translation>
+    </message>
+    <message id="export.tooLarge.nextNote %@">
+        <source>Then shorten or remove the next largest, “%1”.</source>
+        <translation>Then shorten or remove the next largest, “%1”.</translation>
+    </message>
+    <message id="export.tooLarge.nextTwoNotes %@ %@">
+        <source>Then shorten or remove the next largest, “%1” and “%2”.</source>
+        <translation>Then shorten or remove the next largest, “%1” and “%2”.</translation>
+    </message>
     <message id="export.tooLarge.links">
         <source>No note takes much room: remove links you no longer need.</source>
         <translation>No note takes much room: remove links you no longer need.</translation>

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/LinkItem.h"
+
 #include <QChar>
 #include <QStringView>
 #include <QtGlobal>
@@ -20,7 +22,7 @@ namespace marbletray {
 namespace NoteSize {
 
 /// The most text the note editor takes.
-inline constexpr qint64 maxTextBytes = 1024 * 1024;
+inline constexpr qint64 maxTextBytes = LinkItem::maxEditedNoteTextBytes;
 /// The longest paragraph it takes.
 inline constexpr qint64 maxParagraphBytes = 8 * 1024;
 /// The most text, and the longest paragraph, that a note larger than the editor takes is

@@ -28,19 +28,57 @@ qint64 noteBytes(const LinkItem& note)
     return bytes;
 }
 
+// Whether the note editor opens `note` read-only for the size of its text: its text in
+// UTF-8, as the editor counts it (which drops a few control characters, near enough here).
+bool opensReadOnly(const LinkItem& note)
+{
+    return note.noteContent && note.noteContent->toUtf8().size() > LinkItem::maxEditedNoteTextBytes;
+}
+
 QString advice(const std::vector<LinkItem>& links)
 {
-    const QStringList notes = largestNotes(links);
-    switch (notes.size()) {
-    case 0:
+    const std::vector<LargeNote> notes = largestNotes(links);
+    if (notes.empty()) {
         return Strings::text(QStringLiteral("export.tooLarge.links"));
-    case 1:
-        return Sentence::text("export.tooLarge.oneNote %@", notes.at(0));
-    case 2:
-        return Sentence::text("export.tooLarge.twoNotes %@ %@", notes.at(0), notes.at(1));
-    default:
-        return Sentence::text("export.tooLarge.threeNotes %@ %@ %@", notes.at(0), notes.at(1), notes.at(2));
     }
+    QStringList readOnly;
+    QStringList editable;
+    for (const LargeNote& note : notes) {
+        (note.readOnly ? readOnly : editable) << note.name;
+    }
+    if (readOnly.isEmpty()) {
+        switch (editable.size()) {
+        case 1:
+            return Sentence::text("export.tooLarge.oneNote %@", editable.at(0));
+        case 2:
+            return Sentence::text("export.tooLarge.twoNotes %@ %@", editable.at(0), editable.at(1));
+        default:
+            return Sentence::text("export.tooLarge.threeNotes %@ %@ %@", editable.at(0), editable.at(1),
+                                  editable.at(2));
+        }
+    }
+    // Those the program cannot shorten come first: their text is larger than any other's.
+    QString words;
+    switch (readOnly.size()) {
+    case 1:
+        words = Sentence::text("export.tooLarge.oneReadOnlyNote %@", readOnly.at(0));
+        break;
+    case 2:
+        words = Sentence::text("export.tooLarge.twoReadOnlyNotes %@ %@", readOnly.at(0), readOnly.at(1));
+        break;
+    default:
+        words = Sentence::text("export.tooLarge.threeReadOnlyNotes %@ %@ %@", readOnly.at(0), readOnly.at(1),
+                               readOnly.at(2));
+        break;
+    }
+    // One or two others, at most three named in all.
+    if (editable.size() == 1) {
+        words += QLatin1Char(' ') + Sentence::text("export.tooLarge.nextNote %@", editable.at(0));
+    } else if (editable.size() == 2) {
+        words += QLatin1Char(' ') +
+                 Sentence::text("export.tooLarge.nextTwoNotes %@ %@", editable.at(0), editable.at(1));
+    }
+    return words;
 }
 
 // `bytes` in whole units, rounded up.
@@ -78,7 +116,7 @@ QString sizeText(qint64 bytes)
     return Sentence::text("size.tebibytes %@", OwnWords(tenthsText(tenthsOf(bytes, tebibyte))));
 }
 
-QStringList largestNotes(const std::vector<LinkItem>& links)
+std::vector<LargeNote> largestNotes(const std::vector<LinkItem>& links)
 {
     std::vector<std::pair<qint64, const LinkItem*>> notes;
     forEachNode(links, [&notes](const LinkItem& link) {
@@ -87,14 +125,14 @@ QStringList largestNotes(const std::vector<LinkItem>& links)
             notes.emplace_back(bytes, &link);
         }
     });
-    const size_t named = std::min(notes.size(), namedNotes);
-    std::partial_sort(notes.begin(), notes.begin() + qsizetype(named), notes.end(),
+    const size_t count = std::min(notes.size(), namedNotes);
+    std::partial_sort(notes.begin(), notes.begin() + qsizetype(count), notes.end(),
                       [](const auto& a, const auto& b) { return a.first > b.first; });
-    QStringList names;
-    for (size_t i = 0; i < named; ++i) {
-        names << notes[i].second->name;
+    std::vector<LargeNote> named;
+    for (size_t i = 0; i < count; ++i) {
+        named.push_back({notes[i].second->name, opensReadOnly(*notes[i].second)});
     }
-    return names;
+    return named;
 }
 
 QString tooLargeText(const char* consequence, qint64 bytes, const std::vector<LinkItem>& links)

@@ -36,16 +36,29 @@ constexpr bool keepsCopyOf(qint64 bytes)
 /// these limits are said with goes through here.
 QString sizeText(qint64 bytes);
 
+/// A note named for the room it takes in an export.
+struct LargeNote
+{
+    QString name;
+    /// Its text is larger than the note editor takes (`LinkItem::maxEditedNoteTextBytes`):
+    /// it opens read-only, so it cannot be shortened in the program, only saved as a file
+    /// and deleted.
+    bool readOnly = false;
+
+    bool operator==(const LargeNote&) const = default;
+};
+
 /// The notes of `links`, at any depth, that take the most room in an export, largest first:
 /// at most three, each taking at least 64 KiB (smaller ones are not worth shortening). Any
 /// thread.
-QStringList largestNotes(const std::vector<LinkItem>& links);
+std::vector<LargeNote> largestNotes(const std::vector<LinkItem>& links);
 
 /// This computer's links and notes that encode to `bytes`, past the limit, in words: that
 /// they are larger than what any machine reads, `consequence` (the key of a sentence of the
-/// place that refused them, with "%1" for that and "%2" for the advice), then what to do:
-/// shorten or remove the largest notes of `links`, by name, or else remove links. A whole
-/// text of ours: set into another sentence, it goes in as `OwnWords`, so that the names in it
+/// place that refused them, with "%1" for that and "%2" for the advice), then what to do
+/// with the largest notes of `links`, by name: save the text of those too large to edit as
+/// a file and delete them, shorten or remove the others; or else remove links. A whole text
+/// of ours: set into another sentence, it goes in as `OwnWords`, so that the names in it
 /// keep their isolation.
 QString tooLargeText(const char* consequence, qint64 bytes, const std::vector<LinkItem>& links);
 

@@ -1,8 +1,12 @@
 #include "sync/ExportLimit.h"
 
+#include "platform/look/PlainText.h"
 #include "support/InstalledStrings.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
 
 namespace marbletray {
 namespace {
@@ -71,6 +75,138 @@ TEST(ExportLimitTest, ASyncFilePastTheBoundOfACopyIsToBeMovedOutNotReplaced)
     }
     EXPECT_FALSE(moved.contains(QStringLiteral("Sync Now"))) << moved.toStdString();
 }
+
+/// A note of `name` holding `text`.
+LinkItem noteWith(const QString& name, const QString& text)
+{
+    LinkItem note = LinkItem::makeNote(name);
+    note.noteContent = text;
+    return note;
+}
+
+/// A note whose text takes `bytes` of UTF-8 in ASCII.
+LinkItem noteOf(const QString& name, qint64 bytes)
+{
+    return noteWith(name, QString(bytes, QLatin1Char('x')));
+}
+
+/// The notes of a tree past the limit, and what is said of them, in English or French: each
+/// "{name}" stands for the note's name as a sentence sets it in.
+struct AdviceCase
+{
+    const char* name;
+    std::function<std::vector<LinkItem>()> links;
+    QLocale::Language language;
+    const char* advice;
+};
+
+void PrintTo(const AdviceCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class ExportLimitAdviceTest : public ::testing::TestWithParam<AdviceCase>
+{};
+
+constexpr qint64 editorLimit = LinkItem::maxEditedNoteTextBytes;
+
+// A note whose text is larger than the note editor takes opens read-only: it cannot be
+// shortened there, so the user is told what its view offers (save the text, then delete
+// the note); the others are still to be shortened or removed.
+TEST_P(ExportLimitAdviceTest, NamesTheLargestNotesWithWhatCanBeDoneWithEach)
+{
+    const test::InstalledStrings strings(GetParam().language);
+    QString expected = QString::fromUtf8(GetParam().advice);
+    for (const QString& name : {QStringLiteral("Log"), QStringLiteral("Dump"), QStringLiteral("Draft"),
+                                QStringLiteral("Minutes")}) {
+        expected.replace(QLatin1Char('{') + name + QLatin1Char('}'), PlainText::name(name));
+    }
+    const QString told = ExportLimit::tooLargeText("export.refusedTooLarge %@ %@",
+                                                   ExportCoding::maxDocumentBytes + 1, GetParam().links());
+    EXPECT_TRUE(told.endsWith(expected)) << told.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ExportLimitAdviceTest,
+    ::testing::Values(
+        AdviceCase{"OneTooLargeToEdit",
+                   [] { return std::vector<LinkItem>{noteOf(QStringLiteral("Log"), editorLimit + 1)}; },
+                   QLocale::English,
+                   "The largest note, “{Log}”, is too large for the note editor: open it, save its text as a "
+                   "file with “Save Text As…”, then delete it with “Delete Note…”."},
+        AdviceCase{"OneAtTheEditorsLimit",
+                   [] { return std::vector<LinkItem>{noteOf(QStringLiteral("Log"), editorLimit)}; },
+                   QLocale::English, "Shorten or remove the largest note, “{Log}”."},
+        // Counted in UTF-8 as the editor counts it: fewer characters than the limit, more bytes.
+        AdviceCase{"TwoBytesACharacter",
+                   [] {
+                       return std::vector<LinkItem>{
+                           noteWith(QStringLiteral("Log"), QString(editorLimit / 2 + 1, QChar(0xE9)))};
+                   },
+                   QLocale::English,
+                   "The largest note, “{Log}”, is too large for the note editor: open it, save its text as a "
+                   "file with “Save Text As…”, then delete it with “Delete Note…”."},
+        // Large for its rich text alone: its text is edited, and shortened there.
+        AdviceCase{"RichTextOnly",
+                   [] {
+                       LinkItem note = noteOf(QStringLiteral("Log"), 10);
+                       note.noteRTFData = QByteArray(3 * editorLimit, 'x');
+                       return std::vector<LinkItem>{note};
+                   },
+                   QLocale::English, "Shorten or remove the largest note, “{Log}”."},
+        AdviceCase{
+            "TwoTooLargeAndOneNot",
+            [] {
+                LinkItem group = LinkItem::makeGroup(QStringLiteral("Work"));
+                group.children = LinkList{noteOf(QStringLiteral("Dump"), editorLimit + 2)};
+                return std::vector<LinkItem>{noteOf(QStringLiteral("Draft"), 200 * 1024),
+                                             noteOf(QStringLiteral("Log"), 2 * editorLimit), group};
+            },
+            QLocale::English,
+            "The largest notes, “{Log}” and “{Dump}”, are too large for the note editor: open each, save "
+            "its text as a file with “Save Text As…”, then delete it with “Delete Note…”. Then shorten "
+            "or remove the next largest, “{Draft}”."},
+        AdviceCase{
+            "OneTooLargeAndTwoNot",
+            [] {
+                return std::vector<LinkItem>{noteOf(QStringLiteral("Draft"), 300 * 1024),
+                                             noteOf(QStringLiteral("Minutes"), 200 * 1024),
+                                             noteOf(QStringLiteral("Log"), 2 * editorLimit)};
+            },
+            QLocale::English,
+            "The largest note, “{Log}”, is too large for the note editor: open it, save its text as a "
+            "file with “Save Text As…”, then delete it with “Delete Note…”. Then shorten or remove the "
+            "next largest, “{Draft}” and “{Minutes}”."},
+        AdviceCase{
+            "ThreeTooLarge",
+            [] {
+                return std::vector<LinkItem>{noteOf(QStringLiteral("Draft"), editorLimit + 1),
+                                             noteOf(QStringLiteral("Dump"), editorLimit + 2),
+                                             noteOf(QStringLiteral("Log"), editorLimit + 3),
+                                             noteOf(QStringLiteral("Minutes"), 200 * 1024)};
+            },
+            QLocale::English,
+            "The largest notes, “{Log}”, “{Dump}” and “{Draft}”, are too large for the note editor: open "
+            "each, save its text as a file with “Save Text As…”, then delete it with “Delete Note…”."},
+        AdviceCase{"NoneTooLarge",
+                   [] {
+                       return std::vector<LinkItem>{noteOf(QStringLiteral("Draft"), 300 * 1024),
+                                                    noteOf(QStringLiteral("Minutes"), 200 * 1024)};
+                   },
+                   QLocale::English, "Shorten or remove the largest notes, “{Draft}” and “{Minutes}”."},
+        AdviceCase{
+            "FrenchTwoTooLargeAndOneNot",
+            [] {
+                return std::vector<LinkItem>{noteOf(QStringLiteral("Log"), 2 * editorLimit),
+                                             noteOf(QStringLiteral("Dump"), editorLimit + 1),
+                                             noteOf(QStringLiteral("Draft"), 200 * 1024)};
+            },
+            QLocale::French,
+            "Les plus grandes notes, « {Log} » et « {Dump} », sont trop grandes pour l’éditeur de notes : "
+            "ouvrez chacune, enregistrez son texte dans un fichier avec « Enregistrer le texte sous… », "
+            "puis supprimez-la avec « Supprimer la note… ». Raccourcissez ou supprimez ensuite la suivante "
+            "en taille, « {Draft} »."}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace marbletray
