@@ -1659,6 +1659,10 @@
         <source>%1 links loaded from the sync file.</source>
         <translation>%1 links loaded from the sync file.</translation>
     </message>
+    <message id="cloudSync.loadTooLarge %@ %@">
+        <source>The sync file takes %1, more than the %2 that marbleTray reads, so it cannot be loaded. Your links are as they were.</source>
+        <translation>The sync file takes %1, more than the %2 that marbleTray reads, so it cannot be loaded. Your links are as they were.</translation>
+    </message>
     <message id="cloudSync.loadConfirmTitle">
         <source>Replace your links with the sync file?</source>
         <translation>Replace your links with the sync file?</translation>

@@ -1659,6 +1659,10 @@
         <source>%1 links loaded from the sync file.</source>
         <translation>%1 liens chargés depuis le fichier de synchro.</translation>
     </message>
+    <message id="cloudSync.loadTooLarge %@ %@">
+        <source>The sync file takes %1, more than the %2 that marbleTray reads, so it cannot be loaded. Your links are as they were.</source>
+        <translation>Le fichier de synchro occupe %1, plus que les %2 que marbleTray lit : il ne peut pas être chargé. Vos liens sont restés tels quels.</translation>
+    </message>
     <message id="cloudSync.loadConfirmTitle">
         <source>Replace your links with the sync file?</source>
         <translation>Remplacer vos liens par le fichier de synchro ?</translation>

@@ -154,4 +154,10 @@ QString fileTooLargeText(qint64 bytes)
     return Sentence::text("cloudSync.problem.fileTooLarge %@ %@", size, limit);
 }
 
+QString fileTooLargeToLoadText(qint64 bytes)
+{
+    return Sentence::text("cloudSync.loadTooLarge %@ %@", OwnWords(sizeText(bytes)),
+                          OwnWords(sizeText(ExportCoding::maxDocumentBytes)));
+}
+
 } // namespace marbletray::ExportLimit

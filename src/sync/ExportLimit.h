@@ -68,5 +68,8 @@ QString tooLargeText(const char* consequence, qint64 bytes, const std::vector<Li
 /// moved out by hand.
 QString fileTooLargeText(qint64 bytes);
 
+/// The same for a load of that file: it cannot be loaded, and nothing was changed.
+QString fileTooLargeToLoadText(qint64 bytes);
+
 } // namespace ExportLimit
 } // namespace marbletray

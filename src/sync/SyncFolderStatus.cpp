@@ -34,7 +34,8 @@ void SyncFolderStatus::refresh()
     const quint64 generation = ++m_generation;
     if (folder != m_snapshot.folder) {
         // Another folder: nothing is known of it yet.
-        m_snapshot = Snapshot{folder, false, false, false};
+        m_snapshot = Snapshot{};
+        m_snapshot.folder = folder;
         Q_EMIT changed();
     }
     // On the serial IO worker: after the sync writes asked for before this look.
@@ -64,7 +65,11 @@ SyncFolderStatus::Snapshot SyncFolderStatus::probe(const std::optional<QString>&
     answer.available = QFileInfo(*folder).isDir() && ::access(encoded.constData(), W_OK | X_OK) == 0;
     // Whatever is in the file's place (a link, a folder…) is shown with the sync's own rows,
     // where its problem is said, not as a folder waiting for its set-up.
-    answer.fileExists = answer.available && FileStamp::ofPath(*folder + QLatin1Char('/') + fileName).exists;
+    if (answer.available) {
+        const FileStamp file = FileStamp::ofPath(*folder + QLatin1Char('/') + fileName);
+        answer.fileExists = file.exists;
+        answer.fileBytes = file.isRegular() ? file.size : 0;
+    }
     return answer;
 }
 

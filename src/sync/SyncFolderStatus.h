@@ -23,6 +23,7 @@ public:
         std::optional<QString> folder; ///< the chosen folder, available or not
         bool available = false;        ///< an existing folder we may write into
         bool fileExists = false;       ///< the sync file is in it
+        qint64 fileBytes = 0;          ///< its size, when it is a regular file
         bool known = false;            ///< the worker has answered for this folder
 
         bool operator==(const Snapshot&) const = default;

@@ -505,6 +505,13 @@ QString SyncSettingsTab::savedText(const std::optional<CloudSyncError>& error) c
 
 void SyncSettingsTab::loadAndReplaceFromCloud()
 {
+    // A file larger than any machine reads cannot be loaded: said at once, with its size as
+    // the tab says it, rather than asked about and then refused.
+    if (const qint64 bytes = m_status->snapshot().fileBytes; !ExportLimit::fits(bytes)) {
+        m_presenter.showMessage(window(), resultTitleKey, ExportLimit::fileTooLargeToLoadText(bytes), true);
+        Q_EMIT actionFinished();
+        return;
+    }
     if (!m_presenter.confirmLoadReplace(window())) {
         Q_EMIT actionFinished();
         return;

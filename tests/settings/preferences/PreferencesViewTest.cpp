@@ -615,6 +615,41 @@ TEST_F(PreferencesViewTest, LoadingAsksFirstAndReplacesOnlyAfterABackup)
     EXPECT_FALSE(QDir(backups).isEmpty());
 }
 
+// A sync file larger than any machine reads cannot be loaded: Load from Sync File… says so at
+// once, with its size and the limit, and asks nothing, whoever would agree; a copy of it may be
+// kept (and Sync Now could replace it) or not, the words are those of a load.
+TEST_F(PreferencesViewTest, LoadingASyncFileTooLargeToReadSaysWhyWithoutAsking)
+{
+    store->setSyncFolderPath(folder);
+    const std::pair<qint64, const char*> sizes[] = {
+        {ExportCoding::maxDocumentBytes + 1, "The sync file takes 65 MiB, more than the 64 MiB"},
+        {300 * 1024 * 1024, "The sync file takes 300 MiB, more than the 64 MiB"},
+    };
+    makeView();
+    showSyncTab();
+    for (const auto& [bytes, size] : sizes) {
+        SCOPED_TRACE(size);
+        ASSERT_TRUE(test::makeSparseFile(syncFile(), bytes));
+        const FileStamp before = FileStamp::ofPath(syncFile());
+        waitForStatus();
+        presenter.messages.clear();
+        presenter.loadQuestions = 0;
+        presenter.confirmLoad = true;
+        runAction([this] { sync().loadAndReplaceFromCloud(); });
+        EXPECT_EQ(presenter.loadQuestions, 0);
+        ASSERT_EQ(presenter.messages.size(), 1u);
+        EXPECT_TRUE(presenter.messages.back().warning);
+        const QString told = presenter.messages.back().text;
+        for (const QString& words : {QString::fromUtf8(size), QStringLiteral("so it cannot be loaded"),
+                                     QStringLiteral("Your links are as they were")}) {
+            EXPECT_TRUE(told.contains(words)) << told.toStdString();
+        }
+        EXPECT_FALSE(told.contains(QStringLiteral("replace"))) << told.toStdString();
+        EXPECT_EQ(names(store->links()), QStringList{QStringLiteral("Local")});
+        EXPECT_EQ(FileStamp::ofPath(syncFile()), before);
+    }
+}
+
 TEST_F(PreferencesViewTest, SyncNowOverAnUnreadableFileSaysWhyAndReplacesItOnlyWhenAgreed)
 {
     store->setSyncFolderPath(folder);
