@@ -116,6 +116,11 @@ public:
     /// the largest notes by name and what to do; none when they fit. Until the tree changes
     /// it is not encoded again.
     std::optional<QString> syncTooLarge() const { return m_syncTooLargeText; }
+    /// Why the last write asked for by hand (Set Up Sync, Sync Now) wrote nothing while
+    /// automatic sync is off, which then says nothing of it: this machine's links and notes
+    /// encode past the limit. In the words the user was told, as long as the tree is the one
+    /// refused: until the user changes the links, or a write asked for again says otherwise.
+    std::optional<QString> syncWriteRefused() const { return m_syncWriteRefusedText; }
 
     QString machineId() const { return m_machineId; }
     bool isInitialized() const { return m_isInitialized; }
@@ -628,6 +633,7 @@ Q_SIGNALS:
     void lastSyncErrorChanged();
     void syncFileProblemChanged();
     void syncTooLargeChanged();
+    void syncWriteRefusedChanged();
     void keptAsideFilesChanged();
     /// A merge that was held (`isSyncMergeHeld`) went ahead: the links it leaves out are kept
     /// in `keptAside` (the copies' paths).
@@ -756,6 +762,11 @@ private:
     void noteSyncTooLarge(qint64 bytes, const LinkList& tree);
     /// This machine's document fits (or no longer matters): nothing to say any more.
     void clearSyncTooLarge();
+    /// A write asked for by hand, with automatic sync off, refused `tree` in `words`: said
+    /// (`syncWriteRefused`) while the tree stays as it is.
+    void noteSyncWriteRefused(const QString& words, const LinkList& tree);
+    /// Nothing more to say of that refusal.
+    void forgetSyncWriteRefusal();
     /// Whether the tree is the one last found too large: encoding it again would only find
     /// that again.
     bool isKnownTooLarge() const { return m_syncTooLargeTree && m_links.sharesWith(*m_syncTooLargeTree); }
@@ -951,6 +962,9 @@ private:
     /// The tree last found to encode past the limit (shared, not copied), and what was said.
     std::optional<LinkList> m_syncTooLargeTree;
     std::optional<QString> m_syncTooLargeText;
+    /// The tree a write asked for by hand refused as too large, and what the user was told.
+    std::optional<LinkList> m_syncWriteRefusedTree;
+    std::optional<QString> m_syncWriteRefusedText;
     QTimer m_autoSyncWorkItem;
     QTimer m_syncFileMonitorTimer;
     /// The sync file's version as last seen by this machine (a stamp, never a date).

@@ -250,6 +250,11 @@ void LinkStore::indexMovedNode(const QUuid& id, const std::optional<QUuid>& pare
 
 void LinkStore::emitTreeChange(const LinkTreeChange& change)
 {
+    // A write refused by hand is said while the tree is the one refused: any change of it is
+    // the user's answer, and the next write tells anew.
+    if (m_syncWriteRefusedTree && !m_links.sharesWith(*m_syncWriteRefusedTree)) {
+        forgetSyncWriteRefusal();
+    }
     Q_EMIT linkTreeChanged(change);
 }
 

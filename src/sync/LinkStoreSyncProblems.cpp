@@ -55,6 +55,8 @@ void LinkStore::noteSyncTooLarge(qint64 bytes, const LinkList& tree)
                                   "octets) — écriture en attente",
                                   static_cast<long long>(bytes));
     m_syncTooLargeTree = tree;
+    // Said from now on as automatic sync says it.
+    forgetSyncWriteRefusal();
     // Named from the tree as it is now: the one encoded may be a moment older.
     std::optional<QString> text =
         ExportLimit::tooLargeText("cloudSync.problem.tooLarge %@ %@", bytes, m_links.items());
@@ -68,11 +70,33 @@ void LinkStore::noteSyncTooLarge(qint64 bytes, const LinkList& tree)
 void LinkStore::clearSyncTooLarge()
 {
     m_syncTooLargeTree.reset();
+    forgetSyncWriteRefusal();
     if (!m_syncTooLargeText) {
         return;
     }
     m_syncTooLargeText.reset();
     Q_EMIT syncTooLargeChanged();
+}
+
+void LinkStore::noteSyncWriteRefused(const QString& words, const LinkList& tree)
+{
+    // Changed meanwhile, the tree is no longer the one refused.
+    if (!m_links.sharesWith(tree)) {
+        return;
+    }
+    m_syncWriteRefusedTree = tree;
+    m_syncWriteRefusedText = words;
+    Q_EMIT syncWriteRefusedChanged();
+}
+
+void LinkStore::forgetSyncWriteRefusal()
+{
+    if (!m_syncWriteRefusedText) {
+        return;
+    }
+    m_syncWriteRefusedTree.reset();
+    m_syncWriteRefusedText.reset();
+    Q_EMIT syncWriteRefusedChanged();
 }
 
 } // namespace marbletray

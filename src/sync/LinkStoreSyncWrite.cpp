@@ -424,11 +424,15 @@ void LinkStore::saveToCloudAttempt(int retriesOnConflict, qint64 lockDeadlineMs,
                         return;
                     }
                     if (write.tooLarge) {
+                        const QString words = ExportLimit::tooLargeText("cloudSync.error.tooLarge %@ %@",
+                                                                        *write.tooLarge, m_links.items());
                         if (m_autoSyncEnabled) {
                             noteSyncTooLarge(*write.tooLarge, tree);
+                        } else {
+                            // No automatic write says it again: the refusal itself stays said.
+                            noteSyncWriteRefused(words, tree);
                         }
-                        completion(CloudSyncError::tooLarge(ExportLimit::tooLargeText(
-                            "cloudSync.error.tooLarge %@ %@", *write.tooLarge, m_links.items())));
+                        completion(CloudSyncError::tooLarge(words));
                         return;
                     }
                     clearSyncTooLarge();

@@ -92,6 +92,7 @@ SyncSettingsTab::SyncSettingsTab(LinkStore& store, PreferencesController& contro
     connect(&m_store, &LinkStore::lastSyncErrorChanged, this, &SyncSettingsTab::render);
     connect(&m_store, &LinkStore::syncFileProblemChanged, this, &SyncSettingsTab::render);
     connect(&m_store, &LinkStore::syncTooLargeChanged, this, &SyncSettingsTab::render);
+    connect(&m_store, &LinkStore::syncWriteRefusedChanged, this, &SyncSettingsTab::render);
     connect(&m_store, &LinkStore::keptAsideFilesChanged, this, &SyncSettingsTab::render);
     connect(&m_store, &LinkStore::syncMergeHoldEnded, this,
             [this](const QStringList& keptAside) { m_keptWhenHoldEnded << keptAside; });
@@ -352,6 +353,9 @@ void SyncSettingsTab::render()
     }
     if (const std::optional<QString> tooLarge = m_store.syncTooLarge()) {
         problems << *tooLarge;
+    }
+    if (const std::optional<QString> refused = m_store.syncWriteRefused()) {
+        problems << *refused;
     }
     if (const std::optional<QString> error = m_store.lastSyncError()) {
         problems << Sentence::text("cloudSync.lastError %@", *error);

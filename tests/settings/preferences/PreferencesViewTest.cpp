@@ -753,6 +753,50 @@ TEST_F(PreferencesViewTest, PastTheLimitWithNoSyncFileYetTheTabSaysWhy)
     store->setAutoSyncEnabled(false);
 }
 
+// Set Up Sync refused because this computer's links and notes are past the limit, with
+// automatic sync off: the tab goes on saying why, naming the note, also once the window is
+// opened again, until the links change; then a set-up that fits writes the file.
+TEST_F(PreferencesViewTest, ASetUpRefusedPastTheLimitIsSaidByTheTabUntilTheLinksChange)
+{
+    store->addLink(test::noteLargerThanAnyExport(QStringLiteral("Pasted log")));
+    store->setSyncFolderPath(folder);
+    ASSERT_FALSE(store->autoSyncEnabled());
+    makeView();
+    showSyncTab();
+    runAction([this] { sync().configureCloudSync(); });
+    ASSERT_EQ(presenter.messages.size(), 1u);
+    EXPECT_TRUE(presenter.messages.back().warning);
+    EXPECT_FALSE(QFileInfo::exists(syncFile()));
+    for (int opening = 0; opening < 2; ++opening) {
+        SCOPED_TRACE(opening == 0 ? "after the set-up" : "in the window opened again");
+        if (opening == 1) {
+            view.reset();
+            makeView();
+            showSyncTab();
+        }
+        waitForStatus();
+        EXPECT_TRUE(find<QWidget>(QStringLiteral("setUpRow"))->isVisible());
+        auto* label = find<QLabel>(QStringLiteral("lastSyncErrorLabel"));
+        EXPECT_TRUE(label->isVisible());
+        for (const QString& words :
+             {QStringLiteral("This computer’s links and notes take 65 MiB, more than the 64 MiB"),
+              QStringLiteral("Nothing was written"), PlainText::name(QStringLiteral("Pasted log"))}) {
+            EXPECT_TRUE(label->text().contains(words)) << label->text().toStdString();
+        }
+    }
+
+    LinkItem shortened = *byName(store->links(), QStringLiteral("Pasted log"));
+    shortened.noteRTFData = QByteArray("{\\rtf1 shortened}");
+    store->updateLink(shortened);
+    auto* label = find<QLabel>(QStringLiteral("lastSyncErrorLabel"));
+    EXPECT_FALSE(label->isVisible()) << label->text().toStdString();
+    runAction([this] { sync().configureCloudSync(); });
+    ASSERT_EQ(presenter.messages.size(), 2u);
+    EXPECT_EQ(presenter.messages.back().text, Strings::text(QStringLiteral("cloudSync.saveSuccess")));
+    EXPECT_TRUE(byName(ExportCoding::decode(FileCoordinator::read(syncFile()).bytes)->links,
+                       QStringLiteral("Pasted log")));
+}
+
 // A peer's file brings a branch too deep for the tree, and no copy of it can be kept: the
 // tab says why sync waits, and "Sync now" neither merges nor writes, nor offers to replace, and
 // says that keeping the branch aside failed. Once the copy can be made, "Sync now" says where it is.
