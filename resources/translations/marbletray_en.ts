@@ -1347,13 +1347,33 @@
         <source>The note cannot take this here: a paragraph would be longer than the %1 KiB that a note holds in one paragraph.</source>
         <translation>The note cannot take this here: a paragraph would be longer than the %1 KiB that a note holds in one paragraph.</translation>
     </message>
-    <message id="note.large.tooLarge %lld %lld">
-        <source>This note holds %1 MiB of text, more than the %2 MiB that the note editor takes.</source>
-        <translation>This note holds %1 MiB of text, more than the %2 MiB that the note editor takes.</translation>
+    <message id="note.large.tooLarge %@ %@">
+        <source>This note holds %1 of text, more than the %2 that the note editor takes.</source>
+        <translation>This note holds %1 of text, more than the %2 that the note editor takes.</translation>
     </message>
-    <message id="note.large.longParagraph %lld %lld">
-        <source>A paragraph of this note holds %1 KiB of text, more than the %2 KiB that the note editor takes in one paragraph.</source>
-        <translation>A paragraph of this note holds %1 KiB of text, more than the %2 KiB that the note editor takes in one paragraph.</translation>
+    <message id="note.large.justTooLarge %@">
+        <source>This note holds a little more than the %1 of text that the note editor takes.</source>
+        <translation>This note holds a little more than the %1 of text that the note editor takes.</translation>
+    </message>
+    <message id="note.large.longParagraph %@ %@">
+        <source>A paragraph of this note holds %1 of text, more than the %2 that the note editor takes in one paragraph.</source>
+        <translation>A paragraph of this note holds %1 of text, more than the %2 that the note editor takes in one paragraph.</translation>
+    </message>
+    <message id="note.large.justLongParagraph %@">
+        <source>A paragraph of this note holds a little more than the %1 of text that the note editor takes in one paragraph.</source>
+        <translation>A paragraph of this note holds a little more than the %1 of text that the note editor takes in one paragraph.</translation>
+    </message>
+    <message id="note.large.richTextTooLarge %@ %@">
+        <source>This note’s formatted text takes %1, more than the %2 that marbleTray reads, so the note editor cannot take it without losing text.</source>
+        <translation>This note’s formatted text takes %1, more than the %2 that marbleTray reads, so the note editor cannot take it without losing text.</translation>
+    </message>
+    <message id="note.large.richTextJustTooLarge %@">
+        <source>This note’s formatted text takes a little more than the %1 that marbleTray reads, so the note editor cannot take it without losing text.</source>
+        <translation>This note’s formatted text takes a little more than the %1 that marbleTray reads, so the note editor cannot take it without losing text.</translation>
+    </message>
+    <message id="note.large.notShownParagraph %@">
+        <source>Its longest paragraph, of %1, is too long to be laid out here, so its text is not shown; it is kept whole, as it is.</source>
+        <translation>Its longest paragraph, of %1, is too long to be laid out here, so its text is not shown; it is kept whole, as it is.</translation>
     </message>
     <message id="note.large.shown">
         <source>It is shown here read-only and kept whole, as it is.</source>
@@ -1382,10 +1402,6 @@
     <message id="note.large.saveTitle">
         <source>Save the note’s text as a file</source>
         <translation>Save the note’s text as a file</translation>
-    </message>
-    <message id="note.large.richTextTooLarge %lld %lld">
-        <source>This note’s formatted text takes %1 MiB, more than the %2 MiB that marbleTray reads, so the note editor cannot take it without losing text.</source>
-        <translation>This note’s formatted text takes %1 MiB, more than the %2 MiB that marbleTray reads, so the note editor cannot take it without losing text.</translation>
     </message>
     <message id="note.large.richTextUnreadable">
         <source>This note’s formatted text is not in a form that marbleTray reads, so the note editor cannot take it without losing text.</source>
@@ -1722,6 +1738,10 @@
     <message id="export.tooLarge %@ %@">
         <source>This computer’s links and notes take %1, more than the %2 that marbleTray reads on any computer.</source>
         <translation>This computer’s links and notes take %1, more than the %2 that marbleTray reads on any computer.</translation>
+    </message>
+    <message id="size.kibibytes %@">
+        <source>%1 KiB</source>
+        <translation>%1 KiB</translation>
     </message>
     <message id="size.mebibytes %@">
         <source>%1 MiB</source>

@@ -1347,13 +1347,33 @@
         <source>The note cannot take this here: a paragraph would be longer than the %1 KiB that a note holds in one paragraph.</source>
         <translation>La note ne peut pas recevoir ce texte ici : un paragraphe dépasserait les %1 Kio qu’une note peut contenir en un seul paragraphe.</translation>
     </message>
-    <message id="note.large.tooLarge %lld %lld">
-        <source>This note holds %1 MiB of text, more than the %2 MiB that the note editor takes.</source>
-        <translation>Cette note contient %1 Mio de texte, plus que les %2 Mio que l’éditeur de notes accepte.</translation>
+    <message id="note.large.tooLarge %@ %@">
+        <source>This note holds %1 of text, more than the %2 that the note editor takes.</source>
+        <translation>Cette note contient %1 de texte, plus que les %2 que l’éditeur de notes accepte.</translation>
     </message>
-    <message id="note.large.longParagraph %lld %lld">
-        <source>A paragraph of this note holds %1 KiB of text, more than the %2 KiB that the note editor takes in one paragraph.</source>
-        <translation>Un paragraphe de cette note contient %1 Kio de texte, plus que les %2 Kio que l’éditeur de notes accepte en un seul paragraphe.</translation>
+    <message id="note.large.justTooLarge %@">
+        <source>This note holds a little more than the %1 of text that the note editor takes.</source>
+        <translation>Cette note contient un peu plus que les %1 de texte que l’éditeur de notes accepte.</translation>
+    </message>
+    <message id="note.large.longParagraph %@ %@">
+        <source>A paragraph of this note holds %1 of text, more than the %2 that the note editor takes in one paragraph.</source>
+        <translation>Un paragraphe de cette note contient %1 de texte, plus que les %2 que l’éditeur de notes accepte en un seul paragraphe.</translation>
+    </message>
+    <message id="note.large.justLongParagraph %@">
+        <source>A paragraph of this note holds a little more than the %1 of text that the note editor takes in one paragraph.</source>
+        <translation>Un paragraphe de cette note contient un peu plus que les %1 de texte que l’éditeur de notes accepte en un seul paragraphe.</translation>
+    </message>
+    <message id="note.large.richTextTooLarge %@ %@">
+        <source>This note’s formatted text takes %1, more than the %2 that marbleTray reads, so the note editor cannot take it without losing text.</source>
+        <translation>Le texte mis en forme de cette note occupe %1, plus que les %2 que marbleTray lit : l’éditeur de notes ne peut pas le prendre sans perdre du texte.</translation>
+    </message>
+    <message id="note.large.richTextJustTooLarge %@">
+        <source>This note’s formatted text takes a little more than the %1 that marbleTray reads, so the note editor cannot take it without losing text.</source>
+        <translation>Le texte mis en forme de cette note occupe un peu plus que les %1 que marbleTray lit : l’éditeur de notes ne peut pas le prendre sans perdre du texte.</translation>
+    </message>
+    <message id="note.large.notShownParagraph %@">
+        <source>Its longest paragraph, of %1, is too long to be laid out here, so its text is not shown; it is kept whole, as it is.</source>
+        <translation>Son plus long paragraphe, de %1, est trop long pour être mis en page ici : son texte n’est pas affiché, mais il est gardé entier, tel quel.</translation>
     </message>
     <message id="note.large.shown">
         <source>It is shown here read-only and kept whole, as it is.</source>
@@ -1382,10 +1402,6 @@
     <message id="note.large.saveTitle">
         <source>Save the note’s text as a file</source>
         <translation>Enregistrer le texte de la note dans un fichier</translation>
-    </message>
-    <message id="note.large.richTextTooLarge %lld %lld">
-        <source>This note’s formatted text takes %1 MiB, more than the %2 MiB that marbleTray reads, so the note editor cannot take it without losing text.</source>
-        <translation>Le texte mis en forme de cette note occupe %1 Mio, plus que les %2 Mio que marbleTray lit : l’éditeur de notes ne peut pas le prendre sans perdre du texte.</translation>
     </message>
     <message id="note.large.richTextUnreadable">
         <source>This note’s formatted text is not in a form that marbleTray reads, so the note editor cannot take it without losing text.</source>
@@ -1722,6 +1738,10 @@
     <message id="export.tooLarge %@ %@">
         <source>This computer’s links and notes take %1, more than the %2 that marbleTray reads on any computer.</source>
         <translation>Les liens et notes de cet ordinateur occupent %1, plus que les %2 que marbleTray lit sur tout ordinateur.</translation>
+    </message>
+    <message id="size.kibibytes %@">
+        <source>%1 KiB</source>
+        <translation>%1 Kio</translation>
     </message>
     <message id="size.mebibytes %@">
         <source>%1 MiB</source>

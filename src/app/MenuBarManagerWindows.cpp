@@ -445,6 +445,10 @@ void MenuBarManager::openNoteEditor(const LinkItem& note)
         // The note deleted meanwhile: nothing unsaved closes the window; typed text went to a
         // new note, which the window shows from now on.
         connect(editor, &BriskNoteEditorView::noteRemoved, window, &QWidget::close);
+        // Style buttons only above text they can style.
+        window->setStyleButtonsEnabled(editor->isTextEditable());
+        connect(editor, &BriskNoteEditorView::textEditableChanged, window,
+                &NoteWindow::setStyleButtonsEnabled);
         connect(editor, &BriskNoteEditorView::noteReplaced, window,
                 [guard, window](const QUuid& removedId, const QUuid& keptId, const QString& keptName) {
                     if (!guard || guard->m_noteWindows.value(removedId) != window) {

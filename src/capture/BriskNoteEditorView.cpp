@@ -212,6 +212,7 @@ void BriskNoteEditorView::showContent(const LinkItem& note)
         if (!m_largeView) {
             m_largeView = new LargeNoteView(m_linkStore, this);
             layout()->addWidget(m_largeView);
+            Q_EMIT textEditableChanged(false);
         }
         if (reason == LargeNoteView::Reason::TooLarge) {
             m_largeView->setNote(note, measure, richText);
@@ -230,6 +231,7 @@ void BriskNoteEditorView::showContent(const LinkItem& note)
         m_largeView = nullptr;
         large->hide();
         large->deleteLater();
+        Q_EMIT textEditableChanged(true);
     }
     if (layout()->indexOf(m_editor) < 0) {
         layout()->addWidget(m_editor);

@@ -55,6 +55,9 @@ public:
     RichTextEditor* editor() const { return m_editor; }
     /// What shows a note larger than the editor takes, while it does.
     LargeNoteView* largeNoteView() const { return m_largeView; }
+    /// Whether the note's text can be edited and styled here: not while the note is shown by
+    /// a `LargeNoteView`.
+    bool isTextEditable() const { return !m_largeView; }
     /// The notice shown once the editor's text was kept as a new note.
     QLabel* notice() const { return m_notice; }
 
@@ -72,6 +75,9 @@ Q_SIGNALS:
     /// The note left the tree while the editor held unsaved text: that text is now the
     /// content of a new note, `keptId` named `keptName`, which the editor edits from now on.
     void noteReplaced(const QUuid& removedId, const QUuid& keptId, const QString& keptName);
+    /// The note's text became editable, or read-only (`isTextEditable`): the hosts' style
+    /// buttons follow it.
+    void textEditableChanged(bool editable);
 
 protected:
     void showEvent(QShowEvent* event) override;

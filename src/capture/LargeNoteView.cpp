@@ -18,6 +18,7 @@
 #include <QDir>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLocale>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -44,6 +45,44 @@ QString fileNameFor(const QString& name, const QString& suffix)
         base = Strings::text(QStringLiteral("note.defaultName"));
     }
     return base.left(120) + suffix;
+}
+
+constexpr qint64 mebibyte = 1024 * 1024;
+
+qint64 unitOf(qint64 bytes)
+{
+    return bytes < mebibyte ? 1024 : mebibyte;
+}
+
+/// `bytes` in tenths of its unit, to the nearest.
+qint64 tenthsOf(qint64 bytes)
+{
+    const qint64 unit = unitOf(bytes);
+    return bytes / unit * 10 + (bytes % unit * 10 + unit / 2) / unit;
+}
+
+/// A size to the nearest tenth, in KiB under 1 MiB and in MiB from there, without a decimal
+/// where it is whole: a note of 2 MiB and 53 bytes holds "2 MiB", not 3.
+OwnWords sizeText(qint64 bytes)
+{
+    QLocale locale;
+    locale.setNumberOptions(QLocale::OmitGroupSeparator);
+    const qint64 tenths = tenthsOf(bytes);
+    const QString number =
+        tenths % 10 == 0 ? locale.toString(tenths / 10) : locale.toString(double(tenths) / 10, 'f', 1);
+    return OwnWords(Sentence::text(unitOf(bytes) == mebibyte ? "size.mebibytes %@" : "size.kibibytes %@",
+                                   OwnWords(number)));
+}
+
+/// `bytes`, past `limit`, in the sentence `past` ("%1" the size, "%2" the limit) where its
+/// size reads as more than the limit, else in `justPast` ("a little more than" the limit): a
+/// size is never said as the limit, nor as nearly twice what it is.
+QString pastLimit(qint64 bytes, qint64 limit, const char* past, const char* justPast)
+{
+    if (unitOf(bytes) != unitOf(limit) || tenthsOf(bytes) > tenthsOf(limit)) {
+        return Sentence::text(past, sizeText(bytes), sizeText(limit));
+    }
+    return Sentence::text(justPast, sizeText(limit));
 }
 
 } // namespace
@@ -95,32 +134,35 @@ void LargeNoteView::setNote(const LinkItem& note, const NoteSize::Measure& measu
     m_rtf = note.noteRTFData;
     m_savesRichText = reason == Reason::RichTextUnread && m_rtf;
     const bool shown = measure.fitsShown() && (reason == Reason::TooLarge || measure.bytes > 0);
+    // Not shown for its size, or for its longest paragraph alone.
+    const QString notShown =
+        measure.bytes > NoteSize::maxShownBytes
+            ? Strings::text(QStringLiteral("note.large.notShown"))
+            : Sentence::text("note.large.notShownParagraph %@", sizeText(measure.longestParagraphBytes));
     QString words;
     switch (reason) {
     case Reason::TooLarge:
         words = measure.bytes > NoteSize::maxTextBytes
-                    ? Sentence::text("note.large.tooLarge %lld %lld", NoteSize::mebibytes(measure.bytes),
-                                     NoteSize::mebibytes(NoteSize::maxTextBytes))
-                    : Sentence::text("note.large.longParagraph %lld %lld",
-                                     NoteSize::kibibytes(measure.longestParagraphBytes),
-                                     NoteSize::kibibytes(NoteSize::maxParagraphBytes));
-        words += QLatin1Char(' ') + Strings::text(shown ? QStringLiteral("note.large.shown")
-                                                        : QStringLiteral("note.large.notShown"));
+                    ? pastLimit(measure.bytes, NoteSize::maxTextBytes, "note.large.tooLarge %@ %@",
+                                "note.large.justTooLarge %@")
+                    : pastLimit(measure.longestParagraphBytes, NoteSize::maxParagraphBytes,
+                                "note.large.longParagraph %@ %@", "note.large.justLongParagraph %@");
+        words += QLatin1Char(' ') + (shown ? Strings::text(QStringLiteral("note.large.shown")) : notShown);
         words += QLatin1Char(' ') + Strings::text(shown ? QStringLiteral("note.large.advice")
                                                         : QStringLiteral("note.large.adviceNotShown"));
         break;
     case Reason::RichTextUnread:
     case Reason::RichTextShorter:
-        words =
-            reason == Reason::RichTextShorter ? Strings::text(QStringLiteral("note.large.richTextShorter"))
-            : m_rtf && m_rtf->size() > RtfReader::Limits{}.maxBytes
-                ? Sentence::text("note.large.richTextTooLarge %lld %lld", NoteSize::mebibytes(m_rtf->size()),
-                                 NoteSize::mebibytes(RtfReader::Limits{}.maxBytes))
-                : Strings::text(QStringLiteral("note.large.richTextUnreadable"));
+        words = reason == Reason::RichTextShorter
+                    ? Strings::text(QStringLiteral("note.large.richTextShorter"))
+                : m_rtf && m_rtf->size() > RtfReader::Limits{}.maxBytes
+                    ? pastLimit(m_rtf->size(), RtfReader::Limits{}.maxBytes,
+                                "note.large.richTextTooLarge %@ %@", "note.large.richTextJustTooLarge %@")
+                    : Strings::text(QStringLiteral("note.large.richTextUnreadable"));
         words +=
-            QLatin1Char(' ') + Strings::text(shown                ? QStringLiteral("note.large.plainShown")
-                                             : measure.bytes == 0 ? QStringLiteral("note.large.noPlainText")
-                                                                  : QStringLiteral("note.large.notShown"));
+            QLatin1Char(' ') + (shown                ? Strings::text(QStringLiteral("note.large.plainShown"))
+                                : measure.bytes == 0 ? Strings::text(QStringLiteral("note.large.noPlainText"))
+                                                     : notShown);
         words +=
             QLatin1Char(' ') + Strings::text(m_savesRichText ? QStringLiteral("note.large.adviceRichText")
                                                              : QStringLiteral("note.large.adviceNotShown"));

@@ -100,7 +100,15 @@ QToolButton* NoteWindow::makeStyleButton(const QString& symbol, const char* slot
     button->setAccessibleName(tip);
     const QByteArray name(slot);
     connect(button, &QToolButton::clicked, this, [this, name] { sendToFocusedEditor(name.constData()); });
+    m_styleButtons.append(button);
     return button;
+}
+
+void NoteWindow::setStyleButtonsEnabled(bool enabled)
+{
+    for (QToolButton* button : std::as_const(m_styleButtons)) {
+        button->setEnabled(enabled);
+    }
 }
 
 bool NoteWindow::sendToFocusedEditor(const char* slot)

@@ -2,6 +2,7 @@
 
 #include "menu/AuxiliaryWindow.h"
 
+#include <QList>
 #include <QPoint>
 #include <QUuid>
 
@@ -48,6 +49,8 @@ public:
     /// Sends an editing action (a slot name without arguments, "toggleBold") to the focused
     /// widget or the first of its parents that has it; false when none has.
     bool sendToFocusedEditor(const char* slot);
+    /// Offers the style buttons, or not while the note's text cannot be styled.
+    void setStyleButtonsEnabled(bool enabled);
 
 protected:
     bool event(QEvent* event) override;
@@ -65,6 +68,7 @@ private:
     QUuid m_noteId;
     NoteTitleBarView* m_titleBar = nullptr;
     QWidget* m_editor = nullptr;
+    QList<QToolButton*> m_styleButtons;
     std::optional<QPoint> m_pressPosition;
     /// Whether a modal window blocks the window, and whether the window is to be active again
     /// once none does.

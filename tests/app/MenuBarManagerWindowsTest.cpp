@@ -705,8 +705,10 @@ TEST_F(MenuBarManagerNotesTest, ANoteLargerThanTheEditorTakesOpensAndClosesAsItW
         ASSERT_TRUE(editor->largeNoteView());
         QCoreApplication::processEvents();
         EXPECT_TRUE(editor->largeNoteView()->isVisible());
-        // The style buttons find no text to style.
+        // The style buttons have no text to style: offered only as the editor comes back.
         for (QToolButton* button : window->findChildren<QToolButton*>()) {
+            EXPECT_EQ(button->isEnabled(), button->objectName() == QStringLiteral("closeToolButton"))
+                << button->objectName().toStdString();
             button->click();
         }
         window->resize(NoteWindow::minimumWidth, NoteWindow::minimumHeight);
@@ -721,6 +723,42 @@ TEST_F(MenuBarManagerNotesTest, ANoteLargerThanTheEditorTakesOpensAndClosesAsItW
         EXPECT_EQ(store->findLinkLocation(note.id).link->noteContent, note.noteContent);
         EXPECT_EQ(store->findLinkLocation(note.id).link->noteRTFData, note.noteRTFData);
     }
+}
+
+TEST_F(MenuBarManagerNotesTest, TheStyleButtonsAreOfferedOnlyWhileTheNoteCanBeStyled)
+{
+    controller->setNoteEditorFactory(
+        [](const QUuid& noteId, LinkStore& store) { return new BriskNoteEditorView(noteId, store); });
+    LinkItem note = LinkItem::makeNote(QStringLiteral("Grows"));
+    note.noteContent = QStringLiteral("small");
+    store->addLink(note);
+    controller->openNoteEditor(note);
+    QPointer<QWidget> window = controller->noteWindow(note.id);
+    ASSERT_TRUE(window);
+    const QStringList styles{QStringLiteral("boldToolButton"), QStringLiteral("italicToolButton"),
+                             QStringLiteral("underlineToolButton"), QStringLiteral("textformatToolButton")};
+    const auto offered = [&] {
+        int enabled = 0;
+        for (const QString& name : styles) {
+            auto* button = window->findChild<QToolButton*>(name);
+            enabled += button && button->isEnabled() ? 1 : 0;
+        }
+        return enabled;
+    };
+    const auto changeElsewhere = [&](const QString& text) {
+        LinkItem changed = *store->findLinkLocation(note.id).link;
+        changed.noteContent = text;
+        changed.noteRTFData.reset();
+        store->updateLink(changed, false);
+        Q_EMIT AppEvents::instance().noteContentDidChange(QUuid(), QUuid());
+    };
+    EXPECT_EQ(offered(), 4);
+    changeElsewhere(QString(NoteSize::maxTextBytes + 1, QLatin1Char('x')).replace(80, 1, QLatin1Char('\n')));
+    EXPECT_EQ(offered(), 0) << "read-only: nothing to style";
+    changeElsewhere(QStringLiteral("small again"));
+    EXPECT_EQ(offered(), 4);
+    window->close();
+    flushDeletes();
 }
 
 TEST_F(MenuBarManagerNotesTest, NewNotesGoLastWithAColourOfTheFirstRowButGrey)

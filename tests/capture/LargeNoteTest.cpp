@@ -671,6 +671,61 @@ INSTANTIATE_TEST_SUITE_P(
         StoredCase{"RichTextAloneThatReads", std::nullopt, QStringLiteral("formatted"), Shown::Editor}),
     [](const ::testing::TestParamInfo<StoredCase>& info) { return std::string(info.param.name); });
 
+struct WordsCase
+{
+    const char* name;
+    QString text;
+    /// What the words say, and what they never say.
+    QString says;
+    QString neverSays;
+};
+
+void PrintTo(const WordsCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class LargeNoteWordsTest : public NoteLimitTest, public ::testing::WithParamInterface<WordsCase>
+{};
+
+TEST_P(LargeNoteWordsTest, SayTheSizeToATenthAndWhyItIsNotShown)
+{
+    const WordsCase& c = GetParam();
+    LinkItem stored = LinkItem::makeNote(QStringLiteral("Imported"));
+    stored.noteContent = c.text;
+    store.addLink(stored);
+    noteId = stored.id;
+    editor = std::make_unique<BriskNoteEditorView>(noteId, store);
+    editor->show();
+    ASSERT_TRUE(editor->largeNoteView());
+    const QString words = editor->largeNoteView()->message()->text();
+    EXPECT_TRUE(words.contains(c.says)) << words.toStdString();
+    if (!c.neverSays.isEmpty()) {
+        EXPECT_FALSE(words.contains(c.neverSays)) << words.toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, LargeNoteWordsTest,
+    ::testing::Values(
+        WordsCase{"OneBytePastTheLimit", lines(limit + 1),
+                  QStringLiteral("holds a little more than the 1 MiB of text"), QStringLiteral("2 MiB")},
+        WordsCase{"TwoMebibytesAndABit", lines(2 * limit + 53),
+                  QStringLiteral("holds 2 MiB of text, more than the 1 MiB"), QStringLiteral("3 MiB")},
+        WordsCase{"TwoAndAHalfMebibytes", lines(5 * limit / 2), QStringLiteral("holds 2.5 MiB of text"), {}},
+        WordsCase{"AParagraphOneBytePastItsLimit", paragraph(paragraphLimit + 1),
+                  QStringLiteral("a little more than the 8 KiB"), QStringLiteral("9 KiB")},
+        WordsCase{"ALongerParagraph",
+                  paragraph(20000),
+                  QStringLiteral("holds 19.5 KiB of text, more than the 8 KiB"),
+                  {}},
+        WordsCase{"MegabytesInOneParagraph", paragraph(3 * limit),
+                  QStringLiteral("Its longest paragraph, of 3 MiB, is too long to be laid out"),
+                  QStringLiteral("too large to be laid out")},
+        WordsCase{"MoreLinesThanAreShown", lines(NoteSize::maxShownBytes + 1),
+                  QStringLiteral("too large to be laid out"), QStringLiteral("paragraph")}),
+    [](const ::testing::TestParamInfo<WordsCase>& info) { return std::string(info.param.name); });
+
 TEST_F(NoteLimitTest, ANoteThatGrowsPastTheLimitElsewhereIsShownReadOnlyUntilItFitsAgain)
 {
     open(QStringLiteral("small"));
@@ -848,7 +903,8 @@ TEST_F(NoteLimitTest, RichTextThatDoesNotReadIsSavedAsItIsStored)
     ASSERT_TRUE(large);
     auto* save = large->findChild<QPushButton*>(QStringLiteral("saveNoteTextPushButton"));
     EXPECT_EQ(save->text(), QStringLiteral("Save Formatted Text As…"));
-    EXPECT_TRUE(large->message()->text().contains(QStringLiteral("17 MiB"))) << "its size, past what is read";
+    EXPECT_TRUE(large->message()->text().contains(QStringLiteral("a little more than the 16 MiB")))
+        << "its size, past what is read";
 
     chooser.answer = env.filesDir() + QStringLiteral("/report.rtf");
     QSignalSpy finished(large, &LargeNoteView::saveFinished);

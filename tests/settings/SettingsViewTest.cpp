@@ -493,9 +493,11 @@ TEST_F(SettingsViewTest, ANoteLargerThanTheEditorTakesIsShownReadOnlyAndLeftAsIt
                 ASSERT_TRUE(editor->largeNoteView()->textView());
                 EXPECT_EQ(editor->largeNoteView()->textView()->toPlainText(), lines);
             }
-            // The style buttons find no text to style.
-            for (const char* name : {"boldButton", "resetStylingButton"}) {
-                view->inspector()->findChild<QToolButton*>(QLatin1String(name))->click();
+            // The style buttons have no text to style.
+            for (const char* name : {"boldButton", "italicButton", "underlineButton", "resetStylingButton"}) {
+                auto* button = view->inspector()->findChild<QToolButton*>(QLatin1String(name));
+                EXPECT_FALSE(button->isEnabled()) << name;
+                button->click();
             }
             // The program quits with the note shown.
             QMetaObject::invokeMethod(QCoreApplication::instance(), "aboutToQuit", Qt::DirectConnection);

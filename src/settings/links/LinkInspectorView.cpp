@@ -40,6 +40,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <vector>
+
 #include <algorithm>
 #include <utility>
 
@@ -395,8 +397,9 @@ void LinkInspectorView::buildNoteSection(QWidget* host)
     auto* row = new QHBoxLayout;
     row->setSpacing(2);
     const QColor ink = palette().color(QPalette::ButtonText);
-    auto styleButton = [host, row, ink](const char* symbol, NoteTextView::StyleAction action,
-                                        const QString& help, const char* name) {
+    std::vector<QToolButton*> styleButtons;
+    auto styleButton = [host, row, ink, &styleButtons](const char* symbol, NoteTextView::StyleAction action,
+                                                       const QString& help, const char* name) {
         auto* button = new QToolButton(host);
         button->setObjectName(QLatin1String(name));
         button->setAutoRaise(true);
@@ -408,6 +411,7 @@ void LinkInspectorView::buildNoteSection(QWidget* host)
         QObject::connect(button, &QToolButton::clicked, button,
                          [action] { NoteTextView::sendStyleAction(action); });
         row->addWidget(button);
+        styleButtons.push_back(button);
     };
     styleButton("bold", NoteTextView::StyleAction::Bold, QStringLiteral("Bold (Ctrl+B)"), "boldButton");
     styleButton("italic", NoteTextView::StyleAction::Italic, QStringLiteral("Italic (Ctrl+I)"),
@@ -441,6 +445,11 @@ void LinkInspectorView::buildNoteSection(QWidget* host)
     m_noteEditor->setMinimumHeight(noteEditorMinimumHeight);
     m_noteEditor->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     section->addWidget(m_noteEditor, 1);
+    // Style buttons only above text they can style.
+    for (QToolButton* button : styleButtons) {
+        button->setEnabled(m_noteEditor->isTextEditable());
+        connect(m_noteEditor, &BriskNoteEditorView::textEditableChanged, button, &QWidget::setEnabled);
+    }
     static_cast<QVBoxLayout*>(host->layout())->addLayout(section, 1);
 }
 
