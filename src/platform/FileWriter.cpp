@@ -1,6 +1,7 @@
 #include "platform/FileWriter.h"
 
 #include "platform/FileWriterTesting.h"
+#include "platform/Log.h"
 #include "platform/OwnTemporaryFile.h"
 
 #include <QFile>
@@ -11,6 +12,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <utility>
 
 #include <fcntl.h>
@@ -19,6 +21,8 @@
 
 namespace marbletray {
 namespace {
+
+const Log fileWriterLog("Files");
 
 // The kernel's own bound on the links of one path: a longer chain is taken for a loop.
 constexpr int maxFollowedLinks = 40;
@@ -360,6 +364,99 @@ int renameKeepingExisting(int folder, const char* temporary, const char* target)
     return 0;
 }
 
+/// Said once: a file system without the exchange leaves a short window open.
+void noteNoExchange(const QByteArray& target, int code)
+{
+    static std::atomic<bool> noted{false};
+    if (!noted.exchange(true)) {
+        fileWriterLog.notice(
+            "The file system of %{public}s cannot exchange two files in one step (%{public}s): a "
+            "version that arrives right before a replace may be written over",
+            QFile::decodeName(target), QString::fromLocal8Bit(std::strerror(code)));
+    }
+}
+
+FileWriter::Result refusedReplace(const QString& path)
+{
+    FileWriter::Result result = writeFailure(
+        path, ESTALE,
+        QStringLiteral("another version took the name while it was written; nothing was written"));
+    result.refused = true;
+    return result;
+}
+
+/// Gives the written file `temporary`, of the folder the write reached, the name
+/// `landing.name` there by exchanging the two, and keeps the exchange only when `accepts`
+/// takes the entry it displaced; a free name is taken only when `accepts` takes none (-1), and
+/// only while it is free. None when the file system cannot do either: nothing was done.
+std::optional<FileWriter::Result> replaceByExchange(const QString& path, const WriteLanding& landing,
+                                                    const OwnTemporaryFile::Identity& made,
+                                                    const QByteArray& temporary,
+                                                    const std::function<bool(int)>& accepts)
+{
+    const int folder = landing.folder.get();
+    const QByteArray& name = landing.name;
+    const int code = OwnTemporaryFile::exchange(folder, temporary, name);
+    if (OwnTemporaryFile::cannotExchange(code)) {
+        noteNoExchange(landing.target, code);
+        return std::nullopt;
+    }
+    if (code == ENOENT && OwnTemporaryFile::isAt(made, folder, temporary)) {
+        // Nothing has the name.
+        if (!accepts(-1)) {
+            OwnTemporaryFile::removeIfAt(made, folder, temporary);
+            return refusedReplace(path);
+        }
+        const int taken =
+            ::renameat2(folder, temporary.constData(), folder, name.constData(), RENAME_NOREPLACE) == 0
+                ? 0
+                : errno;
+        if (OwnTemporaryFile::cannotExchange(taken)) {
+            noteNoExchange(landing.target, taken);
+            return std::nullopt;
+        }
+        if (taken != 0) {
+            OwnTemporaryFile::removeIfAt(made, folder, temporary);
+            return taken == EEXIST ? refusedReplace(path) : writeFailure(path, landing, taken);
+        }
+        return FileWriter::Result{};
+    }
+    if (code != 0) {
+        OwnTemporaryFile::removeIfAt(made, folder, temporary);
+        return writeFailure(path, landing, code);
+    }
+    // The entry displaced has the temporary name now. Held by a descriptor, so that what is
+    // looked at and what may be removed below are one and the same entry.
+    const int entry = ::openat(folder, temporary.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    const int openCode = errno;
+    const std::optional<OwnTemporaryFile::Identity> displaced =
+        entry >= 0 ? OwnTemporaryFile::identityOf(entry) : std::nullopt;
+    const bool accepted = displaced && accepts(entry);
+    if (entry >= 0) {
+        ::close(entry);
+    }
+    if (accepted) {
+        // The old version, let go as a rename over it would: only while the name still holds it.
+        OwnTemporaryFile::removeIfAt(*displaced, folder, temporary);
+        return FileWriter::Result{};
+    }
+    // Another version arrived after the look: it gets its name back, untouched, and ours goes.
+    int back = OwnTemporaryFile::exchange(folder, temporary, name);
+    if (back == ENOENT) {
+        // Our version was taken from the name meanwhile: the one displaced goes back alone.
+        back = renameKeepingExisting(folder, temporary.constData(), name.constData());
+    }
+    if (back != 0) {
+        return writeFailure(path, back,
+                            QStringLiteral("another version took the name while it was written and could "
+                                           "not be put back (%1): it is at %2")
+                                .arg(QString::fromLocal8Bit(std::strerror(back)),
+                                     QFile::decodeName(landing.folderPath + temporary)));
+    }
+    OwnTemporaryFile::removeIfAt(made, folder, temporary);
+    return entry < 0 ? writeFailure(path, landing, openCode) : refusedReplace(path);
+}
+
 } // namespace
 
 std::function<QString(const QByteArray&)> FileWriter::readsBackAsWritten(const QByteArray& written)
@@ -445,6 +542,12 @@ FileWriter::Result FileWriter::write(const QString& path, const QByteArray& data
         const int code = errno;
         OwnTemporaryFile::removeIfAt(*made, folder, temporary);
         return writeFailure(path, landing, code);
+    }
+    if (options.replacesOnly && options.existing == Existing::Replace) {
+        if (std::optional<Result> exchanged =
+                replaceByExchange(path, landing, *made, temporary, options.replacesOnly)) {
+            return *std::move(exchanged);
+        }
     }
     const int code =
         options.existing == Existing::Keep

@@ -70,6 +70,17 @@ public:
         /// and its bytes are given to this: a non-empty answer (what is wrong with them)
         /// fails the write with that reason, and the old file, or none, stays.
         std::function<QString(const QByteArray& readBack)> check;
+        /// When given (with `Existing::Replace`), the file takes the name only from the entry
+        /// this accepts, so that the caller's look at that entry and the replace are one step:
+        /// where the file system can, the file written and the entry at the name exchange
+        /// places at once in the folder held (`OwnTemporaryFile::exchange`), and the entry
+        /// displaced, held by a descriptor that follows no link (`O_PATH`), is given to this.
+        /// An entry it refuses is exchanged back at once and keeps its name, untouched. A name
+        /// that nothing holds is offered as -1, and taken when accepted only while it is free.
+        /// Refused, the write fails with `refused` set. The entry accepted, the old version,
+        /// goes from the temporary name as a rename over it would. A file system without the
+        /// exchange gets the rename, with only the caller's own look before it.
+        std::function<bool(int entryFd)> replacesOnly;
     };
 
     struct Result
@@ -79,6 +90,9 @@ public:
                              ///< callers that phrase their own message
         int code = 0;        ///< errno of the failure
         bool exists = false; ///< `Existing::Keep` found the name taken
+        /// `Options::replacesOnly` refused the entry at the name, or its absence: what has the
+        /// name keeps it, as it was, and nothing was written.
+        bool refused = false;
         /// Refused: this link, at the name, as a folder on the way or in a chain, was made by
         /// another user in a folder others may write (`Links::FollowToRegularFile`), named as
         /// it was reached. The user chooses another name or folder; the callers say so in

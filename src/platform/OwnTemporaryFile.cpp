@@ -8,7 +8,9 @@
 #include <QRandomGenerator>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 
@@ -28,6 +30,8 @@ constexpr int temporaryDigits = 12;
 // OwnTemporaryFileTesting::setHook; empty in the program.
 std::mutex g_hookMutex;
 OwnTemporaryFileTesting::Hook g_hook;
+// OwnTemporaryFileTesting::refuseExchanges; false in the program.
+std::atomic<bool> g_refuseExchanges{false};
 
 qint64 temporaryMillisecondsOf(const struct timespec& time)
 {
@@ -193,6 +197,23 @@ void OwnTemporaryFile::removeIfAt(const Identity& identity, const QString& path)
     removeIfAt(identity, QFile::encodeName(path));
 }
 
+int OwnTemporaryFile::exchange(int folder, const QByteArray& temporaryName, const QByteArray& targetName)
+{
+    if (g_refuseExchanges) {
+        return EINVAL;
+    }
+    if (::renameat2(folder, temporaryName.constData(), folder, targetName.constData(), RENAME_EXCHANGE) ==
+        0) {
+        return 0;
+    }
+    return errno;
+}
+
+bool OwnTemporaryFile::cannotExchange(int code)
+{
+    return code == EINVAL || code == ENOSYS || code == ENOTSUP;
+}
+
 void OwnTemporaryFile::reached(Moment moment, const QByteArray& temporaryPath)
 {
     OwnTemporaryFileTesting::Hook hook;
@@ -259,6 +280,11 @@ void setHook(Hook hook)
 {
     const std::lock_guard lock(g_hookMutex);
     g_hook = std::move(hook);
+}
+
+void refuseExchanges(bool refuse)
+{
+    g_refuseExchanges = refuse;
 }
 
 } // namespace marbletray::OwnTemporaryFileTesting

@@ -65,6 +65,15 @@ public:
     static void removeIfAt(const Identity& identity, const QString& path);
     static void removeIfAt(const Identity& identity, int folder, const QByteArray& name);
 
+    /// Gives the temporary file `temporaryName` the name `targetName`, both in the folder held
+    /// by the descriptor `folder`, and the entry that had that name the temporary name, in one
+    /// step (`RENAME_EXCHANGE`), whatever either entry is: the entry displaced can still be
+    /// looked at, and put back by a second exchange. 0, or the errno: ENOENT when either name
+    /// is free; `cannotExchange` where the file system has no such step.
+    static int exchange(int folder, const QByteArray& temporaryName, const QByteArray& targetName);
+    /// Whether `code`, of `exchange`, says that the file system cannot exchange two entries.
+    static bool cannotExchange(int code);
+
     /// The moments of a write at which tests may change what lies at the temporary name.
     enum class Moment
     {

@@ -3,13 +3,16 @@
 #include "platform/look/PlainText.h"
 #include "support/InstalledStrings.h"
 #include "support/LargeExports.h"
+#include "support/TemporaryNameHook.h"
 #include "sync/ExportLimit.h"
 #include "sync/SyncStoreFixture.h"
 
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <ostream>
@@ -785,6 +788,120 @@ INSTANTIATE_TEST_SUITE_P(
                       UncopiedFileCase{"OneTebibyte", test::oneTebibyte, false},
                       UncopiedFileCase{"GrownPastTheBoundAfterTheRead", test::oneTebibyte, true}),
     [](const auto& info) { return std::string(info.param.name); });
+
+/// A file-sync tool that brings a version of the sync file in while this machine writes it:
+/// after the write looked at the file, right before the new version takes the name. It takes
+/// no lock, and renames what it brings into place.
+class SyncToolArrival final
+{
+    Q_DISABLE_COPY_MOVE(SyncToolArrival)
+
+public:
+    /// At the first write of `path`, `make` makes the version beside it and it is renamed in.
+    SyncToolArrival(const QString& path, std::function<void(const QString& staged)> make)
+        : m_path(path)
+        , m_make(std::move(make))
+        , m_hook(OwnTemporaryFile::Moment::Checked,
+                 [this](const QByteArray& temporary) { bringIn(temporary); })
+    {}
+
+    /// The version brought in, as it was at its arrival; none until then.
+    FileStamp stamp() const { return m_stamp; }
+    bool arrived() const { return m_arrived; }
+
+private:
+    void bringIn(const QByteArray& temporary)
+    {
+        // Only the sync file's writes: the settings are written meanwhile too.
+        const QString name = QFile::decodeName(temporary.mid(temporary.lastIndexOf('/') + 1));
+        if (!OwnTemporaryFile::isOurs(name, QFileInfo(m_path).fileName()) || m_arrived.exchange(true)) {
+            return;
+        }
+        const QString staged = QFileInfo(m_path).absolutePath() + QStringLiteral("/.incoming.part");
+        m_make(staged);
+        if (::rename(QFile::encodeName(staged).constData(), QFile::encodeName(m_path).constData()) != 0) {
+            ADD_FAILURE() << "cannot bring the version in: " << std::strerror(errno);
+            return;
+        }
+        m_stamp = FileStamp::ofPath(m_path);
+    }
+
+    const QString m_path;
+    const std::function<void(const QString& staged)> m_make;
+    std::atomic<bool> m_arrived{false};
+    FileStamp m_stamp;
+    test::TemporaryNameHook m_hook;
+};
+
+class LinkStoreArrivalTest : public LinkStoreSyncWriteTest, public ::testing::WithParamInterface<bool>
+{};
+
+// A sync file too large to keep a copy of that a sync tool brings in while "Sync now" writes,
+// over the file the write read or where there was none, is never replaced: the write finds it
+// in its place, reads the file again and says it is too large to keep, to be moved out by
+// hand. It stays the same file, as large, and automatic sync leaves it too.
+TEST_P(LinkStoreArrivalTest, AFileTooLargeToKeepACopyOfIsNeverReplaced)
+{
+    const test::InstalledStrings strings;
+    auto store = settledStore();
+    store->addLink(webLink(QStringLiteral("Local")));
+    const bool noFileBefore = GetParam();
+    if (noFileBefore) {
+        ASSERT_TRUE(QFile::remove(m_file));
+    }
+    const qint64 bytes = ExportLimit::maxKeptCopyBytes + 1;
+    SyncToolArrival arrival(
+        m_file, [bytes](const QString& staged) { ASSERT_TRUE(test::makeSparseFile(staged, bytes)); });
+
+    std::optional<std::optional<CloudSyncError>> outcome;
+    store->saveToCloud(2, [&](std::optional<CloudSyncError> error) { outcome = error; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return outcome.has_value(); }, waitMs));
+
+    ASSERT_TRUE(arrival.arrived());
+    ASSERT_TRUE(*outcome) << "replaced";
+    EXPECT_EQ((*outcome)->kind, CloudSyncError::Kind::FileTooLargeToKeep);
+    EXPECT_EQ((*outcome)->errorDescription(), ExportLimit::fileTooLargeText(bytes));
+    EXPECT_EQ(FileStamp::ofPath(m_file), arrival.stamp());
+    EXPECT_EQ(QFileInfo(m_file).size(), bytes);
+    EXPECT_EQ(QDir(m_folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+              QStringList{QFileInfo(m_file).fileName()})
+        << "nothing of the write is left beside it";
+    EXPECT_TRUE(store->isSyncFileTooLargeToKeep());
+
+    store->saveToCloudSilently();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !store->isSavingToCloudSilently(); }, waitMs));
+    EXPECT_EQ(FileStamp::ofPath(m_file), arrival.stamp());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LinkStoreArrivalTest, ::testing::Bool(), [](const auto& info) {
+    return info.param ? "WhereThereWasNone" : "OverTheFileRead";
+});
+
+// A peer's version that a sync tool brings in while "Sync now" writes is not written over:
+// the write reads it, merges it and writes again, so both machines' links are in the file.
+TEST_F(LinkStoreSyncWriteTest, APeersVersionThatArrivesWhileSyncNowWritesIsMergedNotLost)
+{
+    auto store = settledStore();
+    store->addLink(webLink(QStringLiteral("Local")));
+    const QByteArray peers = encode(peerDocument({webLink(QStringLiteral("Theirs"))}));
+    SyncToolArrival arrival(m_file, [&peers](const QString& staged) {
+        QFile file(staged);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write(peers), peers.size());
+    });
+
+    std::optional<std::optional<CloudSyncError>> outcome;
+    store->saveToCloud(2, [&](std::optional<CloudSyncError> error) { outcome = error; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return outcome.has_value(); }, waitMs));
+
+    ASSERT_TRUE(arrival.arrived());
+    EXPECT_FALSE(*outcome) << (*outcome)->errorDescription().toStdString();
+    EXPECT_EQ(logs.count(QStringLiteral("Conflit pendant saveToCloud — nouveau cycle (")), 1);
+    EXPECT_TRUE(byName(store->links(), QStringLiteral("Theirs")));
+    EXPECT_TRUE(fileHolds(QStringLiteral("Theirs")));
+    EXPECT_TRUE(fileHolds(QStringLiteral("Local")));
+    EXPECT_NE(FileStamp::ofPath(m_file), arrival.stamp());
+}
 
 TEST_F(LinkStoreSyncWriteTest, AFileThatReadsAgainEndsTheWait)
 {

@@ -129,9 +129,10 @@ Snapshot readOnce(const QString& path, qint64 maxBytes)
     return snap;
 }
 
-/// Replaces the entry at `path` with a regular file holding `data`. Empty on success, else
-/// the error.
-QString replaceEntry(const QString& path, const QByteArray& data, FileStamp* written)
+/// Replaces the entry at `path` with a regular file holding `data`, only over the version
+/// `expected` when there is one.
+FileWriter::Result replaceEntry(const QString& path, const QByteArray& data,
+                                const std::optional<FileStamp>& expected, FileStamp* written)
 {
     FileWriter::Options options;
     // Made for the user alone (the file holds the text of notes); a new version keeps the
@@ -139,7 +140,28 @@ QString replaceEntry(const QString& path, const QByteArray& data, FileStamp* wri
     options.access = FileWriter::Access::KeepOrPrivate;
     // Renaming keeps the inode and the times: this is the new version's stamp.
     options.beforeRename = [written](int fd) { *written = FileStamp::ofDescriptor(fd); };
-    return FileWriter::write(path, data, options).error;
+    // A sync tool takes no lock: a version it puts at the name after the look is never written
+    // over, whether the look found a file or none (-1 has the absent stamp).
+    if (expected) {
+        options.replacesOnly = [&expected](int fd) { return FileStamp::ofDescriptor(fd) == *expected; };
+    }
+    return FileWriter::write(path, data, options);
+}
+
+/// A write that finds `entry` at `path` instead of the version it was to replace.
+FileCoordinator::WriteResult foundInstead(const QString& path, const FileStamp& entry)
+{
+    FileCoordinator::WriteResult result;
+    result.stamp = entry;
+    if (entry.exists && !entry.isRegular()) {
+        // Never written through: a link may lead out of the folder, onto someone's file.
+        result.outcome = FileCoordinator::WriteOutcome::NotRegular;
+        result.error = QStringLiteral("Refusing to write %1: it is a %2, not a regular file")
+                           .arg(path, FileStamp::kindName(entry.kind));
+        return result;
+    }
+    result.outcome = FileCoordinator::WriteOutcome::Conflict;
+    return result;
 }
 
 } // namespace
@@ -249,22 +271,17 @@ FileCoordinator::WriteResult FileCoordinator::write(const QString& path, const Q
     OwnTemporaryFile::removeLeftovers(folder, info.fileName(), Timings::current().syncTemporaryMaxAgeMs);
 
     const FileStamp current = FileStamp::ofPath(path);
-    if (current.exists && !current.isRegular()) {
-        // Never written through: a link may lead out of the folder, onto someone's file.
-        result.outcome = WriteOutcome::NotRegular;
-        result.stamp = current;
-        result.error = QStringLiteral("Refusing to write %1: it is a %2, not a regular file")
-                           .arg(path, FileStamp::kindName(current.kind));
-        return result;
-    }
-    if (expected && current != *expected) {
-        result.outcome = WriteOutcome::Conflict;
-        result.stamp = current;
-        return result;
+    if ((current.exists && !current.isRegular()) || (expected && current != *expected)) {
+        return foundInstead(path, current);
     }
     FileStamp written;
-    result.error = replaceEntry(path, data, &written);
-    if (!result.error.isEmpty()) {
+    const FileWriter::Result replaced = replaceEntry(path, data, expected, &written);
+    if (replaced.refused) {
+        // Another version took the name after the look: it stays, as if the look had found it.
+        return foundInstead(path, FileStamp::ofPath(path));
+    }
+    if (!replaced.ok()) {
+        result.error = replaced.error;
         return result;
     }
     result.outcome = WriteOutcome::Written;

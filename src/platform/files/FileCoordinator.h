@@ -72,10 +72,15 @@ public:
     /// The compare and the replace run under a lock on a file in the runtime folder, named
     /// by the SHA-256 of the canonical folder path; the kernel releases it with its holder,
     /// so a killed writer never leaves a lock behind. The data goes to a temporary file beside
-    /// the target (`OwnTemporaryFile`), which is then renamed over it: the directory entry
-    /// is replaced, never what a link in its place points to. A new file is for the user
-    /// alone (0600); a replaced one keeps its permissions. The file's folder is never
-    /// created.
+    /// the target (`OwnTemporaryFile`), which then takes its name: the directory entry is
+    /// replaced, never what a link in its place points to. A file sync tool takes no lock, so
+    /// the compare is made again as the name is taken: the new version exchanges places with
+    /// the file there, and when that is not the version `expected` it is put back at once,
+    /// untouched, and the write is a `Conflict` (or `NotRegular`). A file that arrives where
+    /// none was expected is never replaced either. On a file system without the exchange,
+    /// the new version is renamed over the file, right after the compare. A new file is for
+    /// the user alone (0600); a replaced one keeps its permissions. The file's folder is
+    /// never created.
     static WriteResult write(const QString& path, const QByteArray& data,
                              const std::optional<FileStamp>& expected);
 

@@ -1,11 +1,13 @@
 #include "platform/files/FileCoordinator.h"
 
 #include "platform/OwnTemporaryFile.h"
+#include "platform/OwnTemporaryFileTesting.h"
 #include "platform/Timings.h"
 #include "platform/files/FileLock.h"
 
 #include "support/LogCapture.h"
 #include "support/TempEnvironment.h"
+#include "support/TemporaryNameHook.h"
 #include "support/Waits.h"
 
 #include <QDir>
@@ -654,6 +656,154 @@ TEST(FileCoordinatorTest, ANewFileAndItsTemporaryAreForTheUserAlone)
     ASSERT_EQ(written.outcome, Outcome::Written) << written.error.toStdString();
     ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0600u);
+}
+
+/// What a file-sync tool puts at the file's name after the write looked at it and before the
+/// new version takes the name: it takes no lock, and renames what it brings into place.
+struct ArrivalCase
+{
+    const char* name;
+    bool fileLookedAt; ///< the write expects the file it read; otherwise no file
+    /// Makes the entry brought in at `staged`; `outside` is a file of the user's elsewhere.
+    /// None: the file is removed instead.
+    std::function<void(const QString& staged, const QString& outside)> make;
+    Outcome outcome;
+};
+
+void PrintTo(const ArrivalCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+void makeFarLargerThanAnyCopy(const QString& staged, const QString&)
+{
+    QFile file(staged);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(file.resize(qint64(1) << 40));
+}
+
+void makeAnotherVersion(const QString& staged, const QString&)
+{
+    writeText(staged, "version-b");
+}
+
+// Only the file differs from the one looked at: the same bytes, size and time.
+void makeTheSameBytesAndTime(const QString& staged, const QString&)
+{
+    writeText(staged, "version-a");
+    setMtime(staged, 2000000000);
+}
+
+void makeLinkOutside(const QString& staged, const QString& outside)
+{
+    ASSERT_TRUE(QFile::link(outside, staged));
+}
+
+class FileCoordinatorArrivalTest : public ::testing::TestWithParam<ArrivalCase>
+{};
+
+// A version that takes the name between the write's look and its replace is never written
+// over: it keeps the name, the same file with the same bytes, the write is a conflict (so the
+// caller reads it and decides anew) and nothing of the write is left in the folder.
+TEST_P(FileCoordinatorArrivalTest, KeepsTheNameUntouched)
+{
+    test::TempEnvironment env;
+    const QString folder = env.filesDir() + QStringLiteral("/sync");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString path = folder + QStringLiteral("/file.mtexport");
+    const QString outside = env.writeFile(QStringLiteral("elsewhere/notes.txt"), "the user's own text");
+    FileStamp expected;
+    if (GetParam().fileLookedAt) {
+        env.writeFile(QStringLiteral("sync/file.mtexport"), "version-a");
+        setMtime(path, 2000000000);
+        const auto read = FileCoordinator::read(path);
+        ASSERT_TRUE(read.ok()) << read.error.toStdString();
+        expected = read.stamp;
+    }
+    FileStamp arrived;
+    QByteArray arrivedBytes;
+    test::TemporaryNameHook hook(OwnTemporaryFile::Moment::Checked, [&](const QByteArray&) {
+        ASSERT_EQ(FileStamp::ofPath(path), expected) << "the look is behind us";
+        if (GetParam().make) {
+            const QString staged = folder + QStringLiteral("/incoming.part");
+            GetParam().make(staged, outside);
+            ASSERT_EQ(::rename(QFile::encodeName(staged).constData(), QFile::encodeName(path).constData()), 0)
+                << std::strerror(errno);
+        } else {
+            ASSERT_TRUE(QFile::remove(path));
+        }
+        arrived = FileStamp::ofPath(path);
+        if (arrived.isRegular() && arrived.size < 1024) {
+            arrivedBytes = FileCoordinator::read(path).bytes;
+        }
+    });
+
+    const auto result = FileCoordinator::write(path, "ours", expected);
+
+    EXPECT_EQ(hook.ran(), 1);
+    EXPECT_EQ(result.outcome, GetParam().outcome) << result.error.toStdString();
+    EXPECT_EQ(result.stamp, arrived);
+    EXPECT_EQ(FileStamp::ofPath(path), arrived) << "the entry that arrived is the one at the name";
+    if (arrived.isRegular() && arrived.size < 1024) {
+        EXPECT_EQ(FileCoordinator::read(path).bytes, arrivedBytes);
+    }
+    const QStringList left =
+        QDir(folder).entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
+    EXPECT_EQ(left, arrived.exists ? QStringList{QStringLiteral("file.mtexport")} : QStringList{});
+    EXPECT_EQ(FileCoordinator::read(outside).bytes, QByteArray("the user's own text"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FileCoordinatorArrivalTest,
+    ::testing::Values(
+        ArrivalCase{"AFileFarLargerThanAnyCopy", true, makeFarLargerThanAnyCopy, Outcome::Conflict},
+        ArrivalCase{"AnotherVersion", true, makeAnotherVersion, Outcome::Conflict},
+        ArrivalCase{"AnotherFileWithTheSameBytesAndTime", true, makeTheSameBytesAndTime, Outcome::Conflict},
+        ArrivalCase{"ALinkToAFileOutside", true, makeLinkOutside, Outcome::NotRegular},
+        ArrivalCase{"NothingAnyMore", true, nullptr, Outcome::Conflict},
+        ArrivalCase{"AFileWhereNoneWas", false, makeFarLargerThanAnyCopy, Outcome::Conflict}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+/// While it lives, the file system plays one without the exchange.
+class ExchangesRefused final
+{
+    Q_DISABLE_COPY_MOVE(ExchangesRefused)
+
+public:
+    ExchangesRefused() { OwnTemporaryFileTesting::refuseExchanges(true); }
+    ~ExchangesRefused() { OwnTemporaryFileTesting::refuseExchanges(false); }
+};
+
+// Without the exchange, the look before the rename still keeps a changed file, the new
+// version still replaces the one looked at and leaves nothing beside it, and the log says
+// once what is left open.
+TEST(FileCoordinatorTest, WithoutTheExchangeTheLookStillGuardsTheReplace)
+{
+    test::TempEnvironment env;
+    test::LogCapture logs;
+    const ExchangesRefused refused;
+    const QString path = env.writeFile(QStringLiteral("sync/file"), "version-a");
+    const QString folder = QFileInfo(path).absolutePath();
+    const auto read = FileCoordinator::read(path);
+
+    const auto written = FileCoordinator::write(path, "ours", read.stamp);
+    ASSERT_EQ(written.outcome, Outcome::Written) << written.error.toStdString();
+    EXPECT_EQ(FileCoordinator::read(path).bytes, QByteArray("ours"));
+    EXPECT_EQ(written.stamp, FileStamp::ofPath(path));
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("file")});
+
+    replaceFile(path, "version-b");
+    const FileStamp peers = FileStamp::ofPath(path);
+    const auto conflict = FileCoordinator::write(path, "ours again", written.stamp);
+    EXPECT_EQ(conflict.outcome, Outcome::Conflict);
+    EXPECT_EQ(FileStamp::ofPath(path), peers);
+    EXPECT_EQ(FileCoordinator::read(path).bytes, QByteArray("version-b"));
+
+    const auto again = FileCoordinator::write(path, "ours again", peers);
+    ASSERT_EQ(again.outcome, Outcome::Written) << again.error.toStdString();
+    EXPECT_EQ(FileCoordinator::read(path).bytes, QByteArray("ours again"));
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("file")});
+    EXPECT_EQ(logs.count(QStringLiteral("cannot exchange two files in one step")), 1);
 }
 
 TEST(FileCoordinatorTest, RunKeepsOrderAndComesBackOnTheMainThread)
