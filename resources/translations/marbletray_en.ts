@@ -1768,16 +1768,16 @@
         <translation>Shorten or remove the largest notes: “%1”, “%2” and “%3”.</translation>
     </message>
     <message id="export.tooLarge.oneReadOnlyNote %@">
-        <source>The largest note, “%1”, is too large for the note editor: open it, save its text as a file with “Save Text As…”, then delete it with “Delete Note…”.</source>
-        <translation>The largest note, “%1”, is too large for the note editor: open it, save its text as a file with “Save Text As…”, then delete it with “Delete Note…”.</translation>
+        <source>The largest note, “%1”, is too large for the note editor: open it, save its text as a file from there, then delete it with “Delete Note…”.</source>
+        <translation>The largest note, “%1”, is too large for the note editor: open it, save its text as a file from there, then delete it with “Delete Note…”.</translation>
     </message>
     <message id="export.tooLarge.twoReadOnlyNotes %@ %@">
-        <source>The largest notes, “%1” and “%2”, are too large for the note editor: open each, save its text as a file with “Save Text As…”, then delete it with “Delete Note…”.</source>
-        <translation>The largest notes, “%1” and “%2”, are too large for the note editor: open each, save its text as a file with “Save Text As…”, then delete it with “Delete Note…”.</translation>
+        <source>The largest notes, “%1” and “%2”, are too large for the note editor: open each, save its text as a file from there, then delete it with “Delete Note…”.</source>
+        <translation>The largest notes, “%1” and “%2”, are too large for the note editor: open each, save its text as a file from there, then delete it with “Delete Note…”.</translation>
     </message>
     <message id="export.tooLarge.threeReadOnlyNotes %@ %@ %@">
-        <source>The largest notes, “%1”, “%2” and “%3”, are too large for the note editor: open each, save its text as a file with “Save Text As…”, then delete it with “Delete Note…”.</source>
-        <translation>The largest notes, “%1”, “%2” and “%3”, are too large for the note editor: open each, save its text as a file with “Save Text As…”, then delete it with “Delete Note…”.</translation>
+        <source>The largest notes, “%1”, “%2” and “%3”, are too large for the note editor: open each, save its text as a file from there, then delete it with “Delete Note…”.</source>
+        <translation>The largest notes, “%1”, “%2” and “%3”, are too large for the note editor: open each, save its text as a file from there, then delete it with “Delete Note…”.</translation>
     </message>
     <message id="export.tooLarge.nextNote %@">
         <source>Then shorten or remove the next largest, “%1”.</source>

@@ -1768,16 +1768,16 @@
         <translation>Raccourcissez ou supprimez les plus grandes notes : « %1 », « %2 » et « %3 ».</translation>
     </message>
     <message id="export.tooLarge.oneReadOnlyNote %@">
-        <source>The largest note, “%1”, is too large for the note editor: open it, save its text as a file with “Save Text As…”, then delete it with “Delete Note…”.</source>
-        <translation>La plus grande note, « %1 », est trop grande pour l’éditeur de notes : ouvrez-la, enregistrez son texte dans un fichier avec « Enregistrer le texte sous… », puis supprimez-la avec « Supprimer la note… ».</translation>
+        <source>The largest note, “%1”, is too large for the note editor: open it, save its text as a file from there, then delete it with “Delete Note…”.</source>
+        <translation>La plus grande note, « %1 », est trop grande pour l’éditeur de notes : ouvrez-la, enregistrez son texte dans un fichier depuis la note, puis supprimez-la avec « Supprimer la note… ».</translation>
     </message>
     <message id="export.tooLarge.twoReadOnlyNotes %@ %@">
-        <source>The largest notes, “%1” and “%2”, are too large for the note editor: open each, save its text as a file with “Save Text As…”, then delete it with “Delete Note…”.</source>
-        <translation>Les plus grandes notes, « %1 » et « %2 », sont trop grandes pour l’éditeur de notes : ouvrez chacune, enregistrez son texte dans un fichier avec « Enregistrer le texte sous… », puis supprimez-la avec « Supprimer la note… ».</translation>
+        <source>The largest notes, “%1” and “%2”, are too large for the note editor: open each, save its text as a file from there, then delete it with “Delete Note…”.</source>
+        <translation>Les plus grandes notes, « %1 » et « %2 », sont trop grandes pour l’éditeur de notes : ouvrez chacune, enregistrez son texte dans un fichier depuis la note, puis supprimez-la avec « Supprimer la note… ».</translation>
     </message>
     <message id="export.tooLarge.threeReadOnlyNotes %@ %@ %@">
-        <source>The largest notes, “%1”, “%2” and “%3”, are too large for the note editor: open each, save its text as a file with “Save Text As…”, then delete it with “Delete Note…”.</source>
-        <translation>Les plus grandes notes, « %1 », « %2 » et « %3 », sont trop grandes pour l’éditeur de notes : ouvrez chacune, enregistrez son texte dans un fichier avec « Enregistrer le texte sous… », puis supprimez-la avec « Supprimer la note… ».</translation>
+        <source>The largest notes, “%1”, “%2” and “%3”, are too large for the note editor: open each, save its text as a file from there, then delete it with “Delete Note…”.</source>
+        <translation>Les plus grandes notes, « %1 », « %2 » et « %3 », sont trop grandes pour l’éditeur de notes : ouvrez chacune, enregistrez son texte dans un fichier depuis la note, puis supprimez-la avec « Supprimer la note… ».</translation>
     </message>
     <message id="export.tooLarge.nextNote %@">
         <source>Then shorten or remove the next largest, “%1”.</source>

@@ -24,7 +24,7 @@ namespace NoteSize {
 /// The most text the note editor takes.
 inline constexpr qint64 maxTextBytes = LinkItem::maxEditedNoteTextBytes;
 /// The longest paragraph it takes.
-inline constexpr qint64 maxParagraphBytes = 8 * 1024;
+inline constexpr qint64 maxParagraphBytes = LinkItem::maxEditedNoteParagraphBytes;
 /// The most text, and the longest paragraph, that a note larger than the editor takes is
 /// shown with, read-only, in a view laid out line by line (where nothing is typed, a
 /// paragraph is laid out only as it comes into sight); past them it is not shown at all.

@@ -41,6 +41,9 @@ struct LinkItem
     /// larger note opens read-only, to be saved as a file and deleted, never shortened in
     /// place. Here, below the editor, so that what sync says of large notes holds to it.
     static constexpr qint64 maxEditedNoteTextBytes = 1024 * 1024;
+    /// The longest paragraph it takes, in the same bytes; a note with a longer one opens
+    /// read-only too.
+    static constexpr qint64 maxEditedNoteParagraphBytes = 8 * 1024;
 
     QUuid id; ///< identity on this machine (stored)
     QString name;

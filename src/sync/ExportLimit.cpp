@@ -1,5 +1,6 @@
 #include "sync/ExportLimit.h"
 
+#include "formats/rtf/RtfReader.h"
 #include "platform/Strings.h"
 #include "platform/look/Sentence.h"
 
@@ -28,11 +29,43 @@ qint64 noteBytes(const LinkItem& note)
     return bytes;
 }
 
-// Whether the note editor opens `note` read-only for the size of its text: its text in
-// UTF-8, as the editor counts it (which drops a few control characters, near enough here).
+// The longest paragraph of `text` in bytes of UTF-8, paragraphs ending where the editor's do.
+qint64 longestParagraphBytes(const QString& text)
+{
+    qint64 longest = 0;
+    qint64 paragraph = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (c == u'\n' || c == u'\r' || c == QChar::ParagraphSeparator) {
+            longest = std::max(longest, paragraph);
+            paragraph = 0;
+        } else if (QChar::isHighSurrogate(c) && i + 1 < text.size() &&
+                   QChar::isLowSurrogate(text[i + 1].unicode())) {
+            paragraph += 4;
+            ++i;
+        } else {
+            paragraph += c < 0x80 ? 1 : c < 0x800 ? 2 : 3;
+        }
+    }
+    return std::max(longest, paragraph);
+}
+
+// Whether the note editor opens `note` read-only, so that it cannot be shortened there: its
+// text, or a paragraph of it, larger than the editor takes (in UTF-8, as the editor counts
+// it, which drops a few control characters: near enough here), or rich text that does not
+// read (past what the reader reads, or no RTF at all).
 bool opensReadOnly(const LinkItem& note)
 {
-    return note.noteContent && note.noteContent->toUtf8().size() > LinkItem::maxEditedNoteTextBytes;
+    if (note.noteContent &&
+        (note.noteContent->toUtf8().size() > LinkItem::maxEditedNoteTextBytes ||
+         longestParagraphBytes(*note.noteContent) > LinkItem::maxEditedNoteParagraphBytes)) {
+        return true;
+    }
+    if (!note.noteRTFData) {
+        return false;
+    }
+    const QByteArray& rtf = *note.noteRTFData;
+    return rtf.size() > RtfReader::Limits{}.maxBytes || !rtf.trimmed().startsWith("{\\rtf");
 }
 
 QString advice(const std::vector<LinkItem>& links)

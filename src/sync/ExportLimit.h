@@ -40,12 +40,11 @@ QString sizeText(qint64 bytes);
 struct LargeNote
 {
     QString name;
-    /// Its text is larger than the note editor takes (`LinkItem::maxEditedNoteTextBytes`):
-    /// it opens read-only, so it cannot be shortened in the program, only saved as a file
-    /// and deleted.
+    /// Its text, or a paragraph of it, is larger than the note editor takes
+    /// (`LinkItem::maxEditedNoteTextBytes`, `maxEditedNoteParagraphBytes`), or its rich text
+    /// does not read: it opens read-only, so it cannot be shortened in the program, only saved
+    /// as a file and deleted.
     bool readOnly = false;
-
-    bool operator==(const LargeNote&) const = default;
 };
 
 /// The notes of `links`, at any depth, that take the most room in an export, largest first:

@@ -1,5 +1,7 @@
 #include "sync/ExportLimit.h"
 
+#include "formats/rtf/RtfReader.h"
+
 #include "platform/look/PlainText.h"
 #include "support/InstalledStrings.h"
 
@@ -84,10 +86,14 @@ LinkItem noteWith(const QString& name, const QString& text)
     return note;
 }
 
-/// A note whose text takes `bytes` of UTF-8 in ASCII.
+/// A note whose text takes `bytes` of UTF-8 in ASCII, in lines of 80.
 LinkItem noteOf(const QString& name, qint64 bytes)
 {
-    return noteWith(name, QString(bytes, QLatin1Char('x')));
+    QString text(bytes, QLatin1Char('x'));
+    for (qsizetype i = 80; i < text.size(); i += 81) {
+        text[i] = QLatin1Char('\n');
+    }
+    return noteWith(name, text);
 }
 
 /// The notes of a tree past the limit, and what is said of them, in English or French: each
@@ -133,7 +139,7 @@ INSTANTIATE_TEST_SUITE_P(
                    [] { return std::vector<LinkItem>{noteOf(QStringLiteral("Log"), editorLimit + 1)}; },
                    QLocale::English,
                    "The largest note, “{Log}”, is too large for the note editor: open it, save its text as a "
-                   "file with “Save Text As…”, then delete it with “Delete Note…”."},
+                   "file from there, then delete it with “Delete Note…”."},
         AdviceCase{"OneAtTheEditorsLimit",
                    [] { return std::vector<LinkItem>{noteOf(QStringLiteral("Log"), editorLimit)}; },
                    QLocale::English, "Shorten or remove the largest note, “{Log}”."},
@@ -145,15 +151,50 @@ INSTANTIATE_TEST_SUITE_P(
                    },
                    QLocale::English,
                    "The largest note, “{Log}”, is too large for the note editor: open it, save its text as a "
-                   "file with “Save Text As…”, then delete it with “Delete Note…”."},
-        // Large for its rich text alone: its text is edited, and shortened there.
+                   "file from there, then delete it with “Delete Note…”."},
+        // Large for its rich text alone (a picture the editor skips): its text is edited, and
+        // shortened there.
         AdviceCase{"RichTextOnly",
+                   [] {
+                       LinkItem note = noteOf(QStringLiteral("Log"), 10);
+                       note.noteRTFData = QByteArrayLiteral("{\\rtf1{\\pict ") +
+                                          QByteArray(3 * editorLimit, 'f') +
+                                          QByteArrayLiteral("}xxxxxxxxxx}");
+                       return std::vector<LinkItem>{note};
+                   },
+                   QLocale::English, "Shorten or remove the largest note, “{Log}”."},
+        // Read-only for other reasons than its size: a paragraph longer than the editor takes,
+        // rich text past what is read, or no RTF.
+        AdviceCase{"AParagraphTooLongToEdit",
+                   [] {
+                       return std::vector<LinkItem>{
+                           noteWith(QStringLiteral("Log"),
+                                    QString(LinkItem::maxEditedNoteParagraphBytes + 1, QLatin1Char('x')) +
+                                        QStringLiteral("\n") + noteOf({}, 100 * 1024).noteContent.value())};
+                   },
+                   QLocale::English,
+                   "The largest note, “{Log}”, is too large for the note editor: open it, save its text as a "
+                   "file from there, then delete it with “Delete Note…”."},
+        AdviceCase{"RichTextPastWhatIsRead",
+                   [] {
+                       LinkItem note = noteOf(QStringLiteral("Log"), 10);
+                       note.noteRTFData = QByteArrayLiteral("{\\rtf1 ") +
+                                          QByteArray(RtfReader::Limits{}.maxBytes, 'x') +
+                                          QByteArrayLiteral("}");
+                       return std::vector<LinkItem>{note};
+                   },
+                   QLocale::English,
+                   "The largest note, “{Log}”, is too large for the note editor: open it, save its text as a "
+                   "file from there, then delete it with “Delete Note…”."},
+        AdviceCase{"NoRichTextAtAll",
                    [] {
                        LinkItem note = noteOf(QStringLiteral("Log"), 10);
                        note.noteRTFData = QByteArray(3 * editorLimit, 'x');
                        return std::vector<LinkItem>{note};
                    },
-                   QLocale::English, "Shorten or remove the largest note, “{Log}”."},
+                   QLocale::English,
+                   "The largest note, “{Log}”, is too large for the note editor: open it, save its text as a "
+                   "file from there, then delete it with “Delete Note…”."},
         AdviceCase{
             "TwoTooLargeAndOneNot",
             [] {
@@ -164,19 +205,18 @@ INSTANTIATE_TEST_SUITE_P(
             },
             QLocale::English,
             "The largest notes, “{Log}” and “{Dump}”, are too large for the note editor: open each, save "
-            "its text as a file with “Save Text As…”, then delete it with “Delete Note…”. Then shorten "
+            "its text as a file from there, then delete it with “Delete Note…”. Then shorten "
             "or remove the next largest, “{Draft}”."},
-        AdviceCase{
-            "OneTooLargeAndTwoNot",
-            [] {
-                return std::vector<LinkItem>{noteOf(QStringLiteral("Draft"), 300 * 1024),
-                                             noteOf(QStringLiteral("Minutes"), 200 * 1024),
-                                             noteOf(QStringLiteral("Log"), 2 * editorLimit)};
-            },
-            QLocale::English,
-            "The largest note, “{Log}”, is too large for the note editor: open it, save its text as a "
-            "file with “Save Text As…”, then delete it with “Delete Note…”. Then shorten or remove the "
-            "next largest, “{Draft}” and “{Minutes}”."},
+        AdviceCase{"OneTooLargeAndTwoNot",
+                   [] {
+                       return std::vector<LinkItem>{noteOf(QStringLiteral("Draft"), 300 * 1024),
+                                                    noteOf(QStringLiteral("Minutes"), 200 * 1024),
+                                                    noteOf(QStringLiteral("Log"), 2 * editorLimit)};
+                   },
+                   QLocale::English,
+                   "The largest note, “{Log}”, is too large for the note editor: open it, save its text as a "
+                   "file from there, then delete it with “Delete Note…”. Then shorten or remove the "
+                   "next largest, “{Draft}” and “{Minutes}”."},
         AdviceCase{
             "ThreeTooLarge",
             [] {
@@ -187,7 +227,7 @@ INSTANTIATE_TEST_SUITE_P(
             },
             QLocale::English,
             "The largest notes, “{Log}”, “{Dump}” and “{Draft}”, are too large for the note editor: open "
-            "each, save its text as a file with “Save Text As…”, then delete it with “Delete Note…”."},
+            "each, save its text as a file from there, then delete it with “Delete Note…”."},
         AdviceCase{"NoneTooLarge",
                    [] {
                        return std::vector<LinkItem>{noteOf(QStringLiteral("Draft"), 300 * 1024),
@@ -203,7 +243,7 @@ INSTANTIATE_TEST_SUITE_P(
             },
             QLocale::French,
             "Les plus grandes notes, « {Log} » et « {Dump} », sont trop grandes pour l’éditeur de notes : "
-            "ouvrez chacune, enregistrez son texte dans un fichier avec « Enregistrer le texte sous… », "
+            "ouvrez chacune, enregistrez son texte dans un fichier depuis la note, "
             "puis supprimez-la avec « Supprimer la note… ». Raccourcissez ou supprimez ensuite la suivante "
             "en taille, « {Draft} »."}),
     [](const auto& info) { return std::string(info.param.name); });

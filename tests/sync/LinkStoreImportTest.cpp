@@ -454,7 +454,7 @@ TEST_F(LinkStoreImportTest, TheBackupOfAReplaceReadsBackAsTheTreeItReplaces)
 
 // A tree whose export would not read back (larger than any import reads): no backup, ahead
 // nor written again once the answer comes, so nothing is replaced, and the error says why in
-// words, as no fault of the file: the limit in MiB, and the note to shorten by its name.
+// words, as no fault of the file: the limit in MiB, and the note to deal with by its name.
 TEST_F(LinkStoreImportTest, AReplaceWhoseBackupDoesNotReadBackReplacesNothing)
 {
     const test::InstalledStrings strings;
@@ -473,8 +473,9 @@ TEST_F(LinkStoreImportTest, AReplaceWhoseBackupDoesNotReadBackReplacesNothing)
     for (const QString& words :
          {QStringLiteral("This computer’s links and notes take 65 MiB, more than the 64 MiB"),
           QStringLiteral("nothing was replaced"), QStringLiteral("the file itself is fine"),
-          QStringLiteral("Shorten or remove the largest note, “") +
-              PlainText::name(QStringLiteral("huge note"))}) {
+          // Its rich text is past what the note editor reads: it opens read-only.
+          QStringLiteral("The largest note, “") + PlainText::name(QStringLiteral("huge note")) +
+              QStringLiteral("”, is too large for the note editor")}) {
         EXPECT_TRUE(error.message.contains(words)) << error.message.toStdString();
     }
     EXPECT_EQ(names(store.links()), QStringList{QStringLiteral("huge note")});

@@ -608,8 +608,7 @@ TEST_F(LinkStoreSyncWriteTest, LinksAndNotesPastTheLimitAreSaidAndEncodedAgainOn
     for (const QString& words :
          {QStringLiteral("This computer’s links and notes take 65 MiB, more than the 64 MiB that marbleTray "
                          "reads"),
-          QStringLiteral("Shorten or remove the largest note"),
-          PlainText::name(QStringLiteral("Pasted log"))}) {
+          QStringLiteral("is too large for the note editor"), PlainText::name(QStringLiteral("Pasted log"))}) {
         EXPECT_TRUE(told->contains(words)) << told->toStdString();
     }
     EXPECT_FALSE(store->lastSyncError());
