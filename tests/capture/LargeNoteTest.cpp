@@ -76,6 +76,19 @@ qint64 utf8(const QString& text)
     return text.toUtf8().size();
 }
 
+/// A case of a table, named: so it prints, and so its test is called.
+template <typename Case>
+requires requires(const Case& c)
+{
+    c.name;
+}
+void PrintTo(const Case& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+const auto caseName = [](const auto& info) { return std::string(info.param.name); };
+
 class NoteLimitTest : public ::testing::Test
 {
 protected:
@@ -137,11 +150,6 @@ struct PasteCase
     bool taken;
 };
 
-void PrintTo(const PasteCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
-
 class NoteLimitPasteTest : public NoteLimitTest, public ::testing::WithParamInterface<PasteCase>
 {};
 
@@ -201,7 +209,7 @@ INSTANTIATE_TEST_SUITE_P(
                   QStringLiteral("0123456789a"), false},
         PasteCase{"EndingAParagraphAndStartingAnother", paragraph(paragraphLimit - 10), 0,
                   QStringLiteral("0123456789\n") + paragraph(paragraphLimit), true}),
-    [](const ::testing::TestParamInfo<PasteCase>& info) { return std::string(info.param.name); });
+    caseName);
 
 /// Formatted paragraphs of "x" (no spaces, which formatted text may fold), `bytes` bytes
 /// of plain text in all.
@@ -259,11 +267,6 @@ struct FormattedCase
     QString says;
     QString neverSays;
 };
-
-void PrintTo(const FormattedCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
 
 class FormattedPasteTest : public NoteLimitTest, public ::testing::WithParamInterface<FormattedCase>
 {};
@@ -335,7 +338,7 @@ INSTANTIATE_TEST_SUITE_P(
         FormattedCase{"PastTheBudgetWithoutAPlainForm",
                       markupAround(plainForm, NoteTextView::maxReadHtmlChars), std::nullopt, std::nullopt,
                       QStringLiteral("plain-text form"), QStringLiteral("MiB")}),
-    [](const ::testing::TestParamInfo<FormattedCase>& info) { return std::string(info.param.name); });
+    caseName);
 
 TEST_F(NoteLimitTest, TypingStopsAtTheLimitWithOneMessage)
 {
@@ -392,11 +395,6 @@ struct CommitCase
     QString says;
 };
 
-void PrintTo(const CommitCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
-
 class InputMethodCommitTest : public NoteLimitTest, public ::testing::WithParamInterface<CommitCase>
 {};
 
@@ -431,7 +429,7 @@ INSTANTIATE_TEST_SUITE_P(
                                  QString(paragraphLimit / 3, QChar(0x65E5)) + QStringLiteral("ab"),
                                  true,
                                  {}}),
-    [](const ::testing::TestParamInfo<CommitCase>& info) { return std::string(info.param.name); });
+    caseName);
 
 /// What changes the note between two keys typed near the limit.
 enum class Between
@@ -540,11 +538,6 @@ struct StoredCase
     /// Rich text as stored, in place of `richText`'s.
     QByteArray rawRtf = {};
 };
-
-void PrintTo(const StoredCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
 
 class LargeNoteOpenTest : public NoteLimitTest, public ::testing::WithParamInterface<StoredCase>
 {};
@@ -669,7 +662,7 @@ INSTANTIATE_TEST_SUITE_P(
         StoredCase{"RichTextReadingAsLessThanItsPlainText", lines(2000), QStringLiteral("short"),
                    Shown::PlainTextOnly},
         StoredCase{"RichTextAloneThatReads", std::nullopt, QStringLiteral("formatted"), Shown::Editor}),
-    [](const ::testing::TestParamInfo<StoredCase>& info) { return std::string(info.param.name); });
+    caseName);
 
 struct WordsCase
 {
@@ -679,11 +672,6 @@ struct WordsCase
     QString says;
     QString neverSays;
 };
-
-void PrintTo(const WordsCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
 
 class LargeNoteWordsTest : public NoteLimitTest, public ::testing::WithParamInterface<WordsCase>
 {};
@@ -724,7 +712,7 @@ INSTANTIATE_TEST_SUITE_P(
                   QStringLiteral("too large to be laid out")},
         WordsCase{"MoreLinesThanAreShown", lines(NoteSize::maxShownBytes + 1),
                   QStringLiteral("too large to be laid out"), QStringLiteral("paragraph")}),
-    [](const ::testing::TestParamInfo<WordsCase>& info) { return std::string(info.param.name); });
+    caseName);
 
 TEST_F(NoteLimitTest, ANoteThatGrowsPastTheLimitElsewhereIsShownReadOnlyUntilItFitsAgain)
 {
