@@ -1,7 +1,7 @@
 #include "capture/BriskNoteEditorView.h"
 
 #include "capture/LargeNoteView.h"
-#include "capture/NoteSize.h"
+#include "model/NoteSize.h"
 #include "capture/NoteTextView.h"
 #include "formats/rtf/RtfTextDocument.h"
 #include "model/LinkItem.h"

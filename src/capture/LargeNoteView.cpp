@@ -13,12 +13,12 @@
 #include "platform/desktop/PlainMessageBox.h"
 #include "platform/look/PlainText.h"
 #include "platform/look/Sentence.h"
+#include "platform/look/SizeText.h"
 #include "platform/look/WriteFailure.h"
 
 #include <QDir>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLocale>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -61,17 +61,12 @@ qint64 tenthsOf(qint64 bytes)
     return bytes / unit * 10 + (bytes % unit * 10 + unit / 2) / unit;
 }
 
-/// A size to the nearest tenth, in KiB under 1 MiB and in MiB from there, without a decimal
-/// where it is whole: a note of 2 MiB and 53 bytes holds "2 MiB", not 3.
+/// A size to the nearest tenth, in KiB under 1 MiB and in MiB from there: a note of 2 MiB and
+/// 53 bytes holds "2 MiB", not 3.
 OwnWords sizeText(qint64 bytes)
 {
-    QLocale locale;
-    locale.setNumberOptions(QLocale::OmitGroupSeparator);
-    const qint64 tenths = tenthsOf(bytes);
-    const QString number =
-        tenths % 10 == 0 ? locale.toString(tenths / 10) : locale.toString(double(tenths) / 10, 'f', 1);
-    return OwnWords(Sentence::text(unitOf(bytes) == mebibyte ? "size.mebibytes %@" : "size.kibibytes %@",
-                                   OwnWords(number)));
+    return OwnWords(
+        SizeText::of(tenthsOf(bytes), unitOf(bytes) == mebibyte ? SizeText::Unit::MiB : SizeText::Unit::KiB));
 }
 
 /// `bytes`, past `limit`, in the sentence `past` ("%1" the size, "%2" the limit) where its

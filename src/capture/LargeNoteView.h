@@ -1,6 +1,6 @@
 #pragma once
 
-#include "capture/NoteSize.h"
+#include "model/NoteSize.h"
 
 #include <QByteArray>
 #include <QString>

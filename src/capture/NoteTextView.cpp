@@ -441,16 +441,15 @@ NoteTextView::Incoming NoteTextView::incomingFrom(const QMimeData* source)
 }
 
 std::optional<NoteTextView::Refusal> NoteTextView::refusalOf(const Incoming& incoming,
-                                                             const std::function<NoteSize::Measure()>& after)
+                                                             const NoteSize::Measure& after)
 {
     if (incoming.unread) {
         return Refusal{{}, true};
     }
-    const NoteSize::Measure measure = after();
-    if (measure.fitsEditor()) {
+    if (after.fitsEditor()) {
         return std::nullopt;
     }
-    return Refusal{measure, false};
+    return Refusal{after, false};
 }
 
 void NoteTextView::insertFromMimeData(const QMimeData* source)
@@ -463,8 +462,8 @@ void NoteTextView::insertFromMimeData(const QMimeData* source)
         m_drag && m_drag->data == source && m_drag->incoming
             ? m_drag->incoming
             : std::make_shared<const Incoming>(incomingFrom(source));
-    const auto after = [&] { return NoteSize::afterInsertion(textCursor(), incoming->size); };
-    if (const std::optional<Refusal> refusal = refusalOf(*incoming, after)) {
+    if (const std::optional<Refusal> refusal =
+            refusalOf(*incoming, NoteSize::afterInsertion(textCursor(), incoming->size))) {
         refuse(*refusal);
         return;
     }
@@ -505,10 +504,8 @@ void NoteTextView::dragMoveEvent(QDragMoveEvent* event)
     const QPoint at = event->position().toPoint();
     // Where it would go: a drop puts it at the pointer, replacing nothing. Only the paragraph
     // it joins is read; the rest of the note is within the limits.
-    const auto after = [&] {
-        return NoteSize::afterTyping(cursorForPosition(at), m_drag->incoming->size, textBytes());
-    };
-    m_drag->refusal = refusalOf(*m_drag->incoming, after);
+    m_drag->refusal = refusalOf(
+        *m_drag->incoming, NoteSize::afterTyping(cursorForPosition(at), m_drag->incoming->size, textBytes()));
     if (!m_drag->refusal) {
         QToolTip::hideText();
         return;

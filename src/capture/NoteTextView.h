@@ -1,12 +1,11 @@
 #pragma once
 
-#include "capture/NoteSize.h"
+#include "model/NoteSize.h"
 
 #include <QPointer>
 #include <QTextCharFormat>
 #include <QTextEdit>
 
-#include <functional>
 #include <memory>
 #include <optional>
 
@@ -108,9 +107,8 @@ private:
     };
 
     static Incoming incomingFrom(const QMimeData* source);
-    /// Why `incoming` cannot go in, measuring `after` the insertion, if it cannot.
-    static std::optional<Refusal> refusalOf(const Incoming& incoming,
-                                            const std::function<NoteSize::Measure()>& after);
+    /// Why `incoming` cannot go in, the note measuring `after` with it, if it cannot.
+    static std::optional<Refusal> refusalOf(const Incoming& incoming, const NoteSize::Measure& after);
     /// The style action of a key press, if it is one.
     static std::optional<StyleAction> shortcutAction(const QKeyEvent* event);
     /// The words of a refusal: in the message, or while a drag is over the note.

@@ -37,13 +37,6 @@ struct LinkItem
     /// branches out (reporting them), so no machine writes a tree another cuts; well above
     /// what import allows.
     static constexpr qint64 maxTreeDepth = 20;
-    /// The most text the note editor takes of a note, in bytes of its plain text in UTF-8; a
-    /// larger note opens read-only, to be saved as a file and deleted, never shortened in
-    /// place. Here, below the editor, so that what sync says of large notes holds to it.
-    static constexpr qint64 maxEditedNoteTextBytes = 1024 * 1024;
-    /// The longest paragraph it takes, in the same bytes; a note with a longer one opens
-    /// read-only too.
-    static constexpr qint64 maxEditedNoteParagraphBytes = 8 * 1024;
 
     QUuid id; ///< identity on this machine (stored)
     QString name;

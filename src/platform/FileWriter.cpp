@@ -354,7 +354,7 @@ int renameKeepingExisting(int folder, const char* temporary, const char* target)
     if (::renameat2(folder, temporary, folder, target, RENAME_NOREPLACE) == 0) {
         return 0;
     }
-    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) {
+    if (!OwnTemporaryFile::lacksRenameFlag(errno)) {
         return errno;
     }
     if (::linkat(folder, temporary, folder, target, 0) != 0) {
@@ -397,7 +397,7 @@ std::optional<FileWriter::Result> replaceByExchange(const QString& path, const W
     const int folder = landing.folder.get();
     const QByteArray& name = landing.name;
     const int code = OwnTemporaryFile::exchange(folder, temporary, name);
-    if (OwnTemporaryFile::cannotExchange(code)) {
+    if (OwnTemporaryFile::lacksRenameFlag(code)) {
         noteNoExchange(landing.target, code);
         return std::nullopt;
     }
@@ -411,7 +411,7 @@ std::optional<FileWriter::Result> replaceByExchange(const QString& path, const W
             ::renameat2(folder, temporary.constData(), folder, name.constData(), RENAME_NOREPLACE) == 0
                 ? 0
                 : errno;
-        if (OwnTemporaryFile::cannotExchange(taken)) {
+        if (OwnTemporaryFile::lacksRenameFlag(taken)) {
             noteNoExchange(landing.target, taken);
             return std::nullopt;
         }

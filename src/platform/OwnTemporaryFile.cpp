@@ -209,7 +209,7 @@ int OwnTemporaryFile::exchange(int folder, const QByteArray& temporaryName, cons
     return errno;
 }
 
-bool OwnTemporaryFile::cannotExchange(int code)
+bool OwnTemporaryFile::lacksRenameFlag(int code)
 {
     return code == EINVAL || code == ENOSYS || code == ENOTSUP;
 }

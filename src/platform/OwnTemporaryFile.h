@@ -69,10 +69,11 @@ public:
     /// by the descriptor `folder`, and the entry that had that name the temporary name, in one
     /// step (`RENAME_EXCHANGE`), whatever either entry is: the entry displaced can still be
     /// looked at, and put back by a second exchange. 0, or the errno: ENOENT when either name
-    /// is free; `cannotExchange` where the file system has no such step.
+    /// is free; `lacksRenameFlag` where the file system has no such step.
     static int exchange(int folder, const QByteArray& temporaryName, const QByteArray& targetName);
-    /// Whether `code`, of `exchange`, says that the file system cannot exchange two entries.
-    static bool cannotExchange(int code);
+    /// Whether `code`, of `exchange` or of a rename that keeps what has the name
+    /// (`RENAME_NOREPLACE`), says that the file system has no such rename.
+    static bool lacksRenameFlag(int code);
 
     /// The moments of a write at which tests may change what lies at the temporary name.
     enum class Moment
@@ -92,8 +93,8 @@ public:
     /// removal is logged by name; returns the names removed.
     static QStringList removeLeftovers(const QString& folder, const QString& targetName, qint64 maxAgeMs);
     /// The same for the writes of every target name that `isTarget` accepts.
-    static QStringList removeLeftovers(const QString& folder, const std::function<bool(const QString&)>& isTarget,
-                                       qint64 maxAgeMs);
+    static QStringList removeLeftovers(const QString& folder,
+                                       const std::function<bool(const QString&)>& isTarget, qint64 maxAgeMs);
     /// The name of the file whose temporary file `fileName` is; none when it is no temporary
     /// file of ours.
     static std::optional<QString> targetOf(const QString& fileName);

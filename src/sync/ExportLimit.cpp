@@ -1,10 +1,10 @@
 #include "sync/ExportLimit.h"
 
 #include "formats/rtf/RtfReader.h"
+#include "model/NoteSize.h"
 #include "platform/Strings.h"
 #include "platform/look/Sentence.h"
-
-#include <QLocale>
+#include "platform/look/SizeText.h"
 
 #include <algorithm>
 #include <utility>
@@ -29,43 +29,13 @@ qint64 noteBytes(const LinkItem& note)
     return bytes;
 }
 
-// The longest paragraph of `text` in bytes of UTF-8, paragraphs ending where the editor's do.
-qint64 longestParagraphBytes(const QString& text)
-{
-    qint64 longest = 0;
-    qint64 paragraph = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const char16_t c = text[i].unicode();
-        if (c == u'\n' || c == u'\r' || c == QChar::ParagraphSeparator) {
-            longest = std::max(longest, paragraph);
-            paragraph = 0;
-        } else if (QChar::isHighSurrogate(c) && i + 1 < text.size() &&
-                   QChar::isLowSurrogate(text[i + 1].unicode())) {
-            paragraph += 4;
-            ++i;
-        } else {
-            paragraph += c < 0x80 ? 1 : c < 0x800 ? 2 : 3;
-        }
-    }
-    return std::max(longest, paragraph);
-}
-
 // Whether the note editor opens `note` read-only, so that it cannot be shortened there: its
-// text, or a paragraph of it, larger than the editor takes (in UTF-8, as the editor counts
-// it, which drops a few control characters: near enough here), or rich text that does not
-// read (past what the reader reads, or no RTF at all).
+// text past what the editor takes (`NoteSize`), or rich text that does not read (past what
+// the reader reads, or no RTF at all).
 bool opensReadOnly(const LinkItem& note)
 {
-    if (note.noteContent &&
-        (note.noteContent->toUtf8().size() > LinkItem::maxEditedNoteTextBytes ||
-         longestParagraphBytes(*note.noteContent) > LinkItem::maxEditedNoteParagraphBytes)) {
-        return true;
-    }
-    if (!note.noteRTFData) {
-        return false;
-    }
-    const QByteArray& rtf = *note.noteRTFData;
-    return rtf.size() > RtfReader::Limits{}.maxBytes || !rtf.trimmed().startsWith("{\\rtf");
+    return (note.noteContent && !NoteSize::ofText(*note.noteContent).fitsEditor()) ||
+           (note.noteRTFData && !RtfReader::looksReadable(*note.noteRTFData));
 }
 
 QString advice(const std::vector<LinkItem>& links)
@@ -126,14 +96,6 @@ qint64 tenthsOf(qint64 bytes, qint64 unit)
     return bytes / unit * 10 + wholeUnits(bytes % unit * 10, unit);
 }
 
-// The number of tenths as the locale writes it, without a decimal where it is whole.
-QString tenthsText(qint64 tenths)
-{
-    QLocale locale;
-    locale.setNumberOptions(QLocale::OmitGroupSeparator);
-    return tenths % 10 == 0 ? locale.toString(tenths / 10) : locale.toString(double(tenths) / 10, 'f', 1);
-}
-
 } // namespace
 
 QString sizeText(qint64 bytes)
@@ -141,12 +103,12 @@ QString sizeText(qint64 bytes)
     // Each unit up to 1023 of it, the next one from there: 1 TiB is not "1048576 MiB".
     const qint64 mebibytes = wholeUnits(bytes, mebibyte);
     if (mebibytes < 1024) {
-        return Sentence::text("size.mebibytes %@", OwnWords(tenthsText(mebibytes * 10)));
+        return SizeText::of(mebibytes * 10, SizeText::Unit::MiB);
     }
     if (const qint64 gibibytes = tenthsOf(bytes, gibibyte); gibibytes < 10240) {
-        return Sentence::text("size.gibibytes %@", OwnWords(tenthsText(gibibytes)));
+        return SizeText::of(gibibytes, SizeText::Unit::GiB);
     }
-    return Sentence::text("size.tebibytes %@", OwnWords(tenthsText(tenthsOf(bytes, tebibyte))));
+    return SizeText::of(tenthsOf(bytes, tebibyte), SizeText::Unit::TiB);
 }
 
 std::vector<LargeNote> largestNotes(const std::vector<LinkItem>& links)

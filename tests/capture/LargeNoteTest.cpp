@@ -1,6 +1,6 @@
 #include "capture/BriskNoteEditorView.h"
 #include "capture/LargeNoteView.h"
-#include "capture/NoteSize.h"
+#include "model/NoteSize.h"
 #include "capture/NoteTextView.h"
 #include "capture/RichTextEditor.h"
 #include "formats/rtf/RtfReader.h"

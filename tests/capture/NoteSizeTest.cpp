@@ -1,4 +1,4 @@
-#include "capture/NoteSize.h"
+#include "model/NoteSize.h"
 
 #include "formats/rtf/RtfTextDocument.h"
 

@@ -2,7 +2,7 @@
 // from another program onto each editor that shows notes.
 
 #include "capture/BriskNoteEditorView.h"
-#include "capture/NoteSize.h"
+#include "model/NoteSize.h"
 #include "capture/NoteTextView.h"
 #include "capture/RichTextEditor.h"
 #include "formats/rtf/RtfTextDocument.h"

@@ -6,7 +6,7 @@
 #include "app/MenuBarManager.h"
 #include "capture/BriskNoteEditorView.h"
 #include "capture/LargeNoteView.h"
-#include "capture/NoteSize.h"
+#include "model/NoteSize.h"
 #include "capture/NoteTextView.h"
 #include "capture/RichTextEditor.h"
 #include "formats/rtf/RtfTextDocument.h"

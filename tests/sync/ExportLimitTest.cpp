@@ -1,6 +1,7 @@
 #include "sync/ExportLimit.h"
 
 #include "formats/rtf/RtfReader.h"
+#include "model/NoteSize.h"
 
 #include "platform/look/PlainText.h"
 #include "support/InstalledStrings.h"
@@ -114,7 +115,7 @@ void PrintTo(const AdviceCase& c, std::ostream* os)
 class ExportLimitAdviceTest : public ::testing::TestWithParam<AdviceCase>
 {};
 
-constexpr qint64 editorLimit = LinkItem::maxEditedNoteTextBytes;
+constexpr qint64 editorLimit = NoteSize::maxTextBytes;
 
 // A note whose text is larger than the note editor takes opens read-only: it cannot be
 // shortened there, so the user is told what its view offers (save the text, then delete
@@ -169,7 +170,7 @@ INSTANTIATE_TEST_SUITE_P(
                    [] {
                        return std::vector<LinkItem>{
                            noteWith(QStringLiteral("Log"),
-                                    QString(LinkItem::maxEditedNoteParagraphBytes + 1, QLatin1Char('x')) +
+                                    QString(NoteSize::maxParagraphBytes + 1, QLatin1Char('x')) +
                                         QStringLiteral("\n") + noteOf({}, 100 * 1024).noteContent.value())};
                    },
                    QLocale::English,

@@ -40,10 +40,9 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include <vector>
-
 #include <algorithm>
 #include <utility>
+#include <vector>
 
 namespace marbletray {
 namespace {

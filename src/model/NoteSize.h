@@ -1,7 +1,5 @@
 #pragma once
 
-#include "model/LinkItem.h"
-
 #include <QChar>
 #include <QStringView>
 #include <QtGlobal>
@@ -18,13 +16,14 @@ namespace marbletray {
 /// the second to stay within a frame.
 ///
 /// Sizes are bytes of the note's plain text in UTF-8, as the note stores it: paragraphs
-/// joined by one "\n", characters a note drops counting nothing.
+/// joined by one "\n", characters a note drops counting nothing. Kept below the editor, so
+/// that what sync says of large notes holds to the same measure.
 namespace NoteSize {
 
 /// The most text the note editor takes.
-inline constexpr qint64 maxTextBytes = LinkItem::maxEditedNoteTextBytes;
+inline constexpr qint64 maxTextBytes = 1024 * 1024;
 /// The longest paragraph it takes.
-inline constexpr qint64 maxParagraphBytes = LinkItem::maxEditedNoteParagraphBytes;
+inline constexpr qint64 maxParagraphBytes = 8 * 1024;
 /// The most text, and the longest paragraph, that a note larger than the editor takes is
 /// shown with, read-only, in a view laid out line by line (where nothing is typed, a
 /// paragraph is laid out only as it comes into sight); past them it is not shown at all.
