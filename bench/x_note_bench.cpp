@@ -41,16 +41,16 @@
 
 #include "app/MenuBarManager.h"
 #include "capture/BriskNoteEditorView.h"
-#include "model/NoteSize.h"
 #include "capture/NoteTextView.h"
 #include "capture/RichTextEditor.h"
 #include "formats/rtf/RtfTextDocument.h"
 #include "menu/NoteWindow.h"
 #include "model/LinkItem.h"
 #include "model/LinkStore.h"
+#include "model/NoteSize.h"
 #include "platform/Dispatch.h"
-#include "platform/Strings.h"
 #include "platform/settings/Defaults.h"
+#include "platform/Strings.h"
 #include "services/WelcomeSheet.h"
 #include "sync/ExportCoding.h"
 

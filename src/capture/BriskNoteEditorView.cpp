@@ -1,18 +1,18 @@
 #include "capture/BriskNoteEditorView.h"
 
 #include "capture/LargeNoteView.h"
-#include "model/NoteSize.h"
 #include "capture/NoteTextView.h"
 #include "formats/rtf/RtfTextDocument.h"
 #include "model/LinkItem.h"
 #include "model/LinkStore.h"
+#include "model/NoteSize.h"
 #include "platform/AppEvents.h"
 #include "platform/Clock.h"
 #include "platform/Log.h"
-#include "platform/Timings.h"
 #include "platform/look/Palette.h"
 #include "platform/look/Sentence.h"
 #include "platform/settings/Defaults.h"
+#include "platform/Timings.h"
 
 #include <QCoreApplication>
 #include <QEvent>

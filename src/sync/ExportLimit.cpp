@@ -2,9 +2,9 @@
 
 #include "formats/rtf/RtfReader.h"
 #include "model/NoteSize.h"
-#include "platform/Strings.h"
 #include "platform/look/Sentence.h"
 #include "platform/look/SizeText.h"
+#include "platform/Strings.h"
 
 #include <algorithm>
 #include <utility>

@@ -2,17 +2,18 @@
 // from another program onto each editor that shows notes.
 
 #include "capture/BriskNoteEditorView.h"
-#include "model/NoteSize.h"
 #include "capture/NoteTextView.h"
 #include "capture/RichTextEditor.h"
 #include "formats/rtf/RtfTextDocument.h"
 #include "menu/NoteWindow.h"
 #include "model/LinkStore.h"
-#include "platform/Strings.h"
+#include "model/NoteSize.h"
 #include "platform/settings/Defaults.h"
+#include "platform/Strings.h"
 #include "services/WelcomeSheet.h"
-#include "settings/SettingsView.h"
 #include "settings/links/LinkInspectorView.h"
+#include "settings/SettingsView.h"
+#include "support/EventWatch.h"
 #include "support/FakeExistenceChecker.h"
 #include "support/FakeWorkspace.h"
 #include "support/TempEnvironment.h"
@@ -22,6 +23,7 @@
 #include "views/LinksTreeView.h"
 
 #include <QApplication>
+#include <QDragMoveEvent>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
@@ -31,6 +33,12 @@
 #include <QTextDocument>
 
 #include <gtest/gtest.h>
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+
+#include <optional>
+#include <utility>
 
 namespace marbletray {
 namespace {
@@ -39,6 +47,66 @@ QStringList xy(const QPoint& p)
 {
     return {QString::number(p.x()), QString::number(p.y())};
 }
+
+/// The real pointer's steps, each on the X server before the next is asked.
+bool pointerStep(const QString& xdotool, const QStringList& arguments)
+{
+    QProcess step;
+    step.start(xdotool, arguments);
+    return step.waitForFinished(test::waitMs) && step.exitStatus() == QProcess::NormalExit &&
+           step.exitCode() == 0;
+}
+
+/// Plays a drag on from where it has started over `view`: the pointer goes through `path`,
+/// each step asked only once the view has answered a drop where the pointer is, and that
+/// answer is on its way to the drag's source ahead of the step; it is let go at the end.
+/// Driven by those events alone, also from inside the drag's own loop where the drag is this
+/// program's.
+class DragPlay
+{
+public:
+    DragPlay(QTextEdit* view, QString xdotool, std::vector<QPoint> path)
+        : m_xdotool(std::move(xdotool))
+        , m_path(std::move(path))
+        , m_watch(QEvent::DragMove, view->viewport(), [this, view](QObject*, QEvent* event) {
+            const QPoint at =
+                view->viewport()->mapToGlobal(static_cast<QDragMoveEvent*>(event)->position().toPoint());
+            if (m_next < m_path.size() && at == m_path[m_next]) {
+                ++m_next;
+                // Once this move is answered.
+                QMetaObject::invokeMethod(
+                    &m_context, [this] { step(); }, Qt::QueuedConnection);
+            }
+        })
+    {}
+
+    /// Sends the pointer to the first place of the path.
+    bool start()
+    {
+        return pointerStep(m_xdotool, QStringList{QStringLiteral("mousemove")} + xy(m_path.front()));
+    }
+    bool letGo() const { return m_next == m_path.size(); }
+
+private:
+    void step()
+    {
+        // A round trip: the answer sent to the source is on the server before the pointer moves,
+        // so the source reads it first.
+        if (auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>()) {
+            xcb_connection_t* c = x11->connection();
+            std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+        }
+        QProcess::startDetached(m_xdotool, m_next < m_path.size()
+                                               ? QStringList{QStringLiteral("mousemove")} + xy(m_path[m_next])
+                                               : QStringList{QStringLiteral("mouseup"), QStringLiteral("1")});
+    }
+
+    QString m_xdotool;
+    std::vector<QPoint> m_path;
+    size_t m_next = 0;
+    QObject m_context;
+    test::EventWatch m_watch;
+};
 
 TEST(NoteTextViewX11Test, TextMovedWhereItWouldMakeTooLongAParagraphStaysWhereItWas)
 {
@@ -55,9 +123,9 @@ TEST(NoteTextViewX11Test, TextMovedWhereItWouldMakeTooLongAParagraphStaysWhereIt
     view.setPlainText(text);
     view.setGeometry(40, 40, 400, 300);
     view.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view, marbletray::test::waitMs));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view, test::waitMs));
     view.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&view, marbletray::test::waitMs));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&view, test::waitMs));
 
     QTextCursor selection(view.document());
     selection.setPosition(5);
@@ -71,19 +139,14 @@ TEST(NoteTextViewX11Test, TextMovedWhereItWouldMakeTooLongAParagraphStaysWhereIt
     target.setPosition(longOne.position() + 30);
     const QPoint to = view.viewport()->mapToGlobal(view.cursorRect(target).center());
 
-    QProcess pointer;
-    QStringList script{QStringLiteral("mousemove")};
-    script << xy(from) << QStringLiteral("sleep") << QStringLiteral("0.2") << QStringLiteral("mousedown")
-           << QStringLiteral("1") << QStringLiteral("sleep") << QStringLiteral("0.2")
-           << QStringLiteral("mousemove") << xy(from + QPoint(0, 20)) << QStringLiteral("sleep")
-           << QStringLiteral("0.3") << QStringLiteral("mousemove") << xy(to) << QStringLiteral("sleep")
-           << QStringLiteral("0.3") << QStringLiteral("mouseup") << QStringLiteral("1");
-    pointer.start(xdotool, script);
-    ASSERT_TRUE(pointer.waitForStarted(5000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view.refusalMessage() != nullptr; }, 15000))
-        << "the drop was refused";
+    // Pressed on the words and moved, over the note already: the drag is the note's own.
+    DragPlay play(&view, xdotool, {from + QPoint(0, 20), to});
+    ASSERT_TRUE(pointerStep(xdotool, QStringList{QStringLiteral("mousemove")} + xy(from)));
+    ASSERT_TRUE(pointerStep(xdotool, {QStringLiteral("mousedown"), QStringLiteral("1")}));
+    ASSERT_TRUE(play.start());
+    ASSERT_TRUE(test::waitFor([&] { return view.refusalMessage() != nullptr; })) << "the drop was refused";
+    EXPECT_TRUE(play.letGo());
     // The drop, its refusal and the words put back are one event, over by now.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return pointer.state() == QProcess::NotRunning; }, 10000));
     EXPECT_EQ(RtfTextDocument::plainText(view.document()), text) << "the words are where they were";
     EXPECT_FALSE(view.document()->isRedoAvailable()) << "no redo takes them out again";
 }
@@ -181,21 +244,16 @@ TEST_P(NoteDropX11Test, ADropTheNoteCannotTakeIsNeverTakenFromTheOtherProgram)
     end.movePosition(QTextCursor::End);
     const QPoint to = view->viewport()->mapToGlobal(view->cursorRect(end).center() + QPoint(0, 40));
     const QPoint from(1020, 190);
-    QProcess pointer;
-    QStringList script{QStringLiteral("mousemove")};
-    script << xy(from) << QStringLiteral("sleep") << QStringLiteral("0.2") << QStringLiteral("mousedown")
-           << QStringLiteral("1") << QStringLiteral("sleep") << QStringLiteral("0.2")
-           << QStringLiteral("mousemove") << xy(from - QPoint(20, 0)) << QStringLiteral("sleep")
-           << QStringLiteral("0.3") << QStringLiteral("mousemove") << xy(to + QPoint(10, 0))
-           << QStringLiteral("sleep") << QStringLiteral("0.5") << QStringLiteral("mousemove") << xy(to)
-           << QStringLiteral("sleep") << QStringLiteral("0.5") << QStringLiteral("mouseup")
-           << QStringLiteral("1");
-    pointer.start(xdotool, script);
-    ASSERT_TRUE(pointer.waitForStarted(test::waitMs));
+    ASSERT_TRUE(pointerStep(xdotool, QStringList{QStringLiteral("mousemove")} + xy(from)));
+    ASSERT_TRUE(pointerStep(xdotool, {QStringLiteral("mousedown"), QStringLiteral("1")}));
+    ASSERT_TRUE(pointerStep(xdotool, QStringList{QStringLiteral("mousemove")} + xy(from - QPoint(20, 0))));
+    ASSERT_TRUE(test::waitFor([&] { return source.canReadLine(); })) << "the other program's drag started";
+    ASSERT_EQ(source.readLine().trimmed(), "dragging");
+    DragPlay play(view, xdotool, {to + QPoint(10, 0), to});
+    ASSERT_TRUE(play.start());
     // The other program says how its drag ended.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return source.canReadLine(); }, 60000)) << "the drag ended";
+    ASSERT_TRUE(test::waitFor([&] { return source.canReadLine(); })) << "the drag ended";
     const QByteArray ended = source.readLine().trimmed();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return pointer.state() == QProcess::NotRunning; }, test::waitMs));
     source.closeWriteChannel();
     source.waitForFinished(test::waitMs);
 

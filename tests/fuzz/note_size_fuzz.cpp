@@ -3,8 +3,8 @@
 // controls and every kind of break included): a text, the place of an insertion in it, and
 // what is inserted there. The measure of the text, of the insertion and of typing it must be
 // what the note would store of the document that results, to the byte.
-#include "model/NoteSize.h"
 #include "formats/rtf/RtfTextDocument.h"
+#include "model/NoteSize.h"
 
 #include <QGuiApplication>
 #include <QTextBlock>

@@ -193,8 +193,13 @@ TEST_P(NoteWindowQuestionTest, OnceAnsweredTheWindowAskedFromOrOverIsActiveWithT
         EXPECT_TRUE(test::waitFor([&] { return QApplication::activeWindow() == &window; }));
         EXPECT_EQ(QApplication::focusWidget(), editor->text);
     } else {
-        // Given time to come forward, it does not.
-        QTest::qWait(100);
+        // Once what the window queued as the question went has run (queued the same way after
+        // it, this runs after it), and what that asked of the platform is taken in, it has not
+        // come forward.
+        bool queuedRan = false;
+        QTimer::singleShot(0, &other, [&queuedRan] { queuedRan = true; });
+        ASSERT_TRUE(test::waitFor([&] { return queuedRan; }));
+        QCoreApplication::processEvents();
         EXPECT_EQ(QApplication::activeWindow(), &other);
         EXPECT_EQ(QApplication::focusWidget(), otherField);
     }

@@ -6,19 +6,20 @@
 #include "app/MenuBarManager.h"
 #include "capture/BriskNoteEditorView.h"
 #include "capture/LargeNoteView.h"
-#include "model/NoteSize.h"
 #include "capture/NoteTextView.h"
 #include "capture/RichTextEditor.h"
 #include "formats/rtf/RtfTextDocument.h"
 #include "menu/NoteWindow.h"
 #include "model/LinkStore.h"
-#include "platform/Strings.h"
+#include "model/NoteSize.h"
 #include "platform/desktop/FileDialogChooser.h"
 #include "platform/settings/Defaults.h"
+#include "platform/Strings.h"
 #include "services/WelcomeSheet.h"
+#include "settings/links/LinkInspectorView.h"
 #include "settings/SettingsController.h"
 #include "settings/SettingsView.h"
-#include "settings/links/LinkInspectorView.h"
+#include "support/EventWatch.h"
 #include "support/FakeWorkspace.h"
 #include "support/LinkTrees.h"
 #include "support/TempEnvironment.h"
@@ -36,7 +37,6 @@
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTest>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>
@@ -292,21 +292,25 @@ TEST_P(NoteWindowX11Test, TheKeysGoToTheNoteWindowOnceWhatItAskedCloses)
             editor->largeNoteView()->findChild<QPushButton*>(QStringLiteral("saveNoteTextPushButton"));
         ASSERT_TRUE(button);
         focused = button;
-        // The chooser runs its own event loop: it is answered from inside it.
+        // The chooser runs its own event loop: it is answered from inside it, once it is active
+        // and has the keyboard.
         bool answered = false;
-        QTimer answer;
-        answer.setInterval(50);
-        QObject::connect(&answer, &QTimer::timeout, &answer, [&] {
-            for (QWidget* top : QApplication::topLevelWidgets()) {
-                auto* dialog = qobject_cast<QFileDialog*>(top);
-                if (!answered && dialog && dialog->isVisible() && QApplication::activeWindow() == dialog &&
-                    inputFocus() == xcb_window_t(dialog->winId())) {
-                    answered = true;
-                    xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
-                }
+        QObject context;
+        const test::EventWatch answer(QEvent::WindowActivate, nullptr, [&](QObject* object, QEvent*) {
+            auto* dialog = qobject_cast<QFileDialog*>(object);
+            if (!dialog || answered) {
+                return;
             }
+            QMetaObject::invokeMethod(
+                &context,
+                [&, dialog = QPointer<QFileDialog>(dialog)] {
+                    if (!answered && dialog && waitForFocus(dialog)) {
+                        answered = true;
+                        xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
+                    }
+                },
+                Qt::QueuedConnection);
         });
-        answer.start();
         QSignalSpy finished(editor->largeNoteView(), &LargeNoteView::saveFinished);
         xdotool(QStringList{QStringLiteral("mousemove")} + at(button) +
                 QStringList{QStringLiteral("click"), QStringLiteral("1")});

@@ -6,8 +6,8 @@
 // bytes, one paragraph, or log lines offered as formatted text with their plain form. A press
 // and a move over it drag the text (copy or move offered, move proposed), as a text editor
 // drags its selection; when the drag is over, a move takes the text out of the window, as an
-// editor moving text does. Prints "ready" once shown, then for each drag
-// "dropped <ignore|copy|move|link> kept <bytes of text left>".
+// editor moving text does. Prints "ready" once shown, then for each drag "dragging" once it
+// has the pointer and "dropped <ignore|copy|move|link> kept <bytes of text left>" once it ends.
 
 #include <QApplication>
 #include <QDrag>
@@ -15,6 +15,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QSocketNotifier>
+#include <QTimer>
 #include <QWidget>
 
 #include <cstdio>
@@ -90,6 +91,11 @@ protected:
         }
         auto* drag = new QDrag(this);
         drag->setMimeData(data);
+        // Said from inside the drag's own loop: the pointer is the drag's from then on.
+        QTimer::singleShot(0, this, [] {
+            std::printf("dragging\n");
+            std::fflush(stdout);
+        });
         const Qt::DropAction done = drag->exec(Qt::CopyAction | Qt::MoveAction, Qt::MoveAction);
         if (done == Qt::MoveAction) {
             m_text.clear();
