@@ -1339,6 +1339,14 @@
         <source>The note cannot take this formatted text: it is too long to be read in time, and it comes without a plain-text form.</source>
         <translation>The note cannot take this formatted text: it is too long to be read in time, and it comes without a plain-text form.</translation>
     </message>
+    <message id="note.refusedUnavailable">
+        <source>The text could not be had from the other program: it did not hand over what it offered, perhaps because it is busy. Nothing was added: the note is as it was. Try again once that program answers.</source>
+        <translation>The text could not be had from the other program: it did not hand over what it offered, perhaps because it is busy. Nothing was added: the note is as it was. Try again once that program answers.</translation>
+    </message>
+    <message id="note.dropRefusedUnavailable">
+        <source>The note cannot take this: its text could not be had from the other program.</source>
+        <translation>The note cannot take this: its text could not be had from the other program.</translation>
+    </message>
     <message id="note.dropRefusedTooLarge %lld">
         <source>The note cannot take this: it would be larger than the %1 MiB of text that a note holds.</source>
         <translation>The note cannot take this: it would be larger than the %1 MiB of text that a note holds.</translation>

@@ -1339,6 +1339,14 @@
         <source>The note cannot take this formatted text: it is too long to be read in time, and it comes without a plain-text form.</source>
         <translation>La note ne peut pas recevoir ce texte mis en forme : il est trop long pour être lu à temps, et il n’est pas accompagné d’une version en texte brut.</translation>
     </message>
+    <message id="note.refusedUnavailable">
+        <source>The text could not be had from the other program: it did not hand over what it offered, perhaps because it is busy. Nothing was added: the note is as it was. Try again once that program answers.</source>
+        <translation>Le texte n’a pas pu être obtenu de l’autre programme : il n’a pas transmis ce qu’il proposait, peut-être parce qu’il est occupé. Rien n’a été ajouté, la note est restée telle quelle. Réessayez quand ce programme répondra.</translation>
+    </message>
+    <message id="note.dropRefusedUnavailable">
+        <source>The note cannot take this: its text could not be had from the other program.</source>
+        <translation>La note ne peut pas recevoir ce texte : il n’a pas pu être obtenu de l’autre programme.</translation>
+    </message>
     <message id="note.dropRefusedTooLarge %lld">
         <source>The note cannot take this: it would be larger than the %1 MiB of text that a note holds.</source>
         <translation>La note ne peut pas recevoir ce texte : elle dépasserait les %1 Mio de texte qu’une note peut contenir.</translation>

@@ -1,6 +1,7 @@
 #include "capture/NoteTextView.h"
 
 #include "platform/Strings.h"
+#include "platform/desktop/ForeignDrag.h"
 #include "platform/desktop/PlainMessageBox.h"
 #include "platform/look/Sentence.h"
 
@@ -125,6 +126,7 @@ NoteTextView::NoteTextView(QWidget* parent)
     document()->setDefaultFont(defaultFont());
     setCurrentCharFormat(defaultFormat());
     connect(document(), &QTextDocument::contentsChanged, this, [this] { ++m_changes; });
+    ForeignDrag::watch();
 }
 
 QFont NoteTextView::defaultFont()
@@ -366,13 +368,13 @@ void NoteTextView::dropEvent(QDropEvent* event)
 
 void NoteTextView::refuse(const NoteSize::Measure& after)
 {
-    refuse(Refusal{after, false});
+    refuse(Refusal{after, false, false});
 }
 
 void NoteTextView::refuse(const Refusal& refusal)
 {
     m_refusedDrop = m_dropping;
-    if (!refusal.unread) {
+    if (!refusal.unread && !refusal.unavailable) {
         Q_EMIT insertionRefused(refusal.after);
     }
     if (m_refusal) {
@@ -393,6 +395,10 @@ void NoteTextView::refuse(const Refusal& refusal)
 
 QString NoteTextView::refusalWords(const Refusal& refusal, bool whileDragged)
 {
+    if (refusal.unavailable) {
+        return Strings::text(whileDragged ? QStringLiteral("note.dropRefusedUnavailable")
+                                          : QStringLiteral("note.refusedUnavailable"));
+    }
     if (refusal.unread) {
         // Nothing of it was measured: the words claim no size.
         return Strings::text(whileDragged ? QStringLiteral("note.dropRefusedFormattedUnread")
@@ -418,6 +424,12 @@ NoteTextView::Incoming NoteTextView::incomingFrom(const QMimeData* source)
     // Formatted text is read only as far as Qt reads it within a frame budget; past that, its
     // plain form is taken as plain text is.
     const QString html = source->hasHtml() ? source->html() : QString();
+    // Offered and read empty: the other program gave up, or gave nothing (Qt's drop data
+    // yields an empty text once its wait for a busy program is over).
+    if (source->hasHtml() && html.isEmpty()) {
+        incoming.unavailable = true;
+        return incoming;
+    }
     const bool readsHtml = source->hasHtml() && html.size() <= maxReadHtmlChars;
     if (!readsHtml && source->hasHtml() && !source->hasText()) {
         incoming.unread = true;
@@ -427,6 +439,7 @@ NoteTextView::Incoming NoteTextView::incomingFrom(const QMimeData* source)
         // Plain text is measured before a document is made of it: a text far past the limits
         // costs nothing.
         incoming.plainText = source->text();
+        incoming.unavailable = source->hasText() && incoming.plainText.isEmpty();
         incoming.size = NoteSize::insertionOf(QStringView(incoming.plainText));
         return incoming;
     }
@@ -443,13 +456,16 @@ NoteTextView::Incoming NoteTextView::incomingFrom(const QMimeData* source)
 std::optional<NoteTextView::Refusal> NoteTextView::refusalOf(const Incoming& incoming,
                                                              const NoteSize::Measure& after)
 {
+    if (incoming.unavailable) {
+        return Refusal{{}, false, true};
+    }
     if (incoming.unread) {
-        return Refusal{{}, true};
+        return Refusal{{}, true, false};
     }
     if (after.fitsEditor()) {
         return std::nullopt;
     }
-    return Refusal{after, false};
+    return Refusal{after, false, false};
 }
 
 void NoteTextView::insertFromMimeData(const QMimeData* source)
@@ -457,11 +473,11 @@ void NoteTextView::insertFromMimeData(const QMimeData* source)
     if (!canInsertFromMimeData(source)) {
         return;
     }
-    // A drop reads what was read as the drag entered.
+    // A drop reads what was read as its drag reached the note, and never what another drag
+    // brought.
     const std::shared_ptr<const Incoming> incoming =
-        m_drag && m_drag->data == source && m_drag->incoming
-            ? m_drag->incoming
-            : std::make_shared<const Incoming>(incomingFrom(source));
+        isCurrentDrag(source) && m_drag->incoming ? m_drag->incoming
+                                                  : std::make_shared<const Incoming>(incomingFrom(source));
     if (const std::optional<Refusal> refusal =
             refusalOf(*incoming, NoteSize::afterInsertion(textCursor(), incoming->size))) {
         refuse(*refusal);
@@ -484,21 +500,45 @@ void NoteTextView::insertFromMimeData(const QMimeData* source)
     ensureCursorVisible();
 }
 
+bool NoteTextView::isCurrentDrag(const QMimeData* data) const
+{
+    return m_drag && m_drag->data == data && m_drag->serial == ForeignDrag::serial();
+}
+
+void NoteTextView::follow(const QDropEvent* event)
+{
+    // Text moved within the note goes back when it cannot go where it is dropped (dropEvent).
+    if (event->source() == viewport()) {
+        m_drag.reset();
+        return;
+    }
+    if (!isCurrentDrag(event->mimeData())) {
+        // Qt hands every drag from another program the same data object, and one whose
+        // program died over the note never left: what was read of it is not this drag's.
+        m_drag = Drag{event->mimeData(),
+                      ForeignDrag::serial(),
+                      std::make_shared<const Incoming>(incomingFrom(event->mimeData())),
+                      {}};
+    }
+}
+
 void NoteTextView::dragEnterEvent(QDragEnterEvent* event)
 {
     m_drag.reset();
     QTextEdit::dragEnterEvent(event);
-    // Text moved within the note goes back when it cannot go where it is dropped (dropEvent).
-    if (event->isAccepted() && event->source() != viewport()) {
-        m_drag =
-            Drag{event->mimeData(), std::make_shared<const Incoming>(incomingFrom(event->mimeData())), {}};
+    if (event->isAccepted()) {
+        follow(event);
     }
 }
 
 void NoteTextView::dragMoveEvent(QDragMoveEvent* event)
 {
     QTextEdit::dragMoveEvent(event);
-    if (!m_drag || !event->isAccepted()) {
+    if (!event->isAccepted()) {
+        return;
+    }
+    follow(event);
+    if (!m_drag) {
         return;
     }
     const QPoint at = event->position().toPoint();
@@ -525,8 +565,10 @@ void NoteTextView::dragLeaveEvent(QDragLeaveEvent* event)
     QToolTip::hideText();
     const std::optional<Drag> drag = std::exchange(m_drag, std::nullopt);
     // Let go where it was refused (or given up there): said once, in the message. A drag that
-    // only passed over the note leaves with the pointer elsewhere.
-    if (drag && drag->refusal && viewport()->rect().contains(viewport()->mapFromGlobal(QCursor::pos()))) {
+    // only passed over the note leaves with the pointer elsewhere; one that another drag
+    // followed is not this leave's.
+    if (drag && drag->refusal && drag->serial == ForeignDrag::serial() &&
+        viewport()->rect().contains(viewport()->mapFromGlobal(QCursor::pos()))) {
         refuse(*drag->refusal);
     }
 }

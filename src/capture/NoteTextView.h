@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 
+class QDropEvent;
 class QMimeData;
 
 namespace marbletray {
@@ -19,8 +20,9 @@ namespace marbletray {
 /// change over a selection is one undo step and one reported change. A paste, a drop or
 /// typing that would take the note past what the editor holds (`NoteSize`) is refused
 /// whole, the note unchanged, and said in a message over the window. A drag from elsewhere
-/// is refused already while it moves over a place that cannot take it, so that its source,
-/// in any process, keeps its text.
+/// is refused already while it moves over a place that cannot take it, or whose text could
+/// not be read, so that its source, in any process, keeps its text. Each drag is judged by
+/// its own data.
 class NoteTextView final : public QTextEdit
 {
     Q_OBJECT
@@ -90,23 +92,34 @@ private:
         NoteSize::Insertion size;
         /// Formatted text too long to be read, with no plain form beside it.
         bool unread = false;
+        /// Offered, but the other program gave nothing for it (it gave up, or gave it empty).
+        bool unavailable = false;
     };
-    /// Why an insertion is refused: the note's measure after it, or formatted text not read.
+    /// Why an insertion is refused: the note's measure after it, formatted text not read, or
+    /// text the other program did not give.
     struct Refusal
     {
         NoteSize::Measure after;
         bool unread = false;
+        bool unavailable = false;
     };
-    /// A drag from elsewhere over the note: its data, read when it entered, and why the place
-    /// the pointer was last over refuses it, if it does.
+    /// A drag from elsewhere over the note: its data, read when it reached the note, which
+    /// drag it is (`ForeignDrag::serial`), and why the place the pointer was last over refuses
+    /// it, if it does.
     struct Drag
     {
         const QMimeData* data = nullptr;
+        quint64 serial = 0;
         std::shared_ptr<const Incoming> incoming;
         std::optional<Refusal> refusal;
     };
 
     static Incoming incomingFrom(const QMimeData* source);
+    /// Whether `m_drag` is the drag that brings `data`: the same data object, and no drag from
+    /// another program has entered since (the last one may have ended without a word).
+    bool isCurrentDrag(const QMimeData* data) const;
+    /// `m_drag` as the drag of `event`, read from its data when it is another drag.
+    void follow(const QDropEvent* event);
     /// Why `incoming` cannot go in, the note measuring `after` with it, if it cannot.
     static std::optional<Refusal> refusalOf(const Incoming& incoming, const NoteSize::Measure& after);
     /// The style action of a key press, if it is one.

@@ -25,6 +25,7 @@
 #include <QApplication>
 #include <QDragMoveEvent>
 #include <QFile>
+#include <QMessageBox>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTest>
@@ -37,6 +38,7 @@
 
 #include <cstdlib>
 
+#include <functional>
 #include <optional>
 #include <utility>
 
@@ -58,24 +60,32 @@ bool pointerStep(const QString& xdotool, const QStringList& arguments)
 }
 
 /// Plays a drag on from where it has started over `view`: the pointer goes through `path`,
-/// each step asked only once the view has answered a drop where the pointer is, and that
-/// answer is on its way to the drag's source ahead of the step; it is let go at the end.
-/// Driven by those events alone, also from inside the drag's own loop where the drag is this
-/// program's.
+/// each step asked only once the view has answered a drop where the pointer is (or the drag
+/// has left it for another window), and that answer is on its way to the drag's source ahead
+/// of the step; it is let go at the end, unless `release` is false. `answered` sees each
+/// answer before the next step. Driven by those events alone, also from inside the drag's own
+/// loop where the drag is this program's.
 class DragPlay
 {
 public:
-    DragPlay(QTextEdit* view, QString xdotool, std::vector<QPoint> path)
+    DragPlay(QTextEdit* view, QString xdotool, std::vector<QPoint> path, bool release = true,
+             std::function<void(size_t)> answered = {})
         : m_xdotool(std::move(xdotool))
         , m_path(std::move(path))
-        , m_watch(QEvent::DragMove, view->viewport(), [this, view](QObject*, QEvent* event) {
-            const QPoint at =
-                view->viewport()->mapToGlobal(static_cast<QDragMoveEvent*>(event)->position().toPoint());
-            if (m_next < m_path.size() && at == m_path[m_next]) {
-                ++m_next;
-                // Once this move is answered.
-                QMetaObject::invokeMethod(
-                    &m_context, [this] { step(); }, Qt::QueuedConnection);
+        , m_release(release)
+        , m_answered(std::move(answered))
+        , m_watch(QEvent::DragMove, view->viewport(),
+                  [this, view](QObject*, QEvent* event) {
+                      const QPoint at = view->viewport()->mapToGlobal(
+                          static_cast<QDragMoveEvent*>(event)->position().toPoint());
+                      if (m_next < m_path.size() && at == m_path[m_next]) {
+                          answer();
+                      }
+                  })
+        , m_leaves(QEvent::DragLeave, view->viewport(), [this](QObject*, QEvent*) {
+            // Over another window: nothing more is answered here.
+            if (m_next < m_path.size()) {
+                answer();
             }
         })
     {}
@@ -85,11 +95,30 @@ public:
     {
         return pointerStep(m_xdotool, QStringList{QStringLiteral("mousemove")} + xy(m_path.front()));
     }
+    /// Whether every place of the path has been answered (and the drag let go, if it is to be).
     bool letGo() const { return m_next == m_path.size(); }
 
 private:
+    void answer()
+    {
+        const size_t index = m_next++;
+        // Once this move is answered.
+        QMetaObject::invokeMethod(
+            &m_context,
+            [this, index] {
+                if (m_answered) {
+                    m_answered(index);
+                }
+                step();
+            },
+            Qt::QueuedConnection);
+    }
+
     void step()
     {
+        if (m_next == m_path.size() && !m_release) {
+            return;
+        }
         // A round trip: the answer sent to the source is on the server before the pointer moves,
         // so the source reads it first.
         if (auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>()) {
@@ -103,9 +132,12 @@ private:
 
     QString m_xdotool;
     std::vector<QPoint> m_path;
+    bool m_release;
+    std::function<void(size_t)> m_answered;
     size_t m_next = 0;
     QObject m_context;
     test::EventWatch m_watch;
+    test::EventWatch m_leaves;
 };
 
 TEST(NoteTextViewX11Test, TextMovedWhereItWouldMakeTooLongAParagraphStaysWhereItWas)
@@ -158,6 +190,19 @@ enum class Host
     LinksEditorPane,
 };
 
+/// How the pointer goes.
+enum class Way
+{
+    /// Onto the end of the note, and let go there.
+    Straight,
+    /// Over a short paragraph first, then to a long one, and let go there: the text fits where
+    /// it enters and would make the long paragraph too long.
+    IntoALongParagraph,
+    /// A drag of 2,000 characters from a first program hovers over the note, and that program
+    /// is killed; then the case's drag comes onto the same place in one motion and is let go.
+    AfterADeadDrag,
+};
+
 struct DropCase
 {
     const char* name;
@@ -166,6 +211,9 @@ struct DropCase
     const char* kind;
     qint64 bytes;
     bool taken;
+    Way way = Way::Straight;
+    /// Seconds the other program takes to hand its text over once asked (a busy program).
+    int serveAfter = 0;
 };
 
 void PrintTo(const DropCase& c, std::ostream* out)
@@ -173,10 +221,93 @@ void PrintTo(const DropCase& c, std::ostream* out)
     *out << c.name;
 }
 
+/// Another program's editor in its own process, with a window of text to drag (DragSource).
+class OtherProgram
+{
+public:
+    OtherProgram() = default;
+    ~OtherProgram()
+    {
+        m_process.closeWriteChannel();
+        m_process.waitForFinished(test::waitMs);
+    }
+    OtherProgram(const OtherProgram&) = delete;
+    OtherProgram& operator=(const OtherProgram&) = delete;
+
+    /// Starts it with its window at `place`; true once the window is shown.
+    bool start(const QRect& place, const char* kind, qint64 bytes, int serveAfter)
+    {
+        m_place = place;
+        QStringList arguments{QString::number(place.x()),     QString::number(place.y()),
+                              QString::number(place.width()), QString::number(place.height()),
+                              QString::fromLatin1(kind),      QString::number(bytes)};
+        if (serveAfter > 0) {
+            arguments << QString::number(serveAfter);
+        }
+        m_process.start(QStringLiteral(MARBLETRAY_DRAG_SOURCE), arguments);
+        return m_process.waitForStarted(test::waitMs) && nextLine() == "ready";
+    }
+    /// Presses on its text and moves: true once its drag has the pointer.
+    bool startDrag(const QString& xdotool)
+    {
+        const QPoint from = m_place.center();
+        return pointerStep(xdotool, QStringList{QStringLiteral("mousemove")} + xy(from)) &&
+               pointerStep(xdotool, {QStringLiteral("mousedown"), QStringLiteral("1")}) &&
+               pointerStep(xdotool, QStringList{QStringLiteral("mousemove")} + xy(from - QPoint(20, 0))) &&
+               nextLine() == "dragging";
+    }
+    /// The next line it prints, or nothing within `timeoutMs`.
+    QByteArray nextLine(int timeoutMs = test::waitMs)
+    {
+        if (!test::waitFor([&] { return m_process.canReadLine(); }, timeoutMs)) {
+            return {};
+        }
+        return m_process.readLine().trimmed();
+    }
+    /// Ends it as a crash does, whatever it is doing.
+    bool kill()
+    {
+        m_process.kill();
+        return m_process.waitForFinished(test::waitMs);
+    }
+    QPoint center() const { return m_place.center(); }
+
+private:
+    QProcess m_process;
+    QRect m_place;
+};
+
+/// Each case under a window manager (openbox), as a user's desktop has one.
 class NoteDropX11Test : public ::testing::TestWithParam<DropCase>
 {
 protected:
-    void SetUp() override { Strings::install(*qApp, QLocale(QLocale::English)); }
+    void SetUp() override
+    {
+        if (const QString why = test::xdotoolUnavailable(&xdotool); !why.isEmpty()) {
+            GTEST_SKIP() << why.toStdString();
+        }
+        const QString openbox = QStandardPaths::findExecutable(QStringLiteral("openbox"));
+        if (openbox.isEmpty()) {
+            GTEST_SKIP() << "openbox is not installed (Debian package openbox)";
+        }
+        // Started within the temporary folders: its own settings are openbox's defaults.
+        m_wm.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_wm.start(openbox, {QStringLiteral("--sm-disable")});
+        ASSERT_TRUE(m_wm.waitForStarted(test::waitMs));
+        ASSERT_TRUE(test::waitForWindowManager(test::waitMs)) << "openbox does not take windows";
+        Strings::install(*qApp, QLocale(QLocale::English));
+    }
+
+    void TearDown() override
+    {
+        if (m_wm.state() != QProcess::NotRunning) {
+            m_wm.terminate();
+            if (!m_wm.waitForFinished(test::waitMs)) {
+                m_wm.kill();
+                m_wm.waitForFinished(test::waitMs);
+            }
+        }
+    }
 
     /// The settings file as it is on disk, with every pending write made.
     static QByteArray onDisk()
@@ -189,16 +320,20 @@ protected:
     test::TempEnvironment env;
     test::FakeWorkspace workspace;
     test::FakeExistenceChecker checker;
+    QString xdotool;
+
+private:
+    QProcess m_wm;
 };
 
 TEST_P(NoteDropX11Test, ADropTheNoteCannotTakeIsNeverTakenFromTheOtherProgram)
 {
     const DropCase& c = GetParam();
-    QString xdotool;
-    if (const QString why = test::xdotoolUnavailable(&xdotool); !why.isEmpty()) {
-        GTEST_SKIP() << why.toStdString();
-    }
-    const QString stored = QStringLiteral("A note already here.");
+    // A long paragraph a few hundred bytes under its limit, after a short one.
+    const QString stored = c.way == Way::IntoALongParagraph
+                               ? QStringLiteral("A short paragraph.\n") +
+                                     QString(NoteSize::maxParagraphBytes - 300, QLatin1Char('y'))
+                               : QStringLiteral("A note already here.");
     LinkStore store(Defaults::instance());
     LinkItem note = LinkItem::makeNote(QStringLiteral("Memo"));
     note.noteContent = stored;
@@ -232,42 +367,62 @@ TEST_P(NoteDropX11Test, ADropTheNoteCannotTakeIsNeverTakenFromTheOtherProgram)
     ASSERT_TRUE(QTest::qWaitFor([&] { return view->isVisible(); }, test::waitMs));
     QCoreApplication::processEvents();
 
-    QProcess source;
-    source.start(QStringLiteral(MARBLETRAY_DRAG_SOURCE),
-                 {QStringLiteral("900"), QStringLiteral("100"), QStringLiteral("240"), QStringLiteral("180"),
-                  QString::fromLatin1(c.kind), QString::number(c.bytes)});
-    ASSERT_TRUE(source.waitForStarted(test::waitMs));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return source.canReadLine(); }, test::waitMs));
-    ASSERT_EQ(source.readLine().trimmed(), "ready");
+    // Where the pointer goes over the note.
+    const auto at = [view](int position, QPoint offset) {
+        QTextCursor cursor(view->document());
+        cursor.setPosition(position);
+        return view->viewport()->mapToGlobal(view->cursorRect(cursor).center() + offset);
+    };
+    const int end = view->document()->characterCount() - 1;
+    const QPoint to = at(end, QPoint(0, 40));
+    std::vector<QPoint> path{to + QPoint(10, 0), to};
+    if (c.way == Way::IntoALongParagraph) {
+        path = {at(5, {}), at(view->document()->lastBlock().position() + 30, {})};
+    }
 
-    QTextCursor end(view->document());
-    end.movePosition(QTextCursor::End);
-    const QPoint to = view->viewport()->mapToGlobal(view->cursorRect(end).center() + QPoint(0, 40));
-    const QPoint from(1020, 190);
-    ASSERT_TRUE(pointerStep(xdotool, QStringList{QStringLiteral("mousemove")} + xy(from)));
-    ASSERT_TRUE(pointerStep(xdotool, {QStringLiteral("mousedown"), QStringLiteral("1")}));
-    ASSERT_TRUE(pointerStep(xdotool, QStringList{QStringLiteral("mousemove")} + xy(from - QPoint(20, 0))));
-    ASSERT_TRUE(test::waitFor([&] { return source.canReadLine(); })) << "the other program's drag started";
-    ASSERT_EQ(source.readLine().trimmed(), "dragging");
-    DragPlay play(view, xdotool, {to + QPoint(10, 0), to});
+    OtherProgram dead;
+    if (c.way == Way::AfterADeadDrag) {
+        ASSERT_TRUE(dead.start(QRect(900, 560, 240, 180), "lines", 2000, 0));
+    }
+    OtherProgram source;
+    ASSERT_TRUE(source.start(QRect(900, 100, 240, 180), c.kind, c.bytes, c.serveAfter));
+    if (c.way == Way::AfterADeadDrag) {
+        ASSERT_TRUE(dead.startDrag(xdotool)) << "the first program's drag started";
+        DragPlay hover(view, xdotool, path, false);
+        ASSERT_TRUE(hover.start());
+        ASSERT_TRUE(test::waitFor([&] { return hover.letGo(); })) << "the note answered the first drag";
+        ASSERT_TRUE(dead.kill());
+        // The button is still down: let go over the first program's window, where nothing
+        // was pressed.
+        ASSERT_TRUE(pointerStep(xdotool, QStringList{QStringLiteral("mousemove")} + xy(dead.center())));
+        ASSERT_TRUE(pointerStep(xdotool, {QStringLiteral("mouseup"), QStringLiteral("1")}));
+    }
+
+    ASSERT_TRUE(source.startDrag(xdotool)) << "the other program's drag started";
+    DragPlay play(view, xdotool, path);
     ASSERT_TRUE(play.start());
-    // The other program says how its drag ended.
-    ASSERT_TRUE(test::waitFor([&] { return source.canReadLine(); })) << "the drag ended";
-    const QByteArray ended = source.readLine().trimmed();
-    source.closeWriteChannel();
-    source.waitForFinished(test::waitMs);
+    // The other program says how its drag ended; a busy one says it that much later.
+    const QByteArray ended = source.nextLine(test::waitMs + 1000 * c.serveAfter);
+    ASSERT_FALSE(ended.isEmpty()) << "the drag ended";
 
-    const QString shown = RtfTextDocument::plainText(view->document());
     if (c.taken) {
         EXPECT_EQ(ended, "dropped move kept 0") << "taken, as a move";
-        EXPECT_GT(shown.size(), stored.size() + c.bytes / 2) << "the text is in the note";
+        // A Qt program says its drag ended as the last answer had it, before the drop is here.
+        EXPECT_TRUE(test::waitFor([&] {
+            return RtfTextDocument::plainText(view->document()).size() > stored.size() + c.bytes / 2;
+        })) << "the text is in the note";
         return;
     }
+    const QString shown = RtfTextDocument::plainText(view->document());
     EXPECT_EQ(ended, "dropped ignore kept " + QByteArray::number(c.bytes))
         << "the other program keeps its text whole";
     EXPECT_EQ(shown, stored);
     EXPECT_TRUE(QTest::qWaitFor([&] { return view->refusalMessage() != nullptr; }, test::waitMs))
         << "the refusal is said in words";
+    if (auto* box = qobject_cast<QMessageBox*>(view->refusalMessage()); box && c.serveAfter > 0) {
+        EXPECT_EQ(box->informativeText(), Strings::text(QStringLiteral("note.refusedUnavailable")))
+            << "the words say the text could not be had";
+    }
     host.reset();
     EXPECT_EQ(onDisk(), before) << "the note's bytes on disk are as they were";
 }
@@ -285,7 +440,23 @@ INSTANTIATE_TEST_SUITE_P(
                  NoteSize::maxTextBytes + 1, false},
         DropCase{"PastTheParagraphLimitOntoTheLinksEditorPane", Host::LinksEditorPane, "paragraph", 100000,
                  false},
-        DropCase{"WithinTheLimitsOntoTheLinksEditorPane", Host::LinksEditorPane, "lines", 840, true}),
+        DropCase{"WithinTheLimitsOntoTheLinksEditorPane", Host::LinksEditorPane, "lines", 840, true},
+        // Qt's drop data gives up on a program that has not answered within 5 s, and reads as
+        // an empty text.
+        DropCase{"ServedLateWithinTheLimitsOntoANoteWindow", Host::NoteWindow, "lines", 2000, false,
+                 Way::Straight, 7},
+        DropCase{"ServedLatePastTheTextLimitOntoTheLinksEditorPane", Host::LinksEditorPane, "lines",
+                 NoteSize::maxTextBytes + 1, false, Way::Straight, 7},
+        DropCase{"FormattedServedLateOntoANoteWindow", Host::NoteWindow, "html", 2000, false, Way::Straight,
+                 7},
+        DropCase{"PastTheTextLimitAfterADeadDragOntoANoteWindow", Host::NoteWindow, "lines",
+                 NoteSize::maxTextBytes + 1, false, Way::AfterADeadDrag},
+        DropCase{"PastTheTextLimitAfterADeadDragOntoTheLinksEditorPane", Host::LinksEditorPane, "lines",
+                 NoteSize::maxTextBytes + 1, false, Way::AfterADeadDrag},
+        DropCase{"FitsWhereItEntersNotInTheParagraphItJoinsOntoANoteWindow", Host::NoteWindow, "paragraph",
+                 500, false, Way::IntoALongParagraph},
+        DropCase{"FitsWhereItEntersNotInTheParagraphItJoinsOntoTheLinksEditorPane", Host::LinksEditorPane,
+                 "paragraph", 500, false, Way::IntoALongParagraph}),
     [](const ::testing::TestParamInfo<DropCase>& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -1,6 +1,6 @@
 // Another program's editor as a drag source, in its own process:
 //
-//   DragSource X Y WIDTH HEIGHT lines|paragraph|html BYTES
+//   DragSource X Y WIDTH HEIGHT lines|paragraph|html BYTES [SERVE_AFTER]
 //
 // Shows a window at X,Y of WIDTH × HEIGHT holding BYTES bytes of ASCII text: log lines of 84
 // bytes, one paragraph, or log lines offered as formatted text with their plain form. A press
@@ -8,6 +8,8 @@
 // drags its selection; when the drag is over, a move takes the text out of the window, as an
 // editor moving text does. Prints "ready" once shown, then for each drag "dragging" once it
 // has the pointer and "dropped <ignore|copy|move|link> kept <bytes of text left>" once it ends.
+// With SERVE_AFTER, it hands its data over only that many seconds after it is asked, as a
+// busy program does: it is blocked meanwhile.
 
 #include <QApplication>
 #include <QDrag>
@@ -15,6 +17,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QSocketNotifier>
+#include <QThread>
 #include <QTimer>
 #include <QWidget>
 
@@ -53,12 +56,34 @@ const char* actionName(Qt::DropAction action)
     }
 }
 
+/// The drag's data, handed over `serveAfter` seconds after each time it is asked for.
+class LateData final : public QMimeData
+{
+public:
+    explicit LateData(int serveAfter)
+        : m_serveAfter(serveAfter)
+    {}
+
+protected:
+    QVariant retrieveData(const QString& format, QMetaType type) const override
+    {
+        if (m_serveAfter > 0) {
+            QThread::sleep(static_cast<unsigned long>(m_serveAfter));
+        }
+        return QMimeData::retrieveData(format, type);
+    }
+
+private:
+    int m_serveAfter;
+};
+
 class Source final : public QWidget
 {
 public:
-    Source(QString text, bool html)
+    Source(QString text, bool html, int serveAfter)
         : m_text(std::move(text))
         , m_html(html)
+        , m_serveAfter(serveAfter)
     {
         setWindowTitle(QStringLiteral("Drag source"));
     }
@@ -82,7 +107,7 @@ protected:
             return;
         }
         m_press = QPoint();
-        auto* data = new QMimeData;
+        auto* data = new LateData(m_serveAfter);
         data->setText(m_text);
         if (m_html) {
             QString html = m_text.toHtmlEscaped();
@@ -109,6 +134,7 @@ protected:
 private:
     QString m_text;
     bool m_html;
+    int m_serveAfter;
     QPoint m_press;
     bool m_shown = false;
 };
@@ -118,14 +144,15 @@ private:
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    if (argc != 7) {
-        std::fprintf(stderr, "usage: DragSource X Y WIDTH HEIGHT lines|paragraph|html BYTES\n");
+    if (argc != 7 && argc != 8) {
+        std::fprintf(stderr, "usage: DragSource X Y WIDTH HEIGHT lines|paragraph|html BYTES [SERVE_AFTER]\n");
         return 2;
     }
     const QString kind = QString::fromLatin1(argv[5]);
     const qint64 bytes = QByteArray(argv[6]).toLongLong();
     QString text = kind == QLatin1String("paragraph") ? QString(bytes, QLatin1Char('x')) : logLines(bytes);
-    Source source(std::move(text), kind == QLatin1String("html"));
+    Source source(std::move(text), kind == QLatin1String("html"),
+                  argc == 8 ? QByteArray(argv[7]).toInt() : 0);
     source.setGeometry(QByteArray(argv[1]).toInt(), QByteArray(argv[2]).toInt(), QByteArray(argv[3]).toInt(),
                        QByteArray(argv[4]).toInt());
     source.show();
