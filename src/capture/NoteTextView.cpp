@@ -3,6 +3,7 @@
 #include "platform/Strings.h"
 #include "platform/desktop/ForeignDrag.h"
 #include "platform/desktop/PlainMessageBox.h"
+#include "platform/desktop/PointerTip.h"
 #include "platform/look/Sentence.h"
 
 #include <QApplication>
@@ -17,7 +18,6 @@
 #include <QTextDocument>
 #include <QTextDocumentFragment>
 #include <QTimer>
-#include <QToolTip>
 
 #include <optional>
 #include <utility>
@@ -350,7 +350,7 @@ void NoteTextView::dropEvent(QDropEvent* event)
     m_refusedDrop = false;
     QTextEdit::dropEvent(event);
     m_dropping = false;
-    QToolTip::hideText();
+    hideTip();
     m_drag.reset();
     if (!m_refusedDrop) {
         return;
@@ -547,7 +547,7 @@ void NoteTextView::dragMoveEvent(QDragMoveEvent* event)
     m_drag->refusal = refusalOf(
         *m_drag->incoming, NoteSize::afterTyping(cursorForPosition(at), m_drag->incoming->size, textBytes()));
     if (!m_drag->refusal) {
-        QToolTip::hideText();
+        hideTip();
         return;
     }
     // Refused while it moves: a source in another process hears this answer, never the drop's,
@@ -555,19 +555,29 @@ void NoteTextView::dragMoveEvent(QDragMoveEvent* event)
     event->ignore();
     QDragLeaveEvent leave;
     QTextEdit::dragLeaveEvent(&leave);
-    const QString tip = refusalWords(*m_drag->refusal, true);
-    QToolTip::showText(viewport()->mapToGlobal(at), tip, this);
+    if (!m_tip) {
+        m_tip = new PointerTip(this);
+    }
+    m_tip->showAt(refusalWords(*m_drag->refusal, true), viewport()->mapToGlobal(at));
+}
+
+void NoteTextView::hideTip()
+{
+    if (m_tip) {
+        m_tip->hide();
+    }
 }
 
 void NoteTextView::dragLeaveEvent(QDragLeaveEvent* event)
 {
     QTextEdit::dragLeaveEvent(event);
-    QToolTip::hideText();
+    hideTip();
     const std::optional<Drag> drag = std::exchange(m_drag, std::nullopt);
     // Let go where it was refused (or given up there): said once, in the message. A drag that
-    // only passed over the note leaves with the pointer elsewhere; one that another drag
-    // followed is not this leave's.
-    if (drag && drag->refusal && drag->serial == ForeignDrag::serial() &&
+    // only passed over the note leaves with the pointer elsewhere, and one that leaves with the
+    // button still held goes on elsewhere (or was given up by a key): the message would cover
+    // the note mid-gesture. One that another drag followed is not this leave's.
+    if (drag && drag->refusal && drag->serial == ForeignDrag::serial() && !ForeignDrag::buttonHeld() &&
         viewport()->rect().contains(viewport()->mapFromGlobal(QCursor::pos()))) {
         refuse(*drag->refusal);
     }

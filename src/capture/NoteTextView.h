@@ -14,6 +14,8 @@ class QMimeData;
 
 namespace marbletray {
 
+class PointerTip;
+
 /// The text view of every note editor: rich text with Ctrl+B, Ctrl+I and Ctrl+U (Alt and
 /// Super allowed, Shift not), four style actions, and pastes and drops limited to what a
 /// note keeps (text, character styles, links, paragraphs; no images, no tables). A style
@@ -139,8 +141,10 @@ private:
     void typed(quint64 changesBefore);
     void refuse(const NoteSize::Measure& after);
     void refuse(const Refusal& refusal);
+    void hideTip();
 
     QPointer<QWidget> m_refusal;
+    PointerTip* m_tip = nullptr;
     std::optional<Drag> m_drag;
     /// Changes of the document so far, and its size as of the change it was counted at.
     quint64 m_changes = 0;

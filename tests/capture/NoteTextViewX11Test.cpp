@@ -63,13 +63,16 @@ bool pointerStep(const QString& xdotool, const QStringList& arguments)
 /// each step asked only once the view has answered a drop where the pointer is (or the drag
 /// has left it for another window), and that answer is on its way to the drag's source ahead
 /// of the step; it is let go at the end, unless `release` is false. `answered` sees each
-/// answer before the next step. Driven by those events alone, also from inside the drag's own
-/// loop where the drag is this program's.
+/// answer before the next step, and may have it let go there at once. Driven by those events
+/// alone, also from inside the drag's own loop where the drag is this program's.
 class DragPlay
 {
 public:
+    /// Given the index of the place answered; false: let go now.
+    using Answered = std::function<bool(size_t)>;
+
     DragPlay(QTextEdit* view, QString xdotool, std::vector<QPoint> path, bool release = true,
-             std::function<void(size_t)> answered = {})
+             Answered answered = {})
         : m_xdotool(std::move(xdotool))
         , m_path(std::move(path))
         , m_release(release)
@@ -106,8 +109,8 @@ private:
         QMetaObject::invokeMethod(
             &m_context,
             [this, index] {
-                if (m_answered) {
-                    m_answered(index);
+                if (m_answered && !m_answered(index)) {
+                    m_next = m_path.size();
                 }
                 step();
             },
@@ -133,7 +136,7 @@ private:
     QString m_xdotool;
     std::vector<QPoint> m_path;
     bool m_release;
-    std::function<void(size_t)> m_answered;
+    Answered m_answered;
     size_t m_next = 0;
     QObject m_context;
     test::EventWatch m_watch;
@@ -201,6 +204,9 @@ enum class Way
     /// A drag of 2,000 characters from a first program hovers over the note, and that program
     /// is killed; then the case's drag comes onto the same place in one motion and is let go.
     AfterADeadDrag,
+    /// Onto the end of the note, then down and to the right through where words beside the
+    /// pointer are usually shown (a tool tip's place), and let go further on.
+    DownRightThroughTheTip,
 };
 
 struct DropCase
@@ -378,7 +384,11 @@ TEST_P(NoteDropX11Test, ADropTheNoteCannotTakeIsNeverTakenFromTheOtherProgram)
     std::vector<QPoint> path{to + QPoint(10, 0), to};
     if (c.way == Way::IntoALongParagraph) {
         path = {at(5, {}), at(view->document()->lastBlock().position() + 30, {})};
+    } else if (c.way == Way::DownRightThroughTheTip) {
+        // Qt's tool tip shows 16 px below the pointer and 2 px right of it.
+        path = {to, to + QPoint(24, 28), to + QPoint(60, 70)};
     }
+    ASSERT_TRUE(view->viewport()->rect().contains(view->viewport()->mapFromGlobal(path.back())));
 
     OtherProgram dead;
     if (c.way == Way::AfterADeadDrag) {
@@ -399,7 +409,23 @@ TEST_P(NoteDropX11Test, ADropTheNoteCannotTakeIsNeverTakenFromTheOtherProgram)
     }
 
     ASSERT_TRUE(source.startDrag(xdotool)) << "the other program's drag started";
-    DragPlay play(view, xdotool, path);
+    // While the button is held: no message, and words beside the pointer never under it.
+    bool saidWhileHeld = false;
+    bool tipUnderPointer = false;
+    std::vector<QRect> tips;
+    DragPlay play(view, xdotool, path, true, [&](size_t index) {
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            if (window->isVisible() && window->windowType() == Qt::ToolTip) {
+                // On the server before the pointer moves on, where the other program finds it.
+                EXPECT_TRUE(QTest::qWaitForWindowExposed(window, test::waitMs));
+                tips.push_back(window->frameGeometry());
+                tipUnderPointer = tipUnderPointer || window->frameGeometry().contains(path[index]);
+            }
+        }
+        // A message over the note blocks the rest of the drag: let go at once.
+        saidWhileHeld = saidWhileHeld || view->refusalMessage() != nullptr;
+        return !saidWhileHeld;
+    });
     ASSERT_TRUE(play.start());
     // The other program says how its drag ended; a busy one says it that much later.
     const QByteArray ended = source.nextLine(test::waitMs + 1000 * c.serveAfter);
@@ -412,6 +438,13 @@ TEST_P(NoteDropX11Test, ADropTheNoteCannotTakeIsNeverTakenFromTheOtherProgram)
             return RtfTextDocument::plainText(view->document()).size() > stored.size() + c.bytes / 2;
         })) << "the text is in the note";
         return;
+    }
+    ASSERT_FALSE(saidWhileHeld) << "no message while the button is held";
+    EXPECT_FALSE(tipUnderPointer) << "the words are never under the pointer";
+    if (c.way == Way::DownRightThroughTheTip) {
+        ASSERT_EQ(tips.size(), path.size()) << "the words are shown at each place";
+        EXPECT_EQ(tips.back().topLeft() - tips.front().topLeft(), path.back() - path.front())
+            << "the words follow the pointer";
     }
     const QString shown = RtfTextDocument::plainText(view->document());
     EXPECT_EQ(ended, "dropped ignore kept " + QByteArray::number(c.bytes))
@@ -456,7 +489,11 @@ INSTANTIATE_TEST_SUITE_P(
         DropCase{"FitsWhereItEntersNotInTheParagraphItJoinsOntoANoteWindow", Host::NoteWindow, "paragraph",
                  500, false, Way::IntoALongParagraph},
         DropCase{"FitsWhereItEntersNotInTheParagraphItJoinsOntoTheLinksEditorPane", Host::LinksEditorPane,
-                 "paragraph", 500, false, Way::IntoALongParagraph}),
+                 "paragraph", 500, false, Way::IntoALongParagraph},
+        DropCase{"PastTheTextLimitDownRightOntoANoteWindow", Host::NoteWindow, "lines",
+                 NoteSize::maxTextBytes + 1, false, Way::DownRightThroughTheTip},
+        DropCase{"PastTheParagraphLimitDownRightOntoTheLinksEditorPane", Host::LinksEditorPane, "paragraph",
+                 100000, false, Way::DownRightThroughTheTip}),
     [](const ::testing::TestParamInfo<DropCase>& info) { return std::string(info.param.name); });
 
 } // namespace

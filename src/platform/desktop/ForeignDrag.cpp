@@ -97,4 +97,20 @@ quint64 ForeignDrag::serial()
     return watch.counter && watch.application ? watch.counter->serial() : 0;
 }
 
+bool ForeignDrag::buttonHeld()
+{
+    xcb_connection_t* c = x11Connection();
+    if (!c) {
+        return QGuiApplication::mouseButtons() != Qt::NoButton;
+    }
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    xcb_query_pointer_reply_t* pointer = xcb_query_pointer_reply(c, xcb_query_pointer(c, root), nullptr);
+    if (!pointer) {
+        return QGuiApplication::mouseButtons() != Qt::NoButton;
+    }
+    const bool held = (pointer->mask & (XCB_BUTTON_MASK_1 | XCB_BUTTON_MASK_2 | XCB_BUTTON_MASK_3)) != 0;
+    std::free(pointer);
+    return held;
+}
+
 } // namespace marbletray

@@ -19,6 +19,11 @@ public:
     /// each XdndEnter), including one that follows a drag that never left: two moves with the
     /// same number belong to the same drag. Always 0 before `watch` and off X11.
     static quint64 serial();
+
+    /// Whether a pointer button is held down now. A drag from another program holds the
+    /// pointer, so the application's own record of the buttons is not told when it is let go;
+    /// on X11 the server is asked.
+    static bool buttonHeld();
 };
 
 } // namespace marbletray
