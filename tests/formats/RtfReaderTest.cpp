@@ -20,6 +20,8 @@ struct TextCase
     const char* name;
     QByteArray rtf;
     QString text;
+    /// Parts that carry content were left out of the text.
+    bool leftOut = false;
 };
 
 class RtfReaderTextTest : public ::testing::TestWithParam<TextCase>
@@ -29,6 +31,9 @@ TEST_P(RtfReaderTextTest, readsThePlainText)
 {
     EXPECT_EQ(documentText(GetParam().rtf), std::optional<QString>(GetParam().text));
     EXPECT_EQ(RtfReader::plainText(GetParam().rtf, 1 << 20), std::optional<QString>(GetParam().text));
+    const std::optional<RtfDocument> document = RtfReader::read(GetParam().rtf);
+    ASSERT_TRUE(document);
+    EXPECT_EQ(document->leftOut, GetParam().leftOut) << "says whether it left content out";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -58,9 +63,24 @@ INSTANTIATE_TEST_SUITE_P(
                  QStringLiteral("Body")},
         TextCase{"ignorableDestination", "{\\rtf1 a{\\*\\generator Writer;}b{\\*{x}y}c}",
                  QStringLiteral("abc")},
-        TextCase{"pictureSkipped", "{\\rtf1 x{\\pict\\pngblip 89504e47}y}", QStringLiteral("xy")},
+        // Tables and the document's properties are no content of it: nothing is left out.
+        TextCase{"propertiesAndStylesSkipped",
+                 "{\\rtf1{\\stylesheet{\\s0 Normal;}}{\\info{\\title T}{\\author A}{\\comment c}}"
+                 "{\\*\\listtable{\\list{\\listlevel{\\*\\listpicture{\\shppict{\\pict 00}}}}}}"
+                 "{\\*\\bkmkstart m}Body{\\*\\bkmkend m}}",
+                 QStringLiteral("Body")},
+        TextCase{"pictureSkipped", "{\\rtf1 x{\\pict\\pngblip 89504e47}y}", QStringLiteral("xy"), true},
+        TextCase{"pictureOfAShapeSkipped", "{\\rtf1 x{\\*\\shppict{\\pict\\pngblip 89504e47}}y}",
+                 QStringLiteral("xy"), true},
         TextCase{"objectSkipped", "{\\rtf1 x{\\object{\\*\\objdata 01}{\\result shown?}}y}",
-                 QStringLiteral("xy")},
+                 QStringLiteral("xy"), true},
+        TextCase{"footnoteSkipped", "{\\rtf1 x{\\super\\chftn}{\\footnote\\pard noted}y}",
+                 QStringLiteral("xy"), true},
+        TextCase{"commentSkipped",
+                 "{\\rtf1 x{\\*\\atnid A}\\chatn{\\*\\annotation{\\*\\atnref 1}\\pard said}y}",
+                 QStringLiteral("xy"), true},
+        TextCase{"headerSkipped", "{\\rtf1{\\header\\pard top}x}", QStringLiteral("x"), true},
+        TextCase{"footerSkipped", "{\\rtf1{\\footerr\\pard bottom}x}", QStringLiteral("x"), true},
         TextCase{"binSkipsItsBytes", QByteArray("{\\rtf1 a\\bin3 {}}b}"), QStringLiteral("ab")},
         TextCase{"binPastTheEnd", "{\\rtf1 a\\bin999 xyz", QStringLiteral("a")},
         TextCase{"specialCharacters", "{\\rtf1 \\emdash\\endash\\bullet\\ldblquote q\\rdblquote\\~}",

@@ -1,6 +1,6 @@
 // libFuzzer target: the RTF codec on arbitrary bytes. What reads as RTF writes RTF that
-// reads back with the same text and writes the same bytes again, and reading the text alone
-// (the clipboard's preview) agrees with reading the document.
+// reads back with the same text, nothing left out, and writes the same bytes again, and
+// reading the text alone (the clipboard's preview) agrees with reading the document.
 #include "formats/rtf/RtfReader.h"
 #include "formats/rtf/RtfWriter.h"
 
@@ -53,6 +53,7 @@ void roundTrip(QByteArrayView bytes, const RtfReader::Limits& limits)
     const QByteArray written = RtfWriter::write(*first);
     const std::optional<RtfDocument> second = RtfReader::read(written);
     check(second.has_value(), "what is written reads as RTF");
+    check(!second->leftOut, "what is written leaves nothing out");
     checkShape(*second);
     check(second->text == first->text, "the text survives writing");
     check(RtfWriter::write(*second) == written, "writing is idempotent");

@@ -1,6 +1,6 @@
 // libFuzzer target: the RTF codec through the QTextDocument adapter. What reads into a
-// document keeps the codec's text, writes RTF that reads back into the same text, and
-// writes the same bytes again.
+// document keeps the codec's text, says what the codec left out, writes RTF that reads back
+// into the same text, and writes the same bytes again.
 #include "formats/rtf/RtfReader.h"
 #include "formats/rtf/RtfTextDocument.h"
 
@@ -46,15 +46,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static QTextDocument second;
     const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
     const std::optional<RtfDocument> codec = RtfReader::read(bytes);
-    const bool read = RtfTextDocument::read(bytes, &first);
-    check(read == codec.has_value(), "the adapter reads what the codec reads");
-    if (!read)
+    const RtfTextDocument::Read read = RtfTextDocument::read(bytes, &first);
+    check(read.ok == codec.has_value(), "the adapter reads what the codec reads");
+    if (!read.ok)
         return 0;
+    check(read.leftOut == codec->leftOut, "the adapter says what the codec left out");
     const QString text = RtfTextDocument::plainText(&first);
     check(text == codec->plainText(), "the document holds the codec's text");
 
     const QByteArray written = RtfTextDocument::write(&first);
-    check(RtfTextDocument::read(written, &second), "what is written reads as RTF");
+    const RtfTextDocument::Read again = RtfTextDocument::read(written, &second);
+    check(again.ok, "what is written reads as RTF");
+    check(!again.leftOut, "what is written leaves nothing out");
     check(RtfTextDocument::plainText(&second) == text, "the text survives writing");
     check(RtfTextDocument::write(&second) == written, "writing is idempotent");
     return 0;

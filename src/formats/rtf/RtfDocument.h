@@ -50,6 +50,9 @@ struct RtfDocument
     QList<Span> spans;
     /// At least one paragraph once read or built.
     QList<Paragraph> paragraphs;
+    /// Set by the reader where the RTF held parts that carry content which it does not read
+    /// (pictures, objects, footnotes, comments, headers, footers): the text is not all of it.
+    bool leftOut = false;
 
     /// Paragraphs joined by "\n", line breaks as "\n", non-breaking spaces kept.
     QString plainText() const;

@@ -48,6 +48,7 @@ enum class Word : quint8
     FieldInstruction,
     FieldResult,
     SkippedDestination,
+    LeftOutDestination,
     Bold,
     Italic,
     Underline,
@@ -158,23 +159,28 @@ const WordTable& wordTable()
              {"ul", "uld", "uldash", "uldashd", "uldashdd", "uldb", "ulhwave", "ulldash", "ulth", "ulthd",
               "ulthdash", "ulthdashd", "ulthdashdd", "ulthldash", "ululdbwave", "ulw", "ulwave"})
             t.push_back({ul, Word::Underline});
-        // Destinations that hold no body text.
-        for (std::string_view skipped : {"annotation", "atnauthor",  "atnid",        "author",
-                                         "bkmkend",    "bkmkstart",  "buptim",       "comment",
-                                         "creatim",    "datastore",  "do",           "doccomm",
-                                         "docvar",     "falt",       "filetbl",      "footer",
-                                         "footerf",    "footerl",    "footerr",      "footnote",
-                                         "ftncn",      "ftnsep",     "ftnsepc",      "generator",
-                                         "header",     "headerf",    "headerl",      "headerr",
-                                         "info",       "keywords",   "latentstyles", "listoverridetable",
-                                         "listtable",  "nonshppict", "object",       "objdata",
-                                         "operator",   "panose",     "pgdsctbl",     "pict",
-                                         "pn",         "printim",    "private",      "revtbl",
-                                         "revtim",     "rsidtbl",    "shp",          "shpinst",
-                                         "shppict",    "stylesheet", "subject",      "tc",
-                                         "template",   "themedata",  "title",        "txe",
-                                         "userprops",  "xe",         "xmlnstbl"})
+        // Destinations that hold no body text: tables, document properties and the like.
+        for (std::string_view skipped : {"atnauthor", "atnid",        "author",
+                                         "bkmkend",   "bkmkstart",    "buptim",
+                                         "comment",   "creatim",      "datastore",
+                                         "doccomm",   "docvar",       "falt",
+                                         "filetbl",   "ftncn",        "ftnsep",
+                                         "ftnsepc",   "generator",    "info",
+                                         "keywords",  "latentstyles", "listoverridetable",
+                                         "listtable", "operator",     "panose",
+                                         "pgdsctbl",  "pn",           "printim",
+                                         "private",   "revtbl",       "revtim",
+                                         "rsidtbl",   "stylesheet",   "subject",
+                                         "template",  "themedata",    "title",
+                                         "userprops", "xmlnstbl"})
             t.push_back({skipped, Word::SkippedDestination});
+        // Destinations that carry content the reader leaves out: pictures, objects, drawings,
+        // footnotes, comments, headers and footers, index and contents entries.
+        for (std::string_view leftOut :
+             {"annotation", "do",      "footer",  "footerf", "footerl",    "footerr", "footnote",
+              "header",     "headerf", "headerl", "headerr", "nonshppict", "object",  "objdata",
+              "pict",       "shp",     "shpinst", "shppict", "tc",         "txe",     "xe"})
+            t.push_back({leftOut, Word::LeftOutDestination});
         WordTable map;
         map.reserve(t.size());
         for (const WordEntry& entry : t)
@@ -212,6 +218,8 @@ struct Group
     RtfAlignment alignment = RtfAlignment::Left;
     quint8 unicodeSkip = 1;
     bool opensField = false;
+    /// Within a table or the document's properties, where nothing is the document's content.
+    bool outsideContent = false;
 };
 
 struct Field
@@ -381,6 +389,7 @@ public:
             document.spans.append({span.start, std::move(format)});
         }
         document.text = std::move(m_text);
+        document.leftOut = m_leftOut;
         return document;
     }
 
@@ -532,6 +541,12 @@ private:
             return;
         }
         flushBytes();
+        // Seen also where its group is skipped already ({\*\shppict{\pict …}}); a picture
+        // of a table (a list's picture bullet) is no content of the document.
+        if (entry.word == Word::LeftOutDestination && !top().outsideContent)
+            m_leftOut = true;
+        if (entry.word == Word::SkippedDestination && m_groups.size() > 1)
+            top().outsideContent = true;
         if (m_ignorable) {
             m_ignorable = false;
             if (entry.word != Word::FieldInstruction) {
@@ -577,6 +592,7 @@ private:
         case Word::FontTable:
             if (m_groups.size() > 1) {
                 group.destination = Destination::FontTable;
+                group.outsideContent = true;
                 m_fontNumber = -1;
                 m_fontName.clear();
             }
@@ -584,6 +600,7 @@ private:
         case Word::ColorTable:
             if (m_groups.size() > 1) {
                 group.destination = Destination::ColorTable;
+                group.outsideContent = true;
                 resetColor();
             }
             break;
@@ -601,6 +618,7 @@ private:
             fieldResult(group);
             break;
         case Word::SkippedDestination:
+        case Word::LeftOutDestination:
             if (m_groups.size() > 1)
                 group.destination = Destination::Skip;
             break;
@@ -1020,6 +1038,7 @@ private:
     qsizetype m_pos = 0;
     bool m_failed = false;
     bool m_stop = false;
+    bool m_leftOut = false;
 
     std::vector<Group> m_groups;
     bool m_ignorable = false;

@@ -15,7 +15,9 @@ namespace marbletray {
 /// `maxTableEntries`. Parameters are clamped; unknown font and colour numbers give the
 /// defaults. Font and colour tables, fields (HYPERLINK results become links), `\uN` with
 /// `\ucN`, `\'hh` in the `\ansicpg` or `\mac` code page are read; pictures, objects,
-/// `{\*…}` destinations and `\bin` data are skipped.
+/// `{\*…}` destinations and `\bin` data are skipped. A document read without parts that
+/// carry content (pictures, objects, footnotes, comments, headers, footers) says so
+/// (`RtfDocument::leftOut`): it is less than the whole.
 class RtfReader final
 {
 public:

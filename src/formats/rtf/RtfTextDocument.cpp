@@ -148,13 +148,13 @@ RtfDocument toRtfDocument(const QTextDocument* document)
 
 } // namespace
 
-bool read(const QByteArray& rtf, QTextDocument* document)
+Read read(const QByteArray& rtf, QTextDocument* document)
 {
     if (!document)
-        return false;
+        return {};
     const std::optional<RtfDocument> parsed = RtfReader::read(rtf);
     if (!parsed)
-        return false;
+        return {};
     // Building the content is not an edit the user could undo.
     const bool undo = document->isUndoRedoEnabled();
     document->setUndoRedoEnabled(false);
@@ -185,7 +185,7 @@ bool read(const QByteArray& rtf, QTextDocument* document)
     }
     cursor.endEditBlock();
     document->setUndoRedoEnabled(undo);
-    return true;
+    return Read{true, parsed->leftOut};
 }
 
 QByteArray write(const QTextDocument* document)
