@@ -1419,6 +1419,10 @@
         <source>This note’s formatted text holds less text than the plain text stored with it, so the note editor cannot take it without losing text.</source>
         <translation>This note’s formatted text holds less text than the plain text stored with it, so the note editor cannot take it without losing text.</translation>
     </message>
+    <message id="note.large.richTextLeftOut">
+        <source>This note’s formatted text holds parts that marbleTray does not read (pictures, objects, footnotes, comments, headers or footers), so the note editor cannot take it without losing them.</source>
+        <translation>This note’s formatted text holds parts that marbleTray does not read (pictures, objects, footnotes, comments, headers or footers), so the note editor cannot take it without losing them.</translation>
+    </message>
     <message id="note.large.plainShown">
         <source>Its plain text is shown here read-only, and the note is kept whole, as it is.</source>
         <translation>Its plain text is shown here read-only, and the note is kept whole, as it is.</translation>
@@ -1430,6 +1434,10 @@
     <message id="note.large.adviceRichText">
         <source>To keep it, save it as a file (Save Formatted Text As… writes it as it is stored, an RTF document that word processors open) and add a link to that file; then delete this note.</source>
         <translation>To keep it, save it as a file (Save Formatted Text As… writes it as it is stored, an RTF document that word processors open) and add a link to that file; then delete this note.</translation>
+    </message>
+    <message id="note.large.adviceBoth">
+        <source>To keep it whole, save both its formatted text with Save Formatted Text As… (as it is stored, an RTF document that word processors open) and its plain text with Save Text As…, and add links to both files; then delete this note.</source>
+        <translation>To keep it whole, save both its formatted text with Save Formatted Text As… (as it is stored, an RTF document that word processors open) and its plain text with Save Text As…, and add links to both files; then delete this note.</translation>
     </message>
     <message id="note.large.saveRichText">
         <source>Save Formatted Text As…</source>

@@ -1419,6 +1419,10 @@
         <source>This note’s formatted text holds less text than the plain text stored with it, so the note editor cannot take it without losing text.</source>
         <translation>Le texte mis en forme de cette note contient moins de texte que le texte brut enregistré avec elle : l’éditeur de notes ne peut pas la prendre sans perdre du texte.</translation>
     </message>
+    <message id="note.large.richTextLeftOut">
+        <source>This note’s formatted text holds parts that marbleTray does not read (pictures, objects, footnotes, comments, headers or footers), so the note editor cannot take it without losing them.</source>
+        <translation>Le texte mis en forme de cette note contient des parties que marbleTray ne lit pas (images, objets, notes de bas de page, commentaires, en-têtes ou pieds de page) : l’éditeur de notes ne peut pas le prendre sans les perdre.</translation>
+    </message>
     <message id="note.large.plainShown">
         <source>Its plain text is shown here read-only, and the note is kept whole, as it is.</source>
         <translation>Son texte brut est affiché ici en lecture seule, et la note est gardée entière, telle quelle.</translation>
@@ -1430,6 +1434,10 @@
     <message id="note.large.adviceRichText">
         <source>To keep it, save it as a file (Save Formatted Text As… writes it as it is stored, an RTF document that word processors open) and add a link to that file; then delete this note.</source>
         <translation>Pour la garder, enregistrez-la dans un fichier (« Enregistrer le texte mis en forme sous… » l’écrit telle qu’elle est enregistrée, un document RTF que les traitements de texte ouvrent) et ajoutez un lien vers ce fichier ; supprimez ensuite cette note.</translation>
+    </message>
+    <message id="note.large.adviceBoth">
+        <source>To keep it whole, save both its formatted text with Save Formatted Text As… (as it is stored, an RTF document that word processors open) and its plain text with Save Text As…, and add links to both files; then delete this note.</source>
+        <translation>Pour la garder entière, enregistrez à la fois son texte mis en forme avec « Enregistrer le texte mis en forme sous… » (tel qu’il est enregistré, un document RTF que les traitements de texte ouvrent) et son texte brut avec « Enregistrer le texte sous… », puis ajoutez un lien vers chacun de ces fichiers ; supprimez ensuite cette note.</translation>
     </message>
     <message id="note.large.saveRichText">
         <source>Save Formatted Text As…</source>

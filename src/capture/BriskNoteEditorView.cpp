@@ -2,6 +2,7 @@
 
 #include "capture/LargeNoteView.h"
 #include "capture/NoteTextView.h"
+#include "formats/rtf/RtfReader.h"
 #include "formats/rtf/RtfTextDocument.h"
 #include "model/LinkItem.h"
 #include "model/LinkStore.h"
@@ -172,11 +173,10 @@ void BriskNoteEditorView::showContent(const LinkItem& note)
 {
     const QString plainText = note.noteContent.value_or(QString());
     const NoteSize::Measure plain = NoteSize::ofText(plainText);
-    NoteSize::Measure measure = plain;
-    LargeNoteView::Reason reason = LargeNoteView::Reason::TooLarge;
-    // The text of a rich text that says more than the plain text, when that is what is shown.
-    std::optional<QString> richText;
-    if (measure.fitsEditor()) {
+    std::optional<NoteSize::RichTextRead> richText;
+    // The rich text as the reader alone read it, where it was not read into the editor.
+    std::optional<RtfDocument> readAlone;
+    if (plain.fitsEditor()) {
         if (m_editor) {
             // Shown again, or changed elsewhere: the store's content replaces what the view holds.
             m_editor->applyExternalContent(
@@ -187,20 +187,29 @@ void BriskNoteEditorView::showContent(const LinkItem& note)
             m_editor->textView()->installEventFilter(this);
         }
         // Read once, into the editor, whose layout waits for what comes into sight: the rich
-        // text may say more than the plain text, or less, or not read at all. The editor takes
-        // the note only when what it holds is the whole note: a save from it would be the note.
-        if (note.noteRTFData) {
-            measure = NoteSize::ofDocument(*m_editor->document());
-            if (!m_editor->readRichText()) {
-                reason = LargeNoteView::Reason::RichTextUnread;
-            } else if (measure.bytes < plain.bytes) {
-                reason = LargeNoteView::Reason::RichTextShorter;
-            } else if (!measure.fitsEditor()) {
-                richText = RtfTextDocument::plainText(m_editor->document());
-            }
+        // text may say more than the plain text, or less, leave parts out or not read at all.
+        if (const std::optional<RtfTextDocument::Read> read = m_editor->richTextRead()) {
+            richText = NoteSize::RichTextRead{read->ok, read->leftOut,
+                                              read->ok ? NoteSize::ofDocument(*m_editor->document())
+                                                       : NoteSize::Measure{}};
         }
+    } else if (note.noteRTFData) {
+        // Too large to lay out: read alone, to know what it holds beside the plain text.
+        readAlone = RtfReader::read(*note.noteRTFData);
+        richText = NoteSize::richTextRead(readAlone);
     }
-    if (reason != LargeNoteView::Reason::TooLarge || !measure.fitsEditor()) {
+    // The editor takes the note only when what it holds is the whole note: a save from it
+    // would be the note.
+    const NoteSize::Opening opening = NoteSize::opening(plain, richText);
+    if (!opening.editable()) {
+        // What is shown of it: the text of a rich text that says more than the plain text,
+        // where that is what is too large, else the plain text.
+        std::optional<QString> shownRichText;
+        if (opening.richTextTooLarge) {
+            shownRichText =
+                readAlone ? readAlone->plainText() : RtfTextDocument::plainText(m_editor->document());
+        }
+        const NoteSize::Measure measure = opening.richTextTooLarge ? richText->measure : plain;
         if (m_editor) {
             // Nothing is pending here: loading and outside changes come only without edits.
             RichTextEditor* editor = m_editor;
@@ -214,12 +223,10 @@ void BriskNoteEditorView::showContent(const LinkItem& note)
             layout()->addWidget(m_largeView);
             Q_EMIT textEditableChanged(false);
         }
-        if (reason == LargeNoteView::Reason::TooLarge) {
-            m_largeView->setNote(note, measure, richText);
+        m_largeView->setNote(note, opening, measure, shownRichText);
+        if (opening.reason == NoteSize::Opening::Reason::TooLarge) {
             briskNoteEditorViewLog.info("Note trop grande pour l'éditeur : affichée en lecture seule");
         } else {
-            // Its plain text is what can be shown of it.
-            m_largeView->setNote(note, plain, std::nullopt, reason);
             briskNoteEditorViewLog.info(
                 "Texte mis en forme de la note illisible en entier : note affichée en "
                 "lecture seule");

@@ -30,8 +30,9 @@ struct LinkItem;
 /// leaves the tree (deleted here, or by a merge) while the editor holds text the store does
 /// not have, that text is kept as a new note where the old one stood, the editor goes on
 /// with it and says so; with nothing unsaved it tells its host that the note is gone. A note
-/// larger than the editor takes (`NoteSize`) is shown by a `LargeNoteView` instead, kept
-/// whole and never saved from here; the editor comes back once the note fits again.
+/// the editor cannot take whole (`NoteSize::opening`: larger than it takes, or rich text it
+/// cannot read whole) is shown by a `LargeNoteView` instead, kept whole and never saved from
+/// here, also when it arrives while open; the editor comes back once the note fits again.
 class BriskNoteEditorView final : public QWidget
 {
     Q_OBJECT

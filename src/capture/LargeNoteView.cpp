@@ -88,6 +88,7 @@ LargeNoteView::LargeNoteView(LinkStore& linkStore, QWidget* parent)
     , m_message(new QLabel(this))
     , m_status(new QLabel(this))
     , m_saveButton(new QPushButton(Strings::text(QStringLiteral("note.large.saveText")), this))
+    , m_saveRichTextButton(new QPushButton(Strings::text(QStringLiteral("note.large.saveRichText")), this))
     , m_deleteButton(new QPushButton(Strings::text(QStringLiteral("note.large.delete")), this))
 {
     setObjectName(QStringLiteral("largeNoteView"));
@@ -111,6 +112,10 @@ LargeNoteView::LargeNoteView(LinkStore& linkStore, QWidget* parent)
     m_saveButton->setAutoDefault(false);
     connect(m_saveButton, &QPushButton::clicked, this, &LargeNoteView::saveText);
     buttons->addWidget(m_saveButton);
+    m_saveRichTextButton->setObjectName(QStringLiteral("saveNoteRichTextPushButton"));
+    m_saveRichTextButton->setAutoDefault(false);
+    connect(m_saveRichTextButton, &QPushButton::clicked, this, &LargeNoteView::saveRichText);
+    buttons->addWidget(m_saveRichTextButton);
     m_deleteButton->setObjectName(QStringLiteral("deleteLargeNotePushButton"));
     m_deleteButton->setAutoDefault(false);
     connect(m_deleteButton, &QPushButton::clicked, this, &LargeNoteView::deleteNote);
@@ -120,22 +125,24 @@ LargeNoteView::LargeNoteView(LinkStore& linkStore, QWidget* parent)
     column->addStretch(1);
 }
 
-void LargeNoteView::setNote(const LinkItem& note, const NoteSize::Measure& measure,
-                            const std::optional<QString>& richText, Reason reason)
+void LargeNoteView::setNote(const LinkItem& note, const NoteSize::Opening& opening,
+                            const NoteSize::Measure& measure, const std::optional<QString>& richText)
 {
+    using Reason = NoteSize::Opening::Reason;
     m_noteId = note.id;
     m_name = note.name;
     m_text = richText ? richText : note.noteContent;
     m_rtf = note.noteRTFData;
-    m_savesRichText = reason == Reason::RichTextUnread && m_rtf;
-    const bool shown = measure.fitsShown() && (reason == Reason::TooLarge || measure.bytes > 0);
+    const bool tooLarge = opening.reason == Reason::TooLarge || opening.reason == Reason::Editable;
+    const bool shown = measure.fitsShown() && (tooLarge || measure.bytes > 0);
     // Not shown for its size, or for its longest paragraph alone.
     const QString notShown =
         measure.bytes > NoteSize::maxShownBytes
             ? Strings::text(QStringLiteral("note.large.notShown"))
             : Sentence::text("note.large.notShownParagraph %@", sizeText(measure.longestParagraphBytes));
     QString words;
-    switch (reason) {
+    switch (opening.reason) {
+    case Reason::Editable:
     case Reason::TooLarge:
         words = measure.bytes > NoteSize::maxTextBytes
                     ? pastLimit(measure.bytes, NoteSize::maxTextBytes, "note.large.tooLarge %@ %@",
@@ -143,13 +150,14 @@ void LargeNoteView::setNote(const LinkItem& note, const NoteSize::Measure& measu
                     : pastLimit(measure.longestParagraphBytes, NoteSize::maxParagraphBytes,
                                 "note.large.longParagraph %@ %@", "note.large.justLongParagraph %@");
         words += QLatin1Char(' ') + (shown ? Strings::text(QStringLiteral("note.large.shown")) : notShown);
-        words += QLatin1Char(' ') + Strings::text(shown ? QStringLiteral("note.large.advice")
-                                                        : QStringLiteral("note.large.adviceNotShown"));
         break;
     case Reason::RichTextUnread:
+    case Reason::RichTextLeftOut:
     case Reason::RichTextShorter:
-        words = reason == Reason::RichTextShorter
+        words = opening.reason == Reason::RichTextShorter
                     ? Strings::text(QStringLiteral("note.large.richTextShorter"))
+                : opening.reason == Reason::RichTextLeftOut
+                    ? Strings::text(QStringLiteral("note.large.richTextLeftOut"))
                 : m_rtf && m_rtf->size() > RtfReader::Limits{}.maxBytes
                     ? pastLimit(m_rtf->size(), RtfReader::Limits{}.maxBytes,
                                 "note.large.richTextTooLarge %@ %@", "note.large.richTextJustTooLarge %@")
@@ -158,13 +166,17 @@ void LargeNoteView::setNote(const LinkItem& note, const NoteSize::Measure& measu
             QLatin1Char(' ') + (shown                ? Strings::text(QStringLiteral("note.large.plainShown"))
                                 : measure.bytes == 0 ? Strings::text(QStringLiteral("note.large.noPlainText"))
                                                      : notShown);
-        words +=
-            QLatin1Char(' ') + Strings::text(m_savesRichText ? QStringLiteral("note.large.adviceRichText")
-                                                             : QStringLiteral("note.large.adviceNotShown"));
         break;
     }
-    m_saveButton->setText(Strings::text(m_savesRichText ? QStringLiteral("note.large.saveRichText")
-                                                        : QStringLiteral("note.large.saveText")));
+    // Deleting is advised only after the saves that keep all the note holds: its text where it
+    // has nothing else; its rich text where that holds it all; else both.
+    words += QLatin1Char(' ') + Strings::text(!m_rtf ? (shown ? QStringLiteral("note.large.advice")
+                                                              : QStringLiteral("note.large.adviceNotShown"))
+                                              : opening.richTextHoldsAll
+                                                  ? QStringLiteral("note.large.adviceRichText")
+                                                  : QStringLiteral("note.large.adviceBoth"));
+    m_saveButton->setVisible(!m_rtf || (m_text && !m_text->isEmpty()));
+    m_saveRichTextButton->setVisible(m_rtf.has_value());
     m_message->setText(words);
     m_status->hide();
     auto* column = static_cast<QVBoxLayout*>(layout());
@@ -200,28 +212,39 @@ QString LargeNoteView::noteText() const
 
 void LargeNoteView::saveText()
 {
+    save(false);
+}
+
+void LargeNoteView::saveRichText()
+{
+    save(true);
+}
+
+void LargeNoteView::save(bool richText)
+{
     FileChooser* chooser = m_linkStore.fileChooser();
-    if (!chooser || m_saving) {
+    if (!chooser || m_saving || (richText && !m_rtf)) {
         Q_EMIT saveFinished();
         return;
     }
     const QString suggested =
         QDir(QDir::homePath())
-            .filePath(fileNameFor(m_name, m_savesRichText ? QStringLiteral(".rtf") : QStringLiteral(".txt")));
+            .filePath(fileNameFor(m_name, richText ? QStringLiteral(".rtf") : QStringLiteral(".txt")));
     const std::optional<QString> path =
-        m_savesRichText ? chooser->chooseRichTextDestination(
-                              suggested, Strings::text(QStringLiteral("note.large.saveRichTextTitle")))
-                        : chooser->chooseTextDestination(
-                              suggested, Strings::text(QStringLiteral("note.large.saveTitle")));
+        richText ? chooser->chooseRichTextDestination(
+                       suggested, Strings::text(QStringLiteral("note.large.saveRichTextTitle")))
+                 : chooser->chooseTextDestination(suggested,
+                                                  Strings::text(QStringLiteral("note.large.saveTitle")));
     if (!path) {
         Q_EMIT saveFinished();
         return;
     }
     m_saving = true;
     m_saveButton->setEnabled(false);
+    m_saveRichTextButton->setEnabled(false);
     Dispatch::background(
         this,
-        [target = *path, bytes = m_savesRichText ? *m_rtf : noteText().toUtf8()] {
+        [target = *path, bytes = richText ? *m_rtf : noteText().toUtf8()] {
             // The note's text, for this user alone, wherever it goes (a link the user chose
             // keeps leading to it); kept only once the disk gives back the very bytes.
             FileWriter::Options options;
@@ -232,6 +255,7 @@ void LargeNoteView::saveText()
         [this, target = *path](const FileWriter::Result& written) {
             m_saving = false;
             m_saveButton->setEnabled(true);
+            m_saveRichTextButton->setEnabled(true);
             if (written.ok()) {
                 m_status->setText(Sentence::text("note.large.saved %@", target));
             } else {

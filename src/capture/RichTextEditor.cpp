@@ -61,23 +61,26 @@ void RichTextEditor::setBackgroundColor(const QColor& color)
     m_textView->setPalette(palette);
 }
 
-bool RichTextEditor::load(QTextDocument* document, const std::optional<QByteArray>& rtf,
-                          const QString& plainText)
+std::optional<RtfTextDocument::Read>
+RichTextEditor::load(QTextDocument* document, const std::optional<QByteArray>& rtf, const QString& plainText)
 {
     document->setDefaultFont(NoteTextView::defaultFont());
     // RTF that reads wins, even without characters.
-    const bool read = rtf && RtfTextDocument::read(*rtf, document);
-    if (!read) {
+    std::optional<RtfTextDocument::Read> read;
+    if (rtf) {
+        read = RtfTextDocument::read(*rtf, document);
+    }
+    if (!read || !read->ok) {
         document->setPlainText(plainText);
     }
     setInsets(document);
-    return read || !rtf;
+    return read;
 }
 
 void RichTextEditor::replaceContent(const std::optional<QByteArray>& rtf, const QString& plainText)
 {
     m_replacing = true;
-    m_readRichText = load(document(), rtf, plainText);
+    m_richTextRead = load(document(), rtf, plainText);
     // Undo must not step back past content that was loaded or taken in.
     document()->clearUndoRedoStacks();
     document()->setModified(false);

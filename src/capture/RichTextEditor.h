@@ -1,5 +1,7 @@
 #pragma once
 
+#include "formats/rtf/RtfTextDocument.h"
+
 #include <QByteArray>
 #include <QColor>
 #include <QString>
@@ -18,8 +20,9 @@ class NoteTextView;
 /// reports each edit the user makes, follows the background it is given and takes each
 /// outside change exactly once. Loading and taking in content clear the undo history and
 /// are not reported. Encoding is left to the caller (at save time, not per keystroke). It
-/// says whether the rich text it was given read as RTF: one that did not is in the view only
-/// as its plain text, which may hold less, and the caller must not save it from there.
+/// says how the rich text it was given read: one that did not is in the view only as its
+/// plain text, and one read without parts the reader leaves out is in it without them; the
+/// view then holds less than the note, and the caller must not save it from there.
 class RichTextEditor final : public QWidget
 {
     Q_OBJECT
@@ -43,15 +46,16 @@ public:
     /// insertion point stays where it was, within the new text.
     void applyExternalContent(const ExternalContent& content);
     qint64 appliedExternalVersion() const { return m_appliedExternalVersion; }
-    /// Whether the last content loaded or taken in had no rich text, or rich text that read as RTF.
-    bool readRichText() const { return m_readRichText; }
+    /// How the rich text of the last content loaded or taken in read; none where it had none.
+    std::optional<RtfTextDocument::Read> richTextRead() const { return m_richTextRead; }
 
     NoteTextView* textView() const { return m_textView; }
     QTextDocument* document() const;
 
-    /// Puts `rtf` (when it reads as RTF) or else `plainText` into `document`; false when there
-    /// was `rtf` and it did not read.
-    static bool load(QTextDocument* document, const std::optional<QByteArray>& rtf, const QString& plainText);
+    /// Puts `rtf` (when it reads as RTF) or else `plainText` into `document`; says how `rtf`
+    /// read, none where there was none.
+    static std::optional<RtfTextDocument::Read>
+    load(QTextDocument* document, const std::optional<QByteArray>& rtf, const QString& plainText);
 
 private:
     void replaceContent(const std::optional<QByteArray>& rtf, const QString& plainText);
@@ -61,7 +65,7 @@ private:
     QColor m_background;
     qint64 m_appliedExternalVersion = 0;
     bool m_replacing = false;
-    bool m_readRichText = true;
+    std::optional<RtfTextDocument::Read> m_richTextRead;
 };
 
 } // namespace marbletray

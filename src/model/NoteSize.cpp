@@ -1,6 +1,7 @@
 #include "model/NoteSize.h"
 
 #include "formats/rtf/RtfDocument.h"
+#include "formats/rtf/RtfReader.h"
 
 #include <QTextBlock>
 #include <QTextCursor>
@@ -219,6 +220,57 @@ Measure ofText(QStringView text)
 Measure ofDocument(const QTextDocument& document)
 {
     return paragraphsOf(document.toRawText(), Breaks::Document).measure();
+}
+
+Measure ofDocument(const RtfDocument& document)
+{
+    Insertion paragraphs;
+    for (const RtfDocument::Paragraph& paragraph : document.paragraphs) {
+        add(paragraphs, plainBytes(QStringView(document.text).sliced(paragraph.start, paragraph.length)));
+    }
+    return paragraphs.measure();
+}
+
+RichTextRead richTextRead(const std::optional<RtfDocument>& document)
+{
+    if (!document) {
+        return RichTextRead{};
+    }
+    return RichTextRead{true, document->leftOut, ofDocument(*document)};
+}
+
+Opening opening(const Measure& plainText, const std::optional<RichTextRead>& richText)
+{
+    using Reason = Opening::Reason;
+    Opening opening;
+    if (richText) {
+        opening.richTextHoldsAll =
+            plainText.bytes == 0 || (richText->read && richText->measure.bytes >= plainText.bytes);
+        // What cannot be read whole comes first: the editor would save less than the note.
+        if (!richText->read) {
+            opening.reason = Reason::RichTextUnread;
+        } else if (richText->leftOut) {
+            opening.reason = Reason::RichTextLeftOut;
+        } else if (richText->measure.bytes < plainText.bytes) {
+            opening.reason = Reason::RichTextShorter;
+        } else if (!richText->measure.fitsEditor()) {
+            opening.reason = Reason::TooLarge;
+            opening.richTextTooLarge = true;
+        }
+    }
+    if (opening.editable() && !plainText.fitsEditor()) {
+        opening.reason = Reason::TooLarge;
+    }
+    return opening;
+}
+
+Opening opening(const std::optional<QString>& plainText, const std::optional<QByteArray>& rtf)
+{
+    const Measure plain = ofText(plainText.value_or(QString()));
+    if (!rtf) {
+        return opening(plain, std::nullopt);
+    }
+    return opening(plain, richTextRead(RtfReader::read(*rtf)));
 }
 
 Measure afterInsertion(const QTextCursor& cursor, const QTextDocument& inserted)

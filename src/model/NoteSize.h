@@ -1,13 +1,19 @@
 #pragma once
 
+#include <QByteArray>
 #include <QChar>
+#include <QString>
 #include <QStringView>
 #include <QtGlobal>
+
+#include <optional>
 
 class QTextCursor;
 class QTextDocument;
 
 namespace marbletray {
+
+struct RtfDocument;
 
 /// How much text a note editor takes, and the measure of a note's text against it. Qt's
 /// rich-text layout of a large text slows down sharply past a few megabytes at a narrow
@@ -77,6 +83,58 @@ Measure ofText(QStringView text);
 
 /// The text of `document` as a note stores it.
 Measure ofDocument(const QTextDocument& document);
+
+/// The text of a document the RTF reader read, as `ofDocument` measures the document a note
+/// editor makes of it: paragraphs where the reader ends them, line breaks inside them.
+Measure ofDocument(const RtfDocument& document);
+
+/// What is read of a note's rich text: by the RTF reader alone, or into an editor's document.
+struct RichTextRead
+{
+    /// It reads as RTF.
+    bool read = false;
+    /// The reader left out parts of it that carry content (pictures, footnotes…).
+    bool leftOut = false;
+    /// The text read, where it reads.
+    Measure measure;
+};
+
+/// What `document`, the reader's reading of a rich text (none where it does not read), is.
+RichTextRead richTextRead(const std::optional<RtfDocument>& document);
+
+/// How the note editor opens a note. A save from the editor is the whole note, so the editor
+/// takes only a note it holds whole and can lay out; any other opens read-only, and why.
+/// Sync and Export… ask the same, for the notes they name.
+struct Opening
+{
+    enum class Reason : quint8
+    {
+        Editable,
+        /// Its text is past what the editor takes.
+        TooLarge,
+        /// Its rich text does not read as RTF (past the reader's limits, or no RTF).
+        RichTextUnread,
+        /// Its rich text holds parts that carry content which the reader leaves out.
+        RichTextLeftOut,
+        /// Its rich text reads as less text than the plain text stored with it.
+        RichTextShorter,
+    };
+    Reason reason = Reason::Editable;
+    /// For `TooLarge`: the rich text's text is what is past the limits, not the plain text.
+    bool richTextTooLarge = false;
+    /// The rich text as stored holds all the note holds: it reads as no less text than the
+    /// plain text beside it, or there is no plain text. Saved as a file, it keeps the note.
+    bool richTextHoldsAll = false;
+
+    bool editable() const { return reason == Reason::Editable; }
+};
+
+/// The rule: a note of the plain text `plainText` and of the rich text read as `richText`
+/// (none where the note has none).
+Opening opening(const Measure& plainText, const std::optional<RichTextRead>& richText);
+
+/// The same for a stored note, its rich text read by the reader alone. Any thread.
+Opening opening(const std::optional<QString>& plainText, const std::optional<QByteArray>& rtf);
 
 /// The text of `cursor`'s document once `inserted` has taken the place of the cursor's
 /// selection (or been put at its position), as a paste or a drop puts it.

@@ -1,6 +1,5 @@
 #include "sync/ExportLimit.h"
 
-#include "formats/rtf/RtfReader.h"
 #include "model/NoteSize.h"
 #include "platform/look/Sentence.h"
 #include "platform/look/SizeText.h"
@@ -29,13 +28,11 @@ qint64 noteBytes(const LinkItem& note)
     return bytes;
 }
 
-// Whether the note editor opens `note` read-only, so that it cannot be shortened there: its
-// text past what the editor takes (`NoteSize`), or rich text that does not read (past what
-// the reader reads, or no RTF at all).
+// Whether the note editor opens `note` read-only, so that it cannot be shortened there: the
+// editor's own rule.
 bool opensReadOnly(const LinkItem& note)
 {
-    return (note.noteContent && !NoteSize::ofText(*note.noteContent).fitsEditor()) ||
-           (note.noteRTFData && !RtfReader::looksReadable(*note.noteRTFData));
+    return !NoteSize::opening(note.noteContent, note.noteRTFData).editable();
 }
 
 QString advice(const std::vector<LinkItem>& links)

@@ -40,9 +40,9 @@ QString sizeText(qint64 bytes);
 struct LargeNote
 {
     QString name;
-    /// Its text, or a paragraph of it, is larger than the note editor takes (`NoteSize`), or
-    /// its rich text does not read: it opens read-only, so it cannot be shortened in the
-    /// program, only saved as a file and deleted.
+    /// The note editor opens it read-only (`NoteSize::opening`: its text, or a paragraph of
+    /// it, larger than the editor takes, or rich text it cannot take whole), so it cannot be
+    /// shortened in the program, only saved as a file and deleted.
     bool readOnly = false;
 };
 

@@ -680,10 +680,33 @@ TEST_F(MenuBarManagerNotesTest, ANoteLargerThanTheEditorTakesOpensAndClosesAsItW
         notes.push_back(LinkItem::makeNote(QStringLiteral("Imported")));
         notes.back().noteContent = text;
     }
-    for (const QByteArray& rtf : {pastTheReader, QByteArrayLiteral("no rich text")}) {
+    // Rich text holding what the reader leaves out (a picture, a footnote, a comment, a
+    // header), alone or beside a plain text with or without the picture's mark.
+    const QByteArray picture =
+        richTextStart + QByteArrayLiteral("Before {\\pict\\pngblip 89504e470d0a1a0a} after.}");
+    for (const QByteArray& rtf :
+         {pastTheReader, QByteArrayLiteral("no rich text"), picture,
+          richTextStart + QByteArrayLiteral("Noted{\\footnote\\pard The source.}.}"),
+          richTextStart + QByteArrayLiteral("{\\*\\annotation\\pard Check this.}Commented.}"),
+          richTextStart + QByteArrayLiteral("{\\header\\pard Report\\par}Body.}")}) {
         notes.push_back(LinkItem::makeNote(QStringLiteral("Imported")));
         notes.back().noteRTFData = rtf;
     }
+    for (const QString& text :
+         {QString::fromUtf8("Before \uFFFC after."), QStringLiteral("Before  after.")}) {
+        notes.push_back(LinkItem::makeNote(QStringLiteral("Imported")));
+        notes.back().noteContent = text;
+        notes.back().noteRTFData = picture;
+    }
+    // Rich text reading as one byte less than its plain text; a plain text past the limit beside
+    // rich text holding more.
+    notes.push_back(LinkItem::makeNote(QStringLiteral("Imported")));
+    notes.back().noteContent = QStringLiteral("short line!");
+    notes.back().noteRTFData = richTextStart + QByteArrayLiteral("short line}");
+    notes.push_back(LinkItem::makeNote(QStringLiteral("Imported")));
+    notes.back().noteContent = lines;
+    notes.back().noteRTFData =
+        richTextStart + lines.toUtf8().replace("\n", "\\par ") + QByteArrayLiteral(" more}");
     for (const LinkItem& note : notes) {
         store->addLink(note);
         Defaults::instance().flush();
@@ -705,6 +728,11 @@ TEST_F(MenuBarManagerNotesTest, ANoteLargerThanTheEditorTakesOpensAndClosesAsItW
         ASSERT_TRUE(editor->largeNoteView());
         QCoreApplication::processEvents();
         EXPECT_TRUE(editor->largeNoteView()->isVisible());
+        // Rich text can be kept as it is stored.
+        auto* saveRichText =
+            editor->largeNoteView()->findChild<QPushButton*>(QStringLiteral("saveNoteRichTextPushButton"));
+        EXPECT_EQ(saveRichText && saveRichText->isVisibleTo(editor->largeNoteView()),
+                  note.noteRTFData.has_value());
         // The style buttons have no text to style: offered only as the editor comes back.
         for (QToolButton* button : window->findChildren<QToolButton*>()) {
             EXPECT_EQ(button->isEnabled(), button->objectName() == QStringLiteral("closeToolButton"))

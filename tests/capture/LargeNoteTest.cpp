@@ -553,6 +553,17 @@ QByteArray boldRtf(const QString& text)
     return RtfTextDocument::write(&document);
 }
 
+/// Rich text from another program around `body` (RTF of its own).
+QByteArray rtfAround(const char* body)
+{
+    return QByteArrayLiteral("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Calibri;}}{\\*\\generator Writer 1.0}") +
+           QByteArray(body) + '}';
+}
+
+/// A picture between two words, as other programs write one.
+const QByteArray picture =
+    rtfAround("Before {\\pict\\pngblip\\picw10\\pich10 89504e470d0a1a0a0000000d49484452} after.");
+
 TEST_P(LargeNoteOpenTest, OpensWithoutLayingOutWhatItCannotAndClosesWithTheNoteAsItWas)
 {
     const StoredCase& c = GetParam();
@@ -589,6 +600,9 @@ TEST_P(LargeNoteOpenTest, OpensWithoutLayingOutWhatItCannotAndClosesWithTheNoteA
         ASSERT_TRUE(large);
         EXPECT_TRUE(large->isVisible());
         const QString words = large->message()->text();
+        // Its rich text can be kept as it is stored, whatever keeps the note from the editor.
+        auto* saveRichText = large->findChild<QPushButton*>(QStringLiteral("saveNoteRichTextPushButton"));
+        EXPECT_EQ(saveRichText && saveRichText->isVisibleTo(large), stored.noteRTFData.has_value());
         if (c.shown == Shown::PlainTextOnly) {
             EXPECT_TRUE(words.contains(QStringLiteral("formatted text"))) << words.toStdString();
         } else {
@@ -661,7 +675,30 @@ INSTANTIATE_TEST_SUITE_P(
                    QByteArrayLiteral("{\\rtf1 ") + QByteArray(RtfReader::Limits{}.maxDepth + 1, '{')},
         StoredCase{"RichTextReadingAsLessThanItsPlainText", lines(2000), QStringLiteral("short"),
                    Shown::PlainTextOnly},
-        StoredCase{"RichTextAloneThatReads", std::nullopt, QStringLiteral("formatted"), Shown::Editor}),
+        // Less by one byte is less; as much is the whole.
+        StoredCase{"RichTextOneByteShorterThanItsPlainText", QStringLiteral("short line!"),
+                   QStringLiteral("short line"), Shown::PlainTextOnly},
+        StoredCase{"RichTextAsLongAsItsPlainText", QStringLiteral("short line"), QStringLiteral("short line"),
+                   Shown::Editor},
+        StoredCase{"RichTextAloneThatReads", std::nullopt, QStringLiteral("formatted"), Shown::Editor},
+        // Rich text holding parts the reader leaves out, as the sync file or an import brings it:
+        // alone, or beside a plain text with or without the mark of the picture.
+        StoredCase{"APictureInRichTextAlone", std::nullopt, std::nullopt, Shown::PlainTextOnly, picture},
+        StoredCase{"APictureBesideAPlainTextWithItsMark", QString::fromUtf8("Before \uFFFC after."),
+                   std::nullopt, Shown::PlainTextOnly, picture},
+        StoredCase{"APictureBesideAPlainTextWithoutItsMark", QStringLiteral("Before  after."), std::nullopt,
+                   Shown::PlainTextOnly, picture},
+        StoredCase{"AFootnoteInRichTextAlone", std::nullopt, std::nullopt, Shown::PlainTextOnly,
+                   rtfAround("Noted{\\super\\chftn}{\\footnote\\pard{\\super\\chftn} The source.}.")},
+        StoredCase{"ACommentInRichTextAlone", std::nullopt, std::nullopt, Shown::PlainTextOnly,
+                   rtfAround("{\\*\\atnid AB}{\\*\\atnauthor A. Bee}\\chatn{\\*\\annotation{\\*\\atnref 1}"
+                             "\\pard Check this.}Commented.")},
+        StoredCase{"AHeaderInRichTextAlone", std::nullopt, std::nullopt, Shown::PlainTextOnly,
+                   rtfAround("{\\header\\pard\\qc Quarterly report\\par}\\pard Body.")},
+        // A plain text past the limit beside rich text holding more: what is shown and kept is
+        // the rich text's.
+        StoredCase{"APlainTextPastTheLimitBesideRichTextHoldingMore", lines(limit + 1),
+                   lines(limit + 1) + QStringLiteral("\nonly the rich text holds this"), Shown::ReadOnly}),
     caseName);
 
 struct WordsCase
@@ -740,6 +777,58 @@ TEST_F(NoteLimitTest, ANoteThatGrowsPastTheLimitElsewhereIsShownReadOnlyUntilItF
     settle();
     EXPECT_EQ(note().noteContent, QStringLiteral("!shortened")) << "editable again";
 }
+
+struct ArrivingCase
+{
+    const char* name;
+    std::optional<QString> text;
+    QByteArray rtf;
+};
+
+class RichTextArrivingTest : public NoteLimitTest, public ::testing::WithParamInterface<ArrivingCase>
+{};
+
+// A note open in the editor that another machine or an import changes into rich text the
+// editor cannot take whole: the editor gives it up for the read-only view, and a key typed,
+// closing and quitting leave the note as it arrived.
+TEST_P(RichTextArrivingTest, IntoAnOpenNoteIsShownReadOnlyAndKeptAsItArrived)
+{
+    const ArrivingCase& c = GetParam();
+    open(QStringLiteral("small"));
+    LinkItem changed = note();
+    changed.noteContent = c.text;
+    changed.noteRTFData = c.rtf;
+    store.updateLink(changed, false);
+    // The store's announcement after a merge of the sync file.
+    Q_EMIT AppEvents::instance().noteContentDidChange(QUuid(), QUuid());
+    const QByteArray before = onDisk();
+
+    if (editor->editor()) {
+        QTest::keyClick(view(), Qt::Key_X);
+    }
+    EXPECT_FALSE(editor->editor()) << "the editor never holds it";
+    ASSERT_TRUE(editor->largeNoteView());
+    EXPECT_FALSE(editor->isTextEditable());
+    settle();
+    QMetaObject::invokeMethod(QCoreApplication::instance(), "aboutToQuit", Qt::DirectConnection);
+    editor->hide();
+    editor.reset();
+    settle();
+    EXPECT_EQ(onDisk(), before) << "its bytes as they arrived";
+    EXPECT_EQ(note().noteContent, c.text);
+    EXPECT_EQ(note().noteRTFData, c.rtf);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, RichTextArrivingTest,
+    ::testing::Values(ArrivingCase{"NotRtf", QStringLiteral("short line"), QByteArrayLiteral("no rich text")},
+                      ArrivingCase{"TooDeep", QStringLiteral("short line"),
+                                   QByteArrayLiteral("{\\rtf1 ") +
+                                       QByteArray(RtfReader::Limits{}.maxDepth + 1, '{')},
+                      ArrivingCase{"OneByteShorterThanItsPlainText", QStringLiteral("short line!"),
+                                   boldRtf(QStringLiteral("short line"))},
+                      ArrivingCase{"WithAPicture", std::nullopt, picture}),
+    caseName);
 
 /// Answers the text file's question with a path set beforehand, or cancels.
 class TextChooser final : public FileChooser
@@ -875,24 +964,49 @@ TEST_F(NoteLimitTest, ALargeNoteSavedAsAFileKeepsItsRichTextAndDates)
     EXPECT_EQ(note().modifiedAt, before.modifiedAt);
 }
 
-TEST_F(NoteLimitTest, RichTextThatDoesNotReadIsSavedAsItIsStored)
+struct RichTextSaveCase
 {
+    const char* name;
+    std::optional<QString> text;
+    QByteArray rtf;
+    /// What the words say of why the editor does not take it.
+    QString says;
+    /// Neither file alone keeps all the note holds: its plain text holds what its rich text may not.
+    bool both;
+};
+
+class RichTextSaveTest : public NoteLimitTest, public ::testing::WithParamInterface<RichTextSaveCase>
+{};
+
+// Every read-only note that has rich text offers it as it is stored; deleting the note is
+// advised only after the saves that keep all it holds.
+TEST_P(RichTextSaveTest, IsSavedAsItIsStoredAndTheNoteIsToBeDeletedOnlyOnceAllItHoldsIsKept)
+{
+    const RichTextSaveCase& c = GetParam();
     TextChooser chooser;
     store.setFileChooser(&chooser);
-    const QByteArray rtf = rtfOfSize(RtfReader::Limits{}.maxBytes + 1);
     LinkItem stored = LinkItem::makeNote(QStringLiteral("Report"));
-    stored.noteContent = QStringLiteral("short line");
-    stored.noteRTFData = rtf;
+    stored.noteContent = c.text;
+    stored.noteRTFData = c.rtf;
     store.addLink(stored);
     noteId = stored.id;
     editor = std::make_unique<BriskNoteEditorView>(noteId, store);
     editor->show();
     LargeNoteView* large = editor->largeNoteView();
     ASSERT_TRUE(large);
-    auto* save = large->findChild<QPushButton*>(QStringLiteral("saveNoteTextPushButton"));
+    auto* save = large->findChild<QPushButton*>(QStringLiteral("saveNoteRichTextPushButton"));
+    ASSERT_TRUE(save);
+    EXPECT_TRUE(save->isVisibleTo(large));
     EXPECT_EQ(save->text(), QStringLiteral("Save Formatted Text As…"));
-    EXPECT_TRUE(large->message()->text().contains(QStringLiteral("a little more than the 16 MiB")))
-        << "its size, past what is read";
+    auto* saveText = large->findChild<QPushButton*>(QStringLiteral("saveNoteTextPushButton"));
+    EXPECT_EQ(saveText->isVisibleTo(large), c.text.has_value()) << "its text too, where it has one";
+    const QString words = large->message()->text();
+    EXPECT_TRUE(words.contains(c.says)) << words.toStdString();
+    EXPECT_TRUE(words.contains(QStringLiteral("then delete this note"))) << words.toStdString();
+    EXPECT_TRUE(words.contains(QStringLiteral("Save Formatted Text As…"))) << words.toStdString();
+    EXPECT_EQ(words.contains(QStringLiteral("its plain text with Save Text As…")), c.both)
+        << words.toStdString();
+    EXPECT_FALSE(words.contains(QStringLiteral("save its text as a file"))) << words.toStdString();
 
     chooser.answer = env.filesDir() + QStringLiteral("/report.rtf");
     QSignalSpy finished(large, &LargeNoteView::saveFinished);
@@ -902,9 +1016,25 @@ TEST_F(NoteLimitTest, RichTextThatDoesNotReadIsSavedAsItIsStored)
     EXPECT_TRUE(chooser.suggested.endsWith(QStringLiteral("Report.rtf"))) << chooser.suggested.toStdString();
     QFile file(*chooser.answer);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    EXPECT_EQ(file.readAll(), rtf) << "all the note holds, as stored";
-    EXPECT_EQ(note().noteRTFData, rtf);
+    EXPECT_EQ(file.readAll(), c.rtf) << "all the rich text holds, as stored";
+    EXPECT_EQ(note().noteRTFData, c.rtf);
+    EXPECT_EQ(note().noteContent, c.text);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Notes, RichTextSaveTest,
+    ::testing::Values(
+        RichTextSaveCase{"PastWhatTheReaderReads", QStringLiteral("short line"),
+                         rtfOfSize(RtfReader::Limits{}.maxBytes + 1),
+                         QStringLiteral("a little more than the 16 MiB"), true},
+        RichTextSaveCase{"ShorterThanItsPlainText", QStringLiteral("short line!"),
+                         boldRtf(QStringLiteral("short line")),
+                         QStringLiteral("less text than the plain text"), true},
+        RichTextSaveCase{"APictureAlone", std::nullopt, picture, QStringLiteral("pictures"), false},
+        RichTextSaveCase{"APlainTextPastTheLimitBesideRichTextHoldingMore", lines(limit + 1),
+                         boldRtf(lines(limit + 1) + QStringLiteral("\nonly the rich text holds this")),
+                         QStringLiteral("a little more than the 1 MiB of text"), false}),
+    caseName);
 
 // Another user's link where others may write, at the name or as a folder on the way, sticky
 // folder or not, is never followed: Save Text As… says why, and nothing is written anywhere.

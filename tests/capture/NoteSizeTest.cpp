@@ -1,5 +1,6 @@
 #include "model/NoteSize.h"
 
+#include "formats/rtf/RtfReader.h"
 #include "formats/rtf/RtfTextDocument.h"
 
 #include <QRandomGenerator>
@@ -108,6 +109,26 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"FrameMarksBreak", QStringLiteral("ab") + QChar(0xFDD0) + QStringLiteral("c"), {4, 2}},
         TextCase{"TrailingBreak", QStringLiteral("abc\n"), {4, 3}}),
     [](const ::testing::TestParamInfo<TextCase>& info) { return std::string(info.param.name); });
+
+// The editor measures the rich text it read into its document; sync and Export… measure the
+// reader's reading of it, for the same rule: both must agree.
+TEST(NoteSizeTest, AReadersDocumentMeasuresAsTheDocumentTheEditorMakesOfIt)
+{
+    for (const QByteArray& rtf :
+         {QByteArrayLiteral("{\\rtf1 }"), QByteArrayLiteral("{\\rtf1 one\\par two words\\par}"),
+          QByteArrayLiteral("{\\rtf1 a long line\\line broken\\par b}"),
+          QByteArrayLiteral(
+              "{\\rtf1\\ansi caf\\'e9 \\u8364? \\u-10179?\\u-8704?\\uc0\\u55357 x\\par\\par end}"),
+          QByteArrayLiteral("{\\rtf1 x{\\pict 00}y\\tab z\\~}")}) {
+        SCOPED_TRACE(rtf.toStdString());
+        const std::optional<RtfDocument> read = RtfReader::read(rtf);
+        ASSERT_TRUE(read);
+        QTextDocument document;
+        ASSERT_TRUE(RtfTextDocument::read(rtf, &document));
+        EXPECT_EQ(NoteSize::ofDocument(*read), NoteSize::ofDocument(document));
+        EXPECT_EQ(NoteSize::ofDocument(*read), stored(document));
+    }
+}
 
 TEST(NoteSizeTest, MeasuresEveryTextAsTheNoteStoresIt)
 {

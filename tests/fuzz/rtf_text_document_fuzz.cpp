@@ -1,8 +1,10 @@
 // libFuzzer target: the RTF codec through the QTextDocument adapter. What reads into a
-// document keeps the codec's text, says what the codec left out, writes RTF that reads back
-// into the same text, and writes the same bytes again.
+// document keeps the codec's text, says what the codec left out, measures as the codec's
+// reading does (the note editor's rule asks either), writes RTF that reads back into the same
+// text, and writes the same bytes again.
 #include "formats/rtf/RtfReader.h"
 #include "formats/rtf/RtfTextDocument.h"
+#include "model/NoteSize.h"
 
 #include <QGuiApplication>
 #include <QTextDocument>
@@ -53,6 +55,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     check(read.leftOut == codec->leftOut, "the adapter says what the codec left out");
     const QString text = RtfTextDocument::plainText(&first);
     check(text == codec->plainText(), "the document holds the codec's text");
+    check(NoteSize::ofDocument(*codec) == NoteSize::ofDocument(first),
+          "the codec's reading measures as the document made of it");
 
     const QByteArray written = RtfTextDocument::write(&first);
     const RtfTextDocument::Read again = RtfTextDocument::read(written, &second);

@@ -460,11 +460,36 @@ TEST_F(SettingsViewTest, ANoteLargerThanTheEditorTakesIsShownReadOnlyAndLeftAsIt
     {
         std::optional<QString> text;
         std::optional<QByteArray> rtf;
+        /// The text shown, where one is.
+        std::optional<QString> shown = {};
     };
-    // Too large a text, and rich text alone that the editor cannot read: past what the reader
-    // reads, or no RTF.
-    for (const Stored& stored : {Stored{lines, std::nullopt}, Stored{std::nullopt, pastTheReader},
-                                 Stored{std::nullopt, QByteArrayLiteral("no rich text")}}) {
+    const QByteArray richTextStart = QByteArrayLiteral("{\\rtf1\\ansi ");
+    const QByteArray picture =
+        richTextStart + QByteArrayLiteral("Before {\\pict\\pngblip 89504e470d0a1a0a} after.}");
+    const QString pictureMark = QString::fromUtf8("Before \uFFFC after.");
+    // Too large a text, rich text alone that the editor cannot read (past what the reader
+    // reads, or no RTF), rich text holding what the reader leaves out (a picture, a footnote, a
+    // comment, a header; alone, or beside a plain text with or without the picture's mark),
+    // rich text reading as one byte less than its plain text, and a plain text past the limit
+    // beside rich text holding more.
+    const std::vector<Stored> notes{
+        Stored{lines, std::nullopt, lines},
+        Stored{std::nullopt, pastTheReader},
+        Stored{std::nullopt, QByteArrayLiteral("no rich text")},
+        Stored{std::nullopt, picture},
+        Stored{pictureMark, picture, pictureMark},
+        Stored{QStringLiteral("Before  after."), picture, QStringLiteral("Before  after.")},
+        Stored{std::nullopt, richTextStart + QByteArrayLiteral("Noted{\\footnote\\pard The source.}.}")},
+        Stored{std::nullopt,
+               richTextStart + QByteArrayLiteral("{\\*\\annotation\\pard Check this.}Commented.}")},
+        Stored{std::nullopt, richTextStart + QByteArrayLiteral("{\\header\\pard Report\\par}Body.}")},
+        Stored{QStringLiteral("short line!"), richTextStart + QByteArrayLiteral("short line}"),
+               QStringLiteral("short line!")},
+        Stored{lines,
+               richTextStart + QByteArray(lines.toUtf8()).replace("\n", "\\par ") +
+                   QByteArrayLiteral(" more}"),
+               lines + QStringLiteral(" more")}};
+    for (const Stored& stored : notes) {
         LinkItem memo = node(QStringLiteral("Memo"));
         memo.noteContent = stored.text;
         memo.noteRTFData = stored.rtf;
@@ -489,10 +514,15 @@ TEST_F(SettingsViewTest, ANoteLargerThanTheEditorTakesIsShownReadOnlyAndLeftAsIt
             ASSERT_TRUE(editor->largeNoteView());
             QCoreApplication::processEvents();
             EXPECT_TRUE(editor->largeNoteView()->isVisible());
-            if (stored.text) {
+            if (stored.shown) {
                 ASSERT_TRUE(editor->largeNoteView()->textView());
-                EXPECT_EQ(editor->largeNoteView()->textView()->toPlainText(), lines);
+                EXPECT_EQ(editor->largeNoteView()->textView()->toPlainText(), *stored.shown);
             }
+            // Rich text can be kept as it is stored.
+            auto* saveRichText = editor->largeNoteView()->findChild<QPushButton*>(
+                QStringLiteral("saveNoteRichTextPushButton"));
+            EXPECT_EQ(saveRichText && saveRichText->isVisibleTo(editor->largeNoteView()),
+                      stored.rtf.has_value());
             // The style buttons have no text to style.
             for (const char* name : {"boldButton", "italicButton", "underlineButton", "resetStylingButton"}) {
                 auto* button = view->inspector()->findChild<QToolButton*>(QLatin1String(name));

@@ -153,14 +153,35 @@ INSTANTIATE_TEST_SUITE_P(
                    QLocale::English,
                    "The largest note, “{Log}”, is too large for the note editor: open it, save its text as a "
                    "file from there, then delete it with “Delete Note…”."},
-        // Large for its rich text alone (a picture the editor skips): its text is edited, and
-        // shortened there.
-        AdviceCase{"RichTextOnly",
+        // Read-only as the editor opens it, for its rich text: a picture the reader leaves out,
+        // or less text than its plain text.
+        AdviceCase{"APictureInItsRichText",
                    [] {
                        LinkItem note = noteOf(QStringLiteral("Log"), 10);
                        note.noteRTFData = QByteArrayLiteral("{\\rtf1{\\pict ") +
                                           QByteArray(3 * editorLimit, 'f') +
                                           QByteArrayLiteral("}xxxxxxxxxx}");
+                       return std::vector<LinkItem>{note};
+                   },
+                   QLocale::English,
+                   "The largest note, “{Log}”, is too large for the note editor: open it, save its text as a "
+                   "file from there, then delete it with “Delete Note…”."},
+        AdviceCase{"RichTextShorterThanItsPlainText",
+                   [] {
+                       LinkItem note = noteOf(QStringLiteral("Log"), 100 * 1024);
+                       note.noteRTFData = QByteArrayLiteral("{\\rtf1 xxxx}");
+                       return std::vector<LinkItem>{note};
+                   },
+                   QLocale::English,
+                   "The largest note, “{Log}”, is too large for the note editor: open it, save its text as a "
+                   "file from there, then delete it with “Delete Note…”."},
+        // Rich text the editor takes whole, holding its plain text: edited, and shortened there.
+        AdviceCase{"RichTextTheEditorTakes",
+                   [] {
+                       LinkItem note = noteOf(QStringLiteral("Log"), 100 * 1024);
+                       note.noteRTFData = QByteArrayLiteral("{\\rtf1 ") +
+                                          note.noteContent->toUtf8().replace("\n", "\\par ") +
+                                          QByteArrayLiteral("}");
                        return std::vector<LinkItem>{note};
                    },
                    QLocale::English, "Shorten or remove the largest note, “{Log}”."},

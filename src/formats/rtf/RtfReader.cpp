@@ -1103,11 +1103,6 @@ std::optional<RtfDocument> RtfReader::read(QByteArrayView rtf, const Limits& lim
     return parser.takeDocument();
 }
 
-bool RtfReader::looksReadable(QByteArrayView rtf)
-{
-    return rtfStart(rtf, Limits{}).has_value();
-}
-
 std::optional<QString> RtfReader::plainText(QByteArrayView rtf, qsizetype maxChars)
 {
     return plainText(rtf, maxChars, Limits{});

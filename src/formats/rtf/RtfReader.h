@@ -32,10 +32,6 @@ public:
     static std::optional<RtfDocument> read(QByteArrayView rtf);
     static std::optional<RtfDocument> read(QByteArrayView rtf, const Limits& limits);
 
-    /// Whether `rtf` is within the limit of its size and starts as RTF: what a read refuses
-    /// without reading. Bytes that pass may still be refused for their depth or tables.
-    static bool looksReadable(QByteArrayView rtf);
-
     /// Only the text (as RtfDocument::plainText()), cut after `maxChars` characters; none as
     /// for read().
     static std::optional<QString> plainText(QByteArrayView rtf, qsizetype maxChars);
