@@ -621,6 +621,11 @@ public:
     /// folder held at start (`findKeptAsideFiles`), oldest first, then those kept since, each
     /// named once; for the Sync tab.
     QStringList keptAsideFiles() const { return m_keptAsideFiles; }
+    /// Versions of the sync file kept aside in the sync folder under names of their own: a
+    /// write killed right after it displaced them could not give them their name back, which
+    /// another version had by then (`WriteRecords`). As found at the last start or write, for
+    /// the Sync tab, until they are moved out of the folder.
+    QStringList syncVersionsKeptAside() const { return m_syncVersionsKeptAside; }
 
 Q_SIGNALS:
     /// One change of the tree, as it happened (several may come before one `linksChanged`).
@@ -635,6 +640,7 @@ Q_SIGNALS:
     void syncTooLargeChanged();
     void syncWriteRefusedChanged();
     void keptAsideFilesChanged();
+    void syncVersionsKeptAsideChanged();
     /// A merge that was held (`isSyncMergeHeld`) went ahead: the links it leaves out are kept
     /// in `keptAside` (the copies' paths).
     void syncMergeHoldEnded(const QStringList& keptAside);
@@ -846,6 +852,8 @@ private:
     static QStringList findKeptAsideFiles(const QString& folder);
     /// Adds `path` to `keptAsideFiles` (once).
     void noteKeptAside(const QString& path);
+    /// The versions of the sync file kept aside are `paths` (as a start or a write found them).
+    void noteSyncVersionsKeptAside(const QStringList& paths);
     /// Finds, on the pool, the copies the backup folder holds (for `keptAsideFiles`), and
     /// removes what killed writes left there, at start and again once what was too new to be
     /// a killed write's then is old enough.
@@ -1016,6 +1024,7 @@ private:
     QSet<QUuid> m_faviconEntriesRefused;
     bool m_lastLoadFailed = false;
     QStringList m_keptAsideFiles;
+    QStringList m_syncVersionsKeptAside;
     /// Bumped on every switch of data set, so that late background results for the
     /// other set are dropped.
     quint64 m_dataSetGeneration = 0;

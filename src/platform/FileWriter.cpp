@@ -346,24 +346,6 @@ FileWriter::Result writeFailure(const QString& path, const WriteLanding& landing
             .arg(QString::fromLocal8Bit(std::strerror(code)), QFile::decodeName(landing.target)));
 }
 
-/// Gives the temporary file the name `target` of `folder` only when nothing has it. A file
-/// system that cannot rename without replacing gets a second link instead, which never
-/// replaces either; the temporary name goes in both cases.
-int renameKeepingExisting(int folder, const char* temporary, const char* target)
-{
-    if (::renameat2(folder, temporary, folder, target, RENAME_NOREPLACE) == 0) {
-        return 0;
-    }
-    if (!OwnTemporaryFile::lacksRenameFlag(errno)) {
-        return errno;
-    }
-    if (::linkat(folder, temporary, folder, target, 0) != 0) {
-        return errno;
-    }
-    ::unlinkat(folder, temporary, 0);
-    return 0;
-}
-
 /// Said once: a file system without the exchange leaves a short window open.
 void noteNoExchange(const QByteArray& target, int code)
 {
@@ -394,6 +376,7 @@ std::optional<FileWriter::Result> replaceByExchange(const QString& path, const W
                                                     const QByteArray& temporary,
                                                     const std::function<bool(int)>& accepts)
 {
+    const QByteArray temporaryPath = landing.folderPath + temporary;
     const int folder = landing.folder.get();
     const QByteArray& name = landing.name;
     const int code = OwnTemporaryFile::exchange(folder, temporary, name);
@@ -425,6 +408,7 @@ std::optional<FileWriter::Result> replaceByExchange(const QString& path, const W
         OwnTemporaryFile::removeIfAt(made, folder, temporary);
         return writeFailure(path, landing, code);
     }
+    OwnTemporaryFile::reached(OwnTemporaryFile::Moment::Exchanged, temporaryPath);
     // The entry displaced has the temporary name now. Held by a descriptor, so that what is
     // looked at and what may be removed below are one and the same entry.
     const int entry = ::openat(folder, temporary.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
@@ -442,16 +426,24 @@ std::optional<FileWriter::Result> replaceByExchange(const QString& path, const W
     }
     // Another version arrived after the look: it gets its name back, untouched, and ours goes.
     int back = OwnTemporaryFile::exchange(folder, temporary, name);
+    const bool exchangedBack = back == 0;
     if (back == ENOENT) {
         // Our version was taken from the name meanwhile: the one displaced goes back alone.
-        back = renameKeepingExisting(folder, temporary.constData(), name.constData());
+        back = OwnTemporaryFile::renameKeeping(folder, temporary, name);
     }
     if (back != 0) {
-        return writeFailure(path, back,
-                            QStringLiteral("another version took the name while it was written and could "
-                                           "not be put back (%1): it is at %2")
-                                .arg(QString::fromLocal8Bit(std::strerror(back)),
-                                     QFile::decodeName(landing.folderPath + temporary)));
+        return writeFailure(
+            path, back,
+            QStringLiteral("another version took the name while it was written and could "
+                           "not be put back (%1): it is at %2")
+                .arg(QString::fromLocal8Bit(std::strerror(back)), QFile::decodeName(temporaryPath)));
+    }
+    if (exchangedBack && !OwnTemporaryFile::isAt(made, folder, temporary)) {
+        // Yet another version took the name from ours while the two were exchanged, and went
+        // to the temporary name in its place: the newest arrival, it gets the name. The one
+        // put back lies at the temporary name now and is not ours: left for the caller, which
+        // knows what it made, to keep aside.
+        OwnTemporaryFile::exchange(folder, temporary, name);
     }
     OwnTemporaryFile::removeIfAt(made, folder, temporary);
     return entry < 0 ? writeFailure(path, landing, openCode) : refusedReplace(path);
@@ -503,6 +495,11 @@ FileWriter::Result FileWriter::write(const QString& path, const QByteArray& data
         OwnTemporaryFile::removeIfAt(*made, folder, temporary);
         return failure;
     };
+    if (options.recordMade) {
+        if (const QString why = options.recordMade(temporary, *made); !why.isEmpty()) {
+            return fail(writeFailure(path, EIO, why));
+        }
+    }
     if (options.access != Access::Private) {
         // The new version keeps the permissions of the one it replaces (the user's choice);
         // a link in its place says nothing of them.
@@ -551,7 +548,7 @@ FileWriter::Result FileWriter::write(const QString& path, const QByteArray& data
     }
     const int code =
         options.existing == Existing::Keep
-            ? renameKeepingExisting(folder, temporary.constData(), name.constData())
+            ? OwnTemporaryFile::renameKeeping(folder, temporary, name)
             : (::renameat(folder, temporary.constData(), folder, name.constData()) == 0 ? 0 : errno);
     if (code != 0) {
         OwnTemporaryFile::removeIfAt(*made, folder, temporary);

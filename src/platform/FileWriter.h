@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/OwnTemporaryFile.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -78,9 +80,19 @@ public:
         /// An entry it refuses is exchanged back at once and keeps its name, untouched. A name
         /// that nothing holds is offered as -1, and taken when accepted only while it is free.
         /// Refused, the write fails with `refused` set. The entry accepted, the old version,
-        /// goes from the temporary name as a rename over it would. A file system without the
+        /// goes from the temporary name as a rename over it would. Should yet another entry
+        /// take the name from the file written while the two are exchanged, that newest one
+        /// keeps the name, and the entry first displaced stays at the temporary name, never
+        /// removed: it is not the file made (see `recordMade`). A file system without the
         /// exchange gets the rename, with only the caller's own look before it.
         std::function<bool(int entryFd)> replacesOnly;
+        /// When given, called with the temporary file's name (in the folder reached) and which
+        /// file it is as soon as it is made, before anything is written to it: a caller that
+        /// records them can tell after a killed write the file made from anything else that
+        /// came to lie at that name (the entry an exchange displaced). A non-empty answer (why
+        /// they could not be recorded) fails the write, and the temporary file goes.
+        std::function<QString(const QByteArray& temporaryName, const OwnTemporaryFile::Identity& made)>
+            recordMade;
     };
 
     struct Result

@@ -214,6 +214,21 @@ bool OwnTemporaryFile::lacksRenameFlag(int code)
     return code == EINVAL || code == ENOSYS || code == ENOTSUP;
 }
 
+int OwnTemporaryFile::renameKeeping(int folder, const QByteArray& from, const QByteArray& to)
+{
+    if (::renameat2(folder, from.constData(), folder, to.constData(), RENAME_NOREPLACE) == 0) {
+        return 0;
+    }
+    if (!lacksRenameFlag(errno)) {
+        return errno;
+    }
+    if (::linkat(folder, from.constData(), folder, to.constData(), 0) != 0) {
+        return errno;
+    }
+    ::unlinkat(folder, from.constData(), 0);
+    return 0;
+}
+
 void OwnTemporaryFile::reached(Moment moment, const QByteArray& temporaryPath)
 {
     OwnTemporaryFileTesting::Hook hook;

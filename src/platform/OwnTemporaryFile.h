@@ -74,12 +74,19 @@ public:
     /// Whether `code`, of `exchange` or of a rename that keeps what has the name
     /// (`RENAME_NOREPLACE`), says that the file system has no such rename.
     static bool lacksRenameFlag(int code);
+    /// Gives the entry `from` of the folder held by the descriptor `folder` the name `to` there
+    /// only while nothing has that name. A file system that cannot rename without replacing
+    /// gets a second link instead, which never replaces either, and `from` goes. 0, or the
+    /// errno: EEXIST when the name is taken.
+    static int renameKeeping(int folder, const QByteArray& from, const QByteArray& to);
 
     /// The moments of a write at which tests may change what lies at the temporary name.
     enum class Moment
     {
         Written, ///< written and flushed, before it is read back
         Checked, ///< read back and found right, before it takes the name
+        /// exchanged with the entry at the name, before the entry displaced is looked at
+        Exchanged,
     };
     /// Runs what `OwnTemporaryFileTesting::setHook` set, if anything; the writers call it at
     /// each moment with the temporary file's path.
@@ -87,10 +94,12 @@ public:
 
     /// Removes from `folder` what writes of `targetName` killed before their rename left:
     /// regular files of this user with a single link that carry our name and have not
-    /// changed for `maxAgeMs` (neither written nor made: a sync tool's fresh copy of
-    /// another machine's write under way is kept, whatever that machine's clock says).
-    /// Links, folders, files with other names or other links are never touched. Each
-    /// removal is logged by name; returns the names removed.
+    /// changed for `maxAgeMs` (neither written nor made: a write of another thread may be
+    /// under way). Links, folders, files with other names or other links are never touched.
+    /// Each removal is logged by name; returns the names removed. Only for folders that
+    /// nothing but this machine's writes writes into (the settings, the backups): in a
+    /// folder a sync tool also writes, a file at our name may be another machine's or a
+    /// version an exchange displaced, and only `WriteRecords` tells.
     static QStringList removeLeftovers(const QString& folder, const QString& targetName, qint64 maxAgeMs);
     /// The same for the writes of every target name that `isTarget` accepts.
     static QStringList removeLeftovers(const QString& folder,

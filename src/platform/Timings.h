@@ -53,7 +53,7 @@ struct Timings
     int syncLockRetryMs = 1000;
     /// …for this long; past it the held lock is reported (and tried as a failed write).
     int syncLockPatienceMs = 15000;
-    /// A temporary file of a sync write unchanged for this long is a killed write's leftover.
+    /// A temporary file of a backup write unchanged for this long is a killed write's leftover.
     int syncTemporaryMaxAgeMs = 15 * 60 * 1000;
     /// How long the set-up waits for an existing sync file, and a load for the file.
     int syncSetupWaitMs = 10000;

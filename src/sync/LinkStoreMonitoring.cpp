@@ -1,7 +1,6 @@
 #include "model/LinkStore.h"
 #include "platform/Clock.h"
 #include "platform/Log.h"
-#include "platform/OwnTemporaryFile.h"
 #include "platform/TimerTypes.h"
 #include "platform/Timings.h"
 #include "platform/files/FileCoordinator.h"
@@ -53,18 +52,32 @@ void LinkStore::beginInitialSyncLook()
 {
     const auto path = syncFilePath();
     if (path) {
-        // A write killed before its rename (a crash, a power cut) left its temporary file,
-        // which the sync tool copies to every machine: gone before anything else is looked at.
-        const QString folder = QFileInfo(*path).absolutePath();
+        // A write killed midway (a crash, a kill) left its temporary file, which the sync
+        // tool copies to every machine, or, right after its exchange, a version the sync tool
+        // had brought in: settled before anything else is looked at.
         FileCoordinator::run(
-            this,
-            [folder, name = syncFileName(), age = Timings::current().syncTemporaryMaxAgeMs] {
-                return OwnTemporaryFile::removeLeftovers(folder, name, age);
-            },
-            [](const QStringList& removed) {
-                if (!removed.isEmpty()) {
+            this, [p = *path] { return FileCoordinator::settle(p); },
+            [this, p = *path](const std::optional<WriteRecords::Settled>& settled) {
+                if (!settled) {
+                    return;
+                }
+                if (!settled->removed.isEmpty()) {
                     linkStoreMonitoringLog.info("Fichiers temporaires abandonnés supprimés: %ld",
-                                                static_cast<qint64>(removed.size()));
+                                                static_cast<qint64>(settled->removed.size()));
+                }
+                if (!settled->putBack.isEmpty()) {
+                    linkStoreMonitoringLog.info(
+                        "Versions déplacées par une écriture interrompue remises en place: %ld",
+                        static_cast<qint64>(settled->putBack.size()));
+                }
+                if (!settled->notOurs.isEmpty()) {
+                    // Another machine's, copied by the sync tool: that machine removes its own.
+                    linkStoreMonitoringLog.info(
+                        "Fichiers temporaires non écrits par cette machine laissés: %{public}s",
+                        settled->notOurs.join(QStringLiteral(", ")));
+                }
+                if (syncFilePath() == p) {
+                    noteSyncVersionsKeptAside(settled->keptAside);
                 }
             });
     }
@@ -238,6 +251,20 @@ void LinkStore::checkSyncIfNeeded()
         return;
     }
     checkSyncFileForExternalChanges(false);
+}
+
+void LinkStore::noteSyncVersionsKeptAside(const QStringList& paths)
+{
+    if (paths == m_syncVersionsKeptAside) {
+        return;
+    }
+    for (const QString& path : paths) {
+        if (!m_syncVersionsKeptAside.contains(path)) {
+            linkStoreMonitoringLog.notice("Version du fichier de synchro mise de côté: %{public}s", path);
+        }
+    }
+    m_syncVersionsKeptAside = paths;
+    Q_EMIT syncVersionsKeptAsideChanged();
 }
 
 void LinkStore::refreshSyncFileModDate()

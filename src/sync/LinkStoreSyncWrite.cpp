@@ -260,6 +260,9 @@ void LinkStore::saveToCloudSilently()
                     }
                     const QString& hash = write.contentHash;
                     const FileCoordinator::WriteResult& written = *write.written;
+                    if (written.keptAside) {
+                        noteSyncVersionsKeptAside(*written.keptAside);
+                    }
                     if (written.outcome != FileCoordinator::WriteOutcome::Busy) {
                         m_syncLockBusySinceMs.reset();
                     }
@@ -446,6 +449,9 @@ void LinkStore::saveToCloudAttempt(int retriesOnConflict, qint64 lockDeadlineMs,
                     }
                     const QString& hash = write.contentHash;
                     const FileCoordinator::WriteResult& written = *write.written;
+                    if (written.keptAside) {
+                        noteSyncVersionsKeptAside(*written.keptAside);
+                    }
                     switch (written.outcome) {
                     case FileCoordinator::WriteOutcome::Written:
                         recordSyncFileWritten(hash, written.stamp, writtenBy, writtenAt);

@@ -7,14 +7,21 @@
 //   CoordinatorPeer hold <folder>
 //       takes the lock that guards writes into `folder`, says "held" on stdout and keeps it
 //       until stdin closes or the process is killed.
+//   CoordinatorPeer killed <written|exchanged> <file> [<staged>]
+//       reads the file and writes it again over the version read, and is killed (SIGKILL) at
+//       that moment of the write; `staged`, when given, is renamed over the file right after
+//       the write's look, as a sync tool brings a version in. Exit code 3 when it was not.
+#include "platform/OwnTemporaryFileTesting.h"
 #include "platform/files/FileCoordinator.h"
 #include "platform/files/FileLock.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStringList>
 
+#include <csignal>
 #include <cstdio>
 
 #include <unistd.h>
@@ -71,6 +78,33 @@ int hold(const QString& folder)
     return 0;
 }
 
+int killedWrite(const QString& moment, const QString& path, const QString& staged)
+{
+    using marbletray::OwnTemporaryFile;
+    const OwnTemporaryFile::Moment killedAt = moment == QLatin1String("written")
+                                                  ? OwnTemporaryFile::Moment::Written
+                                                  : OwnTemporaryFile::Moment::Exchanged;
+    const auto read = FileCoordinator::read(path);
+    const marbletray::FileStamp expected = read.ok() ? read.stamp : marbletray::FileStamp{};
+    const QString target = QFileInfo(path).fileName();
+    marbletray::OwnTemporaryFileTesting::setHook(
+        [&](OwnTemporaryFile::Moment at, const QByteArray& temporary) {
+            if (!OwnTemporaryFile::isOurs(QFileInfo(QFile::decodeName(temporary)).fileName(), target)) {
+                return; // the write's record
+            }
+            if (at == OwnTemporaryFile::Moment::Checked && !staged.isEmpty() &&
+                ::rename(QFile::encodeName(staged).constData(), QFile::encodeName(path).constData()) != 0) {
+                std::perror("cannot bring the version in");
+            }
+            if (at == killedAt) {
+                std::raise(SIGKILL);
+            }
+        });
+    const auto written = FileCoordinator::write(path, "the killed write's version\n", expected);
+    std::fprintf(stderr, "the write was not killed: %s\n", qPrintable(written.error));
+    return 3;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -80,9 +114,13 @@ int main(int argc, char** argv)
     if (args.size() == 3 && args.at(1) == QLatin1String("hold")) {
         return hold(args.at(2));
     }
+    if ((args.size() == 4 || args.size() == 5) && args.at(1) == QLatin1String("killed")) {
+        return killedWrite(args.at(2), args.at(3), args.value(4));
+    }
     if (args.size() == 4) {
         return appendRounds(args.at(1), args.at(2).toUtf8(), args.at(3).toInt());
     }
-    std::fprintf(stderr, "usage: CoordinatorPeer <file> <tag> <rounds> | hold <folder>\n");
+    std::fprintf(stderr, "usage: CoordinatorPeer <file> <tag> <rounds> | hold <folder> | "
+                         "killed <written|exchanged> <file> [<staged>]\n");
     return 2;
 }

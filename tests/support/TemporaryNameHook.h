@@ -24,10 +24,18 @@ class TemporaryNameHook final
 public:
     TemporaryNameHook(OwnTemporaryFile::Moment moment,
                       std::function<void(const QByteArray& temporaryPath)> change)
+        : TemporaryNameHook(moment, QString(), std::move(change))
+    {}
+    /// The same for the temporary files of `targetName` alone, when it is given: a write may
+    /// make others on the way (the record of a sync write).
+    TemporaryNameHook(OwnTemporaryFile::Moment moment, const QString& targetName,
+                      std::function<void(const QByteArray& temporaryPath)> change)
     {
-        OwnTemporaryFileTesting::setHook([this, moment, change = std::move(change)](
+        OwnTemporaryFileTesting::setHook([this, moment, targetName, change = std::move(change)](
                                              OwnTemporaryFile::Moment at, const QByteArray& temporaryPath) {
-            if (at == moment) {
+            const QByteArray name = temporaryPath.mid(temporaryPath.lastIndexOf('/') + 1);
+            if (at == moment &&
+                (targetName.isEmpty() || OwnTemporaryFile::isOurs(QFile::decodeName(name), targetName))) {
                 ++m_ran;
                 change(temporaryPath);
             }

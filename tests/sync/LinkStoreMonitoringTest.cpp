@@ -5,6 +5,7 @@
 #include "platform/TimerTypes.h"
 #include "platform/Timings.h"
 #include "platform/settings/Defaults.h"
+#include "support/KilledWrite.h"
 #include "support/LogCapture.h"
 #include "support/TempEnvironment.h"
 #include "support/Waits.h"
@@ -15,6 +16,7 @@
 #include <QDir>
 #include <QSaveFile>
 #include <QSet>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 
@@ -115,17 +117,18 @@ TEST_F(LinkStoreMonitoringTest, ReadableFileEndsTheInitialPhaseByItsRead)
 
 TEST_F(LinkStoreMonitoringTest, StartRemovesAKilledWritesLeftoverFromTheFolder)
 {
-    Timings::current().syncTemporaryMaxAgeMs = 0;
     replace("{}");
-    QString leftover;
-    const int fd = OwnTemporaryFile::create(m_file, &leftover);
-    ASSERT_GE(fd, 0);
-    ASSERT_TRUE(OwnTemporaryFile::writeAll(fd, "half of a document"));
-    ::close(fd);
-    // The user's own files, named as the temporaries of other programs are.
-    const QStringList users = {m_file + QStringLiteral(".backup"), m_file + QStringLiteral(".Ab12Cd"),
-                               m_folder + QStringLiteral("/other.mtexport.Ab12Cd")};
-    for (const QString& file : users) {
+    ASSERT_TRUE(test::killedWrite("written", m_file));
+    const QStringList left = test::temporaryNamesIn(test::entriesOf(m_folder));
+    ASSERT_EQ(left.size(), 1);
+    const QString leftover = m_folder + QLatin1Char('/') + left.first();
+    // The user's own files, named as the temporaries of other programs are, and another
+    // machine's temporary file, which a sync tool copied here: none is this machine's.
+    const QString peers =
+        m_folder + QStringLiteral("/.marbletray-sync.mtexport.marbletray-temp-0123456789ab");
+    const QStringList others = {m_file + QStringLiteral(".backup"), m_file + QStringLiteral(".Ab12Cd"),
+                                m_folder + QStringLiteral("/other.mtexport.Ab12Cd"), peers};
+    for (const QString& file : others) {
         ASSERT_TRUE(QFile::copy(leftover, file));
     }
 
@@ -133,11 +136,52 @@ TEST_F(LinkStoreMonitoringTest, StartRemovesAKilledWritesLeftoverFromTheFolder)
     ASSERT_TRUE(QTest::qWaitFor([&] { return store->isInitialSyncComplete(); }, waitMs));
     ASSERT_TRUE(test::drainSyncWorker());
     EXPECT_FALSE(QFileInfo::exists(leftover));
-    for (const QString& file : users) {
-        EXPECT_TRUE(QFileInfo::exists(file)) << "not a temporary file of ours: " << file.toStdString();
+    for (const QString& file : others) {
+        EXPECT_TRUE(QFileInfo::exists(file))
+            << "not a temporary file of this machine: " << file.toStdString();
     }
     EXPECT_EQ(logs.count(QStringLiteral("Fichiers temporaires abandonnés supprimés: 1")), 1);
     EXPECT_EQ(logs.count(QStringLiteral("Removed ") + leftover), 1);
+    EXPECT_EQ(logs.count(QStringLiteral("laissés: ") + QFileInfo(peers).fileName()), 1);
+    EXPECT_TRUE(store->syncVersionsKeptAside().isEmpty());
+}
+
+// A write killed right after its exchange displaced a version a sync tool had just brought in,
+// and another version took the name before the next start: that start keeps the displaced one
+// beside the file, never removes it, and the store says where it is (for the Sync tab) until
+// it is moved out of the folder.
+TEST_F(LinkStoreMonitoringTest, StartKeepsAsideAVersionAKilledWriteDisplacedAndSaysWhere)
+{
+    replace("{}");
+    const QString staged = m_folder + QStringLiteral("/incoming.part");
+    {
+        QFile file(staged);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(file.resize(qint64(300) << 20));
+    }
+    const FileStamp arrived = FileStamp::ofPath(staged);
+    ASSERT_TRUE(test::killedWrite("exchanged", m_file, staged));
+    replace("{}");
+
+    auto store = makeStore();
+    QSignalSpy changed(store.get(), &LinkStore::syncVersionsKeptAsideChanged);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return store->isInitialSyncComplete(); }, waitMs));
+    ASSERT_TRUE(test::drainSyncWorker());
+    ASSERT_EQ(store->syncVersionsKeptAside().size(), 1);
+    const QString kept = store->syncVersionsKeptAside().first();
+    EXPECT_EQ(QFileInfo(kept).absolutePath(), m_folder);
+    EXPECT_EQ(FileStamp::ofPath(kept), arrived);
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_EQ(logs.count(QStringLiteral("Version du fichier de synchro mise de côté: ") + kept), 1);
+    EXPECT_TRUE(test::temporaryNamesIn(test::entriesOf(m_folder)).isEmpty());
+
+    // Moved out of the folder, it is no longer said at the next start.
+    ASSERT_TRUE(QFile::rename(kept, env.filesDir() + QStringLiteral("/looked-at.mtexport")));
+    store.reset();
+    store = makeStore();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return store->isInitialSyncComplete(); }, waitMs));
+    ASSERT_TRUE(test::drainSyncWorker());
+    EXPECT_TRUE(store->syncVersionsKeptAside().isEmpty());
 }
 
 /// Notes every timer of the poll's interval that fires in this thread.

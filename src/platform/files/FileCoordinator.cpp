@@ -2,10 +2,10 @@
 
 #include "platform/FileWriter.h"
 #include "platform/OwnTemporaryFile.h"
-#include "platform/Timings.h"
 #include "platform/files/FileLock.h"
 #include "platform/files/PrivateFolder.h"
 #include "platform/files/RuntimeFolder.h"
+#include "platform/files/WriteRecords.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -130,9 +130,10 @@ Snapshot readOnce(const QString& path, qint64 maxBytes)
 }
 
 /// Replaces the entry at `path` with a regular file holding `data`, only over the version
-/// `expected` when there is one.
+/// `expected` when there is one; the temporary file is recorded in `records` as it is made.
 FileWriter::Result replaceEntry(const QString& path, const QByteArray& data,
-                                const std::optional<FileStamp>& expected, FileStamp* written)
+                                const std::optional<FileStamp>& expected, const QString& records,
+                                FileStamp* written)
 {
     FileWriter::Options options;
     // Made for the user alone (the file holds the text of notes); a new version keeps the
@@ -140,12 +141,65 @@ FileWriter::Result replaceEntry(const QString& path, const QByteArray& data,
     options.access = FileWriter::Access::KeepOrPrivate;
     // Renaming keeps the inode and the times: this is the new version's stamp.
     options.beforeRename = [written](int fd) { *written = FileStamp::ofDescriptor(fd); };
+    // Should this process be killed from here on, what lies at the temporary name is told
+    // from the file made: a version the exchange displaced is never taken for a leftover.
+    options.recordMade = [&records, &path, &expected](const QByteArray& temporaryName,
+                                                      const OwnTemporaryFile::Identity& made) {
+        return WriteRecords::record(records, QFileInfo(path).absolutePath(), temporaryName, made, expected);
+    };
     // A sync tool takes no lock: a version it puts at the name after the look is never written
     // over, whether the look found a file or none (-1 has the absent stamp).
     if (expected) {
         options.replacesOnly = [&expected](int fd) { return FileStamp::ofDescriptor(fd) == *expected; };
     }
     return FileWriter::write(path, data, options);
+}
+
+/// The folder beside the lock file `lockPath` that holds the records of the writes it guards.
+QString recordsFolderOf(const QString& lockPath)
+{
+    return lockPath.chopped(QStringLiteral(".lock").size()) + QStringLiteral(".writes");
+}
+
+/// Holds in `lock` the lock of the writes into `folder`, waiting `lockWaitMs` at most, with the
+/// folder of their records ready; otherwise the failed (or busy) write result, naming `path`.
+std::optional<FileCoordinator::WriteResult> lockWrites(const QString& path, const QString& folder,
+                                                       FileLock& lock, QString* records)
+{
+    FileCoordinator::WriteResult result;
+    const QString lockPath = FileCoordinator::lockFilePath(folder);
+    if (lockPath.isEmpty()) {
+        QString why;
+        runtimeFolder(&why);
+        result.error = QStringLiteral("Cannot write %1: there is no private folder for the sync lock (%2)")
+                           .arg(path, why);
+        return result;
+    }
+    const QString lockFolder = QFileInfo(lockPath).absolutePath();
+    QString folderError;
+    if (!PrivateFolder::ensure(lockFolder, PrivateFolder::Links::Refuse, &folderError)) {
+        result.error = QStringLiteral("Cannot create the lock folder %1: %2").arg(lockFolder, folderError);
+        return result;
+    }
+    QString lockError;
+    switch (lock.acquire(lockPath, FileCoordinator::lockWaitMs, &lockError)) {
+    case FileLock::Result::Locked:
+        break;
+    case FileLock::Result::Busy:
+        result.outcome = FileCoordinator::WriteOutcome::Busy;
+        result.error = QStringLiteral("Cannot write %1 now: %2").arg(path, lockError);
+        return result;
+    case FileLock::Result::Failed:
+        result.error = QStringLiteral("Cannot write %1: %2").arg(path, lockError);
+        return result;
+    }
+    *records = recordsFolderOf(lockPath);
+    if (!PrivateFolder::ensure(*records, PrivateFolder::Links::Refuse, &folderError)) {
+        result.error =
+            QStringLiteral("Cannot create the folder of write records %1: %2").arg(*records, folderError);
+        return result;
+    }
+    return std::nullopt;
 }
 
 /// A write that finds `entry` at `path` instead of the version it was to replace.
@@ -161,6 +215,31 @@ FileCoordinator::WriteResult foundInstead(const QString& path, const FileStamp& 
         return result;
     }
     result.outcome = FileCoordinator::WriteOutcome::Conflict;
+    return result;
+}
+
+/// The compare and the replace of `write`, under its lock.
+FileCoordinator::WriteResult replaceUnderLock(const QString& path, const QByteArray& data,
+                                              const std::optional<FileStamp>& expected,
+                                              const QString& records)
+{
+    FileCoordinator::WriteResult result;
+    const FileStamp current = FileStamp::ofPath(path);
+    if ((current.exists && !current.isRegular()) || (expected && current != *expected)) {
+        return foundInstead(path, current);
+    }
+    FileStamp written;
+    const FileWriter::Result replaced = replaceEntry(path, data, expected, records, &written);
+    if (replaced.refused) {
+        // Another version took the name after the look: it stays, as if the look had found it.
+        return foundInstead(path, FileStamp::ofPath(path));
+    }
+    if (!replaced.ok()) {
+        result.error = replaced.error;
+        return result;
+    }
+    result.outcome = FileCoordinator::WriteOutcome::Written;
+    result.stamp = written;
     return result;
 }
 
@@ -237,56 +316,32 @@ FileCoordinator::WriteResult FileCoordinator::write(const QString& path, const Q
         result.error = QStringLiteral("Cannot write %1: the folder %2 does not exist").arg(path, folder);
         return result;
     }
-    const QString lockPath = lockFilePath(folder);
-    if (lockPath.isEmpty()) {
-        QString why;
-        runtimeFolder(&why);
-        result.error = QStringLiteral("Cannot write %1: there is no private folder for the sync lock (%2)")
-                           .arg(path, why);
-        return result;
-    }
-    const QString lockFolder = QFileInfo(lockPath).absolutePath();
-    QString folderError;
-    if (!PrivateFolder::ensure(lockFolder, PrivateFolder::Links::Refuse, &folderError)) {
-        result.error = QStringLiteral("Cannot create the lock folder %1: %2").arg(lockFolder, folderError);
-        return result;
-    }
-
     FileLock lock;
-    QString lockError;
-    switch (lock.acquire(lockPath, lockWaitMs, &lockError)) {
-    case FileLock::Result::Locked:
-        break;
-    case FileLock::Result::Busy:
-        result.outcome = WriteOutcome::Busy;
-        result.error = QStringLiteral("Cannot write %1 now: %2").arg(path, lockError);
-        return result;
-    case FileLock::Result::Failed:
-        result.error = QStringLiteral("Cannot write %1: %2").arg(path, lockError);
-        return result;
+    QString records;
+    if (std::optional<WriteResult> refused = lockWrites(path, folder, lock, &records)) {
+        return *std::move(refused);
     }
-
-    // Under the lock no write of this machine is under way: what our pattern names and has
-    // not changed for long is a killed write's, which the sync tool would copy everywhere.
-    OwnTemporaryFile::removeLeftovers(folder, info.fileName(), Timings::current().syncTemporaryMaxAgeMs);
-
-    const FileStamp current = FileStamp::ofPath(path);
-    if ((current.exists && !current.isRegular()) || (expected && current != *expected)) {
-        return foundInstead(path, current);
-    }
-    FileStamp written;
-    const FileWriter::Result replaced = replaceEntry(path, data, expected, &written);
-    if (replaced.refused) {
-        // Another version took the name after the look: it stays, as if the look had found it.
-        return foundInstead(path, FileStamp::ofPath(path));
-    }
-    if (!replaced.ok()) {
-        result.error = replaced.error;
-        return result;
-    }
-    result.outcome = WriteOutcome::Written;
-    result.stamp = written;
+    // Under the lock no write of this machine is under way: what a killed one left is settled
+    // first, and what this one leaves (a version it displaced) right after it.
+    WriteRecords::settle(records, folder, info.fileName());
+    result = replaceUnderLock(path, data, expected, records);
+    result.keptAside = WriteRecords::settle(records, folder, info.fileName()).keptAside;
     return result;
+}
+
+std::optional<WriteRecords::Settled> FileCoordinator::settle(const QString& path)
+{
+    const QFileInfo info(path);
+    const QString folder = info.absolutePath();
+    if (!QFileInfo(folder).isDir()) {
+        return std::nullopt;
+    }
+    FileLock lock;
+    QString records;
+    if (lockWrites(path, folder, lock, &records)) {
+        return std::nullopt;
+    }
+    return WriteRecords::settle(records, folder, info.fileName());
 }
 
 QThreadPool& FileCoordinator::worker()

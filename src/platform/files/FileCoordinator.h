@@ -2,10 +2,12 @@
 
 #include "platform/Dispatch.h"
 #include "platform/files/FileStamp.h"
+#include "platform/files/WriteRecords.h"
 
 #include <QByteArray>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QThreadPool>
 
 #include <optional>
@@ -58,6 +60,9 @@ public:
         WriteOutcome outcome = WriteOutcome::Failed;
         FileStamp stamp; ///< the new version (Written) or the entry found (Conflict, NotRegular)
         QString error;
+        /// The versions of the file kept aside in its folder (`WriteRecords`), as found once
+        /// the write had the lock; none when it went no further.
+        std::optional<QStringList> keptAside;
     };
 
     /// Reads the whole file. When the file was replaced or rewritten while it was read,
@@ -80,9 +85,18 @@ public:
     /// none was expected is never replaced either. On a file system without the exchange,
     /// the new version is renamed over the file, right after the compare. A new file is for
     /// the user alone (0600); a replaced one keeps its permissions. The file's folder is
-    /// never created.
+    /// never created. The temporary file is recorded beside the lock as it is made, and what
+    /// killed writes left at their temporary names is settled before the compare, and what
+    /// this one left (a version displaced while yet another took the name) right after
+    /// (`WriteRecords`): a version that arrived is never removed.
     static WriteResult write(const QString& path, const QByteArray& data,
                              const std::optional<FileStamp>& expected);
+
+    /// Settles, under the lock of the writes into the folder of `path`, what this machine's
+    /// writes there left when they were killed (`WriteRecords::settle`, its versions kept
+    /// aside listed for the name of `path`); none when another process of this machine is
+    /// writing there (that write settles it) or the lock cannot be had. At each start.
+    static std::optional<WriteRecords::Settled> settle(const QString& path);
 
     /// The lock file guarding writes into `folder` (which must exist); empty when there is
     /// no private folder to hold it (`RuntimeFolder`), and then every write fails saying so.

@@ -5,6 +5,7 @@
 #include "platform/Timings.h"
 #include "platform/files/FileLock.h"
 
+#include "support/KilledWrite.h"
 #include "support/LogCapture.h"
 #include "support/TempEnvironment.h"
 #include "support/TemporaryNameHook.h"
@@ -557,20 +558,19 @@ class FileCoordinatorLookAlikeTest : public ::testing::TestWithParam<LookAlikeCa
 TEST_P(FileCoordinatorLookAlikeTest, SurvivesAWriteThatRemovesAKilledWritesLeftover)
 {
     test::TempEnvironment env;
-    const Timings saved = Timings::current();
-    Timings::current().syncTemporaryMaxAgeMs = 0;
     const QString target = QStringLiteral("marbletray-sync.mtexport");
     const QString folder = env.filesDir() + QStringLiteral("/sync");
     const QString path = env.writeFile(QStringLiteral("sync/") + target, "the file");
-    const QString leftover = leftoverOfAKilledWrite(path);
+    ASSERT_TRUE(test::killedWrite("written", path));
+    const QStringList leftovers = test::temporaryNamesIn(test::entriesOf(folder));
+    ASSERT_EQ(leftovers.size(), 1);
     GetParam().make(folder, target);
     const QString lookAlike = folder + QLatin1Char('/') + QString::fromLatin1(GetParam().entry).arg(target);
     ASSERT_TRUE(QFileInfo::exists(lookAlike) || QFileInfo(lookAlike).isSymLink());
 
     const auto written = FileCoordinator::write(path, "ours", std::nullopt);
-    Timings::current() = saved;
     ASSERT_EQ(written.outcome, Outcome::Written) << written.error.toStdString();
-    EXPECT_FALSE(QFileInfo::exists(leftover));
+    EXPECT_FALSE(QFileInfo::exists(folder + QLatin1Char('/') + leftovers.first()));
     EXPECT_TRUE(QFileInfo::exists(lookAlike) || QFileInfo(lookAlike).isSymLink());
 }
 
@@ -621,21 +621,49 @@ INSTANTIATE_TEST_SUITE_P(
                       ".%1.marbletray-temp-0123456789ab"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The temporary file of a write killed before it took the name is this machine's own, as its
+// record says: the next write removes it at once and says so, whatever its age.
 TEST(FileCoordinatorTest, WriteRemovesAKilledWritesLeftover)
+{
+    test::TempEnvironment env;
+    test::LogCapture logs;
+    const QString path = env.writeFile(QStringLiteral("sync/file"), "the file");
+    const QString folder = QFileInfo(path).absolutePath();
+    ASSERT_TRUE(test::killedWrite("written", path));
+    const QStringList leftovers = test::temporaryNamesIn(test::entriesOf(folder));
+    ASSERT_EQ(leftovers.size(), 1);
+    const auto written = FileCoordinator::write(path, "ours", std::nullopt);
+    ASSERT_EQ(written.outcome, Outcome::Written) << written.error.toStdString();
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("file")});
+    EXPECT_EQ(logs.count(QStringLiteral("Removed ") + folder + QLatin1Char('/') + leftovers.first() +
+                         QStringLiteral(", left by an interrupted write")),
+              1);
+}
+
+// A file at one of our temporary names that no write of this machine recorded (another
+// machine's, copied here by a sync tool: a write under way there, or what it left when it was
+// killed) is never removed, however old: that machine knows what it is and removes its own.
+TEST(FileCoordinatorTest, AnotherMachinesTemporaryFileIsNeverRemoved)
 {
     test::TempEnvironment env;
     const Timings saved = Timings::current();
     Timings::current().syncTemporaryMaxAgeMs = 0;
-    const QString path = env.filesDir() + QStringLiteral("/sync/file");
-    QDir().mkpath(env.filesDir() + QStringLiteral("/sync"));
-    const QString leftover = leftoverOfAKilledWrite(path);
-    ASSERT_FALSE(leftover.isEmpty());
+    const QString path = env.writeFile(QStringLiteral("sync/file"), "the file");
+    const QString folder = QFileInfo(path).absolutePath();
+    const QString peers = folder + QStringLiteral("/.file.marbletray-temp-0123456789ab");
+    writeText(peers, "another machine's version");
+    setMtime(peers, 1000000000);
+    const FileStamp before = FileStamp::ofPath(peers);
+
+    const auto settled = FileCoordinator::settle(path);
     const auto written = FileCoordinator::write(path, "ours", std::nullopt);
     Timings::current() = saved;
+    ASSERT_TRUE(settled);
+    EXPECT_EQ(settled->notOurs, QStringList{QFileInfo(peers).fileName()});
+    EXPECT_TRUE(settled->removed.isEmpty());
     ASSERT_EQ(written.outcome, Outcome::Written) << written.error.toStdString();
-    EXPECT_FALSE(QFileInfo::exists(leftover));
-    EXPECT_EQ(QDir(env.filesDir() + QStringLiteral("/sync")).entryList(QDir::Files | QDir::Hidden),
-              QStringList{QStringLiteral("file")});
+    EXPECT_EQ(FileStamp::ofPath(peers), before);
+    EXPECT_EQ(FileCoordinator::read(peers).bytes, QByteArray("another machine's version"));
 }
 
 TEST(FileCoordinatorTest, ANewFileAndItsTemporaryAreForTheUserAlone)
@@ -722,21 +750,23 @@ TEST_P(FileCoordinatorArrivalTest, KeepsTheNameUntouched)
     }
     FileStamp arrived;
     QByteArray arrivedBytes;
-    test::TemporaryNameHook hook(OwnTemporaryFile::Moment::Checked, [&](const QByteArray&) {
-        ASSERT_EQ(FileStamp::ofPath(path), expected) << "the look is behind us";
-        if (GetParam().make) {
-            const QString staged = folder + QStringLiteral("/incoming.part");
-            GetParam().make(staged, outside);
-            ASSERT_EQ(::rename(QFile::encodeName(staged).constData(), QFile::encodeName(path).constData()), 0)
-                << std::strerror(errno);
-        } else {
-            ASSERT_TRUE(QFile::remove(path));
-        }
-        arrived = FileStamp::ofPath(path);
-        if (arrived.isRegular() && arrived.size < 1024) {
-            arrivedBytes = FileCoordinator::read(path).bytes;
-        }
-    });
+    test::TemporaryNameHook hook(
+        OwnTemporaryFile::Moment::Checked, QFileInfo(path).fileName(), [&](const QByteArray&) {
+            ASSERT_EQ(FileStamp::ofPath(path), expected) << "the look is behind us";
+            if (GetParam().make) {
+                const QString staged = folder + QStringLiteral("/incoming.part");
+                GetParam().make(staged, outside);
+                ASSERT_EQ(
+                    ::rename(QFile::encodeName(staged).constData(), QFile::encodeName(path).constData()), 0)
+                    << std::strerror(errno);
+            } else {
+                ASSERT_TRUE(QFile::remove(path));
+            }
+            arrived = FileStamp::ofPath(path);
+            if (arrived.isRegular() && arrived.size < 1024) {
+                arrivedBytes = FileCoordinator::read(path).bytes;
+            }
+        });
 
     const auto result = FileCoordinator::write(path, "ours", expected);
 
@@ -763,6 +793,205 @@ INSTANTIATE_TEST_SUITE_P(
         ArrivalCase{"NothingAnyMore", true, nullptr, Outcome::Conflict},
         ArrivalCase{"AFileWhereNoneWas", false, makeFarLargerThanAnyCopy, Outcome::Conflict}),
     [](const auto& info) { return std::string(info.param.name); });
+
+/// A write of another process killed midway, and what a sync tool did meanwhile.
+struct KilledWriteCase
+{
+    const char* name;
+    const char* moment; ///< where the write is killed: "written" or "exchanged"
+    bool fileBefore;    ///< a file was there, read by the write; otherwise none
+    /// Makes the version brought in at `staged` right after the write's look; none: nothing.
+    std::function<void(const QString& staged, const QString& outside)> arrival;
+    bool anotherSince; ///< yet another version is renamed in between the kill and the start
+};
+
+void PrintTo(const KilledWriteCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class FileCoordinatorKilledWriteTest : public ::testing::TestWithParam<KilledWriteCase>
+{};
+
+// What a killed write leaves at its temporary name is settled at the next start: the file it
+// made or the version it replaced goes; a version a sync tool brought in that its exchange
+// displaced is never removed: it gets its name back, the same file, or, when another version
+// has the name by then, it is kept beside it under a name of its own and said.
+TEST_P(FileCoordinatorKilledWriteTest, TheNextStartRemovesOnlyWhatTheWriteMadeOrReplaced)
+{
+    const KilledWriteCase& c = GetParam();
+    test::TempEnvironment env;
+    test::LogCapture logs;
+    const QString folder = env.filesDir() + QStringLiteral("/sync");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString path = folder + QStringLiteral("/file.mtexport");
+    const QString outside = env.writeFile(QStringLiteral("elsewhere/notes.txt"), "the user's own text");
+    if (c.fileBefore) {
+        writeText(path, "version-a");
+    }
+    const QString staged = env.filesDir() + QStringLiteral("/sync/incoming.part");
+    FileStamp arrived;
+    if (c.arrival) {
+        c.arrival(staged, outside);
+        arrived = FileStamp::ofPath(staged);
+    }
+
+    ASSERT_TRUE(test::killedWrite(c.moment, path, c.arrival ? staged : QString()));
+    const QStringList left = test::temporaryNamesIn(test::entriesOf(folder));
+    ASSERT_EQ(left.size(), 1) << "the killed write left its temporary name";
+    const FileStamp atTemporary = FileStamp::ofPath(folder + QLatin1Char('/') + left.first());
+    if (c.arrival) {
+        ASSERT_EQ(atTemporary, arrived) << "the version brought in lies at the temporary name";
+    }
+    FileStamp since;
+    if (c.anotherSince) {
+        writeText(staged, "version-c");
+        since = FileStamp::ofPath(staged);
+        ASSERT_EQ(::rename(QFile::encodeName(staged).constData(), QFile::encodeName(path).constData()), 0);
+    }
+    const FileStamp atNameBefore = FileStamp::ofPath(path);
+
+    const auto settled = FileCoordinator::settle(path);
+
+    ASSERT_TRUE(settled);
+    const QMap<QString, FileStamp> after = test::entriesOf(folder);
+    EXPECT_TRUE(test::temporaryNamesIn(after).isEmpty())
+        << QStringList(after.keys()).join(u' ').toStdString();
+    EXPECT_TRUE(settled->notOurs.isEmpty());
+    if (!c.arrival) {
+        // The file the write made or the one it replaced: nothing to keep.
+        EXPECT_EQ(settled->removed, left);
+        EXPECT_EQ(FileStamp::ofPath(path), atNameBefore);
+        EXPECT_EQ(after.keys(), QStringList{QStringLiteral("file.mtexport")});
+        EXPECT_TRUE(settled->keptAside.isEmpty());
+    } else if (!c.anotherSince) {
+        EXPECT_EQ(settled->putBack, left);
+        EXPECT_EQ(FileStamp::ofPath(path), arrived) << "the version brought in has its name back";
+        EXPECT_EQ(after.keys(), QStringList{QStringLiteral("file.mtexport")});
+        EXPECT_TRUE(settled->keptAside.isEmpty());
+        EXPECT_EQ(logs.count(QStringLiteral("Put ") + folder + QLatin1Char('/') + left.first() +
+                             QStringLiteral(" back at ") + path),
+                  1);
+    } else {
+        EXPECT_EQ(FileStamp::ofPath(path), since) << "the newest version keeps the name";
+        ASSERT_EQ(settled->keptAside.size(), 1);
+        const QString kept = settled->keptAside.first();
+        EXPECT_TRUE(WriteRecords::isKeptAsideOf(QFileInfo(kept).fileName(), QStringLiteral("file.mtexport")))
+            << kept.toStdString();
+        EXPECT_FALSE(OwnTemporaryFile::targetOf(QFileInfo(kept).fileName()));
+        EXPECT_EQ(FileStamp::ofPath(kept), arrived) << "the version displaced is kept whole";
+        EXPECT_EQ(after.size(), 2);
+        EXPECT_EQ(logs.count(QStringLiteral("Kept ") + folder + QLatin1Char('/') + left.first() +
+                             QStringLiteral(" aside as ") + kept),
+                  1);
+    }
+    EXPECT_EQ(FileCoordinator::read(outside).bytes, QByteArray("the user's own text"));
+
+    // Settled once, it stays so: a start again finds the same and changes nothing.
+    const auto again = FileCoordinator::settle(path);
+    ASSERT_TRUE(again);
+    EXPECT_TRUE(again->removed.isEmpty());
+    EXPECT_TRUE(again->putBack.isEmpty());
+    EXPECT_EQ(again->keptAside, settled->keptAside);
+    EXPECT_EQ(test::entriesOf(folder), after);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FileCoordinatorKilledWriteTest,
+    ::testing::Values(KilledWriteCase{"WhileItWrote", "written", true, nullptr, false},
+                      KilledWriteCase{"RightAfterTheExchange", "exchanged", true, nullptr, false},
+                      KilledWriteCase{"RightAfterTheExchangeWithAVersionBroughtIn", "exchanged", true,
+                                      makeAnotherVersion, false},
+                      KilledWriteCase{"RightAfterTheExchangeWithAFileFarLargerThanAnyCopy", "exchanged", true,
+                                      makeFarLargerThanAnyCopy, false},
+                      KilledWriteCase{"RightAfterTheExchangeWithALinkBroughtIn", "exchanged", true,
+                                      makeLinkOutside, false},
+                      KilledWriteCase{"RightAfterTheExchangeWithAFileWhereNoneWas", "exchanged", false,
+                                      makeAnotherVersion, false},
+                      KilledWriteCase{"RightAfterTheExchangeAndAnotherVersionSince", "exchanged", true,
+                                      makeAnotherVersion, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The next write settles first, as a start does: the version a killed write displaced has its
+// name back before the look, which then finds it and leaves it to be read and merged.
+TEST(FileCoordinatorTest, TheNextWriteGivesAVersionAKilledWriteDisplacedItsNameBack)
+{
+    test::TempEnvironment env;
+    const QString path = env.writeFile(QStringLiteral("sync/file.mtexport"), "version-a");
+    const QString folder = QFileInfo(path).absolutePath();
+    const QString staged = folder + QStringLiteral("/incoming.part");
+    makeFarLargerThanAnyCopy(staged, QString());
+    const FileStamp arrived = FileStamp::ofPath(staged);
+    ASSERT_TRUE(test::killedWrite("exchanged", path, staged));
+    const FileStamp killedWritesVersion = FileStamp::ofPath(path);
+
+    const auto written = FileCoordinator::write(path, "ours", killedWritesVersion);
+
+    EXPECT_EQ(written.outcome, Outcome::Conflict) << written.error.toStdString();
+    EXPECT_EQ(written.stamp, arrived);
+    EXPECT_EQ(FileStamp::ofPath(path), arrived);
+    EXPECT_EQ(test::entriesOf(folder).keys(), QStringList{QStringLiteral("file.mtexport")});
+    ASSERT_TRUE(written.keptAside);
+    EXPECT_TRUE(written.keptAside->isEmpty());
+}
+
+// A second version renamed in while the write's file and the first one exchange places takes
+// the name from ours; the swap back then puts the first at the name and leaves the second at
+// the temporary name. Neither is removed: the second, the newest, has the name, and the first
+// is kept beside it, said in the write's result and the log.
+TEST(FileCoordinatorTest, AVersionRenamedInDuringTheExchangeKeepsTheNameAndTheOneBeforeIsKeptAside)
+{
+    test::TempEnvironment env;
+    test::LogCapture logs;
+    const QString path = env.writeFile(QStringLiteral("sync/file.mtexport"), "version-a");
+    const QString folder = QFileInfo(path).absolutePath();
+    const auto read = FileCoordinator::read(path);
+    ASSERT_TRUE(read.ok());
+    FileStamp first;
+    FileStamp second;
+    auto bringIn = [&](const QByteArray& bytes) {
+        const QString staged = folder + QStringLiteral("/incoming.part");
+        writeText(staged, bytes);
+        const FileStamp stamp = FileStamp::ofPath(staged);
+        EXPECT_EQ(::rename(QFile::encodeName(staged).constData(), QFile::encodeName(path).constData()), 0);
+        return stamp;
+    };
+    OwnTemporaryFileTesting::setHook([&](OwnTemporaryFile::Moment at, const QByteArray& temporary) {
+        if (!OwnTemporaryFile::isOurs(QFileInfo(QFile::decodeName(temporary)).fileName(),
+                                      QStringLiteral("file.mtexport"))) {
+            return; // the write's record
+        }
+        if (at == OwnTemporaryFile::Moment::Checked) {
+            first = bringIn("version-b");
+        } else if (at == OwnTemporaryFile::Moment::Exchanged) {
+            // The stall between the exchange and the swap back.
+            second = bringIn("version-c");
+        }
+    });
+    const auto written = FileCoordinator::write(path, "ours", read.stamp);
+    OwnTemporaryFileTesting::setHook({});
+
+    EXPECT_EQ(written.outcome, Outcome::Conflict) << written.error.toStdString();
+    EXPECT_EQ(FileStamp::ofPath(path), second) << "the newest version has the name";
+    EXPECT_EQ(written.stamp, second);
+    ASSERT_TRUE(written.keptAside);
+    ASSERT_EQ(written.keptAside->size(), 1);
+    const QString kept = written.keptAside->first();
+    EXPECT_EQ(FileStamp::ofPath(kept), first) << "the version before it is kept whole";
+    EXPECT_TRUE(test::temporaryNamesIn(test::entriesOf(folder)).isEmpty());
+    EXPECT_EQ(test::entriesOf(folder).size(), 2);
+    EXPECT_EQ(logs.count(QStringLiteral(" aside as ") + kept), 1);
+
+    // The next write and the next start keep both, and keep saying where the first is.
+    const auto next = FileCoordinator::write(path, "ours", second);
+    ASSERT_EQ(next.outcome, Outcome::Written) << next.error.toStdString();
+    const auto settled = FileCoordinator::settle(path);
+    ASSERT_TRUE(settled);
+    EXPECT_EQ(settled->keptAside, QStringList{kept});
+    EXPECT_EQ(next.keptAside, std::optional(QStringList{kept}));
+    EXPECT_EQ(FileStamp::ofPath(kept), first);
+    EXPECT_EQ(FileCoordinator::read(kept).bytes, QByteArray("version-b"));
+}
 
 /// While it lives, the file system plays one without the exchange.
 class ExchangesRefused final

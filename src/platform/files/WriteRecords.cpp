@@ -1,0 +1,382 @@
+#include "platform/files/WriteRecords.h"
+
+#include "platform/FileWriter.h"
+#include "platform/Log.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QSet>
+
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace marbletray {
+namespace {
+
+const Log writeRecordsLog("Files");
+
+const QByteArray recordHeading = QByteArrayLiteral("marbletray-write-record 1");
+const QString recordSuffix = QStringLiteral(".record");
+const QString keptAsideMarker = QStringLiteral("-kept-");
+const QString keptAsideDate = QStringLiteral("yyyyMMdd-HHmmss");
+// The longest record there is: its heading, five short lines and a name of 255 bytes in hex.
+constexpr qint64 maxRecordBytes = 4096;
+// Names tried for a version kept aside in the same second.
+constexpr int keptAsideVariants = 100;
+
+QString recordErrnoText(int code)
+{
+    return QString::fromLocal8Bit(std::strerror(code));
+}
+
+/// One write, as its record has it.
+struct WriteRecord
+{
+    OwnTemporaryFile::Identity folder;
+    QByteArray temporaryName;
+    OwnTemporaryFile::Identity made;
+    std::optional<FileStamp> expected;
+};
+
+OwnTemporaryFile::Identity identityOfStamp(const FileStamp& stamp)
+{
+    return {static_cast<dev_t>(stamp.device), static_cast<ino_t>(stamp.inode)};
+}
+
+QByteArray identityText(const OwnTemporaryFile::Identity& identity)
+{
+    return QByteArray::number(quint64(identity.device)) + ' ' + QByteArray::number(quint64(identity.inode));
+}
+
+std::optional<OwnTemporaryFile::Identity> identityFromWords(const QList<QByteArray>& words)
+{
+    bool deviceOk = false;
+    bool inodeOk = false;
+    if (words.size() != 3) {
+        return std::nullopt;
+    }
+    const quint64 device = words.at(1).toULongLong(&deviceOk);
+    const quint64 inode = words.at(2).toULongLong(&inodeOk);
+    if (!deviceOk || !inodeOk) {
+        return std::nullopt;
+    }
+    return OwnTemporaryFile::Identity{static_cast<dev_t>(device), static_cast<ino_t>(inode)};
+}
+
+QByteArray stampText(const std::optional<FileStamp>& stamp)
+{
+    if (!stamp) {
+        return QByteArrayLiteral("any");
+    }
+    return QByteArray::number(stamp->exists ? 1 : 0) + ' ' + QByteArray::number(int(stamp->kind)) + ' ' +
+           QByteArray::number(stamp->device) + ' ' + QByteArray::number(stamp->inode) + ' ' +
+           QByteArray::number(stamp->size) + ' ' + QByteArray::number(stamp->mtimeNs);
+}
+
+/// The stamp of an "expected" line; none in `*stamp` for "any". False when it does not read.
+bool stampFromWords(const QList<QByteArray>& words, std::optional<FileStamp>* stamp)
+{
+    if (words.size() == 2 && words.at(1) == "any") {
+        stamp->reset();
+        return true;
+    }
+    if (words.size() != 7) {
+        return false;
+    }
+    bool ok[6] = {};
+    FileStamp read;
+    const int exists = words.at(1).toInt(&ok[0]);
+    const int kind = words.at(2).toInt(&ok[1]);
+    read.device = words.at(3).toULongLong(&ok[2]);
+    read.inode = words.at(4).toULongLong(&ok[3]);
+    read.size = words.at(5).toLongLong(&ok[4]);
+    read.mtimeNs = words.at(6).toLongLong(&ok[5]);
+    for (const bool each : ok) {
+        if (!each) {
+            return false;
+        }
+    }
+    if ((exists != 0 && exists != 1) || kind < 0 || kind > int(FileStamp::Kind::Other)) {
+        return false;
+    }
+    read.exists = exists == 1;
+    read.kind = static_cast<FileStamp::Kind>(kind);
+    *stamp = read;
+    return true;
+}
+
+QByteArray recordText(const WriteRecord& record)
+{
+    return recordHeading + '\n' + "folder " + identityText(record.folder) + '\n' + "temporary " +
+           record.temporaryName.toHex() + '\n' + "made " + identityText(record.made) + '\n' + "expected " +
+           stampText(record.expected) + '\n';
+}
+
+/// The record `text` holds; none when it is no whole record.
+std::optional<WriteRecord> recordFromText(const QByteArray& text)
+{
+    const QList<QByteArray> lines = text.split('\n');
+    if (lines.size() != 6 || lines.at(0) != recordHeading || !lines.at(5).isEmpty()) {
+        return std::nullopt;
+    }
+    WriteRecord record;
+    const QList<QByteArray> folder = lines.at(1).split(' ');
+    const QList<QByteArray> temporary = lines.at(2).split(' ');
+    const QList<QByteArray> made = lines.at(3).split(' ');
+    const QList<QByteArray> expected = lines.at(4).split(' ');
+    const std::optional<OwnTemporaryFile::Identity> folderIdentity = identityFromWords(folder);
+    const std::optional<OwnTemporaryFile::Identity> madeIdentity = identityFromWords(made);
+    if (folder.at(0) != "folder" || !folderIdentity || temporary.size() != 2 ||
+        temporary.at(0) != "temporary" || made.at(0) != "made" || !madeIdentity ||
+        expected.at(0) != "expected" || !stampFromWords(expected, &record.expected)) {
+        return std::nullopt;
+    }
+    record.folder = *folderIdentity;
+    record.made = *madeIdentity;
+    record.temporaryName = QByteArray::fromHex(temporary.at(1));
+    // Only one of our temporary names, and a name in the folder, never a path.
+    const QString name = QFile::decodeName(record.temporaryName);
+    if (record.temporaryName.contains('/') || !OwnTemporaryFile::targetOf(name) ||
+        QFile::encodeName(name) != record.temporaryName) {
+        return std::nullopt;
+    }
+    return record;
+}
+
+/// The record of the temporary file `temporaryName` in `records`.
+QString recordPathOf(const QString& records, const QByteArray& temporaryName)
+{
+    const QByteArray digest = QCryptographicHash::hash(temporaryName, QCryptographicHash::Sha256);
+    return records + QLatin1Char('/') + QString::fromLatin1(digest.toHex().left(32)) + recordSuffix;
+}
+
+/// The stamp of the entry `name` of `folder` itself (a link is not followed); 0, or the errno.
+int entryStamp(int folder, const QByteArray& name, FileStamp* stamp)
+{
+    const int entry = ::openat(folder, name.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    if (entry < 0) {
+        return errno;
+    }
+    *stamp = FileStamp::ofDescriptor(entry);
+    const int code = stamp->exists ? 0 : errno;
+    ::close(entry);
+    return code;
+}
+
+/// Removes the entry `name` of `folder` only while it is the file `identity`; 0, or the errno.
+int removeRecordedEntry(int folder, const QByteArray& name, const OwnTemporaryFile::Identity& identity)
+{
+    if (!OwnTemporaryFile::isAt(identity, folder, name)) {
+        return ESTALE;
+    }
+    return ::unlinkat(folder, name.constData(), 0) == 0 ? 0 : errno;
+}
+
+/// Keeps the entry `temporary` of `folder` aside under a free name of the target's own.
+bool keepAside(int folder, const QString& folderPath, const QByteArray& temporary, const QByteArray& target)
+{
+    const QString temporaryPath = folderPath + QLatin1Char('/') + QFile::decodeName(temporary);
+    const QDateTime now = QDateTime::currentDateTime();
+    for (int variant = 1; variant <= keptAsideVariants; ++variant) {
+        const QString kept = WriteRecords::keptAsideName(QFile::decodeName(target), now, variant);
+        const int code = OwnTemporaryFile::renameKeeping(folder, temporary, QFile::encodeName(kept));
+        if (code == 0) {
+            writeRecordsLog.notice("Kept %{public}s aside as %{public}s: a version of %{public}s that a "
+                                   "write displaced, while another version has that name",
+                                   temporaryPath, folderPath + QLatin1Char('/') + kept,
+                                   QFile::decodeName(target));
+            return true;
+        }
+        if (code != EEXIST) {
+            writeRecordsLog.error("Could not keep %{public}s aside as %{public}s: %{public}s", temporaryPath,
+                                  folderPath + QLatin1Char('/') + kept, recordErrnoText(code));
+            return false;
+        }
+    }
+    writeRecordsLog.error("Could not keep %{public}s aside: every name tried is taken", temporaryPath);
+    return false;
+}
+
+/// Settles what the write of `record` left at its temporary name in `folder`; true when
+/// nothing of it is left there.
+bool settleRecorded(int folder, const QString& folderPath, const WriteRecord& record,
+                    WriteRecords::Settled& settled)
+{
+    const QByteArray& temporary = record.temporaryName;
+    const QString temporaryName = QFile::decodeName(temporary);
+    const QString temporaryPath = folderPath + QLatin1Char('/') + temporaryName;
+    const QByteArray target = QFile::encodeName(*OwnTemporaryFile::targetOf(temporaryName));
+    const QString targetPath = folderPath + QLatin1Char('/') + QFile::decodeName(target);
+    // Each step changes what lies at the temporary name: it is looked at again.
+    for (int step = 0; step < 3; ++step) {
+        FileStamp found;
+        if (const int code = entryStamp(folder, temporary, &found); code != 0) {
+            if (code == ENOENT) {
+                return true;
+            }
+            writeRecordsLog.error("Cannot look at %{public}s: %{public}s", temporaryPath,
+                                  recordErrnoText(code));
+            return false;
+        }
+        const bool made = found.isRegular() && identityOfStamp(found) == record.made;
+        // The write's own file (killed before it took the name, or once it was put back), or
+        // the version it replaced, which its exchange had displaced: gone as the write would
+        // have let them go.
+        if (made || (found.isRegular() && record.expected && found == *record.expected)) {
+            if (const int code = removeRecordedEntry(folder, temporary, identityOfStamp(found)); code != 0) {
+                writeRecordsLog.error("Could not remove %{public}s, left by an interrupted write: %{public}s",
+                                      temporaryPath, recordErrnoText(code));
+                return false;
+            }
+            writeRecordsLog.notice(made ? "Removed %{public}s, left by an interrupted write"
+                                        : "Removed %{public}s, the version an interrupted write replaced",
+                                   temporaryPath);
+            settled.removed << temporaryName;
+            return true;
+        }
+        // A version that came while the write was under way: never removed. It goes back to
+        // its name when that is free or holds the file the write made.
+        FileStamp atName;
+        const int nameCode = entryStamp(folder, target, &atName);
+        int back = EEXIST;
+        if (nameCode == 0 && atName.isRegular() && identityOfStamp(atName) == record.made) {
+            back = OwnTemporaryFile::exchange(folder, temporary, target);
+        } else if (nameCode == ENOENT) {
+            back = OwnTemporaryFile::renameKeeping(folder, temporary, target);
+        }
+        if (back != 0) {
+            // Another version has the name: the sync tool's latest keeps it.
+            return keepAside(folder, folderPath, temporary, target);
+        }
+        writeRecordsLog.notice(
+            "Put %{public}s back at %{public}s: a version that a write displaced", temporaryPath,
+            targetPath);
+        settled.putBack << temporaryName;
+    }
+    return false;
+}
+
+} // namespace
+
+QString WriteRecords::record(const QString& records, const QString& folder, const QByteArray& temporaryName,
+                             const OwnTemporaryFile::Identity& made, const std::optional<FileStamp>& expected)
+{
+    struct stat st = {};
+    if (::stat(QFile::encodeName(folder).constData(), &st) != 0) {
+        return QStringLiteral("Cannot look at %1: %2").arg(folder, recordErrnoText(errno));
+    }
+    WriteRecord record;
+    record.folder = {st.st_dev, st.st_ino};
+    record.temporaryName = temporaryName;
+    record.made = made;
+    record.expected = expected;
+    const FileWriter::Result written =
+        FileWriter::write(recordPathOf(records, temporaryName), recordText(record));
+    return written.ok() ? QString() : QStringLiteral("Cannot record the write: %1").arg(written.error);
+}
+
+WriteRecords::Settled WriteRecords::settle(const QString& records, const QString& folder,
+                                           const QString& targetName)
+{
+    Settled settled;
+    const int held = ::open(QFile::encodeName(folder).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (held < 0) {
+        return settled;
+    }
+    struct stat folderStat = {};
+    if (::fstat(held, &folderStat) != 0) {
+        ::close(held);
+        return settled;
+    }
+    const OwnTemporaryFile::Identity folderIdentity{folderStat.st_dev, folderStat.st_ino};
+    // A record's own write, killed: nothing but this machine's writes writes there.
+    OwnTemporaryFile::removeLeftovers(
+        records, [](const QString&) { return true; }, 0);
+    QSet<QString> recorded;
+    for (const QString& entry : QDir(records).entryList(QDir::Files | QDir::NoDotAndDotDot)) {
+        if (!entry.endsWith(recordSuffix)) {
+            continue;
+        }
+        const QString recordPath = records + QLatin1Char('/') + entry;
+        QFile file(recordPath);
+        if (!file.open(QIODevice::ReadOnly)) {
+            writeRecordsLog.error("Cannot read the record %{public}s: %{public}s", recordPath,
+                                  file.errorString());
+            continue;
+        }
+        const std::optional<WriteRecord> record = recordFromText(file.read(maxRecordBytes + 1));
+        file.close();
+        if (!record) {
+            writeRecordsLog.error("Removed %{public}s: not a record of a write", recordPath);
+            QFile::remove(recordPath);
+            continue;
+        }
+        if (record->folder != folderIdentity) {
+            // Another folder at that path (a share not mounted): kept for its own folder.
+            continue;
+        }
+        recorded.insert(QFile::decodeName(record->temporaryName));
+        if (settleRecorded(held, folder, *record, settled)) {
+            QFile::remove(recordPath);
+        }
+    }
+    ::close(held);
+    const QStringList names = QDir(folder).entryList(
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    for (const QString& name : names) {
+        if (OwnTemporaryFile::targetOf(name) && !recorded.contains(name)) {
+            settled.notOurs << name;
+        } else if (isKeptAsideOf(name, targetName)) {
+            settled.keptAside << folder + QLatin1Char('/') + name;
+        }
+    }
+    return settled;
+}
+
+QString WriteRecords::keptAsideName(const QString& targetName, const QDateTime& at, int variant)
+{
+    const qsizetype dot = targetName.lastIndexOf(QLatin1Char('.'));
+    const qsizetype split = dot > 0 ? dot : targetName.size();
+    return targetName.left(split) + keptAsideMarker + at.toString(keptAsideDate) +
+           (variant > 1 ? QLatin1Char('-') + QString::number(variant) : QString()) + targetName.mid(split);
+}
+
+bool WriteRecords::isKeptAsideOf(const QString& name, const QString& targetName)
+{
+    const qsizetype dot = targetName.lastIndexOf(QLatin1Char('.'));
+    const qsizetype split = dot > 0 ? dot : targetName.size();
+    const QString head = targetName.left(split) + keptAsideMarker;
+    const QString tail = targetName.mid(split);
+    if (targetName.isEmpty() || !name.startsWith(head) || !name.endsWith(tail) ||
+        name.size() < head.size() + keptAsideDate.size() + tail.size()) {
+        return false;
+    }
+    const QStringView date = QStringView(name).mid(head.size(), keptAsideDate.size());
+    for (qsizetype i = 0; i < date.size(); ++i) {
+        const char16_t c = date.at(i).unicode();
+        if (keptAsideDate.at(i) == u'-' ? c != u'-' : (c < u'0' || c > u'9')) {
+            return false;
+        }
+    }
+    const QStringView variant = QStringView(name).mid(
+        head.size() + keptAsideDate.size(), name.size() - head.size() - keptAsideDate.size() - tail.size());
+    if (variant.isEmpty()) {
+        return true;
+    }
+    if (variant.size() < 2 || variant.at(0) != u'-') {
+        return false;
+    }
+    for (qsizetype i = 1; i < variant.size(); ++i) {
+        if (variant.at(i) < u'0' || variant.at(i) > u'9') {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace marbletray

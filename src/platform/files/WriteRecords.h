@@ -1,0 +1,63 @@
+#pragma once
+
+#include "platform/OwnTemporaryFile.h"
+#include "platform/files/FileStamp.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace marbletray {
+
+/// What this machine's writes into a folder that others write too (the sync folder) leave at
+/// their temporary names when they are killed, told apart from anything else that may lie
+/// there. Before it writes a byte, each write records, in a private folder of this machine,
+/// its temporary file (the name, and which file it made) and the version it is to replace;
+/// the record goes once the write is over. A killed write leaves its record, and what lies
+/// at its temporary name is then one of three: the file it made (a leftover of ours,
+/// removed), the version it replaced (let go, as the replace would have), or a version a sync
+/// tool brought in that the write's exchange displaced. That one is never removed: it gets
+/// its name back, or, when yet another version has the name by then, it is kept aside under
+/// a name of its own (`keptAsideName`). Files at our temporary names that no record names
+/// (another machine's, which a sync tool copied here) are left as they are.
+///
+/// Settling belongs under the lock of the folder's writes (`FileCoordinator`), where no write
+/// of this machine is under way.
+class WriteRecords final
+{
+public:
+    /// What settling found and did.
+    struct Settled
+    {
+        QStringList removed;   ///< names: files our killed writes made, or had replaced, removed
+        QStringList putBack;   ///< temporary names whose version got its own name back
+        QStringList keptAside; ///< paths: every version of the target kept aside in the folder
+        QStringList notOurs;   ///< names: files at our temporary names that no record names, left
+    };
+
+    /// Records in the private folder `records` that a write into `folder` made the temporary
+    /// file `temporaryName` there (the file `made`) to replace `expected` (none: whatever has
+    /// the name). Empty on success, else why not.
+    static QString record(const QString& records, const QString& folder, const QByteArray& temporaryName,
+                          const OwnTemporaryFile::Identity& made, const std::optional<FileStamp>& expected);
+
+    /// Settles what the writes recorded in `records` left in `folder`, as said above, and
+    /// drops the records of those that left nothing there any more. A record of another
+    /// folder at that path (a share not mounted yet) is kept for its own folder. Each removal,
+    /// return and keeping aside is logged by name. Also lists the versions of `targetName`
+    /// kept aside in the folder.
+    static Settled settle(const QString& records, const QString& folder, const QString& targetName);
+
+    /// The name under which a version of `targetName` is kept aside at `at`: the target's
+    /// stem, "-kept-", the date and time and, from the second on, a number, then its
+    /// extension ("marbletray-sync-kept-20261217-184308.mtexport"). No temporary name of ours,
+    /// nor one a sync tool ignores: it travels, and can be imported.
+    static QString keptAsideName(const QString& targetName, const QDateTime& at, int variant = 1);
+    /// Whether `name` is such a name for `targetName`.
+    static bool isKeptAsideOf(const QString& name, const QString& targetName);
+};
+
+} // namespace marbletray
