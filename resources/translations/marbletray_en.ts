@@ -2339,6 +2339,10 @@
         <source>The copy could not be saved: %1</source>
         <translation>The copy could not be saved: %1</translation>
     </message>
+    <message id="cloudSync.versionsKeptAside">
+        <source>A version of the sync file that came in while a write of it was interrupted could not get its place back, which another version had taken: it was kept beside it under a name of its own. Look at what it holds (Import… reads a sync file), then move it out of the sync folder:</source>
+        <translation>A version of the sync file that came in while a write of it was interrupted could not get its place back, which another version had taken: it was kept beside it under a name of its own. Look at what it holds (Import… reads a sync file), then move it out of the sync folder:</translation>
+    </message>
     <message id="cloudSync.keptAside">
         <source>Links that your list cannot hold (nested too deep, or inside a link that is not a group) were kept aside, in files you can import:</source>
         <translation>Links that your list cannot hold (nested too deep, or inside a link that is not a group) were kept aside, in files you can import:</translation>

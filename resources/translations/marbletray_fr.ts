@@ -2339,6 +2339,10 @@
         <source>The copy could not be saved: %1</source>
         <translation>La copie n’a pas pu être enregistrée : %1</translation>
     </message>
+    <message id="cloudSync.versionsKeptAside">
+        <source>A version of the sync file that came in while a write of it was interrupted could not get its place back, which another version had taken: it was kept beside it under a name of its own. Look at what it holds (Import… reads a sync file), then move it out of the sync folder:</source>
+        <translation>Une version du fichier de synchro arrivée pendant une écriture interrompue n’a pas pu reprendre sa place, prise entre-temps par une autre version : elle a été gardée à côté, sous un nom à elle. Regardez ce qu’elle contient (Importer… lit un fichier de synchro), puis sortez-la du dossier de synchro :</translation>
+    </message>
     <message id="cloudSync.keptAside">
         <source>Links that your list cannot hold (nested too deep, or inside a link that is not a group) were kept aside, in files you can import:</source>
         <translation>Des liens que votre liste ne peut pas contenir (trop imbriqués, ou placés dans un lien qui n’est pas un groupe) ont été mis de côté, dans des fichiers à importer :</translation>

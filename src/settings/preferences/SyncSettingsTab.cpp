@@ -94,6 +94,7 @@ SyncSettingsTab::SyncSettingsTab(LinkStore& store, PreferencesController& contro
     connect(&m_store, &LinkStore::syncTooLargeChanged, this, &SyncSettingsTab::render);
     connect(&m_store, &LinkStore::syncWriteRefusedChanged, this, &SyncSettingsTab::render);
     connect(&m_store, &LinkStore::keptAsideFilesChanged, this, &SyncSettingsTab::render);
+    connect(&m_store, &LinkStore::syncVersionsKeptAsideChanged, this, &SyncSettingsTab::render);
     connect(&m_store, &LinkStore::syncMergeHoldEnded, this,
             [this](const QStringList& keptAside) { m_keptWhenHoldEnded << keptAside; });
     render();
@@ -359,6 +360,10 @@ void SyncSettingsTab::render()
     }
     if (const std::optional<QString> error = m_store.lastSyncError()) {
         problems << Sentence::text("cloudSync.lastError %@", *error);
+    }
+    if (const QStringList kept = m_store.syncVersionsKeptAside(); !kept.isEmpty()) {
+        problems << Strings::text(QStringLiteral("cloudSync.versionsKeptAside")) + QLatin1Char('\n') +
+                        Sentence::lines(kept);
     }
     m_errorRow->setVisible(!problems.isEmpty());
     m_errorLabel->setText(problems.join(QLatin1Char('\n')));

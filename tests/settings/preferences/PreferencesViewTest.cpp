@@ -722,6 +722,39 @@ TEST_F(PreferencesViewTest, SyncNowPastTheLimitSaysItInWordsAndTheTabKeepsSaying
                        QStringLiteral("Pasted log")));
 }
 
+// A version of the sync file kept aside in the sync folder (an interrupted write displaced it
+// and another version had its name by then) is named by the Sync tab among its problems, with
+// what to do, from the next write on and until it is moved out of the folder.
+TEST_F(PreferencesViewTest, TheSyncTabNamesAVersionOfTheSyncFileKeptAsideUntilItIsMovedOut)
+{
+    Timings::current().autoSyncDelayMs = 3600 * 1000;
+    Timings::current().syncInitialWaitMissingMs = 0;
+    store->setSyncFolderPath(folder);
+    makeView();
+    showSyncTab();
+    runAction([this] { sync().saveToCloud(); });
+    waitForStatus();
+    auto* label = find<QLabel>(QStringLiteral("lastSyncErrorLabel"));
+    EXPECT_FALSE(label->isVisible());
+
+    const QString kept = folder + QLatin1Char('/') +
+                         WriteRecords::keptAsideName(QStringLiteral("marbletray-sync.mtexport"),
+                                                     QDateTime(QDate(2026, 12, 17), QTime(18, 43, 8)));
+    EXPECT_EQ(QFileInfo(kept).fileName(), QStringLiteral("marbletray-sync-kept-20261217-184308.mtexport"));
+    writeFile(kept, "a version of another machine");
+    runAction([this] { sync().saveToCloud(); });
+    EXPECT_EQ(store->syncVersionsKeptAside(), QStringList{kept});
+    EXPECT_TRUE(label->isVisible());
+    EXPECT_EQ(label->textFormat(), Qt::PlainText);
+    EXPECT_EQ(label->text(), Strings::text(QStringLiteral("cloudSync.versionsKeptAside")) +
+                                 QLatin1Char('\n') + Sentence::lines({kept}));
+
+    ASSERT_TRUE(QFile::rename(kept, env.filesDir() + QStringLiteral("/looked-at.mtexport")));
+    runAction([this] { sync().saveToCloud(); });
+    EXPECT_TRUE(store->syncVersionsKeptAside().isEmpty());
+    EXPECT_FALSE(label->isVisible());
+}
+
 // Past the limit before any sync file was written: the tab, still offering the set-up, says
 // why nothing is written as it does once there is a file.
 TEST_F(PreferencesViewTest, PastTheLimitWithNoSyncFileYetTheTabSaysWhy)
