@@ -86,6 +86,9 @@ struct WriteLanding
     QByteArray name;       ///< the entry the file takes in it
     /// The file landed on, or where the walk stopped: for the words of a failure.
     QByteArray target;
+    /// The entry that has the name, held as it was found (a link at it is not followed);
+    /// none when the name is free. Its permissions pass on only when it is the user's own.
+    HeldDescriptor existing;
     bool pastLinks = false; ///< links were followed to get there
     int code = 0;           ///< errno when nothing may be written there
     QString reason;         ///< set instead of the system's words when the end is no regular file
@@ -130,15 +133,39 @@ WriteLanding refusedNotRegular(mode_t mode, const QByteArray& target, bool pastL
                                : QStringLiteral("%1, not a regular file").arg(kind));
 }
 
+/// Whether someone other than this user may put entries in `folder`: one of another owner, or
+/// one its group or everyone may write, sticky or not.
+bool othersMayWrite(const struct stat& folder)
+{
+    return folder.st_uid != writerThisUser() || (folder.st_mode & (S_IWGRP | S_IWOTH)) != 0;
+}
+
 /// Whether the link `link`, found in the folder `folder`, may lead a write of this user's
-/// elsewhere. A link in a folder that someone else may write (one of another owner, or one
-/// its group or everyone may write, sticky or not) could have been put there to point the
-/// write at any file of the user's: there only the user's own links and root's are followed.
+/// elsewhere. A link in a folder that someone else may write could have been put there to
+/// point the write at any file of the user's: there only the user's own links and root's are
+/// followed.
 bool mayFollowLink(const struct stat& folder, const struct stat& link)
 {
     const uid_t user = writerThisUser();
-    const bool othersMayWrite = folder.st_uid != user || (folder.st_mode & (S_IWGRP | S_IWOTH)) != 0;
-    return !othersMayWrite || link.st_uid == user || link.st_uid == 0;
+    return !othersMayWrite(folder) || link.st_uid == user || link.st_uid == 0;
+}
+
+/// The permissions the file written over at `landing` passes on, if any: only a regular file of
+/// this user's own does. Another user's file says nothing of what the user allows (their 0666
+/// sync file would make the user's notes readable by all), nor does a second name of the user's
+/// file that someone else may have linked into a folder they can write.
+std::optional<mode_t> keptModeOf(const WriteLanding& landing)
+{
+    struct stat st = {};
+    if (!landing.existing.valid() || ::fstat(landing.existing.get(), &st) != 0 || !S_ISREG(st.st_mode) ||
+        st.st_uid != writerThisUser()) {
+        return std::nullopt;
+    }
+    struct stat folder = {};
+    if (st.st_nlink > 1 && (::fstat(landing.folder.get(), &folder) != 0 || othersMayWrite(folder))) {
+        return std::nullopt;
+    }
+    return st.st_mode & 07777;
 }
 
 /// The names of `path` in order; one that ends in '/' names a folder, as a last ".".
@@ -193,6 +220,10 @@ WriteLanding namedLanding(const QByteArray& path)
         const int code = errno;
         return refusedAt(code, path, false);
     }
+    // Whatever has the name, a link or a file of anyone's; a failure to look leaves none held,
+    // and the rename then says what is wrong.
+    landing.existing = HeldDescriptor(
+        ::openat(landing.folder.get(), landing.name.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
     return landing;
 }
 
@@ -320,6 +351,7 @@ WriteLanding walkedLanding(const QByteArray& path)
         }
         at.name = name;
         at.target = at.folderPath + name;
+        at.existing = std::move(entry);
         return at;
     }
     return refusedAt(ENOENT, path, false);
@@ -501,11 +533,10 @@ FileWriter::Result FileWriter::write(const QString& path, const QByteArray& data
         }
     }
     if (options.access != Access::Private) {
-        // The new version keeps the permissions of the one it replaces (the user's choice);
-        // a link in its place says nothing of them.
-        struct stat st = {};
-        if (::fstatat(folder, name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode)) {
-            ::fchmod(fd, st.st_mode & 07777);
+        // The new version keeps the permissions of the user's own file it replaces (the user's
+        // choice), judged by the entry the landing holds; over anything else it is a new file.
+        if (const std::optional<mode_t> kept = keptModeOf(landing)) {
+            ::fchmod(fd, *kept);
         }
     }
     // A short write sets no error (a full disk takes part of the data first); writing the rest

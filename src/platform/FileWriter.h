@@ -22,12 +22,15 @@ namespace marbletray {
 class FileWriter final
 {
 public:
-    /// The permissions the written file gets.
+    /// The permissions the written file gets. A file replaced passes its own on only when it
+    /// is a regular file of this user's, as found at the name before the write (in a folder
+    /// someone else may write, with no other name either); over anyone else's file, a link or
+    /// nothing, the written file gets what a new one gets.
     enum class Access
     {
         Private,       ///< 0600, whatever the file it replaces allowed: the user's data
-        KeepOrPrivate, ///< those of the regular file it replaces, else 0600
-        KeepOrUsual,   ///< those of the regular file it replaces, else 0666 less the umask:
+        KeepOrPrivate, ///< those of the user's own file it replaces, else 0600
+        KeepOrUsual,   ///< those of the user's own file it replaces, else 0666 less the umask:
                        ///< a file the user saves where they chose
     };
 

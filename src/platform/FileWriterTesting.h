@@ -7,11 +7,12 @@
 namespace marbletray {
 
 /// A seam opened for tests alone: whose links count as this user's when a write the user named
-/// follows links (`FileWriter::Links::FollowToRegularFile`). A test that cannot give a link to
-/// another user names another uid as this user's, and its own links then count as another's.
+/// follows links (`FileWriter::Links::FollowToRegularFile`), and whose file replaced passes its
+/// permissions on. A test that cannot give a link or a file to another user names another uid as
+/// this user's, and its own entries then count as another's.
 namespace FileWriterTesting {
 
-/// From now on, links and folders are judged as if `uid` were this process's effective uid;
+/// From now on, links, folders and files replaced are judged as if `uid` were this process's effective uid;
 /// none restores the process's own.
 void setThisUser(std::optional<uid_t> uid);
 

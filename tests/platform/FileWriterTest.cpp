@@ -467,6 +467,12 @@ TEST_P(FileWriterSharedFolderTest, FollowsAnothersLinkOnlyWhereNoOneElseMayWrite
     ASSERT_TRUE(QDir().mkpath(home + QStringLiteral("/.config/autostart")));
     writeWithMode(home + QStringLiteral("/victim.txt"), "mine", 0600);
     writeWithMode(home + QStringLiteral("/.config/autostart/clock.desktop"), "[Desktop Entry]\n", 0644);
+    if (cast->giveAway) {
+        // The user's file: what it allows passes on to the file written over it.
+        ASSERT_EQ(::chown(QFile::encodeName(home + QStringLiteral("/victim.txt")).constData(), cast->thisUser,
+                          cast->thisUser),
+                  0);
+    }
     for (const PlantedLink& link : c.links) {
         linkOwnedBy(link.target, env.filesDir() + QLatin1Char('/') + QLatin1String(link.at),
                     cast->giveAway ? cast->uidOf(link.owner) : own);
@@ -707,6 +713,106 @@ INSTANTIATE_TEST_SUITE_P(Cases, FileWriterAccessTest,
                                            AccessCase{"KeepOrPrivate", Access::KeepOrPrivate, 0600, 0640},
                                            AccessCase{"KeepOrUsual", Access::KeepOrUsual, 0644, 0640}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+/// The file a write that keeps permissions replaces, and whether it passes its own on.
+struct ReplacedCase
+{
+    const char* name;
+    mode_t folderMode; ///< of the folder that holds it
+    bool anothers;     ///< another user's file (mode 0666), else the user's own (mode 0640)
+    bool secondName;   ///< it has a second name, beside the folder
+    bool kept;         ///< its permissions pass on; else the written file gets a new file's
+};
+
+void PrintTo(const ReplacedCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class FileWriterReplacedTest : public ::testing::TestWithParam<ReplacedCase>
+{};
+
+// Only the user's own file passes its permissions on: over another user's file the written one
+// is as new (0600 for the user's data, 0666 less the umask for a file the user saves), so that
+// a file someone else left readable by all never makes the user's notes so; nor does a second
+// name of the user's file in a folder others may write, which anyone may have linked there. The
+// file judged is the one the write lands on, at the name or past the user's own link.
+TEST_P(FileWriterReplacedTest, OnlyTheUsersOwnFilePassesItsPermissionsOn)
+{
+    test::TempEnvironment env;
+    const ReplacedCase& c = GetParam();
+    const mode_t planted = c.anothers ? 0666 : 0640;
+    struct Variant
+    {
+        const char* name;
+        Access access;
+        FileWriter::Links links;
+        bool throughLink; ///< written through the user's own link to the file
+    };
+    const Variant variants[] = {
+        {"sync file", Access::KeepOrPrivate, FileWriter::Links::Replace, false},
+        {"saved where chosen", Access::KeepOrUsual, FileWriter::Links::FollowToRegularFile, false},
+        {"saved through a link", Access::KeepOrUsual, FileWriter::Links::FollowToRegularFile, true},
+        {"user's data through a link", Access::KeepOrPrivate, FileWriter::Links::FollowToRegularFile, true},
+    };
+    int round = 0;
+    for (const Variant& v : variants) {
+        SCOPED_TRACE(v.name);
+        const QString base = env.filesDir() + QStringLiteral("/round") + QString::number(round++);
+        const QString folder = base + QStringLiteral("/shared");
+        ASSERT_TRUE(QDir().mkpath(base));
+        ASSERT_TRUE(test::makeFolderOwnedBy(folder, c.folderMode, ::geteuid()));
+        const QString file =
+            writeWithMode(folder + QStringLiteral("/marbletray-sync.mtexport"), "theirs", planted);
+        ASSERT_FALSE(file.isEmpty());
+        if (c.secondName) {
+            ASSERT_EQ(::link(QFile::encodeName(file).constData(),
+                             QFile::encodeName(base + QStringLiteral("/second")).constData()),
+                      0);
+        }
+        // Without the right to give entries away the writer is told another uid is this user's,
+        // and the test's own link would then be another's too.
+        if (c.anothers && v.throughLink && test::whyNoOtherUsersLinks(base)) {
+            continue;
+        }
+        QString written = file;
+        if (v.throughLink) {
+            written = base + QStringLiteral("/chosen");
+            ASSERT_EQ(::symlink("shared/marbletray-sync.mtexport", QFile::encodeName(written).constData()),
+                      0);
+        }
+        std::optional<test::AnotherUsersLinks> anothers;
+        if (c.anothers) {
+            anothers.emplace(base);
+            ASSERT_TRUE(anothers->giveAway(file)) << std::strerror(errno);
+        }
+        FileWriter::Options options;
+        options.access = v.access;
+        options.links = v.links;
+
+        const mode_t saved = ::umask(022);
+        const FileWriter::Result result = FileWriter::write(written, "ours", options);
+        ::umask(saved);
+
+        ASSERT_TRUE(result.ok()) << result.error.toStdString();
+        EXPECT_EQ(contents(file), QByteArray("ours"));
+        const mode_t asNew = v.access == Access::KeepOrPrivate ? 0600 : 0644;
+        EXPECT_EQ(modeOf(file), c.kept ? planted : asNew);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FileWriterReplacedTest,
+    ::testing::Values(ReplacedCase{"TheUsersOwnFile", 0700, false, false, true},
+                      ReplacedCase{"TheUsersOwnFileInAFolderAllMayWrite", 0777, false, false, true},
+                      ReplacedCase{"TheUsersOwnFileInAGroupShare", 02770, false, false, true},
+                      ReplacedCase{"AnothersFileInAFolderAllMayWrite", 0777, true, false, false},
+                      ReplacedCase{"AnothersFileInAGroupShare", 02770, true, false, false},
+                      ReplacedCase{"AnothersFileInTheUsersOwnFolder", 0700, true, false, false},
+                      ReplacedCase{"TheUsersOwnFileWithASecondNameInTheirOwnFolder", 0700, false, true, true},
+                      ReplacedCase{"TheUsersOwnFileWithASecondNameInAFolderAllMayWrite", 0777, false, true,
+                                   false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(FileWriterTest, KeepWritesOnlyWhereNothingHasTheName)
 {

@@ -78,9 +78,9 @@ public:
     WriterTakesUser& operator=(const WriterTakesUser&) = delete;
 };
 
-/// Links that a write the user named takes for another user's, wherever the test runs: as
-/// root they are given to `anotherUser`; elsewhere they stay the test's own and the writer
-/// takes `standInUser()` for this user's while the guard lives.
+/// Links and files that a write takes for another user's, wherever the test runs: as root they
+/// are given to `anotherUser`; elsewhere they stay the test's own and the writer takes
+/// `standInUser()` for this user's while the guard lives.
 class AnotherUsersLinks final
 {
 public:
@@ -94,6 +94,12 @@ public:
     bool make(const QByteArray& target, const QString& link) const
     {
         return makeLinkOwnedBy(target, link, m_given ? anotherUser : ::geteuid());
+    }
+
+    /// Makes the entry at `path`, made by the test, another user's as the writer sees it.
+    bool giveAway(const QString& path) const
+    {
+        return !m_given || ::lchown(QFile::encodeName(path).constData(), anotherUser, anotherUser) == 0;
     }
 
 private:

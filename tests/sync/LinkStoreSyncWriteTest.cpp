@@ -1,6 +1,7 @@
 #include "platform/Strings.h"
 #include "platform/files/FileLock.h"
 #include "platform/look/PlainText.h"
+#include "support/AnotherUsersLink.h"
 #include "support/InstalledStrings.h"
 #include "support/LargeExports.h"
 #include "support/TemporaryNameHook.h"
@@ -920,6 +921,75 @@ TEST_F(LinkStoreSyncWriteTest, AFileThatReadsAgainEndsTheWait)
     EXPECT_FALSE(store->syncFileProblem());
     EXPECT_FALSE(store->lastSyncError());
 }
+
+/// A sync file put in the sync folder by someone, merged and written over by automatic sync.
+struct SyncFileOwnerCase
+{
+    const char* name;
+    mode_t folderMode; ///< of the sync folder
+    bool anothers;     ///< another user's file, else the user's own
+    mode_t fileMode;   ///< of the file put there
+    mode_t after;      ///< of the file automatic sync writes in its place
+};
+
+void PrintTo(const SyncFileOwnerCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class LinkStoreSyncFileOwnerTest : public LinkStoreSyncWriteTest,
+                                   public ::testing::WithParamInterface<SyncFileOwnerCase>
+{};
+
+// In a folder others may write (a group share, or one everyone may write), another user may put
+// a sync file of their own, readable by all: the file written with the user's links and notes
+// after the merge is for the user alone, as a new one is. The user's own file keeps what the
+// user gave it.
+TEST_P(LinkStoreSyncFileOwnerTest, TheMergedFileKeepsOnlyTheUsersOwnPermissions)
+{
+    const SyncFileOwnerCase& c = GetParam();
+    auto store = settledStore();
+    ASSERT_EQ(::chmod(QFile::encodeName(m_folder).constData(), c.folderMode), 0);
+    store->addLink(webLink(QStringLiteral("Mine")));
+    // Put in place whole, as anyone who may write the folder can.
+    const QString staged = m_folder + QStringLiteral("/staged");
+    {
+        QFile file(staged);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        const QByteArray peers = encode(peerDocument({webLink(QStringLiteral("Theirs"))}));
+        ASSERT_EQ(file.write(peers), peers.size());
+    }
+    ASSERT_EQ(::chmod(QFile::encodeName(staged).constData(), c.fileMode), 0);
+    std::optional<test::AnotherUsersLinks> anothers;
+    if (c.anothers) {
+        anothers.emplace(m_folder);
+        ASSERT_TRUE(anothers->giveAway(staged)) << std::strerror(errno);
+    }
+    ASSERT_EQ(::rename(QFile::encodeName(staged).constData(), QFile::encodeName(m_file).constData()), 0);
+
+    Timings::current().autoSyncDelayMs = 10;
+    Access::check(*store, true);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return fileHolds(QStringLiteral("Mine")) && fileHolds(QStringLiteral("Theirs")) &&
+                   !store->isSavingToCloudSilently() && !store->isAutoSyncPending();
+        },
+        waitMs));
+    ASSERT_TRUE(test::drainSyncWorker());
+    EXPECT_FALSE(store->lastSyncError());
+    struct stat st = {};
+    ASSERT_EQ(::stat(QFile::encodeName(m_file).constData(), &st), 0);
+    EXPECT_EQ(st.st_uid, ::geteuid());
+    EXPECT_EQ(st.st_mode & 07777, c.after);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LinkStoreSyncFileOwnerTest,
+    ::testing::Values(SyncFileOwnerCase{"AnothersFileInAFolderEveryoneMayWrite", 0777, true, 0666, 0600},
+                      SyncFileOwnerCase{"AnothersFileInAGroupShare", 02770, true, 0666, 0600},
+                      SyncFileOwnerCase{"TheUsersOwnFileInAGroupShare", 02770, false, 0640, 0640},
+                      SyncFileOwnerCase{"TheUsersOwnFile", 0700, false, 0640, 0640}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 /// A check that cancels an armed write arms it again when there is something to write.
 struct CancelCase

@@ -137,7 +137,7 @@ FileWriter::Result replaceEntry(const QString& path, const QByteArray& data,
 {
     FileWriter::Options options;
     // Made for the user alone (the file holds the text of notes); a new version keeps the
-    // permissions of the one it replaces (the user's choice).
+    // permissions of the user's own file it replaces (the user's choice), never another's.
     options.access = FileWriter::Access::KeepOrPrivate;
     // Renaming keeps the inode and the times: this is the new version's stamp.
     options.beforeRename = [written](int fd) { *written = FileStamp::ofDescriptor(fd); };

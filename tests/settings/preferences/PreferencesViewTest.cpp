@@ -1390,6 +1390,50 @@ TEST_F(PreferencesViewTest, AnExportOverALinkUpdatesTheLinkedFile)
               QStringList{QStringLiteral("links.mtexport")});
 }
 
+// Export… over a file in a folder everyone may write (after the chooser's "Replace?"): another
+// user's file, readable by all, says nothing of what the user allows, and the export, notes
+// included, is as a new file is; the user's own file keeps what the user gave it.
+TEST_F(PreferencesViewTest, AnExportKeepsOnlyTheUsersOwnFilesPermissions)
+{
+    makeView();
+    struct Case
+    {
+        const char* name;
+        bool anothers;
+        mode_t before;
+        mode_t after; ///< with the umask 022
+    };
+    for (const Case& c :
+         {Case{"AnothersFile", true, 0666, 0644}, Case{"TheUsersOwnFile", false, 0640, 0640}}) {
+        SCOPED_TRACE(c.name);
+        const QString folder = env.filesDir() + QLatin1Char('/') + QLatin1String(c.name);
+        ASSERT_TRUE(test::makeFolderOwnedBy(folder, 0777, ::geteuid()));
+        const QString path = folder + QStringLiteral("/links.mtexport");
+        writeFile(path, "an older export");
+        ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), c.before), 0);
+        std::optional<test::AnotherUsersLinks> anothers;
+        if (c.anothers) {
+            anothers.emplace(folder);
+            ASSERT_TRUE(anothers->giveAway(path)) << std::strerror(errno);
+        }
+        presenter.messages.clear();
+        chooser.answers = {path};
+        const mode_t saved = ::umask(022);
+        runAction([this] { sync().exportFile(); });
+        ::umask(saved);
+
+        ASSERT_EQ(presenter.messages.size(), 1u);
+        EXPECT_FALSE(presenter.messages.back().warning) << presenter.messages.back().text.toStdString();
+        struct stat st = {};
+        ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
+        EXPECT_EQ(st.st_uid, ::geteuid());
+        EXPECT_EQ(st.st_mode & 07777, c.after);
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(ExportCoding::decode(file.readAll()));
+    }
+}
+
 // Another user's link where others may write, at the name or as a folder on the way, sticky
 // folder or not, is never written through, whether it leads to a file of the user's or to a
 // name the dialog took for free: Export… says why, and nothing is written anywhere.
