@@ -670,6 +670,120 @@ private:
     std::map<std::pair<xcb_window_t, xcb_atom_t>, Transfer> m_transfers;
 };
 
+/// The same owner in a process of its own (x_clipboard_owner), as the program the user copied
+/// from is: what the clipboard holds then crosses between two processes, each scheduled on its
+/// own, as it does on a desktop.
+class ClipboardOwnerProcess
+{
+public:
+    static constexpr int replyMs = 60'000;
+
+    ClipboardOwnerProcess() = default;
+    ClipboardOwnerProcess(const ClipboardOwnerProcess&) = delete;
+    ClipboardOwnerProcess& operator=(const ClipboardOwnerProcess&) = delete;
+    ~ClipboardOwnerProcess() { stop(); }
+
+    /// Starts `program` on `display` and waits until it is connected. Before the process starts
+    /// a thread: the child is set up between fork and exec.
+    bool start(const QByteArray& program, const QByteArray& display, QString* why)
+    {
+        int toChild[2];
+        int fromChild[2];
+        if (::pipe2(toChild, O_CLOEXEC) != 0 || ::pipe2(fromChild, O_CLOEXEC) != 0) {
+            *why = QStringLiteral("pipe failed");
+            return false;
+        }
+        m_pid = ::fork();
+        if (m_pid == 0) {
+            ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+            ::dup2(toChild[0], STDIN_FILENO);
+            ::dup2(fromChild[1], STDOUT_FILENO);
+            ::setenv("DISPLAY", display.constData(), 1);
+            char* argv[] = {const_cast<char*>("x_clipboard_owner"), nullptr};
+            ::execv(program.constData(), argv);
+            ::_exit(127);
+        }
+        ::close(toChild[0]);
+        ::close(fromChild[1]);
+        m_in = toChild[1];
+        m_out = fromChild[0];
+        if (m_pid < 0 || readLine() != "ready") {
+            *why = QStringLiteral("the clipboard's owner did not start (") + QString::fromLocal8Bit(program) +
+                   QLatin1Char(')');
+            stop();
+            return false;
+        }
+        return true;
+    }
+
+    /// As `ClipboardOwner::offer`, from the other process. Any one thread at a time.
+    bool offer(const QByteArray& text, const QByteArray& html = {})
+    {
+        const QByteArray command = "offer " + QByteArray::number(text.size()) + ' ' +
+                                   QByteArray::number(html.size()) + '\n';
+        return m_in >= 0 && writeAll(command) && writeAll(text) && writeAll(html) && readLine() == "owned";
+    }
+
+    void stop()
+    {
+        for (int* fd : {&m_in, &m_out}) {
+            if (*fd >= 0) {
+                ::close(*fd);
+                *fd = -1;
+            }
+        }
+        if (m_pid > 0) {
+            // Its input ended: it lets the clipboard go and exits.
+            int status = 0;
+            while (::waitpid(m_pid, &status, 0) < 0 && errno == EINTR) {
+            }
+            m_pid = -1;
+        }
+    }
+
+private:
+    bool writeAll(const QByteArray& data)
+    {
+        for (qsizetype done = 0; done < data.size();) {
+            const ssize_t n = ::write(m_in, data.constData() + done, size_t(data.size() - done));
+            if (n < 0 && errno == EINTR) {
+                continue;
+            }
+            if (n <= 0) {
+                return false;
+            }
+            done += n;
+        }
+        return true;
+    }
+
+    /// The next line it writes, without its break; empty when it writes none in time.
+    QByteArray readLine()
+    {
+        QByteArray line;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(replyMs);
+        while (std::chrono::steady_clock::now() < deadline) {
+            pollfd p{m_out, POLLIN, 0};
+            if (::poll(&p, 1, 200) <= 0) {
+                continue;
+            }
+            char c = 0;
+            if (::read(m_out, &c, 1) <= 0) {
+                break;
+            }
+            if (c == '\n') {
+                return line;
+            }
+            line.push_back(c);
+        }
+        return {};
+    }
+
+    pid_t m_pid = -1;
+    int m_in = -1;
+    int m_out = -1;
+};
+
 /// Whether Qt's idea of where the window of `widget` stands on the screen is the server's (a
 /// window manager places a window and tells its client afterwards). Main thread; one round
 /// trip.

@@ -15,12 +15,14 @@
 //   formatted  Ctrl+V into an empty note at its narrowest of formatted text as a browser puts it
 //            on the clipboard (styled runs of a few words, bold and links here and there) beside
 //            its plain form: about 120 KiB of markup, within what the note reads in time, then 2,
-//            8 and 16 MiB, past it, and 16 MiB offered without a plain form. To the frame that
+//            8 and 16 MiB, past it, and 16 MiB offered without a plain form; the clipboard owned
+//            by another program in a process of its own (x_clipboard_owner), so that what the
+//            note fetches crosses between processes as it does on a desktop. To the frame that
 //            shows the text at its end, or the refusal in words. Baseline, taken in turn with it:
 //            the same text offered as plain text alone, pasted into the same note window. Goal:
 //            a paste past what is read, taken as its plain form, at most twice the baseline's;
 //            one within it at most the read budget (100 ms) longer than the baseline; one that
-//            is refused within 250 ms.
+//            is refused within twice the baseline's refusal or 250 ms more than it.
 //   type     keys typed one at a time at the end of a stored note (Ctrl+End first, not
 //            timed), its window at its narrowest: log lines and long lines at the limit, and
 //            one paragraph as long as the longest taken. The note is stored as many bytes
@@ -408,11 +410,13 @@ class User
 {
 public:
     User(bench::x::FrameWatch& watch, bench::x::Input& input, bench::x::ClipboardOwner& clipboard,
-         Program& program, bench::x::Watchdog& watchdog, QRegularExpression filter)
+         bench::x::ClipboardOwnerProcess& otherProgram, Program& program, bench::x::Watchdog& watchdog,
+         QRegularExpression filter)
         : m_watch(watch)
         , m_input(input)
         , m_steps(watch, input, stepTimeoutMs)
         , m_clipboard(clipboard)
+        , m_otherProgram(otherProgram)
         , m_p(program)
         , m_watchdog(watchdog)
         , m_filter(std::move(filter))
@@ -447,13 +451,14 @@ public:
 
         std::printf(
             "\nFormatted paste: Ctrl+V of formatted text as a browser puts it on the clipboard, its "
-            "plain form beside it, into an empty note at its narrowest, to the frame that shows the "
-            "text at its end or the refusal in words; %d rounds, median [worst]. Formatted text past "
-            "%lld Ki characters is not read. Baseline: the same text offered as plain text alone. "
-            "Goal: taken as its plain form at most %.1fx the baseline, read as formatted text at most "
-            "%.0f ms longer than the baseline; refused within %.0f ms.\n",
+            "plain form beside it, from another program in a process of its own, into an empty note at "
+            "its narrowest, to the frame that shows the text at its end or the refusal in words; %d "
+            "rounds, median [worst]. Formatted text past %lld Ki characters is not read. Baseline: the "
+            "same text offered as plain text alone. Goal: taken as its plain form at most %.1fx the "
+            "baseline, read as formatted text at most %.0f ms longer than the baseline; refused within "
+            "%.1fx the baseline's refusal or %.0f ms more than it.\n",
             pasteRounds, qint64(NoteTextView::maxReadHtmlChars / 1024), pasteGoalRatio, readBudgetMs,
-            refusedGoalMs);
+            pasteGoalRatio, refusedGoalMs);
         formatted("formatted/within what is read", 120 * 1024, true);
         formatted("formatted/2 MiB", 2 * 1024 * 1024, true);
         formatted("formatted/8 MiB", 8 * 1024 * 1024, true);
@@ -543,26 +548,26 @@ private:
         const bool fits = NoteSize::ofText(QString::fromUtf8(plain)).fitsEditor();
         const bool taken = fits && withPlainForm;
         const bool read = html.size() <= NoteTextView::maxReadHtmlChars;
-        const std::string goal = !taken ? printed("refused within %.0f ms", refusedGoalMs)
-                                 : read
-                                     ? printed("<= %.0f ms longer than the plain text's paste", readBudgetMs)
-                                     : printed("<= %.1fx the plain text's paste", pasteGoalRatio);
+        const std::string goal =
+            !taken ? printed("refused within %.1fx the plain text's refusal or %.0f ms more", pasteGoalRatio,
+                             refusedGoalMs)
+            : read ? printed("<= %.0f ms longer than the plain text's paste", readBudgetMs)
+                   : printed("<= %.1fx the plain text's paste", pasteGoalRatio);
         Samples formattedPaste;
         Samples plainPaste;
         for (int round = 1; round <= pasteRounds; ++round) {
             const std::string suffix = ", round " + std::to_string(round);
             m_watchdog.begin(name + ", formatted" + suffix, goal);
-            if (!m_clipboard.offer(withPlainForm ? plain : QByteArray(), html)) {
+            if (!m_otherProgram.offer(withPlainForm ? plain : QByteArray(), html)) {
                 throw StepFailed("the clipboard could not be owned");
             }
             formattedPaste.add(pasteFormatted(taken));
-            if (withPlainForm) {
-                m_watchdog.begin(name + ", plain text alone" + suffix, goal);
-                if (!m_clipboard.offer(plain)) {
-                    throw StepFailed("the clipboard could not be owned");
-                }
-                plainPaste.add(pasteFormatted(fits));
+            // Without a plain form beside it too: the same text, had it come as plain text.
+            m_watchdog.begin(name + ", plain text alone" + suffix, goal);
+            if (!m_otherProgram.offer(plain)) {
+                throw StepFailed("the clipboard could not be owned");
             }
+            plainPaste.add(pasteFormatted(fits));
             m_watchdog.end();
         }
         const double formattedMs = bench::median(formattedPaste.wall);
@@ -572,21 +577,15 @@ private:
         std::printf("  %-44s %-8s %8.1f ms [%8.1f] (main thread %.1f)", label.c_str(),
                     taken ? "taken" : "refused", formattedMs, bench::percentile(formattedPaste.wall, 1),
                     bench::median(formattedPaste.cpu));
-        if (withPlainForm) {
-            const double plainMs = bench::median(plainPaste.wall);
-            std::printf("  plain text alone %8.1f ms [%8.1f]", plainMs,
-                        bench::percentile(plainPaste.wall, 1));
-            if (taken) {
-                const double ratio = plainMs > 0 ? formattedMs / plainMs : 0;
-                std::printf(
-                    "  = %.2fx, %+.1f ms %s", ratio, formattedMs - plainMs,
-                    verdict(read ? formattedMs - plainMs <= readBudgetMs : ratio <= pasteGoalRatio).c_str());
-            }
-        }
-        if (!taken) {
-            std::printf("  %s", verdict(formattedMs <= refusedGoalMs).c_str());
-        }
-        std::printf("\n");
+        const double plainMs = bench::median(plainPaste.wall);
+        const double ratio = plainMs > 0 ? formattedMs / plainMs : 0;
+        std::printf("  plain text alone %-8s %8.1f ms [%8.1f]  = %.2fx, %+.1f ms ",
+                    fits ? "taken" : "refused", plainMs, bench::percentile(plainPaste.wall, 1), ratio,
+                    formattedMs - plainMs);
+        const bool met = !taken ? ratio <= pasteGoalRatio || formattedMs - plainMs <= refusedGoalMs
+                         : read ? formattedMs - plainMs <= readBudgetMs
+                                : ratio <= pasteGoalRatio;
+        std::printf("%s\n", verdict(met).c_str());
         std::fflush(stdout);
     }
 
@@ -857,6 +856,7 @@ private:
     bench::x::Input& m_input;
     bench::x::Steps m_steps;
     bench::x::ClipboardOwner& m_clipboard;
+    bench::x::ClipboardOwnerProcess& m_otherProgram;
     Program& m_p;
     bench::x::Watchdog& m_watchdog;
     QRegularExpression m_filter;
@@ -897,6 +897,11 @@ int main(int argc, char** argv)
     if (!bench::x::enterSession(session, "x_note_bench")) {
         return 1;
     }
+    bench::x::ClipboardOwnerProcess otherProgram;
+    if (QString why; !otherProgram.start(MARBLETRAY_CLIPBOARD_OWNER, session.display(), &why)) {
+        std::fprintf(stderr, "x_note_bench: %s\n", qPrintable(why));
+        return 1;
+    }
 
     int status = 0;
     {
@@ -916,7 +921,7 @@ int main(int argc, char** argv)
             QString failure;
             if (input.open(session.display(), &failure) && clipboard.start(session.display(), &failure)) {
                 try {
-                    User(watch, input, clipboard, *program, watchdog, filter).runAll();
+                    User(watch, input, clipboard, otherProgram, *program, watchdog, filter).runAll();
                 } catch (const StepFailed& failed) {
                     watchdog.end();
                     std::fprintf(stderr, "x_note_bench: %s\n", failed.what());

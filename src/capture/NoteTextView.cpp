@@ -418,34 +418,42 @@ bool NoteTextView::canInsertFromMimeData(const QMimeData* source) const
     return source && (source->hasHtml() || source->hasText());
 }
 
-NoteTextView::Incoming NoteTextView::incomingFrom(const QMimeData* source)
+NoteTextView::Incoming NoteTextView::incomingFrom(const QMimeData* source,
+                                                  const std::optional<QTextCursor>& at)
 {
     Incoming incoming;
+    // The plain form first: formatted text beside it is the same text with markup, often many
+    // times larger, and fetching that from another program is most of the wait. Plain text is
+    // measured before a document is made of it, and one past what the note takes (where it
+    // goes, when that is known) is refused as it is, the formatted text never fetched.
+    if (source->hasText()) {
+        incoming.plainText = source->text();
+        // Offered and read empty: the other program gave up, or gave nothing (Qt's drop data
+        // yields an empty text once its wait for a busy program is over). Its formatted text
+        // is not asked for after that: a late answer could be taken for it.
+        incoming.unavailable = incoming.plainText.isEmpty();
+        incoming.size = NoteSize::insertionOf(QStringView(incoming.plainText));
+        const NoteSize::Measure after =
+            at ? NoteSize::afterInsertion(*at, incoming.size) : incoming.size.measure();
+        if (incoming.unavailable || !source->hasHtml() || !after.fitsEditor()) {
+            return incoming;
+        }
+    }
     // Formatted text is read only as far as Qt reads it within a frame budget; past that, its
     // plain form is taken as plain text is.
-    const QString html = source->hasHtml() ? source->html() : QString();
-    // Offered and read empty: the other program gave up, or gave nothing (Qt's drop data
-    // yields an empty text once its wait for a busy program is over).
-    if (source->hasHtml() && html.isEmpty()) {
+    const QString html = source->html();
+    if (html.isEmpty()) {
         incoming.unavailable = true;
         return incoming;
     }
-    const bool readsHtml = source->hasHtml() && html.size() <= maxReadHtmlChars;
-    if (!readsHtml && source->hasHtml() && !source->hasText()) {
-        incoming.unread = true;
-        return incoming;
-    }
-    if (!readsHtml) {
-        // Plain text is measured before a document is made of it: a text far past the limits
-        // costs nothing.
-        incoming.plainText = source->text();
-        incoming.unavailable = source->hasText() && incoming.plainText.isEmpty();
-        incoming.size = NoteSize::insertionOf(QStringView(incoming.plainText));
+    if (html.size() > maxReadHtmlChars) {
+        incoming.unread = !source->hasText();
         return incoming;
     }
     QTextDocument scratch;
     scratch.setDefaultFont(defaultFont());
     scratch.setHtml(html);
+    incoming.plainText.clear();
     incoming.formatted = std::make_shared<QTextDocument>();
     keepContent(scratch, *incoming.formatted);
     // Measured as the note keeps it.
@@ -476,8 +484,9 @@ void NoteTextView::insertFromMimeData(const QMimeData* source)
     // A drop reads what was read as its drag reached the note, and never what another drag
     // brought.
     const std::shared_ptr<const Incoming> incoming =
-        isCurrentDrag(source) && m_drag->incoming ? m_drag->incoming
-                                                  : std::make_shared<const Incoming>(incomingFrom(source));
+        isCurrentDrag(source) && m_drag->incoming
+            ? m_drag->incoming
+            : std::make_shared<const Incoming>(incomingFrom(source, textCursor()));
     if (const std::optional<Refusal> refusal =
             refusalOf(*incoming, NoteSize::afterInsertion(textCursor(), incoming->size))) {
         refuse(*refusal);

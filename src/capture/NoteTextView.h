@@ -116,7 +116,10 @@ private:
         std::optional<Refusal> refusal;
     };
 
-    static Incoming incomingFrom(const QMimeData* source);
+    /// What `source` would put in, read in that order: its plain form, then its formatted text
+    /// only where the plain form is missing or would fit, into the note at `at` when given.
+    static Incoming incomingFrom(const QMimeData* source,
+                                 const std::optional<QTextCursor>& at = std::nullopt);
     /// Whether `m_drag` is the drag that brings `data`: the same data object, and no drag from
     /// another program has entered since (the last one may have ended without a word).
     bool isCurrentDrag(const QMimeData* data) const;

@@ -266,6 +266,28 @@ struct FormattedCase
     /// A text the refusal says, and one it must not say.
     QString says;
     QString neverSays;
+    /// Whether the formatted text is fetched from the clipboard at all.
+    bool fetchesHtml = true;
+    /// What the note holds before; the paste goes at its end.
+    QString stored = {};
+};
+
+/// Clipboard data that notes each form of it that is fetched, as the program that owns the
+/// clipboard hears each request.
+class FetchedMimeData final : public QMimeData
+{
+public:
+    bool fetched(const QString& format) const { return m_fetched.contains(format); }
+
+protected:
+    QVariant retrieveData(const QString& format, QMetaType type) const override
+    {
+        m_fetched << format;
+        return QMimeData::retrieveData(format, type);
+    }
+
+private:
+    mutable QStringList m_fetched;
 };
 
 class FormattedPasteTest : public NoteLimitTest, public ::testing::WithParamInterface<FormattedCase>
@@ -274,8 +296,9 @@ class FormattedPasteTest : public NoteLimitTest, public ::testing::WithParamInte
 TEST_P(FormattedPasteTest, IsReadAsFarAsItIsReadInTimeAndElseTakenOrRefusedByItsPlainForm)
 {
     const FormattedCase& c = GetParam();
-    open(QString());
-    auto* data = new QMimeData;
+    open(c.stored);
+    view()->moveCursor(QTextCursor::End);
+    auto* data = new FetchedMimeData;
     data->setHtml(c.html);
     if (c.plain) {
         data->setText(*c.plain);
@@ -283,14 +306,15 @@ TEST_P(FormattedPasteTest, IsReadAsFarAsItIsReadInTimeAndElseTakenOrRefusedByIts
     QApplication::clipboard()->setMimeData(data);
     view()->paste();
     settle();
+    EXPECT_EQ(data->fetched(QStringLiteral("text/html")), c.fetchesHtml);
     if (c.taken) {
-        EXPECT_EQ(shown(), *c.taken);
-        EXPECT_EQ(note().noteContent, *c.taken);
+        EXPECT_EQ(shown(), c.stored + *c.taken);
+        EXPECT_EQ(note().noteContent, c.stored + *c.taken);
         EXPECT_TRUE(refusal().isEmpty());
         return;
     }
-    EXPECT_TRUE(shown().isEmpty());
-    EXPECT_EQ(note().noteContent, QString()) << "nothing is saved";
+    EXPECT_EQ(shown(), c.stored);
+    EXPECT_EQ(note().noteContent, c.stored) << "nothing is saved";
     const QString words = refusal();
     EXPECT_TRUE(words.contains(c.says)) << words.toStdString();
     if (!c.neverSays.isEmpty()) {
@@ -311,7 +335,17 @@ QString markupAround(const QString& text, qsizetype chars)
     return html;
 }
 
+/// Formatted text of exactly `chars` characters whose own text is `text`, a comment making up
+/// the size.
+QString markupOf(const QString& text, qsizetype chars)
+{
+    const QString html = QStringLiteral("<p><b>") + text.toHtmlEscaped() + QStringLiteral("</b></p><!--");
+    return html + QString(chars - html.size() - 3, QLatin1Char('x')) + QStringLiteral("-->");
+}
+
 const QString plainForm = QStringLiteral("its plain form");
+// The read budget written out, not taken from the code: the cases at it hold it there.
+constexpr qsizetype readBudget = 131072;
 
 INSTANTIATE_TEST_SUITE_P(
     Sizes, FormattedPasteTest,
@@ -334,10 +368,24 @@ INSTANTIATE_TEST_SUITE_P(
                       lines(limit + 1),
                       std::nullopt,
                       QStringLiteral("1 MiB"),
-                      {}},
+                      {},
+                      false},
         FormattedCase{"PastTheBudgetWithoutAPlainForm",
                       markupAround(plainForm, NoteTextView::maxReadHtmlChars), std::nullopt, std::nullopt,
-                      QStringLiteral("plain-text form"), QStringLiteral("MiB")}),
+                      QStringLiteral("plain-text form"), QStringLiteral("MiB")},
+        FormattedCase{"AtTheBudgetIsRead", markupOf(plainForm, readBudget), QStringLiteral("the plain form"),
+                      plainForm, {}, {}},
+        FormattedCase{"OneCharacterPastTheBudgetTakesItsPlainForm", markupOf(plainForm, readBudget + 1),
+                      QStringLiteral("the plain form, taken"), QStringLiteral("the plain form, taken"), {}, {}},
+        // Past the limits by its plain form, the formatted text beside it is never fetched.
+        FormattedCase{"APlainFormPastTheLimitBesideFormattedTextWithinTheBudget",
+                      markupAround(plainForm, 1000), lines(limit + 1), std::nullopt, QStringLiteral("1 MiB"),
+                      {}, false},
+        FormattedCase{"APlainFormPastTheParagraphLimit", markupAround(plainForm, 1000),
+                      paragraph(paragraphLimit + 1), std::nullopt, QStringLiteral("8 KiB"), {}, false},
+        FormattedCase{"APlainFormThatTakesTheNotePastTheLimit", markupAround(plainForm, 1000),
+                      QStringLiteral("\n0123456789"), std::nullopt, QStringLiteral("1 MiB"), {}, false,
+                      lines(limit - 10)}),
     caseName);
 
 TEST_F(NoteLimitTest, TypingStopsAtTheLimitWithOneMessage)
