@@ -1751,6 +1751,14 @@
         <source>“%1” is a link that another user put in a folder everyone can write to, and marbleTray never writes where such a link leads, so nothing was written; choose another name or folder.</source>
         <translation>“%1” is a link that another user put in a folder everyone can write to, and marbleTray never writes where such a link leads, so nothing was written; choose another name or folder.</translation>
     </message>
+    <message id="error.anothersLinkInAGroupFolder %@">
+        <source>“%1” is a link that another user put in a folder its group can write to, and marbleTray never writes where such a link leads, so nothing was written; choose another name or folder.</source>
+        <translation>“%1” is a link that another user put in a folder its group can write to, and marbleTray never writes where such a link leads, so nothing was written; choose another name or folder.</translation>
+    </message>
+    <message id="error.anothersLinkInAnothersFolder %@">
+        <source>“%1” is a link that another user put in a folder that is not yours, and marbleTray never writes where such a link leads, so nothing was written; choose another name or folder.</source>
+        <translation>“%1” is a link that another user put in a folder that is not yours, and marbleTray never writes where such a link leads, so nothing was written; choose another name or folder.</translation>
+    </message>
     <message id="export.tooLarge %@ %@">
         <source>This computer’s links and notes take %1, more than the %2 that marbleTray reads on any computer.</source>
         <translation>This computer’s links and notes take %1, more than the %2 that marbleTray reads on any computer.</translation>

@@ -1751,6 +1751,14 @@
         <source>“%1” is a link that another user put in a folder everyone can write to, and marbleTray never writes where such a link leads, so nothing was written; choose another name or folder.</source>
         <translation>« %1 » est un lien qu’un autre utilisateur a placé dans un dossier où tout le monde peut écrire, et marbleTray n’écrit jamais là où mène un tel lien : rien n’a donc été écrit ; choisissez un autre nom ou un autre dossier.</translation>
     </message>
+    <message id="error.anothersLinkInAGroupFolder %@">
+        <source>“%1” is a link that another user put in a folder its group can write to, and marbleTray never writes where such a link leads, so nothing was written; choose another name or folder.</source>
+        <translation>« %1 » est un lien qu’un autre utilisateur a placé dans un dossier où les membres de son groupe peuvent écrire, et marbleTray n’écrit jamais là où mène un tel lien : rien n’a donc été écrit ; choisissez un autre nom ou un autre dossier.</translation>
+    </message>
+    <message id="error.anothersLinkInAnothersFolder %@">
+        <source>“%1” is a link that another user put in a folder that is not yours, and marbleTray never writes where such a link leads, so nothing was written; choose another name or folder.</source>
+        <translation>« %1 » est un lien qu’un autre utilisateur a placé dans un dossier qui n’est pas le vôtre, et marbleTray n’écrit jamais là où mène un tel lien : rien n’a donc été écrit ; choisissez un autre nom ou un autre dossier.</translation>
+    </message>
     <message id="export.tooLarge %@ %@">
         <source>This computer’s links and notes take %1, more than the %2 that marbleTray reads on any computer.</source>
         <translation>Les liens et notes de cet ordinateur occupent %1, plus que les %2 que marbleTray lit sur tout ordinateur.</translation>

@@ -94,6 +94,7 @@ struct WriteLanding
     QString reason;         ///< set instead of the system's words when the end is no regular file
     /// The link of another user in a shared folder that was not followed.
     QString anothersLink;
+    FileWriter::SharedFolder anothersLinkFolder = FileWriter::SharedFolder::Everyone;
 };
 
 WriteLanding refusedAt(int code, const QByteArray& target, bool pastLinks, const QString& reason = QString())
@@ -138,6 +139,17 @@ WriteLanding refusedNotRegular(mode_t mode, const QByteArray& target, bool pastL
 bool othersMayWrite(const struct stat& folder)
 {
     return folder.st_uid != writerThisUser() || (folder.st_mode & (S_IWGRP | S_IWOTH)) != 0;
+}
+
+/// What `folder`, which someone other than this user may write, is in the words of a refusal:
+/// everyone's first, then another's folder, then the user's own that the group may write.
+FileWriter::SharedFolder sharedFolderOf(const struct stat& folder)
+{
+    if ((folder.st_mode & S_IWOTH) != 0) {
+        return FileWriter::SharedFolder::Everyone;
+    }
+    return folder.st_uid != writerThisUser() ? FileWriter::SharedFolder::AnothersFolder
+                                             : FileWriter::SharedFolder::Group;
 }
 
 /// Whether the link `link`, found in the folder `folder`, may lead a write of this user's
@@ -300,6 +312,7 @@ WriteLanding walkedLanding(const QByteArray& path)
                                      : QStringLiteral("the path goes through %1, a link %2")
                                            .arg(QFile::decodeName(link), refused));
                 landing.anothersLink = QFile::decodeName(link);
+                landing.anothersLinkFolder = sharedFolderOf(folder);
                 return landing;
             }
             if (followed == maxFollowedLinks) {
@@ -500,6 +513,7 @@ FileWriter::Result FileWriter::write(const QString& path, const QByteArray& data
         Result refused = landing.reason.isEmpty() ? writeFailure(path, landing, landing.code)
                                                   : writeFailure(path, landing.code, landing.reason);
         refused.anothersLink = landing.anothersLink;
+        refused.anothersLinkFolder = landing.anothersLinkFolder;
         return refused;
     }
     // Everything from here on happens in the folder reached, by its descriptor.

@@ -98,6 +98,14 @@ public:
             recordMade;
     };
 
+    /// Who else may write a folder that holds a link that is not followed.
+    enum class SharedFolder
+    {
+        Everyone,       ///< everyone may write it, sticky or not
+        Group,          ///< the user's own folder, which its group may write
+        AnothersFolder, ///< a folder of another user's (or root's) that everyone may not write
+    };
+
     struct Result
     {
         QString error;       ///< empty on success; "Cannot write <path>: <reason>"
@@ -113,6 +121,8 @@ public:
         /// it was reached. The user chooses another name or folder; the callers say so in
         /// words of their own.
         QString anothersLink;
+        /// The folder that holds `anothersLink`, for the callers to say what it is.
+        SharedFolder anothersLinkFolder = SharedFolder::Everyone;
         bool ok() const { return error.isEmpty(); }
     };
 

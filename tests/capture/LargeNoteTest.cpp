@@ -1085,7 +1085,8 @@ INSTANTIATE_TEST_SUITE_P(
     caseName);
 
 // Another user's link where others may write, at the name or as a folder on the way, sticky
-// folder or not, is never followed: Save Text As… says why, and nothing is written anywhere.
+// folder or not, is never followed: Save Text As… says why, naming the folder as it is, and
+// nothing is written anywhere.
 TEST_F(NoteLimitTest, ALargeNotesTextIsNeverSavedThroughAnotherUsersLinkInASharedFolder)
 {
     const test::AnotherUsersLinks anothers(env.filesDir());
@@ -1102,6 +1103,9 @@ TEST_F(NoteLimitTest, ALargeNotesTextIsNeverSavedThroughAnotherUsersLinkInAShare
     const QString victim = QStringLiteral("note.txt");
     for (const test::AnothersLinkCase& c : test::anothersLinkCases(victim)) {
         SCOPED_TRACE(c.name);
+        if (!anothers.plays(c)) {
+            continue;
+        }
         const QString folder = env.filesDir() + QLatin1Char('/') + QLatin1String(c.name);
         ASSERT_TRUE(test::plantAnothersLink(c, folder, victim, anothers));
         const QStringList before = test::treeOf(folder);
@@ -1111,13 +1115,8 @@ TEST_F(NoteLimitTest, ALargeNotesTextIsNeverSavedThroughAnotherUsersLinkInAShare
         large->saveText();
         ASSERT_TRUE(finished.wait(test::waitMs));
         // One sentence, with what to do, as Export… says it.
-        EXPECT_EQ(
-            large->status()->text(),
-            QStringLiteral("The text could not be saved: “") +
-                PlainText::name(folder + QLatin1Char('/') + c.link) +
-                QStringLiteral("” is a link that another user put in a folder everyone can write to, and "
-                               "marbleTray never writes where such a link leads, so nothing was written; "
-                               "choose another name or folder."));
+        EXPECT_EQ(large->status()->text(),
+                  QStringLiteral("The text could not be saved: ") + test::anothersLinkSaid(c, folder));
         EXPECT_EQ(test::treeOf(folder), before);
     }
 }

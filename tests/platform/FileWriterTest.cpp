@@ -364,6 +364,8 @@ struct SharedFolderCase
     const char* lands;             ///< the file that gets the data; none when refused
     const char* refused = nullptr; ///< the link refused, below the test's folder
     const char* says = "";         ///< in the reason of a refusal
+    /// What the folder that holds the link refused is, for the callers' words.
+    FileWriter::SharedFolder folder = FileWriter::SharedFolder::Everyone;
 };
 
 void PrintTo(const SharedFolderCase& c, std::ostream* os)
@@ -387,7 +389,8 @@ struct Cast
 /// to root. Elsewhere every entry is the test's own, which then plays this user (the writer told
 /// nothing) or another user (the writer told a stand-in is this user); a case is played only
 /// when that changes nothing the writer judges: every link's owner, and the owner of every
-/// folder that holds one unless others may write it anyway.
+/// folder that holds one unless everyone may write it anyway (a folder only its owner and its
+/// group may write is said as the owner's or as a group's).
 std::optional<Cast> castFor(const SharedFolderCase& c, bool giveAway)
 {
     if (giveAway) {
@@ -400,7 +403,7 @@ std::optional<Cast> castFor(const SharedFolderCase& c, bool giveAway)
     for (const Owner playing : {Owner::ThisUser, Owner::Another}) {
         const bool played = std::all_of(c.links.begin(), c.links.end(), [&](const PlantedLink& link) {
             const auto [folderOwner, folderMode] = holder(link);
-            return link.owner == playing && (folderOwner == playing || (folderMode & 022) != 0);
+            return link.owner == playing && (folderOwner == playing || (folderMode & S_IWOTH) != 0);
         });
         if (played) {
             const uid_t own = ::geteuid();
@@ -504,8 +507,9 @@ TEST_P(FileWriterSharedFolderTest, FollowsAnothersLinkOnlyWhereNoOneElseMayWrite
         EXPECT_TRUE(written.reason.contains(QLatin1String(c.says))) << written.reason.toStdString();
         EXPECT_TRUE(written.reason.endsWith(QLatin1String("nothing was written")))
             << written.reason.toStdString();
-        // The link refused, as the walk reached it, for the caller to name.
+        // The link refused, as the walk reached it, for the caller to name, and its folder.
         EXPECT_EQ(written.anothersLink, env.filesDir() + QLatin1Char('/') + QLatin1String(c.refused));
+        EXPECT_EQ(written.anothersLinkFolder, c.folder);
     }
     // Nothing else made or changed: no temporary file, no file where a link led.
     EXPECT_EQ(snapshot(folder), expected);
@@ -557,7 +561,8 @@ INSTANTIATE_TEST_SUITE_P(
                          "shared/report.txt",
                          nullptr,
                          "shared/report.txt",
-                         atTheName},
+                         atTheName,
+                         FileWriter::SharedFolder::Group},
         SharedFolderCase{"AnothersLinkInAFolderItsGroupMayWrite",
                          0770,
                          Owner::ThisUser,
@@ -565,7 +570,17 @@ INSTANTIATE_TEST_SUITE_P(
                          "shared/report.txt",
                          nullptr,
                          "shared/report.txt",
-                         atTheName},
+                         atTheName,
+                         FileWriter::SharedFolder::Group},
+        SharedFolderCase{"AnothersLinkInTheirFolderItsGroupMayWrite",
+                         0770,
+                         Owner::Another,
+                         {{"shared/report.txt", "../home/victim.txt", Owner::Another}},
+                         "shared/report.txt",
+                         nullptr,
+                         "shared/report.txt",
+                         atTheName,
+                         FileWriter::SharedFolder::AnothersFolder},
         SharedFolderCase{"AnothersLinkInTheirOwnFolder",
                          0755,
                          Owner::Another,
@@ -573,7 +588,8 @@ INSTANTIATE_TEST_SUITE_P(
                          "shared/report.txt",
                          nullptr,
                          "shared/report.txt",
-                         atTheName},
+                         atTheName,
+                         FileWriter::SharedFolder::AnothersFolder},
         SharedFolderCase{"TheFolderOwnersLinkInAStickyFolderAllMayWrite",
                          01777,
                          Owner::Another,

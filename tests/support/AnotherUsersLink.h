@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/FileWriterTesting.h"
+#include "platform/look/PlainText.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -78,6 +79,8 @@ public:
     WriterTakesUser& operator=(const WriterTakesUser&) = delete;
 };
 
+struct AnothersLinkCase;
+
 /// Links and files that a write takes for another user's, wherever the test runs: as root they
 /// are given to `anotherUser`; elsewhere they stay the test's own and the writer takes
 /// `standInUser()` for this user's while the guard lives.
@@ -102,6 +105,11 @@ public:
         return !m_given || ::lchown(QFile::encodeName(path).constData(), anotherUser, anotherUser) == 0;
     }
 
+    /// Whether the case's folder is judged here as it would be for the user: without the right
+    /// to give entries away, the test's own folders are another's to the writer, which then
+    /// says so of a folder only the user and its group may write.
+    bool plays(const AnothersLinkCase& c) const;
+
 private:
     bool m_given;
     WriterTakesUser m_takes;
@@ -116,21 +124,44 @@ struct AnothersLinkCase
     QString link;      ///< the link, below the case's folder
     QByteArray target; ///< its text
     QString chosen;    ///< the name the user chooses, below the case's folder
+    bool anothersFolder = false; ///< "shared" is another user's, else the user's own
+    /// What the refusal calls the folder "shared".
+    const char* folderSaid = "a folder everyone can write to";
 };
 
-/// The link at the name the user chooses, in a sticky folder everyone may write and in one not
-/// sticky, leading to the user's file "own/<victim>" or to a new file in "own/autostart"; and
-/// the link as a folder on the way ("shared/sub", leading to "own").
+inline bool AnotherUsersLinks::plays(const AnothersLinkCase& c) const
+{
+    return m_given || (c.sharedMode & S_IWOTH) != 0 || c.anothersFolder;
+}
+
+/// The link at the name the user chooses, in a sticky folder everyone may write, in one not
+/// sticky, in a folder of the user's that its group may write and in another user's folder,
+/// leading to the user's file "own/<victim>" or to a new file in "own/autostart"; and the link
+/// as a folder on the way ("shared/sub", leading to "own").
 inline std::vector<AnothersLinkCase> anothersLinkCases(const QString& victim)
 {
     const QString atTheName = QStringLiteral("shared/") + victim;
+    const QByteArray toVictim = "../own/" + QFile::encodeName(victim);
     return {
-        {"AtTheNameInAStickyFolder", 01777, atTheName, "../own/" + QFile::encodeName(victim), atTheName},
-        {"AtTheNameInAFolderNotSticky", 0777, atTheName, "../own/" + QFile::encodeName(victim), atTheName},
+        {"AtTheNameInAStickyFolder", 01777, atTheName, toVictim, atTheName},
+        {"AtTheNameInAFolderNotSticky", 0777, atTheName, toVictim, atTheName},
         {"ToNothingYetInAFolderNotSticky", 0777, atTheName, "../own/autostart/marbletray.desktop", atTheName},
         {"AsAFolderOnTheWay", 0777, QStringLiteral("shared/sub"), "../own",
          QStringLiteral("shared/sub/") + victim},
+        {"AtTheNameInAFolderItsGroupMayWrite", 02770, atTheName, toVictim, atTheName, false,
+         "a folder its group can write to"},
+        {"AtTheNameInAnothersFolder", 0755, atTheName, toVictim, atTheName, true,
+         "a folder that is not yours"},
     };
+}
+
+/// What a flow says of the case's link below `folder`, after its own words and a colon.
+inline QString anothersLinkSaid(const AnothersLinkCase& c, const QString& folder)
+{
+    return QStringLiteral("“") + PlainText::name(folder + QLatin1Char('/') + c.link) +
+           QStringLiteral("” is a link that another user put in ") + QLatin1String(c.folderSaid) +
+           QStringLiteral(", and marbleTray never writes where such a link leads, so nothing was written; "
+                          "choose another name or folder.");
 }
 
 /// Makes the case's folders below `folder`: "own" holding `victim` (its bytes "mine") and an
@@ -147,7 +178,9 @@ inline bool plantAnothersLink(const AnothersLinkCase& c, const QString& folder, 
         return false;
     }
     file.close();
-    return makeFolderOwnedBy(folder + QStringLiteral("/shared"), c.sharedMode, ::geteuid()) &&
+    const QString shared = folder + QStringLiteral("/shared");
+    return makeFolderOwnedBy(shared, c.sharedMode, ::geteuid()) &&
+           (!c.anothersFolder || links.giveAway(shared)) &&
            links.make(c.target, folder + QLatin1Char('/') + c.link);
 }
 

@@ -7,7 +7,19 @@ namespace marbletray {
 QString writeFailureText(const char* key, const QString& path, const FileWriter::Result& written)
 {
     if (!written.anothersLink.isEmpty()) {
-        return Sentence::text(key, OwnWords(Sentence::text("error.anothersLink %@", written.anothersLink)));
+        // Said as the folder is: one everyone may write, one its group may, or another's.
+        const char* said = "error.anothersLink %@";
+        switch (written.anothersLinkFolder) {
+        case FileWriter::SharedFolder::Everyone:
+            break;
+        case FileWriter::SharedFolder::Group:
+            said = "error.anothersLinkInAGroupFolder %@";
+            break;
+        case FileWriter::SharedFolder::AnothersFolder:
+            said = "error.anothersLinkInAnothersFolder %@";
+            break;
+        }
+        return Sentence::text(key, OwnWords(Sentence::text(said, written.anothersLink)));
     }
     return Sentence::text(key, QStringLiteral("%1: %2").arg(path, written.reason));
 }

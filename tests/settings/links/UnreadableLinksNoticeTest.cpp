@@ -208,14 +208,17 @@ TEST_F(UnreadableLinksNoticeTest, ACopyThatDoesNotReadBackIsNotSaved)
 }
 
 // Another user's link where others may write, at the name or as a folder on the way, sticky
-// folder or not, is never followed: the copy is not saved, the failure says why, and nothing
-// is written anywhere.
+// folder or not, is never followed: the copy is not saved, the failure says why, naming the
+// folder as it is, and nothing is written anywhere.
 TEST_F(UnreadableLinksNoticeTest, ACopyIsNeverSavedThroughAnotherUsersLinkInASharedFolder)
 {
     const test::AnotherUsersLinks anothers(env.filesDir());
     const QString victim = QStringLiteral("copy.json");
     for (const test::AnothersLinkCase& c : test::anothersLinkCases(victim)) {
         SCOPED_TRACE(c.name);
+        if (!anothers.plays(c)) {
+            continue;
+        }
         start(partlyUnreadable);
         const QString folder = env.filesDir() + QLatin1Char('/') + QLatin1String(c.name);
         ASSERT_TRUE(test::plantAnothersLink(c, folder, victim, anothers));
@@ -226,11 +229,7 @@ TEST_F(UnreadableLinksNoticeTest, ACopyIsNeverSavedThroughAnotherUsersLinkInASha
         EXPECT_TRUE(error->isVisible());
         // One sentence, with what to do.
         EXPECT_EQ(error->text(),
-                  QStringLiteral("The copy could not be saved: “") +
-                      PlainText::name(folder + QLatin1Char('/') + c.link) +
-                      QStringLiteral("” is a link that another user put in a folder everyone can write to, and "
-                                     "marbleTray never writes where such a link leads, so nothing was written; "
-                                     "choose another name or folder."));
+                  QStringLiteral("The copy could not be saved: ") + test::anothersLinkSaid(c, folder));
         EXPECT_TRUE(notice()->isVisible());
         EXPECT_EQ(test::treeOf(folder), before);
     }

@@ -1436,7 +1436,8 @@ TEST_F(PreferencesViewTest, AnExportKeepsOnlyTheUsersOwnFilesPermissions)
 
 // Another user's link where others may write, at the name or as a folder on the way, sticky
 // folder or not, is never written through, whether it leads to a file of the user's or to a
-// name the dialog took for free: Export… says why, and nothing is written anywhere.
+// name the dialog took for free: Export… says why, naming the folder as it is (everyone's, a
+// group's or another user's), and nothing is written anywhere.
 TEST_F(PreferencesViewTest, ExportNeverWritesThroughAnotherUsersLinkInASharedFolder)
 {
     makeView();
@@ -1444,6 +1445,9 @@ TEST_F(PreferencesViewTest, ExportNeverWritesThroughAnotherUsersLinkInASharedFol
     const QString victim = QStringLiteral("links.mtexport");
     for (const test::AnothersLinkCase& c : test::anothersLinkCases(victim)) {
         SCOPED_TRACE(c.name);
+        if (!anothers.plays(c)) {
+            continue;
+        }
         const QString folder = env.filesDir() + QLatin1Char('/') + QLatin1String(c.name);
         ASSERT_TRUE(test::plantAnothersLink(c, folder, victim, anothers));
         const QStringList before = test::treeOf(folder);
@@ -1454,12 +1458,8 @@ TEST_F(PreferencesViewTest, ExportNeverWritesThroughAnotherUsersLinkInASharedFol
         ASSERT_EQ(presenter.messages.size(), 1u);
         EXPECT_TRUE(presenter.messages.back().warning);
         // One sentence, with what to do.
-        EXPECT_EQ(
-            presenter.messages.back().text,
-            QStringLiteral("The export failed: “") + PlainText::name(folder + QLatin1Char('/') + c.link) +
-                QStringLiteral("” is a link that another user put in a folder everyone can write to, and "
-                               "marbleTray never writes where such a link leads, so nothing was written; "
-                               "choose another name or folder."));
+        EXPECT_EQ(presenter.messages.back().text,
+                  QStringLiteral("The export failed: ") + test::anothersLinkSaid(c, folder));
         EXPECT_EQ(test::treeOf(folder), before);
     }
 }
