@@ -1003,6 +1003,10 @@
         <source>Another program on this computer has been writing the sync file for a while. Try again later.</source>
         <translation>Another program on this computer has been writing the sync file for a while. Try again later.</translation>
     </message>
+    <message id="cloudSync.error.anothersFile %@">
+        <source>“%1” belongs to another user, and in this folder only its owner may replace it, so nothing was written; ask its owner to move it away, or choose another sync folder.</source>
+        <translation>“%1” belongs to another user, and in this folder only its owner may replace it, so nothing was written; ask its owner to move it away, or choose another sync folder.</translation>
+    </message>
     <message id="cloudSync.problem.unreadable">
         <source>The sync file cannot be read: it may be damaged, cut short or still being copied. Automatic sync waits for a file it can read; “Sync now” can replace it with this computer’s links.</source>
         <translation>The sync file cannot be read: it may be damaged, cut short or still being copied. Automatic sync waits for a file it can read; “Sync now” can replace it with this computer’s links.</translation>
@@ -1758,6 +1762,10 @@
     <message id="error.anothersLinkInAnothersFolder %@">
         <source>“%1” is a link that another user put in a folder that is not yours, and marbleTray never writes where such a link leads, so nothing was written; choose another name or folder.</source>
         <translation>“%1” is a link that another user put in a folder that is not yours, and marbleTray never writes where such a link leads, so nothing was written; choose another name or folder.</translation>
+    </message>
+    <message id="error.anothersFile %@">
+        <source>“%1” belongs to another user, and in this folder only its owner may replace it, so nothing was written; choose another name, or ask its owner to move it away.</source>
+        <translation>“%1” belongs to another user, and in this folder only its owner may replace it, so nothing was written; choose another name, or ask its owner to move it away.</translation>
     </message>
     <message id="export.tooLarge %@ %@">
         <source>This computer’s links and notes take %1, more than the %2 that marbleTray reads on any computer.</source>

@@ -1003,6 +1003,10 @@
         <source>Another program on this computer has been writing the sync file for a while. Try again later.</source>
         <translation>Un autre programme de cet ordinateur écrit le fichier de synchro depuis un moment. Réessayez plus tard.</translation>
     </message>
+    <message id="cloudSync.error.anothersFile %@">
+        <source>“%1” belongs to another user, and in this folder only its owner may replace it, so nothing was written; ask its owner to move it away, or choose another sync folder.</source>
+        <translation>« %1 » appartient à un autre utilisateur, et dans ce dossier seul son propriétaire peut le remplacer : rien n’a donc été écrit ; demandez à son propriétaire de le déplacer, ou choisissez un autre dossier de synchro.</translation>
+    </message>
     <message id="cloudSync.problem.unreadable">
         <source>The sync file cannot be read: it may be damaged, cut short or still being copied. Automatic sync waits for a file it can read; “Sync now” can replace it with this computer’s links.</source>
         <translation>Le fichier de synchro est illisible : il est peut-être abîmé, tronqué ou encore en cours de copie. La synchro automatique attend un fichier lisible ; « Synchroniser » peut le remplacer par les liens de cet ordinateur.</translation>
@@ -1758,6 +1762,10 @@
     <message id="error.anothersLinkInAnothersFolder %@">
         <source>“%1” is a link that another user put in a folder that is not yours, and marbleTray never writes where such a link leads, so nothing was written; choose another name or folder.</source>
         <translation>« %1 » est un lien qu’un autre utilisateur a placé dans un dossier qui n’est pas le vôtre, et marbleTray n’écrit jamais là où mène un tel lien : rien n’a donc été écrit ; choisissez un autre nom ou un autre dossier.</translation>
+    </message>
+    <message id="error.anothersFile %@">
+        <source>“%1” belongs to another user, and in this folder only its owner may replace it, so nothing was written; choose another name, or ask its owner to move it away.</source>
+        <translation>« %1 » appartient à un autre utilisateur, et dans ce dossier seul son propriétaire peut le remplacer : rien n’a donc été écrit ; choisissez un autre nom, ou demandez à son propriétaire de le déplacer.</translation>
     </message>
     <message id="export.tooLarge %@ %@">
         <source>This computer’s links and notes take %1, more than the %2 that marbleTray reads on any computer.</source>

@@ -162,6 +162,19 @@ bool mayFollowLink(const struct stat& folder, const struct stat& link)
     return !othersMayWrite(folder) || link.st_uid == user || link.st_uid == 0;
 }
 
+/// Whether the entry at `landing` may be replaced by its owner alone: another user's in a sticky
+/// folder that is not this user's either, as `/tmp` keeps each user's files. The system would
+/// refuse the rename only once the whole file is written, and in words that say nothing of why.
+bool onlyItsOwnerMayReplace(const WriteLanding& landing)
+{
+    struct stat entry = {};
+    struct stat folder = {};
+    const uid_t user = writerThisUser();
+    return landing.existing.valid() && ::fstat(landing.existing.get(), &entry) == 0 && entry.st_uid != user &&
+           ::fstat(landing.folder.get(), &folder) == 0 && (folder.st_mode & S_ISVTX) != 0 &&
+           folder.st_uid != user;
+}
+
 /// The permissions the file written over at `landing` passes on, if any: only a regular file of
 /// this user's own does. Another user's file says nothing of what the user allows (their 0666
 /// sync file would make the user's notes readable by all), nor does a second name of the user's
@@ -514,6 +527,18 @@ FileWriter::Result FileWriter::write(const QString& path, const QByteArray& data
                                                   : writeFailure(path, landing.code, landing.reason);
         refused.anothersLink = landing.anothersLink;
         refused.anothersLinkFolder = landing.anothersLinkFolder;
+        return refused;
+    }
+    if (options.existing == Existing::Replace && onlyItsOwnerMayReplace(landing)) {
+        Result refused =
+            writeFailure(path, EPERM,
+                         landing.pastLinks
+                             ? QStringLiteral("the link leads to %1, which belongs to another user, and only "
+                                              "its owner may replace it in that folder; nothing was written")
+                                   .arg(QFile::decodeName(landing.target))
+                             : QStringLiteral("the file belongs to another user, and only its owner may "
+                                              "replace it in this folder; nothing was written"));
+        refused.anothersFile = QFile::decodeName(landing.target);
         return refused;
     }
     // Everything from here on happens in the folder reached, by its descriptor.

@@ -123,6 +123,10 @@ public:
         QString anothersLink;
         /// The folder that holds `anothersLink`, for the callers to say what it is.
         SharedFolder anothersLinkFolder = SharedFolder::Everyone;
+        /// Refused: the entry at the name, named as reached, is another user's in a sticky
+        /// folder that is not this user's either, where only its owner may replace it. Nothing
+        /// was written; the user chooses another name, or its owner moves it away.
+        QString anothersFile;
         bool ok() const { return error.isEmpty(); }
     };
 

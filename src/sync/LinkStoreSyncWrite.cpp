@@ -6,6 +6,7 @@
 #include "platform/TimerTypes.h"
 #include "platform/Timings.h"
 #include "platform/files/FileCoordinator.h"
+#include "platform/look/Sentence.h"
 #include "sync/ExportCoding.h"
 #include "sync/ExportData.h"
 #include "sync/ExportLimit.h"
@@ -75,6 +76,16 @@ RemoteRead readRemote(const QString& path, const std::optional<QString>& mergedH
         remote.unusableBytes = read.bytes;
     }
     return remote;
+}
+
+/// Why a write of the sync file failed, in words.
+QString writeFailedWords(const FileCoordinator::WriteResult& written)
+{
+    // The system's "Operation not permitted" says nothing of why, nor what to do.
+    if (!written.anothersFile.isEmpty()) {
+        return Sentence::text("cloudSync.error.anothersFile %@", written.anothersFile);
+    }
+    return written.error;
 }
 
 } // namespace
@@ -280,7 +291,7 @@ void LinkStore::saveToCloudSilently()
                         break;
                     case FileCoordinator::WriteOutcome::NotRegular:
                     case FileCoordinator::WriteOutcome::Failed:
-                        failed(written.error);
+                        failed(writeFailedWords(written));
                         break;
                     }
                     release();
@@ -484,7 +495,7 @@ void LinkStore::saveToCloudAttempt(int retriesOnConflict, qint64 lockDeadlineMs,
                         return;
                     case FileCoordinator::WriteOutcome::NotRegular:
                     case FileCoordinator::WriteOutcome::Failed:
-                        completion(CloudSyncError::writeFailed(written.error));
+                        completion(CloudSyncError::writeFailed(writeFailedWords(written)));
                         return;
                     }
                 });

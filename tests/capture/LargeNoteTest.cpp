@@ -1121,6 +1121,48 @@ TEST_F(NoteLimitTest, ALargeNotesTextIsNeverSavedThroughAnotherUsersLinkInAShare
     }
 }
 
+// Save Text As… over another user's file in a sticky folder that is not the user's (as /tmp
+// is), which only its owner may replace: said as that, with what to do, instead of the system's
+// "Operation not permitted"; the file stays theirs, as it was, and nothing else is made.
+TEST_F(NoteLimitTest, ALargeNotesTextOverAnotherUsersFileInAStickyFolderSaysWhoseItIs)
+{
+    TextChooser chooser;
+    store.setFileChooser(&chooser);
+    LinkItem stored = LinkItem::makeNote(QStringLiteral("Big"));
+    stored.noteContent = lines(limit + 1);
+    store.addLink(stored);
+    noteId = stored.id;
+    editor = std::make_unique<BriskNoteEditorView>(noteId, store);
+    editor->show();
+    LargeNoteView* large = editor->largeNoteView();
+    ASSERT_TRUE(large);
+    const QString folder = env.filesDir() + QStringLiteral("/tmp");
+    ASSERT_TRUE(test::makeFolderOwnedBy(folder, 01777, ::geteuid()));
+    const QString theirs = folder + QStringLiteral("/note.txt");
+    {
+        QFile file(theirs);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write("theirs"), 6);
+    }
+    const test::AnotherUsersLinks anothers(env.filesDir());
+    ASSERT_TRUE(anothers.giveAway(folder));
+    ASSERT_TRUE(anothers.giveAway(theirs));
+    const QStringList before = test::treeOf(folder);
+    chooser.answer = theirs;
+
+    QSignalSpy finished(large, &LargeNoteView::saveFinished);
+    large->saveText();
+    ASSERT_TRUE(finished.wait(test::waitMs));
+
+    EXPECT_EQ(
+        large->status()->text(),
+        QStringLiteral("The text could not be saved: “") + PlainText::name(theirs) +
+            QStringLiteral("” belongs to another user, and in this folder only its owner may replace "
+                           "it, so nothing was written; choose another name, or ask its owner to move it "
+                           "away."));
+    EXPECT_EQ(test::treeOf(folder), before);
+}
+
 TEST_F(NoteLimitTest, ALargeNoteIsDeletedOnlyOnceTheUserSaysSo)
 {
     LinkItem stored = LinkItem::makeNote(QStringLiteral("Big"));

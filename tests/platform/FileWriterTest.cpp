@@ -830,6 +830,97 @@ INSTANTIATE_TEST_SUITE_P(
                                    false}),
     [](const auto& info) { return std::string(info.param.name); });
 
+/// A file at the name in a folder everyone may write, and whether the write may replace it.
+struct StickyCase
+{
+    const char* name;
+    mode_t folderMode;
+    bool anothersFolder; ///< the folder is another user's, else the user's own
+    bool anothersFile;   ///< the file is another user's, else the user's own
+    bool refused;        ///< only its owner may replace it
+};
+
+void PrintTo(const StickyCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class FileWriterStickyFolderTest : public ::testing::TestWithParam<StickyCase>
+{};
+
+// In a sticky folder that is not the user's (as /tmp is), another user's file may be replaced by
+// its owner alone: the write is refused before anything is made, saying whose the file is, at
+// the name or past the user's own link. The user's own file there, another's in the user's own
+// sticky folder and another's in a folder not sticky are written.
+TEST_P(FileWriterStickyFolderTest, AnothersFileIsReplacedOnlyWhereTheFolderAllowsIt)
+{
+    test::TempEnvironment env;
+    const StickyCase& c = GetParam();
+    const bool given = !test::whyNoOtherUsersLinks(env.filesDir());
+    // Without the right to give entries away, every entry of the test is another's to the writer.
+    if (!given && (!c.anothersFolder || !c.anothersFile)) {
+        GTEST_SKIP() << "this case needs entries of several users";
+    }
+    int round = 0;
+    for (const bool throughLink : {false, true}) {
+        SCOPED_TRACE(throughLink ? "through the user's own link" : "at the name");
+        const QString base = env.filesDir() + QStringLiteral("/round") + QString::number(round++);
+        const QString folder = base + QStringLiteral("/shared");
+        ASSERT_TRUE(QDir().mkpath(base));
+        ASSERT_TRUE(test::makeFolderOwnedBy(folder, c.folderMode, ::geteuid()));
+        const QString file = writeWithMode(folder + QStringLiteral("/report.txt"), "theirs", 0644);
+        QString path = file;
+        if (throughLink) {
+            path = base + QStringLiteral("/chosen.txt");
+            ASSERT_EQ(::symlink("shared/report.txt", QFile::encodeName(path).constData()), 0);
+        }
+        const std::map<QByteArray, QByteArray> before = snapshot(QFile::encodeName(base));
+        std::optional<test::AnotherUsersLinks> anothers;
+        if (c.anothersFolder || c.anothersFile) {
+            anothers.emplace(base);
+        }
+        if (c.anothersFolder) {
+            ASSERT_TRUE(anothers->giveAway(folder));
+        }
+        if (c.anothersFile) {
+            ASSERT_TRUE(anothers->giveAway(file));
+        }
+        if (throughLink && !given) {
+            // The test's own link would be another's too.
+            continue;
+        }
+        FileWriter::Options options;
+        options.access = Access::KeepOrUsual;
+        options.links = throughLink ? FileWriter::Links::FollowToRegularFile : FileWriter::Links::Replace;
+
+        const FileWriter::Result written = FileWriter::write(path, "ours", options);
+
+        if (c.refused) {
+            EXPECT_FALSE(written.ok());
+            EXPECT_EQ(written.code, EPERM);
+            EXPECT_EQ(written.anothersFile, file);
+            EXPECT_TRUE(written.reason.contains(QLatin1String("belongs to another user")))
+                << written.reason.toStdString();
+            // Nothing made, nothing changed.
+            EXPECT_EQ(snapshot(QFile::encodeName(base)), before);
+        } else {
+            ASSERT_TRUE(written.ok()) << written.error.toStdString();
+            EXPECT_TRUE(written.anothersFile.isEmpty());
+            EXPECT_EQ(contents(file), QByteArray("ours"));
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FileWriterStickyFolderTest,
+    ::testing::Values(StickyCase{"AnothersFileInAnothersStickyFolder", 01777, true, true, true},
+                      StickyCase{"AnothersFileInAnothersStickyFolderItsGroupMayWrite", 01770, true, true,
+                                 true},
+                      StickyCase{"TheUsersOwnFileInAnothersStickyFolder", 01777, true, false, false},
+                      StickyCase{"AnothersFileInTheUsersOwnStickyFolder", 01777, false, true, false},
+                      StickyCase{"AnothersFileInAnothersFolderNotSticky", 0777, true, true, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST(FileWriterTest, KeepWritesOnlyWhereNothingHasTheName)
 {
     test::TempEnvironment env;

@@ -236,6 +236,7 @@ FileCoordinator::WriteResult replaceUnderLock(const QString& path, const QByteAr
     }
     if (!replaced.ok()) {
         result.error = replaced.error;
+        result.anothersFile = replaced.anothersFile;
         return result;
     }
     result.outcome = FileCoordinator::WriteOutcome::Written;

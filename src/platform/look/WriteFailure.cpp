@@ -21,6 +21,9 @@ QString writeFailureText(const char* key, const QString& path, const FileWriter:
         }
         return Sentence::text(key, OwnWords(Sentence::text(said, written.anothersLink)));
     }
+    if (!written.anothersFile.isEmpty()) {
+        return Sentence::text(key, OwnWords(Sentence::text("error.anothersFile %@", written.anothersFile)));
+    }
     return Sentence::text(key, QStringLiteral("%1: %2").arg(path, written.reason));
 }
 

@@ -675,6 +675,38 @@ TEST_F(PreferencesViewTest, SyncNowOverAnUnreadableFileSaysWhyAndReplacesItOnlyW
     EXPECT_FALSE(store->syncFileProblem());
 }
 
+// A sync folder that everyone may write with the sticky bit (as /tmp is) and that is not the
+// user's, where another user put the sync file: only its owner may replace it, and "Sync now"
+// says so, with what to do, instead of the system's "Operation not permitted"; their file stays
+// as it was, and no temporary file is left.
+TEST_F(PreferencesViewTest, SyncNowOverAnotherUsersFileInAStickyFolderSaysWhoseItIs)
+{
+    ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 01777), 0);
+    const QByteArray theirs = peerFile({webLink(QStringLiteral("Peer"))});
+    writeFile(syncFile(), theirs);
+    const test::AnotherUsersLinks anothers(env.filesDir());
+    ASSERT_TRUE(anothers.giveAway(folder));
+    ASSERT_TRUE(anothers.giveAway(syncFile()));
+    store->setSyncFolderPath(folder);
+    makeView();
+    showSyncTab();
+
+    runAction([this] { sync().saveToCloud(); });
+
+    ASSERT_EQ(presenter.messages.size(), 1u);
+    EXPECT_TRUE(presenter.messages.back().warning);
+    EXPECT_EQ(
+        presenter.messages.back().text,
+        QStringLiteral("The sync file could not be written: ") +
+            PlainText::name(QStringLiteral("“") + PlainText::name(syncFile()) +
+                            QStringLiteral("” belongs to another user, and in this folder only its owner "
+                                           "may replace it, so nothing was written; ask its owner to move "
+                                           "it away, or choose another sync folder.")));
+    EXPECT_EQ(FileCoordinator::read(syncFile()).bytes, theirs);
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral("marbletray-sync.mtexport")});
+}
+
 // Links and notes past what any machine reads: "Sync now" writes nothing and says so in words,
 // and with automatic sync on the tab keeps saying it, naming the note to shorten, until they fit.
 TEST_F(PreferencesViewTest, SyncNowPastTheLimitSaysItInWordsAndTheTabKeepsSayingIt)
