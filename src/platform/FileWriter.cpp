@@ -155,11 +155,12 @@ FileWriter::SharedFolder sharedFolderOf(const struct stat& folder)
 /// Whether the link `link`, found in the folder `folder`, may lead a write of this user's
 /// elsewhere. A link in a folder that someone else may write could have been put there to
 /// point the write at any file of the user's: there only the user's own links and root's are
-/// followed.
+/// followed, and only with no second name, which anyone may give a link of theirs where the
+/// system lets hard links be made of others' files (fs.protected_hardlinks=0).
 bool mayFollowLink(const struct stat& folder, const struct stat& link)
 {
     const uid_t user = writerThisUser();
-    return !othersMayWrite(folder) || link.st_uid == user || link.st_uid == 0;
+    return !othersMayWrite(folder) || ((link.st_uid == user || link.st_uid == 0) && link.st_nlink == 1);
 }
 
 /// Whether the entry at `landing` may be replaced by its owner alone: another user's in a sticky
@@ -314,9 +315,12 @@ WriteLanding walkedLanding(const QByteArray& path)
             }
             if (!mayFollowLink(folder, st)) {
                 const QByteArray link = at.folderPath + name;
+                const bool anothers = st.st_uid != writerThisUser() && st.st_uid != 0;
                 const QString refused =
-                    QStringLiteral("made by another user in a shared folder, which is never "
-                                   "followed; nothing was written");
+                    anothers ? QStringLiteral("made by another user in a shared folder, which is never "
+                                              "followed; nothing was written")
+                             : QStringLiteral("with a second name in a shared folder, which is never "
+                                              "followed; nothing was written");
                 WriteLanding landing =
                     refusedAt(EACCES, link, false,
                               at.pastLinks ? QStringLiteral("the link leads to %1, a link %2")

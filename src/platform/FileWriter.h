@@ -57,9 +57,11 @@ public:
         /// folder of another owner, or one its group or everyone may write, sticky or not)
         /// is followed only when it is this user's own or root's: another user's link there,
         /// at the name, as a folder on the way or anywhere in a chain, is refused and nothing
-        /// is written or made. Links in folders only this user may write are followed
-        /// whoever made them. Links are followed by their bytes: a target named in bytes that
-        /// are no UTF-8 is that very file.
+        /// is written or made, and so is a link there with a second name (a hard link, which
+        /// anyone who may write there can make of the user's own link where the system allows
+        /// it). Links in folders only this user may write are followed whoever made them.
+        /// Links are followed by their bytes: a target named in bytes that are no UTF-8 is
+        /// that very file.
         FollowToRegularFile,
     };
 
@@ -117,9 +119,9 @@ public:
         /// name keeps it, as it was, and nothing was written.
         bool refused = false;
         /// Refused: this link, at the name, as a folder on the way or in a chain, was made by
-        /// another user in a folder others may write (`Links::FollowToRegularFile`), named as
-        /// it was reached. The user chooses another name or folder; the callers say so in
-        /// words of their own.
+        /// another user in a folder others may write, or has a second name there
+        /// (`Links::FollowToRegularFile`), named as it was reached. The user chooses another name or folder;
+        /// the callers say so in words of their own.
         QString anothersLink;
         /// The folder that holds `anothersLink`, for the callers to say what it is.
         SharedFolder anothersLinkFolder = SharedFolder::Everyone;

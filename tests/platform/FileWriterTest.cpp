@@ -342,12 +342,14 @@ enum class Owner
     Root,
 };
 
-/// A link made below the test's folder: `at` leads to `target`.
+/// A link made below the test's folder: `at` leads to `target`; or, as a second name, `at` is
+/// the very link at `target` (below the test's folder), whose owner it has.
 struct PlantedLink
 {
     const char* at;
     const char* target;
     Owner owner;
+    bool secondName = false;
 };
 
 /// A link in a folder that other users may write, or not, and whether a write the user named
@@ -477,8 +479,16 @@ TEST_P(FileWriterSharedFolderTest, FollowsAnothersLinkOnlyWhereNoOneElseMayWrite
                   0);
     }
     for (const PlantedLink& link : c.links) {
-        linkOwnedBy(link.target, env.filesDir() + QLatin1Char('/') + QLatin1String(link.at),
-                    cast->giveAway ? cast->uidOf(link.owner) : own);
+        const QString at = env.filesDir() + QLatin1Char('/') + QLatin1String(link.at);
+        if (link.secondName) {
+            // A hard link of the link itself, as anyone may make where the system allows it.
+            const QByteArray of =
+                QFile::encodeName(env.filesDir() + QLatin1Char('/') + QLatin1String(link.target));
+            ASSERT_EQ(::linkat(AT_FDCWD, of.constData(), AT_FDCWD, QFile::encodeName(at).constData(), 0), 0)
+                << std::strerror(errno);
+            continue;
+        }
+        linkOwnedBy(link.target, at, cast->giveAway ? cast->uidOf(link.owner) : own);
     }
     const QByteArray folder = QFile::encodeName(env.filesDir());
     std::map<QByteArray, QByteArray> expected = snapshot(folder);
@@ -649,7 +659,43 @@ INSTANTIATE_TEST_SUITE_P(
                          nullptr,
                          "shared/sub",
                          onTheWay},
+        // A second name of the user's own link or of root's where others may write: anyone who
+        // may write there could have made it.
+        SharedFolderCase{"ASecondNameOfTheUsersOwnLinkInAFolderAllMayWrite",
+                         0777,
+                         Owner::ThisUser,
+                         {{"home/mine", "../home/victim.txt", Owner::ThisUser},
+                          {"shared/report.txt", "home/mine", Owner::ThisUser, true}},
+                         "shared/report.txt",
+                         nullptr,
+                         "shared/report.txt",
+                         "the name is a link with a second name in a shared folder"},
+        SharedFolderCase{
+            "ASecondNameOfTheUsersOwnLinkInAStickyFolderAsAFolderOnTheWay",
+            01777,
+            Owner::ThisUser,
+            {{"home/up", "../home", Owner::ThisUser}, {"shared/sub", "home/up", Owner::ThisUser, true}},
+            "shared/sub/victim.txt",
+            nullptr,
+            "shared/sub",
+            "/shared/sub, a link with a second name in a shared folder"},
+        SharedFolderCase{"ASecondNameOfRootsLinkInAFolderAllMayWrite",
+                         0777,
+                         Owner::ThisUser,
+                         {{"home/roots", "../home/victim.txt", Owner::Root},
+                          {"shared/report.txt", "home/roots", Owner::Root, true}},
+                         "shared/report.txt",
+                         nullptr,
+                         "shared/report.txt",
+                         "the name is a link with a second name in a shared folder"},
         // Followed: the user's own links, root's, and any in a folder only the user may write.
+        SharedFolderCase{"ASecondNameOfTheUsersOwnLinkInTheirOwnFolder",
+                         0777,
+                         Owner::ThisUser,
+                         {{"home/mine", "../home/victim.txt", Owner::ThisUser},
+                          {"home/report.txt", "home/mine", Owner::ThisUser, true}},
+                         "home/report.txt",
+                         "home/victim.txt"},
         SharedFolderCase{"TheUsersOwnLinkInAFolderAllMayWrite",
                          0777,
                          Owner::ThisUser,
