@@ -188,9 +188,10 @@ void PrintTo(const FollowedCase& c, std::ostream* os)
 class FileWriterFollowedTest : public ::testing::TestWithParam<FollowedCase>
 {};
 
-// The file at the end of the links is replaced in its own folder and the links stay; a chain that
-// ends anywhere but at a regular file, or at a free name in an existing folder, is refused and
-// changes nothing (a FIFO is never opened, so nothing waits on it).
+// The file at the end of the links is replaced in its own folder, from a temporary file made in
+// that folder, and the links stay; a chain that ends anywhere but at a regular file, or at a
+// free name in an existing folder, is refused and changes nothing (a FIFO is never opened, so
+// nothing waits on it).
 TEST_P(FileWriterFollowedTest, ALinkTheUserChoseLeadsToTheNewVersion)
 {
     test::TempEnvironment env;
@@ -212,6 +213,35 @@ TEST_P(FileWriterFollowedTest, ALinkTheUserChoseLeadsToTheNewVersion)
         return readBack == "new data" ? QString() : QStringLiteral("read back otherwise");
     };
 
+    // Where the temporary file lies once written: in the folder the links led to, never beside
+    // the name chosen, from where its rename would leave a file in one folder or the other.
+    const QByteArray landed =
+        GetParam().lands ? QFile::encodeName(env.filesDir()) + '/' + GetParam().lands : QByteArray();
+    const QByteArray reached = landed.left(landed.lastIndexOf('/'));
+    const QByteArray chosen = QFile::encodeName(folder);
+    const auto temporariesIn = [](const QByteArray& where, const QByteArray& of) {
+        const QByteArray prefix = '.' + of + ".marbletray-temp-";
+        const QList<QByteArray> names = NativePath::entries(where);
+        return std::count_if(names.begin(), names.end(),
+                             [&prefix](const QByteArray& name) { return name.startsWith(prefix); });
+    };
+    std::optional<QByteArray> temporaryFolder;
+    qsizetype temporariesThere = 0;
+    qsizetype temporariesBeside = 0;
+    const test::TemporaryNameHook hook(
+        OwnTemporaryFile::Moment::Written, [&](const QByteArray& temporaryPath) {
+            char real[PATH_MAX];
+            const QByteArray folderOfIt = temporaryPath.left(temporaryPath.lastIndexOf('/'));
+            if (isRegularFile(temporaryPath) && ::realpath(folderOfIt.constData(), real)) {
+                temporaryFolder = QByteArray(real);
+            }
+            const QByteArray landedName = landed.mid(landed.lastIndexOf('/') + 1);
+            temporariesThere = temporariesIn(reached, landedName);
+            temporariesBeside = chosen == reached ? 0
+                                                  : temporariesIn(chosen, "export.mtexport") +
+                                                        temporariesIn(chosen, landedName);
+        });
+
     const mode_t saved = ::umask(022);
     const FileWriter::Result written = FileWriter::write(path, "new data", options);
     ::umask(saved);
@@ -219,7 +249,11 @@ TEST_P(FileWriterFollowedTest, ALinkTheUserChoseLeadsToTheNewVersion)
     EXPECT_EQ(linkText(path), link);
     if (GetParam().lands) {
         ASSERT_TRUE(written.ok()) << written.error.toStdString();
-        const QByteArray landed = QFile::encodeName(env.filesDir()) + '/' + GetParam().lands;
+        char real[PATH_MAX];
+        ASSERT_TRUE(::realpath(reached.constData(), real));
+        EXPECT_EQ(temporaryFolder, QByteArray(real));
+        EXPECT_EQ(temporariesThere, 1);
+        EXPECT_EQ(temporariesBeside, 0);
         EXPECT_TRUE(isRegularFile(landed));
         EXPECT_EQ(contents(landed), QByteArray("new data"));
         EXPECT_EQ(modeOf(landed), GetParam().mode);
