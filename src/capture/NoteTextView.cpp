@@ -1,5 +1,6 @@
 #include "capture/NoteTextView.h"
 
+#include "formats/html/HtmlNesting.h"
 #include "platform/Strings.h"
 #include "platform/desktop/ForeignDrag.h"
 #include "platform/desktop/PlainMessageBox.h"
@@ -439,14 +440,14 @@ NoteTextView::Incoming NoteTextView::incomingFrom(const QMimeData* source,
             return incoming;
         }
     }
-    // Formatted text is read only as far as Qt reads it within a frame budget; past that, its
-    // plain form is taken as plain text is.
+    // Formatted text is read only where Qt reads it within a frame budget, by its length and its
+    // nesting; past that, its plain form is taken as plain text is.
     const QString html = source->html();
     if (html.isEmpty()) {
         incoming.unavailable = true;
         return incoming;
     }
-    if (html.size() > maxReadHtmlChars) {
+    if (html.size() > maxReadHtmlChars || HtmlNesting::depth(html, maxReadHtmlNesting) > maxReadHtmlNesting) {
         incoming.unread = !source->hasText();
         return incoming;
     }

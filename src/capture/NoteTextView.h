@@ -62,6 +62,11 @@ public:
     /// of tables on one core; this keeps the reading of any of it within about 100 ms, which
     /// holds the whole paste near the time the same text takes as plain text.
     static constexpr qsizetype maxReadHtmlChars = 128 * 1024;
+    /// Nor is formatted text whose elements nest deeper than this (`HtmlNesting`): Qt's reading
+    /// costs each element a walk over the elements it lies in, so tables nested 3,800 deep in
+    /// 130 KB take seconds; at this depth any markup within the length above reads within about
+    /// 1.5 times the time of the same markup unnested.
+    static constexpr int maxReadHtmlNesting = 64;
 
 Q_SIGNALS:
     /// An insertion was refused: the note would have measured `after`.

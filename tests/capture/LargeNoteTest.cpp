@@ -343,9 +343,25 @@ QString markupOf(const QString& text, qsizetype chars)
     return html + QString(chars - html.size() - 3, QLatin1Char('x')) + QStringLiteral("-->");
 }
 
+/// Formatted text whose own text is `text`, its elements nested `depth` deep.
+QString nestedAround(const QString& text, int depth)
+{
+    return QStringLiteral("<div>").repeated(depth - 2) + QStringLiteral("<p><b>") + text.toHtmlEscaped() +
+           QStringLiteral("</b></p>") + QStringLiteral("</div>").repeated(depth - 2);
+}
+
+/// Tables nested `depth` deep around `text`.
+QString tablesAround(const QString& text, int depth)
+{
+    return QStringLiteral("<table><tr><td>").repeated(depth) + text.toHtmlEscaped() +
+           QStringLiteral("</td></tr></table>").repeated(depth);
+}
+
 const QString plainForm = QStringLiteral("its plain form");
+const QString otherPlainForm = QStringLiteral("the plain form, taken");
 // The read budget written out, not taken from the code: the cases at it hold it there.
 constexpr qsizetype readBudget = 131072;
+constexpr int readNesting = 64;
 
 INSTANTIATE_TEST_SUITE_P(
     Sizes, FormattedPasteTest,
@@ -376,7 +392,7 @@ INSTANTIATE_TEST_SUITE_P(
         FormattedCase{"AtTheBudgetIsRead", markupOf(plainForm, readBudget), QStringLiteral("the plain form"),
                       plainForm, {}, {}},
         FormattedCase{"OneCharacterPastTheBudgetTakesItsPlainForm", markupOf(plainForm, readBudget + 1),
-                      QStringLiteral("the plain form, taken"), QStringLiteral("the plain form, taken"), {}, {}},
+                      otherPlainForm, otherPlainForm, {}, {}},
         // Past the limits by its plain form, the formatted text beside it is never fetched.
         FormattedCase{"APlainFormPastTheLimitBesideFormattedTextWithinTheBudget",
                       markupAround(plainForm, 1000), lines(limit + 1), std::nullopt, QStringLiteral("1 MiB"),
@@ -385,7 +401,16 @@ INSTANTIATE_TEST_SUITE_P(
                       paragraph(paragraphLimit + 1), std::nullopt, QStringLiteral("8 KiB"), {}, false},
         FormattedCase{"APlainFormThatTakesTheNotePastTheLimit", markupAround(plainForm, 1000),
                       QStringLiteral("\n0123456789"), std::nullopt, QStringLiteral("1 MiB"), {}, false,
-                      lines(limit - 10)}),
+                      lines(limit - 10)},
+        // Within the budget by its length, not by how deep its elements nest.
+        FormattedCase{"NestedAsDeepAsIsRead", nestedAround(plainForm, readNesting),
+                      QStringLiteral("the plain form"), plainForm, {}, {}},
+        FormattedCase{"NestedOneDeeperTakesItsPlainForm", nestedAround(plainForm, readNesting + 1),
+                      otherPlainForm, otherPlainForm, {}, {}},
+        FormattedCase{"TablesNestedThousandsDeepTakeTheirPlainForm", tablesAround(plainForm, 3800),
+                      otherPlainForm, otherPlainForm, {}, {}},
+        FormattedCase{"TablesNestedThousandsDeepWithoutAPlainForm", tablesAround(plainForm, 3800),
+                      std::nullopt, std::nullopt, QStringLiteral("plain-text form"), QStringLiteral("MiB")}),
     caseName);
 
 TEST_F(NoteLimitTest, TypingStopsAtTheLimitWithOneMessage)
