@@ -61,6 +61,15 @@ template <typename F> void forEachRun(QTextCursor cursor, F change)
     cursor.endEditBlock();
 }
 
+/// A document for formatted text from outside: it loads nothing the markup names. Qt would read
+/// a style sheet named by a local path whole, on the main thread, and a pipe or a device
+/// there never ends.
+class OutsideDocument final : public QTextDocument
+{
+protected:
+    QVariant loadResource(int, const QUrl&) override { return {}; }
+};
+
 bool isBold(const QTextCharFormat& format)
 {
     return format.fontWeight() >= QFont::DemiBold;
@@ -451,7 +460,7 @@ NoteTextView::Incoming NoteTextView::incomingFrom(const QMimeData* source,
         incoming.unread = !source->hasText();
         return incoming;
     }
-    QTextDocument scratch;
+    OutsideDocument scratch;
     scratch.setDefaultFont(defaultFont());
     scratch.setHtml(html);
     incoming.plainText.clear();

@@ -30,9 +30,11 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -412,6 +414,26 @@ INSTANTIATE_TEST_SUITE_P(
         FormattedCase{"TablesNestedThousandsDeepWithoutAPlainForm", tablesAround(plainForm, 3800),
                       std::nullopt, std::nullopt, QStringLiteral("plain-text form"), QStringLiteral("MiB")}),
     caseName);
+
+TEST_F(NoteLimitTest, FormattedTextLoadsNothingItNames)
+{
+    // A style sheet the markup names by a local path: were it read, a pipe or a device there
+    // would hold the window for ever. This one would make the text italic.
+    const QTemporaryDir dir;
+    QFile sheet(dir.filePath(QStringLiteral("italic.css")));
+    ASSERT_TRUE(sheet.open(QIODevice::WriteOnly) && sheet.write("p { font-style: italic }") > 0);
+    sheet.close();
+    open(QString());
+    auto* data = new QMimeData;
+    data->setHtml(QStringLiteral("<style>@import url(%1);</style><p>%2</p>")
+                      .arg(QUrl::fromLocalFile(sheet.fileName()).toString(), plainForm));
+    QApplication::clipboard()->setMimeData(data);
+    view()->paste();
+    EXPECT_EQ(shown(), plainForm);
+    QTextCursor first(view()->document());
+    first.movePosition(QTextCursor::NextCharacter);
+    EXPECT_FALSE(first.charFormat().fontItalic()) << "the style sheet was read";
+}
 
 TEST_F(NoteLimitTest, TypingStopsAtTheLimitWithOneMessage)
 {
