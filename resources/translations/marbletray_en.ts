@@ -1699,6 +1699,10 @@
         <source>The sync file takes %1, more than the %2 that marbleTray reads, so it cannot be loaded. Your links are as they were.</source>
         <translation>The sync file takes %1, more than the %2 that marbleTray reads, so it cannot be loaded. Your links are as they were.</translation>
     </message>
+    <message id="cloudSync.mergeTooLarge %@ %@">
+        <source>The sync file takes %1, more than the %2 that marbleTray reads, so it cannot be merged. Your links are as they were.</source>
+        <translation>The sync file takes %1, more than the %2 that marbleTray reads, so it cannot be merged. Your links are as they were.</translation>
+    </message>
     <message id="cloudSync.loadConfirmTitle">
         <source>Replace your links with the sync file?</source>
         <translation>Replace your links with the sync file?</translation>

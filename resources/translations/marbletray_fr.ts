@@ -1699,6 +1699,10 @@
         <source>The sync file takes %1, more than the %2 that marbleTray reads, so it cannot be loaded. Your links are as they were.</source>
         <translation>Le fichier de synchro occupe %1, plus que les %2 que marbleTray lit : il ne peut pas être chargé. Vos liens sont restés tels quels.</translation>
     </message>
+    <message id="cloudSync.mergeTooLarge %@ %@">
+        <source>The sync file takes %1, more than the %2 that marbleTray reads, so it cannot be merged. Your links are as they were.</source>
+        <translation>Le fichier de synchro occupe %1, plus que les %2 que marbleTray lit : il ne peut pas être fusionné. Vos liens sont restés tels quels.</translation>
+    </message>
     <message id="cloudSync.loadConfirmTitle">
         <source>Replace your links with the sync file?</source>
         <translation>Remplacer vos liens par le fichier de synchro ?</translation>

@@ -25,10 +25,16 @@ struct CloudSyncError
         /// the sync file is too large even to keep a copy of, so it is never replaced and was
         /// left alone; the message says so in our own words, with what to do
         FileTooLargeToKeep,
+        /// the sync file is larger than any machine reads, so it was not read; the message
+        /// says so in our own words, `fileBytes` is its size
+        FileTooLargeToRead,
     };
 
     Kind kind = Kind::WriteFailed;
     QString message;
+    /// The size of the file not read, for `FileTooLargeToRead`: a load or a merge says it in
+    /// words of its own.
+    qint64 fileBytes = 0;
 
     static CloudSyncError writeFailed(const QString& message) { return {Kind::WriteFailed, message}; }
     static CloudSyncError readFailed(const QString& message) { return {Kind::ReadFailed, message}; }
@@ -41,6 +47,10 @@ struct CloudSyncError
     static CloudSyncError fileTooLargeToKeep(const QString& words)
     {
         return {Kind::FileTooLargeToKeep, words};
+    }
+    static CloudSyncError fileTooLargeToRead(const QString& words, qint64 bytes)
+    {
+        return {Kind::FileTooLargeToRead, words, bytes};
     }
 
     /// Never empty: the message, or "Export failed" / "Cancelled".
@@ -58,6 +68,7 @@ struct CloudSyncError
         case Kind::LinksNotKeptAside:
         case Kind::TooLarge:
         case Kind::FileTooLargeToKeep:
+        case Kind::FileTooLargeToRead:
             break;
         }
         return message;

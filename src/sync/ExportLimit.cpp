@@ -152,4 +152,10 @@ QString fileTooLargeToLoadText(qint64 bytes)
                           OwnWords(sizeText(ExportCoding::maxDocumentBytes)));
 }
 
+QString fileTooLargeToMergeText(qint64 bytes)
+{
+    return Sentence::text("cloudSync.mergeTooLarge %@ %@", OwnWords(sizeText(bytes)),
+                          OwnWords(sizeText(ExportCoding::maxDocumentBytes)));
+}
+
 } // namespace marbletray::ExportLimit

@@ -69,5 +69,8 @@ QString fileTooLargeText(qint64 bytes);
 /// The same for a load of that file: it cannot be loaded, and nothing was changed.
 QString fileTooLargeToLoadText(qint64 bytes);
 
+/// The same for a merge of that file: it cannot be merged, and nothing was changed.
+QString fileTooLargeToMergeText(qint64 bytes);
+
 } // namespace ExportLimit
 } // namespace marbletray

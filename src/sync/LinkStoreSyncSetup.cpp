@@ -93,8 +93,8 @@ void LinkStore::readSyncFileAfterWait(const QString& path, qint64 timeoutMs, Loa
                                  done(CloudSyncError::readFailed(
                                      Strings::text(QStringLiteral("cloudSync.error.fileNotFound"))));
                              } else if (read.tooLarge) {
-                                 done(CloudSyncError::readFailed(
-                                     ExportLimit::fileTooLargeText(*read.tooLarge)));
+                                 done(CloudSyncError::fileTooLargeToRead(
+                                     ExportLimit::fileTooLargeText(*read.tooLarge), *read.tooLarge));
                              } else if (!read.error.isEmpty()) {
                                  done(CloudSyncError::readFailed(read.error));
                              } else {

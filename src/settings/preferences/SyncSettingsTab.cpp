@@ -536,7 +536,10 @@ void SyncSettingsTab::loadAndReplaceFromCloud()
         bool failed = false;
         if (const auto* error = std::get_if<CloudSyncError>(&read)) {
             failed = true;
-            message = Sentence::text("error.cloudSyncLoad %@", error->errorDescription());
+            // A file that grew past the limit after the tab looked: the words of a load.
+            message = error->kind == CloudSyncError::Kind::FileTooLargeToRead
+                          ? ExportLimit::fileTooLargeToLoadText(error->fileBytes)
+                          : Sentence::text("error.cloudSyncLoad %@", error->errorDescription());
         } else {
             LinkStore::ImportError importError;
             // A replace writes its backup first; without one nothing is replaced.
@@ -561,6 +564,13 @@ void SyncSettingsTab::loadAndReplaceFromCloud()
 
 void SyncSettingsTab::mergeSyncFile()
 {
+    // As for a load: a file larger than any machine reads is said at once, as one that
+    // cannot be merged, never with what sync or Sync Now would do with it.
+    if (const qint64 bytes = m_status->snapshot().fileBytes; !ExportLimit::fits(bytes)) {
+        m_presenter.showMessage(window(), resultTitleKey, ExportLimit::fileTooLargeToMergeText(bytes), true);
+        Q_EMIT actionFinished();
+        return;
+    }
     m_controller.setSyncing(true);
     const QPointer<SyncSettingsTab> guard(this);
     m_store.loadFromCloud([guard](std::variant<QByteArray, CloudSyncError> read) {
@@ -569,9 +579,11 @@ void SyncSettingsTab::mergeSyncFile()
         }
         guard->finishAction();
         if (const auto* error = std::get_if<CloudSyncError>(&read)) {
-            guard->m_presenter.showMessage(
-                guard->window(), resultTitleKey,
-                Sentence::text("error.cloudSyncLoad %@", error->errorDescription()), true);
+            // One that grew past the limit after the tab looked, the same.
+            const QString text = error->kind == CloudSyncError::Kind::FileTooLargeToRead
+                                     ? ExportLimit::fileTooLargeToMergeText(error->fileBytes)
+                                     : Sentence::text("error.cloudSyncLoad %@", error->errorDescription());
+            guard->m_presenter.showMessage(guard->window(), resultTitleKey, text, true);
             if (guard) {
                 Q_EMIT guard->actionFinished();
             }

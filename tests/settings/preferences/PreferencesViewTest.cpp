@@ -617,26 +617,42 @@ TEST_F(PreferencesViewTest, LoadingAsksFirstAndReplacesOnlyAfterABackup)
 
 // A sync file larger than any machine reads cannot be loaded: Load from Sync File… says so at
 // once, with its size and the limit, and asks nothing, whoever would agree; a copy of it may be
-// kept (and Sync Now could replace it) or not, the words are those of a load.
+// kept (and Sync Now could replace it) or not, the words are those of a load, also for a file
+// that grew past the limit after the tab looked.
 TEST_F(PreferencesViewTest, LoadingASyncFileTooLargeToReadSaysWhyWithoutAsking)
 {
     store->setSyncFolderPath(folder);
-    const std::pair<qint64, const char*> sizes[] = {
-        {ExportCoding::maxDocumentBytes + 1, "The sync file takes 65 MiB, more than the 64 MiB"},
-        {300 * 1024 * 1024, "The sync file takes 300 MiB, more than the 64 MiB"},
+    struct Size
+    {
+        qint64 bytes;
+        const char* size;
+        bool grownAfterTheLook;
+    };
+    const Size sizes[] = {
+        {ExportCoding::maxDocumentBytes + 1, "The sync file takes 65 MiB, more than the 64 MiB", false},
+        {300 * 1024 * 1024, "The sync file takes 300 MiB, more than the 64 MiB", false},
+        // The tab looked at a file that fits; it grew before the load read it.
+        {300 * 1024 * 1024, "The sync file takes 300 MiB, more than the 64 MiB", true},
     };
     makeView();
     showSyncTab();
-    for (const auto& [bytes, size] : sizes) {
-        SCOPED_TRACE(size);
-        ASSERT_TRUE(test::makeSparseFile(syncFile(), bytes));
+    for (const auto& [bytes, size, grownAfterTheLook] : sizes) {
+        SCOPED_TRACE(grownAfterTheLook ? "grown after the look" : size);
+        if (grownAfterTheLook) {
+            writeFile(syncFile(), peerFile({webLink(QStringLiteral("Theirs"))}));
+            waitForStatus();
+            ASSERT_TRUE(test::makeSparseFile(syncFile(), bytes));
+        } else {
+            ASSERT_TRUE(test::makeSparseFile(syncFile(), bytes));
+            waitForStatus();
+        }
         const FileStamp before = FileStamp::ofPath(syncFile());
-        waitForStatus();
         presenter.messages.clear();
         presenter.loadQuestions = 0;
         presenter.confirmLoad = true;
         runAction([this] { sync().loadAndReplaceFromCloud(); });
-        EXPECT_EQ(presenter.loadQuestions, 0);
+        // Asked only where the tab could not know.
+        EXPECT_EQ(presenter.loadQuestions, grownAfterTheLook ? 1 : 0);
         ASSERT_EQ(presenter.messages.size(), 1u);
         EXPECT_TRUE(presenter.messages.back().warning);
         const QString told = presenter.messages.back().text;
@@ -645,9 +661,81 @@ TEST_F(PreferencesViewTest, LoadingASyncFileTooLargeToReadSaysWhyWithoutAsking)
             EXPECT_TRUE(told.contains(words)) << told.toStdString();
         }
         EXPECT_FALSE(told.contains(QStringLiteral("replace"))) << told.toStdString();
+        EXPECT_FALSE(told.contains(QRegularExpression(QStringLiteral(":\\s+\\p{Cf}*\\p{Lu}"))))
+            << told.toStdString();
         EXPECT_EQ(names(store->links()), QStringList{QStringLiteral("Local")});
         EXPECT_EQ(FileStamp::ofPath(syncFile()), before);
     }
+}
+
+// The same for Merge Sync File…: it cannot be merged, with its size and the limit, nothing
+// asked, whether the tab saw the file at that size or it grew after the tab looked; never
+// what sync or Sync Now would do with it, nor a sentence set in after a colon. In French too.
+TEST_F(PreferencesViewTest, MergingASyncFileTooLargeToReadSaysWhyWithoutAsking)
+{
+    store->setSyncFolderPath(folder);
+    // A sentence set in after a colon starts after its isolation mark.
+    const QRegularExpression capitalAfterColon(QStringLiteral(":\\s+\\p{Cf}*\\p{Lu}"));
+    struct Case
+    {
+        const char* what;
+        qint64 bytes;
+        bool grownAfterTheLook;
+        QLocale::Language language;
+        const char* size;
+        const char* merged;
+    };
+    const Case cases[] = {
+        {"just past", ExportCoding::maxDocumentBytes + 1, false, QLocale::English,
+         "The sync file takes 65 MiB, more than the 64 MiB",
+         "so it cannot be merged. Your links are as they were."},
+        {"past a copy's size", 300 * 1024 * 1024, false, QLocale::English,
+         "The sync file takes 300 MiB, more than the 64 MiB",
+         "so it cannot be merged. Your links are as they were."},
+        {"grown after the look", 300 * 1024 * 1024, true, QLocale::English,
+         "The sync file takes 300 MiB, more than the 64 MiB",
+         "so it cannot be merged. Your links are as they were."},
+        {"in French", 300 * 1024 * 1024, false, QLocale::French, "Le fichier de synchro occupe 300",
+         "lit : il ne peut pas être fusionné. Vos liens sont restés tels quels."},
+        {"in French, grown after the look", 300 * 1024 * 1024, true, QLocale::French,
+         "Le fichier de synchro occupe 300",
+         "lit : il ne peut pas être fusionné. Vos liens sont restés tels quels."},
+    };
+    makeView();
+    showSyncTab();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Strings::install(*qApp, QLocale(c.language));
+        if (c.grownAfterTheLook) {
+            writeFile(syncFile(), peerFile({webLink(QStringLiteral("Theirs"))}));
+            waitForStatus();
+            ASSERT_TRUE(sync().status().snapshot().fileExists);
+            ASSERT_TRUE(test::makeSparseFile(syncFile(), c.bytes));
+        } else {
+            ASSERT_TRUE(test::makeSparseFile(syncFile(), c.bytes));
+            waitForStatus();
+        }
+        const FileStamp before = FileStamp::ofPath(syncFile());
+        presenter.messages.clear();
+        presenter.importQuestions.clear();
+        presenter.importAnswers = {PreferencesAlertPresenter::ImportChoice::Merge};
+        runAction([this] { sync().mergeSyncFile(); });
+        EXPECT_TRUE(presenter.importQuestions.empty());
+        ASSERT_EQ(presenter.messages.size(), 1u);
+        EXPECT_TRUE(presenter.messages.back().warning);
+        EXPECT_EQ(presenter.messages.back().titleKey, QStringLiteral("cloudSync.resultTitle"));
+        const QString told = presenter.messages.back().text;
+        for (const char* words : {c.size, c.merged}) {
+            EXPECT_TRUE(told.contains(QString::fromUtf8(words))) << told.toStdString();
+        }
+        EXPECT_FALSE(told.contains(capitalAfterColon)) << told.toStdString();
+        for (const char* words : {"replace", "Sync Now", "remplac", "Synchroniser"}) {
+            EXPECT_FALSE(told.contains(QLatin1String(words))) << told.toStdString();
+        }
+        EXPECT_EQ(names(store->links()), QStringList{QStringLiteral("Local")});
+        EXPECT_EQ(FileStamp::ofPath(syncFile()), before);
+    }
+    Strings::install(*qApp, QLocale(QLocale::English));
 }
 
 TEST_F(PreferencesViewTest, SyncNowOverAnUnreadableFileSaysWhyAndReplacesItOnlyWhenAgreed)
