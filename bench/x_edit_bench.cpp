@@ -11,8 +11,8 @@
 //   drop     the release of the button at the end of a real drag of a row through Qt's drag
 //            loop, before the row after next;
 //   export   the release of the save dialog's Save button to the confirmation shown (the
-//            file is encoded and written on a worker meanwhile); "export, closed": the
-//            confirmation's OK to the message gone;
+//            file is written on a worker meanwhile; it was encoded, on a worker too, before
+//            the dialog opened); "export, closed": the confirmation's OK to the message gone;
 //   import   the release of the open dialog's Open button to the question shown, plus the
 //            release of its Replace All button (after a reader's pause) to the result shown.
 // Each of the four tree edits is also followed at once by the menu the global hot key pops up

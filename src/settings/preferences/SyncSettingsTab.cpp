@@ -47,14 +47,6 @@ const QString resultTitleKey = QStringLiteral("cloudSync.resultTitle");
 const QString importTitleKey = QStringLiteral("import.title");
 const QString exportTitleKey = QStringLiteral("export.title");
 
-/// What Export… did: the write, or the size of a document too large to be read back, which
-/// is not written.
-struct ExportOutcome
-{
-    FileWriter::Result written;
-    std::optional<qint64> tooLarge;
-};
-
 QPushButton* actionButton(const QString& textKey, const QString& symbol, const QString& objectName,
                           QWidget* parent)
 {
@@ -595,6 +587,30 @@ void SyncSettingsTab::mergeSyncFile()
 
 void SyncSettingsTab::exportFile()
 {
+    // The state as it is now, encoded before a name is asked (background work): a file no
+    // machine would read, this one included, is refused before the chooser opens.
+    LinkStore::ExportData document = m_store.unencodedExport();
+    m_controller.setSyncing(true);
+    Dispatch::background(
+        this,
+        [document = std::move(document)]() mutable {
+            return LinkStore::encodeExport(std::move(document), true);
+        },
+        [this](LinkStore::ExportResult exported) { exportEncoded(std::move(exported)); });
+}
+
+void SyncSettingsTab::exportEncoded(LinkStore::ExportResult exported)
+{
+    m_controller.setSyncing(false);
+    if (const qint64 bytes = exported.data.size(); !ExportLimit::fits(bytes)) {
+        syncSettingsTabLog.error("Export refusé : %{public}lld octets, plus que ce qui se relit",
+                                 static_cast<long long>(bytes));
+        m_presenter.showMessage(
+            window(), exportTitleKey,
+            ExportLimit::tooLargeText("export.refusedTooLarge %@ %@", bytes, m_store.links()), true);
+        Q_EMIT actionFinished();
+        return;
+    }
     const QString suggested =
         QDir(QDir::homePath())
             .filePath(
@@ -610,31 +626,12 @@ void SyncSettingsTab::exportFile()
     if (QFileInfo(*path).suffix() != QLatin1String("mtexport")) {
         *path += QStringLiteral(".mtexport");
     }
-    // The state as it is now; its encoding, like the write, is background work.
-    LinkStore::ExportData document = m_store.unencodedExport();
     m_controller.setSyncing(true);
     Dispatch::background(
-        this,
-        [target = *path, document = std::move(document)]() mutable {
-            const LinkStore::ExportResult exported = LinkStore::encodeExport(std::move(document), true);
-            // No machine would read it, this one included: refused before the disk, with the
-            // limit said as one.
-            if (!ExportLimit::fits(exported.data.size())) {
-                return ExportOutcome{FileWriter::Result(), exported.data.size()};
-            }
-            return ExportOutcome{writeExportFile(target, exported), std::nullopt};
-        },
-        [this, target = *path](const ExportOutcome& outcome) {
+        this, [target = *path, exported = std::move(exported)] { return writeExportFile(target, exported); },
+        [this, target = *path](const FileWriter::Result& written) {
             m_controller.setSyncing(false);
-            const FileWriter::Result& written = outcome.written;
-            if (outcome.tooLarge) {
-                syncSettingsTabLog.error("Export refusé : %{public}lld octets, plus que ce qui se relit",
-                                         static_cast<long long>(*outcome.tooLarge));
-                m_presenter.showMessage(window(), exportTitleKey,
-                                        ExportLimit::tooLargeText("export.refusedTooLarge %@ %@",
-                                                                  *outcome.tooLarge, m_store.links()),
-                                        true);
-            } else if (written.ok()) {
+            if (written.ok()) {
                 m_presenter.showExported(window(), target);
             } else {
                 syncSettingsTabLog.error("Export impossible : %{public}s", written.error);

@@ -90,6 +90,9 @@ private:
                      ReadyBox question = {});
     /// Asks for an export file, starting in `startFolder`, reads it and offers to import it.
     void importFileFrom(const QString& startFolder);
+    /// Export… once the state is encoded: past the limit it is refused at once; otherwise a
+    /// name is asked and `exported` written there.
+    void exportEncoded(LinkStore::ExportResult exported);
     void performImport(const QByteArray& data, LinkStore::ImportMode mode, const QString& titleKey,
                        std::shared_ptr<PreparedImport> prepared, BackupAhead* backup, ReadyBox result);
     void finishAction();

@@ -1613,8 +1613,8 @@ TEST_F(PreferencesViewTest, ExportSaysExportedOnlyForAFileThatReadsBack)
 
 // Every machine reads an export up to the limit, the limit itself included: Export… writes one
 // a byte short of it and one of exactly its size, and they read back. One byte more is refused
-// before the disk and said as the limit it is, in MiB, with the note to shorten; the file at
-// the name stays as it was.
+// before a name is asked, so no chooser opens for a file that cannot be written, and said as
+// the limit it is, in MiB, with the note to shorten; the file at the name stays as it was.
 TEST_F(PreferencesViewTest, AnExportIsWrittenUpToTheLimitAndRefusedInWordsPastIt)
 {
     makeView();
@@ -1625,8 +1625,11 @@ TEST_F(PreferencesViewTest, AnExportIsWrittenUpToTheLimitAndRefusedInWordsPastIt
         store->setLinks({test::noteMakingAnExportOf(*store, size, QStringLiteral("Huge note"))});
         writeFile(path, "an older export");
         presenter.messages.clear();
+        chooser.suggestions.clear();
         chooser.answers = {path};
         runAction([this] { sync().exportFile(); });
+        EXPECT_EQ(chooser.suggestions.size(), past <= 0 ? 1 : 0) << "asked for a name";
+        chooser.answers.clear();
         ASSERT_EQ(presenter.messages.size(), 1u);
         const QString told = presenter.messages.back().text;
         if (past <= 0) {
