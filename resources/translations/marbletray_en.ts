@@ -915,17 +915,26 @@
         <source>Import</source>
         <translation>Import</translation>
     </message>
-    <message id="import.imported %lld">
-        <source>%1 links imported.</source>
-        <translation>%1 links imported.</translation>
+    <message id="import.imported %lld" numerus="yes">
+        <source>%n links imported.</source>
+        <translation>
+            <numerusform>%Ln link imported.</numerusform>
+            <numerusform>%Ln links imported.</numerusform>
+        </translation>
     </message>
-    <message id="import.added %lld">
-        <source>%1 links added.</source>
-        <translation>%1 links added.</translation>
+    <message id="import.added %lld" numerus="yes">
+        <source>%n links added.</source>
+        <translation>
+            <numerusform>%Ln link added.</numerusform>
+            <numerusform>%Ln links added.</numerusform>
+        </translation>
     </message>
-    <message id="import.briskLaunchImported %lld">
-        <source>%1 brisk-launch slots imported.</source>
-        <translation>%1 brisk-launch slots imported.</translation>
+    <message id="import.briskLaunchImported %lld" numerus="yes">
+        <source>%n brisk-launch slots imported.</source>
+        <translation>
+            <numerusform>%Ln brisk-launch slot imported.</numerusform>
+            <numerusform>%Ln brisk-launch slots imported.</numerusform>
+        </translation>
     </message>
     <message id="import.settingsReplaced">
         <source>This computer’s settings were replaced with the file’s.</source>
@@ -939,9 +948,12 @@
         <source>This computer’s settings were kept: the file’s are not newer.</source>
         <translation>This computer’s settings were kept: the file’s are not newer.</translation>
     </message>
-    <message id="import.versionWarning %lld">
-        <source>This file comes from a newer version or holds links that could not be read (%1 skipped).</source>
-        <translation>This file comes from a newer version or holds links that could not be read (%1 skipped).</translation>
+    <message id="import.versionWarning %lld" numerus="yes">
+        <source>This file comes from a newer version or holds links that could not be read (%n skipped).</source>
+        <translation>
+            <numerusform>This file comes from a newer version or holds links that could not be read (%Ln skipped).</numerusform>
+            <numerusform>This file comes from a newer version or holds links that could not be read (%Ln skipped).</numerusform>
+        </translation>
     </message>
     <message id="error.import %@">
         <source>The file could not be imported: %1</source>
@@ -1239,9 +1251,12 @@
         <source>No items</source>
         <translation>No items</translation>
     </message>
-    <message id="edit.items %lld">
-        <source>%1 items</source>
-        <translation>%1 items</translation>
+    <message id="edit.items %lld" numerus="yes">
+        <source>%n items</source>
+        <translation>
+            <numerusform>%Ln item</numerusform>
+            <numerusform>%Ln items</numerusform>
+        </translation>
     </message>
     <message id="edit.open">
         <source>Open</source>
@@ -1547,21 +1562,33 @@
         <source>Apply</source>
         <translation>Apply</translation>
     </message>
-    <message id="sync.summary.updates %lld">
-        <source>%1 links to update</source>
-        <translation>%1 links to update</translation>
+    <message id="sync.summary.updates %lld" numerus="yes">
+        <source>%n links to update</source>
+        <translation>
+            <numerusform>%Ln link to update</numerusform>
+            <numerusform>%Ln links to update</numerusform>
+        </translation>
     </message>
-    <message id="sync.summary.adds %lld">
-        <source>%1 links to add</source>
-        <translation>%1 links to add</translation>
+    <message id="sync.summary.adds %lld" numerus="yes">
+        <source>%n links to add</source>
+        <translation>
+            <numerusform>%Ln link to add</numerusform>
+            <numerusform>%Ln links to add</numerusform>
+        </translation>
     </message>
-    <message id="sync.summary.removes %lld">
-        <source>%1 links to remove</source>
-        <translation>%1 links to remove</translation>
+    <message id="sync.summary.removes %lld" numerus="yes">
+        <source>%n links to remove</source>
+        <translation>
+            <numerusform>%Ln link to remove</numerusform>
+            <numerusform>%Ln links to remove</numerusform>
+        </translation>
     </message>
-    <message id="sync.summary.duplicates %lld">
-        <source>%1 groups of duplicates to clean up</source>
-        <translation>%1 groups of duplicates to clean up</translation>
+    <message id="sync.summary.duplicates %lld" numerus="yes">
+        <source>%n groups of duplicates to clean up</source>
+        <translation>
+            <numerusform>%Ln group of duplicates to clean up</numerusform>
+            <numerusform>%Ln groups of duplicates to clean up</numerusform>
+        </translation>
     </message>
     <message id="sync.summary.noChanges">
         <source>No changes to apply.</source>
@@ -1571,25 +1598,40 @@
         <source>Sync complete</source>
         <translation>Sync complete</translation>
     </message>
-    <message id="sync.result.updated %lld">
-        <source>%1 links updated</source>
-        <translation>%1 links updated</translation>
+    <message id="sync.result.updated %lld" numerus="yes">
+        <source>%n links updated</source>
+        <translation>
+            <numerusform>%Ln link updated</numerusform>
+            <numerusform>%Ln links updated</numerusform>
+        </translation>
     </message>
-    <message id="sync.result.added %lld">
-        <source>%1 links added</source>
-        <translation>%1 links added</translation>
+    <message id="sync.result.added %lld" numerus="yes">
+        <source>%n links added</source>
+        <translation>
+            <numerusform>%Ln link added</numerusform>
+            <numerusform>%Ln links added</numerusform>
+        </translation>
     </message>
-    <message id="sync.result.removed %lld">
-        <source>%1 links removed</source>
-        <translation>%1 links removed</translation>
+    <message id="sync.result.removed %lld" numerus="yes">
+        <source>%n links removed</source>
+        <translation>
+            <numerusform>%Ln link removed</numerusform>
+            <numerusform>%Ln links removed</numerusform>
+        </translation>
     </message>
-    <message id="sync.result.duplicates %lld">
-        <source>%1 duplicates removed</source>
-        <translation>%1 duplicates removed</translation>
+    <message id="sync.result.duplicates %lld" numerus="yes">
+        <source>%n duplicates removed</source>
+        <translation>
+            <numerusform>%Ln duplicate removed</numerusform>
+            <numerusform>%Ln duplicates removed</numerusform>
+        </translation>
     </message>
-    <message id="sync.result.skipped %lld">
-        <source>%1 links skipped: a name or an address is missing</source>
-        <translation>%1 links skipped: a name or an address is missing</translation>
+    <message id="sync.result.skipped %lld" numerus="yes">
+        <source>%n links skipped: a name or an address is missing</source>
+        <translation>
+            <numerusform>%Ln link skipped: a name or an address is missing</numerusform>
+            <numerusform>%Ln links skipped: a name or an address is missing</numerusform>
+        </translation>
     </message>
     <message id="sync.details.iconChanged">
         <source>icon changed</source>
@@ -1691,9 +1733,12 @@
         <source>The sync file could not be loaded: %1</source>
         <translation>The sync file could not be loaded: %1</translation>
     </message>
-    <message id="cloudSync.loadSuccess %lld">
-        <source>%1 links loaded from the sync file.</source>
-        <translation>%1 links loaded from the sync file.</translation>
+    <message id="cloudSync.loadSuccess %lld" numerus="yes">
+        <source>%n links loaded from the sync file.</source>
+        <translation>
+            <numerusform>%Ln link loaded from the sync file.</numerusform>
+            <numerusform>%Ln links loaded from the sync file.</numerusform>
+        </translation>
     </message>
     <message id="cloudSync.loadTooLarge %@ %@">
         <source>The sync file takes %1, more than the %2 that marbleTray reads, so it cannot be loaded. Your links are as they were.</source>

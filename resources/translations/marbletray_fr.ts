@@ -915,17 +915,26 @@
         <source>Import</source>
         <translation>Importer</translation>
     </message>
-    <message id="import.imported %lld">
-        <source>%1 links imported.</source>
-        <translation>%1 liens importés.</translation>
+    <message id="import.imported %lld" numerus="yes">
+        <source>%n links imported.</source>
+        <translation>
+            <numerusform>%Ln lien importé.</numerusform>
+            <numerusform>%Ln liens importés.</numerusform>
+        </translation>
     </message>
-    <message id="import.added %lld">
-        <source>%1 links added.</source>
-        <translation>%1 liens ajoutés.</translation>
+    <message id="import.added %lld" numerus="yes">
+        <source>%n links added.</source>
+        <translation>
+            <numerusform>%Ln lien ajouté.</numerusform>
+            <numerusform>%Ln liens ajoutés.</numerusform>
+        </translation>
     </message>
-    <message id="import.briskLaunchImported %lld">
-        <source>%1 brisk-launch slots imported.</source>
-        <translation>%1 emplacements de lancement rapide importés.</translation>
+    <message id="import.briskLaunchImported %lld" numerus="yes">
+        <source>%n brisk-launch slots imported.</source>
+        <translation>
+            <numerusform>%Ln emplacement de lancement rapide importé.</numerusform>
+            <numerusform>%Ln emplacements de lancement rapide importés.</numerusform>
+        </translation>
     </message>
     <message id="import.settingsReplaced">
         <source>This computer’s settings were replaced with the file’s.</source>
@@ -939,9 +948,12 @@
         <source>This computer’s settings were kept: the file’s are not newer.</source>
         <translation>Les réglages de cet ordinateur ont été gardés : ceux du fichier ne sont pas plus récents.</translation>
     </message>
-    <message id="import.versionWarning %lld">
-        <source>This file comes from a newer version or holds links that could not be read (%1 skipped).</source>
-        <translation>Ce fichier vient d’une version plus récente ou contient des liens illisibles (%1 ignorés).</translation>
+    <message id="import.versionWarning %lld" numerus="yes">
+        <source>This file comes from a newer version or holds links that could not be read (%n skipped).</source>
+        <translation>
+            <numerusform>Ce fichier vient d’une version plus récente ou contient des liens illisibles (%Ln ignoré).</numerusform>
+            <numerusform>Ce fichier vient d’une version plus récente ou contient des liens illisibles (%Ln ignorés).</numerusform>
+        </translation>
     </message>
     <message id="error.import %@">
         <source>The file could not be imported: %1</source>
@@ -1239,9 +1251,12 @@
         <source>No items</source>
         <translation>Aucun élément</translation>
     </message>
-    <message id="edit.items %lld">
-        <source>%1 items</source>
-        <translation>%1 éléments</translation>
+    <message id="edit.items %lld" numerus="yes">
+        <source>%n items</source>
+        <translation>
+            <numerusform>%Ln élément</numerusform>
+            <numerusform>%Ln éléments</numerusform>
+        </translation>
     </message>
     <message id="edit.open">
         <source>Open</source>
@@ -1547,21 +1562,33 @@
         <source>Apply</source>
         <translation>Appliquer</translation>
     </message>
-    <message id="sync.summary.updates %lld">
-        <source>%1 links to update</source>
-        <translation>%1 liens à mettre à jour</translation>
+    <message id="sync.summary.updates %lld" numerus="yes">
+        <source>%n links to update</source>
+        <translation>
+            <numerusform>%Ln lien à mettre à jour</numerusform>
+            <numerusform>%Ln liens à mettre à jour</numerusform>
+        </translation>
     </message>
-    <message id="sync.summary.adds %lld">
-        <source>%1 links to add</source>
-        <translation>%1 liens à ajouter</translation>
+    <message id="sync.summary.adds %lld" numerus="yes">
+        <source>%n links to add</source>
+        <translation>
+            <numerusform>%Ln lien à ajouter</numerusform>
+            <numerusform>%Ln liens à ajouter</numerusform>
+        </translation>
     </message>
-    <message id="sync.summary.removes %lld">
-        <source>%1 links to remove</source>
-        <translation>%1 liens à supprimer</translation>
+    <message id="sync.summary.removes %lld" numerus="yes">
+        <source>%n links to remove</source>
+        <translation>
+            <numerusform>%Ln lien à supprimer</numerusform>
+            <numerusform>%Ln liens à supprimer</numerusform>
+        </translation>
     </message>
-    <message id="sync.summary.duplicates %lld">
-        <source>%1 groups of duplicates to clean up</source>
-        <translation>%1 groupes de doublons à nettoyer</translation>
+    <message id="sync.summary.duplicates %lld" numerus="yes">
+        <source>%n groups of duplicates to clean up</source>
+        <translation>
+            <numerusform>%Ln groupe de doublons à nettoyer</numerusform>
+            <numerusform>%Ln groupes de doublons à nettoyer</numerusform>
+        </translation>
     </message>
     <message id="sync.summary.noChanges">
         <source>No changes to apply.</source>
@@ -1571,25 +1598,40 @@
         <source>Sync complete</source>
         <translation>Synchronisation terminée</translation>
     </message>
-    <message id="sync.result.updated %lld">
-        <source>%1 links updated</source>
-        <translation>%1 liens mis à jour</translation>
+    <message id="sync.result.updated %lld" numerus="yes">
+        <source>%n links updated</source>
+        <translation>
+            <numerusform>%Ln lien mis à jour</numerusform>
+            <numerusform>%Ln liens mis à jour</numerusform>
+        </translation>
     </message>
-    <message id="sync.result.added %lld">
-        <source>%1 links added</source>
-        <translation>%1 liens ajoutés</translation>
+    <message id="sync.result.added %lld" numerus="yes">
+        <source>%n links added</source>
+        <translation>
+            <numerusform>%Ln lien ajouté</numerusform>
+            <numerusform>%Ln liens ajoutés</numerusform>
+        </translation>
     </message>
-    <message id="sync.result.removed %lld">
-        <source>%1 links removed</source>
-        <translation>%1 liens supprimés</translation>
+    <message id="sync.result.removed %lld" numerus="yes">
+        <source>%n links removed</source>
+        <translation>
+            <numerusform>%Ln lien supprimé</numerusform>
+            <numerusform>%Ln liens supprimés</numerusform>
+        </translation>
     </message>
-    <message id="sync.result.duplicates %lld">
-        <source>%1 duplicates removed</source>
-        <translation>%1 doublons supprimés</translation>
+    <message id="sync.result.duplicates %lld" numerus="yes">
+        <source>%n duplicates removed</source>
+        <translation>
+            <numerusform>%Ln doublon supprimé</numerusform>
+            <numerusform>%Ln doublons supprimés</numerusform>
+        </translation>
     </message>
-    <message id="sync.result.skipped %lld">
-        <source>%1 links skipped: a name or an address is missing</source>
-        <translation>%1 liens ignorés : un nom ou une adresse manque</translation>
+    <message id="sync.result.skipped %lld" numerus="yes">
+        <source>%n links skipped: a name or an address is missing</source>
+        <translation>
+            <numerusform>%Ln lien ignoré : un nom ou une adresse manque</numerusform>
+            <numerusform>%Ln liens ignorés : un nom ou une adresse manque</numerusform>
+        </translation>
     </message>
     <message id="sync.details.iconChanged">
         <source>icon changed</source>
@@ -1691,9 +1733,12 @@
         <source>The sync file could not be loaded: %1</source>
         <translation>Impossible de charger le fichier de synchro : %1</translation>
     </message>
-    <message id="cloudSync.loadSuccess %lld">
-        <source>%1 links loaded from the sync file.</source>
-        <translation>%1 liens chargés depuis le fichier de synchro.</translation>
+    <message id="cloudSync.loadSuccess %lld" numerus="yes">
+        <source>%n links loaded from the sync file.</source>
+        <translation>
+            <numerusform>%Ln lien chargé depuis le fichier de synchro.</numerusform>
+            <numerusform>%Ln liens chargés depuis le fichier de synchro.</numerusform>
+        </translation>
     </message>
     <message id="cloudSync.loadTooLarge %@ %@">
         <source>The sync file takes %1, more than the %2 that marbleTray reads, so it cannot be loaded. Your links are as they were.</source>

@@ -211,7 +211,7 @@ QString ExportFileOpener::buildSyncSummary(const SyncAnalysis& analysis)
     QStringList lines;
     for (const auto& [key, count] : counts) {
         if (count > 0) {
-            lines << Sentence::text(key, count);
+            lines << Sentence::count(key, count);
         }
     }
     return lines.isEmpty() ? Strings::text(QStringLiteral("sync.summary.noChanges"))
@@ -248,17 +248,17 @@ QString ExportFileOpener::syncResultText(const SyncResult& result)
     };
     for (const auto& [key, count] : lines) {
         if (count > 0) {
-            text += Sentence::text(key, count) + QLatin1Char('\n');
+            text += Sentence::count(key, count) + QLatin1Char('\n');
         }
     }
     if (result.duplicatesResolved > 0) {
-        text += Sentence::text("sync.result.duplicates %lld", result.duplicatesResolved);
+        text += Sentence::count("sync.result.duplicates %lld", result.duplicatesResolved);
     }
     if (result.skippedCount > 0) {
         if (!text.isEmpty() && !text.endsWith(QLatin1Char('\n'))) {
             text += QLatin1Char('\n');
         }
-        text += Sentence::text("sync.result.skipped %lld", result.skippedCount);
+        text += Sentence::count("sync.result.skipped %lld", result.skippedCount);
     }
     return text.isEmpty() ? Strings::text(QStringLiteral("sync.result.noChanges")) : text;
 }

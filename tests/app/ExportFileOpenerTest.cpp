@@ -154,7 +154,7 @@ TEST_F(ExportFileOpenerTest, Summaries)
         {{1, 0, 0, true},
          Mode::Merge,
          QStringLiteral(
-             "1 links added.\nThis file comes from a newer version or holds links that could not be "
+             "1 link added.\nThis file comes from a newer version or holds links that could not be "
              "read (0 skipped).")},
     };
     for (const Case& c : cases) {
@@ -178,7 +178,7 @@ TEST_F(ExportFileOpenerTest, OnlyTheFirstExactlyNamedFileIsTaken)
     o->open({QUrl::fromLocalFile(good), QUrl::fromLocalFile(upper)}, &store);
     ASSERT_TRUE(finished.wait(waitMs));
     EXPECT_EQ(shown,
-              (QStringList{QStringLiteral("choice:y.mtexport"), QStringLiteral("result:1 links added.")}));
+              (QStringList{QStringLiteral("choice:y.mtexport"), QStringLiteral("result:1 link added.")}));
     EXPECT_EQ(test::names(store.links()), QStringList{QStringLiteral("B")});
 }
 
@@ -326,7 +326,7 @@ TEST_F(ExportFileOpenerTest, ASpecialFileNamedAsAnExportFileIsRefusedWithoutBloc
     o->open({QUrl::fromLocalFile(good)}, &store);
     ASSERT_TRUE(finished.wait(waitMs));
     EXPECT_EQ(shown,
-              (QStringList{QStringLiteral("choice:good.mtexport"), QStringLiteral("result:1 links added.")}));
+              (QStringList{QStringLiteral("choice:good.mtexport"), QStringLiteral("result:1 link added.")}));
 }
 
 /// Stands for the modal choice: while it is up, more files arrive and the event loop turns,
@@ -470,7 +470,7 @@ TEST_F(ExportFileOpenerTest, SyncSummaries)
          SyncAnalysis({change(SyncCategory::UpdatedRemote, true), change(SyncCategory::Added, true),
                        change(SyncCategory::UpdatedRemote, true), change(SyncCategory::Added, false)},
                       {group}),
-         QStringLiteral("2 links to update\n1 links to add\n1 groups of duplicates to clean up"), true},
+         QStringLiteral("2 links to update\n1 link to add\n1 group of duplicates to clean up"), true},
         {"removals only",
          SyncAnalysis({change(SyncCategory::Removed, true), change(SyncCategory::Removed, true)}, {}),
          QStringLiteral("2 links to remove"), true},
@@ -492,15 +492,15 @@ TEST_F(ExportFileOpenerTest, SyncResultTexts)
     const Case cases[] = {
         {{0, 0, 0, 0}, QStringLiteral("No changes")},
         // Without duplicates the text ends with a line break.
-        {{2, 1, 0, 0}, QStringLiteral("2 links updated\n1 links added\n")},
-        {{0, 0, 1, 3}, QStringLiteral("1 links removed\n3 duplicates removed")},
+        {{2, 1, 0, 0}, QStringLiteral("2 links updated\n1 link added\n")},
+        {{0, 0, 1, 3}, QStringLiteral("1 link removed\n3 duplicates removed")},
         {{1, 2, 3, 4},
-         QStringLiteral("1 links updated\n2 links added\n3 links removed\n4 duplicates removed")},
+         QStringLiteral("1 link updated\n2 links added\n3 links removed\n4 duplicates removed")},
         // Links refused as an import refuses them are told apart.
         {{0, 0, 0, 0, 2}, QStringLiteral("2 links skipped: a name or an address is missing")},
         {{1, 0, 0, 1, 1},
          QStringLiteral(
-             "1 links updated\n1 duplicates removed\n1 links skipped: a name or an address is missing")},
+             "1 link updated\n1 duplicate removed\n1 link skipped: a name or an address is missing")},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(ExportFileOpener::syncResultText(c.result), c.text);
@@ -518,7 +518,7 @@ TEST_F(ExportFileOpenerTest, SyncAppliesTheReviewedChangesOnlyWhenConfirmed)
         QStringLiteral("peer.mtexport"),
         exportOf({renamed, test::webLink(QStringLiteral("New"), QStringLiteral("https://example.org/new"))}));
     const QString confirm =
-        QStringLiteral("confirm-removing:1 links to update\n1 links to add\n1 links to remove");
+        QStringLiteral("confirm-removing:1 link to update\n1 link to add\n1 link to remove");
     for (const bool apply : {false, true}) {
         SCOPED_TRACE(apply);
         store.setLinks({kept, gone});
@@ -535,10 +535,9 @@ TEST_F(ExportFileOpenerTest, SyncAppliesTheReviewedChangesOnlyWhenConfirmed)
             EXPECT_EQ(test::names(store.links()), (QStringList{"Kept", "Gone"}));
             EXPECT_EQ(Defaults::instance().dataValue(store.linksKey()), storedBefore);
         } else {
-            EXPECT_EQ(
-                shown,
-                (QStringList{QStringLiteral("choice:peer.mtexport"), confirm,
-                             QStringLiteral("synced:1 links updated\n1 links added\n1 links removed\n")}));
+            EXPECT_EQ(shown,
+                      (QStringList{QStringLiteral("choice:peer.mtexport"), confirm,
+                                   QStringLiteral("synced:1 link updated\n1 link added\n1 link removed\n")}));
             EXPECT_EQ(test::names(store.links()), (QStringList{"Renamed", "New"}));
             EXPECT_NE(Defaults::instance().dataValue(store.linksKey()), storedBefore);
         }

@@ -39,7 +39,8 @@ QMap<QString, QString> readTs(const QString& path)
         if (xml.isStartElement() && xml.name() == QLatin1String("message"))
             id = xml.attributes().value(QLatin1String("id")).toString();
         else if (xml.isStartElement() && xml.name() == QLatin1String("translation"))
-            result.insert(id, xml.readElementText());
+            // An entry with plural forms: its forms, one after the other.
+            result.insert(id, xml.readElementText(QXmlStreamReader::IncludeChildElements).trimmed());
     }
     EXPECT_FALSE(xml.hasError()) << path.toStdString() << ": " << xml.errorString().toStdString();
     return result;

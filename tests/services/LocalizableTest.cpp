@@ -43,7 +43,8 @@ QMap<QString, QString> readTs(const QString& language)
         if (xml.isStartElement() && xml.name() == QLatin1String("message"))
             id = xml.attributes().value(QLatin1String("id")).toString();
         else if (xml.isStartElement() && xml.name() == QLatin1String("translation"))
-            result.insert(id, xml.readElementText());
+            // An entry with plural forms: its forms, one after the other.
+            result.insert(id, xml.readElementText(QXmlStreamReader::IncludeChildElements).trimmed());
     }
     EXPECT_FALSE(xml.hasError()) << path.toStdString() << ": " << xml.errorString().toStdString();
     return result;
@@ -65,7 +66,7 @@ QString memberName(const QString& key)
 QMap<QString, QStringList> literalKeysInSources()
 {
     static const QRegularExpression call(QStringLiteral(
-        R"re((?:qtTrId|Strings::text|Sentence::text|Sentence::nameFrom)\(\s*(?:QStringLiteral\(\s*)?"((?:[^"\\\n]|\\.)*)")re"));
+        R"re((?:qtTrId|Strings::text|Sentence::text|Sentence::count|Sentence::nameFrom)\(\s*(?:QStringLiteral\(\s*)?"((?:[^"\\\n]|\\.)*)")re"));
     QMap<QString, QStringList> keys;
     const QString root = QDir::cleanPath(sourceRoot() + QStringLiteral("/src"));
     QDirIterator it(root, {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files,
@@ -302,7 +303,8 @@ TEST(LocalizableTest, EachStringTakesTheLocaleOfItsMaking)
 }
 
 // Every call of qtTrId (or of Sentence, which fills the key's text) in the sources with its
-// literal key and, when given to qtTrId, its count argument (the text after the key's comma).
+// literal key and, when given to qtTrId or Sentence::count, its count argument (the text
+// after the key's comma).
 struct KeyCall
 {
     QString key;
@@ -313,7 +315,7 @@ struct KeyCall
 std::vector<KeyCall> keyCallsInSources()
 {
     static const QRegularExpression call(QStringLiteral(
-        R"re((qtTrId|Strings::text|Sentence::text|Sentence::nameFrom)\(\s*(QStringLiteral\(\s*)?"((?:[^"\\\n]|\\.)*)"(?(2)\s*\))\s*(,)?)re"));
+        R"re((qtTrId|Strings::text|Sentence::text|Sentence::count|Sentence::nameFrom)\(\s*(QStringLiteral\(\s*)?"((?:[^"\\\n]|\\.)*)"(?(2)\s*\))\s*(,)?)re"));
     std::vector<KeyCall> calls;
     const QString root = QDir::cleanPath(sourceRoot() + QStringLiteral("/src"));
     QDirIterator it(root, {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files,
@@ -326,7 +328,9 @@ std::vector<KeyCall> keyCallsInSources()
         const QString text = QString::fromUtf8(file.readAll());
         for (const QRegularExpressionMatch& match : call.globalMatch(text))
             calls.push_back({match.captured(3),
-                             match.captured(1) == QLatin1String("qtTrId") && !match.captured(4).isEmpty(),
+                             (match.captured(1) == QLatin1String("qtTrId") ||
+                              match.captured(1) == QLatin1String("Sentence::count")) &&
+                                 !match.captured(4).isEmpty(),
                              QDir(root).relativeFilePath(path)});
     }
     return calls;

@@ -6,6 +6,7 @@
 #include <QLocale>
 
 #include <algorithm>
+#include <limits>
 #include <vector>
 
 namespace marbletray {
@@ -99,6 +100,13 @@ QString Sentence::filled(const char* key, std::initializer_list<Value> values)
     }
     sentence += QStringView(text).mid(done);
     return sentence;
+}
+
+QString Sentence::count(const char* key, qint64 count)
+{
+    // Qt picks the form by an int; no count of ours comes near its end.
+    const int n = int(std::clamp<qint64>(count, 0, std::numeric_limits<int>::max()));
+    return qtTrId(key, n);
 }
 
 QString Sentence::lines(const QStringList& names)

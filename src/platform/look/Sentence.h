@@ -60,6 +60,11 @@ public:
         return filled(key.toUtf8().constData(), {value(values)...});
     }
 
+    /// A sentence about `count` things, in the form its language gives that count: the key's
+    /// entry has plural forms (`numerus` in the tables), and "%Ln" in them is the count as the
+    /// locale writes it ("1 link", "2 links"; "0 lien", "2 liens").
+    static QString count(const char* key, qint64 count);
+
     /// Names from outside (paths, file names), one to a line, each set apart as in a sentence.
     static QString lines(const QStringList& names);
 

@@ -181,7 +181,7 @@ QString LinkInspectorView::kindText() const
     if (m_link.isGroup()) {
         const qsizetype count = m_link.children ? qsizetype(m_link.children->size()) : 0;
         const QString items = count == 0 ? Strings::text(QStringLiteral("edit.itemsEmpty"))
-                                         : Sentence::text("edit.items %lld", count);
+                                         : Sentence::count("edit.items %lld", count);
         text += QStringLiteral("  ·  ") + items;
     }
     return text;

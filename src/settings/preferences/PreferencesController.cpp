@@ -243,12 +243,12 @@ PreferencesController::SyncRows PreferencesController::syncRows(const SyncFolder
 QString PreferencesController::importResultMessage(const LinkStore::ImportResult& result,
                                                    LinkStore::ImportMode mode)
 {
-    const QString countKey = mode == LinkStore::ImportMode::Replace ? QStringLiteral("import.imported %lld")
-                                                                    : QStringLiteral("import.added %lld");
-    QString message = Sentence::text(countKey, result.importedCount);
+    QString message = mode == LinkStore::ImportMode::Replace
+                          ? Sentence::count("import.imported %lld", result.importedCount)
+                          : Sentence::count("import.added %lld", result.importedCount);
     if (result.briskLaunchImported > 0) {
-        message +=
-            QLatin1Char('\n') + Sentence::text("import.briskLaunchImported %lld", result.briskLaunchImported);
+        message += QLatin1Char('\n') +
+                   Sentence::count("import.briskLaunchImported %lld", result.briskLaunchImported);
     }
     // What became of the settings is said, whichever way it went.
     const char* settingsKey = nullptr;
@@ -269,7 +269,7 @@ QString PreferencesController::importResultMessage(const LinkStore::ImportResult
         message += QLatin1Char('\n') + Strings::text(QString::fromLatin1(settingsKey));
     }
     if (result.skippedCount > 0 || result.hasVersionMismatch) {
-        message += QLatin1Char('\n') + Sentence::text("import.versionWarning %lld", result.skippedCount);
+        message += QLatin1Char('\n') + Sentence::count("import.versionWarning %lld", result.skippedCount);
     }
     return message;
 }

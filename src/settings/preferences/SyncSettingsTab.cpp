@@ -542,7 +542,7 @@ void SyncSettingsTab::loadAndReplaceFromCloud()
                 message = importError.text("error.cloudSyncLoad %@");
             } else {
                 store->refreshSyncFileModDate();
-                message = Sentence::text("cloudSync.loadSuccess %lld", result->importedCount);
+                message = Sentence::count("cloudSync.loadSuccess %lld", result->importedCount);
                 store->fetchAllFavicons();
             }
         }

@@ -2,6 +2,7 @@
 
 #include "platform/Strings.h"
 #include "platform/look/PlainText.h"
+#include "support/InstalledStrings.h"
 
 #include <QCoreApplication>
 #include <QHash>
@@ -66,7 +67,6 @@ TEST(SentenceTest, NumbersAreWrittenAsBefore)
 
     // The program's own tables, as every count of ours reads them.
     ASSERT_TRUE(Strings::install(*QCoreApplication::instance(), QLocale(QLocale::English)));
-    EXPECT_EQ(Sentence::text("edit.items %lld", 3), qtTrId("edit.items %lld").arg(3));
     EXPECT_EQ(Sentence::text("wifi.channel %lld", 11), QStringLiteral("Channel 11"));
 }
 
@@ -98,6 +98,59 @@ TEST(SentenceTest, ANameMadeFromANameKeepsItAsItIs)
     // Stored as a name and shown as one later: set apart then, not now.
     EXPECT_EQ(Sentence::nameFrom("t.copy %@", hostile), hostile + QStringLiteral(" (copy)"));
 }
+
+// A count of things is said in the form its language gives that count: one link in the
+// singular in English, none and one in French; the count as the locale writes it.
+struct CountCase
+{
+    const char* key;
+    QLocale::Language language;
+    qint64 count;
+    const char* said;
+};
+
+void PrintTo(const CountCase& c, std::ostream* out)
+{
+    *out << c.key << " " << (c.language == QLocale::French ? "fr" : "en") << " " << c.count;
+}
+
+class CountedSentenceTest : public ::testing::TestWithParam<CountCase>
+{};
+
+TEST_P(CountedSentenceTest, ACountTakesTheFormItsLanguageGivesIt)
+{
+    const test::InstalledStrings tables(GetParam().language);
+    ASSERT_TRUE(tables.isInstalled());
+    EXPECT_EQ(Sentence::count(GetParam().key, GetParam().count), QString::fromUtf8(GetParam().said));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Counts, CountedSentenceTest,
+    ::testing::Values(
+        CountCase{"import.imported %lld", QLocale::English, 0, "0 links imported."},
+        CountCase{"import.imported %lld", QLocale::English, 1, "1 link imported."},
+        CountCase{"import.imported %lld", QLocale::English, 2, "2 links imported."},
+        CountCase{"import.imported %lld", QLocale::English, 1000, "1,000 links imported."},
+        CountCase{"import.imported %lld", QLocale::French, 0, "0 lien importé."},
+        CountCase{"import.imported %lld", QLocale::French, 1, "1 lien importé."},
+        CountCase{"import.imported %lld", QLocale::French, 2, "2 liens importés."},
+        CountCase{"import.added %lld", QLocale::English, 1, "1 link added."},
+        CountCase{"import.added %lld", QLocale::French, 1, "1 lien ajouté."},
+        CountCase{"sync.summary.duplicates %lld", QLocale::English, 1, "1 group of duplicates to clean up"},
+        CountCase{"sync.summary.duplicates %lld", QLocale::English, 3, "3 groups of duplicates to clean up"},
+        CountCase{"sync.summary.duplicates %lld", QLocale::French, 1, "1 groupe de doublons à nettoyer"},
+        CountCase{"sync.summary.duplicates %lld", QLocale::French, 3, "3 groupes de doublons à nettoyer"},
+        CountCase{"cloudSync.loadSuccess %lld", QLocale::English, 1, "1 link loaded from the sync file."},
+        CountCase{"cloudSync.loadSuccess %lld", QLocale::English, 12, "12 links loaded from the sync file."},
+        CountCase{"cloudSync.loadSuccess %lld", QLocale::French, 1,
+                  "1 lien chargé depuis le fichier de synchro."},
+        CountCase{"cloudSync.loadSuccess %lld", QLocale::French, 12,
+                  "12 liens chargés depuis le fichier de synchro."},
+        CountCase{"edit.items %lld", QLocale::English, 1, "1 item"},
+        CountCase{"edit.items %lld", QLocale::French, 2, "2 éléments"},
+        CountCase{
+            "import.versionWarning %lld", QLocale::French, 1,
+            "Ce fichier vient d’une version plus récente ou contient des liens illisibles (1 ignoré)."}));
 
 } // namespace
 } // namespace marbletray

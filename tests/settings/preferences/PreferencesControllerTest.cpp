@@ -362,35 +362,38 @@ TEST(PreferencesMessagesTest, ImportResultsInOneMessage)
     };
     using Mode = LinkStore::ImportMode;
     const std::vector<Case> cases{
-        {{0, 0, 0, false}, Mode::Merge, Strings::text(QStringLiteral("import.added %lld")).arg(0)},
-        {{5, 0, 0, false}, Mode::Replace, Strings::text(QStringLiteral("import.imported %lld")).arg(5)},
+        {{0, 0, 0, false}, Mode::Merge, QStringLiteral("0 links added.")},
+        {{5, 0, 0, false}, Mode::Replace, QStringLiteral("5 links imported.")},
         {{2, 0, 3, false},
          Mode::Merge,
-         Strings::text(QStringLiteral("import.added %lld")).arg(2) + QLatin1Char('\n') +
-             Strings::text(QStringLiteral("import.briskLaunchImported %lld")).arg(3)},
+         QStringLiteral("2 links added.") + QLatin1Char('\n') +
+             QStringLiteral("3 brisk-launch slots imported.")},
         {{4, 0, 0, true},
          Mode::Replace,
-         Strings::text(QStringLiteral("import.imported %lld")).arg(4) + QLatin1Char('\n') +
-             Strings::text(QStringLiteral("import.versionWarning %lld")).arg(0)},
+         QStringLiteral("4 links imported.") + QLatin1Char('\n') +
+             QStringLiteral(
+                 "This file comes from a newer version or holds links that could not be read (0 skipped).")},
         {{1, 2, 0, false},
          Mode::Replace,
-         Strings::text(QStringLiteral("import.imported %lld")).arg(1) + QLatin1Char('\n') +
-             Strings::text(QStringLiteral("import.versionWarning %lld")).arg(2)},
+         QStringLiteral("1 link imported.") + QLatin1Char('\n') +
+             QStringLiteral(
+                 "This file comes from a newer version or holds links that could not be read (2 skipped).")},
         // What became of the settings comes before any warning.
         {{3, 0, 1, false, LinkStore::ImportedSettings::Replaced},
          Mode::Replace,
-         Strings::text(QStringLiteral("import.imported %lld")).arg(3) + QLatin1Char('\n') +
-             Strings::text(QStringLiteral("import.briskLaunchImported %lld")).arg(1) + QLatin1Char('\n') +
+         QStringLiteral("3 links imported.") + QLatin1Char('\n') +
+             QStringLiteral("1 brisk-launch slot imported.") + QLatin1Char('\n') +
              Strings::text(QStringLiteral("import.settingsReplaced"))},
         {{0, 0, 0, false, LinkStore::ImportedSettings::Kept},
          Mode::Merge,
-         Strings::text(QStringLiteral("import.added %lld")).arg(0) + QLatin1Char('\n') +
+         QStringLiteral("0 links added.") + QLatin1Char('\n') +
              Strings::text(QStringLiteral("import.settingsKept"))},
         {{2, 0, 0, true, LinkStore::ImportedSettings::Taken},
          Mode::Merge,
-         Strings::text(QStringLiteral("import.added %lld")).arg(2) + QLatin1Char('\n') +
+         QStringLiteral("2 links added.") + QLatin1Char('\n') +
              Strings::text(QStringLiteral("import.settingsTaken")) + QLatin1Char('\n') +
-             Strings::text(QStringLiteral("import.versionWarning %lld")).arg(0)},
+             QStringLiteral(
+                 "This file comes from a newer version or holds links that could not be read (0 skipped).")},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(PreferencesController::importResultMessage(c.result, c.mode), c.expected);

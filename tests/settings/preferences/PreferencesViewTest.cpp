@@ -610,8 +610,7 @@ TEST_F(PreferencesViewTest, LoadingAsksFirstAndReplacesOnlyAfterABackup)
     runAction([this] { sync().loadAndReplaceFromCloud(); });
     EXPECT_EQ(names(store->links()), QStringList{QStringLiteral("Peer")});
     ASSERT_EQ(presenter.messages.size(), 2u);
-    EXPECT_EQ(presenter.messages.back().text,
-              Strings::text(QStringLiteral("cloudSync.loadSuccess %lld")).arg(1));
+    EXPECT_EQ(presenter.messages.back().text, QStringLiteral("1 link loaded from the sync file."));
     EXPECT_FALSE(QDir(backups).isEmpty());
 }
 
@@ -1143,9 +1142,8 @@ TEST_F(PreferencesViewTest, ARefusedMergeKeepsTheBytesAndOffersReplaceAndCancel)
         QStringLiteral("1. ") + PlainText::name(QStringLiteral("https://local.example/"))));
     EXPECT_EQ(names(store->links()), QStringList{QStringLiteral("Twin")}) << "the same bytes replaced";
     ASSERT_EQ(presenter.messages.size(), 1u);
-    EXPECT_EQ(presenter.messages.back().text, Strings::text(QStringLiteral("import.imported %lld")).arg(1) +
-                                                   QLatin1Char('\n') +
-                                                   Strings::text(QStringLiteral("import.settingsReplaced")));
+    EXPECT_EQ(presenter.messages.back().text, QStringLiteral("1 link imported.") + QLatin1Char('\n') +
+                                                  Strings::text(QStringLiteral("import.settingsReplaced")));
     EXPECT_EQ(presenter.messages.back().titleKey, QStringLiteral("cloudSync.resultTitle"))
         << "a sync-file action";
     EXPECT_TRUE(presenter.messages.back().builtAhead) << "while the first question was read";
@@ -1173,10 +1171,12 @@ TEST_F(PreferencesViewTest, AMergeOfAFileWithOneDeepBranchSkipsOnlyThatLink)
     ASSERT_EQ(presenter.importQuestions.size(), 1u);
     EXPECT_EQ(names(store->links()), (QStringList{QStringLiteral("Local"), QStringLiteral("Peer")}));
     ASSERT_EQ(presenter.messages.size(), 1u);
-    EXPECT_EQ(presenter.messages.back().text,
-              Strings::text(QStringLiteral("import.added %lld")).arg(1) + QLatin1Char('\n') +
-                  Strings::text(QStringLiteral("import.settingsKept")) + QLatin1Char('\n') +
-                  Strings::text(QStringLiteral("import.versionWarning %lld")).arg(1));
+    EXPECT_EQ(
+        presenter.messages.back().text,
+        QStringLiteral("1 link added.") + QLatin1Char('\n') +
+            Strings::text(QStringLiteral("import.settingsKept")) + QLatin1Char('\n') +
+            QStringLiteral(
+                "This file comes from a newer version or holds links that could not be read (1 skipped)."));
     EXPECT_EQ(
         QDir(LinkStore::backupFolder()).entryList({QStringLiteral("marbletray-too-deep-*.mtexport")}).size(),
         1);
@@ -1446,9 +1446,8 @@ TEST_F(PreferencesViewTest, ExportAndImportThroughTheChooserWithOneFailingPath)
     presenter.importAnswers = {PreferencesAlertPresenter::ImportChoice::Merge};
     runAction([this] { sync().importFile(); });
     ASSERT_EQ(presenter.messages.size(), 1u);
-    EXPECT_EQ(presenter.messages.back().text, Strings::text(QStringLiteral("import.added %lld")).arg(0) +
-                                                   QLatin1Char('\n') +
-                                                   Strings::text(QStringLiteral("import.settingsKept")));
+    EXPECT_EQ(presenter.messages.back().text, QStringLiteral("0 links added.") + QLatin1Char('\n') +
+                                                  Strings::text(QStringLiteral("import.settingsKept")));
 
     // A file that is no document is refused before any question.
     const QString junk = env.filesDir() + QStringLiteral("/junk.mtexport");
