@@ -5,8 +5,9 @@
 #include "platform/Strings.h"
 #include "platform/desktop/InstanceMessage.h"
 #include "platform/desktop/SingleInstance.h"
-#include "platform/settings/Defaults.h"
+#include "platform/files/SocketPath.h"
 #include "platform/look/PlainText.h"
+#include "platform/settings/Defaults.h"
 #include "support/ByteNamedFile.h"
 #include "support/LargeExports.h"
 #include "support/LinkTrees.h"
@@ -119,8 +120,10 @@ protected:
             return {};
         }
         QSignalSpy received(&primary, &SingleInstance::argumentsReceived);
+        // Through its folder where the path is too long for a socket address, as the program.
+        const SocketPath reach(SingleInstance::socketPath());
         QLocalSocket second;
-        second.connectToServer(SingleInstance::socketPath());
+        second.connectToServer(reach.name());
         if (!second.waitForConnected(waitMs)) {
             return {};
         }

@@ -32,6 +32,7 @@
 #include <QCursor>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPointer>
@@ -1031,6 +1032,17 @@ QList<QMessageBox*> settingsNotSavedBoxes()
     return shown;
 }
 
+/// Whether `box` names `path` whole: set in its informative text, or, cut there to fit the
+/// screen (under a long temporary folder), in that text's tool tip.
+bool namesWhole(const QMessageBox& box, const QString& path)
+{
+    if (box.informativeText().contains(PlainText::name(path))) {
+        return true;
+    }
+    const auto* line = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"));
+    return line != nullptr && line->toolTip().contains(path.toHtmlEscaped());
+}
+
 // Settings that cannot reach the disk are said in a window once, and in the tool tip while it
 // lasts, not only in the log.
 TEST_P(MenuBarManagerUnsavedSettingsTest, SettingsThatCannotBeSavedAreSaidOnScreenOnce)
@@ -1052,8 +1064,7 @@ TEST_P(MenuBarManagerUnsavedSettingsTest, SettingsThatCannotBeSavedAreSaidOnScre
     const auto boxes = settingsNotSavedBoxes;
     ASSERT_EQ(boxes().size(), 1);
     EXPECT_EQ(boxes().front()->text(), QStringLiteral("Settings are not saved"));
-    EXPECT_TRUE(boxes().front()->informativeText().contains(PlainText::name(path)))
-        << boxes().front()->informativeText().toStdString();
+    EXPECT_TRUE(namesWhole(*boxes().front(), path)) << boxes().front()->informativeText().toStdString();
     Tray* tray = controller.findChild<Tray*>();
     ASSERT_TRUE(tray);
     EXPECT_TRUE(tray->toolTip().contains(PlainText::name(path))) << tray->toolTip().toStdString();
@@ -1157,7 +1168,7 @@ TEST_P(MenuBarManagerFailedSaveTest, AFailedWriteIsSaidWithItsCause)
     ASSERT_EQ(settingsNotSavedBoxes().size(), 1);
     const QString told = settingsNotSavedBoxes().front()->informativeText();
     EXPECT_TRUE(told.contains(reason)) << told.toStdString();
-    EXPECT_TRUE(told.contains(PlainText::name(path))) << told.toStdString();
+    EXPECT_TRUE(namesWhole(*settingsNotSavedBoxes().front(), path)) << told.toStdString();
     EXPECT_FALSE(told.contains(QLatin1String("Move away"))) << told.toStdString();
     Tray* tray = controller.findChild<Tray*>();
     ASSERT_TRUE(tray);

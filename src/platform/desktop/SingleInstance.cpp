@@ -4,6 +4,7 @@
 #include "platform/desktop/InstanceMessage.h"
 #include "platform/files/FileLock.h"
 #include "platform/files/RuntimeFolder.h"
+#include "platform/files/SocketPath.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -144,9 +145,13 @@ SingleInstance::Role SingleInstance::forward(const QString& path, const QStringL
     // The holder of the lock may still be starting: its socket comes a moment later.
     QElapsedTimer waited;
     waited.start();
+    const SocketPath reach(path);
+    if (reach.native().isEmpty())
+        return fail(
+            QStringLiteral("marbleTray is already running but cannot be reached (%1)").arg(reach.error()));
     QLocalSocket socket;
     for (;;) {
-        socket.connectToServer(path);
+        socket.connectToServer(reach.name());
         if (socket.waitForConnected(connectTimeoutMs))
             break;
         socket.abort();
@@ -177,13 +182,16 @@ SingleInstance::Role SingleInstance::forward(const QString& path, const QStringL
 void SingleInstance::listen(const QString& path)
 {
     const QByteArray native = QFile::encodeName(path);
+    // A folder deeper than a socket address holds is bound through a descriptor of it.
+    const SocketPath reach(path);
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
-    if (size_t(native.size()) >= sizeof(address.sun_path)) {
-        singleInstanceLog.error("Cannot listen on %{public}s: the path is too long", path);
+    static_assert(SocketPath::maxBytes < sizeof(address.sun_path));
+    if (reach.native().isEmpty()) {
+        singleInstanceLog.error("Cannot listen on %{public}s: %{public}s", path, reach.error());
         return;
     }
-    std::memcpy(address.sun_path, native.constData(), size_t(native.size()));
+    std::memcpy(address.sun_path, reach.native().constData(), size_t(reach.native().size()));
     // Holding the lock, any socket there is a leftover of a process that died.
     ::unlink(native.constData());
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);

@@ -1,5 +1,6 @@
 #include "platform/desktop/SingleInstance.h"
 
+#include "platform/files/SocketPath.h"
 #include "support/LogCapture.h"
 #include "support/TempEnvironment.h"
 #include "support/Waits.h"
@@ -45,11 +46,14 @@ using marbletray::test::waitMs;
 // A user other than this one, for the tests that need a foreign peer.
 constexpr uid_t otherUid = 65534;
 
-sockaddr_un socketAddress(const QString& path)
+/// The address of a socket named `reach`: its path, or for a long one (under a long
+/// TMPDIR) the same file through a descriptor of its folder, as the program reaches it. The
+/// descriptor is held by `reach`, inherited by a child forked while it lives.
+sockaddr_un socketAddress(const SocketPath& reach)
 {
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
-    const QByteArray native = QFile::encodeName(path);
+    const QByteArray& native = reach.native();
     std::memcpy(address.sun_path, native.constData(),
                 std::min(size_t(native.size()), sizeof(address.sun_path) - 1));
     return address;
@@ -60,7 +64,8 @@ sockaddr_un socketAddress(const QString& path)
 int connectTo(const QString& path)
 {
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    const sockaddr_un address = socketAddress(path);
+    const SocketPath reach(path);
+    const sockaddr_un address = socketAddress(reach);
     if (fd >= 0 && ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0)
         return fd;
     if (fd >= 0)
@@ -162,8 +167,9 @@ protected:
     /// Sends raw bytes to the primary as a misbehaving client would.
     static void sendRaw(const QByteArray& bytes)
     {
+        const SocketPath reach(SingleInstance::socketPath());
         QLocalSocket socket;
-        socket.connectToServer(SingleInstance::socketPath());
+        socket.connectToServer(reach.name());
         ASSERT_TRUE(socket.waitForConnected(waitMs));
         socket.write(bytes);
         socket.flush();
@@ -243,6 +249,33 @@ TEST_F(SingleInstanceTest, SocketIsOnlyForItsUser)
     EXPECT_EQ(info.st_mode & 0077, 0u);
 }
 
+// A socket address holds 107 bytes of path: a runtime folder deeper than that (a long
+// temporary folder, say) is reached through a descriptor of it. The primary listens there,
+// its socket for this user alone, and a later start hands over.
+TEST_F(SingleInstanceTest, ARuntimeFolderDeeperThanASocketAddressHoldsStillServes)
+{
+    QString deep = m_runtime.path();
+    while (QFile::encodeName(deep).size() < 2 * SocketPath::maxBytes) {
+        deep += QLatin1Char('/') + QString(40, QLatin1Char('d'));
+        ASSERT_EQ(::mkdir(QFile::encodeName(deep).constData(), 0700), 0) << std::strerror(errno);
+    }
+    qputenv("XDG_RUNTIME_DIR", deep.toUtf8());
+    ASSERT_EQ(SingleInstance::socketPath(), deep + QStringLiteral("/marbletray.socket"));
+
+    SingleInstance primary;
+    ASSERT_EQ(primary.start({}), SingleInstance::Role::Primary);
+    QSignalSpy received(&primary, &SingleInstance::argumentsReceived);
+    struct stat info
+    {};
+    ASSERT_EQ(::stat(QFile::encodeName(SingleInstance::socketPath()).constData(), &info), 0);
+    EXPECT_TRUE(S_ISSOCK(info.st_mode));
+    EXPECT_EQ(info.st_mode & 0077, 0u);
+    EXPECT_EQ(forward({QStringLiteral("--popup"), QStringLiteral("/home/u/links.mtexport")}), 0);
+    ASSERT_TRUE(received.count() > 0 || received.wait(waitMs));
+    EXPECT_EQ(received.first().first().toStringList(),
+              (QStringList{QStringLiteral("--popup"), QStringLiteral("/home/u/links.mtexport")}));
+}
+
 TEST_F(SingleInstanceTest, LeftoverSocketFileDoesNotBlockTheNextStart)
 {
     struct Case
@@ -261,12 +294,10 @@ TEST_F(SingleInstanceTest, LeftoverSocketFileDoesNotBlockTheNextStart)
              // A listener that goes away without removing its socket, as a killed process does.
              const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
              ASSERT_GE(fd, 0);
-             sockaddr_un address{};
-             address.sun_family = AF_UNIX;
-             const QByteArray path = QFile::encodeName(SingleInstance::socketPath());
-             ASSERT_LT(size_t(path.size()), sizeof(address.sun_path));
-             std::memcpy(address.sun_path, path.constData(), path.size());
-             ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+             const SocketPath reach(SingleInstance::socketPath());
+             ASSERT_FALSE(reach.native().isEmpty()) << reach.error().toStdString();
+             const sockaddr_un address = socketAddress(reach);
+             ASSERT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0);
              ASSERT_EQ(::listen(fd, 1), 0);
              ::close(fd);
          }},
@@ -405,8 +436,9 @@ TEST_F(SingleInstanceTest, NoArgumentsGoToAListenerInASharedFolder)
         ::open(QFile::encodeName(socket + QStringLiteral(".lock")).constData(), O_RDWR | O_CREAT, 0644);
     ASSERT_GE(lock, 0);
     ASSERT_EQ(::flock(lock, LOCK_EX | LOCK_NB), 0);
+    const SocketPath reach(socket);
     QLocalServer stranger;
-    ASSERT_TRUE(stranger.listen(socket));
+    ASSERT_TRUE(stranger.listen(reach.name()));
     QByteArray heard;
     QObject::connect(&stranger, &QLocalServer::newConnection, &stranger, [&] {
         while (QLocalSocket* client = stranger.nextPendingConnection()) {
@@ -429,6 +461,8 @@ TEST_F(SingleInstanceTest, ALaterStartTellsNothingToAnotherUsersListener)
         GTEST_SKIP() << "a listener of another user needs root to be made";
     }
     const QString path = SingleInstance::socketPath();
+    const SocketPath reach(path);
+    const sockaddr_un address = socketAddress(reach);
     int report[2];
     ASSERT_EQ(::pipe(report), 0);
     // Holds the lock and listens as another user, in this user's folder; tells how many
@@ -438,7 +472,6 @@ TEST_F(SingleInstanceTest, ALaterStartTellsNothingToAnotherUsersListener)
         const int lock =
             ::open(QFile::encodeName(path + QStringLiteral(".lock")).constData(), O_RDWR | O_CREAT, 0600);
         const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-        const sockaddr_un address = socketAddress(path);
         if (lock < 0 || ::flock(lock, LOCK_EX) != 0 || fd < 0 ||
             ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0 ||
             ::setgid(otherUid) != 0 || ::setuid(otherUid) != 0 || ::listen(fd, 4) != 0)
@@ -480,11 +513,12 @@ TEST_F(SingleInstanceTest, ThePrimaryTakesNothingFromAnotherUser)
     ASSERT_EQ(::chmod(folder.constData(), 0711), 0);
     ASSERT_EQ(::chmod(socket.constData(), 0666), 0);
     const QByteArray message = frame("[\"--popup\"]");
+    const SocketPath reach(QFile::decodeName(socket));
+    const sockaddr_un address = socketAddress(reach);
     const pid_t stranger = inChild([&] {
         if (::setgid(otherUid) != 0 || ::setuid(otherUid) != 0)
             return 3;
         const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-        const sockaddr_un address = socketAddress(QFile::decodeName(socket));
         if (fd < 0 || ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0)
             return 3;
         // The primary may refuse and close before the message is all sent: no answer either.
@@ -519,7 +553,8 @@ TEST_F(SingleInstanceTest, ThePrimaryListensOnThroughAFloodOfIdleConnections)
     int hold[2];
     ASSERT_EQ(::pipe(report), 0);
     ASSERT_EQ(::pipe(hold), 0);
-    const QString path = SingleInstance::socketPath();
+    const SocketPath reach(SingleInstance::socketPath());
+    const sockaddr_un address = socketAddress(reach);
     // Opens the connections and keeps them, saying nothing, until told to go.
     const pid_t flooder = inChild([&] {
         ::close(report[0]);
@@ -528,7 +563,6 @@ TEST_F(SingleInstanceTest, ThePrimaryListensOnThroughAFloodOfIdleConnections)
         ::getrlimit(RLIMIT_NOFILE, &mine);
         mine.rlim_cur = std::min<rlim_t>(mine.rlim_max, 4096);
         ::setrlimit(RLIMIT_NOFILE, &mine);
-        const sockaddr_un address = socketAddress(path);
         for (int i = 0; i < flood; ++i) {
             const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
             if (fd < 0 || ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0)
@@ -664,13 +698,14 @@ TEST_F(SingleInstanceTest, AChurningFloodLeavesThePrimaryServingAndHoldingNothin
     SingleInstance primary;
     ASSERT_EQ(primary.start({}), SingleInstance::Role::Primary);
     QSignalSpy received(&primary, &SingleInstance::argumentsReceived);
+    const SocketPath reach(SingleInstance::socketPath());
+    const sockaddr_un address = socketAddress(reach);
     const int descriptorsBefore = openFileCount();
 
     int report[2];
     int hold[2];
     ASSERT_EQ(::pipe(report), 0);
     ASSERT_EQ(::pipe(hold), 0);
-    const sockaddr_un address = socketAddress(SingleInstance::socketPath());
     const QByteArray cutHeader = frame("[\"--popup\"]").left(2);
     const QByteArray cutBody = QByteArray("\x00\x00\xea\x60", 4) + QByteArray(20000, '[');
     const QByteArray garbage = QByteArray("\x00\x00\xea\x60", 4) + QByteArray(60000, 'x');

@@ -1293,6 +1293,12 @@ TEST_F(PreferencesViewTest, APathCopiedFromALabelIsTheBarePath)
 // the same last change.
 TEST_F(PreferencesViewTest, AfterARestartTheSyncTabShowsTheWholeFolderAndTheSameLastChange)
 {
+    // A folder of the same length on every machine, whatever its temporary folder: one under
+    // a long TMPDIR is wider than the screen, and rightly cut.
+    QTemporaryDir shortRoot(QStringLiteral("/tmp/mt-XXXXXX"));
+    ASSERT_TRUE(shortRoot.isValid()) << shortRoot.errorString().toStdString();
+    folder = shortRoot.path() + QStringLiteral("/share");
+    ASSERT_TRUE(QDir().mkpath(folder));
     store->setSyncFolderPath(folder);
     ExportData peer = *ExportCoding::decode(peerFile({webLink(QStringLiteral("Theirs"))}));
     peer.lastModifiedBy = QStringLiteral("Laptop");
