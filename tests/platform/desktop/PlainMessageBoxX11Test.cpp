@@ -181,6 +181,8 @@ TEST_P(PlainMessageBoxX11Test, TheTitleTheWindowManagerDrawsFitsTheFrame)
     const auto window = xcb_window_t(box.winId());
     const std::optional<std::vector<quint32>> extents = framedBy(window);
     ASSERT_TRUE(extents) << "openbox did not frame the box";
+    // The box's width once the window manager has given it back its own (see below).
+    EXPECT_TRUE(QTest::qWaitFor([&] { return placed(window).size() == box.size(); }, test::waitMs));
     const std::optional<QByteArray> name = property(window, "_NET_WM_NAME");
     ASSERT_TRUE(name);
     const QString shown = QString::fromUtf8(*name);
@@ -242,7 +244,11 @@ TEST_P(LongNameBoxX11Test, AnAlertKeepsItsTextsAndButtonsInsideItselfAndItselfOn
     const auto window = xcb_window_t(box->winId());
     const std::optional<std::vector<quint32>> extents = framedBy(window);
     ASSERT_TRUE(extents) << "openbox did not frame the box";
-    // Where the window manager puts it (a moment after it framed it, on a busy machine).
+    // Where the window manager puts it (a moment after it framed it, on a busy machine), once
+    // the box and its window agree on its size: framing it, the window manager may first tell
+    // the box the size its window was made at, before the box fitted itself, and apply the
+    // box's own size only after that, as the box asks for it again. Until both have gone by,
+    // the box, the window and the frame may each have another size.
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
     QRect inside;
     QRect frame;
@@ -251,7 +257,7 @@ TEST_P(LongNameBoxX11Test, AnAlertKeepsItsTextsAndButtonsInsideItselfAndItselfOn
             inside = placed(window);
             frame = inside.adjusted(-int((*extents)[0]), -int((*extents)[2]), int((*extents)[1]),
                                     int((*extents)[3]));
-            return !inside.isEmpty() && screen.contains(frame);
+            return !inside.isEmpty() && inside.size() == box->size() && screen.contains(frame);
         },
         test::waitMs);
     EXPECT_TRUE(screen.contains(frame)) << "the box with its frame is on the screen: frame " << frame.x() << ","
