@@ -719,8 +719,8 @@ public:
     /// As `ClipboardOwner::offer`, from the other process. Any one thread at a time.
     bool offer(const QByteArray& text, const QByteArray& html = {})
     {
-        const QByteArray command = "offer " + QByteArray::number(text.size()) + ' ' +
-                                   QByteArray::number(html.size()) + '\n';
+        const QByteArray command =
+            "offer " + QByteArray::number(text.size()) + ' ' + QByteArray::number(html.size()) + '\n';
         return m_in >= 0 && writeAll(command) && writeAll(text) && writeAll(html) && readLine() == "owned";
     }
 

@@ -253,9 +253,8 @@ bool settleRecorded(int folder, const QString& folderPath, const WriteRecord& re
             // Another version has the name: the sync tool's latest keeps it.
             return keepAside(folder, folderPath, temporary, target);
         }
-        writeRecordsLog.notice(
-            "Put %{public}s back at %{public}s: a version that a write displaced", temporaryPath,
-            targetPath);
+        writeRecordsLog.notice("Put %{public}s back at %{public}s: a version that a write displaced",
+                               temporaryPath, targetPath);
         settled.putBack << temporaryName;
     }
     return false;
