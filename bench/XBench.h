@@ -31,6 +31,7 @@
 #include <QWindow>
 
 #include "BenchFakes.h"
+#include "platform/OwnTemporaryFile.h"
 #include "support/SelectionNotify.h"
 #include "support/WindowManagerReady.h"
 
@@ -742,20 +743,7 @@ public:
     }
 
 private:
-    bool writeAll(const QByteArray& data)
-    {
-        for (qsizetype done = 0; done < data.size();) {
-            const ssize_t n = ::write(m_in, data.constData() + done, size_t(data.size() - done));
-            if (n < 0 && errno == EINTR) {
-                continue;
-            }
-            if (n <= 0) {
-                return false;
-            }
-            done += n;
-        }
-        return true;
-    }
+    bool writeAll(const QByteArray& data) { return OwnTemporaryFile::writeAll(m_in, data); }
 
     /// The next line it writes, without its break; empty when it writes none in time.
     QByteArray readLine()
