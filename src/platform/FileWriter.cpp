@@ -194,6 +194,40 @@ std::optional<mode_t> keptModeOf(const WriteLanding& landing)
     return st.st_mode & 07777;
 }
 
+/// The process's umask, from the "Umask:" line of /proc/self/status: umask() tells it only by
+/// setting another, and a file another thread made in that moment would get the mode set in
+/// passing. Unknown, it is taken as 077: the file is then for the user alone.
+mode_t processUmask()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly)) {
+        for (const QByteArray& line : status.readAll().split('\n')) {
+            constexpr QByteArrayView key("Umask:");
+            if (line.startsWith(key)) {
+                bool ok = false;
+                const uint mask = line.mid(key.size()).trimmed().toUInt(&ok, 8);
+                if (ok && mask <= 0777) {
+                    return mode_t(mask);
+                }
+            }
+        }
+    }
+    return 077;
+}
+
+/// The permissions the file written at `landing` ends with.
+mode_t finalModeOf(FileWriter::Access access, const WriteLanding& landing)
+{
+    if (access != FileWriter::Access::Private) {
+        // The user's own file it replaces keeps its permissions (the user's choice), judged by
+        // the entry the landing holds; over anything else it is a new file.
+        if (const std::optional<mode_t> kept = keptModeOf(landing)) {
+            return *kept;
+        }
+    }
+    return access == FileWriter::Access::KeepOrUsual ? 0666 & ~processUmask() : 0600;
+}
+
 /// The names of `path` in order; one that ends in '/' names a folder, as a last ".".
 QList<QByteArray> walkedNamesOf(const QByteArray& path)
 {
@@ -549,8 +583,9 @@ FileWriter::Result FileWriter::write(const QString& path, const QByteArray& data
     const int folder = landing.folder.get();
     const QByteArray& name = landing.name;
     QByteArray temporary;
-    const int fd = OwnTemporaryFile::create(folder, name, &temporary,
-                                            options.access == Access::KeepOrUsual ? 0666 : 0600);
+    // Made for the user alone, whatever it ends with: anyone who may read the folder could
+    // open it as it appears, and keep it open.
+    const int fd = OwnTemporaryFile::create(folder, name, &temporary);
     if (fd < 0) {
         return writeFailure(path, landing, errno);
     }
@@ -575,13 +610,6 @@ FileWriter::Result FileWriter::write(const QString& path, const QByteArray& data
             return fail(writeFailure(path, EIO, why));
         }
     }
-    if (options.access != Access::Private) {
-        // The new version keeps the permissions of the user's own file it replaces (the user's
-        // choice), judged by the entry the landing holds; over anything else it is a new file.
-        if (const std::optional<mode_t> kept = keptModeOf(landing)) {
-            ::fchmod(fd, *kept);
-        }
-    }
     // A short write sets no error (a full disk takes part of the data first); writing the rest
     // fails with the system's reason. Flushed before the rename: a crash at any moment leaves
     // the old file or the new one, whole.
@@ -597,6 +625,11 @@ FileWriter::Result FileWriter::write(const QString& path, const QByteArray& data
         if (const QString wrong = options.check(*readBack); !wrong.isEmpty()) {
             return fail(writeFailure(path, EIO, wrong));
         }
+    }
+    // Its own permissions only now that it holds the data it takes the name with. A file system
+    // that keeps none leaves it as it was made.
+    if (const mode_t mode = finalModeOf(options.access, landing); mode != 0600) {
+        ::fchmod(fd, mode);
     }
     if (options.beforeRename) {
         options.beforeRename(fd);

@@ -10,8 +10,9 @@
 namespace marbletray {
 
 /// Every file the program writes goes through here: the data goes whole to a new temporary
-/// file beside the target (`OwnTemporaryFile`: made afresh, never through a link), is
-/// flushed to the disk, and the temporary file is then renamed over the target. By default
+/// file beside the target (`OwnTemporaryFile`: made afresh, never through a link, for the
+/// user alone), is flushed to the disk, the file gets its permissions (`Access`), and it is
+/// then renamed over the target. By default
 /// the target is the name itself and the rename replaces the directory entry: a symbolic
 /// link at the name is replaced, never followed, so nothing is ever written outside the
 /// folder nor over what a link points to. A file the user named in a chooser follows its

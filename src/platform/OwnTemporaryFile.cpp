@@ -40,17 +40,15 @@ qint64 temporaryMillisecondsOf(const struct timespec& time)
 
 /// Makes a temporary file of `targetName` in `folder` (a descriptor, or AT_FDCWD), named
 /// `prefix` (where that folder is, or nothing) followed by the temporary name.
-int createIn(int folder, const QByteArray& prefix, const QByteArray& targetName, QByteArray* temporaryName,
-             unsigned permissions)
+int createIn(int folder, const QByteArray& prefix, const QByteArray& targetName, QByteArray* temporaryName)
 {
     for (int attempt = 0; attempt < 100; ++attempt) {
         const quint64 random = QRandomGenerator::global()->generate64();
         const QByteArray digits =
             QByteArray::number(random & 0xffffffffffffULL, 16).rightJustified(temporaryDigits, '0');
         const QByteArray name = prefix + '.' + targetName + temporaryMarker.toLatin1() + digits;
-        const int fd =
-            ::openat(folder, name.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY,
-                     static_cast<mode_t>(permissions));
+        const int fd = ::openat(folder, name.constData(),
+                                O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, 0600);
         if (fd >= 0) {
             *temporaryName = name;
             return fd;
@@ -88,27 +86,26 @@ bool OwnTemporaryFile::isOurs(const QString& fileName, const QString& targetName
     return !targetName.isEmpty() && targetOf(fileName) == targetName;
 }
 
-int OwnTemporaryFile::create(const QString& targetPath, QString* temporaryPath, unsigned permissions)
+int OwnTemporaryFile::create(const QString& targetPath, QString* temporaryPath)
 {
     QByteArray temporary;
-    const int fd = create(QFile::encodeName(targetPath), &temporary, permissions);
+    const int fd = create(QFile::encodeName(targetPath), &temporary);
     if (fd >= 0) {
         *temporaryPath = QFile::decodeName(temporary);
     }
     return fd;
 }
 
-int OwnTemporaryFile::create(const QByteArray& targetPath, QByteArray* temporaryPath, unsigned permissions)
+int OwnTemporaryFile::create(const QByteArray& targetPath, QByteArray* temporaryPath)
 {
     const qsizetype slash = targetPath.lastIndexOf('/');
     return createIn(AT_FDCWD, slash < 0 ? QByteArray() : targetPath.left(slash + 1),
-                    targetPath.mid(slash + 1), temporaryPath, permissions);
+                    targetPath.mid(slash + 1), temporaryPath);
 }
 
-int OwnTemporaryFile::create(int folder, const QByteArray& targetName, QByteArray* temporaryName,
-                             unsigned permissions)
+int OwnTemporaryFile::create(int folder, const QByteArray& targetName, QByteArray* temporaryName)
 {
-    return createIn(folder, QByteArray(), targetName, temporaryName, permissions);
+    return createIn(folder, QByteArray(), targetName, temporaryName);
 }
 
 bool OwnTemporaryFile::writeAll(int fd, const QByteArray& data)
@@ -245,7 +242,8 @@ QStringList OwnTemporaryFile::removeLeftovers(const QString& folder, const QStri
                                               qint64 maxAgeMs)
 {
     return removeLeftovers(
-        folder, [&targetName](const QString& target) { return !targetName.isEmpty() && target == targetName; },
+        folder,
+        [&targetName](const QString& target) { return !targetName.isEmpty() && target == targetName; },
         maxAgeMs);
 }
 

@@ -21,18 +21,18 @@ public:
     /// Whether `fileName` is the name of one of our temporary files of `targetName`.
     static bool isOurs(const QString& fileName, const QString& targetName);
 
-    /// Creates a new, empty temporary file beside `targetPath`, never through a link: for the
-    /// user alone (0600, whatever the umask) unless other `permissions` are asked for, which
-    /// the umask then narrows as for any new file. Returns the descriptor, open for writing
-    /// and for reading back, and sets `temporaryPath`; -1 (errno set) when none could be made.
-    static int create(const QString& targetPath, QString* temporaryPath, unsigned permissions = 0600);
+    /// Creates a new, empty temporary file beside `targetPath`, never through a link, for the
+    /// user alone (0600, whatever the umask): anyone watching the folder may open it as it is
+    /// made, so it is never wider than the narrowest mode the file it becomes may get, which its
+    /// writer gives it once the data is written. Returns the descriptor, open for writing and
+    /// for reading back, and sets `temporaryPath`; -1 (errno set) when none could be made.
+    static int create(const QString& targetPath, QString* temporaryPath);
     /// The same for a path as the file system's bytes (`NativePath`), which need not be UTF-8.
-    static int create(const QByteArray& targetPath, QByteArray* temporaryPath, unsigned permissions = 0600);
+    static int create(const QByteArray& targetPath, QByteArray* temporaryPath);
     /// The same beside the name `targetName` of the folder held by the descriptor `folder` (an
     /// O_PATH one will do), whatever its path leads to meanwhile; sets `temporaryName` to the
     /// name made in it.
-    static int create(int folder, const QByteArray& targetName, QByteArray* temporaryName,
-                      unsigned permissions = 0600);
+    static int create(int folder, const QByteArray& targetName, QByteArray* temporaryName);
 
     /// Writes all of `data` to `fd`; false (errno set) on failure.
     static bool writeAll(int fd, const QByteArray& data);

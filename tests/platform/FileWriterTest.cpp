@@ -21,7 +21,9 @@
 #include <map>
 #include <optional>
 #include <ostream>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -809,6 +811,104 @@ INSTANTIATE_TEST_SUITE_P(Cases, FileWriterAccessTest,
                                            AccessCase{"KeepOrPrivate", Access::KeepOrPrivate, 0600, 0640},
                                            AccessCase{"KeepOrUsual", Access::KeepOrUsual, 0644, 0640}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+/// A write, and the permissions the file it makes ends with.
+struct TemporaryCase
+{
+    const char* name;
+    Access access;
+    mode_t umask;
+    /// The file at the name before the write, of this mode; none: the name is free.
+    std::optional<mode_t> replaced;
+    bool anothers; ///< that file is another user's, else the user's own
+    mode_t ends;   ///< the written file's permissions
+};
+
+void PrintTo(const TemporaryCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class FileWriterTemporaryTest : public ::testing::TestWithParam<TemporaryCase>
+{};
+
+// Anyone who may list the folder can open the temporary file as it appears and read on through
+// that descriptor whatever is written to it: from the moment it is made until it takes the name,
+// it is never wider than the file it becomes, over the user's own 0600 file too.
+TEST_P(FileWriterTemporaryTest, TheTemporaryIsNeverWiderThanTheFileItBecomes)
+{
+    test::TempEnvironment env;
+    const TemporaryCase& c = GetParam();
+    std::optional<test::AnotherUsersLinks> anothers;
+    if (c.anothers) {
+        anothers.emplace(env.filesDir());
+    }
+    int round = 0;
+    for (const FileWriter::Links links :
+         {FileWriter::Links::Replace, FileWriter::Links::FollowToRegularFile}) {
+        SCOPED_TRACE(links == FileWriter::Links::Replace ? "the name replaced" : "the name followed");
+        const QString folder = env.filesDir() + QStringLiteral("/round") + QString::number(round++);
+        ASSERT_TRUE(QDir().mkpath(folder));
+        const QString path = folder + QStringLiteral("/notes.mtexport");
+        if (c.replaced) {
+            ASSERT_FALSE(writeWithMode(path, "older notes", *c.replaced).isEmpty());
+            if (c.anothers) {
+                ASSERT_TRUE(anothers->giveAway(path)) << std::strerror(errno);
+            }
+        }
+        // The temporary file's permissions at every moment of the write, looked at by its name as
+        // another process would.
+        std::vector<std::pair<std::string, mode_t>> seen;
+        const QByteArray folderPath = QFile::encodeName(folder) + '/';
+        OwnTemporaryFileTesting::setHook([&seen](OwnTemporaryFile::Moment at, const QByteArray& temporary) {
+            seen.emplace_back(at == OwnTemporaryFile::Moment::Written ? "written" : "checked",
+                              modeOf(temporary));
+        });
+        FileWriter::Options options;
+        options.access = c.access;
+        options.links = links;
+        options.recordMade = [&](const QByteArray& temporaryName, const OwnTemporaryFile::Identity&) {
+            seen.emplace_back("made", modeOf(folderPath + temporaryName));
+            return QString();
+        };
+        options.check = FileWriter::readsBackAsWritten("the notes");
+
+        const mode_t saved = ::umask(c.umask);
+        const FileWriter::Result written = FileWriter::write(path, "the notes", options);
+        ::umask(saved);
+        OwnTemporaryFileTesting::setHook({});
+
+        ASSERT_TRUE(written.ok()) << written.error.toStdString();
+        EXPECT_EQ(contents(path), QByteArray("the notes"));
+        EXPECT_EQ(modeOf(path), c.ends);
+        ASSERT_EQ(seen.size(), 3u);
+        for (const auto& [when, mode] : seen) {
+            EXPECT_EQ(mode & ~c.ends, 0u) << "the temporary file was " << std::oct << mode << " when " << when
+                                          << ", the file it became " << c.ends;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FileWriterTemporaryTest,
+    ::testing::Values(
+        TemporaryCase{"SavedOverTheUsersOwnPrivateFile", Access::KeepOrUsual, 022, 0600, false, 0600},
+        TemporaryCase{"SavedOverTheUsersOwnFileItsGroupMayRead", Access::KeepOrUsual, 022, 0640, false, 0640},
+        TemporaryCase{"SavedOverTheUsersOwnPrivateFileUnderAnotherUmask", Access::KeepOrUsual, 027, 0600,
+                      false, 0600},
+        TemporaryCase{"SavedAsANewFile", Access::KeepOrUsual, 022, std::nullopt, false, 0644},
+        TemporaryCase{"SavedAsANewFileUnderAnotherUmask", Access::KeepOrUsual, 027, std::nullopt, false,
+                      0640},
+        TemporaryCase{"SavedAsANewFileUnderAPrivateUmask", Access::KeepOrUsual, 077, std::nullopt, false,
+                      0600},
+        TemporaryCase{"SavedOverAnothersFile", Access::KeepOrUsual, 022, 0666, true, 0644},
+        TemporaryCase{"KeptOverTheUsersOwnPrivateFile", Access::KeepOrPrivate, 022, 0600, false, 0600},
+        TemporaryCase{"KeptOverTheUsersOwnFileItsGroupMayRead", Access::KeepOrPrivate, 022, 0640, false,
+                      0640},
+        TemporaryCase{"KeptAsANewFile", Access::KeepOrPrivate, 0, std::nullopt, false, 0600},
+        TemporaryCase{"KeptOverAnothersFile", Access::KeepOrPrivate, 022, 0666, true, 0600},
+        TemporaryCase{"PrivateOverTheUsersOwnFileAllMayRead", Access::Private, 0, 0644, false, 0600}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 /// The file a write that keeps permissions replaces, and whether it passes its own on.
 struct ReplacedCase
