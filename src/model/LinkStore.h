@@ -977,6 +977,9 @@ private:
     QTimer m_syncFileMonitorTimer;
     /// The sync file's version as last seen by this machine (a stamp, never a date).
     std::optional<FileStamp> m_lastKnownSyncFileModDate;
+    /// The version of the sync file this machine last wrote, or read as what it last wrote:
+    /// where others may write the folder, only its permissions pass on to the next write.
+    std::optional<FileStamp> m_ownSyncFileVersion;
     std::optional<qint64> m_lastSyncCheckMs;
     bool m_isAutoSyncingFromFile = false;
     bool m_isCheckingSyncFile = false;

@@ -179,17 +179,22 @@ bool onlyItsOwnerMayReplace(const WriteLanding& landing)
 /// The permissions the file written over at `landing` passes on, if any: only a regular file of
 /// this user's own does. Another user's file says nothing of what the user allows (their 0666
 /// sync file would make the user's notes readable by all), nor does a second name of the user's
-/// file that someone else may have linked into a folder they can write.
-std::optional<mode_t> keptModeOf(const WriteLanding& landing)
+/// file that someone else may have linked into a folder they can write, nor, where the caller
+/// knows which file it means to replace (`keepsModeOf`), any other file of the user's that
+/// someone else may have moved onto the name there.
+std::optional<mode_t> keptModeOf(const WriteLanding& landing, const std::function<bool(int)>& keepsModeOf)
 {
     struct stat st = {};
     if (!landing.existing.valid() || ::fstat(landing.existing.get(), &st) != 0 || !S_ISREG(st.st_mode) ||
         st.st_uid != writerThisUser()) {
         return std::nullopt;
     }
-    struct stat folder = {};
-    if (st.st_nlink > 1 && (::fstat(landing.folder.get(), &folder) != 0 || othersMayWrite(folder))) {
-        return std::nullopt;
+    if (st.st_nlink > 1 || keepsModeOf) {
+        struct stat folder = {};
+        const bool shared = ::fstat(landing.folder.get(), &folder) != 0 || othersMayWrite(folder);
+        if (shared && (st.st_nlink > 1 || (keepsModeOf && !keepsModeOf(landing.existing.get())))) {
+            return std::nullopt;
+        }
     }
     return st.st_mode & 07777;
 }
@@ -215,17 +220,17 @@ mode_t processUmask()
     return 077;
 }
 
-/// The permissions the file written at `landing` ends with.
-mode_t finalModeOf(FileWriter::Access access, const WriteLanding& landing)
+/// The permissions the file written at `landing` with `options` ends with.
+mode_t finalModeOf(const FileWriter::Options& options, const WriteLanding& landing)
 {
-    if (access != FileWriter::Access::Private) {
+    if (options.access != FileWriter::Access::Private) {
         // The user's own file it replaces keeps its permissions (the user's choice), judged by
         // the entry the landing holds; over anything else it is a new file.
-        if (const std::optional<mode_t> kept = keptModeOf(landing)) {
+        if (const std::optional<mode_t> kept = keptModeOf(landing, options.keepsModeOf)) {
             return *kept;
         }
     }
-    return access == FileWriter::Access::KeepOrUsual ? 0666 & ~processUmask() : 0600;
+    return options.access == FileWriter::Access::KeepOrUsual ? 0666 & ~processUmask() : 0600;
 }
 
 /// The names of `path` in order; one that ends in '/' names a folder, as a last ".".
@@ -628,7 +633,7 @@ FileWriter::Result FileWriter::write(const QString& path, const QByteArray& data
     }
     // Its own permissions only now that it holds the data it takes the name with. A file system
     // that keeps none leaves it as it was made.
-    if (const mode_t mode = finalModeOf(options.access, landing); mode != 0600) {
+    if (const mode_t mode = finalModeOf(options, landing); mode != 0600) {
         ::fchmod(fd, mode);
     }
     if (options.beforeRename) {

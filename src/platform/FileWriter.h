@@ -25,8 +25,9 @@ class FileWriter final
 public:
     /// The permissions the written file gets. A file replaced passes its own on only when it
     /// is a regular file of this user's, as found at the name before the write (in a folder
-    /// someone else may write, with no other name either); over anyone else's file, a link or
-    /// nothing, the written file gets what a new one gets.
+    /// someone else may write, with no other name either, and accepted by
+    /// `Options::keepsModeOf`); over anyone else's file, a link or nothing, the written file
+    /// gets what a new one gets.
     enum class Access
     {
         Private,       ///< 0600, whatever the file it replaces allowed: the user's data
@@ -99,6 +100,11 @@ public:
         /// they could not be recorded) fails the write, and the temporary file goes.
         std::function<QString(const QByteArray& temporaryName, const OwnTemporaryFile::Identity& made)>
             recordMade;
+        /// When given, in a folder someone else may write, the user's own file at the name passes
+        /// its permissions on only when this accepts it (held by a descriptor that follows no
+        /// link, `O_PATH`): anyone who may write there can move any file of the user's onto the
+        /// name. Elsewhere it is not asked.
+        std::function<bool(int entryFd)> keepsModeOf;
     };
 
     /// Who else may write a folder that holds a link that is not followed.

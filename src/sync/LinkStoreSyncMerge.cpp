@@ -137,6 +137,8 @@ bool LinkStore::mergeRemoteSyncFile(const RemoteSyncFile& file, const QString& s
         setSyncFileProblem(SyncFileProblem::None);
         setLastSyncedFromDevice(document.lastModifiedBy, document.exportDate);
         m_lastKnownSyncFileModDate = file.stamp;
+        // What this machine wrote last, read again (after a start): its permissions pass on.
+        m_ownSyncFileVersion = file.stamp;
         m_lastSyncedContentHash = file.contentHash;
         armWrite();
         return true;

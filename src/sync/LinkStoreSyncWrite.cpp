@@ -235,7 +235,8 @@ void LinkStore::saveToCloudSilently()
             const QDateTime writtenAt = document.exportDate;
             FileCoordinator::run(
                 this,
-                [p, document = std::move(document), expected = remote.expected, remoteHash]() mutable {
+                [p, document = std::move(document), expected = remote.expected, remoteHash,
+                 own = m_ownSyncFileVersion]() mutable {
                     ExportSnapshot exported = snapshotOf(std::move(document));
                     SnapshotWrite result;
                     result.contentHash = exported.contentHash;
@@ -247,7 +248,7 @@ void LinkStore::saveToCloudSilently()
                             result.tooLarge = bytes.size();
                             return result;
                         }
-                        result.written = FileCoordinator::write(p, bytes, expected);
+                        result.written = FileCoordinator::write(p, bytes, expected, own);
                     }
                     return result;
                 },
@@ -306,6 +307,9 @@ void LinkStore::recordSyncFileWritten(const QString& contentHash, const FileStam
     updateLastSyncDate();
     setLastSyncedFromDevice(writtenBy, writtenAt);
     m_lastKnownSyncFileModDate = stamp;
+    // Where others may write the folder, anyone may move any file of the user's onto the name:
+    // only the very file written passes its permissions on.
+    m_ownSyncFileVersion = stamp;
     m_lastSyncedContentHash = contentHash;
     m_autoSyncRetryTimer.stop();
     if (m_syncWriteFailure.ends()) {
@@ -387,8 +391,8 @@ void LinkStore::saveToCloudAttempt(int retriesOnConflict, qint64 lockDeadlineMs,
             const QDateTime writtenAt = document.exportDate;
             FileCoordinator::run(
                 this,
-                [p, document = std::move(document), expected = remote.expected, backup,
-                 backupFromFile]() mutable {
+                [p, document = std::move(document), expected = remote.expected, backup, backupFromFile,
+                 own = m_ownSyncFileVersion]() mutable {
                     ExportResult exported = encodeExport(std::move(document), true);
                     SnapshotWrite result;
                     result.contentHash = exported.contentHash;
@@ -428,7 +432,7 @@ void LinkStore::saveToCloudAttempt(int retriesOnConflict, qint64 lockDeadlineMs,
                             return result;
                         }
                     }
-                    result.written = FileCoordinator::write(p, exported.data, expected);
+                    result.written = FileCoordinator::write(p, exported.data, expected, own);
                     return result;
                 },
                 [this, generation, retriesOnConflict, lockDeadlineMs, replaceUnusable, completion, writtenBy,

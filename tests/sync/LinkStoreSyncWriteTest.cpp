@@ -18,8 +18,11 @@
 #include <memory>
 #include <ostream>
 
+#include <fcntl.h>
+#include <grp.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace marbletray {
@@ -922,14 +925,25 @@ TEST_F(LinkStoreSyncWriteTest, AFileThatReadsAgainEndsTheWait)
     EXPECT_FALSE(store->lastSyncError());
 }
 
-/// A sync file put in the sync folder by someone, merged and written over by automatic sync.
+/// Who put the file at the sync file's name.
+enum class PutBy
+{
+    Another,      ///< another user's own file, readable by all, moved there by them
+    AnotherMoved, ///< another user moved a file of the user's there (an older export)
+    TheUser,      ///< the user moved a file of theirs there
+    Written,      ///< the file this machine wrote last, which the user then gave `fileMode`
+    /// the same, and read again by the next start of the program
+    WrittenBeforeAStart,
+};
+
+/// A file at the sync file's name in the sync folder, merged and written over by automatic sync.
 struct SyncFileOwnerCase
 {
     const char* name;
     mode_t folderMode; ///< of the sync folder
-    bool anothers;     ///< another user's file, else the user's own
-    mode_t fileMode;   ///< of the file put there
-    mode_t after;      ///< of the file automatic sync writes in its place
+    PutBy putBy;
+    mode_t fileMode; ///< of the file at the name
+    mode_t after;    ///< of the file automatic sync writes in its place
 };
 
 void PrintTo(const SyncFileOwnerCase& c, std::ostream* os)
@@ -937,41 +951,91 @@ void PrintTo(const SyncFileOwnerCase& c, std::ostream* os)
     *os << c.name;
 }
 
+/// Renames `from` to `to` in `folder` as `test::anotherUser` would, in a child process of that
+/// uid and of the folder's group (as a member of a group share); as the test itself where it
+/// cannot take another uid. 0 or the errno.
+int renameAsAnotherUser(const QString& folder, const char* from, const char* to)
+{
+    if (test::whyNoOtherUsersLinks(folder)) {
+        const QByteArray path = QFile::encodeName(folder) + '/';
+        return ::rename((path + from).constData(), (path + to).constData()) == 0 ? 0 : errno;
+    }
+    struct stat st = {};
+    if (::stat(QFile::encodeName(folder).constData(), &st) != 0) {
+        return errno;
+    }
+    // Opened before the uid is given up: the folders above it may be the test's alone.
+    const int dir = ::open(QFile::encodeName(folder).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0) {
+        return errno;
+    }
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const gid_t group = st.st_gid;
+        if (::setgroups(1, &group) != 0 || ::setgid(group) != 0 || ::setuid(test::anotherUser) != 0) {
+            ::_exit(125);
+        }
+        ::_exit(::renameat(dir, from, dir, to) == 0 ? 0 : errno);
+    }
+    ::close(dir);
+    int status = 0;
+    if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status)) {
+        return EIO;
+    }
+    return WEXITSTATUS(status);
+}
+
 class LinkStoreSyncFileOwnerTest : public LinkStoreSyncWriteTest,
                                    public ::testing::WithParamInterface<SyncFileOwnerCase>
 {};
 
-// In a folder others may write (a group share, or one everyone may write), another user may put
-// a sync file of their own, readable by all: the file written with the user's links and notes
-// after the merge is for the user alone, as a new one is. The user's own file keeps what the
-// user gave it.
-TEST_P(LinkStoreSyncFileOwnerTest, TheMergedFileKeepsOnlyTheUsersOwnPermissions)
+// In a folder others may write (a group share, or one everyone may write without the sticky
+// bit), anyone may put a file at the sync file's name: their own, readable by all, or any file
+// of the user's, such as an older export. Once merged, the file written with the user's links and
+// notes is for the user alone, as a new one is: only the very file this machine last wrote (or
+// read again as what it wrote last) passes on what the user gave it. In the user's own folder, no
+// one else may put anything there, and the user's own file keeps what the user gave it.
+TEST_P(LinkStoreSyncFileOwnerTest, TheMergedFileKeepsOnlyThePermissionsOfTheFileThisMachineWrote)
 {
     const SyncFileOwnerCase& c = GetParam();
     auto store = settledStore();
     ASSERT_EQ(::chmod(QFile::encodeName(m_folder).constData(), c.folderMode), 0);
+    const bool written = c.putBy == PutBy::Written || c.putBy == PutBy::WrittenBeforeAStart;
+    if (written) {
+        ASSERT_EQ(::chmod(QFile::encodeName(m_file).constData(), c.fileMode), 0);
+        if (c.putBy == PutBy::WrittenBeforeAStart) {
+            store.reset();
+            store = settledStore();
+        }
+    } else {
+        // Put in place whole, as anyone who may write the folder can.
+        const QString staged = m_folder + QStringLiteral("/staged");
+        {
+            QFile file(staged);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            const QByteArray peers = encode(peerDocument({webLink(QStringLiteral("Theirs"))}));
+            ASSERT_EQ(file.write(peers), peers.size());
+        }
+        ASSERT_EQ(::chmod(QFile::encodeName(staged).constData(), c.fileMode), 0);
+        std::optional<test::AnotherUsersLinks> anothers;
+        if (c.putBy == PutBy::Another) {
+            anothers.emplace(m_folder);
+            ASSERT_TRUE(anothers->giveAway(staged)) << std::strerror(errno);
+        }
+        if (c.putBy == PutBy::AnotherMoved) {
+            ASSERT_EQ(renameAsAnotherUser(m_folder, "staged", "marbletray-sync.mtexport"), 0);
+        } else {
+            ASSERT_EQ(::rename(QFile::encodeName(staged).constData(), QFile::encodeName(m_file).constData()),
+                      0);
+        }
+    }
     store->addLink(webLink(QStringLiteral("Mine")));
-    // Put in place whole, as anyone who may write the folder can.
-    const QString staged = m_folder + QStringLiteral("/staged");
-    {
-        QFile file(staged);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        const QByteArray peers = encode(peerDocument({webLink(QStringLiteral("Theirs"))}));
-        ASSERT_EQ(file.write(peers), peers.size());
-    }
-    ASSERT_EQ(::chmod(QFile::encodeName(staged).constData(), c.fileMode), 0);
-    std::optional<test::AnotherUsersLinks> anothers;
-    if (c.anothers) {
-        anothers.emplace(m_folder);
-        ASSERT_TRUE(anothers->giveAway(staged)) << std::strerror(errno);
-    }
-    ASSERT_EQ(::rename(QFile::encodeName(staged).constData(), QFile::encodeName(m_file).constData()), 0);
 
     Timings::current().autoSyncDelayMs = 10;
     Access::check(*store, true);
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
-            return fileHolds(QStringLiteral("Mine")) && fileHolds(QStringLiteral("Theirs")) &&
+            return fileHolds(QStringLiteral("Mine")) && (written || fileHolds(QStringLiteral("Theirs"))) &&
                    !store->isSavingToCloudSilently() && !store->isAutoSyncPending();
         },
         waitMs));
@@ -985,10 +1049,18 @@ TEST_P(LinkStoreSyncFileOwnerTest, TheMergedFileKeepsOnlyTheUsersOwnPermissions)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, LinkStoreSyncFileOwnerTest,
-    ::testing::Values(SyncFileOwnerCase{"AnothersFileInAFolderEveryoneMayWrite", 0777, true, 0666, 0600},
-                      SyncFileOwnerCase{"AnothersFileInAGroupShare", 02770, true, 0666, 0600},
-                      SyncFileOwnerCase{"TheUsersOwnFileInAGroupShare", 02770, false, 0640, 0640},
-                      SyncFileOwnerCase{"TheUsersOwnFile", 0700, false, 0640, 0640}),
+    ::testing::Values(
+        SyncFileOwnerCase{"AnothersFileInAFolderEveryoneMayWrite", 0777, PutBy::Another, 0666, 0600},
+        SyncFileOwnerCase{"AnothersFileInAGroupShare", 02770, PutBy::Another, 0666, 0600},
+        SyncFileOwnerCase{"TheUsersOwnOtherFileMovedOntoTheNameInAFolderEveryoneMayWrite", 0777,
+                          PutBy::AnotherMoved, 0644, 0600},
+        SyncFileOwnerCase{"TheUsersOwnOtherFileMovedOntoTheNameInAGroupShare", 02770, PutBy::AnotherMoved,
+                          0644, 0600},
+        SyncFileOwnerCase{"TheFileLastWrittenInAFolderEveryoneMayWrite", 0777, PutBy::Written, 0640, 0640},
+        SyncFileOwnerCase{"TheFileLastWrittenInAGroupShare", 02770, PutBy::Written, 0640, 0640},
+        SyncFileOwnerCase{"TheFileLastWrittenReadAgainByTheNextStartInAGroupShare", 02770,
+                          PutBy::WrittenBeforeAStart, 0640, 0640},
+        SyncFileOwnerCase{"TheUsersOwnOtherFileInTheirOwnFolder", 0700, PutBy::TheUser, 0640, 0640}),
     [](const auto& info) { return std::string(info.param.name); });
 
 /// A check that cancels an armed write arms it again when there is something to write.

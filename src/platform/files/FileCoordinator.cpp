@@ -132,13 +132,18 @@ Snapshot readOnce(const QString& path, qint64 maxBytes)
 /// Replaces the entry at `path` with a regular file holding `data`, only over the version
 /// `expected` when there is one; the temporary file is recorded in `records` as it is made.
 FileWriter::Result replaceEntry(const QString& path, const QByteArray& data,
-                                const std::optional<FileStamp>& expected, const QString& records,
+                                const std::optional<FileStamp>& expected,
+                                const std::optional<FileStamp>& keepsModeOf, const QString& records,
                                 FileStamp* written)
 {
     FileWriter::Options options;
     // Made for the user alone (the file holds the text of notes); a new version keeps the
-    // permissions of the user's own file it replaces (the user's choice), never another's.
+    // permissions of the user's own file it replaces (the user's choice), never another's, and
+    // where others may write the folder only those of the version the caller names.
     options.access = FileWriter::Access::KeepOrPrivate;
+    options.keepsModeOf = [&keepsModeOf](int fd) {
+        return keepsModeOf && FileStamp::ofDescriptor(fd) == *keepsModeOf;
+    };
     // Renaming keeps the inode and the times: this is the new version's stamp.
     options.beforeRename = [written](int fd) { *written = FileStamp::ofDescriptor(fd); };
     // Should this process be killed from here on, what lies at the temporary name is told
@@ -221,6 +226,7 @@ FileCoordinator::WriteResult foundInstead(const QString& path, const FileStamp& 
 /// The compare and the replace of `write`, under its lock.
 FileCoordinator::WriteResult replaceUnderLock(const QString& path, const QByteArray& data,
                                               const std::optional<FileStamp>& expected,
+                                              const std::optional<FileStamp>& keepsModeOf,
                                               const QString& records)
 {
     FileCoordinator::WriteResult result;
@@ -229,7 +235,7 @@ FileCoordinator::WriteResult replaceUnderLock(const QString& path, const QByteAr
         return foundInstead(path, current);
     }
     FileStamp written;
-    const FileWriter::Result replaced = replaceEntry(path, data, expected, records, &written);
+    const FileWriter::Result replaced = replaceEntry(path, data, expected, keepsModeOf, records, &written);
     if (replaced.refused) {
         // Another version took the name after the look: it stays, as if the look had found it.
         return foundInstead(path, FileStamp::ofPath(path));
@@ -303,7 +309,8 @@ QString FileCoordinator::lockFilePath(const QString& folder)
 }
 
 FileCoordinator::WriteResult FileCoordinator::write(const QString& path, const QByteArray& data,
-                                                    const std::optional<FileStamp>& expected)
+                                                    const std::optional<FileStamp>& expected,
+                                                    const std::optional<FileStamp>& keepsModeOf)
 {
     WriteResult result;
     if (data.size() > maxFileSize) {
@@ -325,7 +332,7 @@ FileCoordinator::WriteResult FileCoordinator::write(const QString& path, const Q
     // Under the lock no write of this machine is under way: what a killed one left is settled
     // first, and what this one leaves (a version it displaced) right after it.
     WriteRecords::settle(records, folder, info.fileName());
-    result = replaceUnderLock(path, data, expected, records);
+    result = replaceUnderLock(path, data, expected, keepsModeOf, records);
     result.keptAside = WriteRecords::settle(records, folder, info.fileName()).keptAside;
     return result;
 }

@@ -87,13 +87,16 @@ public:
     /// untouched, and the write is a `Conflict` (or `NotRegular`). A file that arrives where
     /// none was expected is never replaced either. On a file system without the exchange,
     /// the new version is renamed over the file, right after the compare. A new file is for
-    /// the user alone (0600); a replaced one keeps its permissions. The file's folder is
-    /// never created. The temporary file is recorded beside the lock as it is made, and what
+    /// the user alone (0600); a replaced one keeps its permissions, but in a folder others may
+    /// write only when it is the version `keepsModeOf` (none: no version does), since anyone
+    /// may move any file of the user's onto the name there. The file's folder is never
+    /// created. The temporary file is recorded beside the lock as it is made, and what
     /// killed writes left at their temporary names is settled before the compare, and what
     /// this one left (a version displaced while yet another took the name) right after
     /// (`WriteRecords`): a version that arrived is never removed.
     static WriteResult write(const QString& path, const QByteArray& data,
-                             const std::optional<FileStamp>& expected);
+                             const std::optional<FileStamp>& expected,
+                             const std::optional<FileStamp>& keepsModeOf = std::nullopt);
 
     /// Settles, under the lock of the writes into the folder of `path`, what this machine's
     /// writes there left when they were killed (`WriteRecords::settle`, its versions kept
