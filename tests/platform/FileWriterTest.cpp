@@ -1010,6 +1010,62 @@ INSTANTIATE_TEST_SUITE_P(
                                    false}),
     [](const auto& info) { return std::string(info.param.name); });
 
+/// An entry of the user's at the name that is no regular file, made at the path given.
+struct NotRegularCase
+{
+    const char* name;
+    std::function<bool(const QByteArray& path)> make;
+};
+
+void PrintTo(const NotRegularCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class FileWriterNotRegularTest : public ::testing::TestWithParam<NotRegularCase>
+{};
+
+// Only a regular file passes its permissions on: a FIFO or a link of the user's at a name the
+// program replaces says nothing of what the user allows (a link's own are 0777), and the file
+// written in its place is as a new one.
+TEST_P(FileWriterNotRegularTest, AnEntryThatIsNoRegularFilePassesNoPermissionsOn)
+{
+    test::TempEnvironment env;
+    for (const Access access : {Access::KeepOrPrivate, Access::KeepOrUsual}) {
+        const bool usual = access == Access::KeepOrUsual;
+        SCOPED_TRACE(usual ? "KeepOrUsual" : "KeepOrPrivate");
+        const QString path = env.filesDir() + (usual ? QStringLiteral("/usual") : QStringLiteral("/private"));
+        ASSERT_TRUE(GetParam().make(QFile::encodeName(path))) << std::strerror(errno);
+        FileWriter::Options options;
+        options.access = access;
+
+        const mode_t saved = ::umask(022);
+        const FileWriter::Result written = FileWriter::write(path, "ours", options);
+        ::umask(saved);
+
+        ASSERT_TRUE(written.ok()) << written.error.toStdString();
+        EXPECT_TRUE(isRegularFile(path));
+        EXPECT_EQ(contents(path), QByteArray("ours"));
+        EXPECT_EQ(modeOf(path), usual ? 0644u : 0600u);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FileWriterNotRegularTest,
+    ::testing::Values(NotRegularCase{"AFifoAllMayWrite",
+                                     [](const QByteArray& path) {
+                                         return ::mkfifo(path.constData(), 0600) == 0 &&
+                                                ::chmod(path.constData(), 0666) == 0;
+                                     }},
+                      NotRegularCase{
+                          "ALinkToAFileAllMayWrite",
+                          [](const QByteArray& path) {
+                              const QByteArray target = path + ".target";
+                              return !writeWithMode(QFile::decodeName(target), "theirs", 0666).isEmpty() &&
+                                     ::symlink(target.constData(), path.constData()) == 0;
+                          }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 /// A file at the name in a folder everyone may write, and whether the write may replace it.
 struct StickyCase
 {
