@@ -1812,6 +1812,18 @@
         <source>“%1” is a link that another user put in a folder that is not yours, and marbleTray never writes where such a link leads, so nothing was written; choose another name or folder.</source>
         <translation>“%1” is a link that another user put in a folder that is not yours, and marbleTray never writes where such a link leads, so nothing was written; choose another name or folder.</translation>
     </message>
+    <message id="error.secondNameLink %@">
+        <source>“%1” is a link with a second name (a hard link) in a folder everyone can write to, and marbleTray never writes where such a link leads, so nothing was written; choose another name or folder.</source>
+        <translation>“%1” is a link with a second name (a hard link) in a folder everyone can write to, and marbleTray never writes where such a link leads, so nothing was written; choose another name or folder.</translation>
+    </message>
+    <message id="error.secondNameLinkInAGroupFolder %@">
+        <source>“%1” is a link with a second name (a hard link) in a folder its group can write to, and marbleTray never writes where such a link leads, so nothing was written; choose another name or folder.</source>
+        <translation>“%1” is a link with a second name (a hard link) in a folder its group can write to, and marbleTray never writes where such a link leads, so nothing was written; choose another name or folder.</translation>
+    </message>
+    <message id="error.secondNameLinkInAnothersFolder %@">
+        <source>“%1” is a link with a second name (a hard link) in a folder that is not yours, and marbleTray never writes where such a link leads, so nothing was written; choose another name or folder.</source>
+        <translation>“%1” is a link with a second name (a hard link) in a folder that is not yours, and marbleTray never writes where such a link leads, so nothing was written; choose another name or folder.</translation>
+    </message>
     <message id="error.anothersFile %@">
         <source>“%1” belongs to another user, and in this folder only its owner may replace it, so nothing was written; choose another name, or ask its owner to move it away.</source>
         <translation>“%1” belongs to another user, and in this folder only its owner may replace it, so nothing was written; choose another name, or ask its owner to move it away.</translation>

@@ -1812,6 +1812,18 @@
         <source>“%1” is a link that another user put in a folder that is not yours, and marbleTray never writes where such a link leads, so nothing was written; choose another name or folder.</source>
         <translation>« %1 » est un lien qu’un autre utilisateur a placé dans un dossier qui n’est pas le vôtre, et marbleTray n’écrit jamais là où mène un tel lien : rien n’a donc été écrit ; choisissez un autre nom ou un autre dossier.</translation>
     </message>
+    <message id="error.secondNameLink %@">
+        <source>“%1” is a link with a second name (a hard link) in a folder everyone can write to, and marbleTray never writes where such a link leads, so nothing was written; choose another name or folder.</source>
+        <translation>« %1 » est un lien doté d’un second nom (un lien physique) dans un dossier où tout le monde peut écrire, et marbleTray n’écrit jamais là où mène un tel lien : rien n’a donc été écrit ; choisissez un autre nom ou un autre dossier.</translation>
+    </message>
+    <message id="error.secondNameLinkInAGroupFolder %@">
+        <source>“%1” is a link with a second name (a hard link) in a folder its group can write to, and marbleTray never writes where such a link leads, so nothing was written; choose another name or folder.</source>
+        <translation>« %1 » est un lien doté d’un second nom (un lien physique) dans un dossier où les membres de son groupe peuvent écrire, et marbleTray n’écrit jamais là où mène un tel lien : rien n’a donc été écrit ; choisissez un autre nom ou un autre dossier.</translation>
+    </message>
+    <message id="error.secondNameLinkInAnothersFolder %@">
+        <source>“%1” is a link with a second name (a hard link) in a folder that is not yours, and marbleTray never writes where such a link leads, so nothing was written; choose another name or folder.</source>
+        <translation>« %1 » est un lien doté d’un second nom (un lien physique) dans un dossier qui n’est pas le vôtre, et marbleTray n’écrit jamais là où mène un tel lien : rien n’a donc été écrit ; choisissez un autre nom ou un autre dossier.</translation>
+    </message>
     <message id="error.anothersFile %@">
         <source>“%1” belongs to another user, and in this folder only its owner may replace it, so nothing was written; choose another name, or ask its owner to move it away.</source>
         <translation>« %1 » appartient à un autre utilisateur, et dans ce dossier seul son propriétaire peut le remplacer : rien n’a donc été écrit ; choisissez un autre nom, ou demandez à son propriétaire de le déplacer.</translation>

@@ -95,6 +95,7 @@ struct WriteLanding
     /// The link of another user in a shared folder that was not followed.
     QString anothersLink;
     FileWriter::SharedFolder anothersLinkFolder = FileWriter::SharedFolder::Everyone;
+    bool anothersLinkHasSecondName = false;
 };
 
 WriteLanding refusedAt(int code, const QByteArray& target, bool pastLinks, const QString& reason = QString())
@@ -369,6 +370,7 @@ WriteLanding walkedLanding(const QByteArray& path)
                                            .arg(QFile::decodeName(link), refused));
                 landing.anothersLink = QFile::decodeName(link);
                 landing.anothersLinkFolder = sharedFolderOf(folder);
+                landing.anothersLinkHasSecondName = !anothers;
                 return landing;
             }
             if (followed == maxFollowedLinks) {
@@ -570,6 +572,7 @@ FileWriter::Result FileWriter::write(const QString& path, const QByteArray& data
                                                   : writeFailure(path, landing.code, landing.reason);
         refused.anothersLink = landing.anothersLink;
         refused.anothersLinkFolder = landing.anothersLinkFolder;
+        refused.anothersLinkHasSecondName = landing.anothersLinkHasSecondName;
         return refused;
     }
     if (options.existing == Existing::Replace && onlyItsOwnerMayReplace(landing)) {

@@ -132,6 +132,9 @@ public:
         QString anothersLink;
         /// The folder that holds `anothersLink`, for the callers to say what it is.
         SharedFolder anothersLinkFolder = SharedFolder::Everyone;
+        /// `anothersLink` is the user's own link or root's, refused for its second name: who
+        /// gave it that name cannot be told, so it is said as a link with a second name.
+        bool anothersLinkHasSecondName = false;
         /// Refused: the entry at the name, named as reached, is another user's in a sticky
         /// folder that is not this user's either, where only its owner may replace it. Nothing
         /// was written; the user chooses another name, or its owner moves it away.

@@ -556,6 +556,8 @@ TEST_P(FileWriterSharedFolderTest, FollowsAnothersLinkOnlyWhereNoOneElseMayWrite
         // The link refused, as the walk reached it, for the caller to name, and its folder.
         EXPECT_EQ(written.anothersLink, env.filesDir() + QLatin1Char('/') + QLatin1String(c.refused));
         EXPECT_EQ(written.anothersLinkFolder, c.folder);
+        // Who gave the user's own link, or root's, a second name cannot be told: said as that.
+        EXPECT_EQ(written.anothersLinkHasSecondName, QByteArray(c.says).contains("second name"));
     }
     // Nothing else made or changed: no temporary file, no file where a link led.
     EXPECT_EQ(snapshot(folder), expected);

@@ -15,6 +15,7 @@
 #include <optional>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -120,24 +121,32 @@ private:
 struct AnothersLinkCase
 {
     const char* name;
-    mode_t sharedMode; ///< of the folder "shared"
-    QString link;      ///< the link, below the case's folder
-    QByteArray target; ///< its text
-    QString chosen;    ///< the name the user chooses, below the case's folder
+    mode_t sharedMode;           ///< of the folder "shared"
+    QString link;                ///< the link, below the case's folder
+    QByteArray target;           ///< its text
+    QString chosen;              ///< the name the user chooses, below the case's folder
     bool anothersFolder = false; ///< "shared" is another user's, else the user's own
     /// What the refusal calls the folder "shared".
     const char* folderSaid = "a folder everyone can write to";
+    /// The link is a second name of the user's own link in "own", not another user's: who gave
+    /// it that name cannot be told.
+    bool secondName = false;
 };
 
 inline bool AnotherUsersLinks::plays(const AnothersLinkCase& c) const
 {
+    // A link of the user's own is one only where the writer takes the test's uid for the user's.
+    if (c.secondName) {
+        return m_given;
+    }
     return m_given || (c.sharedMode & S_IWOTH) != 0 || c.anothersFolder;
 }
 
 /// The link at the name the user chooses, in a sticky folder everyone may write, in one not
 /// sticky, in a folder of the user's that its group may write and in another user's folder,
-/// leading to the user's file "own/<victim>" or to a new file in "own/autostart"; and the link
-/// as a folder on the way ("shared/sub", leading to "own").
+/// leading to the user's file "own/<victim>" or to a new file in "own/autostart"; the link as a
+/// folder on the way ("shared/sub", leading to "own"); and a second name of the user's own link
+/// at the name, in a folder everyone may write and in one its group may write.
 inline std::vector<AnothersLinkCase> anothersLinkCases(const QString& victim)
 {
     const QString atTheName = QStringLiteral("shared/") + victim;
@@ -152,6 +161,10 @@ inline std::vector<AnothersLinkCase> anothersLinkCases(const QString& victim)
          "a folder its group can write to"},
         {"AtTheNameInAnothersFolder", 0755, atTheName, toVictim, atTheName, true,
          "a folder that is not yours"},
+        {"ASecondNameOfTheUsersOwnLinkAtTheName", 0777, atTheName, toVictim, atTheName, false,
+         "a folder everyone can write to", true},
+        {"ASecondNameOfTheUsersOwnLinkInAFolderItsGroupMayWrite", 02770, atTheName, toVictim, atTheName,
+         false, "a folder its group can write to", true},
     };
 }
 
@@ -159,13 +172,16 @@ inline std::vector<AnothersLinkCase> anothersLinkCases(const QString& victim)
 inline QString anothersLinkSaid(const AnothersLinkCase& c, const QString& folder)
 {
     return QStringLiteral("“") + PlainText::name(folder + QLatin1Char('/') + c.link) +
-           QStringLiteral("” is a link that another user put in ") + QLatin1String(c.folderSaid) +
+           (c.secondName ? QStringLiteral("” is a link with a second name (a hard link) in ")
+                         : QStringLiteral("” is a link that another user put in ")) +
+           QLatin1String(c.folderSaid) +
            QStringLiteral(", and marbleTray never writes where such a link leads, so nothing was written; "
                           "choose another name or folder.");
 }
 
 /// Makes the case's folders below `folder`: "own" holding `victim` (its bytes "mine") and an
-/// empty "autostart", and "shared" holding the link, another user's as `links` makes it.
+/// empty "autostart", and "shared" holding the link, another user's as `links` makes it, or a
+/// second name of the user's own link "own/mine".
 inline bool plantAnothersLink(const AnothersLinkCase& c, const QString& folder, const QString& victim,
                               const AnotherUsersLinks& links)
 {
@@ -179,9 +195,19 @@ inline bool plantAnothersLink(const AnothersLinkCase& c, const QString& folder, 
     }
     file.close();
     const QString shared = folder + QStringLiteral("/shared");
-    return makeFolderOwnedBy(shared, c.sharedMode, ::geteuid()) &&
-           (!c.anothersFolder || links.giveAway(shared)) &&
-           links.make(c.target, folder + QLatin1Char('/') + c.link);
+    if (!makeFolderOwnedBy(shared, c.sharedMode, ::geteuid()) ||
+        (c.anothersFolder && !links.giveAway(shared))) {
+        return false;
+    }
+    if (c.secondName) {
+        // A hard link of the link itself, as anyone who may write there can make where the
+        // system allows it.
+        const QString mine = own + QStringLiteral("/mine");
+        return makeLinkOwnedBy(c.target, mine, ::geteuid()) &&
+               ::linkat(AT_FDCWD, QFile::encodeName(mine).constData(), AT_FDCWD,
+                        QFile::encodeName(folder + QLatin1Char('/') + c.link).constData(), 0) == 0;
+    }
+    return links.make(c.target, folder + QLatin1Char('/') + c.link);
 }
 
 /// What lies below `folder` (hidden entries and links included, links not followed), as paths
