@@ -124,6 +124,20 @@ void keepContent(const QTextDocument& source, QTextDocument& clean)
     out.endEditBlock();
 }
 
+/// The plain text `source` offers, asked of its program once. Qt's own reading asks for the
+/// UTF-8 text form and, when that gives nothing, for the plain one: of a busy program (a GTK
+/// program offers both) it waits twice, and the late answer to the first is taken for the second.
+QString plainTextOf(const QMimeData* source)
+{
+    for (const QString& format : {QStringLiteral("text/plain;charset=utf-8"), QStringLiteral("text/plain")}) {
+        if (source->hasFormat(format)) {
+            return QString::fromUtf8(source->data(format));
+        }
+    }
+    // Offered as addresses alone: Qt gives them as text.
+    return source->text();
+}
+
 } // namespace
 
 NoteTextView::NoteTextView(QWidget* parent)
@@ -437,7 +451,7 @@ NoteTextView::Incoming NoteTextView::incomingFrom(const QMimeData* source,
     // measured before a document is made of it, and one past what the note takes (where it
     // goes, when that is known) is refused as it is, the formatted text never fetched.
     if (source->hasText()) {
-        incoming.plainText = source->text();
+        incoming.plainText = plainTextOf(source);
         // Offered and read empty: the other program gave up, or gave nothing (Qt's drop data
         // yields an empty text once its wait for a busy program is over). Its formatted text
         // is not asked for after that: a late answer could be taken for it.

@@ -8,11 +8,11 @@
 #include "menu/NoteWindow.h"
 #include "model/LinkStore.h"
 #include "model/NoteSize.h"
-#include "platform/settings/Defaults.h"
 #include "platform/Strings.h"
+#include "platform/settings/Defaults.h"
 #include "services/WelcomeSheet.h"
-#include "settings/links/LinkInspectorView.h"
 #include "settings/SettingsView.h"
+#include "settings/links/LinkInspectorView.h"
 #include "support/EventWatch.h"
 #include "support/FakeExistenceChecker.h"
 #include "support/FakeWorkspace.h"
@@ -23,6 +23,7 @@
 #include "views/LinksTreeView.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QDragMoveEvent>
 #include <QFile>
 #include <QMessageBox>
@@ -209,6 +210,13 @@ enum class Way
     DownRightThroughTheTip,
 };
 
+/// The toolkit of the other program.
+enum class Toolkit
+{
+    Qt,
+    Gtk,
+};
+
 struct DropCase
 {
     const char* name;
@@ -220,6 +228,7 @@ struct DropCase
     Way way = Way::Straight;
     /// Seconds the other program takes to hand its text over once asked (a busy program).
     int serveAfter = 0;
+    Toolkit toolkit = Toolkit::Qt;
 };
 
 void PrintTo(const DropCase& c, std::ostream* out)
@@ -227,7 +236,22 @@ void PrintTo(const DropCase& c, std::ostream* out)
     *out << c.name;
 }
 
-/// Another program's editor in its own process, with a window of text to drag (DragSource).
+/// Why a GTK program cannot run here, or empty.
+QString gtkUnavailable()
+{
+    QProcess probe;
+    probe.start(QStringLiteral("/usr/bin/python3"),
+                {QStringLiteral("-c"), QStringLiteral("import gi; gi.require_version('Gtk', '3.0'); "
+                                                      "from gi.repository import Gtk")});
+    if (probe.waitForFinished(test::waitMs) && probe.exitStatus() == QProcess::NormalExit &&
+        probe.exitCode() == 0) {
+        return {};
+    }
+    return QStringLiteral("GTK 3 cannot be used from Python (Debian packages python3-gi and gir1.2-gtk-3.0)");
+}
+
+/// Another program's editor in its own process, with a window of text to drag (DragSource, or
+/// GtkDragSource.py for a GTK program).
 class OtherProgram
 {
 public:
@@ -241,7 +265,8 @@ public:
     OtherProgram& operator=(const OtherProgram&) = delete;
 
     /// Starts it with its window at `place`; true once the window is shown.
-    bool start(const QRect& place, const char* kind, qint64 bytes, int serveAfter)
+    bool start(const QRect& place, const char* kind, qint64 bytes, int serveAfter,
+               Toolkit toolkit = Toolkit::Qt)
     {
         m_place = place;
         QStringList arguments{QString::number(place.x()),     QString::number(place.y()),
@@ -250,7 +275,13 @@ public:
         if (serveAfter > 0) {
             arguments << QString::number(serveAfter);
         }
-        m_process.start(QStringLiteral(MARBLETRAY_DRAG_SOURCE), arguments);
+        if (toolkit == Toolkit::Gtk) {
+            m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            m_process.start(QStringLiteral("/usr/bin/python3"),
+                            QStringList{QStringLiteral(MARBLETRAY_GTK_DRAG_SOURCE)} + arguments);
+        } else {
+            m_process.start(QStringLiteral(MARBLETRAY_DRAG_SOURCE), arguments);
+        }
         return m_process.waitForStarted(test::waitMs) && nextLine() == "ready";
     }
     /// Presses on its text and moves: true once its drag has the pointer.
@@ -269,6 +300,19 @@ public:
             return {};
         }
         return m_process.readLine().trimmed();
+    }
+    /// What it says next within `timeoutMs` (how its drag ended), past the forms of its text it
+    /// was asked for meanwhile, which go to `asked`.
+    QByteArray nextSaid(int timeoutMs, QByteArrayList* asked)
+    {
+        const QDeadlineTimer deadline(timeoutMs);
+        for (;;) {
+            const QByteArray line = nextLine(int(deadline.remainingTime()));
+            if (!line.startsWith("asked ")) {
+                return line;
+            }
+            asked->append(line.mid(6));
+        }
     }
     /// Ends it as a crash does, whatever it is doing.
     bool kill()
@@ -335,6 +379,11 @@ private:
 TEST_P(NoteDropX11Test, ADropTheNoteCannotTakeIsNeverTakenFromTheOtherProgram)
 {
     const DropCase& c = GetParam();
+    if (c.toolkit == Toolkit::Gtk) {
+        if (const QString why = gtkUnavailable(); !why.isEmpty()) {
+            GTEST_SKIP() << why.toStdString();
+        }
+    }
     // A long paragraph a few hundred bytes under its limit, after a short one.
     const QString stored = c.way == Way::IntoALongParagraph
                                ? QStringLiteral("A short paragraph.\n") +
@@ -395,7 +444,7 @@ TEST_P(NoteDropX11Test, ADropTheNoteCannotTakeIsNeverTakenFromTheOtherProgram)
         ASSERT_TRUE(dead.start(QRect(900, 560, 240, 180), "lines", 2000, 0));
     }
     OtherProgram source;
-    ASSERT_TRUE(source.start(QRect(900, 100, 240, 180), c.kind, c.bytes, c.serveAfter));
+    ASSERT_TRUE(source.start(QRect(900, 100, 240, 180), c.kind, c.bytes, c.serveAfter, c.toolkit));
     if (c.way == Way::AfterADeadDrag) {
         ASSERT_TRUE(dead.startDrag(xdotool)) << "the first program's drag started";
         DragPlay hover(view, xdotool, path, false);
@@ -412,6 +461,7 @@ TEST_P(NoteDropX11Test, ADropTheNoteCannotTakeIsNeverTakenFromTheOtherProgram)
     // While the button is held: no message, and words beside the pointer never under it.
     bool saidWhileHeld = false;
     bool tipUnderPointer = false;
+    bool tipWhereLetGo = false;
     std::vector<QRect> tips;
     DragPlay play(view, xdotool, path, true, [&](size_t index) {
         for (QWidget* window : QApplication::topLevelWidgets()) {
@@ -420,6 +470,7 @@ TEST_P(NoteDropX11Test, ADropTheNoteCannotTakeIsNeverTakenFromTheOtherProgram)
                 EXPECT_TRUE(QTest::qWaitForWindowExposed(window, test::waitMs));
                 tips.push_back(window->frameGeometry());
                 tipUnderPointer = tipUnderPointer || window->frameGeometry().contains(path[index]);
+                tipWhereLetGo = index + 1 == path.size();
             }
         }
         // A message over the note blocks the rest of the drag: let go at once.
@@ -428,8 +479,14 @@ TEST_P(NoteDropX11Test, ADropTheNoteCannotTakeIsNeverTakenFromTheOtherProgram)
     });
     ASSERT_TRUE(play.start());
     // The other program says how its drag ended; a busy one says it that much later.
-    const QByteArray ended = source.nextLine(test::waitMs + 1000 * c.serveAfter);
+    QByteArrayList asked;
+    const QByteArray ended = source.nextSaid(test::waitMs + 1000 * c.serveAfter, &asked);
     ASSERT_FALSE(ended.isEmpty()) << "the drag ended";
+    if (c.serveAfter > 0) {
+        // Asked again, it would hold the drag for a second wait, and its late answer to the first
+        // question would be taken for the second.
+        EXPECT_EQ(asked.size(), 1) << "a busy program is asked once: " << asked.join(", ").toStdString();
+    }
 
     if (c.taken) {
         EXPECT_EQ(ended, "dropped move kept 0") << "taken, as a move";
@@ -440,6 +497,7 @@ TEST_P(NoteDropX11Test, ADropTheNoteCannotTakeIsNeverTakenFromTheOtherProgram)
         return;
     }
     ASSERT_FALSE(saidWhileHeld) << "no message while the button is held";
+    EXPECT_TRUE(tipWhereLetGo) << "words beside the pointer say it where it is let go";
     EXPECT_FALSE(tipUnderPointer) << "the words are never under the pointer";
     if (c.way == Way::DownRightThroughTheTip) {
         ASSERT_EQ(tips.size(), path.size()) << "the words are shown at each place";
@@ -482,6 +540,11 @@ INSTANTIATE_TEST_SUITE_P(
                  NoteSize::maxTextBytes + 1, false, Way::Straight, 7},
         DropCase{"FormattedServedLateOntoANoteWindow", Host::NoteWindow, "html", 2000, false, Way::Straight,
                  7},
+        // A GTK program offers its text as "text/plain;charset=utf-8" beside UTF8_STRING.
+        DropCase{"ServedLateByAGtkProgramOntoANoteWindow", Host::NoteWindow, "lines", 2000, false,
+                 Way::Straight, 7, Toolkit::Gtk},
+        DropCase{"PastTheTextLimitFromAGtkProgramOntoTheLinksEditorPane", Host::LinksEditorPane, "lines",
+                 NoteSize::maxTextBytes + 1, false, Way::Straight, 0, Toolkit::Gtk},
         DropCase{"PastTheTextLimitAfterADeadDragOntoANoteWindow", Host::NoteWindow, "lines",
                  NoteSize::maxTextBytes + 1, false, Way::AfterADeadDrag},
         DropCase{"PastTheTextLimitAfterADeadDragOntoTheLinksEditorPane", Host::LinksEditorPane, "lines",

@@ -8,8 +8,9 @@
 // drags its selection; when the drag is over, a move takes the text out of the window, as an
 // editor moving text does. Prints "ready" once shown, then for each drag "dragging" once it
 // has the pointer and "dropped <ignore|copy|move|link> kept <bytes of text left>" once it ends.
-// With SERVE_AFTER, it hands its data over only that many seconds after it is asked, as a
-// busy program does: it is blocked meanwhile.
+// Each time a form of the text is asked for, it prints "asked <form>". With SERVE_AFTER, it
+// hands its data over only that many seconds after it is asked, as a busy program does: it is
+// blocked meanwhile.
 
 #include <QApplication>
 #include <QDrag>
@@ -67,6 +68,8 @@ public:
 protected:
     QVariant retrieveData(const QString& format, QMetaType type) const override
     {
+        std::printf("asked %s\n", qPrintable(format));
+        std::fflush(stdout);
         if (m_serveAfter > 0) {
             QThread::sleep(static_cast<unsigned long>(m_serveAfter));
         }
