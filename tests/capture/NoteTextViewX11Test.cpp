@@ -284,6 +284,15 @@ public:
         }
         return m_process.waitForStarted(test::waitMs) && nextLine() == "ready";
     }
+    /// Starts it with its text on the clipboard instead, as a copy there leaves it; true once it
+    /// owns the clipboard.
+    bool copy(const char* kind, qint64 bytes, int serveAfter)
+    {
+        m_process.start(QStringLiteral(MARBLETRAY_DRAG_SOURCE),
+                        {QStringLiteral("clipboard"), QString::fromLatin1(kind), QString::number(bytes),
+                         QString::number(serveAfter)});
+        return m_process.waitForStarted(test::waitMs) && nextLine() == "ready";
+    }
     /// Presses on its text and moves: true once its drag has the pointer.
     bool startDrag(const QString& xdotool)
     {
@@ -326,6 +335,34 @@ private:
     QProcess m_process;
     QRect m_place;
 };
+
+// A busy program's clipboard holding formatted text alone, handed over after Qt has given up on
+// it: the paste says the text could not be had, and the note is as it was.
+TEST(NoteTextViewX11Test, AFormattedPasteAloneServedLateIsRefusedInWords)
+{
+    if (const QString why = test::x11Unavailable(); !why.isEmpty()) {
+        GTEST_SKIP() << why.toStdString();
+    }
+    test::TempEnvironment env;
+    Strings::install(*qApp, QLocale(QLocale::English));
+    const QString stored = QStringLiteral("A note already here.");
+    NoteTextView view;
+    view.setPlainText(stored);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view, test::waitMs));
+    view.moveCursor(QTextCursor::End);
+
+    OtherProgram owner;
+    ASSERT_TRUE(owner.copy("html-alone", 2000, 7));
+    view.paste();
+    EXPECT_EQ(RtfTextDocument::plainText(view.document()), stored);
+    ASSERT_TRUE(test::waitFor([&] { return view.refusalMessage() != nullptr; }))
+        << "the refusal is said in words";
+    auto* box = qobject_cast<QMessageBox*>(view.refusalMessage());
+    ASSERT_TRUE(box);
+    EXPECT_EQ(box->informativeText(), Strings::text(QStringLiteral("note.refusedUnavailable")));
+    EXPECT_EQ(owner.nextLine(), "asked text/html");
+}
 
 /// Each case under a window manager (openbox), as a user's desktop has one.
 class NoteDropX11Test : public ::testing::TestWithParam<DropCase>
@@ -540,6 +577,8 @@ INSTANTIATE_TEST_SUITE_P(
                  NoteSize::maxTextBytes + 1, false, Way::Straight, 7},
         DropCase{"FormattedServedLateOntoANoteWindow", Host::NoteWindow, "html", 2000, false, Way::Straight,
                  7},
+        DropCase{"FormattedAloneServedLateOntoTheLinksEditorPane", Host::LinksEditorPane, "html-alone", 2000,
+                 false, Way::Straight, 7},
         // A GTK program offers its text as "text/plain;charset=utf-8" beside UTF8_STRING.
         DropCase{"ServedLateByAGtkProgramOntoANoteWindow", Host::NoteWindow, "lines", 2000, false,
                  Way::Straight, 7, Toolkit::Gtk},

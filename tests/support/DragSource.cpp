@@ -1,18 +1,21 @@
 // Another program's editor as a drag source, in its own process:
 //
-//   DragSource X Y WIDTH HEIGHT lines|paragraph|html BYTES [SERVE_AFTER]
+//   DragSource X Y WIDTH HEIGHT lines|paragraph|html|html-alone BYTES [SERVE_AFTER]
+//   DragSource clipboard lines|paragraph|html|html-alone BYTES [SERVE_AFTER]
 //
 // Shows a window at X,Y of WIDTH × HEIGHT holding BYTES bytes of ASCII text: log lines of 84
-// bytes, one paragraph, or log lines offered as formatted text with their plain form. A press
-// and a move over it drag the text (copy or move offered, move proposed), as a text editor
-// drags its selection; when the drag is over, a move takes the text out of the window, as an
-// editor moving text does. Prints "ready" once shown, then for each drag "dragging" once it
-// has the pointer and "dropped <ignore|copy|move|link> kept <bytes of text left>" once it ends.
-// Each time a form of the text is asked for, it prints "asked <form>". With SERVE_AFTER, it
-// hands its data over only that many seconds after it is asked, as a busy program does: it is
-// blocked meanwhile.
+// bytes, one paragraph, log lines offered as formatted text with their plain form, or as
+// formatted text alone. A press and a move over it drag the text (copy or move offered, move
+// proposed), as a text editor drags its selection; when the drag is over, a move takes the text
+// out of the window, as an editor moving text does. Prints "ready" once shown, then for each drag
+// "dragging" once it has the pointer and "dropped <ignore|copy|move|link> kept <bytes of text
+// left>" once it ends. With "clipboard", it puts the text on the clipboard instead, as a copy
+// does, and prints "ready" once it owns it. Each time a form of the text is asked for, it prints
+// "asked <form>". With SERVE_AFTER, it hands its data over only that many seconds after it is
+// asked, as a busy program does: it is blocked meanwhile.
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDrag>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -23,6 +26,7 @@
 #include <QWidget>
 
 #include <cstdio>
+#include <memory>
 
 #include <unistd.h>
 
@@ -80,12 +84,34 @@ private:
     int m_serveAfter;
 };
 
+/// The text as it is offered: plain, formatted beside its plain form, or formatted alone.
+enum class Offer
+{
+    Plain,
+    Formatted,
+    FormattedAlone,
+};
+
+QMimeData* offered(const QString& text, Offer offer, int serveAfter)
+{
+    auto* data = new LateData(serveAfter);
+    if (offer != Offer::FormattedAlone) {
+        data->setText(text);
+    }
+    if (offer != Offer::Plain) {
+        QString html = text.toHtmlEscaped();
+        html.replace(QLatin1Char('\n'), QStringLiteral("<br>"));
+        data->setHtml(QStringLiteral("<p><b>") + html + QStringLiteral("</b></p>"));
+    }
+    return data;
+}
+
 class Source final : public QWidget
 {
 public:
-    Source(QString text, bool html, int serveAfter)
+    Source(QString text, Offer offer, int serveAfter)
         : m_text(std::move(text))
-        , m_html(html)
+        , m_offer(offer)
         , m_serveAfter(serveAfter)
     {
         setWindowTitle(QStringLiteral("Drag source"));
@@ -110,15 +136,8 @@ protected:
             return;
         }
         m_press = QPoint();
-        auto* data = new LateData(m_serveAfter);
-        data->setText(m_text);
-        if (m_html) {
-            QString html = m_text.toHtmlEscaped();
-            html.replace(QLatin1Char('\n'), QStringLiteral("<br>"));
-            data->setHtml(QStringLiteral("<p><b>") + html + QStringLiteral("</b></p>"));
-        }
         auto* drag = new QDrag(this);
-        drag->setMimeData(data);
+        drag->setMimeData(offered(m_text, m_offer, m_serveAfter));
         // Said from inside the drag's own loop: the pointer is the drag's from then on.
         QTimer::singleShot(0, this, [] {
             std::printf("dragging\n");
@@ -136,7 +155,7 @@ protected:
 
 private:
     QString m_text;
-    bool m_html;
+    Offer m_offer;
     int m_serveAfter;
     QPoint m_press;
     bool m_shown = false;
@@ -147,18 +166,32 @@ private:
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    if (argc != 7 && argc != 8) {
-        std::fprintf(stderr, "usage: DragSource X Y WIDTH HEIGHT lines|paragraph|html BYTES [SERVE_AFTER]\n");
+    const bool clipboard = argc > 1 && QByteArray(argv[1]) == "clipboard";
+    const int at = clipboard ? 2 : 5;
+    if (argc != at + 2 && argc != at + 3) {
+        std::fprintf(stderr, "usage: DragSource X Y WIDTH HEIGHT KIND BYTES [SERVE_AFTER]\n"
+                             "       DragSource clipboard KIND BYTES [SERVE_AFTER]\n"
+                             "KIND: lines, paragraph, html or html-alone\n");
         return 2;
     }
-    const QString kind = QString::fromLatin1(argv[5]);
-    const qint64 bytes = QByteArray(argv[6]).toLongLong();
-    QString text = kind == QLatin1String("paragraph") ? QString(bytes, QLatin1Char('x')) : logLines(bytes);
-    Source source(std::move(text), kind == QLatin1String("html"),
-                  argc == 8 ? QByteArray(argv[7]).toInt() : 0);
-    source.setGeometry(QByteArray(argv[1]).toInt(), QByteArray(argv[2]).toInt(), QByteArray(argv[3]).toInt(),
-                       QByteArray(argv[4]).toInt());
-    source.show();
+    const QByteArray kind(argv[at]);
+    const qint64 bytes = QByteArray(argv[at + 1]).toLongLong();
+    const int serveAfter = argc == at + 3 ? QByteArray(argv[at + 2]).toInt() : 0;
+    QString text = kind == "paragraph" ? QString(bytes, QLatin1Char('x')) : logLines(bytes);
+    const Offer offer = kind == "html"         ? Offer::Formatted
+                        : kind == "html-alone" ? Offer::FormattedAlone
+                                               : Offer::Plain;
+    std::unique_ptr<Source> source;
+    if (clipboard) {
+        QGuiApplication::clipboard()->setMimeData(offered(text, offer, serveAfter));
+        std::printf("ready\n");
+        std::fflush(stdout);
+    } else {
+        source = std::make_unique<Source>(std::move(text), offer, serveAfter);
+        source->setGeometry(QByteArray(argv[1]).toInt(), QByteArray(argv[2]).toInt(),
+                            QByteArray(argv[3]).toInt(), QByteArray(argv[4]).toInt());
+        source->show();
+    }
     // Ends with its input.
     QSocketNotifier input(0, QSocketNotifier::Read);
     QObject::connect(&input, &QSocketNotifier::activated, &app, [&input] {
