@@ -467,7 +467,9 @@ NoteTextView::Incoming NoteTextView::incomingFrom(const QMimeData* source,
     // nesting; past that, its plain form is taken as plain text is.
     const QString html = source->html();
     if (html.isEmpty()) {
-        incoming.unavailable = true;
+        // Given empty (given up, or nothing): the plain form beside it, read whole and fitting,
+        // is the text; without one there is nothing to take.
+        incoming.unavailable = !source->hasText();
         return incoming;
     }
     if (html.size() > maxReadHtmlChars || HtmlNesting::depth(html, maxReadHtmlNesting) > maxReadHtmlNesting) {

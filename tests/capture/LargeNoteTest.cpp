@@ -404,6 +404,10 @@ INSTANTIATE_TEST_SUITE_P(
         FormattedCase{"APlainFormThatTakesTheNotePastTheLimit", markupAround(plainForm, 1000),
                       QStringLiteral("\n0123456789"), std::nullopt, QStringLiteral("1 MiB"), {}, false,
                       lines(limit - 10)},
+        // Formatted text given empty (its program gave up on it, or gave nothing) beside a plain
+        // form read whole: the plain form is the text.
+        FormattedCase{"AnEmptyFormattedFormBesideAPlainFormTakesThePlainForm", QString(), QStringLiteral("hello"),
+                      QStringLiteral("hello"), {}, {}},
         // Within the budget by its length, not by how deep its elements nest.
         FormattedCase{"NestedAsDeepAsIsRead", nestedAround(plainForm, readNesting),
                       QStringLiteral("the plain form"), plainForm, {}, {}},
