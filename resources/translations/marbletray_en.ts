@@ -1358,6 +1358,14 @@
         <source>The note cannot take this formatted text: it is too long to be read in time, and it comes without a plain-text form.</source>
         <translation>The note cannot take this formatted text: it is too long to be read in time, and it comes without a plain-text form.</translation>
     </message>
+    <message id="note.refusedFormattedTooDeep %lld">
+        <source>This formatted text nests its parts more than %1 levels deep, too deep to be read in time, and it came without a plain-text form, so nothing was added: the note is as it was. Copy it again as plain text.</source>
+        <translation>This formatted text nests its parts more than %1 levels deep, too deep to be read in time, and it came without a plain-text form, so nothing was added: the note is as it was. Copy it again as plain text.</translation>
+    </message>
+    <message id="note.dropRefusedFormattedTooDeep %lld">
+        <source>The note cannot take this formatted text: its parts nest more than %1 levels deep, too deep to be read in time, and it comes without a plain-text form.</source>
+        <translation>The note cannot take this formatted text: its parts nest more than %1 levels deep, too deep to be read in time, and it comes without a plain-text form.</translation>
+    </message>
     <message id="note.refusedUnavailable">
         <source>The text could not be had from the other program: it did not hand over what it offered, perhaps because it is busy. Nothing was added: the note is as it was. Try again once that program answers.</source>
         <translation>The text could not be had from the other program: it did not hand over what it offered, perhaps because it is busy. Nothing was added: the note is as it was. Try again once that program answers.</translation>

@@ -1358,6 +1358,14 @@
         <source>The note cannot take this formatted text: it is too long to be read in time, and it comes without a plain-text form.</source>
         <translation>La note ne peut pas recevoir ce texte mis en forme : il est trop long pour être lu à temps, et il n’est pas accompagné d’une version en texte brut.</translation>
     </message>
+    <message id="note.refusedFormattedTooDeep %lld">
+        <source>This formatted text nests its parts more than %1 levels deep, too deep to be read in time, and it came without a plain-text form, so nothing was added: the note is as it was. Copy it again as plain text.</source>
+        <translation>Ce texte mis en forme imbrique ses parties sur plus de %1 niveaux, trop profondément pour être lu à temps, et il n’était pas accompagné d’une version en texte brut : rien n’a été ajouté, la note est restée telle quelle. Copiez-le de nouveau en texte brut.</translation>
+    </message>
+    <message id="note.dropRefusedFormattedTooDeep %lld">
+        <source>The note cannot take this formatted text: its parts nest more than %1 levels deep, too deep to be read in time, and it comes without a plain-text form.</source>
+        <translation>La note ne peut pas recevoir ce texte mis en forme : ses parties sont imbriquées sur plus de %1 niveaux, trop profondément pour être lu à temps, et il n’est pas accompagné d’une version en texte brut.</translation>
+    </message>
     <message id="note.refusedUnavailable">
         <source>The text could not be had from the other program: it did not hand over what it offered, perhaps because it is busy. Nothing was added: the note is as it was. Try again once that program answers.</source>
         <translation>Le texte n’a pas pu être obtenu de l’autre programme : il n’a pas transmis ce qu’il proposait, peut-être parce qu’il est occupé. Rien n’a été ajouté, la note est restée telle quelle. Réessayez quand ce programme répondra.</translation>

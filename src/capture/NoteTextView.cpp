@@ -392,13 +392,13 @@ void NoteTextView::dropEvent(QDropEvent* event)
 
 void NoteTextView::refuse(const NoteSize::Measure& after)
 {
-    refuse(Refusal{after, false, false});
+    refuse(Refusal{after, Unread::No, false});
 }
 
 void NoteTextView::refuse(const Refusal& refusal)
 {
     m_refusedDrop = m_dropping;
-    if (!refusal.unread && !refusal.unavailable) {
+    if (refusal.unread == Unread::No && !refusal.unavailable) {
         Q_EMIT insertionRefused(refusal.after);
     }
     if (m_refusal) {
@@ -423,8 +423,13 @@ QString NoteTextView::refusalWords(const Refusal& refusal, bool whileDragged)
         return Strings::text(whileDragged ? QStringLiteral("note.dropRefusedUnavailable")
                                           : QStringLiteral("note.refusedUnavailable"));
     }
-    if (refusal.unread) {
-        // Nothing of it was measured: the words claim no size.
+    // Nothing of formatted text not read was measured: the words claim no size.
+    if (refusal.unread == Unread::TooDeep) {
+        return Sentence::text(whileDragged ? "note.dropRefusedFormattedTooDeep %lld"
+                                           : "note.refusedFormattedTooDeep %lld",
+                              qint64(maxReadHtmlNesting));
+    }
+    if (refusal.unread == Unread::TooLong) {
         return Strings::text(whileDragged ? QStringLiteral("note.dropRefusedFormattedUnread")
                                           : QStringLiteral("note.refusedFormattedUnread"));
     }
@@ -472,8 +477,11 @@ NoteTextView::Incoming NoteTextView::incomingFrom(const QMimeData* source,
         incoming.unavailable = !source->hasText();
         return incoming;
     }
-    if (html.size() > maxReadHtmlChars || HtmlNesting::depth(html, maxReadHtmlNesting) > maxReadHtmlNesting) {
-        incoming.unread = !source->hasText();
+    const bool tooLong = html.size() > maxReadHtmlChars;
+    if (tooLong || HtmlNesting::depth(html, maxReadHtmlNesting) > maxReadHtmlNesting) {
+        if (!source->hasText()) {
+            incoming.unread = tooLong ? Unread::TooLong : Unread::TooDeep;
+        }
         return incoming;
     }
     OutsideDocument scratch;
@@ -491,15 +499,15 @@ std::optional<NoteTextView::Refusal> NoteTextView::refusalOf(const Incoming& inc
                                                              const NoteSize::Measure& after)
 {
     if (incoming.unavailable) {
-        return Refusal{{}, false, true};
+        return Refusal{{}, Unread::No, true};
     }
-    if (incoming.unread) {
-        return Refusal{{}, true, false};
+    if (incoming.unread != Unread::No) {
+        return Refusal{{}, incoming.unread, false};
     }
     if (after.fitsEditor()) {
         return std::nullopt;
     }
-    return Refusal{after, false, false};
+    return Refusal{after, Unread::No, false};
 }
 
 void NoteTextView::insertFromMimeData(const QMimeData* source)

@@ -90,6 +90,14 @@ protected:
     void insertFromMimeData(const QMimeData* source) override;
 
 private:
+    /// Why formatted text that came without a plain form was not read, if it was not.
+    enum class Unread
+    {
+        No,
+        TooLong,
+        /// Its elements nest too deep.
+        TooDeep,
+    };
     /// What a paste or a drop would put into the note, read once: formatted text as the note
     /// keeps it, or plain text as it came, and its measure.
     struct Incoming
@@ -97,8 +105,8 @@ private:
         std::shared_ptr<QTextDocument> formatted;
         QString plainText;
         NoteSize::Insertion size;
-        /// Formatted text too long to be read, with no plain form beside it.
-        bool unread = false;
+        /// Formatted text not read, with no plain form beside it.
+        Unread unread = Unread::No;
         /// Offered, but the other program gave nothing for it (it gave up, or gave it empty).
         bool unavailable = false;
     };
@@ -107,7 +115,7 @@ private:
     struct Refusal
     {
         NoteSize::Measure after;
-        bool unread = false;
+        Unread unread = Unread::No;
         bool unavailable = false;
     };
     /// A drag from elsewhere over the note: its data, read when it reached the note, which

@@ -416,7 +416,11 @@ INSTANTIATE_TEST_SUITE_P(
         FormattedCase{"TablesNestedThousandsDeepTakeTheirPlainForm", tablesAround(plainForm, 3800),
                       otherPlainForm, otherPlainForm, {}, {}},
         FormattedCase{"TablesNestedThousandsDeepWithoutAPlainForm", tablesAround(plainForm, 3800),
-                      std::nullopt, std::nullopt, QStringLiteral("plain-text form"), QStringLiteral("MiB")}),
+                      std::nullopt, std::nullopt, QStringLiteral("plain-text form"), QStringLiteral("MiB")},
+        // Short, and said to be what it is.
+        FormattedCase{"TwoKilobytesNestedTooDeepWithoutAPlainForm", nestedAround(plainForm, 200), std::nullopt,
+                      std::nullopt, QStringLiteral("nests its parts more than 64 levels deep"),
+                      QStringLiteral("too long")}),
     caseName);
 
 TEST_F(NoteLimitTest, FormattedTextLoadsNothingItNames)
