@@ -9,6 +9,7 @@
 #include "model/LinkStore.h"
 #include "model/NoteSize.h"
 #include "platform/Strings.h"
+#include "platform/desktop/PointerTip.h"
 #include "platform/settings/Defaults.h"
 #include "services/WelcomeSheet.h"
 #include "settings/SettingsView.h"
@@ -208,6 +209,9 @@ enum class Way
     /// Onto the end of the note, then down and to the right through where words beside the
     /// pointer are usually shown (a tool tip's place), and let go further on.
     DownRightThroughTheTip,
+    /// Onto the note near its lower right corner, then up and to the left onto the words shown
+    /// beside the pointer there, and let go.
+    UpLeftOntoTheTip,
 };
 
 /// The toolkit of the other program.
@@ -473,6 +477,11 @@ TEST_P(NoteDropX11Test, ADropTheNoteCannotTakeIsNeverTakenFromTheOtherProgram)
     } else if (c.way == Way::DownRightThroughTheTip) {
         // Qt's tool tip shows 16 px below the pointer and 2 px right of it.
         path = {to, to + QPoint(24, 28), to + QPoint(60, 70)};
+    } else if (c.way == Way::UpLeftOntoTheTip) {
+        // The words end `gap` pixels above and left of the pointer.
+        const QPoint corner = view->viewport()->mapToGlobal(view->viewport()->rect().bottomRight());
+        const QPoint inside(PointerTip::gap + 6, PointerTip::gap + 6);
+        path = {corner - QPoint(20, 20), corner - QPoint(20, 20) - inside};
     }
     ASSERT_TRUE(view->viewport()->rect().contains(view->viewport()->mapFromGlobal(path.back())));
 
@@ -498,7 +507,7 @@ TEST_P(NoteDropX11Test, ADropTheNoteCannotTakeIsNeverTakenFromTheOtherProgram)
     // While the button is held: no message, and words beside the pointer never under it.
     bool saidWhileHeld = false;
     bool tipUnderPointer = false;
-    bool tipWhereLetGo = false;
+    std::vector<bool> tipAt(path.size(), false);
     std::vector<QRect> tips;
     DragPlay play(view, xdotool, path, true, [&](size_t index) {
         for (QWidget* window : QApplication::topLevelWidgets()) {
@@ -507,7 +516,7 @@ TEST_P(NoteDropX11Test, ADropTheNoteCannotTakeIsNeverTakenFromTheOtherProgram)
                 EXPECT_TRUE(QTest::qWaitForWindowExposed(window, test::waitMs));
                 tips.push_back(window->frameGeometry());
                 tipUnderPointer = tipUnderPointer || window->frameGeometry().contains(path[index]);
-                tipWhereLetGo = index + 1 == path.size();
+                tipAt[index] = true;
             }
         }
         // A message over the note blocks the rest of the drag: let go at once.
@@ -534,8 +543,12 @@ TEST_P(NoteDropX11Test, ADropTheNoteCannotTakeIsNeverTakenFromTheOtherProgram)
         return;
     }
     ASSERT_FALSE(saidWhileHeld) << "no message while the button is held";
-    EXPECT_TRUE(tipWhereLetGo) << "words beside the pointer say it where it is let go";
     EXPECT_FALSE(tipUnderPointer) << "the words are never under the pointer";
+    EXPECT_TRUE(tipAt.back()) << "words beside the pointer say it where it is let go";
+    if (c.way == Way::UpLeftOntoTheTip) {
+        ASSERT_FALSE(tips.empty());
+        EXPECT_TRUE(tips.front().contains(path.back())) << "the pointer went onto the words";
+    }
     if (c.way == Way::DownRightThroughTheTip) {
         ASSERT_EQ(tips.size(), path.size()) << "the words are shown at each place";
         EXPECT_EQ(tips.back().topLeft() - tips.front().topLeft(), path.back() - path.front())
@@ -595,7 +608,10 @@ INSTANTIATE_TEST_SUITE_P(
         DropCase{"PastTheTextLimitDownRightOntoANoteWindow", Host::NoteWindow, "lines",
                  NoteSize::maxTextBytes + 1, false, Way::DownRightThroughTheTip},
         DropCase{"PastTheParagraphLimitDownRightOntoTheLinksEditorPane", Host::LinksEditorPane, "paragraph",
-                 100000, false, Way::DownRightThroughTheTip}),
+                 100000, false, Way::DownRightThroughTheTip},
+        // The words take no input: the other program finds the note under them.
+        DropCase{"PastTheTextLimitUpLeftOntoTheWordsOntoANoteWindow", Host::NoteWindow, "lines",
+                 NoteSize::maxTextBytes + 1, false, Way::UpLeftOntoTheTip}),
     [](const ::testing::TestParamInfo<DropCase>& info) { return std::string(info.param.name); });
 
 } // namespace

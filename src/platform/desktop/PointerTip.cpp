@@ -8,8 +8,11 @@
 namespace marbletray {
 
 PointerTip::PointerTip(QWidget* parent)
-    : QLabel(parent, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowTransparentForInput |
-                         Qt::WindowDoesNotAcceptFocus)
+    // On top, as a tool tip is anyway: without the hint asked here, Qt on X11 makes the window
+    // again when it is first shown, and the new one takes input after all (a drag's source
+    // then finds the words, not the window under them).
+    : QLabel(parent, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
+                         Qt::WindowTransparentForInput | Qt::WindowDoesNotAcceptFocus)
 {
     setObjectName(QStringLiteral("pointerTipLabel"));
     setAttribute(Qt::WA_ShowWithoutActivating);
