@@ -212,6 +212,8 @@ enum class Way
     /// Onto the note near its lower right corner, then up and to the left onto the words shown
     /// beside the pointer there, and let go.
     UpLeftOntoTheTip,
+    /// Onto the end of the note, then out of its window to where no window is, and let go there.
+    OutOfTheWindow,
 };
 
 /// The toolkit of the other program.
@@ -482,8 +484,12 @@ TEST_P(NoteDropX11Test, ADropTheNoteCannotTakeIsNeverTakenFromTheOtherProgram)
         const QPoint corner = view->viewport()->mapToGlobal(view->viewport()->rect().bottomRight());
         const QPoint inside(PointerTip::gap + 6, PointerTip::gap + 6);
         path = {corner - QPoint(20, 20), corner - QPoint(20, 20) - inside};
+    } else if (c.way == Way::OutOfTheWindow) {
+        path = {to, QPoint(700, 900)};
+        ASSERT_FALSE(host->frameGeometry().contains(path.back()));
     }
-    ASSERT_TRUE(view->viewport()->rect().contains(view->viewport()->mapFromGlobal(path.back())));
+    ASSERT_EQ(view->viewport()->rect().contains(view->viewport()->mapFromGlobal(path.back())),
+              c.way != Way::OutOfTheWindow);
 
     OtherProgram dead;
     if (c.way == Way::AfterADeadDrag) {
@@ -544,6 +550,15 @@ TEST_P(NoteDropX11Test, ADropTheNoteCannotTakeIsNeverTakenFromTheOtherProgram)
     }
     ASSERT_FALSE(saidWhileHeld) << "no message while the button is held";
     EXPECT_FALSE(tipUnderPointer) << "the words are never under the pointer";
+    if (c.way == Way::OutOfTheWindow) {
+        EXPECT_TRUE(tipAt.front()) << "words beside the pointer over the note";
+        EXPECT_FALSE(tipAt.back()) << "no words once it has left the note";
+        EXPECT_EQ(ended, "dropped ignore kept " + QByteArray::number(c.bytes));
+        // Its leave, answered before the pointer went on, said nothing.
+        EXPECT_EQ(view->refusalMessage(), nullptr) << "no message for a drag let go elsewhere";
+        EXPECT_EQ(RtfTextDocument::plainText(view->document()), stored);
+        return;
+    }
     EXPECT_TRUE(tipAt.back()) << "words beside the pointer say it where it is let go";
     if (c.way == Way::UpLeftOntoTheTip) {
         ASSERT_FALSE(tips.empty());
@@ -611,7 +626,9 @@ INSTANTIATE_TEST_SUITE_P(
                  100000, false, Way::DownRightThroughTheTip},
         // The words take no input: the other program finds the note under them.
         DropCase{"PastTheTextLimitUpLeftOntoTheWordsOntoANoteWindow", Host::NoteWindow, "lines",
-                 NoteSize::maxTextBytes + 1, false, Way::UpLeftOntoTheTip}),
+                 NoteSize::maxTextBytes + 1, false, Way::UpLeftOntoTheTip},
+        DropCase{"PastTheTextLimitThenOutOfTheWindowOntoANoteWindow", Host::NoteWindow, "lines",
+                 NoteSize::maxTextBytes + 1, false, Way::OutOfTheWindow}),
     [](const ::testing::TestParamInfo<DropCase>& info) { return std::string(info.param.name); });
 
 } // namespace
