@@ -28,6 +28,7 @@
 #include <QDragMoveEvent>
 #include <QFile>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTest>
@@ -186,6 +187,89 @@ TEST(NoteTextViewX11Test, TextMovedWhereItWouldMakeTooLongAParagraphStaysWhereIt
     // The drop, its refusal and the words put back are one event, over by now.
     EXPECT_EQ(RtfTextDocument::plainText(view.document()), text) << "the words are where they were";
     EXPECT_FALSE(view.document()->isRedoAvailable()) << "no redo takes them out again";
+}
+
+/// Drags from elsewhere played to a note view as Qt hands them to it: enters, moves and a drop,
+/// each at a place of the view.
+class HandedDrag
+{
+public:
+    explicit HandedDrag(NoteTextView& view)
+        : m_view(view)
+    {}
+
+    /// The place below the end of the note's text.
+    QPoint belowTheText() const
+    {
+        QTextCursor end(m_view.document());
+        end.movePosition(QTextCursor::End);
+        return m_view.cursorRect(end).center() + QPoint(0, 30);
+    }
+    /// A drag of `data` coming onto the view: its enter and its first move; whether the view
+    /// takes it there.
+    bool enter(const QMimeData& data)
+    {
+        QDragEnterEvent enter(belowTheText(), Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, {});
+        QCoreApplication::sendEvent(m_view.viewport(), &enter);
+        return enter.isAccepted() && move(data);
+    }
+    /// A move of the drag that brings `data`; whether the view takes it there.
+    bool move(const QMimeData& data)
+    {
+        QDragMoveEvent move(belowTheText(), Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, {});
+        QCoreApplication::sendEvent(m_view.viewport(), &move);
+        return move.isAccepted();
+    }
+    void drop(const QMimeData& data)
+    {
+        QDropEvent drop(belowTheText(), Qt::CopyAction | Qt::MoveAction, &data, Qt::NoButton, {});
+        QCoreApplication::sendEvent(m_view.viewport(), &drop);
+    }
+
+private:
+    NoteTextView& m_view;
+};
+
+class HandedDragX11Test : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (const QString why = test::x11Unavailable(); !why.isEmpty()) {
+            GTEST_SKIP() << why.toStdString();
+        }
+        Strings::install(*qApp, QLocale(QLocale::English));
+        view.setPlainText(stored);
+        view.setGeometry(40, 40, 400, 300);
+        view.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&view, test::waitMs));
+    }
+
+    test::TempEnvironment env;
+    const QString stored = QStringLiteral("A note already here.");
+    NoteTextView view;
+    HandedDrag drag{view};
+};
+
+// Another drag that Qt hands the note as a move of the one before it (no enter between them:
+// the one before never left) is judged by its own data, and its drop puts in its own text.
+TEST_F(HandedDragX11Test, AMoveOfAnotherDragIsJudgedByItsOwnData)
+{
+    QMimeData first;
+    first.setText(QStringLiteral(" the first drag's words"));
+    QMimeData second;
+    second.setText(QStringLiteral(" the second drag's words"));
+    ASSERT_TRUE(drag.enter(first));
+    EXPECT_TRUE(drag.move(second));
+    drag.drop(second);
+    EXPECT_EQ(RtfTextDocument::plainText(view.document()),
+              stored + QStringLiteral(" the second drag's words"));
+
+    // And one past the limit that follows one that fits is refused.
+    QMimeData tooLong;
+    tooLong.setText(QString(NoteSize::maxTextBytes + 1, QLatin1Char('x')));
+    ASSERT_TRUE(drag.enter(first));
+    EXPECT_FALSE(drag.move(tooLong)) << "refused while it moves";
 }
 
 /// Where a note is shown for the drop.
