@@ -9,6 +9,7 @@
 #include "model/LinkStore.h"
 #include "model/NoteSize.h"
 #include "platform/Strings.h"
+#include "platform/desktop/ForeignDrag.h"
 #include "platform/desktop/PointerTip.h"
 #include "platform/settings/Defaults.h"
 #include "services/WelcomeSheet.h"
@@ -24,11 +25,13 @@
 #include "views/LinksTreeView.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QDeadlineTimer>
 #include <QDragMoveEvent>
 #include <QFile>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QPointer>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTest>
@@ -40,6 +43,7 @@
 #include <xcb/xcb.h>
 
 #include <cstdlib>
+#include <cstring>
 
 #include <functional>
 #include <optional>
@@ -189,8 +193,8 @@ TEST(NoteTextViewX11Test, TextMovedWhereItWouldMakeTooLongAParagraphStaysWhereIt
     EXPECT_FALSE(view.document()->isRedoAvailable()) << "no redo takes them out again";
 }
 
-/// Drags from elsewhere played to a note view as Qt hands them to it: enters, moves and a drop,
-/// each at a place of the view.
+/// Drags from elsewhere played to a note view as Qt hands them to it: enters, moves, a drop, a
+/// leave, each at a place of the view.
 class HandedDrag
 {
 public:
@@ -225,10 +229,52 @@ public:
         QDropEvent drop(belowTheText(), Qt::CopyAction | Qt::MoveAction, &data, Qt::NoButton, {});
         QCoreApplication::sendEvent(m_view.viewport(), &drop);
     }
+    void leave()
+    {
+        QDragLeaveEvent leave;
+        QCoreApplication::sendEvent(m_view.viewport(), &leave);
+    }
 
 private:
     NoteTextView& m_view;
 };
+
+/// The X server brings `window` an XdndEnter, as another program's drag entering it does, from
+/// a window made for it; true once this program has had it.
+bool enteredByAnotherDrag(const QWidget& window)
+{
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11) {
+        return false;
+    }
+    xcb_connection_t* c = x11->connection();
+    const auto atom = [c](const char* name) {
+        xcb_intern_atom_reply_t* reply =
+            xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(std::strlen(name)), name), nullptr);
+        const xcb_atom_t value = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+        std::free(reply);
+        return value;
+    };
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    const xcb_window_t source = xcb_generate_id(c);
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, source, screen->root, 0, 0, 1, 1, 0,
+                      XCB_WINDOW_CLASS_INPUT_ONLY, screen->root_visual, 0, nullptr);
+    xcb_client_message_event_t enter{};
+    enter.response_type = XCB_CLIENT_MESSAGE;
+    enter.format = 32;
+    enter.window = xcb_window_t(window.winId());
+    enter.type = atom("XdndEnter");
+    enter.data.data32[0] = source;
+    enter.data.data32[1] = 5u << 24;
+    enter.data.data32[2] = atom("UTF8_STRING");
+    const quint64 before = ForeignDrag::serial();
+    xcb_send_event(c, 0, enter.window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&enter));
+    xcb_flush(c);
+    const bool had = test::waitFor([&] { return ForeignDrag::serial() != before; });
+    xcb_destroy_window(c, source);
+    xcb_flush(c);
+    return had;
+}
 
 class HandedDragX11Test : public ::testing::Test
 {
@@ -270,6 +316,33 @@ TEST_F(HandedDragX11Test, AMoveOfAnotherDragIsJudgedByItsOwnData)
     tooLong.setText(QString(NoteSize::maxTextBytes + 1, QLatin1Char('x')));
     ASSERT_TRUE(drag.enter(first));
     EXPECT_FALSE(drag.move(tooLong)) << "refused while it moves";
+}
+
+// A drag let go where it was refused says so when it leaves; the leave of one that another drag
+// from elsewhere followed (its program died over the note) says nothing of it.
+TEST_F(HandedDragX11Test, TheLeaveOfADragThatAnotherFollowedSaysNothing)
+{
+    // Over the note, no button held: as a drag let go there leaves.
+    QCursor::setPos(view.viewport()->mapToGlobal(drag.belowTheText()));
+    ASSERT_TRUE(test::waitFor(
+        [&] { return view.viewport()->rect().contains(view.viewport()->mapFromGlobal(QCursor::pos())); }));
+    ASSERT_FALSE(ForeignDrag::buttonHeld());
+    QMimeData tooLong;
+    tooLong.setText(QString(NoteSize::maxTextBytes + 1, QLatin1Char('x')));
+
+    ASSERT_FALSE(drag.enter(tooLong));
+    drag.leave();
+    QPointer<QWidget> said = view.refusalMessage();
+    ASSERT_NE(said, nullptr) << "the refusal is said when it is let go";
+    ASSERT_TRUE(test::waitFor([&] { return said->isVisible(); }));
+    said->close();
+    ASSERT_TRUE(test::waitFor([&] { return view.refusalMessage() == nullptr; }));
+
+    ASSERT_FALSE(drag.enter(tooLong));
+    ASSERT_TRUE(enteredByAnotherDrag(*view.window()));
+    drag.leave();
+    EXPECT_EQ(view.refusalMessage(), nullptr) << "nothing is said of a drag another one followed";
+    EXPECT_EQ(RtfTextDocument::plainText(view.document()), stored);
 }
 
 /// Where a note is shown for the drop.
