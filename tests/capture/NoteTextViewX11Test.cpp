@@ -740,6 +740,10 @@ TEST_P(NoteDropX11Test, ADropTheNoteCannotTakeIsNeverTakenFromTheOtherProgram)
     EXPECT_EQ(onDisk(), before) << "the note's bytes on disk are as they were";
 }
 
+const auto dropCaseName = [](const ::testing::TestParamInfo<DropCase>& info) {
+    return std::string(info.param.name);
+};
+
 INSTANTIATE_TEST_SUITE_P(
     FromAnotherProgram, NoteDropX11Test,
     ::testing::Values(
@@ -754,19 +758,7 @@ INSTANTIATE_TEST_SUITE_P(
         DropCase{"PastTheParagraphLimitOntoTheLinksEditorPane", Host::LinksEditorPane, "paragraph", 100000,
                  false},
         DropCase{"WithinTheLimitsOntoTheLinksEditorPane", Host::LinksEditorPane, "lines", 840, true},
-        // Qt's drop data gives up on a program that has not answered within 5 s, and reads as
-        // an empty text.
-        DropCase{"ServedLateWithinTheLimitsOntoANoteWindow", Host::NoteWindow, "lines", 2000, false,
-                 Way::Straight, 7},
-        DropCase{"ServedLatePastTheTextLimitOntoTheLinksEditorPane", Host::LinksEditorPane, "lines",
-                 NoteSize::maxTextBytes + 1, false, Way::Straight, 7},
-        DropCase{"FormattedServedLateOntoANoteWindow", Host::NoteWindow, "html", 2000, false, Way::Straight,
-                 7},
-        DropCase{"FormattedAloneServedLateOntoTheLinksEditorPane", Host::LinksEditorPane, "html-alone", 2000,
-                 false, Way::Straight, 7},
         // A GTK program offers its text as "text/plain;charset=utf-8" beside UTF8_STRING.
-        DropCase{"ServedLateByAGtkProgramOntoANoteWindow", Host::NoteWindow, "lines", 2000, false,
-                 Way::Straight, 7, Toolkit::Gtk},
         DropCase{"PastTheTextLimitFromAGtkProgramOntoTheLinksEditorPane", Host::LinksEditorPane, "lines",
                  NoteSize::maxTextBytes + 1, false, Way::Straight, 0, Toolkit::Gtk},
         DropCase{"PastTheTextLimitAfterADeadDragOntoANoteWindow", Host::NoteWindow, "lines",
@@ -786,7 +778,23 @@ INSTANTIATE_TEST_SUITE_P(
                  NoteSize::maxTextBytes + 1, false, Way::UpLeftOntoTheTip},
         DropCase{"PastTheTextLimitThenOutOfTheWindowOntoANoteWindow", Host::NoteWindow, "lines",
                  NoteSize::maxTextBytes + 1, false, Way::OutOfTheWindow}),
-    [](const ::testing::TestParamInfo<DropCase>& info) { return std::string(info.param.name); });
+    dropCaseName);
+
+// A busy program: each case waits for it, so they run as a suite of their own, beside the others.
+// Qt's drop data gives up on a program that has not answered within 5 s, and reads as an empty text.
+INSTANTIATE_TEST_SUITE_P(
+    FromABusyProgram, NoteDropX11Test,
+    ::testing::Values(DropCase{"ServedLateWithinTheLimitsOntoANoteWindow", Host::NoteWindow, "lines", 2000,
+                               false, Way::Straight, 7},
+                      DropCase{"ServedLatePastTheTextLimitOntoTheLinksEditorPane", Host::LinksEditorPane,
+                               "lines", NoteSize::maxTextBytes + 1, false, Way::Straight, 7},
+                      DropCase{"FormattedServedLateOntoANoteWindow", Host::NoteWindow, "html", 2000, false,
+                               Way::Straight, 7},
+                      DropCase{"FormattedAloneServedLateOntoTheLinksEditorPane", Host::LinksEditorPane,
+                               "html-alone", 2000, false, Way::Straight, 7},
+                      DropCase{"ServedLateByAGtkProgramOntoANoteWindow", Host::NoteWindow, "lines", 2000,
+                               false, Way::Straight, 7, Toolkit::Gtk}),
+    dropCaseName);
 
 } // namespace
 } // namespace marbletray
