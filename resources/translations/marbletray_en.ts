@@ -1653,6 +1653,10 @@
         <source>path changed</source>
         <translation>path changed</translation>
     </message>
+    <message id="sync.details.noteChanged">
+        <source>note text changed</source>
+        <translation>note text changed</translation>
+    </message>
     <message id="(%lld)">
         <source>(%1)</source>
         <translation>(%1)</translation>

@@ -568,14 +568,24 @@ private:
     /// The comparison of `fileLinks` (as read from a file) with the tree.
     SyncAnalysis analyzeLinks(const std::vector<LinkItem>& fileLinks) const;
     SyncChange compareSyncedLinks(const LinkItem& local, const LinkItem& imported) const;
-    /// Writes the file's version of one link's own fields over the local node.
+    /// Writes the file's newer version of one link's own fields, and of a note's text, over
+    /// the local node.
     void applyRemoteUpdate(const LinkItem& local, const LinkItem& imported);
+    /// Whether the file's `modifiedAt` is strictly later than the local one: its name, path,
+    /// icon and colour are then the ones a sync takes.
+    static bool fileFieldsAreNewer(const LinkItem& local, const LinkItem& imported);
+    /// Whether the file holds another note text or rich text than the local link, dated
+    /// strictly later (`noteTextSeconds`), as the merge of one note takes it.
+    static bool fileNoteTextIsNewer(const LinkItem& local, const LinkItem& imported);
     /// The first node with `stableId` in pre-order; null when none.
     static const LinkItem* findLinkByStableId(const QString& stableId, const std::vector<LinkItem>& links);
 
 public:
     /// Every `stableId` of a tree, at any depth.
     static QSet<QString> collectAllStableIds(const std::vector<LinkItem>& links);
+    /// The whole seconds that date a note's text, as the merge of one link compares them:
+    /// `contentModifiedAt`, else `modifiedAt`; the smallest value when neither is valid.
+    static qint64 noteTextSeconds(const LinkItem& link);
 
     /// Merges another machine's tree into `local` by `stableId` under the folded tombstones
     /// and returns the merged tree (one copy per `stableId`, members that would lie deeper

@@ -31,11 +31,6 @@ qint64 itemDate(const LinkItem& item)
     return seconds(item.modifiedAt ? item.modifiedAt : item.createdAt);
 }
 
-qint64 contentDate(const LinkItem& item)
-{
-    return seconds(item.contentModifiedAt ? item.contentModifiedAt : item.modifiedAt);
-}
-
 // A node's own fields: no members, no bookmark, no favicon.
 LinkItem ownFields(const LinkItem& item)
 {
@@ -95,8 +90,8 @@ bool remoteNoteContentWinsTie(const LinkItem& local, const LinkItem& remote)
 // Whether `candidate` holds newer note text than `held`, as the merge of one link decides.
 bool newerNoteContent(const LinkItem& candidate, const LinkItem& held)
 {
-    const qint64 a = contentDate(candidate);
-    const qint64 b = contentDate(held);
+    const qint64 a = LinkStore::noteTextSeconds(candidate);
+    const qint64 b = LinkStore::noteTextSeconds(held);
     return a > b || (a == b && remoteNoteContentWinsTie(held, candidate));
 }
 
@@ -163,6 +158,11 @@ qint64 liftTooDeep(std::vector<LinkItem>& list, qint64 depth)
 }
 
 } // namespace
+
+qint64 LinkStore::noteTextSeconds(const LinkItem& link)
+{
+    return seconds(link.contentModifiedAt ? link.contentModifiedAt : link.modifiedAt);
+}
 
 std::vector<LinkItem> LinkStore::flattenLinks(const std::vector<LinkItem>& links)
 {
@@ -325,8 +325,8 @@ LinkItem LinkStore::mergeItem(const LinkItem& local, const LinkItem& remote, con
     LinkItem result = winner;
     result.bookmarkData = local.bookmarkData;
     if (local.type == LinkType::Note || remote.type == LinkType::Note) {
-        const qint64 localContent = contentDate(local);
-        const qint64 remoteContent = contentDate(remote);
+        const qint64 localContent = LinkStore::noteTextSeconds(local);
+        const qint64 remoteContent = LinkStore::noteTextSeconds(remote);
         const bool remoteText = remoteContent > localContent ||
                                 (remoteContent == localContent && remoteNoteContentWinsTie(local, remote));
         const LinkItem& text = remoteText ? remote : local;

@@ -27,6 +27,17 @@ qint64 fileSeconds(const std::optional<QDateTime>& date)
     return LinkCoding::wholeSeconds(*date);
 }
 
+// A note's text counts where the merge of one link takes it: when either side is a note.
+// An absent text is an empty one.
+bool noteTextDiffers(const LinkItem& local, const LinkItem& imported)
+{
+    if (local.type != LinkType::Note && imported.type != LinkType::Note) {
+        return false;
+    }
+    return local.noteContent.value_or(QString()) != imported.noteContent.value_or(QString()) ||
+           local.noteRTFData.value_or(QByteArray()) != imported.noteRTFData.value_or(QByteArray());
+}
+
 QString matchKey(const LinkItem& link)
 {
     return link.path + QLatin1Char('|') + rawValue(link.type);
@@ -188,26 +199,50 @@ SyncAnalysis LinkStore::analyzeLinks(const std::vector<LinkItem>& fileLinks) con
     return analysis;
 }
 
+bool LinkStore::fileFieldsAreNewer(const LinkItem& local, const LinkItem& imported)
+{
+    return fileSeconds(imported.modifiedAt) > fileSeconds(local.modifiedAt);
+}
+
+bool LinkStore::fileNoteTextIsNewer(const LinkItem& local, const LinkItem& imported)
+{
+    return noteTextDiffers(local, imported) && noteTextSeconds(imported) > noteTextSeconds(local);
+}
+
 SyncChange LinkStore::compareSyncedLinks(const LinkItem& local, const LinkItem& imported) const
 {
-    QStringList parts;
-    if (local.name != imported.name) {
-        parts << local.name + QStringLiteral(" \u2192 ") + imported.name;
-    }
-    if (local.customIconName != imported.customIconName) {
-        parts << Strings::text(QStringLiteral("sync.details.iconChanged"));
-    }
-    if (local.customIconColor != imported.customIconColor) {
-        parts << Strings::text(QStringLiteral("sync.details.colorChanged"));
-    }
-    if (local.path != imported.path) {
-        parts << Strings::text(QStringLiteral("sync.details.pathChanged"));
-    }
-    if (parts.isEmpty()) {
+    const bool fieldsDiffer =
+        local.name != imported.name || local.customIconName != imported.customIconName ||
+        local.customIconColor != imported.customIconColor || local.path != imported.path;
+    const bool textDiffers = noteTextDiffers(local, imported);
+    if (!fieldsDiffer && !textDiffers) {
         return SyncChange(local, imported, SyncCategory::Identical, false);
     }
+    // Each part is dated by its own date, as the sync merge dates it: a note's text typed on
+    // one machine comes in even when the link was renamed later on this one.
+    const bool newerFields = fieldsDiffer && fileFieldsAreNewer(local, imported);
+    const bool newerText = fileNoteTextIsNewer(local, imported);
+    const bool remote = newerFields || newerText;
+    // A remote update names what applying it takes; a local one, every difference.
+    const bool fields = remote ? newerFields : fieldsDiffer;
+    QStringList parts;
+    if (fields && local.name != imported.name) {
+        parts << local.name + QStringLiteral(" \u2192 ") + imported.name;
+    }
+    if (fields && local.customIconName != imported.customIconName) {
+        parts << Strings::text(QStringLiteral("sync.details.iconChanged"));
+    }
+    if (fields && local.customIconColor != imported.customIconColor) {
+        parts << Strings::text(QStringLiteral("sync.details.colorChanged"));
+    }
+    if (fields && local.path != imported.path) {
+        parts << Strings::text(QStringLiteral("sync.details.pathChanged"));
+    }
+    if (remote ? newerText : textDiffers) {
+        parts << Strings::text(QStringLiteral("sync.details.noteChanged"));
+    }
     const QString details = parts.join(QStringLiteral(", "));
-    if (fileSeconds(imported.modifiedAt) > fileSeconds(local.modifiedAt)) {
+    if (remote) {
         return SyncChange(local, imported, SyncCategory::UpdatedRemote, true, details);
     }
     return SyncChange(local, imported, SyncCategory::UpdatedLocal, false, details);

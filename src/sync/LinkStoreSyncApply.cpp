@@ -59,17 +59,25 @@ const LinkItem* LinkStore::findLinkByStableId(const QString& stableId, const std
 void LinkStore::applyRemoteUpdate(const LinkItem& local, const LinkItem& imported)
 {
     // The node's own fields only: the group's members stay the tree's, since each member of
-    // the file's group has its own change in the analysis.
+    // the file's group has its own change in the analysis. Each part comes in only where the
+    // file's is newer, as the sync merge takes it: a note's text by its own date.
     LinkItem updated = local;
-    updated.name = imported.name;
-    updated.path = imported.path;
-    updated.customIconName = imported.customIconName;
-    updated.customIconColor = imported.customIconColor;
-    updated.modifiedAt = imported.modifiedAt;
-    if (local.path != imported.path &&
-        (imported.type == LinkType::File || imported.type == LinkType::Folder)) {
-        const Bookmarks::Created bookmark = Bookmarks::create(imported.path);
-        updated.bookmarkData = bookmark.ok() ? std::optional<QByteArray>(bookmark.data) : std::nullopt;
+    if (fileFieldsAreNewer(local, imported)) {
+        updated.name = imported.name;
+        updated.path = imported.path;
+        updated.customIconName = imported.customIconName;
+        updated.customIconColor = imported.customIconColor;
+        updated.modifiedAt = imported.modifiedAt;
+        if (local.path != imported.path &&
+            (imported.type == LinkType::File || imported.type == LinkType::Folder)) {
+            const Bookmarks::Created bookmark = Bookmarks::create(imported.path);
+            updated.bookmarkData = bookmark.ok() ? std::optional<QByteArray>(bookmark.data) : std::nullopt;
+        }
+    }
+    if (fileNoteTextIsNewer(local, imported)) {
+        updated.noteContent = imported.noteContent;
+        updated.noteRTFData = imported.noteRTFData;
+        updated.contentModifiedAt = imported.contentModifiedAt;
     }
     updateLink(updated, false, Children::Keep);
 }

@@ -237,7 +237,8 @@ TEST_F(ExportFileOpenerTest, AFileCutShortIsSaidInPlainWordsWithWhereItStopsInTh
 TEST_F(ExportFileOpenerTest, AReplaceLeavesOneBackupOfTheTreeItReplacedAndNothingElse)
 {
     store.setLinks({test::webLink(QStringLiteral("Local"))});
-    const QString file = env.writeFile(QStringLiteral("in.mtexport"), exportOf({test::webLink(QStringLiteral("In"))}));
+    const QString file =
+        env.writeFile(QStringLiteral("in.mtexport"), exportOf({test::webLink(QStringLiteral("In"))}));
     const auto folderContents = [] {
         return QDir(LinkStore::backupFolder())
             .entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
@@ -573,6 +574,53 @@ TEST_F(ExportFileOpenerTest, SyncAppliesTheReviewedChangesOnlyWhenConfirmed)
     EXPECT_EQ(test::names(store.links()), (QStringList{"Renamed", "New"}));
 }
 
+// Another machine changed a note's text, and this one opens its file and chooses Sync: the
+// newer text is one link to update and comes in; where this machine's text is the newer, the
+// file changes nothing.
+TEST_F(ExportFileOpenerTest, SyncBringsANotesNewerTextAndLeavesAnOlderOne)
+{
+    const QDateTime typed = QDateTime::currentDateTimeUtc().addSecs(-3600);
+    LinkItem here = LinkItem::makeNote(QStringLiteral("Shopping"));
+    here.modifiedAt = typed;
+    here.noteContent = QStringLiteral("milk");
+    here.contentModifiedAt = typed;
+    LinkItem there = here;
+    there.noteContent = QStringLiteral("milk, eggs");
+    there.contentModifiedAt = typed.addSecs(60);
+    const QString path = env.writeFile(QStringLiteral("peer.mtexport"), exportOf({there}));
+    struct Case
+    {
+        const char* what;
+        QDateTime typedHere;
+        QStringList shown;
+        QString text;
+    };
+    const Case cases[] = {
+        {"newer there", typed,
+         QStringList{QStringLiteral("choice:peer.mtexport"), QStringLiteral("confirm:1 link to update"),
+                     QStringLiteral("synced:1 link updated\n")},
+         QStringLiteral("milk, eggs")},
+        {"newer here", typed.addSecs(120),
+         QStringList{QStringLiteral("choice:peer.mtexport"), QStringLiteral("synced:No changes to apply.")},
+         QStringLiteral("milk")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LinkItem local = here;
+        local.contentModifiedAt = c.typedHere;
+        store.setLinks({local});
+        store.saveLinks(false);
+        shown.clear();
+        auto o = opener(ImportAlertPresenter::Choice::Sync, true);
+        QSignalSpy finished(o.get(), &ExportFileOpener::finished);
+        o->open({QUrl::fromLocalFile(path)}, &store);
+        ASSERT_TRUE(finished.wait(waitMs));
+        EXPECT_EQ(shown, c.shown);
+        ASSERT_EQ(store.links().size(), 1u);
+        EXPECT_EQ(store.links().front().noteContent, c.text);
+    }
+}
+
 TEST_F(ExportFileOpenerTest, TheSyncAlertsAnswerByTheirButtons)
 {
     // Presses a button of the one visible message box, after checking its default and Escape buttons.
@@ -621,7 +669,8 @@ TEST_F(ExportFileOpenerTest, TheSyncAlertsAnswerByTheirButtons)
 }
 
 /// A later start of the program (through `program`), offscreen, in `folder`.
-void startSecond(QProcess& second, const QString& folder, const QString& program, const QStringList& arguments)
+void startSecond(QProcess& second, const QString& folder, const QString& program,
+                 const QStringList& arguments)
 {
     second.setWorkingDirectory(folder);
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -663,7 +712,8 @@ TEST_F(ExportFileOpenerTest, ANameThatIsNoUtf8FromASecondProcessOpensThatVeryFil
     const QString folder = env.filesDir() + QStringLiteral("/here");
     ASSERT_TRUE(QDir().mkpath(folder));
     const QByteArray native = QFile::encodeName(folder) + "/links\xff.mtexport";
-    ASSERT_TRUE(test::writeByteNamed(native, exportOf({test::webLink(QStringLiteral("From the very file"))})));
+    ASSERT_TRUE(
+        test::writeByteNamed(native, exportOf({test::webLink(QStringLiteral("From the very file"))})));
     // Where a name read as text would lead.
     env.writeFile(QStringLiteral("here/links\uFFFD.mtexport"),
                   exportOf({test::webLink(QStringLiteral("Decoy"))}));

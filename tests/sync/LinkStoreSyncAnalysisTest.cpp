@@ -1,7 +1,9 @@
+#include "platform/AppEvents.h"
 #include "sync/ImportValidation.h"
 #include "sync/SyncChangesFixture.h"
 
 #include <QDir>
+#include <QSignalSpy>
 
 namespace marbletray {
 namespace {
@@ -50,9 +52,8 @@ TEST_F(LinkStoreSyncAnalysisTest, PairsAreClassifiedByTheirFourFieldsAndTheFiles
     };
     const Case cases[] = {
         {"equal", [](LinkItem&, LinkItem&) {}, QStringLiteral("identical A/A")},
-        {"differ only in note text, kind and dates",
-         [](LinkItem& local, LinkItem& file) {
-             local.noteContent = QStringLiteral("mine");
+        {"differ only in kind and dates",
+         [](LinkItem&, LinkItem& file) {
              file.type = LinkType::Note;
              file.createdAt = syncT0.addDays(-3);
              file.modifiedAt = syncT0.addSecs(90);
@@ -119,6 +120,106 @@ TEST_F(LinkStoreSyncAnalysisTest, PairsAreClassifiedByTheirFourFieldsAndTheFiles
         c.edit(local, file);
         EXPECT_EQ(describe(analyze({local}, documentOf({file}))), QStringList{c.expected});
         EXPECT_TRUE(analyze({local}, documentOf({file})).duplicateGroups.empty());
+    }
+}
+
+// A note's text and rich text are compared as the sync merge compares them, dated by the
+// date of the text (the link's own date when it has none): a newer one in the file is an
+// update that Sync applies; an older one is listed and left.
+TEST_F(LinkStoreSyncAnalysisTest, ANotesTextIsComparedAndAppliedByItsOwnDate)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void(LinkItem& local, LinkItem& file)> edit;
+        QString expected;
+        bool fileTextKept; ///< after Sync, the note holds the file's text and its date
+        QString name;      ///< after Sync
+    };
+    const QString changed = QStringLiteral(" (note text changed)");
+    const Case cases[] = {
+        {"text newer in the file",
+         [](LinkItem&, LinkItem& file) {
+             file.noteContent = QStringLiteral("typed there");
+             file.contentModifiedAt = syncT0.addSecs(60);
+         },
+         QStringLiteral("updatedRemote* n/n") + changed, true, QStringLiteral("n")},
+        {"text older in the file",
+         [](LinkItem& local, LinkItem& file) {
+             local.contentModifiedAt = syncT0.addSecs(60);
+             file.noteContent = QStringLiteral("typed there");
+         },
+         QStringLiteral("updatedLocal n/n") + changed, false, QStringLiteral("n")},
+        {"text of the same second",
+         [](LinkItem&, LinkItem& file) { file.noteContent = QStringLiteral("typed there"); },
+         QStringLiteral("updatedLocal n/n") + changed, false, QStringLiteral("n")},
+        {"equal text at different dates",
+         [](LinkItem&, LinkItem& file) {
+             file.contentModifiedAt = syncT0.addSecs(60);
+             file.modifiedAt = syncT0.addSecs(60);
+         },
+         QStringLiteral("identical n/n"), false, QStringLiteral("n")},
+        {"an absent text is an empty one",
+         [](LinkItem& local, LinkItem& file) {
+             local.noteContent = QString();
+             file.noteContent.reset();
+             file.contentModifiedAt = syncT0.addSecs(60);
+         },
+         QStringLiteral("identical n/n"), false, QStringLiteral("n")},
+        {"only the rich text differs, newer in the file",
+         [](LinkItem&, LinkItem& file) {
+             file.noteRTFData = QByteArray("{\\rtf1 {\\b the text}}");
+             file.contentModifiedAt = syncT0.addSecs(60);
+         },
+         QStringLiteral("updatedRemote* n/n") + changed, true, QStringLiteral("n")},
+        {"no text dates: the links' dates count",
+         [](LinkItem& local, LinkItem& file) {
+             local.contentModifiedAt.reset();
+             file.contentModifiedAt.reset();
+             file.modifiedAt = syncT0.addSecs(60);
+             file.noteContent = QStringLiteral("typed there");
+         },
+         QStringLiteral("updatedRemote* n/n") + changed, true, QStringLiteral("n")},
+        {"text newer in the file, renamed later here: only the text comes",
+         [](LinkItem& local, LinkItem& file) {
+             local.name = QStringLiteral("mine");
+             local.modifiedAt = syncT0.addSecs(120);
+             file.noteContent = QStringLiteral("typed there");
+             file.contentModifiedAt = syncT0.addSecs(60);
+         },
+         QStringLiteral("updatedRemote* mine/n") + changed, true, QStringLiteral("mine")},
+        {"renamed in the file, text newer here: only the name comes",
+         [](LinkItem& local, LinkItem& file) {
+             local.contentModifiedAt = syncT0.addSecs(120);
+             file.name = QStringLiteral("N");
+             file.modifiedAt = syncT0.addSecs(60);
+             file.noteContent = QStringLiteral("typed there");
+         },
+         QStringLiteral("updatedRemote* n/N (n \u2192 N)"), false, QStringLiteral("N")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LinkItem local = syncLink("n", 0, LinkType::Note, QStringLiteral("brisknote://n"));
+        local.noteContent = QStringLiteral("typed here");
+        local.noteRTFData = QByteArray("{\\rtf1 typed here}");
+        local.contentModifiedAt = syncT0;
+        LinkItem file = local;
+        c.edit(local, file);
+        const QByteArray data = documentOf({file});
+        const SyncAnalysis analysis = analyze({local}, data);
+        EXPECT_EQ(describe(analysis), QStringList{c.expected});
+
+        QSignalSpy notes(&AppEvents::instance(), &AppEvents::noteContentDidChange);
+        store.applySyncChanges(analysis, data);
+        ASSERT_EQ(store.links().size(), 1u);
+        const LinkItem& after = store.links().front();
+        const LinkItem& text = c.fileTextKept ? file : local;
+        EXPECT_EQ(after.noteContent, text.noteContent);
+        EXPECT_EQ(after.noteRTFData, text.noteRTFData);
+        EXPECT_EQ(after.contentModifiedAt, text.contentModifiedAt);
+        EXPECT_EQ(after.name, c.name);
+        // Open note editors look again whenever a link was updated.
+        EXPECT_EQ(notes.count(), analysis.changes.front().category == SyncCategory::UpdatedRemote ? 1 : 0);
     }
 }
 
