@@ -146,8 +146,8 @@ void ExportFileOpener::choose(const QString& fileName, QPointer<LinkStore> store
     }
 }
 
-void ExportFileOpener::performFileImport(PreparedImport prepared, LinkStore::ImportMode mode, LinkStore& store,
-                                         BackupAhead* backup)
+void ExportFileOpener::performFileImport(PreparedImport prepared, LinkStore::ImportMode mode,
+                                         LinkStore& store, BackupAhead* backup)
 {
     LinkStore::ImportError error;
     const std::optional<LinkStore::ImportResult> result =
@@ -167,11 +167,14 @@ void ExportFileOpener::performFileImport(PreparedImport prepared, LinkStore::Imp
 void ExportFileOpener::performFileSync(const QByteArray& data, LinkStore& store)
 {
     QString error;
-    const std::optional<SyncAnalysis> analysis = store.analyzeSyncChanges(data, &error);
+    std::optional<SyncAnalysis> analysis = store.analyzeSyncChanges(data, &error);
     if (!analysis) {
         m_presenter->showImportError(Sentence::text("error.import %@", error));
         return;
     }
+    // Only the duplicates that applying cleans up are announced (and applied): a copy that
+    // only the file holds, and that is not added, is nothing to clean up here.
+    analysis->duplicateGroups = store.duplicatesToCleanUp(*analysis);
     if (!hasChanges(*analysis)) {
         // Nothing to review: no Apply that would do nothing.
         m_presenter->showSyncResult(Strings::text(QStringLiteral("sync.summary.noChanges")));

@@ -44,6 +44,7 @@ struct FetchResponse;
 struct PreparedImport;
 struct ReplacePlan;
 class BackupAhead;
+struct DuplicateGroup;
 struct SyncAnalysis;
 struct SyncChange;
 struct SyncResult;
@@ -563,6 +564,10 @@ public:
     /// the tree is stored and the automatic sync asked for once, at the end. `data` is the
     /// file the analysis was made from.
     SyncResult applySyncChanges(const SyncAnalysis& analysis, const QByteArray& data);
+    /// The duplicate groups of `analysis` of which applying it as it stands (its selected
+    /// changes, then its keep indexes) would remove a link, in order; applying the others
+    /// changes nothing: a copy only the file holds is never added, a copy to keep is gone.
+    std::vector<DuplicateGroup> duplicatesToCleanUp(const SyncAnalysis& analysis) const;
 
 private:
     /// The comparison of `fileLinks` (as read from a file) with the tree.

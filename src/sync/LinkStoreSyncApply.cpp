@@ -5,6 +5,7 @@
 #include "sync/ImportValidation.h"
 #include "sync/SyncChanges.h"
 
+#include <QMultiHash>
 #include <QScopeGuard>
 
 namespace marbletray {
@@ -39,7 +40,104 @@ QSet<QString> broughtByAddedAncestors(const SyncAnalysis& analysis)
     return ids;
 }
 
+/// The nodes a tree holds as a batch of changes goes, told by `stableId`: the forest of the
+/// tree and of the links added, each node alive until a removal takes it with its members.
+class NodesLeft
+{
+public:
+    void add(const LinkItem& link, qint64 parent = -1)
+    {
+        const qint64 index = qint64(m_nodes.size());
+        m_nodes.push_back({link.stableId, {}, true});
+        if (parent >= 0) {
+            m_nodes[size_t(parent)].members.push_back(index);
+        }
+        m_byId.insert(link.id, index);
+        ++m_count[link.stableId];
+        if (link.children) {
+            for (const LinkItem& member : *link.children) {
+                add(member, index);
+            }
+        }
+    }
+    /// As `removeLink`: every node with `id`, wherever it is, with its members.
+    void remove(const QUuid& id)
+    {
+        for (const qint64 index : m_byId.values(id)) {
+            drop(index);
+        }
+        m_byId.remove(id);
+    }
+    bool holds(const QString& stableId) const { return m_count.value(stableId) > 0; }
+    /// One node with `stableId` goes (a duplicate: a link without members).
+    void removeOne(const QString& stableId) { --m_count[stableId]; }
+
+private:
+    struct Node
+    {
+        QString stableId;
+        std::vector<qint64> members;
+        bool alive;
+    };
+    void drop(qint64 index)
+    {
+        Node& node = m_nodes[size_t(index)];
+        if (!node.alive) {
+            return;
+        }
+        node.alive = false;
+        --m_count[node.stableId];
+        for (const qint64 member : node.members) {
+            drop(member);
+        }
+    }
+
+    std::vector<Node> m_nodes;
+    QMultiHash<QUuid, qint64> m_byId;
+    QHash<QString, qint64> m_count;
+};
+
 } // namespace
+
+std::vector<DuplicateGroup> LinkStore::duplicatesToCleanUp(const SyncAnalysis& analysis) const
+{
+    // The changes as `applySyncChanges` makes them, on the nodes alone.
+    NodesLeft nodes;
+    for (const LinkItem& link : m_links.items()) {
+        nodes.add(link);
+    }
+    const QSet<QString> brought = broughtByAddedAncestors(analysis);
+    for (const SyncChange& change : analysis.changes) {
+        if (!change.isSelected) {
+            continue;
+        }
+        if (change.category == SyncCategory::Added && change.importedLink &&
+            acceptedAsAdded(*change.importedLink) && !brought.contains(change.importedLink->stableId) &&
+            fitsTreeDepth(*change.importedLink, 0)) {
+            nodes.add(*change.importedLink);
+        } else if (change.category == SyncCategory::Removed && change.localLink) {
+            nodes.remove(change.localLink->id);
+        }
+    }
+    std::vector<DuplicateGroup> groups;
+    for (const DuplicateGroup& group : analysis.duplicateGroups) {
+        if (group.keepIndex < 0 || group.keepIndex >= qint64(group.links.size()) ||
+            !nodes.holds(group.links[size_t(group.keepIndex)].stableId)) {
+            continue;
+        }
+        bool removes = false;
+        for (size_t i = 0; i < group.links.size(); ++i) {
+            if (qint64(i) != group.keepIndex && nodes.holds(group.links[i].stableId)) {
+                nodes.removeOne(group.links[i].stableId);
+                removes = true;
+            }
+        }
+        if (removes) {
+            groups.push_back(group);
+        }
+    }
+    return groups;
+}
 
 const LinkItem* LinkStore::findLinkByStableId(const QString& stableId, const std::vector<LinkItem>& links)
 {

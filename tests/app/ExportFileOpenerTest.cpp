@@ -621,6 +621,50 @@ TEST_F(ExportFileOpenerTest, SyncBringsANotesNewerTextAndLeavesAnOlderOne)
     }
 }
 
+// A file whose link shares a local link's address under another identity: the two are one
+// duplicate group, but Sync never adds the file's copy, so there is nothing to clean up and
+// nothing is asked.
+TEST_F(ExportFileOpenerTest, SyncAnnouncesNoDuplicatesItWouldNotCleanUp)
+{
+    const LinkItem mine = test::webLink(QStringLiteral("Docs"), QStringLiteral("https://example.org/docs"));
+    LinkItem theirs = test::webLink(QStringLiteral("Docs"), QStringLiteral("https://example.org/docs"));
+    theirs.createdAt = mine.createdAt->addSecs(-60);
+    theirs.modifiedAt = mine.modifiedAt;
+    store.setLinks({mine});
+    store.saveLinks(false);
+    const std::optional<SyncAnalysis> analysis = store.analyzeSyncChanges(exportOf({theirs}));
+    ASSERT_TRUE(analysis);
+    ASSERT_EQ(analysis->duplicateGroups.size(), 1u);
+
+    const std::optional<QByteArray> storedBefore = Defaults::instance().dataValue(store.linksKey());
+    auto o = opener(ImportAlertPresenter::Choice::Sync, true);
+    QSignalSpy finished(o.get(), &ExportFileOpener::finished);
+    o->open({QUrl::fromLocalFile(env.writeFile(QStringLiteral("peer.mtexport"), exportOf({theirs})))},
+            &store);
+    ASSERT_TRUE(finished.wait(waitMs));
+    EXPECT_EQ(shown, (QStringList{QStringLiteral("choice:peer.mtexport"),
+                                  QStringLiteral("synced:No changes to apply.")}));
+    ASSERT_EQ(store.links().size(), 1u);
+    EXPECT_EQ(store.links().front().stableId, mine.stableId);
+    EXPECT_EQ(Defaults::instance().dataValue(store.linksKey()), storedBefore);
+
+    // Two copies of the address that both stay are one group to clean up, and cleaned up.
+    LinkItem second = mine;
+    second.stableId = QStringLiteral("second-copy");
+    second.id = QUuid::createUuid();
+    second.createdAt = mine.createdAt->addSecs(60);
+    store.setLinks({mine, second});
+    shown.clear();
+    o->open({QUrl::fromLocalFile(env.writeFile(QStringLiteral("both.mtexport"), exportOf({mine, second})))},
+            &store);
+    ASSERT_TRUE(finished.wait(waitMs));
+    EXPECT_EQ(shown, (QStringList{QStringLiteral("choice:both.mtexport"),
+                                  QStringLiteral("confirm-removing:1 group of duplicates to clean up"),
+                                  QStringLiteral("synced:1 duplicate removed")}));
+    ASSERT_EQ(store.links().size(), 1u);
+    EXPECT_EQ(store.links().front().stableId, mine.stableId);
+}
+
 TEST_F(ExportFileOpenerTest, TheSyncAlertsAnswerByTheirButtons)
 {
     // Presses a button of the one visible message box, after checking its default and Escape buttons.

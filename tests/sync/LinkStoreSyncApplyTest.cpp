@@ -185,6 +185,115 @@ TEST_F(LinkStoreSyncApplyTest, Outcomes)
     }
 }
 
+// The duplicates announced are those applying cleans up: a group of which applying removes
+// nothing (a copy only the file holds and that is not added, a copy that goes anyway, a copy to
+// keep that is not there) is not one.
+TEST_F(LinkStoreSyncApplyTest, TheDuplicatesToCleanUpAreThoseApplyingRemoves)
+{
+    struct Case
+    {
+        const char* what;
+        std::vector<LinkItem> local;
+        std::vector<LinkItem> file;
+        std::function<void(SyncAnalysis&)> tweak;
+        size_t groups;  ///< in the analysis
+        size_t cleaned; ///< to clean up
+        QString tree;   ///< after applying
+    };
+    const auto deselectAdded = [](const char* id) {
+        return [id](SyncAnalysis& analysis) {
+            for (SyncChange& change : analysis.changes) {
+                if (change.category == SyncCategory::Added && change.importedLink->stableId == id) {
+                    change.isSelected = false;
+                }
+            }
+        };
+    };
+    const Case cases[] = {
+        {"an older copy only in the file",
+         {copyAt("d1", -1)},
+         {copyAt("f", -5)},
+         {},
+         1,
+         0,
+         QStringLiteral("d1")},
+        {"a newer copy only in the file",
+         {copyAt("d1", -1)},
+         {copyAt("f", 0)},
+         {},
+         1,
+         0,
+         QStringLiteral("d1")},
+        {"the file's copy beside the local one",
+         {copyAt("d1", -1)},
+         {copyAt("d1", -1), copyAt("f", -5)},
+         {},
+         1,
+         0,
+         QStringLiteral("d1")},
+        {"a local copy the file removes",
+         {copyAt("d1", -2), copyAt("d2", -1)},
+         {copyAt("d1", -2)},
+         {},
+         1,
+         0,
+         QStringLiteral("d1")},
+        {"two local copies the file keeps",
+         {copyAt("d1", -2), copyAt("d2", -1)},
+         {copyAt("d1", -2), copyAt("d2", -1)},
+         {},
+         1,
+         1,
+         QStringLiteral("d1")},
+        {"two copies the file adds",
+         {},
+         {copyAt("f1", -2), copyAt("f2", -1)},
+         {},
+         1,
+         1,
+         QStringLiteral("f1")},
+        {"two copies the file adds, one not selected",
+         {},
+         {copyAt("f1", -2), copyAt("f2", -1)},
+         deselectAdded("f2"),
+         1,
+         0,
+         QStringLiteral("f1")},
+        {"a copy the file's added group brings",
+         {copyAt("d1", -1)},
+         {copyAt("d1", -1), syncGroup("G", {copyAt("f", -5)})},
+         {},
+         1,
+         1,
+         QStringLiteral("G[f]")},
+        {"the local copy kept, the file's not added",
+         {copyAt("d1", -1)},
+         {copyAt("d1", -1), copyAt("f", -5)},
+         [](SyncAnalysis& analysis) { analysis.duplicateGroups[0].keepIndex = 1; },
+         1,
+         0,
+         QStringLiteral("d1")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        store.setLinks(c.local);
+        store.saveLinks(false);
+        const QByteArray data = documentOf(c.file);
+        std::optional<SyncAnalysis> analysis = store.analyzeSyncChanges(data);
+        ASSERT_TRUE(analysis);
+        if (c.tweak) {
+            c.tweak(*analysis);
+        }
+        EXPECT_EQ(analysis->duplicateGroups.size(), c.groups);
+        const std::vector<DuplicateGroup> cleaned = store.duplicatesToCleanUp(*analysis);
+        EXPECT_EQ(cleaned.size(), c.cleaned);
+        // What is announced is what applying does.
+        const SyncResult result = store.applySyncChanges(*analysis, data);
+        EXPECT_EQ(result.duplicatesResolved > 0, !cleaned.empty());
+        EXPECT_EQ(shape(store.links()), c.tree);
+    }
+}
+
 TEST_F(LinkStoreSyncApplyTest, LinksAnImportWouldRefuseAreSkippedAndCounted)
 {
     struct Case
