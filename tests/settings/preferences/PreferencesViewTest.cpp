@@ -33,6 +33,7 @@
 #include "support/Waits.h"
 #include "sync/ExportCoding.h"
 #include "sync/ExportData.h"
+#include "sync/ExportLimit.h"
 #include "sync/SyncFolderStatus.h"
 #include "sync/SyncSetupPrompt.h"
 #include "views/ShortcutRecorderView.h"
@@ -55,6 +56,9 @@
 #include <deque>
 #include <functional>
 #include <memory>
+
+#include <sys/inotify.h>
+#include <unistd.h>
 
 namespace marbletray {
 namespace {
@@ -737,6 +741,74 @@ TEST_F(PreferencesViewTest, MergingASyncFileTooLargeToReadSaysWhyWithoutAsking)
     Strings::install(*qApp, QLocale(QLocale::English));
 }
 
+/// The opens of one file, as the kernel reports them (inotify), from the watch on.
+class FileOpens final
+{
+    Q_DISABLE_COPY_MOVE(FileOpens)
+
+public:
+    explicit FileOpens(const QString& path)
+        : m_fd(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
+    {
+        m_watching =
+            m_fd >= 0 && ::inotify_add_watch(m_fd, QFile::encodeName(path).constData(), IN_OPEN) >= 0;
+    }
+    ~FileOpens()
+    {
+        if (m_fd >= 0) {
+            ::close(m_fd);
+        }
+    }
+    bool watching() const { return m_watching; }
+    /// The opens reported since the last call.
+    int count()
+    {
+        int opens = 0;
+        alignas(struct inotify_event) char buffer[4096];
+        for (ssize_t n; (n = ::read(m_fd, buffer, sizeof buffer)) > 0;) {
+            for (char* at = buffer; at < buffer + n;) {
+                const auto* event = reinterpret_cast<const struct inotify_event*>(at);
+                opens += (event->mask & IN_OPEN) ? 1 : 0;
+                at += sizeof(struct inotify_event) + event->len;
+            }
+        }
+        return opens;
+    }
+
+private:
+    int m_fd;
+    bool m_watching = false;
+};
+
+// Merge Sync File… over a file the tab saw past the limit refuses before anything reads it:
+// the file is never opened, not even to learn its size again (a file that grew after the look
+// is refused by the read, in the same words).
+TEST_F(PreferencesViewTest, MergingASyncFileSeenTooLargeNeverOpensIt)
+{
+    store->setSyncFolderPath(folder);
+    ASSERT_TRUE(test::makeSparseFile(syncFile(), 300 * 1024 * 1024));
+    makeView();
+    showSyncTab();
+    waitForStatus();
+    ASSERT_FALSE(ExportLimit::fits(sync().status().snapshot().fileBytes));
+    FileOpens opens(syncFile());
+    ASSERT_TRUE(opens.watching());
+
+    presenter.importAnswers = {PreferencesAlertPresenter::ImportChoice::Merge};
+    runAction([this] { sync().mergeSyncFile(); });
+    // Whatever the IO worker was asked to do has been done.
+    bool drained = false;
+    FileCoordinator::run(
+        view.get(), [] { return true; }, [&drained](bool) { drained = true; });
+    ASSERT_TRUE(QTest::qWaitFor([&drained] { return drained; }, waitMs));
+
+    EXPECT_EQ(opens.count(), 0);
+    ASSERT_EQ(presenter.messages.size(), 1u);
+    EXPECT_EQ(presenter.messages.back().text, ExportLimit::fileTooLargeToMergeText(300 * 1024 * 1024));
+    EXPECT_TRUE(presenter.importQuestions.empty());
+    EXPECT_EQ(names(store->links()), QStringList{QStringLiteral("Local")});
+}
+
 TEST_F(PreferencesViewTest, SyncNowOverAnUnreadableFileSaysWhyAndReplacesItOnlyWhenAgreed)
 {
     store->setSyncFolderPath(folder);
@@ -899,8 +971,8 @@ TEST_F(PreferencesViewTest, PastTheLimitWithNoSyncFileYetTheTabSaysWhy)
     LinkItem shortened = *byName(store->links(), QStringLiteral("Pasted log"));
     shortened.noteRTFData = QByteArray("{\\rtf1 shortened}");
     store->updateLink(shortened);
-    ASSERT_TRUE(QTest::qWaitFor([this] { return QFileInfo::exists(syncFile()) && !store->syncTooLarge(); },
-                                waitMs));
+    ASSERT_TRUE(
+        QTest::qWaitFor([this] { return QFileInfo::exists(syncFile()) && !store->syncTooLarge(); }, waitMs));
     EXPECT_FALSE(label->isVisible());
     store->setAutoSyncEnabled(false);
 }
