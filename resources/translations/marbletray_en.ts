@@ -1015,6 +1015,10 @@
         <source>Another program on this computer has been writing the sync file for a while. Try again later.</source>
         <translation>Another program on this computer has been writing the sync file for a while. Try again later.</translation>
     </message>
+    <message id="cloudSync.error.fileChanging">
+        <source>The sync file changed after you were asked about replacing it, so it may still be arriving. Nothing was replaced; try “Sync Now” again once it has stopped changing.</source>
+        <translation>The sync file changed after you were asked about replacing it, so it may still be arriving. Nothing was replaced; try “Sync Now” again once it has stopped changing.</translation>
+    </message>
     <message id="cloudSync.error.anothersFile %@">
         <source>“%1” belongs to another user, and in this folder only its owner may replace it, so nothing was written; ask its owner to move it away, or choose another sync folder.</source>
         <translation>“%1” belongs to another user, and in this folder only its owner may replace it, so nothing was written; ask its owner to move it away, or choose another sync folder.</translation>

@@ -1015,6 +1015,10 @@
         <source>Another program on this computer has been writing the sync file for a while. Try again later.</source>
         <translation>Un autre programme de cet ordinateur écrit le fichier de synchro depuis un moment. Réessayez plus tard.</translation>
     </message>
+    <message id="cloudSync.error.fileChanging">
+        <source>The sync file changed after you were asked about replacing it, so it may still be arriving. Nothing was replaced; try “Sync Now” again once it has stopped changing.</source>
+        <translation>Le fichier de synchro a changé depuis qu’il vous a été proposé de le remplacer : il est peut-être encore en train d’arriver. Rien n’a été remplacé ; réessayez « Synchroniser » quand il ne change plus.</translation>
+    </message>
     <message id="cloudSync.error.anothersFile %@">
         <source>“%1” belongs to another user, and in this folder only its owner may replace it, so nothing was written; ask its owner to move it away, or choose another sync folder.</source>
         <translation>« %1 » appartient à un autre utilisateur, et dans ce dossier seul son propriétaire peut le remplacer : rien n’a donc été écrit ; demandez à son propriétaire de le déplacer, ou choisissez un autre dossier de synchro.</translation>

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/files/FileStamp.h"
+
 #include <QString>
 
 namespace marbletray {
@@ -28,6 +30,9 @@ struct CloudSyncError
         /// the sync file is larger than any machine reads, so it was not read; the message
         /// says so in our own words, `fileBytes` is its size
         FileTooLargeToRead,
+        /// nothing was replaced: the sync file the user agreed to replace changed since, so it
+        /// may still be arriving; with a message
+        FileChanging,
     };
 
     Kind kind = Kind::WriteFailed;
@@ -35,13 +40,23 @@ struct CloudSyncError
     /// The size of the file not read, for `FileTooLargeToRead`: a load or a merge says it in
     /// words of its own.
     qint64 fileBytes = 0;
+    /// The version of the sync file found, for `FileUnusable` and `FileNewer`: the one the user
+    /// is asked about, and the only one a replace agreed to then writes over.
+    FileStamp stamp{};
 
     static CloudSyncError writeFailed(const QString& message) { return {Kind::WriteFailed, message}; }
     static CloudSyncError readFailed(const QString& message) { return {Kind::ReadFailed, message}; }
     static CloudSyncError exportFailed() { return {Kind::ExportFailed, {}}; }
     static CloudSyncError userCancelled() { return {Kind::UserCancelled, {}}; }
-    static CloudSyncError fileUnusable(const QString& message) { return {Kind::FileUnusable, message}; }
-    static CloudSyncError fileNewer(const QString& message) { return {Kind::FileNewer, message}; }
+    static CloudSyncError fileUnusable(const QString& message, const FileStamp& found)
+    {
+        return {Kind::FileUnusable, message, 0, found};
+    }
+    static CloudSyncError fileNewer(const QString& message, const FileStamp& found)
+    {
+        return {Kind::FileNewer, message, 0, found};
+    }
+    static CloudSyncError fileChanging(const QString& message) { return {Kind::FileChanging, message}; }
     static CloudSyncError linksNotKeptAside(const QString& why) { return {Kind::LinksNotKeptAside, why}; }
     static CloudSyncError tooLarge(const QString& words) { return {Kind::TooLarge, words}; }
     static CloudSyncError fileTooLargeToKeep(const QString& words)
@@ -69,6 +84,7 @@ struct CloudSyncError
         case Kind::TooLarge:
         case Kind::FileTooLargeToKeep:
         case Kind::FileTooLargeToRead:
+        case Kind::FileChanging:
             break;
         }
         return message;

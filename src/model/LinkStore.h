@@ -438,10 +438,14 @@ public:
     /// when no sync folder is available).
     void saveToCloud(int retriesOnConflict, SaveCompletion completion);
     void saveToCloud(SaveCompletion completion) { saveToCloud(2, std::move(completion)); }
-    /// "Sync now" over a sync file that cannot be used, once the user agreed: the file is
-    /// copied to the backup folder, then replaced by this machine's document (unless it
-    /// changed meanwhile). Fails, and replaces nothing, when the copy cannot be made.
-    void replaceUnusableSyncFile(SaveCompletion completion);
+    /// "Sync now" over a sync file that cannot be used, once the user agreed to replace the
+    /// version `asked` (the stamp its `FileUnusable` or `FileNewer` error carried): the file is
+    /// copied to the backup folder, then replaced by this machine's document. A file that is
+    /// no longer that version, or changes while it is copied, may still be arriving: nothing
+    /// is replaced (`FileChanging`), so no copy ever holds less than the file replaced; one
+    /// that can be read by now is merged and written over as by "Sync now". Fails, and
+    /// replaces nothing, when the copy cannot be made.
+    void replaceUnusableSyncFile(const FileStamp& asked, SaveCompletion completion);
     /// The automatic write an armed `scheduleAutoSync` runs: merge, then write when the
     /// content differs from this machine's last write; failures land in `lastSyncError`.
     void saveToCloudSilently();
@@ -771,10 +775,10 @@ private:
                                const std::optional<QString>& writtenBy, const QDateTime& writtenAt);
     void autoSyncRetryTimerFired();
     /// One attempt of the manual save; a write that finds the lock held tries again until
-    /// `lockDeadlineMs` (monotonic). A file that cannot be used is replaced only when
-    /// `replaceUnusable`, after a copy of it went to the backup folder.
-    void saveToCloudAttempt(int retriesOnConflict, qint64 lockDeadlineMs, bool replaceUnusable,
-                            SaveCompletion completion);
+    /// `lockDeadlineMs` (monotonic). A file that cannot be used is replaced only when it is
+    /// the version `replacing`, after a copy of it went to the backup folder.
+    void saveToCloudAttempt(int retriesOnConflict, qint64 lockDeadlineMs,
+                            const std::optional<FileStamp>& replacing, SaveCompletion completion);
     /// Records (or with `None` clears) why the sync file cannot be used; `detail` is what
     /// failed, for `LeftOutNotKept`; `fileBytes` the file's size, for `TooLarge`.
     void setSyncFileProblem(SyncFileProblem problem, const QString& detail = QString(), qint64 fileBytes = 0);

@@ -45,6 +45,8 @@ struct SnapshotWrite
     std::optional<qint64> tooLarge;
     /// The size of a sync file too large even to keep a copy of: it was not replaced.
     std::optional<qint64> copyTooLarge;
+    /// The sync file being replaced changed while it was copied: it was not replaced.
+    bool changing = false;
 };
 
 // On the IO worker, which also keeps what the file leaves out unless it is the file merged
@@ -76,6 +78,15 @@ RemoteRead readRemote(const QString& path, const std::optional<QString>& mergedH
         remote.unusableBytes = read.bytes;
     }
     return remote;
+}
+
+/// A replace that found another version than the one agreed to, or a file that changed as
+/// it was copied.
+CloudSyncError fileChangingError()
+{
+    linkStoreSyncWriteLog.info("Fichier de synchro modifié depuis la question — il arrive peut-être encore, "
+                               "rien n'est remplacé");
+    return CloudSyncError::fileChanging(Strings::text(QStringLiteral("cloudSync.error.fileChanging")));
 }
 
 /// Why a write of the sync file failed, in words.
@@ -324,18 +335,18 @@ void LinkStore::recordSyncFileWritten(const QString& contentHash, const FileStam
 void LinkStore::saveToCloud(int retriesOnConflict, SaveCompletion completion)
 {
     saveToCloudAttempt(retriesOnConflict,
-                       Clock::current().monotonicMs() + Timings::current().syncLockPatienceMs, false,
+                       Clock::current().monotonicMs() + Timings::current().syncLockPatienceMs, std::nullopt,
                        std::move(completion));
 }
 
-void LinkStore::replaceUnusableSyncFile(SaveCompletion completion)
+void LinkStore::replaceUnusableSyncFile(const FileStamp& asked, SaveCompletion completion)
 {
-    saveToCloudAttempt(2, Clock::current().monotonicMs() + Timings::current().syncLockPatienceMs, true,
+    saveToCloudAttempt(2, Clock::current().monotonicMs() + Timings::current().syncLockPatienceMs, asked,
                        std::move(completion));
 }
 
-void LinkStore::saveToCloudAttempt(int retriesOnConflict, qint64 lockDeadlineMs, bool replaceUnusable,
-                                   SaveCompletion completion)
+void LinkStore::saveToCloudAttempt(int retriesOnConflict, qint64 lockDeadlineMs,
+                                   const std::optional<FileStamp>& replacing, SaveCompletion completion)
 {
     const auto path = syncFilePath();
     if (!path) {
@@ -346,7 +357,7 @@ void LinkStore::saveToCloudAttempt(int retriesOnConflict, qint64 lockDeadlineMs,
     const quint64 generation = m_dataSetGeneration;
     FileCoordinator::run(
         this, [p = *path, merged = m_lastImportedSyncHash] { return readRemote(p, merged); },
-        [this, p = *path, generation, retriesOnConflict, lockDeadlineMs, replaceUnusable,
+        [this, p = *path, generation, retriesOnConflict, lockDeadlineMs, replacing,
          completion = std::move(completion)](RemoteRead remote) {
             if (generation != m_dataSetGeneration) {
                 // The data set switched: this save was for the other one.
@@ -365,7 +376,7 @@ void LinkStore::saveToCloudAttempt(int retriesOnConflict, qint64 lockDeadlineMs,
                 completion(CloudSyncError::linksNotKeptAside(heldBecause));
                 return;
             }
-            if (remote.unusable() && !replaceUnusable) {
+            if (remote.unusable() && !replacing) {
                 if (remote.tooLarge() && !ExportLimit::keepsCopyOf(remote.expected.size)) {
                     // No copy of it would be kept, so it is never replaced: there is nothing
                     // to ask, only to say that the user moves it away.
@@ -373,11 +384,18 @@ void LinkStore::saveToCloudAttempt(int retriesOnConflict, qint64 lockDeadlineMs,
                         ExportLimit::fileTooLargeText(remote.expected.size)));
                     return;
                 }
-                // Written over only once the user has agreed, knowing what is lost.
+                // Written over only once the user has agreed, knowing what is lost: that very
+                // version.
                 const QString why = m_syncFileProblem.value_or(QString());
                 completion(remote.file->problem == SyncFileProblem::NewerFormat
-                               ? CloudSyncError::fileNewer(why)
-                               : CloudSyncError::fileUnusable(why));
+                               ? CloudSyncError::fileNewer(why, remote.expected)
+                               : CloudSyncError::fileUnusable(why, remote.expected));
+                return;
+            }
+            if (remote.unusable() && remote.expected != *replacing) {
+                // Another version than the one the user agreed to replace: a file still
+                // arriving in place changes so, and its copy would hold only its beginning.
+                completion(fileChangingError());
                 return;
             }
             std::optional<QByteArray> backup;
@@ -415,15 +433,18 @@ void LinkStore::saveToCloudAttempt(int retriesOnConflict, qint64 lockDeadlineMs,
                             return result;
                         }
                         if (read.stamp != expected) {
-                            // Another version came meanwhile: read, merged and asked about anew.
-                            refused.outcome = FileCoordinator::WriteOutcome::Conflict;
-                            refused.stamp = read.stamp;
-                            result.written = refused;
+                            // It changed since it was looked at: it may still be arriving.
+                            result.changing = true;
                             return result;
                         }
                         backup = std::move(read.bytes);
                     }
                     if (backup) {
+                        // Taken again before and after the copy: a file still arriving changes.
+                        if (FileStamp::ofPath(p) != expected) {
+                            result.changing = true;
+                            return result;
+                        }
                         const QString error = backUpReplacedSyncFile(*backup);
                         if (!error.isEmpty()) {
                             FileCoordinator::WriteResult refused;
@@ -431,11 +452,15 @@ void LinkStore::saveToCloudAttempt(int retriesOnConflict, qint64 lockDeadlineMs,
                             result.written = refused;
                             return result;
                         }
+                        if (FileStamp::ofPath(p) != expected) {
+                            result.changing = true;
+                            return result;
+                        }
                     }
                     result.written = FileCoordinator::write(p, exported.data, expected, own);
                     return result;
                 },
-                [this, generation, retriesOnConflict, lockDeadlineMs, replaceUnusable, completion, writtenBy,
+                [this, generation, retriesOnConflict, lockDeadlineMs, replacing, completion, writtenBy,
                  writtenAt, tree = m_links](SnapshotWrite write) {
                     if (generation != m_dataSetGeneration) {
                         completion(CloudSyncError::userCancelled());
@@ -454,6 +479,10 @@ void LinkStore::saveToCloudAttempt(int retriesOnConflict, qint64 lockDeadlineMs,
                         return;
                     }
                     clearSyncTooLarge();
+                    if (write.changing) {
+                        completion(fileChangingError());
+                        return;
+                    }
                     if (write.copyTooLarge) {
                         // It grew past what a copy is kept of since the user agreed: left as
                         // it is, and said as that from now on.
@@ -477,7 +506,11 @@ void LinkStore::saveToCloudAttempt(int retriesOnConflict, qint64 lockDeadlineMs,
                             linkStoreSyncWriteLog.info(
                                 "Conflit pendant saveToCloud — nouveau cycle (%ld restant·s)",
                                 static_cast<qint64>(retriesOnConflict));
-                            saveToCloud(retriesOnConflict - 1, completion);
+                            // A replace still writes over only the version agreed to.
+                            saveToCloudAttempt(retriesOnConflict - 1,
+                                               Clock::current().monotonicMs() +
+                                                   Timings::current().syncLockPatienceMs,
+                                               replacing, completion);
                         } else {
                             completion(CloudSyncError::writeFailed(
                                 Strings::text(QStringLiteral("cloudSync.error.repeatedConflict"))));
@@ -490,12 +523,11 @@ void LinkStore::saveToCloudAttempt(int retriesOnConflict, qint64 lockDeadlineMs,
                             return;
                         }
                         // Read, merged and exported again: the other writer may change the file.
-                        QTimer::singleShot(
-                            Timings::current().syncLockRetryMs, this,
-                            [this, retriesOnConflict, lockDeadlineMs, replaceUnusable, completion] {
-                                saveToCloudAttempt(retriesOnConflict, lockDeadlineMs, replaceUnusable,
-                                                   completion);
-                            });
+                        QTimer::singleShot(Timings::current().syncLockRetryMs, this,
+                                           [this, retriesOnConflict, lockDeadlineMs, replacing, completion] {
+                                               saveToCloudAttempt(retriesOnConflict, lockDeadlineMs,
+                                                                  replacing, completion);
+                                           });
                         return;
                     case FileCoordinator::WriteOutcome::NotRegular:
                     case FileCoordinator::WriteOutcome::Failed:

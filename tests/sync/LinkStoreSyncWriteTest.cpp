@@ -473,6 +473,11 @@ struct UnusableFileCase
     bool tooLarge = false;
 };
 
+void PrintTo(const UnusableFileCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class LinkStoreUnusableFileTest : public LinkStoreSyncWriteTest,
                                   public ::testing::WithParamInterface<UnusableFileCase>
 {};
@@ -483,10 +488,11 @@ TEST_P(LinkStoreUnusableFileTest, IsWrittenOverOnlyAfterTheUserAgreedAndABackup)
     const QByteArray hostile = GetParam().bytes(encode(peerDocument({webLink(QStringLiteral("Theirs"))})));
     replace(hostile);
     store->addLink(webLink(QStringLiteral("Local")));
-    const QString why = GetParam().tooLarge
-                            ? ExportLimit::fileTooLargeText(hostile.size())
-                            : Strings::text(GetParam().newer ? QStringLiteral("cloudSync.problem.newerFormat")
-                                                             : QStringLiteral("cloudSync.problem.unreadable"));
+    const QString why =
+        GetParam().tooLarge
+            ? ExportLimit::fileTooLargeText(hostile.size())
+            : Strings::text(GetParam().newer ? QStringLiteral("cloudSync.problem.newerFormat")
+                                             : QStringLiteral("cloudSync.problem.unreadable"));
 
     // The automatic write waits and says why.
     store->saveToCloudSilently();
@@ -507,8 +513,10 @@ TEST_P(LinkStoreUnusableFileTest, IsWrittenOverOnlyAfterTheUserAgreedAndABackup)
     EXPECT_EQ(fileBytes(), hostile);
 
     // Agreed: a copy first, then this machine's document.
+    const FileStamp asked = (*outcome)->stamp;
+    EXPECT_EQ(asked, FileStamp::ofPath(m_file));
     outcome.reset();
-    store->replaceUnusableSyncFile([&](std::optional<CloudSyncError> error) { outcome = error; });
+    store->replaceUnusableSyncFile(asked, [&](std::optional<CloudSyncError> error) { outcome = error; });
     ASSERT_TRUE(QTest::qWaitFor([&] { return outcome.has_value(); }, waitMs));
     EXPECT_FALSE(*outcome) << (*outcome)->errorDescription().toStdString();
     EXPECT_TRUE(fileHolds(QStringLiteral("Local")));
@@ -519,12 +527,96 @@ TEST_P(LinkStoreUnusableFileTest, IsWrittenOverOnlyAfterTheUserAgreedAndABackup)
         EXPECT_TRUE(copies.isEmpty());
     } else {
         ASSERT_EQ(copies.size(), 1);
-        EXPECT_EQ(FileCoordinator::read(backups.filePath(copies.first()), ExportLimit::maxKeptCopyBytes).bytes,
-                  hostile);
+        EXPECT_EQ(
+            FileCoordinator::read(backups.filePath(copies.first()), ExportLimit::maxKeptCopyBytes).bytes,
+            hostile);
         EXPECT_EQ(QFileInfo(backups.filePath(copies.first())).permissions(),
                   QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser |
                       QFileDevice::WriteUser);
     }
+}
+
+// A file that changes after the user was asked about replacing it (one arriving in place,
+// written on as it comes) may still be arriving: the replace agreed to writes nothing and keeps
+// no copy of part of it, and says why; the file is as it was left.
+TEST_P(LinkStoreUnusableFileTest, AFileThatChangedSinceTheQuestionIsNotReplaced)
+{
+    const test::InstalledStrings strings;
+    auto store = settledStore();
+    const QByteArray hostile = GetParam().bytes(encode(peerDocument({webLink(QStringLiteral("Theirs"))})));
+    replace(hostile);
+    store->addLink(webLink(QStringLiteral("Local")));
+
+    std::optional<std::optional<CloudSyncError>> outcome;
+    store->saveToCloud([&](std::optional<CloudSyncError> error) { outcome = error; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return outcome.has_value(); }, waitMs));
+    ASSERT_TRUE(*outcome);
+    const FileStamp asked = (*outcome)->stamp;
+    ASSERT_TRUE(asked.exists);
+
+    // More of it arrives, in place, while the question is up.
+    {
+        QFile file(m_file);
+        ASSERT_TRUE(file.open(QIODevice::Append));
+        ASSERT_EQ(file.write(QByteArray(4096, '\0')), 4096);
+    }
+    const QByteArray grown = hostile + QByteArray(4096, '\0');
+    const FileStamp now = FileStamp::ofPath(m_file);
+    ASSERT_EQ(now.inode, asked.inode);
+    ASSERT_NE(now, asked);
+
+    outcome.reset();
+    store->replaceUnusableSyncFile(asked, [&](std::optional<CloudSyncError> error) { outcome = error; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return outcome.has_value(); }, waitMs));
+    ASSERT_TRUE(*outcome) << "replaced";
+    EXPECT_EQ((*outcome)->kind, CloudSyncError::Kind::FileChanging);
+    EXPECT_TRUE((*outcome)->errorDescription().contains(QStringLiteral("may still be arriving")))
+        << (*outcome)->errorDescription().toStdString();
+    EXPECT_EQ(FileStamp::ofPath(m_file), now);
+    EXPECT_EQ(fileBytes(), grown);
+    EXPECT_TRUE(QDir(LinkStore::backupFolder())
+                    .entryList({QStringLiteral("marbletray-sync-replaced-*")}, QDir::Files)
+                    .isEmpty());
+}
+
+// The same for a file that changes once the replace has looked at it, before its copy is made:
+// nothing is copied or replaced.
+TEST_P(LinkStoreUnusableFileTest, AFileThatChangesAsItIsCopiedIsNotReplaced)
+{
+    const test::InstalledStrings strings;
+    auto store = settledStore();
+    const QByteArray hostile = GetParam().bytes(encode(peerDocument({webLink(QStringLiteral("Theirs"))})));
+    replace(hostile);
+    store->addLink(webLink(QStringLiteral("Local")));
+
+    std::optional<std::optional<CloudSyncError>> outcome;
+    bool looked = false;
+    QObject context;
+    holdWorker();
+    store->replaceUnusableSyncFile(FileStamp::ofPath(m_file),
+                                   [&](std::optional<CloudSyncError> error) { outcome = error; });
+    // Its answer comes back after the replace's look, which has then queued the copy.
+    FileCoordinator::run(
+        &context, [] { return true; }, [&looked](bool) { looked = true; });
+    queueGate();
+    releaseWorker();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return looked; }, waitMs));
+    {
+        QFile file(m_file);
+        ASSERT_TRUE(file.open(QIODevice::Append));
+        ASSERT_EQ(file.write(QByteArray(4096, '\0')), 4096);
+    }
+    const FileStamp now = FileStamp::ofPath(m_file);
+    openGate();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return outcome.has_value(); }, waitMs));
+
+    ASSERT_TRUE(*outcome) << "replaced";
+    EXPECT_EQ((*outcome)->kind, CloudSyncError::Kind::FileChanging);
+    EXPECT_EQ(FileStamp::ofPath(m_file), now);
+    EXPECT_EQ(fileBytes(), hostile + QByteArray(4096, '\0'));
+    EXPECT_TRUE(QDir(LinkStore::backupFolder())
+                    .entryList({QStringLiteral("marbletray-sync-replaced-*")}, QDir::Files)
+                    .isEmpty());
 }
 
 QByteArray newerVersionOf(const QByteArray& valid)
@@ -612,7 +704,8 @@ TEST_F(LinkStoreSyncWriteTest, LinksAndNotesPastTheLimitAreSaidAndEncodedAgainOn
     for (const QString& words :
          {QStringLiteral("This computer’s links and notes take 65 MiB, more than the 64 MiB that marbleTray "
                          "reads"),
-          QStringLiteral("is too large for the note editor"), PlainText::name(QStringLiteral("Pasted log"))}) {
+          QStringLiteral("is too large for the note editor"),
+          PlainText::name(QStringLiteral("Pasted log"))}) {
         EXPECT_TRUE(told->contains(words)) << told->toStdString();
     }
     EXPECT_FALSE(store->lastSyncError());
@@ -756,7 +849,9 @@ TEST_P(LinkStoreUncopiedFileTest, IsNeverReplacedEvenWhenTheUserAgreed)
 
     std::optional<std::optional<CloudSyncError>> outcome;
     holdWorker();
-    store->replaceUnusableSyncFile([&](std::optional<CloudSyncError> error) { outcome = error; });
+    // Agreed to as it is now, as after a "Sync now" that asked about it.
+    store->replaceUnusableSyncFile(FileStamp::ofPath(m_file),
+                                   [&](std::optional<CloudSyncError> error) { outcome = error; });
     queueGate(); // after the read, before the copy and the write
     releaseWorker();
     ASSERT_TRUE(QTest::qWaitFor([&] { return store->isSyncFileTooLarge(); }, waitMs));

@@ -469,7 +469,8 @@ void SyncSettingsTab::saveFinished(const std::optional<CloudSyncError>& error, b
             return;
         }
         m_controller.setSyncing(true);
-        m_store.replaceUnusableSyncFile([guard](std::optional<CloudSyncError> again) {
+        // The version asked about, and no other: one still arriving changes meanwhile.
+        m_store.replaceUnusableSyncFile(error->stamp, [guard](std::optional<CloudSyncError> again) {
             if (guard) {
                 guard->saveFinished(again, false);
             }

@@ -133,6 +133,9 @@ public:
     bool confirmReplaceUnusableSyncFile(QWidget*, bool newerFormat) override
     {
         replaceQuestions.push_back(newerFormat);
+        if (whileAskingReplace) {
+            whileAskingReplace();
+        }
         return confirmReplace;
     }
     ImportChoice askImportMode(QWidget*, const QString& refusal, bool offerMerge, ReadyBox,
@@ -173,6 +176,8 @@ public:
     }
     /// Runs while the import question is on screen, before it is answered.
     std::function<void()> whileAskingImport;
+    /// Runs while the question about replacing the sync file is on screen.
+    std::function<void()> whileAskingReplace;
 
     bool confirmLoad = false;
     int loadQuestions = 0;
@@ -832,6 +837,38 @@ TEST_F(PreferencesViewTest, SyncNowOverAnUnreadableFileSaysWhyAndReplacesItOnlyW
     EXPECT_EQ(presenter.messages.back().text, Strings::text(QStringLiteral("cloudSync.saveSuccess")));
     EXPECT_TRUE(ExportCoding::decode(FileCoordinator::read(syncFile()).bytes));
     EXPECT_FALSE(store->syncFileProblem());
+}
+
+// A sync file past the read limit that is still arriving in place grows while the user is asked
+// about replacing it: the Replace agreed to replaces nothing, keeps no copy of part of it, and
+// says that it may still be arriving.
+TEST_F(PreferencesViewTest, SyncNowReplacesNoSyncFileThatChangedWhileTheUserWasAsked)
+{
+    const qint64 mib = 1024 * 1024;
+    store->setSyncFolderPath(folder);
+    ASSERT_TRUE(test::makeSparseFile(syncFile(), ExportCoding::maxDocumentBytes + mib));
+    makeView();
+    showSyncTab();
+    FileStamp grown;
+    presenter.confirmReplace = true;
+    presenter.whileAskingReplace = [this, mib, &grown] {
+        QFile file(syncFile());
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.resize(ExportCoding::maxDocumentBytes + 2 * mib));
+        file.close();
+        grown = FileStamp::ofPath(syncFile());
+    };
+    runAction([this] { sync().saveToCloud(); });
+
+    EXPECT_EQ(presenter.replaceQuestions, std::vector<bool>{false});
+    ASSERT_EQ(presenter.messages.size(), 1u);
+    EXPECT_TRUE(presenter.messages.back().warning);
+    EXPECT_TRUE(presenter.messages.back().text.contains(QStringLiteral("it may still be arriving")))
+        << presenter.messages.back().text.toStdString();
+    EXPECT_EQ(FileStamp::ofPath(syncFile()), grown);
+    EXPECT_TRUE(QDir(LinkStore::backupFolder())
+                    .entryList({QStringLiteral("marbletray-sync-replaced-*")}, QDir::Files)
+                    .isEmpty());
 }
 
 // A sync folder that everyone may write with the sticky bit (as /tmp is) and that is not the
