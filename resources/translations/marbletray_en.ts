@@ -1354,6 +1354,10 @@
         <source>This would make a paragraph of the note longer than the %1 KiB that a note holds in one paragraph, so nothing was added: the note is as it was. Break the text into shorter paragraphs, or keep it in a file and add a link to the file.</source>
         <translation>This would make a paragraph of the note longer than the %1 KiB that a note holds in one paragraph, so nothing was added: the note is as it was. Break the text into shorter paragraphs, or keep it in a file and add a link to the file.</translation>
     </message>
+    <message id="note.refusedManyParagraphs %lld">
+        <source>This would give the note more than the %1 paragraphs that a note holds, so nothing was added: the note is as it was. Join short lines into longer paragraphs, or keep the text in a file and add a link to the file.</source>
+        <translation>This would give the note more than the %1 paragraphs that a note holds, so nothing was added: the note is as it was. Join short lines into longer paragraphs, or keep the text in a file and add a link to the file.</translation>
+    </message>
     <message id="note.refusedFormattedUnread">
         <source>This formatted text is too long to be read in time, and it came without a plain-text form, so nothing was added: the note is as it was. Copy it again as plain text, or keep it in a file and add a link to the file.</source>
         <translation>This formatted text is too long to be read in time, and it came without a plain-text form, so nothing was added: the note is as it was. Copy it again as plain text, or keep it in a file and add a link to the file.</translation>
@@ -1386,6 +1390,10 @@
         <source>The note cannot take this here: a paragraph would be longer than the %1 KiB that a note holds in one paragraph.</source>
         <translation>The note cannot take this here: a paragraph would be longer than the %1 KiB that a note holds in one paragraph.</translation>
     </message>
+    <message id="note.dropRefusedManyParagraphs %lld">
+        <source>The note cannot take this: it would have more than the %1 paragraphs that a note holds.</source>
+        <translation>The note cannot take this: it would have more than the %1 paragraphs that a note holds.</translation>
+    </message>
     <message id="note.large.tooLarge %@ %@">
         <source>This note holds %1 of text, more than the %2 that the note editor takes.</source>
         <translation>This note holds %1 of text, more than the %2 that the note editor takes.</translation>
@@ -1401,6 +1409,10 @@
     <message id="note.large.justLongParagraph %@">
         <source>A paragraph of this note holds a little more than the %1 of text that the note editor takes in one paragraph.</source>
         <translation>A paragraph of this note holds a little more than the %1 of text that the note editor takes in one paragraph.</translation>
+    </message>
+    <message id="note.large.manyParagraphs %lld %lld">
+        <source>This note holds %1 paragraphs, more than the %2 that the note editor takes.</source>
+        <translation>This note holds %1 paragraphs, more than the %2 that the note editor takes.</translation>
     </message>
     <message id="note.large.richTextTooLarge %@ %@">
         <source>This note’s formatted text takes %1, more than the %2 that marbleTray reads, so the note editor cannot take it without losing text.</source>
@@ -1457,6 +1469,10 @@
     <message id="note.large.plainShown">
         <source>Its plain text is shown here read-only, and the note is kept whole, as it is.</source>
         <translation>Its plain text is shown here read-only, and the note is kept whole, as it is.</translation>
+    </message>
+    <message id="note.large.richTextShown">
+        <source>Its text is shown here read-only without them, and the note is kept whole, as it is.</source>
+        <translation>Its text is shown here read-only without them, and the note is kept whole, as it is.</translation>
     </message>
     <message id="note.large.noPlainText">
         <source>It has no plain text to show; the note is kept whole, as it is.</source>

@@ -1354,6 +1354,10 @@
         <source>This would make a paragraph of the note longer than the %1 KiB that a note holds in one paragraph, so nothing was added: the note is as it was. Break the text into shorter paragraphs, or keep it in a file and add a link to the file.</source>
         <translation>Un paragraphe de la note dépasserait les %1 Kio qu’une note peut contenir en un seul paragraphe : rien n’a été ajouté, la note est restée telle quelle. Coupez le texte en paragraphes plus courts, ou gardez-le dans un fichier et ajoutez un lien vers ce fichier.</translation>
     </message>
+    <message id="note.refusedManyParagraphs %lld">
+        <source>This would give the note more than the %1 paragraphs that a note holds, so nothing was added: the note is as it was. Join short lines into longer paragraphs, or keep the text in a file and add a link to the file.</source>
+        <translation>La note dépasserait les %1 paragraphes qu’une note peut contenir : rien n’a été ajouté, la note est restée telle quelle. Regroupez les lignes courtes en paragraphes plus longs, ou gardez le texte dans un fichier et ajoutez un lien vers ce fichier.</translation>
+    </message>
     <message id="note.refusedFormattedUnread">
         <source>This formatted text is too long to be read in time, and it came without a plain-text form, so nothing was added: the note is as it was. Copy it again as plain text, or keep it in a file and add a link to the file.</source>
         <translation>Ce texte mis en forme est trop long pour être lu à temps, et il n’était pas accompagné d’une version en texte brut : rien n’a été ajouté, la note est restée telle quelle. Copiez-le de nouveau en texte brut, ou gardez-le dans un fichier et ajoutez un lien vers ce fichier.</translation>
@@ -1386,6 +1390,10 @@
         <source>The note cannot take this here: a paragraph would be longer than the %1 KiB that a note holds in one paragraph.</source>
         <translation>La note ne peut pas recevoir ce texte ici : un paragraphe dépasserait les %1 Kio qu’une note peut contenir en un seul paragraphe.</translation>
     </message>
+    <message id="note.dropRefusedManyParagraphs %lld">
+        <source>The note cannot take this: it would have more than the %1 paragraphs that a note holds.</source>
+        <translation>La note ne peut pas accepter ceci : elle dépasserait les %1 paragraphes qu’une note peut contenir.</translation>
+    </message>
     <message id="note.large.tooLarge %@ %@">
         <source>This note holds %1 of text, more than the %2 that the note editor takes.</source>
         <translation>Cette note contient %1 de texte, plus que les %2 que l’éditeur de notes accepte.</translation>
@@ -1401,6 +1409,10 @@
     <message id="note.large.justLongParagraph %@">
         <source>A paragraph of this note holds a little more than the %1 of text that the note editor takes in one paragraph.</source>
         <translation>Un paragraphe de cette note contient un peu plus que les %1 de texte que l’éditeur de notes accepte en un seul paragraphe.</translation>
+    </message>
+    <message id="note.large.manyParagraphs %lld %lld">
+        <source>This note holds %1 paragraphs, more than the %2 that the note editor takes.</source>
+        <translation>Cette note contient %1 paragraphes, plus que les %2 que l’éditeur de notes accepte.</translation>
     </message>
     <message id="note.large.richTextTooLarge %@ %@">
         <source>This note’s formatted text takes %1, more than the %2 that marbleTray reads, so the note editor cannot take it without losing text.</source>
@@ -1457,6 +1469,10 @@
     <message id="note.large.plainShown">
         <source>Its plain text is shown here read-only, and the note is kept whole, as it is.</source>
         <translation>Son texte brut est affiché ici en lecture seule, et la note est gardée entière, telle quelle.</translation>
+    </message>
+    <message id="note.large.richTextShown">
+        <source>Its text is shown here read-only without them, and the note is kept whole, as it is.</source>
+        <translation>Son texte est affiché ici en lecture seule, sans eux, et la note est gardée entière, telle quelle.</translation>
     </message>
     <message id="note.large.noPlainText">
         <source>It has no plain text to show; the note is kept whole, as it is.</source>

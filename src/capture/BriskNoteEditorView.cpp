@@ -173,30 +173,14 @@ void BriskNoteEditorView::showContent(const LinkItem& note)
 {
     const QString plainText = note.noteContent.value_or(QString());
     const NoteSize::Measure plain = NoteSize::ofText(plainText);
+    // The rich text is read and measured before any document is made of it: making, laying
+    // out and taking down a document of what the editor refuses is the very work the refusal
+    // saves. Read once: what the editor takes, it takes as read here.
+    std::optional<RtfDocument> read;
     std::optional<NoteSize::RichTextRead> richText;
-    // The rich text as the reader alone read it, where it was not read into the editor.
-    std::optional<RtfDocument> readAlone;
-    if (plain.fitsEditor()) {
-        if (m_editor) {
-            // Shown again, or changed elsewhere: the store's content replaces what the view holds.
-            m_editor->applyExternalContent(
-                RichTextEditor::ExternalContent{note.noteRTFData, plainText, ++m_externalVersion});
-        } else {
-            m_editor = new RichTextEditor(
-                note.noteRTFData, plainText, blendedBackground(), [this] { textChanged(); }, this);
-            m_editor->textView()->installEventFilter(this);
-        }
-        // Read once, into the editor, whose layout waits for what comes into sight: the rich
-        // text may say more than the plain text, or less, leave parts out or not read at all.
-        if (const std::optional<RtfTextDocument::Read> read = m_editor->richTextRead()) {
-            richText = NoteSize::RichTextRead{read->ok, read->leftOut,
-                                              read->ok ? NoteSize::ofDocument(*m_editor->document())
-                                                       : NoteSize::Measure{}};
-        }
-    } else if (note.noteRTFData) {
-        // Too large to lay out: read alone, to know what it holds beside the plain text.
-        readAlone = RtfReader::read(*note.noteRTFData);
-        richText = NoteSize::richTextRead(readAlone);
+    if (note.noteRTFData) {
+        read = RtfReader::read(*note.noteRTFData);
+        richText = NoteSize::richTextRead(read);
     }
     // The editor takes the note only when what it holds is the whole note: a save from it
     // would be the note.
@@ -205,9 +189,8 @@ void BriskNoteEditorView::showContent(const LinkItem& note)
         // What is shown of it: the text of a rich text that says more than the plain text,
         // where that is what is too large, else the plain text.
         std::optional<QString> shownRichText;
-        if (opening.richTextTooLarge) {
-            shownRichText =
-                readAlone ? readAlone->plainText() : RtfTextDocument::plainText(m_editor->document());
+        if (read && opening.richTextTooLarge) {
+            shownRichText = read->plainText();
         }
         const NoteSize::Measure measure = opening.richTextTooLarge ? richText->measure : plain;
         if (m_editor) {
@@ -232,6 +215,16 @@ void BriskNoteEditorView::showContent(const LinkItem& note)
                 "lecture seule");
         }
         return;
+    }
+    RichTextEditor::ExternalContent content{note.noteRTFData, plainText, 0, std::move(read)};
+    if (m_editor) {
+        // Shown again, or changed elsewhere: the store's content replaces what the view holds.
+        content.version = ++m_externalVersion;
+        m_editor->applyExternalContent(content);
+    } else {
+        m_editor = new RichTextEditor(
+            content, blendedBackground(), [this] { textChanged(); }, this);
+        m_editor->textView()->installEventFilter(this);
     }
     if (m_largeView) {
         LargeNoteView* large = m_largeView;

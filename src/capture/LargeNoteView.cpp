@@ -80,6 +80,25 @@ QString pastLimit(qint64 bytes, qint64 limit, const char* past, const char* just
     return Sentence::text(justPast, sizeText(limit));
 }
 
+/// `text` as the view lays it out: short paragraphs joined into blocks of about 4 KiB by line
+/// breaks (U+2028, which a copy gives back as "\n"). The view makes, measures and keeps a
+/// block of its own for every paragraph, out of sight too: a million empty lines took
+/// 8 s to show and four hundred of these blocks 0.2 s.
+QString inBlocks(const QString& text)
+{
+    constexpr qsizetype blockChars = 4096;
+    QString out = text;
+    qsizetype blockStart = 0;
+    for (qsizetype i = out.indexOf(u'\n'); i >= 0; i = out.indexOf(u'\n', i + 1)) {
+        if (i - blockStart >= blockChars) {
+            blockStart = i + 1;
+        } else {
+            out[i] = QChar::LineSeparator;
+        }
+    }
+    return out;
+}
+
 } // namespace
 
 LargeNoteView::LargeNoteView(LinkStore& linkStore, QWidget* parent)
@@ -147,8 +166,11 @@ void LargeNoteView::setNote(const LinkItem& note, const NoteSize::Opening& openi
         words = measure.bytes > NoteSize::maxTextBytes
                     ? pastLimit(measure.bytes, NoteSize::maxTextBytes, "note.large.tooLarge %@ %@",
                                 "note.large.justTooLarge %@")
-                    : pastLimit(measure.longestParagraphBytes, NoteSize::maxParagraphBytes,
-                                "note.large.longParagraph %@ %@", "note.large.justLongParagraph %@");
+                : measure.longestParagraphBytes > NoteSize::maxParagraphBytes
+                    ? pastLimit(measure.longestParagraphBytes, NoteSize::maxParagraphBytes,
+                                "note.large.longParagraph %@ %@", "note.large.justLongParagraph %@")
+                    : Sentence::text("note.large.manyParagraphs %lld %lld", measure.paragraphs,
+                                     NoteSize::maxParagraphs);
         words += QLatin1Char(' ') + (shown ? Strings::text(QStringLiteral("note.large.shown")) : notShown);
         break;
     case Reason::RichTextUnread:
@@ -192,7 +214,7 @@ void LargeNoteView::setNote(const LinkItem& note, const NoteSize::Opening& openi
             column->insertWidget(column->count() - 1, m_textView, 1);
             column->setStretch(column->count() - 1, 0);
         }
-        m_textView->setPlainText(noteText());
+        m_textView->setPlainText(inBlocks(noteText()));
     } else if (m_textView) {
         delete m_textView;
         m_textView = nullptr;
@@ -204,10 +226,10 @@ QString LargeNoteView::noteText() const
     if (m_text) {
         return *m_text;
     }
-    // A note from elsewhere may carry its rich text alone.
-    QTextDocument document;
-    RichTextEditor::load(&document, m_rtf, QString());
-    return RtfTextDocument::plainText(&document);
+    // A note from elsewhere may carry its rich text alone: its text as the reader reads it,
+    // without a document made of it.
+    const std::optional<RtfDocument> read = m_rtf ? RtfReader::read(*m_rtf) : std::nullopt;
+    return read ? read->plainText() : QString();
 }
 
 void LargeNoteView::saveText()

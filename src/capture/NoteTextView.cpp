@@ -353,7 +353,8 @@ bool NoteTextView::takesTyped(QStringView text)
     const qint64 paragraphs = document()->findBlock(cursor.selectionStart()).length() +
                               document()->findBlock(cursor.selectionEnd()).length();
     if (3 * qint64(document()->characterCount()) + grows <= NoteSize::maxTextBytes &&
-        3 * paragraphs + grows <= NoteSize::maxParagraphBytes) {
+        3 * paragraphs + grows <= NoteSize::maxParagraphBytes &&
+        document()->blockCount() + text.size() <= NoteSize::maxParagraphs) {
         return true;
     }
     // Near them, a key costs the paragraphs it touches: the rest is within the limits, and
@@ -437,9 +438,14 @@ QString NoteTextView::refusalWords(const Refusal& refusal, bool whileDragged)
         return Sentence::text(whileDragged ? "note.dropRefusedTooLarge %lld" : "note.refusedTooLarge %lld",
                               NoteSize::mebibytes(NoteSize::maxTextBytes));
     }
-    return Sentence::text(whileDragged ? "note.dropRefusedLongParagraph %lld"
-                                       : "note.refusedLongParagraph %lld",
-                          NoteSize::kibibytes(NoteSize::maxParagraphBytes));
+    if (refusal.after.longestParagraphBytes > NoteSize::maxParagraphBytes) {
+        return Sentence::text(whileDragged ? "note.dropRefusedLongParagraph %lld"
+                                           : "note.refusedLongParagraph %lld",
+                              NoteSize::kibibytes(NoteSize::maxParagraphBytes));
+    }
+    return Sentence::text(whileDragged ? "note.dropRefusedManyParagraphs %lld"
+                                       : "note.refusedManyParagraphs %lld",
+                          NoteSize::maxParagraphs);
 }
 
 bool NoteTextView::canInsertFromMimeData(const QMimeData* source) const

@@ -27,6 +27,12 @@ void setInsets(QTextDocument* document)
 RichTextEditor::RichTextEditor(const std::optional<QByteArray>& initialRTFData,
                                const QString& initialPlainText, const QColor& bgColor,
                                std::function<void()> onTextChange, QWidget* parent)
+    : RichTextEditor(ExternalContent{initialRTFData, initialPlainText, 0, std::nullopt}, bgColor,
+                     std::move(onTextChange), parent)
+{}
+
+RichTextEditor::RichTextEditor(const ExternalContent& initial, const QColor& bgColor,
+                               std::function<void()> onTextChange, QWidget* parent)
     : QWidget(parent)
     , m_textView(new NoteTextView(this))
     , m_onTextChange(std::move(onTextChange))
@@ -39,7 +45,7 @@ RichTextEditor::RichTextEditor(const std::optional<QByteArray>& initialRTFData,
     m_textView->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_textView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setBackgroundColor(bgColor);
-    replaceContent(initialRTFData, initialPlainText);
+    replaceContent(initial);
     m_textView->moveCursor(QTextCursor::Start);
     connect(m_textView, &QTextEdit::textChanged, this, [this] {
         if (!m_replacing && m_onTextChange) {
@@ -61,14 +67,16 @@ void RichTextEditor::setBackgroundColor(const QColor& color)
     m_textView->setPalette(palette);
 }
 
-std::optional<RtfTextDocument::Read>
-RichTextEditor::load(QTextDocument* document, const std::optional<QByteArray>& rtf, const QString& plainText)
+std::optional<RtfTextDocument::Read> RichTextEditor::load(QTextDocument* document,
+                                                          const std::optional<QByteArray>& rtf,
+                                                          const QString& plainText,
+                                                          const std::optional<RtfDocument>& parsed)
 {
     document->setDefaultFont(NoteTextView::defaultFont());
     // RTF that reads wins, even without characters.
     std::optional<RtfTextDocument::Read> read;
     if (rtf) {
-        read = RtfTextDocument::read(*rtf, document);
+        read = parsed ? RtfTextDocument::read(*parsed, document) : RtfTextDocument::read(*rtf, document);
     }
     if (!read || !read->ok) {
         document->setPlainText(plainText);
@@ -77,10 +85,10 @@ RichTextEditor::load(QTextDocument* document, const std::optional<QByteArray>& r
     return read;
 }
 
-void RichTextEditor::replaceContent(const std::optional<QByteArray>& rtf, const QString& plainText)
+void RichTextEditor::replaceContent(const ExternalContent& content)
 {
     m_replacing = true;
-    m_richTextRead = load(document(), rtf, plainText);
+    m_richTextRead = load(document(), content.rtfData, content.plainText, content.read);
     // Undo must not step back past content that was loaded or taken in.
     document()->clearUndoRedoStacks();
     document()->setModified(false);
@@ -97,7 +105,7 @@ void RichTextEditor::applyExternalContent(const ExternalContent& content)
     }
     m_appliedExternalVersion = content.version;
     const int location = m_textView->textCursor().selectionStart();
-    replaceContent(content.rtfData, content.plainText);
+    replaceContent(content);
     QTextCursor cursor(document());
     cursor.movePosition(QTextCursor::End);
     cursor.setPosition(std::min(location, cursor.position()));

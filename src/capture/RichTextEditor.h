@@ -1,5 +1,6 @@
 #pragma once
 
+#include "formats/rtf/RtfDocument.h"
 #include "formats/rtf/RtfTextDocument.h"
 
 #include <QByteArray>
@@ -35,10 +36,16 @@ public:
         std::optional<QByteArray> rtfData;
         QString plainText;
         qint64 version = 0;
+        /// `rtfData` as the RTF reader read it, where the caller read it already (none: it is
+        /// read here).
+        std::optional<RtfDocument> read;
     };
 
     RichTextEditor(const std::optional<QByteArray>& initialRTFData, const QString& initialPlainText,
                    const QColor& bgColor, std::function<void()> onTextChange, QWidget* parent = nullptr);
+    /// The same with the content's `rtfData`, `plainText` and `read` (its version is not applied).
+    RichTextEditor(const ExternalContent& initial, const QColor& bgColor, std::function<void()> onTextChange,
+                   QWidget* parent = nullptr);
 
     void setBackgroundColor(const QColor& color);
     QColor backgroundColor() const { return m_background; }
@@ -54,11 +61,13 @@ public:
 
     /// Puts `rtf` (when it reads as RTF) or else `plainText` into `document`; says how `rtf`
     /// read, none where there was none.
-    static std::optional<RtfTextDocument::Read>
-    load(QTextDocument* document, const std::optional<QByteArray>& rtf, const QString& plainText);
+    static std::optional<RtfTextDocument::Read> load(QTextDocument* document,
+                                                     const std::optional<QByteArray>& rtf,
+                                                     const QString& plainText,
+                                                     const std::optional<RtfDocument>& read = std::nullopt);
 
 private:
-    void replaceContent(const std::optional<QByteArray>& rtf, const QString& plainText);
+    void replaceContent(const ExternalContent& content);
 
     NoteTextView* m_textView = nullptr;
     std::function<void()> m_onTextChange;

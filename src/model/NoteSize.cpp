@@ -192,14 +192,16 @@ Measure measureAfterInsertion(const QTextCursor& cursor, const Insertion& insert
     const Change made =
         change(QStringView(raw).sliced(firstTouched, lastTouched - firstTouched),
                cursor.selectionStart() - firstTouched, cursor.selectionEnd() - firstTouched, inserted);
-    return Measure{bytes + made.grows, std::max(longest, made.longest)};
+    // The paragraphs it touches become those it brings.
+    const qint64 paragraphs = before.paragraphs + inserted.paragraphs + after.paragraphs - 2;
+    return Measure{bytes + made.grows, std::max(longest, made.longest), paragraphs};
 }
 
 } // namespace
 
 Measure Insertion::measure() const
 {
-    return Measure{bytes, std::max({first, last, longestBetween})};
+    return Measure{bytes, std::max({first, last, longestBetween}), std::max<qint64>(paragraphs, 1)};
 }
 
 Insertion insertionOf(QStringView text)
@@ -297,7 +299,11 @@ Measure afterTyping(const QTextCursor& cursor, const Insertion& inserted, qint64
 {
     const Touched where = touched(cursor);
     const Change made = change(where.span, where.start, where.end, inserted);
-    return Measure{documentBytes + made.grows, made.longest};
+    const QTextDocument& document = *cursor.document();
+    const qint64 touchedBlocks = document.findBlock(cursor.selectionEnd()).blockNumber() -
+                                 document.findBlock(cursor.selectionStart()).blockNumber() + 1;
+    return Measure{documentBytes + made.grows, made.longest,
+                   document.blockCount() - touchedBlocks + std::max<qint64>(inserted.paragraphs, 1)};
 }
 
 qint64 mebibytes(qint64 bytes)

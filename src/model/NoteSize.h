@@ -30,6 +30,15 @@ namespace NoteSize {
 inline constexpr qint64 maxTextBytes = 1024 * 1024;
 /// The longest paragraph it takes.
 inline constexpr qint64 maxParagraphBytes = 8 * 1024;
+/// The most paragraphs it takes. Qt 6.4 lays a document out block by block: opening a note in
+/// the editor costs about 15 µs of the main thread for each paragraph of one letter or none
+/// (reading it, making its block, laying it out), against 350 ms for 1 MiB in lines of 80
+/// characters (13,000 paragraphs); so 32 Ki paragraphs cost about what the text limit already
+/// allows, and a note at both limits opens within twice that. Past about 2^23 pixels of
+/// height (Qt's largest fixed-point length, some 500,000 lines) each further paragraph costs
+/// more than the one before it, and one step of Qt's layout after the first frame, which
+/// nothing can cut short, then holds the program for minutes.
+inline constexpr qint64 maxParagraphs = 32 * 1024;
 /// The most text, and the longest paragraph, that a note larger than the editor takes is
 /// shown with, read-only, in a view laid out line by line (where nothing is typed, a
 /// paragraph is laid out only as it comes into sight); past them it is not shown at all.
@@ -42,8 +51,14 @@ struct Measure
     qint64 bytes = 0;
     /// Its longest paragraph, without the break that ends it.
     qint64 longestParagraphBytes = 0;
+    /// Its paragraphs: one at least, also for no text at all.
+    qint64 paragraphs = 1;
 
-    bool fitsEditor() const { return bytes <= maxTextBytes && longestParagraphBytes <= maxParagraphBytes; }
+    bool fitsEditor() const
+    {
+        return bytes <= maxTextBytes && longestParagraphBytes <= maxParagraphBytes &&
+               paragraphs <= maxParagraphs;
+    }
     /// Whether the read-only view can lay it out.
     bool fitsShown() const
     {
@@ -148,7 +163,8 @@ Measure afterInsertion(const QTextCursor& cursor, const Insertion& inserted);
 
 /// The same for `typed`, in a document whose text measures `documentBytes` (`ofDocument`):
 /// only the paragraphs it touches are read, so the longest paragraph is the longest of those
-/// the typing leaves. For each key, where the others are within the limit already.
+/// the typing leaves (its paragraphs are all of the document's). For each key, where the
+/// others are within the limit already.
 Measure afterTyping(const QTextCursor& cursor, QStringView typed, qint64 documentBytes);
 /// The same for a text measured beforehand (a drop, at each place the pointer passes).
 Measure afterTyping(const QTextCursor& cursor, const Insertion& inserted, qint64 documentBytes);

@@ -676,10 +676,20 @@ TEST_F(MenuBarManagerNotesTest, ANoteLargerThanTheEditorTakesOpensAndClosesAsItW
     const QByteArray pastTheReader =
         richTextStart + QByteArray(RtfReader::Limits{}.maxBytes, 'x') + QByteArrayLiteral("}");
     std::vector<LinkItem> notes;
-    for (const QString& text : {lines, QString(NoteSize::maxParagraphBytes + 1, QLatin1Char('y'))}) {
+    // As many bytes as the editor takes in lines of one letter, more than it lays out in time.
+    QString letters;
+    while (letters.size() + 2 <= NoteSize::maxTextBytes) {
+        letters += QStringLiteral("x\n");
+    }
+    for (const QString& text : {lines, QString(NoteSize::maxParagraphBytes + 1, QLatin1Char('y')), letters}) {
         notes.push_back(LinkItem::makeNote(QStringLiteral("Imported")));
         notes.back().noteContent = text;
     }
+    // As many empty lines, with as many paragraphs of rich text.
+    notes.push_back(LinkItem::makeNote(QStringLiteral("Imported")));
+    notes.back().noteContent = QString(NoteSize::maxTextBytes, QLatin1Char('\n'));
+    notes.back().noteRTFData =
+        richTextStart + QByteArray(NoteSize::maxTextBytes, 'x').replace("x", "\\par ") + "}";
     // Rich text holding what the reader leaves out (a picture, a footnote, a comment, a
     // header), alone or beside a plain text with or without the picture's mark.
     const QByteArray picture =

@@ -362,10 +362,10 @@ TEST(RichTextEditorTest, LoadsRtfFirstElsePlainTextAndAppliesEachVersionOnce)
         int caret;
     };
     const Step steps[] = {
-        {{std::nullopt, QStringLiteral("never"), 0}, "plain", 5}, // version 0 is never applied
-        {{std::nullopt, QStringLiteral("abc"), 1}, "abc", 3},     // the caret is kept within the text
-        {{std::nullopt, QStringLiteral("again"), 1}, "abc", 3},   // the same version once only
-        {{QByteArray("bad"), QStringLiteral(""), 2}, "", 0},
+        {{std::nullopt, QStringLiteral("never"), 0, {}}, "plain", 5}, // version 0 is never applied
+        {{std::nullopt, QStringLiteral("abc"), 1, {}}, "abc", 3},     // the caret is kept within the text
+        {{std::nullopt, QStringLiteral("again"), 1, {}}, "abc", 3},   // the same version once only
+        {{QByteArray("bad"), QStringLiteral(""), 2, {}}, "", 0},
     };
     for (const Step& step : steps) {
         fallback.applyExternalContent(step.content);

@@ -182,7 +182,11 @@ TEST_P(NoteLimitPasteTest, IsTakenWholeUpToTheLimitAndRefusedInWordsPastIt)
     EXPECT_EQ(note().contentModifiedAt, before.contentModifiedAt) << "nothing is saved";
     const QString words = refusal();
     const bool tooLarge = utf8(expected) > NoteSize::maxTextBytes;
-    EXPECT_TRUE(words.contains(tooLarge ? QStringLiteral("1 MiB") : QStringLiteral("8 KiB")))
+    const bool manyParagraphs =
+        NoteSize::ofText(expected).longestParagraphBytes <= NoteSize::maxParagraphBytes;
+    EXPECT_TRUE(words.contains(tooLarge         ? QStringLiteral("1 MiB")
+                               : manyParagraphs ? QStringLiteral("32768 paragraphs")
+                                                : QStringLiteral("8 KiB")))
         << words.toStdString();
     EXPECT_TRUE(words.contains(QStringLiteral("link to the file"))) << words.toStdString();
 }
@@ -210,7 +214,12 @@ INSTANTIATE_TEST_SUITE_P(
         PasteCase{"JoiningAParagraphOneByteOver", paragraph(paragraphLimit - 10), 0,
                   QStringLiteral("0123456789a"), false},
         PasteCase{"EndingAParagraphAndStartingAnother", paragraph(paragraphLimit - 10), 0,
-                  QStringLiteral("0123456789\n") + paragraph(paragraphLimit), true}),
+                  QStringLiteral("0123456789\n") + paragraph(paragraphLimit), true},
+        // Short lines, far from the text limit: as many paragraphs as a note takes, and one more.
+        PasteCase{"ShortLinesToTheParagraphLimit", QStringLiteral("a"), 0,
+                  QString(NoteSize::maxParagraphs - 1, QLatin1Char('\n')), true},
+        PasteCase{"ShortLinesOneParagraphOver", QStringLiteral("a"), 0,
+                  QString(NoteSize::maxParagraphs, QLatin1Char('\n')), false}),
     caseName);
 
 /// Formatted paragraphs of "x" (no spaces, which formatted text may fold), `bytes` bytes
@@ -853,6 +862,53 @@ INSTANTIATE_TEST_SUITE_P(
         WordsCase{"MoreLinesThanAreShown", lines(NoteSize::maxShownBytes + 1),
                   QStringLiteral("too large to be laid out"), QStringLiteral("paragraph")}),
     caseName);
+
+/// The most blocks of any document under `widget`: what Qt makes, keeps and lays out.
+int mostBlocks(const QWidget& widget)
+{
+    int most = 0;
+    for (const QTextDocument* document : widget.findChildren<QTextDocument*>()) {
+        most = std::max(most, document->blockCount());
+    }
+    return most;
+}
+
+// A note of a million paragraphs costs the layout minutes, and their teardown as long again
+// when the note goes: opened, or arriving while open, it is measured before any document is
+// made of it, and shown read-only in a view of a few hundred blocks, never one of its own each.
+TEST_F(NoteLimitTest, ANoteOfAMillionParagraphsIsNeverMadeIntoAsManyBlocks)
+{
+    const QString emptyLines(limit, QLatin1Char('\n'));
+    const QByteArray rtf = QByteArrayLiteral("{\\rtf1\\ansi ") +
+                           QByteArray(limit, 'x').replace("x", "\\par ") + QByteArrayLiteral("}");
+    const int fewBlocks = int(limit / 1024);
+    for (const bool arriving : {false, true}) {
+        SCOPED_TRACE(arriving ? "arriving while open" : "opened");
+        open(arriving ? QStringLiteral("small") : QStringLiteral("placeholder"));
+        LinkItem changed = note();
+        changed.noteContent = emptyLines;
+        changed.noteRTFData = rtf;
+        store.updateLink(changed, false);
+        if (arriving) {
+            // The store's announcement after a merge of the sync file.
+            Q_EMIT AppEvents::instance().noteContentDidChange(QUuid(), QUuid());
+        } else {
+            editor = std::make_unique<BriskNoteEditorView>(noteId, store);
+            editor->resize(NoteWindowWidth, 300);
+            editor->show();
+        }
+        EXPECT_LE(mostBlocks(*editor), fewBlocks) << "no document of its paragraphs, going or kept";
+        EXPECT_FALSE(editor->editor());
+        ASSERT_TRUE(editor->largeNoteView());
+        ASSERT_TRUE(editor->largeNoteView()->textView());
+        EXPECT_EQ(editor->largeNoteView()->textView()->toPlainText(), emptyLines) << "shown whole";
+        EXPECT_TRUE(editor->largeNoteView()->message()->text().contains(QStringLiteral("paragraphs")))
+            << editor->largeNoteView()->message()->text().toStdString();
+        editor.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        store.removeLink(note());
+    }
+}
 
 TEST_F(NoteLimitTest, ANoteThatGrowsPastTheLimitElsewhereIsShownReadOnlyUntilItFitsAgain)
 {

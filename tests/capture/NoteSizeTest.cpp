@@ -37,7 +37,7 @@ std::string escaped(const QString& text)
 NoteSize::Measure stored(const QTextDocument& document)
 {
     const QByteArray text = RtfTextDocument::plainText(&document).toUtf8();
-    NoteSize::Measure measure{text.size(), 0};
+    NoteSize::Measure measure{text.size(), 0, document.blockCount()};
     // Line breaks inside a paragraph are stored as "\n" too: the paragraphs are the blocks.
     for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
         QTextDocument one;
@@ -96,18 +96,18 @@ TEST_P(NoteSizeTextTest, IsWhatTheNoteStoresOfTheEditorsDocument)
 INSTANTIATE_TEST_SUITE_P(
     Cases, NoteSizeTextTest,
     ::testing::Values(
-        TextCase{"Empty", QString(), {0, 0}}, TextCase{"OneLine", QStringLiteral("hello"), {5, 5}},
-        TextCase{"Lines", QStringLiteral("ab\ncde\nf"), {8, 3}},
-        TextCase{"CrLfIsOneBreak", QStringLiteral("ab\r\ncde"), {6, 3}},
-        TextCase{"LoneCr", QStringLiteral("ab\rcde"), {6, 3}},
-        TextCase{"ParagraphSeparator", QStringLiteral("ab") + QChar(0x2029) + QStringLiteral("c"), {4, 2}},
+        TextCase{"Empty", QString(), {0, 0, 1}}, TextCase{"OneLine", QStringLiteral("hello"), {5, 5, 1}},
+        TextCase{"Lines", QStringLiteral("ab\ncde\nf"), {8, 3, 3}},
+        TextCase{"CrLfIsOneBreak", QStringLiteral("ab\r\ncde"), {6, 3, 2}},
+        TextCase{"LoneCr", QStringLiteral("ab\rcde"), {6, 3, 2}},
+        TextCase{"ParagraphSeparator", QStringLiteral("ab") + QChar(0x2029) + QStringLiteral("c"), {4, 2, 2}},
         // A line break inside a paragraph is stored as "\n" and ends no paragraph.
-        TextCase{"LineSeparator", QStringLiteral("ab") + QChar(0x2028) + QStringLiteral("c"), {4, 4}},
-        TextCase{"MultiByte", QStringLiteral("é中😀"), {9, 9}},
-        TextCase{"LoneHalf", QString(QChar(0xD83D)) + QStringLiteral("a"), {4, 4}},
-        TextCase{"DroppedControls", QStringLiteral("a") + QChar(0) + QChar(0x1B) + QChar(0xFFFC), {1, 1}},
-        TextCase{"FrameMarksBreak", QStringLiteral("ab") + QChar(0xFDD0) + QStringLiteral("c"), {4, 2}},
-        TextCase{"TrailingBreak", QStringLiteral("abc\n"), {4, 3}}),
+        TextCase{"LineSeparator", QStringLiteral("ab") + QChar(0x2028) + QStringLiteral("c"), {4, 4, 1}},
+        TextCase{"MultiByte", QStringLiteral("é中😀"), {9, 9, 1}},
+        TextCase{"LoneHalf", QString(QChar(0xD83D)) + QStringLiteral("a"), {4, 4, 1}},
+        TextCase{"DroppedControls", QStringLiteral("a") + QChar(0) + QChar(0x1B) + QChar(0xFFFC), {1, 1, 1}},
+        TextCase{"FrameMarksBreak", QStringLiteral("ab") + QChar(0xFDD0) + QStringLiteral("c"), {4, 2, 2}},
+        TextCase{"TrailingBreak", QStringLiteral("abc\n"), {4, 3, 2}}),
     [](const ::testing::TestParamInfo<TextCase>& info) { return std::string(info.param.name); });
 
 // The editor measures the rich text it read into its document; sync and Export… measure the
@@ -216,11 +216,77 @@ TEST(NoteSizeTest, TypingIsMeasuredAsTheDocumentItMakesFromTheParagraphsItTouche
         }
         const NoteSize::Measure measured =
             NoteSize::afterTyping(cursor, QStringView(typed), NoteSize::ofDocument(*document).bytes);
-        ASSERT_EQ(measured, (NoteSize::Measure{stored(*made).bytes, longest}))
+        ASSERT_EQ(measured, (NoteSize::Measure{stored(*made).bytes, longest, made->blockCount()}))
             << "\"" << escaped(text) << "\" from " << from << " to " << to << ": \"" << escaped(typed)
             << "\"";
     }
 }
+
+/// `bytes` bytes of lines of `lineBytes` bytes each (with their break), the last one cut.
+QString linesOf(qint64 bytes, qint64 lineBytes)
+{
+    QString line(lineBytes - 1, QLatin1Char('x'));
+    line += QLatin1Char('\n');
+    QString text;
+    while (text.size() < bytes) {
+        text += line;
+    }
+    text.truncate(bytes);
+    return text;
+}
+
+/// The rich text of `paragraphs` empty paragraphs, as another program writes it.
+QByteArray emptyParagraphsRtf(qint64 paragraphs)
+{
+    QByteArray rtf = "{\\rtf1\\ansi ";
+    for (qint64 i = 1; i < paragraphs; ++i) {
+        rtf += "\\par\n";
+    }
+    return rtf + '}';
+}
+
+struct CostCase
+{
+    const char* name;
+    std::optional<QString> plainText;
+    std::optional<QByteArray> rtf;
+    bool editable;
+};
+
+class NoteSizeCostTest : public ::testing::TestWithParam<CostCase>
+{};
+
+// What the editor takes is what Qt lays out in time: as many bytes in many short paragraphs
+// cost the layout far more than in lines of 80, and are refused, by the one rule that the
+// editor, Export… and sync ask.
+TEST_P(NoteSizeCostTest, TheEditorTakesWhatItsLayoutAffords)
+{
+    const CostCase& c = GetParam();
+    const NoteSize::Opening opening = NoteSize::opening(c.plainText, c.rtf);
+    EXPECT_EQ(opening.editable(), c.editable);
+    if (!c.editable) {
+        EXPECT_EQ(opening.reason, NoteSize::Opening::Reason::TooLarge);
+    }
+}
+
+constexpr qint64 mebibyte = 1024 * 1024;
+
+INSTANTIATE_TEST_SUITE_P(
+    Shapes, NoteSizeCostTest,
+    ::testing::Values(
+        CostCase{"AMebibyteInLinesOf80", linesOf(mebibyte, 81), std::nullopt, true},
+        CostCase{"AMebibyteOfOneLetterLines", linesOf(mebibyte, 2), std::nullopt, false},
+        CostCase{"AMebibyteOfEmptyLines", QString(mebibyte, QLatin1Char('\n')), std::nullopt, false},
+        CostCase{"EmptyLinesWithAsManyParagraphsOfRichText", QString(mebibyte, QLatin1Char('\n')),
+                 emptyParagraphsRtf(mebibyte + 1), false},
+        // The rich text alone, its plain text small: what the editor would lay out is the rich text.
+        CostCase{"RichTextOfManyParagraphsBesideAShortPlainText", QStringLiteral("short"),
+                 emptyParagraphsRtf(mebibyte + 1), false},
+        CostCase{"AsManyParagraphsAsItTakes", QString(NoteSize::maxParagraphs - 1, QLatin1Char('\n')),
+                 std::nullopt, true},
+        CostCase{"OneParagraphMore", QString(NoteSize::maxParagraphs, QLatin1Char('\n')), std::nullopt,
+                 false}),
+    [](const ::testing::TestParamInfo<CostCase>& info) { return std::string(info.param.name); });
 
 TEST(NoteSizeTest, SizesAreSaidRoundedUp)
 {

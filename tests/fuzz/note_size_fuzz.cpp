@@ -46,7 +46,8 @@ QGuiApplication& application()
 /// each paragraph (block) alone.
 NoteSize::Measure stored(const QTextDocument& document)
 {
-    NoteSize::Measure measure{RtfTextDocument::plainText(&document).toUtf8().size(), 0};
+    NoteSize::Measure measure{RtfTextDocument::plainText(&document).toUtf8().size(), 0,
+                              document.blockCount()};
     for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
         QTextDocument one;
         QTextCursor(&one).insertText(block.text());
@@ -108,6 +109,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     check(insertion == made, "an insertion is measured as the document it makes");
     check(pasted == made, "an inserted document is measured as the document it makes");
     check(typing.bytes == made.bytes, "typing is measured as the document it makes");
+    check(typing.paragraphs == made.paragraphs, "typing counts the paragraphs of the document it makes");
     // Typing reads only the paragraphs it touches: its longest is the longest of those.
     qint64 longest = 0;
     for (int n = firstBlock; n < firstBlock + insertedBlocks; ++n) {

@@ -472,8 +472,19 @@ TEST_F(SettingsViewTest, ANoteLargerThanTheEditorTakesIsShownReadOnlyAndLeftAsIt
     // comment, a header; alone, or beside a plain text with or without the picture's mark),
     // rich text reading as one byte less than its plain text, and a plain text past the limit
     // beside rich text holding more.
+    // As many bytes as the editor takes in lines of one letter, more than it lays out in time,
+    // and as many empty lines with as many paragraphs of rich text.
+    QString letters;
+    while (letters.size() + 2 <= NoteSize::maxTextBytes) {
+        letters += QStringLiteral("x\n");
+    }
+    const QString emptyLines(NoteSize::maxTextBytes, QLatin1Char('\n'));
     const std::vector<Stored> notes{
         Stored{lines, std::nullopt, lines},
+        Stored{letters, std::nullopt, letters},
+        Stored{emptyLines,
+               richTextStart + QByteArray(NoteSize::maxTextBytes, 'x').replace("x", "\\par ") + "}",
+               emptyLines},
         Stored{std::nullopt, pastTheReader},
         Stored{std::nullopt, QByteArrayLiteral("no rich text")},
         Stored{std::nullopt, picture},

@@ -155,17 +155,24 @@ Read read(const QByteArray& rtf, QTextDocument* document)
     const std::optional<RtfDocument> parsed = RtfReader::read(rtf);
     if (!parsed)
         return {};
+    return read(*parsed, document);
+}
+
+Read read(const RtfDocument& parsed, QTextDocument* document)
+{
+    if (!document)
+        return {};
     // Building the content is not an edit the user could undo.
     const bool undo = document->isUndoRedoEnabled();
     document->setUndoRedoEnabled(false);
     document->clear();
     QTextCursor cursor(document);
     cursor.beginEditBlock();
-    const QStringView text(parsed->text);
-    const auto& spans = parsed->spans;
+    const QStringView text(parsed.text);
+    const auto& spans = parsed.spans;
     qsizetype s = -1;
-    for (qsizetype p = 0; p < parsed->paragraphs.size(); ++p) {
-        const RtfDocument::Paragraph& paragraph = parsed->paragraphs[p];
+    for (qsizetype p = 0; p < parsed.paragraphs.size(); ++p) {
+        const RtfDocument::Paragraph& paragraph = parsed.paragraphs[p];
         if (p == 0)
             cursor.setBlockFormat(toBlockFormat(paragraph.alignment));
         else
@@ -185,7 +192,7 @@ Read read(const QByteArray& rtf, QTextDocument* document)
     }
     cursor.endEditBlock();
     document->setUndoRedoEnabled(undo);
-    return Read{true, parsed->leftOut};
+    return Read{true, parsed.leftOut};
 }
 
 QByteArray write(const QTextDocument* document)

@@ -5,6 +5,10 @@
 
 class QTextDocument;
 
+namespace marbletray {
+struct RtfDocument;
+}
+
 namespace marbletray::RtfTextDocument {
 
 /// What a read took in.
@@ -24,6 +28,9 @@ struct Read
 /// unset); runs without an explicit font or colour keep the document's defaults (no font
 /// family, no foreground brush), so the editor's palette applies.
 Read read(const QByteArray& rtf, QTextDocument* document);
+
+/// The same for a document the RTF reader read already.
+Read read(const RtfDocument& parsed, QTextDocument* document);
 
 /// The document as RTF; the same document always gives the same bytes.
 QByteArray write(const QTextDocument* document);
