@@ -1154,6 +1154,14 @@ public:
         return timed(step, send);
     }
 
+    /// The input `send` measured until `done` holds and nothing is left for the main thread to
+    /// do, without waiting for a frame (what goes away, a window closed, may paint nothing).
+    Figure measureDone(const std::string& step, std::function<bool()> done, const std::function<void()>& send)
+    {
+        m_watch.arm(std::move(done), false);
+        return timed(step, send);
+    }
+
     /// The start and the end of the last input measured.
     Stamp lastStart() const { return m_lastStart; }
     Stamp lastEnd() const { return m_lastEnd; }

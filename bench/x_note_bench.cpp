@@ -36,6 +36,12 @@
 //            the rest of it): log lines, and one paragraph; opened to their first frame (goal
 //            1000 ms: a read-only view or a refusal in words, never the rich-text editor's
 //            layout of the whole text).
+//   open and close   notes of 1 MiB of one-letter lines, of empty lines, and of empty lines with
+//            as many paragraphs of rich text, opened in a note window as the menu opens it and
+//            in the links editor's pane by selecting them, each to its first frame, then, after
+//            3 s of reading, closed (the window closed; another link selected) until the main
+//            thread has nothing left to do, the note's view gone. Baseline: the same bytes in lines of 80, as
+//            the editor stores them. Goal: each at most twice the baseline's and 100 ms.
 // Every scenario has a watchdog of 60 s: one that runs past it is reported as not finished, and
 // the program ends there with a failure status. Everything lives in temporary folders; the X
 // server and the window manager end with the benchmark.
@@ -54,7 +60,11 @@
 #include "platform/settings/Defaults.h"
 #include "platform/Strings.h"
 #include "services/WelcomeSheet.h"
+#include "settings/SettingsView.h"
+#include "settings/links/LinkInspectorView.h"
 #include "sync/ExportCoding.h"
+#include "views/HierarchicalLinkRow.h"
+#include "views/LinksTreeView.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -64,9 +74,11 @@
 #include <QTextEdit>
 
 #include "BenchFakes.h"
+#include "LinksEditorBench.h"
 #include "Samples.h"
 #include "XBench.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdarg>
 #include <cstdio>
@@ -88,6 +100,8 @@ constexpr double openGoalMs = 100;
 constexpr double endGoalMs = 500;
 constexpr double pastLimitGoalMs = 1000;
 constexpr double refusedGoalMs = 250;
+constexpr double openCloseGoalRatio = 2.0;
+constexpr double openCloseGoalMarginMs = 100;
 constexpr double readBudgetMs = 100;
 constexpr std::chrono::seconds watchdogTime(60);
 // A step's own time-out lies past the watchdog's: the watchdog reports first.
@@ -99,6 +113,9 @@ constexpr int logLineChars = 84;
 constexpr qint64 largestNoteBytes = ExportCoding::maxDocumentBytes - 4 * 1024 * 1024;
 // A typist's pause between keys.
 constexpr std::chrono::milliseconds keyPause(120);
+// How long a note is left open before it is closed: a user reading its first lines, while the
+// program goes on laying out the rest.
+constexpr std::chrono::milliseconds readingPause(3000);
 
 // ---- Texts ---------------------------------------------------------------------------------
 
@@ -290,6 +307,7 @@ struct StoredNote
 struct Program
 {
     bench::NullWorkspace workspace;
+    bench::SilentChecker checker;
     std::unique_ptr<LinkStore> store;
     std::unique_ptr<MenuBarManager> manager;
     std::unique_ptr<QTextEdit> baseline;
@@ -305,6 +323,7 @@ struct Program
         manager->setNoteEditorFactory([](const QUuid& noteId, LinkStore& links) -> QWidget* {
             return new BriskNoteEditorView(noteId, links);
         });
+        bench::makeSettingsWindows(*manager, workspace, checker);
     }
 
     ~Program()
@@ -312,6 +331,39 @@ struct Program
         baseline.reset();
         manager.reset();
         store.reset();
+    }
+
+    /// A note of `text` and of the rich text `rtf`, stored as they came (from another machine).
+    QUuid addStoredNote(const QString& text, const std::optional<QByteArray>& rtf)
+    {
+        LinkItem note = LinkItem::makeNote(QStringLiteral("Arrived note"));
+        note.noteContent = text;
+        note.noteRTFData = rtf;
+        store->addLink(note);
+        settleStore();
+        return note.id;
+    }
+
+    SettingsView* settingsView() const
+    {
+        return manager->settingsWindow() ? manager->settingsWindow()->findChild<SettingsView*>() : nullptr;
+    }
+    /// The note editor of the links editor's pane, while it shows the note `id`.
+    BriskNoteEditorView* paneEditor(const QUuid& id) const
+    {
+        const SettingsView* view = settingsView();
+        BriskNoteEditorView* editor = view && view->inspector() ? view->inspector()->noteEditor() : nullptr;
+        return editor && editor->noteId() == id ? editor : nullptr;
+    }
+    /// Selects `id` in the links editor's list.
+    void select(const QUuid& id) const
+    {
+        // As a click on its row selects it.
+        if (SettingsView* view = settingsView()) {
+            if (const std::optional<HierarchicalLinkRow> row = view->tree()->row(id)) {
+                row->selectThisLink();
+            }
+        }
     }
 
     /// A note of `text` stored as the editor stores it (its RTF beside it) when `rich`, else
@@ -493,6 +545,15 @@ public:
                       [largest] { return checked(logLines(largest), largest, logLineChars); });
         openPastLimit("past the limit/one paragraph", "one paragraph",
                       [largest] { return checked(paragraphs(largest, largest, largest), largest, largest); });
+
+        std::printf(
+            "\nOpening and closing notes of %lld KiB of short lines, in a note window (opened as the "
+            "menu opens it, to its first frame; closed after 3 s, until nothing is left to do) and in "
+            "the links editor's pane (selected, to its first frame; another link selected after 3 s, "
+            "until nothing is left to do). Baseline: the same bytes in lines of 80 as the editor "
+            "stores them. Goal: each at most %.1fx the baseline's + %.0f ms.\n",
+            NoteSize::kibibytes(limit), openCloseGoalRatio, openCloseGoalMarginMs);
+        openAndClose(limit);
     }
 
 private:
@@ -768,6 +829,150 @@ private:
         std::fflush(stdout);
     }
 
+    struct OpenClose
+    {
+        Figure open;
+        Figure close;
+        bool editor = false;
+    };
+
+    void openAndClose(qint64 bytes)
+    {
+        struct Shape
+        {
+            const char* name;
+            QString text;
+            std::optional<QByteArray> rtf;
+        };
+        QString letters;
+        while (letters.size() + 2 <= bytes) {
+            letters += QStringLiteral("x\n");
+        }
+        const QString emptyLines(bytes, QLatin1Char('\n'));
+        const QByteArray pars = "{\\rtf1\\ansi " + QByteArray(bytes, 'x').replace("x", "\\par ") + "}";
+        const QString eighty = checked(paragraphs(bytes, 80, 80), bytes, 80);
+        const std::vector<Shape> shapes{{"one-letter lines", letters, std::nullopt},
+                                        {"empty lines", emptyLines, std::nullopt},
+                                        {"empty lines with as many \\par", emptyLines, pars}};
+        for (const bool pane : {false, true}) {
+            const char* where = pane ? "links editor's pane" : "note window";
+            const std::string baseName = std::string("open and close/") + where + "/lines of 80";
+            if (std::none_of(shapes.begin(), shapes.end(), [this, where](const Shape& shape) {
+                    return selected(std::string("open and close/") + where + "/" + shape.name);
+                })) {
+                continue;
+            }
+            if (pane) {
+                openSettingsWindow();
+            }
+            m_watchdog.begin(baseName, "the baseline");
+            std::printf("  %s, %-30s", where, "lines of 80 (baseline)");
+            const OpenClose base = openClose(
+                onMain([this, &eighty] { return m_p.addNote(eighty, true).id; }), pane, baseName,
+                [](const OpenClose& opened) { std::printf(" open %s", figureText(opened.open).c_str()); });
+            m_watchdog.end();
+            std::printf("  close %s\n", figureText(base.close).c_str());
+            const double openGoal = openCloseGoalRatio * base.open.wallMs + openCloseGoalMarginMs;
+            const double closeGoal = openCloseGoalRatio * base.close.wallMs + openCloseGoalMarginMs;
+            for (const Shape& shape : shapes) {
+                const std::string name = std::string("open and close/") + where + "/" + shape.name;
+                if (!selected(name)) {
+                    continue;
+                }
+                m_watchdog.begin(name, printed("open <= %.0f ms, close <= %.0f ms", openGoal, closeGoal));
+                const QUuid id = onMain([this, &shape] { return m_p.addStoredNote(shape.text, shape.rtf); });
+                std::printf("  %s, %-30s", where, shape.name);
+                const OpenClose figures = openClose(id, pane, name, [openGoal](const OpenClose& opened) {
+                    std::printf(" open %s %-6s (goal %.0f)%s", figureText(opened.open).c_str(),
+                                verdict(opened.open.wallMs <= openGoal).c_str(), openGoal,
+                                opened.editor ? " in the rich-text editor" : " read-only");
+                    std::fflush(stdout);
+                });
+                m_watchdog.end();
+                std::printf("  close %s %-6s (goal %.0f)\n", figureText(figures.close).c_str(),
+                            verdict(figures.close.wallMs <= closeGoal).c_str(), closeGoal);
+                std::fflush(stdout);
+            }
+            if (pane) {
+                onMain([this] { m_p.manager->settingsWindow()->close(); });
+                settle("the links editor closes", [this] { return !m_p.manager->settingsWindow(); });
+            }
+        }
+    }
+
+    void openSettingsWindow()
+    {
+        onMain([this] {
+            if (!m_p.store->link(m_placeholder)) {
+                m_placeholder = m_p.addStoredNote(QStringLiteral("another link"), std::nullopt);
+            }
+            m_p.manager->openSettings();
+        });
+        settle("the links editor opens", [this] {
+            const SettingsView* view = m_p.settingsView();
+            return view && shown(view->window()) && bench::x::placedAsOnServer(view->window());
+        });
+    }
+
+    /// The note `id` opened to its first frame, left open a moment as a user reads it, and closed
+    /// until nothing is left to do, in a note window or in the links editor's pane; the note
+    /// removed after.
+    OpenClose openClose(const QUuid& id, bool pane, const std::string& name,
+                        const std::function<void(const OpenClose&)>& opened)
+    {
+        OpenClose figures;
+        if (!pane) {
+            m_watchdog.at(name + ": the opening");
+            figures.open = m_steps.measureFirstFrame(
+                "the opening",
+                [this, id] {
+                    const BriskNoteEditorView* note = m_p.view(id);
+                    return note && note->isLoaded() && shown(m_p.window(id));
+                },
+                [this, id] {
+                    onMain([this, id] {
+                        if (const LinkItem* stored = m_p.store->link(id)) {
+                            m_p.manager->openNoteEditor(*stored);
+                        }
+                    });
+                });
+            figures.editor = onMain([this, id] { return m_p.textView(id) != nullptr; });
+            opened(figures);
+            std::this_thread::sleep_for(readingPause);
+            m_watchdog.at(name + ": the close");
+            const QPointer<QWidget> window = onMain([this, id] { return QPointer<QWidget>(m_p.window(id)); });
+            figures.close = m_steps.measureDone(
+                "the close", [window] { return !window; },
+                [this, id] {
+                    onMain([this, id] {
+                        if (NoteWindow* note = m_p.window(id)) {
+                            note->close();
+                        }
+                    });
+                });
+        } else {
+            m_watchdog.at(name + ": the opening");
+            figures.open = m_steps.measureFirstFrame(
+                "the opening",
+                [this, id] {
+                    const BriskNoteEditorView* note = m_p.paneEditor(id);
+                    return note && note->isLoaded() && note->isVisible() && shown(note->window());
+                },
+                [this, id] { onMain([this, id] { m_p.select(id); }); });
+            const QPointer<BriskNoteEditorView> editor =
+                onMain([this, id] { return QPointer<BriskNoteEditorView>(m_p.paneEditor(id)); });
+            figures.editor = onMain([editor] { return editor && editor->editor(); });
+            opened(figures);
+            std::this_thread::sleep_for(readingPause);
+            m_watchdog.at(name + ": the close");
+            figures.close = m_steps.measureDone(
+                "the close", [editor] { return !editor; },
+                [this] { onMain([this] { m_p.select(m_placeholder); }); });
+        }
+        onMain([this, id] { m_p.removeNote(id); });
+        return figures;
+    }
+
     // ---- Steps ------------------------------------------------------------------------------
 
     /// `note` opened as the menu opens it, to its first frame (what the editor goes on to lay
@@ -862,6 +1067,8 @@ private:
     QRegularExpression m_filter;
     // The note's text area at its narrowest, the baseline's size.
     QSize m_area;
+    // A link that the links editor's pane shows while no large note is selected.
+    QUuid m_placeholder;
 };
 
 /// The scenarios that --benchmark_filter names; all without it.
