@@ -5,7 +5,9 @@
 // sanity (place, width, row bands, no blank row), never compared pixel by pixel.
 
 #include "launch/BriskLaunchManager.h"
+#include "model/LinkCoding.h"
 #include "model/LinkItem.h"
+#include "model/LinkStore.h"
 #include "platform/settings/Defaults.h"
 #include "support/Images.h"
 #include "support/LinkTrees.h"
@@ -303,6 +305,9 @@ protected:
         m_screen = {geometry.x(), geometry.y(), geometry.width(), geometry.height()};
     }
 
+    /// The note of the first row.
+    virtual LinkItem shoppingNote() const { return LinkItem::makeNote(QStringLiteral("Shopping")); }
+
     void TearDown() override
     {
         if (m_connection) {
@@ -329,7 +334,7 @@ protected:
         Defaults defaults(m_dir.filePath(QStringLiteral("config/marbletray/defaults.json")));
         LinkItem web = test::webLink(QStringLiteral("Local page"), closedPort + QStringLiteral("/"));
         web.faviconData = test::pngBytes(Qt::darkGreen, 32, 32);
-        test::seedTree(defaults, {LinkItem::makeNote(QStringLiteral("Shopping")), web});
+        test::seedTree(defaults, {shoppingNote(), web});
 
         const auto set = [&](const char* key, const QVariant& value) {
             defaults.setValue(QString::fromLatin1(key), value);
@@ -562,6 +567,57 @@ TEST_F(MenuX11EndToEndTest, ANoteWindowAndAPanelOpenOnThePointersScreen)
     EXPECT_LE(std::abs(panel->x + panel->width / 2 - (m_screen.x + m_screen.width / 2)), 2);
     EXPECT_LE(std::abs(panel->y + panel->height / 2 - (m_screen.y + m_screen.height / 2)), 2);
     keepArtefact(grabScreen(), QStringLiteral("brisk-add-panel"));
+}
+
+/// The fixture with a note of a million empty lines with as many paragraphs of rich text, as
+/// another machine may send one: more than the note editor lays out in time.
+class MenuX11LargeNoteTest : public MenuX11EndToEndTest
+{
+protected:
+    LinkItem shoppingNote() const override
+    {
+        LinkItem note = LinkItem::makeNote(QStringLiteral("Shopping"));
+        note.noteContent = QString(1024 * 1024, QLatin1Char('\n'));
+        note.noteRTFData =
+            QByteArrayLiteral("{\\rtf1\\ansi ") + QByteArray(1024 * 1024, 'x').replace("x", "\\par ") + "}";
+        return note;
+    }
+};
+
+// Opened from the menu and left open while the program would go on laying it out, the note is
+// no reason for a SIGTERM to wait: the program quits as it does without it, its settings
+// written on the way out with the note as it was.
+TEST_F(MenuX11LargeNoteTest, ASigtermQuitsWhileTheNoteIsOpen)
+{
+    movePointer(m_pointer.x(), m_pointer.y());
+    QStringList problems;
+    const std::optional<Rect> menu = openMenu([this] { openHotKeyMenu(); }, hotKeyMenuBands(),
+                                              QStringLiteral("hot-key-menu-for-large-note"), &problems);
+    ASSERT_TRUE(menu.has_value()) << log();
+    ASSERT_TRUE(problems.isEmpty()) << problems.join(QStringLiteral("; ")).toStdString() << log();
+    const int top = (menu->height - totalHeight(hotKeyMenuBands())) / 2;
+    const std::vector<Rect> before = mappedWindows(false);
+    movePointer(menu->x + 60, menu->y + top + linkRow / 2);
+    xdotool({QStringLiteral("click"), QStringLiteral("1")});
+    ASSERT_TRUE(waitForNewWindow(before).has_value()) << log();
+    // A user reads it a moment: what an editor would lay out after its first frame it lays
+    // out now, in steps that nothing cuts short.
+    QTest::qWait(5000);
+
+    m_app.terminate();
+    // Far more than a quit takes; a quit held up by the layout took minutes.
+    ASSERT_TRUE(m_app.waitForFinished(30000)) << "the program still runs after SIGTERM";
+    EXPECT_EQ(m_app.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(m_app.exitCode(), 0) << log();
+    Defaults saved(m_dir.filePath(QStringLiteral("config/marbletray/defaults.json")));
+    const std::optional<QByteArray> bytes = saved.dataValue(QString::fromLatin1(LinkStore::baseLinksKey));
+    ASSERT_TRUE(bytes.has_value());
+    const std::optional<std::vector<LinkItem>> links =
+        LinkCoding::decodeLinks(*bytes, LinkCoding::userDefaultsDecoder()).links;
+    ASSERT_TRUE(links.has_value());
+    ASSERT_FALSE(links->empty());
+    EXPECT_EQ(links->front().noteContent, shoppingNote().noteContent) << "the note as it was";
+    EXPECT_EQ(links->front().noteRTFData, shoppingNote().noteRTFData);
 }
 
 // A timer preset starts the countdown and closes the menu; the icon's next click opens the
