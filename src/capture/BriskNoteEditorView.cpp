@@ -187,12 +187,12 @@ void BriskNoteEditorView::showContent(const LinkItem& note)
     const NoteSize::Opening opening = NoteSize::opening(plain, richText);
     if (!opening.editable()) {
         // What is shown of it: the text of a rich text that says more than the plain text,
-        // where that is what is too large, else the plain text.
+        // where that is what is too large, or that is stored without one; else the plain text.
         std::optional<QString> shownRichText;
-        if (read && opening.richTextTooLarge) {
+        if (read && (opening.richTextTooLarge || plain.bytes == 0)) {
             shownRichText = read->plainText();
         }
-        const NoteSize::Measure measure = opening.richTextTooLarge ? richText->measure : plain;
+        const NoteSize::Measure measure = shownRichText ? richText->measure : plain;
         if (m_editor) {
             // Nothing is pending here: loading and outside changes come only without edits.
             RichTextEditor* editor = m_editor;

@@ -184,8 +184,10 @@ void LargeNoteView::setNote(const LinkItem& note, const NoteSize::Opening& openi
                     ? pastLimit(m_rtf->size(), RtfReader::Limits{}.maxBytes,
                                 "note.large.richTextTooLarge %@ %@", "note.large.richTextJustTooLarge %@")
                     : Strings::text(QStringLiteral("note.large.richTextUnreadable"));
+        // The rich text's own text, where no plain text is stored beside it.
         words +=
-            QLatin1Char(' ') + (shown                ? Strings::text(QStringLiteral("note.large.plainShown"))
+            QLatin1Char(' ') + (shown ? Strings::text(richText ? QStringLiteral("note.large.richTextShown")
+                                                               : QStringLiteral("note.large.plainShown"))
                                 : measure.bytes == 0 ? Strings::text(QStringLiteral("note.large.noPlainText"))
                                                      : notShown);
         break;

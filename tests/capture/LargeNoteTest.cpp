@@ -638,6 +638,9 @@ enum class Shown
     NotShown,
     /// Read-only: its rich text cannot be taken whole; its plain text, if any, is shown.
     PlainTextOnly,
+    /// Read-only: its rich text cannot be taken whole, and no plain text is stored beside it;
+    /// the rich text's text is shown, without what the reader leaves out.
+    RichTextsText,
 };
 
 struct StoredCase
@@ -715,18 +718,20 @@ TEST_P(LargeNoteOpenTest, OpensWithoutLayingOutWhatItCannotAndClosesWithTheNoteA
         // Its rich text can be kept as it is stored, whatever keeps the note from the editor.
         auto* saveRichText = large->findChild<QPushButton*>(QStringLiteral("saveNoteRichTextPushButton"));
         EXPECT_EQ(saveRichText && saveRichText->isVisibleTo(large), stored.noteRTFData.has_value());
-        if (c.shown == Shown::PlainTextOnly) {
+        if (c.shown == Shown::PlainTextOnly || c.shown == Shown::RichTextsText) {
             EXPECT_TRUE(words.contains(QStringLiteral("formatted text"))) << words.toStdString();
         } else {
             EXPECT_TRUE(words.contains(QStringLiteral("MiB")) || words.contains(QStringLiteral("KiB")))
                 << words.toStdString();
         }
-        const bool textShown =
-            c.shown == Shown::ReadOnly || (c.shown == Shown::PlainTextOnly && !text.isEmpty());
+        const bool textShown = c.shown == Shown::ReadOnly || c.shown == Shown::RichTextsText ||
+                               (c.shown == Shown::PlainTextOnly && !text.isEmpty());
         if (textShown) {
             ASSERT_TRUE(large->textView());
             EXPECT_TRUE(large->textView()->isReadOnly());
-            const QString whole = c.shown == Shown::ReadOnly ? c.richText.value_or(text) : text;
+            const QString whole = c.shown == Shown::ReadOnly        ? c.richText.value_or(text)
+                                  : c.shown == Shown::RichTextsText ? RtfReader::read(c.rawRtf)->plainText()
+                                                                    : text;
             EXPECT_EQ(large->textView()->toPlainText(), whole) << "shown whole";
             // Keys reach a view that takes none.
             large->textView()->setFocus();
@@ -795,17 +800,17 @@ INSTANTIATE_TEST_SUITE_P(
         StoredCase{"RichTextAloneThatReads", std::nullopt, QStringLiteral("formatted"), Shown::Editor},
         // Rich text holding parts the reader leaves out, as the sync file or an import brings it:
         // alone, or beside a plain text with or without the mark of the picture.
-        StoredCase{"APictureInRichTextAlone", std::nullopt, std::nullopt, Shown::PlainTextOnly, picture},
+        StoredCase{"APictureInRichTextAlone", std::nullopt, std::nullopt, Shown::RichTextsText, picture},
         StoredCase{"APictureBesideAPlainTextWithItsMark", QString::fromUtf8("Before \uFFFC after."),
                    std::nullopt, Shown::PlainTextOnly, picture},
         StoredCase{"APictureBesideAPlainTextWithoutItsMark", QStringLiteral("Before  after."), std::nullopt,
                    Shown::PlainTextOnly, picture},
-        StoredCase{"AFootnoteInRichTextAlone", std::nullopt, std::nullopt, Shown::PlainTextOnly,
+        StoredCase{"AFootnoteInRichTextAlone", std::nullopt, std::nullopt, Shown::RichTextsText,
                    rtfAround("Noted{\\super\\chftn}{\\footnote\\pard{\\super\\chftn} The source.}.")},
-        StoredCase{"ACommentInRichTextAlone", std::nullopt, std::nullopt, Shown::PlainTextOnly,
+        StoredCase{"ACommentInRichTextAlone", std::nullopt, std::nullopt, Shown::RichTextsText,
                    rtfAround("{\\*\\atnid AB}{\\*\\atnauthor A. Bee}\\chatn{\\*\\annotation{\\*\\atnref 1}"
                              "\\pard Check this.}Commented.")},
-        StoredCase{"AHeaderInRichTextAlone", std::nullopt, std::nullopt, Shown::PlainTextOnly,
+        StoredCase{"AHeaderInRichTextAlone", std::nullopt, std::nullopt, Shown::RichTextsText,
                    rtfAround("{\\header\\pard\\qc Quarterly report\\par}\\pard Body.")},
         // A plain text past the limit beside rich text holding more: what is shown and kept is
         // the rich text's.
@@ -1158,7 +1163,8 @@ TEST_P(RichTextSaveTest, IsSavedAsItIsStoredAndTheNoteIsToBeDeletedOnlyOnceAllIt
     EXPECT_TRUE(save->isVisibleTo(large));
     EXPECT_EQ(save->text(), QStringLiteral("Save Formatted Text As…"));
     auto* saveText = large->findChild<QPushButton*>(QStringLiteral("saveNoteTextPushButton"));
-    EXPECT_EQ(saveText->isVisibleTo(large), c.text.has_value()) << "its text too, where it has one";
+    ASSERT_TRUE(large->textView());
+    EXPECT_TRUE(saveText->isVisibleTo(large)) << "its text too, as shown";
     const QString words = large->message()->text();
     EXPECT_TRUE(words.contains(c.says)) << words.toStdString();
     EXPECT_TRUE(words.contains(QStringLiteral("then delete this note"))) << words.toStdString();

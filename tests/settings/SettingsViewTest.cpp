@@ -487,7 +487,7 @@ TEST_F(SettingsViewTest, ANoteLargerThanTheEditorTakesIsShownReadOnlyAndLeftAsIt
                emptyLines},
         Stored{std::nullopt, pastTheReader},
         Stored{std::nullopt, QByteArrayLiteral("no rich text")},
-        Stored{std::nullopt, picture},
+        Stored{std::nullopt, picture, QStringLiteral("Before  after.")},
         Stored{pictureMark, picture, pictureMark},
         Stored{QStringLiteral("Before  after."), picture, QStringLiteral("Before  after.")},
         Stored{std::nullopt, richTextStart + QByteArrayLiteral("Noted{\\footnote\\pard The source.}.}")},
