@@ -81,6 +81,9 @@ INSTANTIATE_TEST_SUITE_P(
                  QStringLiteral("xy"), true},
         TextCase{"headerSkipped", "{\\rtf1{\\header\\pard top}x}", QStringLiteral("x"), true},
         TextCase{"footerSkipped", "{\\rtf1{\\footerr\\pard bottom}x}", QStringLiteral("x"), true},
+        // An index entry names its term apart from the text, as word processors write it.
+        TextCase{"indexEntrySkipped", "{\\rtf1 Widgets{\\xe {\\v widget}} sell.}",
+                 QStringLiteral("Widgets sell."), true},
         TextCase{"binSkipsItsBytes", QByteArray("{\\rtf1 a\\bin3 {}}b}"), QStringLiteral("ab")},
         TextCase{"binPastTheEnd", "{\\rtf1 a\\bin999 xyz", QStringLiteral("a")},
         TextCase{"specialCharacters", "{\\rtf1 \\emdash\\endash\\bullet\\ldblquote q\\rdblquote\\~}",
