@@ -85,7 +85,6 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"indexEntrySkipped", "{\\rtf1 Widgets{\\xe {\\v widget}} sell.}",
                  QStringLiteral("Widgets sell."), true},
         TextCase{"binSkipsItsBytes", QByteArray("{\\rtf1 a\\bin3 {}}b}"), QStringLiteral("ab")},
-        TextCase{"binPastTheEnd", "{\\rtf1 a\\bin999 xyz", QStringLiteral("a")},
         TextCase{"specialCharacters", "{\\rtf1 \\emdash\\endash\\bullet\\ldblquote q\\rdblquote\\~}",
                  QString::fromUtf8("—–•“q”\u00A0")},
         TextCase{"listTextIsText", "{\\rtf1 {\\listtext\t\\uc0\\u8226 \t}Milk}",
@@ -177,12 +176,20 @@ TEST(RtfReaderLimitsTest, codePageChangesAreCapped)
     EXPECT_EQ(RtfReader::plainText(rtf, 10), std::optional<QString>(QString::fromUtf8("é")));
 }
 
-TEST(RtfReaderLimitsTest, hugeBinSkipsTheRestOnly)
+// Binary data longer than what follows it is a document cut short or damaged: it reads as
+// nothing, never as the text before it (an empty document, a note saved over as empty).
+TEST(RtfReaderLimitsTest, binDataPastTheEndIsNotRtf)
 {
-    const std::optional<RtfDocument> document =
-        RtfReader::read("{\\rtf1 before\\bin18446744073709551616 {\\*\\x}} after}");
-    ASSERT_TRUE(document.has_value());
-    EXPECT_EQ(document->plainText(), QStringLiteral("before"));
+    for (const QByteArray& rtf :
+         {QByteArrayLiteral("{\\rtf1 \\bin2147483647 0123456789}"),
+          QByteArrayLiteral("{\\rtf1 a\\bin999 xyz"),
+          QByteArrayLiteral("{\\rtf1 before\\bin18446744073709551616 {\\*\\x}} after}"),
+          QByteArrayLiteral("{\\rtf1 a\\bin4 xyz")}) {
+        EXPECT_FALSE(RtfReader::read(rtf).has_value()) << rtf.toStdString();
+        EXPECT_FALSE(RtfReader::plainText(rtf, 100).has_value()) << rtf.toStdString();
+    }
+    // As long as what follows, to the last byte, it is skipped.
+    EXPECT_EQ(RtfReader::plainText("{\\rtf1 a\\bin3 xyz", 10), std::optional<QString>(QStringLiteral("a")));
     EXPECT_EQ(RtfReader::plainText("{\\rtf1 a\\bin-5 b}", 10), std::optional<QString>(QStringLiteral("ab")));
 }
 

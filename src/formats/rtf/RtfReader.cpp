@@ -535,8 +535,13 @@ private:
     void handleWord(const WordEntry& entry, bool hasParam, qint64 param)
     {
         if (entry.word == Word::Bin) {
-            // Binary data is never text: skip exactly N bytes, never past the end.
-            const qint64 length = hasParam ? std::clamp<qint64>(param, 0, m_in.size() - m_pos) : 0;
+            // Binary data is never text: skip exactly N bytes. Data that runs past the end is a
+            // cut or damaged document, whose text after it is lost: it does not read.
+            const qint64 length = hasParam ? std::max<qint64>(param, 0) : 0;
+            if (length > m_in.size() - m_pos) {
+                m_failed = true;
+                return;
+            }
             m_pos += qsizetype(length);
             return;
         }

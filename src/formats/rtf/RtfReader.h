@@ -12,9 +12,10 @@ namespace marbletray {
 /// Reads RTF documents, which always come from outside (the clipboard, other machines), in
 /// one linear pass with an explicit group stack. Bytes past a limit do not read as RTF: more
 /// than `maxBytes`, groups nested deeper than `maxDepth`, a font or colour table longer than
-/// `maxTableEntries`. Parameters are clamped; unknown font and colour numbers give the
-/// defaults. Font and colour tables, fields (HYPERLINK results become links), `\uN` with
-/// `\ucN`, `\'hh` in the `\ansicpg` or `\mac` code page are read; pictures, objects,
+/// `maxTableEntries`; nor does a document cut short inside `\bin` data. Parameters are
+/// clamped; unknown font and colour numbers give the defaults. Font and colour tables, fields
+/// (HYPERLINK results become links), `\uN` with `\ucN`, `\'hh` in the `\ansicpg` or `\mac`
+/// code page are read; pictures, objects,
 /// `{\*…}` destinations and `\bin` data are skipped. A document read without parts that
 /// carry content (pictures, objects, footnotes, comments, headers, footers) says so
 /// (`RtfDocument::leftOut`): it is less than the whole.
