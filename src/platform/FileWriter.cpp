@@ -541,12 +541,25 @@ std::optional<FileWriter::Result> replaceByExchange(const QString& path, const W
                            "not be put back (%1): it is at %2")
                 .arg(QString::fromLocal8Bit(std::strerror(back)), QFile::decodeName(temporaryPath)));
     }
+    OwnTemporaryFile::reached(OwnTemporaryFile::Moment::SwappedBack, temporaryPath);
     if (exchangedBack && !OwnTemporaryFile::isAt(made, folder, temporary)) {
         // Yet another version took the name from ours while the two were exchanged, and went
         // to the temporary name in its place: the newest arrival, it gets the name. The one
         // put back lies at the temporary name now and is not ours: left for the caller, which
         // knows what it made, to keep aside.
-        OwnTemporaryFile::exchange(folder, temporary, name);
+        int newest = OwnTemporaryFile::exchange(folder, temporary, name);
+        if (newest == ENOENT) {
+            // The one put back went from the name meanwhile: the newest takes it alone.
+            newest = OwnTemporaryFile::renameKeeping(folder, temporary, name);
+        }
+        // Gone from the temporary name too, it has nothing to take.
+        if (newest != 0 && newest != ENOENT) {
+            return writeFailure(
+                path, newest,
+                QStringLiteral("yet another version took the name while it was written and could not "
+                               "be given it (%1): it is at %2")
+                    .arg(QString::fromLocal8Bit(std::strerror(newest)), QFile::decodeName(temporaryPath)));
+        }
     }
     OwnTemporaryFile::removeIfAt(made, folder, temporary);
     return entry < 0 ? writeFailure(path, landing, openCode) : refusedReplace(path);

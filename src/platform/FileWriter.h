@@ -89,8 +89,9 @@ public:
         /// Refused, the write fails with `refused` set. The entry accepted, the old version,
         /// goes from the temporary name as a rename over it would. Should yet another entry
         /// take the name from the file written while the two are exchanged, that newest one
-        /// keeps the name, and the entry first displaced stays at the temporary name, never
-        /// removed: it is not the file made (see `recordMade`). A file system without the
+        /// keeps the name (the write fails, saying where it lies, when it cannot be given it),
+        /// and the entry first displaced stays at the temporary name, never removed: it is not
+        /// the file made (see `recordMade`). A file system without the
         /// exchange gets the rename, with only the caller's own look before it.
         std::function<bool(int entryFd)> replacesOnly;
         /// When given, called with the temporary file's name (in the folder reached) and which

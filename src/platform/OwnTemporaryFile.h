@@ -87,6 +87,9 @@ public:
         Checked, ///< read back and found right, before it takes the name
         /// exchanged with the entry at the name, before the entry displaced is looked at
         Exchanged,
+        /// the entry displaced refused and exchanged back, before the write looks at what came
+        /// back to the temporary name
+        SwappedBack,
     };
     /// Runs what `OwnTemporaryFileTesting::setHook` set, if anything; the writers call it at
     /// each moment with the temporary file's path.

@@ -1,4 +1,5 @@
 #include "platform/FileWriter.h"
+#include "platform/OwnTemporaryFileTesting.h"
 #include "platform/files/NativePath.h"
 
 #include "support/AnotherUsersLink.h"
@@ -1359,6 +1360,90 @@ INSTANTIATE_TEST_SUITE_P(
                                   [](const QByteArray& temporary, const QByteArray&) {
                                       ASSERT_EQ(::mkdir(temporary.constData(), 0700), 0);
                                   }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+/// What happens between the swap back of a replace that refused the entry it displaced and the
+/// exchange that gives the newest version the name.
+struct NewestCase
+{
+    const char* name;
+    /// Run at that moment, in `folder`; the file's name is "file".
+    std::function<void(const QString& folder)> meanwhile;
+    bool written; ///< the newest has the name in the end; otherwise the write fails saying where it is
+};
+
+void PrintTo(const NewestCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class FileWriterNewestTest : public ::testing::TestWithParam<NewestCase>
+{};
+
+// A replace that takes the name only from the version it looked at finds another version there
+// (B) and exchanges it back; yet another one (C), renamed in while the two were exchanged, went
+// to the temporary name in place of ours. C, the newest, gets the name by a second exchange, or
+// alone when B went from the name meanwhile; when that fails the write says so and where C lies,
+// never taking it for a plain conflict: no version is written over and C is not left unsaid.
+TEST_P(FileWriterNewestTest, TheNewestVersionGetsTheNameOrTheWriteSaysWhereItIs)
+{
+    test::TempEnvironment env;
+    const QString folder = env.filesDir();
+    const QString path = writeWithMode(folder + QStringLiteral("/file"), "version-a", 0600);
+    struct stat looked = {};
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &looked), 0);
+    auto bringIn = [&](const QByteArray& bytes) {
+        const QString staged = writeWithMode(folder + QStringLiteral("/incoming.part"), bytes, 0600);
+        EXPECT_EQ(::rename(QFile::encodeName(staged).constData(), QFile::encodeName(path).constData()), 0);
+    };
+    QByteArray temporary;
+    OwnTemporaryFileTesting::setHook([&](OwnTemporaryFile::Moment at, const QByteArray& temporaryPath) {
+        temporary = temporaryPath;
+        if (at == OwnTemporaryFile::Moment::Checked) {
+            bringIn("version-b");
+        } else if (at == OwnTemporaryFile::Moment::Exchanged) {
+            bringIn("version-c");
+        } else if (at == OwnTemporaryFile::Moment::SwappedBack) {
+            GetParam().meanwhile(folder);
+        }
+    });
+    FileWriter::Options options;
+    options.replacesOnly = [&looked](int fd) {
+        struct stat st = {};
+        return fd >= 0 && ::fstat(fd, &st) == 0 && st.st_ino == looked.st_ino;
+    };
+
+    const FileWriter::Result written = FileWriter::write(path, "ours", options);
+    OwnTemporaryFileTesting::setHook({});
+    OwnTemporaryFileTesting::refuseExchanges(false);
+
+    EXPECT_FALSE(written.ok());
+    if (GetParam().written) {
+        EXPECT_TRUE(written.refused) << written.error.toStdString();
+        EXPECT_EQ(contents(path), QByteArray("version-c"));
+        EXPECT_EQ(entriesOf(folder).filter(QRegularExpression(QStringLiteral("^\\.file"))), QStringList{});
+    } else {
+        EXPECT_FALSE(written.refused);
+        EXPECT_TRUE(written.reason.contains(QLatin1String("could not be given it")))
+            << written.reason.toStdString();
+        EXPECT_TRUE(written.reason.endsWith(QFile::decodeName(temporary))) << written.reason.toStdString();
+        EXPECT_EQ(contents(path), QByteArray("version-b"));
+        EXPECT_EQ(contents(temporary), QByteArray("version-c"));
+    }
+    EXPECT_EQ(contents(folder + QStringLiteral("/moved")), GetParam().written ? QByteArray("version-b") : "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FileWriterNewestTest,
+    ::testing::Values(NewestCase{"TheOnePutBackGoesFromTheName",
+                                 [](const QString& folder) {
+                                     EXPECT_TRUE(QFile::rename(folder + QStringLiteral("/file"),
+                                                               folder + QStringLiteral("/moved")));
+                                 },
+                                 true},
+                      NewestCase{"TheFileSystemRefusesTheExchange",
+                                 [](const QString&) { OwnTemporaryFileTesting::refuseExchanges(true); },
+                                 false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The check is given what the disk holds of the file written, not what was meant to be
