@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/OwnTemporaryFile.h"
+#include "platform/files/FileCoordinator.h"
 #include "platform/files/FileStamp.h"
 
 #include <QDir>
@@ -35,6 +36,19 @@ inline bool killedWrite(const char* moment, const QString& path, const QString& 
         return false;
     }
     return peer.exitStatus() == QProcess::CrashExit;
+}
+
+/// The records this machine's writes into `folder` keep of the files they made
+/// (`WriteRecords`, beside the lock of `FileCoordinator`), by path.
+inline QStringList writeRecordsOf(const QString& folder)
+{
+    const QString lock = FileCoordinator::lockFilePath(folder);
+    const QString records = lock.chopped(QStringLiteral(".lock").size()) + QStringLiteral(".writes");
+    QStringList paths;
+    for (const QString& name : QDir(records).entryList({QStringLiteral("*.record")}, QDir::Files)) {
+        paths << records + QLatin1Char('/') + name;
+    }
+    return paths;
 }
 
 /// Every entry of `folder` (hidden ones too) with its stamp.

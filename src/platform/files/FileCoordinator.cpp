@@ -134,7 +134,7 @@ Snapshot readOnce(const QString& path, qint64 maxBytes)
 FileWriter::Result replaceEntry(const QString& path, const QByteArray& data,
                                 const std::optional<FileStamp>& expected,
                                 const std::optional<FileStamp>& keepsModeOf, const QString& records,
-                                FileStamp* written)
+                                const WriteRecords::Content& content, FileStamp* written)
 {
     FileWriter::Options options;
     // Made for the user alone (the file holds the text of notes); a new version keeps the
@@ -148,9 +148,10 @@ FileWriter::Result replaceEntry(const QString& path, const QByteArray& data,
     options.beforeRename = [written](int fd) { *written = FileStamp::ofDescriptor(fd); };
     // Should this process be killed from here on, what lies at the temporary name is told
     // from the file made: a version the exchange displaced is never taken for a leftover.
-    options.recordMade = [&records, &path, &expected](const QByteArray& temporaryName,
-                                                      const OwnTemporaryFile::Identity& made) {
-        return WriteRecords::record(records, QFileInfo(path).absolutePath(), temporaryName, made, expected);
+    options.recordMade = [&records, &path, &expected, &content](const QByteArray& temporaryName,
+                                                                const OwnTemporaryFile::Identity& made) {
+        return WriteRecords::record(records, QFileInfo(path).absolutePath(), temporaryName, made, content,
+                                    expected);
     };
     // A sync tool takes no lock: a version it puts at the name after the look is never written
     // over, whether the look found a file or none (-1 has the absent stamp).
@@ -227,7 +228,7 @@ FileCoordinator::WriteResult foundInstead(const QString& path, const FileStamp& 
 FileCoordinator::WriteResult replaceUnderLock(const QString& path, const QByteArray& data,
                                               const std::optional<FileStamp>& expected,
                                               const std::optional<FileStamp>& keepsModeOf,
-                                              const QString& records)
+                                              const QString& records, const WriteRecords::Content& content)
 {
     FileCoordinator::WriteResult result;
     const FileStamp current = FileStamp::ofPath(path);
@@ -235,7 +236,8 @@ FileCoordinator::WriteResult replaceUnderLock(const QString& path, const QByteAr
         return foundInstead(path, current);
     }
     FileStamp written;
-    const FileWriter::Result replaced = replaceEntry(path, data, expected, keepsModeOf, records, &written);
+    const FileWriter::Result replaced =
+        replaceEntry(path, data, expected, keepsModeOf, records, content, &written);
     if (replaced.refused) {
         // Another version took the name after the look: it stays, as if the look had found it.
         return foundInstead(path, FileStamp::ofPath(path));
@@ -324,6 +326,8 @@ FileCoordinator::WriteResult FileCoordinator::write(const QString& path, const Q
         result.error = QStringLiteral("Cannot write %1: the folder %2 does not exist").arg(path, folder);
         return result;
     }
+    // What the file made will hold, for its record: hashed before the lock is taken.
+    const WriteRecords::Content content = WriteRecords::Content::of(data);
     FileLock lock;
     QString records;
     if (std::optional<WriteResult> refused = lockWrites(path, folder, lock, &records)) {
@@ -332,7 +336,7 @@ FileCoordinator::WriteResult FileCoordinator::write(const QString& path, const Q
     // Under the lock no write of this machine is under way: what a killed one left is settled
     // first, and what this one leaves (a version it displaced) right after it.
     WriteRecords::settle(records, folder, info.fileName());
-    result = replaceUnderLock(path, data, expected, keepsModeOf, records);
+    result = replaceUnderLock(path, data, expected, keepsModeOf, records, content);
     result.keptAside = WriteRecords::settle(records, folder, info.fileName()).keptAside;
     return result;
 }

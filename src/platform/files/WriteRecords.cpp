@@ -2,6 +2,7 @@
 
 #include "platform/FileWriter.h"
 #include "platform/Log.h"
+#include "platform/Sha256.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -13,6 +14,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace marbletray {
@@ -20,11 +22,11 @@ namespace {
 
 const Log writeRecordsLog("Files");
 
-const QByteArray recordHeading = QByteArrayLiteral("marbletray-write-record 1");
+const QByteArray recordHeading = QByteArrayLiteral("marbletray-write-record 2");
 const QString recordSuffix = QStringLiteral(".record");
 const QString keptAsideMarker = QStringLiteral("-kept-");
 const QString keptAsideDate = QStringLiteral("yyyyMMdd-HHmmss");
-// The longest record there is: its heading, five short lines and a name of 255 bytes in hex.
+// The longest record there is: its heading, six short lines and a name of 255 bytes in hex.
 constexpr qint64 maxRecordBytes = 4096;
 // Names tried for a version kept aside in the same second.
 constexpr int keptAsideVariants = 100;
@@ -40,8 +42,113 @@ struct WriteRecord
     OwnTemporaryFile::Identity folder;
     QByteArray temporaryName;
     OwnTemporaryFile::Identity made;
+    /// The file made's birth time in nanoseconds; none where the file system keeps none.
+    std::optional<qint64> madeBirthNs;
+    WriteRecords::Content written;
     std::optional<FileStamp> expected;
 };
+
+/// An entry as the system describes it, a link itself and not what it leads to.
+struct Looked
+{
+    mode_t mode = 0;
+    OwnTemporaryFile::Identity identity;
+    qint64 size = 0;
+    std::optional<qint64> birthNs;
+};
+
+/// Looks at the entry `name` of `folder` (with AT_EMPTY_PATH in `flags`: at the descriptor
+/// `folder` itself); 0, or the errno.
+int lookAt(int folder, const char* name, int flags, Looked* looked)
+{
+    struct statx sx = {};
+    if (::statx(folder, name, flags | AT_SYMLINK_NOFOLLOW | AT_STATX_SYNC_AS_STAT,
+                STATX_BASIC_STATS | STATX_BTIME, &sx) != 0) {
+        return errno;
+    }
+    looked->mode = sx.stx_mode;
+    looked->identity = {makedev(sx.stx_dev_major, sx.stx_dev_minor), static_cast<ino_t>(sx.stx_ino)};
+    looked->size = static_cast<qint64>(sx.stx_size);
+    looked->birthNs.reset();
+    if ((sx.stx_mask & STATX_BTIME) != 0) {
+        looked->birthNs = qint64(sx.stx_btime.tv_sec) * 1000000000LL + sx.stx_btime.tv_nsec;
+    }
+    return 0;
+}
+
+/// Whether the regular file `name` of `folder` is the file `record.made` and holds exactly what
+/// the write wrote: read through a descriptor that holds that very file (which keeps its
+/// number from any other meanwhile), never blocking on a FIFO put there, never past a link.
+bool holdsWritten(int folder, const QByteArray& name, const WriteRecord& record)
+{
+    const int fd =
+        ::openat(folder, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    Looked held;
+    bool same = lookAt(fd, "", AT_EMPTY_PATH, &held) == 0 && S_ISREG(held.mode) &&
+                held.identity == record.made && held.size == record.written.size;
+    if (same) {
+        Sha256 hash;
+        char buffer[65536];
+        qint64 total = 0;
+        for (;;) {
+            const ssize_t n = ::read(fd, buffer, sizeof buffer);
+            if (n < 0 && errno == EINTR) {
+                continue;
+            }
+            if (n <= 0) {
+                same = n == 0;
+                break;
+            }
+            total += n;
+            if (total > record.written.size) {
+                same = false;
+                break;
+            }
+            hash.add(QByteArrayView(buffer, n));
+        }
+        same = same && total == record.written.size &&
+               QByteArray::fromHex(hash.hex().toLatin1()) == record.written.sha256;
+    }
+    ::close(fd);
+    return same;
+}
+
+/// What the entry at a name is to the write of a record.
+enum class Verdict
+{
+    Made,  ///< the file the write made
+    Doubt, ///< a regular file with its inode number that nothing else tells from it
+    Other, ///< anything else
+};
+
+/// Whether the entry `name` of `folder` is the file the write of `record` made. Its inode number
+/// alone says nothing: the file system gives it to a new file once ours is gone (ext4 at once).
+/// The birth time tells the two apart where the file system keeps one, what the file holds
+/// everywhere: at the target's name the file made is whole (it took the name once written);
+/// at the temporary name the kill may have cut it short, and there only its birth time tells.
+Verdict verdictAt(int folder, const QByteArray& name, const WriteRecord& record, bool atTemporaryName)
+{
+    Looked entry;
+    if (lookAt(folder, name.constData(), 0, &entry) != 0 || !S_ISREG(entry.mode) ||
+        entry.identity != record.made) {
+        return Verdict::Other;
+    }
+    if (record.madeBirthNs) {
+        if (entry.birthNs != record.madeBirthNs) {
+            return Verdict::Other;
+        }
+        if (atTemporaryName) {
+            return Verdict::Made;
+        }
+    }
+    if (holdsWritten(folder, name, record)) {
+        return Verdict::Made;
+    }
+    return record.madeBirthNs ? Verdict::Other : Verdict::Doubt;
+}
 
 OwnTemporaryFile::Identity identityOfStamp(const FileStamp& stamp)
 {
@@ -112,28 +219,61 @@ bool stampFromWords(const QList<QByteArray>& words, std::optional<FileStamp>* st
 
 QByteArray recordText(const WriteRecord& record)
 {
+    const QByteArray birth =
+        record.madeBirthNs ? QByteArray::number(*record.madeBirthNs) : QByteArrayLiteral("none");
     return recordHeading + '\n' + "folder " + identityText(record.folder) + '\n' + "temporary " +
-           record.temporaryName.toHex() + '\n' + "made " + identityText(record.made) + '\n' + "expected " +
-           stampText(record.expected) + '\n';
+           record.temporaryName.toHex() + '\n' + "made " + identityText(record.made) + ' ' + birth + '\n' +
+           "written " + QByteArray::number(record.written.size) + ' ' + record.written.sha256.toHex() + '\n' +
+           "expected " + stampText(record.expected) + '\n';
+}
+
+/// The birth time of a "made" line's last word into `*birthNs`; false when it does not read.
+bool birthFromWord(const QByteArray& word, std::optional<qint64>* birthNs)
+{
+    if (word == "none") {
+        birthNs->reset();
+        return true;
+    }
+    bool ok = false;
+    const qint64 value = word.toLongLong(&ok);
+    if (ok) {
+        *birthNs = value;
+    }
+    return ok;
+}
+
+/// The content of a "written" line into `*written`; false when it does not read.
+bool contentFromWords(const QList<QByteArray>& words, WriteRecords::Content* written)
+{
+    bool ok = false;
+    if (words.size() != 3 || words.at(0) != "written" || words.at(2).size() != 64) {
+        return false;
+    }
+    written->size = words.at(1).toLongLong(&ok);
+    written->sha256 = QByteArray::fromHex(words.at(2));
+    return ok && written->size >= 0 && written->sha256.size() == 32;
 }
 
 /// The record `text` holds; none when it is no whole record.
 std::optional<WriteRecord> recordFromText(const QByteArray& text)
 {
     const QList<QByteArray> lines = text.split('\n');
-    if (lines.size() != 6 || lines.at(0) != recordHeading || !lines.at(5).isEmpty()) {
+    if (lines.size() != 7 || lines.at(0) != recordHeading || !lines.at(6).isEmpty()) {
         return std::nullopt;
     }
     WriteRecord record;
     const QList<QByteArray> folder = lines.at(1).split(' ');
     const QList<QByteArray> temporary = lines.at(2).split(' ');
-    const QList<QByteArray> made = lines.at(3).split(' ');
-    const QList<QByteArray> expected = lines.at(4).split(' ');
+    QList<QByteArray> made = lines.at(3).split(' ');
+    const QList<QByteArray> written = lines.at(4).split(' ');
+    const QList<QByteArray> expected = lines.at(5).split(' ');
+    const bool birthRead = made.size() == 4 && birthFromWord(made.takeLast(), &record.madeBirthNs);
     const std::optional<OwnTemporaryFile::Identity> folderIdentity = identityFromWords(folder);
     const std::optional<OwnTemporaryFile::Identity> madeIdentity = identityFromWords(made);
     if (folder.at(0) != "folder" || !folderIdentity || temporary.size() != 2 ||
-        temporary.at(0) != "temporary" || made.at(0) != "made" || !madeIdentity ||
-        expected.at(0) != "expected" || !stampFromWords(expected, &record.expected)) {
+        temporary.at(0) != "temporary" || made.at(0) != "made" || !madeIdentity || !birthRead ||
+        !contentFromWords(written, &record.written) || expected.at(0) != "expected" ||
+        !stampFromWords(expected, &record.expected)) {
         return std::nullopt;
     }
     record.folder = *folderIdentity;
@@ -223,7 +363,18 @@ bool settleRecorded(int folder, const QString& folderPath, const WriteRecord& re
                                   recordErrnoText(code));
             return false;
         }
-        const bool made = found.isRegular() && identityOfStamp(found) == record.made;
+        const Verdict verdict = verdictAt(folder, temporary, record, true);
+        const bool made = verdict == Verdict::Made;
+        if (verdict == Verdict::Doubt) {
+            // Before its exchange nothing but the file made lay there, and a version the
+            // exchange displaced is another file: this is that file cut short by the kill, or
+            // a file that got its number since. Neither removed nor given the name.
+            writeRecordsLog.notice("Left %{public}s: it has the inode number of the file an interrupted "
+                                   "write made there, but not what that write wrote, and the file system "
+                                   "keeps no birth time to tell it apart",
+                                   temporaryPath);
+            return true;
+        }
         // The write's own file (killed before it took the name, or once it was put back), or
         // the version it replaced, which its exchange had displaced: gone as the write would
         // have let them go.
@@ -244,7 +395,7 @@ bool settleRecorded(int folder, const QString& folderPath, const WriteRecord& re
         FileStamp atName;
         const int nameCode = entryStamp(folder, target, &atName);
         int back = EEXIST;
-        if (nameCode == 0 && atName.isRegular() && identityOfStamp(atName) == record.made) {
+        if (nameCode == 0 && verdictAt(folder, target, record, false) == Verdict::Made) {
             back = OwnTemporaryFile::exchange(folder, temporary, target);
         } else if (nameCode == ENOENT) {
             back = OwnTemporaryFile::renameKeeping(folder, temporary, target);
@@ -262,21 +413,43 @@ bool settleRecorded(int folder, const QString& folderPath, const WriteRecord& re
 
 } // namespace
 
-QString WriteRecords::record(const QString& records, const QString& folder, const QByteArray& temporaryName,
-                             const OwnTemporaryFile::Identity& made, const std::optional<FileStamp>& expected)
+WriteRecords::Content WriteRecords::Content::of(const QByteArray& data)
 {
+    // With the processor's SHA instructions: it is taken at every write of the sync file.
+    return {data.size(), QByteArray::fromHex(sha256Hex(data).toLatin1())};
+}
+
+QString WriteRecords::record(const QString& records, const QString& folder, const QByteArray& temporaryName,
+                             const OwnTemporaryFile::Identity& made, const Content& written,
+                             const std::optional<FileStamp>& expected)
+{
+    const int held = ::open(QFile::encodeName(folder).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     struct stat st = {};
-    if (::stat(QFile::encodeName(folder).constData(), &st) != 0) {
-        return QStringLiteral("Cannot look at %1: %2").arg(folder, recordErrnoText(errno));
+    if (held < 0 || ::fstat(held, &st) != 0) {
+        const int code = errno;
+        if (held >= 0) {
+            ::close(held);
+        }
+        return QStringLiteral("Cannot look at %1: %2").arg(folder, recordErrnoText(code));
+    }
+    Looked entry;
+    const int looked = lookAt(held, temporaryName.constData(), 0, &entry);
+    ::close(held);
+    if (looked != 0 || !S_ISREG(entry.mode) || entry.identity != made) {
+        return QStringLiteral("Cannot record the write: the temporary file %1 is not the file made")
+            .arg(folder + QLatin1Char('/') + QFile::decodeName(temporaryName));
     }
     WriteRecord record;
     record.folder = {st.st_dev, st.st_ino};
     record.temporaryName = temporaryName;
     record.made = made;
+    // Taken from the file made itself: no other file has had its number since.
+    record.madeBirthNs = entry.birthNs;
+    record.written = written;
     record.expected = expected;
-    const FileWriter::Result written =
+    const FileWriter::Result recorded =
         FileWriter::write(recordPathOf(records, temporaryName), recordText(record));
-    return written.ok() ? QString() : QStringLiteral("Cannot record the write: %1").arg(written.error);
+    return recorded.ok() ? QString() : QStringLiteral("Cannot record the write: %1").arg(recorded.error);
 }
 
 WriteRecords::Settled WriteRecords::settle(const QString& records, const QString& folder,

@@ -19,7 +19,9 @@ namespace marbletray {
 /// the record goes once the write is over. A killed write leaves its record, and what lies
 /// at its temporary name is then one of three: the file it made (a leftover of ours,
 /// removed), the version it replaced (let go, as the replace would have), or a version a sync
-/// tool brought in that the write's exchange displaced. That one is never removed: it gets
+/// tool brought in that the write's exchange displaced. The file made is ours only by what its
+/// record says of it: a file that merely got its inode number since, at the temporary name or
+/// at the target's, is not, and is never removed. A version displaced is never removed: it gets
 /// its name back, or, when yet another version has the name by then, it is kept aside under
 /// a name of its own (`keptAsideName`). Files at our temporary names that no record names
 /// (another machine's, which a sync tool copied here) are left as they are.
@@ -38,11 +40,23 @@ public:
         QStringList notOurs;   ///< names: files at our temporary names that no record names, left
     };
 
+    /// What a write puts in the file it makes: its size and SHA-256.
+    struct Content
+    {
+        qint64 size = 0;
+        QByteArray sha256;
+        static Content of(const QByteArray& data);
+    };
+
     /// Records in the private folder `records` that a write into `folder` made the temporary
-    /// file `temporaryName` there (the file `made`) to replace `expected` (none: whatever has
-    /// the name). Empty on success, else why not.
+    /// file `temporaryName` there (the file `made`, as it is just made) to hold `written` and
+    /// replace `expected` (none: whatever has the name). The file made is known by more than
+    /// its inode number, which the file system gives to a new file once it is gone: by its
+    /// birth time where the file system keeps one, and by what it holds. Empty on success,
+    /// else why not.
     static QString record(const QString& records, const QString& folder, const QByteArray& temporaryName,
-                          const OwnTemporaryFile::Identity& made, const std::optional<FileStamp>& expected);
+                          const OwnTemporaryFile::Identity& made, const Content& written,
+                          const std::optional<FileStamp>& expected);
 
     /// Settles what the writes recorded in `records` left in `folder`, as said above, and
     /// drops the records of those that left nothing there any more. A record of another

@@ -912,6 +912,166 @@ INSTANTIATE_TEST_SUITE_P(
                                       makeAnotherVersion, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
+/// The birth time of the entry `path` itself in nanoseconds; none where the file system keeps none.
+std::optional<qint64> birthOf(const QString& path)
+{
+    struct statx sx = {};
+    if (::statx(AT_FDCWD, QFile::encodeName(path).constData(), AT_SYMLINK_NOFOLLOW, STATX_BTIME, &sx) != 0 ||
+        (sx.stx_mask & STATX_BTIME) == 0) {
+        return std::nullopt;
+    }
+    return qint64(sx.stx_btime.tv_sec) * 1000000000LL + sx.stx_btime.tv_nsec;
+}
+
+/// Rewrites what the record at `path` says of the file its write made: the inode number of
+/// `numbered`, and the birth time `birth` ("none", or nanoseconds) when given.
+bool rewriteMade(const QString& path, const FileStamp& numbered, const std::optional<QByteArray>& birth)
+{
+    QFile record(path);
+    if (!record.open(QIODevice::ReadOnly)) {
+        return false;
+    }
+    QList<QByteArray> lines = record.readAll().split('\n');
+    record.close();
+    bool rewritten = false;
+    for (QByteArray& line : lines) {
+        QList<QByteArray> words = line.split(' ');
+        if (words.size() != 4 || words.at(0) != "made") {
+            continue;
+        }
+        words[1] = QByteArray::number(numbered.device);
+        words[2] = QByteArray::number(numbered.inode);
+        if (birth) {
+            words[3] = *birth;
+        }
+        line = words.join(' ');
+        rewritten = true;
+    }
+    return rewritten && record.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+           record.write(lines.join('\n')) > 0;
+}
+
+/// What a killed write's record may say of the birth of the file it made, beside an inode number
+/// that a new version of the file got since.
+struct ReusedNumberCase
+{
+    const char* name;
+    enum class Birth
+    {
+        TheFileMades, ///< as recorded: the file made's
+        None,         ///< a file system that keeps no birth time
+        TheNewOnes,   ///< a file system whose birth times tell nothing more (as a faked stat would)
+    } birth;
+};
+
+void PrintTo(const ReusedNumberCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class FileCoordinatorReusedNumberTest : public ::testing::TestWithParam<ReusedNumberCase>
+{};
+
+// A write killed right after its exchange displaced a version a sync tool had just brought in;
+// the file it made went since (another machine wrote), and the next version brought in got its
+// inode number, as ext4 hands numbers out again at once. The next start does not take that
+// version for the file made, whatever the birth times say: it keeps the name and its bytes, and
+// the version displaced is kept beside it. Both are kept, and nothing is removed.
+TEST_P(FileCoordinatorReusedNumberTest, ANewVersionWithTheNumberOfTheFileMadeIsNeverTakenForIt)
+{
+    test::TempEnvironment env;
+    const QString folder = env.filesDir() + QStringLiteral("/sync");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString path = folder + QStringLiteral("/file.mtexport");
+    writeText(path, "version-a");
+    const QString staged = folder + QStringLiteral("/incoming.part");
+    makeAnotherVersion(staged, QString());
+    const FileStamp arrived = FileStamp::ofPath(staged);
+    ASSERT_TRUE(test::killedWrite("exchanged", path, staged));
+    const QStringList records = test::writeRecordsOf(folder);
+    ASSERT_EQ(records.size(), 1);
+
+    // As long as what the killed write wrote, other bytes.
+    QByteArray nextBytes("the killed write's version\n");
+    nextBytes[4] = 'K';
+    writeText(staged, nextBytes);
+    ASSERT_EQ(::rename(QFile::encodeName(staged).constData(), QFile::encodeName(path).constData()), 0);
+    const FileStamp next = FileStamp::ofPath(path);
+    std::optional<QByteArray> birth;
+    if (GetParam().birth == ReusedNumberCase::Birth::None) {
+        birth = "none";
+    } else if (GetParam().birth == ReusedNumberCase::Birth::TheNewOnes) {
+        const std::optional<qint64> nextBirth = birthOf(path);
+        birth = nextBirth ? QByteArray::number(*nextBirth) : QByteArray("none");
+    }
+    ASSERT_TRUE(rewriteMade(records.first(), next, birth));
+
+    const auto settled = FileCoordinator::settle(path);
+
+    ASSERT_TRUE(settled);
+    EXPECT_EQ(FileStamp::ofPath(path), next) << "the new version keeps the name";
+    EXPECT_EQ(FileCoordinator::read(path).bytes, nextBytes);
+    EXPECT_TRUE(settled->removed.isEmpty());
+    EXPECT_TRUE(settled->putBack.isEmpty());
+    ASSERT_EQ(settled->keptAside.size(), 1);
+    EXPECT_EQ(FileStamp::ofPath(settled->keptAside.first()), arrived) << "the version displaced is kept";
+    EXPECT_EQ(FileCoordinator::read(settled->keptAside.first()).bytes, QByteArray("version-b"));
+    EXPECT_TRUE(test::temporaryNamesIn(test::entriesOf(folder)).isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FileCoordinatorReusedNumberTest,
+                         ::testing::Values(ReusedNumberCase{"ItsBirthTimeTellsItApart",
+                                                            ReusedNumberCase::Birth::TheFileMades},
+                                           ReusedNumberCase{"WithoutBirthTimesWhatItHoldsTellsItApart",
+                                                            ReusedNumberCase::Birth::None},
+                                           ReusedNumberCase{"WithTheSameBirthTimeWhatItHoldsTellsItApart",
+                                                            ReusedNumberCase::Birth::TheNewOnes}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A write killed while it wrote leaves the file it made cut short at the temporary name. Where
+// the file system keeps birth times, the record tells it by its number and birth time, and it
+// goes; where it keeps none, only what it holds could tell, and a file cut short does not hold
+// what was written: it is left, neither removed nor given the name, and the log says why.
+TEST(FileCoordinatorTest, AFileMadeCutShortGoesOnlyWhereItsBirthTimeTellsIt)
+{
+    for (const bool birthTimes : {false, true}) {
+        SCOPED_TRACE(birthTimes ? "with birth times" : "without birth times");
+        test::TempEnvironment env;
+        test::LogCapture logs;
+        const QString path = env.writeFile(QStringLiteral("sync/file.mtexport"), "version-a");
+        const QString folder = QFileInfo(path).absolutePath();
+        ASSERT_TRUE(test::killedWrite("written", path));
+        const QStringList left = test::temporaryNamesIn(test::entriesOf(folder));
+        ASSERT_EQ(left.size(), 1);
+        const QString cutShort = folder + QLatin1Char('/') + left.first();
+        ASSERT_TRUE(QFile::resize(cutShort, 5));
+        const QStringList records = test::writeRecordsOf(folder);
+        ASSERT_EQ(records.size(), 1);
+        if (!birthTimes) {
+            ASSERT_TRUE(rewriteMade(records.first(), FileStamp::ofPath(cutShort), QByteArray("none")));
+        } else if (!birthOf(cutShort)) {
+            GTEST_SKIP() << "this file system keeps no birth time";
+        }
+        const FileStamp before = FileStamp::ofPath(cutShort);
+
+        const auto settled = FileCoordinator::settle(path);
+
+        ASSERT_TRUE(settled);
+        EXPECT_EQ(FileCoordinator::read(path).bytes, QByteArray("version-a"));
+        EXPECT_TRUE(settled->putBack.isEmpty());
+        EXPECT_TRUE(settled->keptAside.isEmpty());
+        if (birthTimes) {
+            EXPECT_EQ(settled->removed, left);
+            EXPECT_FALSE(QFileInfo::exists(cutShort));
+        } else {
+            EXPECT_TRUE(settled->removed.isEmpty());
+            EXPECT_EQ(FileStamp::ofPath(cutShort), before);
+            EXPECT_EQ(logs.count(QStringLiteral("Left ") + cutShort), 1);
+        }
+        EXPECT_TRUE(test::writeRecordsOf(folder).isEmpty());
+    }
+}
+
 // The next write settles first, as a start does: the version a killed write displaced has its
 // name back before the look, which then finds it and leaves it to be read and merged.
 TEST(FileCoordinatorTest, TheNextWriteGivesAVersionAKilledWriteDisplacedItsNameBack)
