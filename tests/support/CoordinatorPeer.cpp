@@ -7,9 +7,10 @@
 //   CoordinatorPeer hold <folder>
 //       takes the lock that guards writes into `folder`, says "held" on stdout and keeps it
 //       until stdin closes or the process is killed.
-//   CoordinatorPeer killed <written|exchanged> <file> [<staged>]
+//   CoordinatorPeer killed <written|exchanged|recording> <file> [<staged>]
 //       reads the file and writes it again over the version read, and is killed (SIGKILL) at
-//       that moment of the write; `staged`, when given, is renamed over the file right after
+//       that moment of the write ("recording": its record of the file made written whole, before
+//       the record takes its name); `staged`, when given, is renamed over the file right after
 //       the write's look, as a sync tool brings a version in. Exit code 3 when it was not.
 #include "platform/OwnTemporaryFileTesting.h"
 #include "platform/files/FileCoordinator.h"
@@ -81,6 +82,7 @@ int hold(const QString& folder)
 int killedWrite(const QString& moment, const QString& path, const QString& staged)
 {
     using marbletray::OwnTemporaryFile;
+    const bool recording = moment == QLatin1String("recording");
     const OwnTemporaryFile::Moment killedAt = moment == QLatin1String("written")
                                                   ? OwnTemporaryFile::Moment::Written
                                                   : OwnTemporaryFile::Moment::Exchanged;
@@ -90,7 +92,14 @@ int killedWrite(const QString& moment, const QString& path, const QString& stage
     marbletray::OwnTemporaryFileTesting::setHook(
         [&](OwnTemporaryFile::Moment at, const QByteArray& temporary) {
             if (!OwnTemporaryFile::isOurs(QFileInfo(QFile::decodeName(temporary)).fileName(), target)) {
-                return; // the write's record
+                // The write's record, read back and about to take its name.
+                if (recording && at == OwnTemporaryFile::Moment::Checked) {
+                    std::raise(SIGKILL);
+                }
+                return;
+            }
+            if (recording) {
+                return;
             }
             if (at == OwnTemporaryFile::Moment::Checked && !staged.isEmpty() &&
                 ::rename(QFile::encodeName(staged).constData(), QFile::encodeName(path).constData()) != 0) {
@@ -121,6 +130,6 @@ int main(int argc, char** argv)
         return appendRounds(args.at(1), args.at(2).toUtf8(), args.at(3).toInt());
     }
     std::fprintf(stderr, "usage: CoordinatorPeer <file> <tag> <rounds> | hold <folder> | "
-                         "killed <written|exchanged> <file> [<staged>]\n");
+                         "killed <written|exchanged|recording> <file> [<staged>]\n");
     return 2;
 }

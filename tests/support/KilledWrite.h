@@ -14,7 +14,8 @@ namespace marbletray::test {
 
 /// Writes `path` again over the version it holds in a process of its own (`CoordinatorPeer`),
 /// which is killed (SIGKILL) at `moment` of the write: "written" (the temporary file written,
-/// before it takes the name) or "exchanged" (right after it exchanged places with the file).
+/// before it takes the name), "exchanged" (right after it exchanged places with the file) or
+/// "recording" (the temporary file just made, its record written whole but not yet at its name).
 /// `staged`, when given, is renamed over the file right after the write's look, as a sync tool
 /// brings a version in. False when the process did not die there. Needs
 /// MARBLETRAY_COORDINATOR_PEER.

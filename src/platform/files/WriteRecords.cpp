@@ -411,6 +411,37 @@ bool settleRecorded(int folder, const QString& folderPath, const WriteRecord& re
     return false;
 }
 
+/// Gives a record whose own write was killed once it was written whole, before it took its
+/// name, that name, so that it is read as any other: the write it records may have made its
+/// file already. What is left of a record cut shorter goes. Nothing but this machine's writes,
+/// under the lock, writes into `records`.
+void completeKilledRecords(const QString& records)
+{
+    const QStringList names =
+        QDir(records).entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QString& name : names) {
+        const std::optional<QString> target = OwnTemporaryFile::targetOf(name);
+        if (!target) {
+            continue;
+        }
+        const QString path = records + QLatin1Char('/') + name;
+        const QString named = records + QLatin1Char('/') + *target;
+        std::optional<WriteRecord> record;
+        QFile file(path);
+        if (target->endsWith(recordSuffix) && file.open(QIODevice::ReadOnly)) {
+            record = recordFromText(file.read(maxRecordBytes + 1));
+            file.close();
+        }
+        if (record && recordPathOf(records, record->temporaryName) == named && QFile::rename(path, named)) {
+            writeRecordsLog.notice("Gave %{public}s, the record of an interrupted write, its name", path);
+            continue;
+        }
+        if (QFile::remove(path)) {
+            writeRecordsLog.notice("Removed %{public}s, left by an interrupted write", path);
+        }
+    }
+}
+
 } // namespace
 
 WriteRecords::Content WriteRecords::Content::of(const QByteArray& data)
@@ -466,9 +497,7 @@ WriteRecords::Settled WriteRecords::settle(const QString& records, const QString
         return settled;
     }
     const OwnTemporaryFile::Identity folderIdentity{folderStat.st_dev, folderStat.st_ino};
-    // A record's own write, killed: nothing but this machine's writes writes there.
-    OwnTemporaryFile::removeLeftovers(
-        records, [](const QString&) { return true; }, 0);
+    completeKilledRecords(records);
     QSet<QString> recorded;
     for (const QString& entry : QDir(records).entryList(QDir::Files | QDir::NoDotAndDotDot)) {
         if (!entry.endsWith(recordSuffix)) {

@@ -798,7 +798,7 @@ INSTANTIATE_TEST_SUITE_P(
 struct KilledWriteCase
 {
     const char* name;
-    const char* moment; ///< where the write is killed: "written" or "exchanged"
+    const char* moment; ///< where the write is killed: "recording", "written" or "exchanged"
     bool fileBefore;    ///< a file was there, read by the write; otherwise none
     /// Makes the version brought in at `staged` right after the write's look; none: nothing.
     std::function<void(const QString& staged, const QString& outside)> arrival;
@@ -898,7 +898,8 @@ TEST_P(FileCoordinatorKilledWriteTest, TheNextStartRemovesOnlyWhatTheWriteMadeOr
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, FileCoordinatorKilledWriteTest,
-    ::testing::Values(KilledWriteCase{"WhileItWrote", "written", true, nullptr, false},
+    ::testing::Values(KilledWriteCase{"WhileItRecordedTheFileItMade", "recording", true, nullptr, false},
+                      KilledWriteCase{"WhileItWrote", "written", true, nullptr, false},
                       KilledWriteCase{"RightAfterTheExchange", "exchanged", true, nullptr, false},
                       KilledWriteCase{"RightAfterTheExchangeWithAVersionBroughtIn", "exchanged", true,
                                       makeAnotherVersion, false},
