@@ -14,6 +14,17 @@ namespace marbletray {
 namespace {
 const Log linkStoreMonitoringLog("LinkStore");
 
+/// At most a few of `names`, for a log line: others may make as many as they like.
+QString someOf(const QStringList& names)
+{
+    constexpr int shown = 5;
+    QString text = names.mid(0, shown).join(QStringLiteral(", "));
+    if (names.size() > shown) {
+        text += QStringLiteral("… (%1 en tout)").arg(names.size());
+    }
+    return text;
+}
+
 /// "Current" on a sync folder: the file exists and can be read.
 bool isCurrent(const QString& path)
 {
@@ -75,6 +86,13 @@ void LinkStore::beginInitialSyncLook()
                     linkStoreMonitoringLog.info(
                         "Fichiers temporaires non écrits par cette machine laissés: %{public}s",
                         settled->notOurs.join(QStringLiteral(", ")));
+                }
+                if (!settled->keptAsideNotOurs.isEmpty()) {
+                    // Anyone may give an entry such a name: it is none of this machine's versions.
+                    linkStoreMonitoringLog.info(
+                        "Entrées au nom d'une version mise de côté qu'aucun "
+                        "enregistrement de cette machine ne nomme, laissées: %{public}s",
+                        someOf(settled->keptAsideNotOurs));
                 }
                 if (syncFilePath() == p) {
                     noteSyncVersionsKeptAside(settled->keptAside);

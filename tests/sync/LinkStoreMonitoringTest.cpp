@@ -4,7 +4,9 @@
 #include "platform/Strings.h"
 #include "platform/TimerTypes.h"
 #include "platform/Timings.h"
+#include "platform/files/WriteRecords.h"
 #include "platform/settings/Defaults.h"
+#include "support/AnotherUsersLink.h"
 #include "support/KilledWrite.h"
 #include "support/LogCapture.h"
 #include "support/TempEnvironment.h"
@@ -25,6 +27,7 @@
 #include <functional>
 
 #include <fcntl.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -182,6 +185,69 @@ TEST_F(LinkStoreMonitoringTest, StartKeepsAsideAVersionAKilledWriteDisplacedAndS
     ASSERT_TRUE(QTest::qWaitFor([&] { return store->isInitialSyncComplete(); }, waitMs));
     ASSERT_TRUE(test::drainSyncWorker());
     EXPECT_TRUE(store->syncVersionsKeptAside().isEmpty());
+}
+
+// Another user who may write the sync folder gives hundreds of entries the names of kept
+// versions: files (theirs and the user's own), FIFOs, folders and links to a file of the
+// user's. None is this machine's: the start lists none for the Sync tab, leaves each as it is
+// (opening no FIFO) and says so on one short line of the log.
+TEST_F(LinkStoreMonitoringTest, StartListsNoneOfTheEntriesOthersGaveTheNamesOfKeptVersions)
+{
+    replace("{}");
+    const QString outside = env.writeFile(QStringLiteral("elsewhere/notes.txt"), "the user's own text");
+    ASSERT_EQ(::chmod(QFile::encodeName(outside).constData(), 0600), 0);
+    const bool anotherUser = !test::whyNoOtherUsersLinks(m_folder);
+    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    QMap<QString, FileStamp> planted;
+    for (int i = 0; i < 400; ++i) {
+        const QString path =
+            m_folder + QLatin1Char('/') +
+            WriteRecords::keptAsideName(QStringLiteral("marbletray-sync.mtexport"),
+                                        QDateTime(QDate(2026, 1, 1), QTime(0, 0)).addSecs(i / 2), 1 + i % 2);
+        const QByteArray name = QFile::encodeName(path);
+        switch (i % 4) {
+        case 0: {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write("{}");
+        }
+            if (anotherUser && i % 8 == 0) {
+                ASSERT_EQ(::chown(name.constData(), test::anotherUser, test::anotherUser), 0);
+            }
+            break;
+        case 1:
+            ASSERT_EQ(::mkfifo(name.constData(), 0666), 0);
+            ASSERT_GE(::inotify_add_watch(watch, name.constData(), IN_OPEN | IN_ACCESS), 0);
+            break;
+        case 2:
+            ASSERT_TRUE(QDir().mkdir(path));
+            break;
+        default:
+            ASSERT_TRUE(QFile::link(outside, path));
+            break;
+        }
+        planted.insert(path, FileStamp::ofPath(path));
+    }
+
+    auto store = makeStore();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return store->isInitialSyncComplete(); }, waitMs));
+    ASSERT_TRUE(test::drainSyncWorker());
+
+    EXPECT_TRUE(store->syncVersionsKeptAside().isEmpty());
+    for (auto it = planted.cbegin(); it != planted.cend(); ++it) {
+        EXPECT_EQ(FileStamp::ofPath(it.key()), it.value()) << it.key().toStdString();
+    }
+    char events[4096];
+    EXPECT_LT(::read(watch, events, sizeof events), 0) << "a FIFO was opened";
+    ::close(watch);
+    EXPECT_EQ(logs.count(QStringLiteral("Version du fichier de synchro mise de côté")), 0);
+    const QStringList said = logs.messages(QStringLiteral("LinkStore"))
+                                 .filter(QStringLiteral("qu'aucun enregistrement de cette machine ne nomme"));
+    ASSERT_EQ(said.size(), 1);
+    EXPECT_LT(said.first().size(), 2000);
+    EXPECT_TRUE(said.first().contains(QStringLiteral("400 en tout"))) << said.first().toStdString();
+    EXPECT_EQ(QFile(outside).size(), qint64(sizeof "the user's own text" - 1));
 }
 
 /// Notes every timer of the poll's interval that fires in this thread.

@@ -1,5 +1,6 @@
 #include "platform/files/WriteRecords.h"
 
+#include "platform/Clock.h"
 #include "platform/FileWriter.h"
 #include "platform/Log.h"
 #include "platform/Sha256.h"
@@ -24,6 +25,11 @@ const Log writeRecordsLog("Files");
 
 const QByteArray recordHeading = QByteArrayLiteral("marbletray-write-record 2");
 const QString recordSuffix = QStringLiteral(".record");
+const QByteArray keptHeading = QByteArrayLiteral("marbletray-kept-version 1");
+const QString keptSuffix = QStringLiteral(".kept");
+// A version kept aside is known by the digest of what it holds up to what any machine reads of
+// a sync file; a larger one, which no machine reads, by what the system says of it alone.
+constexpr qint64 maxDigestedBytes = 64LL * 1024 * 1024;
 const QString keptAsideMarker = QStringLiteral("-kept-");
 const QString keptAsideDate = QStringLiteral("yyyyMMdd-HHmmss");
 // The longest record there is: its heading, six short lines and a name of 255 bytes in hex.
@@ -48,12 +54,26 @@ struct WriteRecord
     std::optional<FileStamp> expected;
 };
 
+/// A version this machine kept aside, as its record has it.
+struct KeptRecord
+{
+    OwnTemporaryFile::Identity folder;
+    QByteArray name; ///< in the folder
+    OwnTemporaryFile::Identity file;
+    std::optional<qint64> birthNs;
+    qint64 size = 0;
+    qint64 mtimeNs = 0;
+    QByteArray sha256; ///< empty for a file larger than `maxDigestedBytes`
+};
+
 /// An entry as the system describes it, a link itself and not what it leads to.
 struct Looked
 {
     mode_t mode = 0;
+    uid_t owner = 0;
     OwnTemporaryFile::Identity identity;
     qint64 size = 0;
+    qint64 mtimeNs = 0;
     std::optional<qint64> birthNs;
 };
 
@@ -67,13 +87,43 @@ int lookAt(int folder, const char* name, int flags, Looked* looked)
         return errno;
     }
     looked->mode = sx.stx_mode;
+    looked->owner = sx.stx_uid;
     looked->identity = {makedev(sx.stx_dev_major, sx.stx_dev_minor), static_cast<ino_t>(sx.stx_ino)};
     looked->size = static_cast<qint64>(sx.stx_size);
+    looked->mtimeNs = qint64(sx.stx_mtime.tv_sec) * 1000000000LL + sx.stx_mtime.tv_nsec;
     looked->birthNs.reset();
     if ((sx.stx_mask & STATX_BTIME) != 0) {
         looked->birthNs = qint64(sx.stx_btime.tv_sec) * 1000000000LL + sx.stx_btime.tv_nsec;
     }
     return 0;
+}
+
+/// The SHA-256 of all that `fd` holds from its start, which must be `size` bytes; none when it
+/// cannot be read or holds another number of bytes.
+std::optional<QByteArray> digestOfWhole(int fd, qint64 size)
+{
+    Sha256 hash;
+    char buffer[65536];
+    qint64 total = 0;
+    for (;;) {
+        const ssize_t n = ::pread(fd, buffer, sizeof buffer, off_t(total));
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0) {
+            return std::nullopt;
+        }
+        if (n == 0) {
+            break;
+        }
+        total += n;
+        if (total > size) {
+            return std::nullopt;
+        }
+        hash.add(QByteArrayView(buffer, n));
+    }
+    return total == size ? std::optional<QByteArray>(QByteArray::fromHex(hash.hex().toLatin1()))
+                         : std::nullopt;
 }
 
 /// Whether the regular file `name` of `folder` is the file `record.made` and holds exactly what
@@ -87,31 +137,9 @@ bool holdsWritten(int folder, const QByteArray& name, const WriteRecord& record)
         return false;
     }
     Looked held;
-    bool same = lookAt(fd, "", AT_EMPTY_PATH, &held) == 0 && S_ISREG(held.mode) &&
-                held.identity == record.made && held.size == record.written.size;
-    if (same) {
-        Sha256 hash;
-        char buffer[65536];
-        qint64 total = 0;
-        for (;;) {
-            const ssize_t n = ::read(fd, buffer, sizeof buffer);
-            if (n < 0 && errno == EINTR) {
-                continue;
-            }
-            if (n <= 0) {
-                same = n == 0;
-                break;
-            }
-            total += n;
-            if (total > record.written.size) {
-                same = false;
-                break;
-            }
-            hash.add(QByteArrayView(buffer, n));
-        }
-        same = same && total == record.written.size &&
-               QByteArray::fromHex(hash.hex().toLatin1()) == record.written.sha256;
-    }
+    const bool same = lookAt(fd, "", AT_EMPTY_PATH, &held) == 0 && S_ISREG(held.mode) &&
+                      held.identity == record.made && held.size == record.written.size &&
+                      digestOfWhole(fd, held.size) == record.written.sha256;
     ::close(fd);
     return same;
 }
@@ -254,6 +282,55 @@ bool contentFromWords(const QList<QByteArray>& words, WriteRecords::Content* wri
     return ok && written->size >= 0 && written->sha256.size() == 32;
 }
 
+QByteArray keptText(const KeptRecord& record)
+{
+    return keptHeading + '\n' + "folder " + identityText(record.folder) + '\n' + "kept " +
+           record.name.toHex() + '\n' + "file " + identityText(record.file) + ' ' +
+           (record.birthNs ? QByteArray::number(*record.birthNs) : QByteArrayLiteral("none")) + ' ' +
+           QByteArray::number(record.size) + ' ' + QByteArray::number(record.mtimeNs) + ' ' +
+           (record.sha256.isEmpty() ? QByteArrayLiteral("none") : record.sha256.toHex()) + '\n';
+}
+
+/// The record of a version kept aside that `text` holds; none when it is no whole one.
+std::optional<KeptRecord> keptFromText(const QByteArray& text)
+{
+    const QList<QByteArray> lines = text.split('\n');
+    if (lines.size() != 5 || lines.at(0) != keptHeading || !lines.at(4).isEmpty()) {
+        return std::nullopt;
+    }
+    KeptRecord record;
+    const QList<QByteArray> folder = lines.at(1).split(' ');
+    const QList<QByteArray> kept = lines.at(2).split(' ');
+    const QList<QByteArray> file = lines.at(3).split(' ');
+    const std::optional<OwnTemporaryFile::Identity> folderIdentity = identityFromWords(folder);
+    if (folder.at(0) != "folder" || !folderIdentity || kept.size() != 2 || kept.at(0) != "kept" ||
+        file.size() != 7 || file.at(0) != "file") {
+        return std::nullopt;
+    }
+    const std::optional<OwnTemporaryFile::Identity> fileIdentity = identityFromWords(file.mid(0, 3));
+    bool sizeOk = false;
+    bool mtimeOk = false;
+    record.size = file.at(4).toLongLong(&sizeOk);
+    record.mtimeNs = file.at(5).toLongLong(&mtimeOk);
+    if (!fileIdentity || !birthFromWord(file.at(3), &record.birthNs) || !sizeOk || !mtimeOk) {
+        return std::nullopt;
+    }
+    if (file.at(6) != "none") {
+        record.sha256 = QByteArray::fromHex(file.at(6));
+        if (file.at(6).size() != 64 || record.sha256.size() != 32) {
+            return std::nullopt;
+        }
+    }
+    record.folder = *folderIdentity;
+    record.file = *fileIdentity;
+    record.name = QByteArray::fromHex(kept.at(1));
+    // A name in the folder, never a path.
+    if (record.name.isEmpty() || record.name.contains('/') || record.name == "." || record.name == "..") {
+        return std::nullopt;
+    }
+    return record;
+}
+
 /// The record `text` holds; none when it is no whole record.
 std::optional<WriteRecord> recordFromText(const QByteArray& text)
 {
@@ -295,6 +372,107 @@ QString recordPathOf(const QString& records, const QByteArray& temporaryName)
     return records + QLatin1Char('/') + QString::fromLatin1(digest.toHex().left(32)) + recordSuffix;
 }
 
+/// The record of the version kept aside as `name` in `records`.
+QString keptPathOf(const QString& records, const QByteArray& name)
+{
+    const QByteArray digest = QCryptographicHash::hash(name, QCryptographicHash::Sha256);
+    return records + QLatin1Char('/') + QString::fromLatin1(digest.toHex().left(32)) + keptSuffix;
+}
+
+/// Where settling works: the folder, held, and the records of its writes.
+struct Settling
+{
+    int folder = -1;
+    QString folderPath;
+    QString records;
+    OwnTemporaryFile::Identity folderIdentity;
+};
+
+/// The SHA-256 of the regular file `name` of `folder`, read through a descriptor that holds
+/// the very file `looked` describes, which must not change while it is read; none otherwise.
+std::optional<QByteArray> digestOf(int folder, const QByteArray& name, const Looked& looked)
+{
+    const int fd =
+        ::openat(folder, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        return std::nullopt;
+    }
+    Looked held;
+    Looked after;
+    std::optional<QByteArray> digest;
+    if (lookAt(fd, "", AT_EMPTY_PATH, &held) == 0 && S_ISREG(held.mode) && held.identity == looked.identity &&
+        held.size == looked.size && held.mtimeNs == looked.mtimeNs) {
+        digest = digestOfWhole(fd, looked.size);
+    }
+    if (digest && (lookAt(fd, "", AT_EMPTY_PATH, &after) != 0 || after.size != looked.size ||
+                   after.mtimeNs != looked.mtimeNs)) {
+        digest.reset();
+    }
+    ::close(fd);
+    return digest;
+}
+
+/// Records that this machine kept the entry `kept` of the folder aside, when it is a regular
+/// file of the user's: nothing else is ever taken for a version this machine kept, listed,
+/// read or moved. Whatever it is, it was only renamed.
+void recordKept(const Settling& at, const QByteArray& kept)
+{
+    const QString keptPath = at.folderPath + QLatin1Char('/') + QFile::decodeName(kept);
+    Looked entry;
+    if (lookAt(at.folder, kept.constData(), 0, &entry) != 0 || !S_ISREG(entry.mode) ||
+        entry.owner != ::geteuid()) {
+        writeRecordsLog.notice("%{public}s is no regular file of this user's: it is not listed as a version "
+                               "this machine kept",
+                               keptPath);
+        return;
+    }
+    KeptRecord record;
+    record.folder = at.folderIdentity;
+    record.name = kept;
+    record.file = entry.identity;
+    record.birthNs = entry.birthNs;
+    record.size = entry.size;
+    record.mtimeNs = entry.mtimeNs;
+    if (entry.size <= maxDigestedBytes) {
+        const std::optional<QByteArray> digest = digestOf(at.folder, kept, entry);
+        if (!digest) {
+            writeRecordsLog.error("Cannot read %{public}s, kept aside, to record it: it is not listed",
+                                  keptPath);
+            return;
+        }
+        record.sha256 = *digest;
+    }
+    const FileWriter::Result written = FileWriter::write(keptPathOf(at.records, kept), keptText(record));
+    if (!written.ok()) {
+        writeRecordsLog.error("Cannot record %{public}s as kept aside: %{public}s", keptPath, written.error);
+    }
+}
+
+/// What a version's record finds at its name.
+enum class KeptFound
+{
+    Same,    ///< the version kept, unchanged
+    Gone,    ///< nothing: it was moved out of the folder
+    Other,   ///< anything else
+    Unknown, ///< it cannot be looked at
+};
+
+KeptFound keptFoundAt(int folder, const KeptRecord& record)
+{
+    Looked entry;
+    const int code = lookAt(folder, record.name.constData(), 0, &entry);
+    if (code == ENOENT) {
+        return KeptFound::Gone;
+    }
+    if (code != 0) {
+        return KeptFound::Unknown;
+    }
+    const bool same = S_ISREG(entry.mode) && entry.owner == ::geteuid() && entry.identity == record.file &&
+                      entry.birthNs == record.birthNs && entry.size == record.size &&
+                      entry.mtimeNs == record.mtimeNs;
+    return same ? KeptFound::Same : KeptFound::Other;
+}
+
 /// The stamp of the entry `name` of `folder` itself (a link is not followed); 0, or the errno.
 int entryStamp(int folder, const QByteArray& name, FileStamp* stamp)
 {
@@ -317,15 +495,19 @@ int removeRecordedEntry(int folder, const QByteArray& name, const OwnTemporaryFi
     return ::unlinkat(folder, name.constData(), 0) == 0 ? 0 : errno;
 }
 
-/// Keeps the entry `temporary` of `folder` aside under a free name of the target's own.
-bool keepAside(int folder, const QString& folderPath, const QByteArray& temporary, const QByteArray& target)
+/// Keeps the entry `temporary` of the folder aside under a free name of the target's own, and
+/// records it when it is a regular file of the user's.
+bool keepAside(const Settling& at, const QByteArray& temporary, const QByteArray& target)
 {
+    const int folder = at.folder;
+    const QString& folderPath = at.folderPath;
     const QString temporaryPath = folderPath + QLatin1Char('/') + QFile::decodeName(temporary);
-    const QDateTime now = QDateTime::currentDateTime();
+    const QDateTime keptAt = now().toLocalTime();
     for (int variant = 1; variant <= keptAsideVariants; ++variant) {
-        const QString kept = WriteRecords::keptAsideName(QFile::decodeName(target), now, variant);
+        const QString kept = WriteRecords::keptAsideName(QFile::decodeName(target), keptAt, variant);
         const int code = OwnTemporaryFile::renameKeeping(folder, temporary, QFile::encodeName(kept));
         if (code == 0) {
+            recordKept(at, QFile::encodeName(kept));
             writeRecordsLog.notice("Kept %{public}s aside as %{public}s: a version of %{public}s that a "
                                    "write displaced, while another version has that name",
                                    temporaryPath, folderPath + QLatin1Char('/') + kept,
@@ -344,9 +526,10 @@ bool keepAside(int folder, const QString& folderPath, const QByteArray& temporar
 
 /// Settles what the write of `record` left at its temporary name in `folder`; true when
 /// nothing of it is left there.
-bool settleRecorded(int folder, const QString& folderPath, const WriteRecord& record,
-                    WriteRecords::Settled& settled)
+bool settleRecorded(const Settling& at, const WriteRecord& record, WriteRecords::Settled& settled)
 {
+    const int folder = at.folder;
+    const QString& folderPath = at.folderPath;
     const QByteArray& temporary = record.temporaryName;
     const QString temporaryName = QFile::decodeName(temporary);
     const QString temporaryPath = folderPath + QLatin1Char('/') + temporaryName;
@@ -402,7 +585,7 @@ bool settleRecorded(int folder, const QString& folderPath, const WriteRecord& re
         }
         if (back != 0) {
             // Another version has the name: the sync tool's latest keeps it.
-            return keepAside(folder, folderPath, temporary, target);
+            return keepAside(at, temporary, target);
         }
         writeRecordsLog.notice("Put %{public}s back at %{public}s: a version that a write displaced",
                                temporaryPath, targetPath);
@@ -426,13 +609,20 @@ void completeKilledRecords(const QString& records)
         }
         const QString path = records + QLatin1Char('/') + name;
         const QString named = records + QLatin1Char('/') + *target;
-        std::optional<WriteRecord> record;
+        QString whole;
         QFile file(path);
-        if (target->endsWith(recordSuffix) && file.open(QIODevice::ReadOnly)) {
-            record = recordFromText(file.read(maxRecordBytes + 1));
+        if (file.open(QIODevice::ReadOnly)) {
+            const QByteArray text = file.read(maxRecordBytes + 1);
             file.close();
+            if (const std::optional<WriteRecord> record = recordFromText(text);
+                record && target->endsWith(recordSuffix)) {
+                whole = recordPathOf(records, record->temporaryName);
+            } else if (const std::optional<KeptRecord> kept = keptFromText(text);
+                       kept && target->endsWith(keptSuffix)) {
+                whole = keptPathOf(records, kept->name);
+            }
         }
-        if (record && recordPathOf(records, record->temporaryName) == named && QFile::rename(path, named)) {
+        if (whole == named && QFile::rename(path, named)) {
             writeRecordsLog.notice("Gave %{public}s, the record of an interrupted write, its name", path);
             continue;
         }
@@ -497,6 +687,7 @@ WriteRecords::Settled WriteRecords::settle(const QString& records, const QString
         return settled;
     }
     const OwnTemporaryFile::Identity folderIdentity{folderStat.st_dev, folderStat.st_ino};
+    const Settling at{held, folder, records, folderIdentity};
     completeKilledRecords(records);
     QSet<QString> recorded;
     for (const QString& entry : QDir(records).entryList(QDir::Files | QDir::NoDotAndDotDot)) {
@@ -522,8 +713,47 @@ WriteRecords::Settled WriteRecords::settle(const QString& records, const QString
             continue;
         }
         recorded.insert(QFile::decodeName(record->temporaryName));
-        if (settleRecorded(held, folder, *record, settled)) {
+        if (settleRecorded(at, *record, settled)) {
             QFile::remove(recordPath);
+        }
+    }
+    // The versions this machine kept aside, here or above, that are still as they were kept.
+    QSet<QString> kept;
+    for (const QString& entry : QDir(records).entryList(QDir::Files | QDir::NoDotAndDotDot)) {
+        if (!entry.endsWith(keptSuffix)) {
+            continue;
+        }
+        const QString recordPath = records + QLatin1Char('/') + entry;
+        QFile file(recordPath);
+        if (!file.open(QIODevice::ReadOnly)) {
+            continue;
+        }
+        const std::optional<KeptRecord> record = keptFromText(file.read(maxRecordBytes + 1));
+        file.close();
+        if (!record) {
+            writeRecordsLog.error("Removed %{public}s: not a record of a version kept aside", recordPath);
+            QFile::remove(recordPath);
+            continue;
+        }
+        if (record->folder != folderIdentity) {
+            continue;
+        }
+        switch (keptFoundAt(held, *record)) {
+        case KeptFound::Same:
+            kept.insert(QFile::decodeName(record->name));
+            break;
+        case KeptFound::Other:
+            writeRecordsLog.notice(
+                "%{public}s is no longer the version this machine kept aside there: left as "
+                "it is",
+                folder + QLatin1Char('/') + QFile::decodeName(record->name));
+            QFile::remove(recordPath);
+            break;
+        case KeptFound::Gone:
+            QFile::remove(recordPath);
+            break;
+        case KeptFound::Unknown:
+            break;
         }
     }
     ::close(held);
@@ -533,7 +763,12 @@ WriteRecords::Settled WriteRecords::settle(const QString& records, const QString
         if (OwnTemporaryFile::targetOf(name) && !recorded.contains(name)) {
             settled.notOurs << name;
         } else if (isKeptAsideOf(name, targetName)) {
-            settled.keptAside << folder + QLatin1Char('/') + name;
+            // A name's shape says nothing of who made the entry, nor of what it is.
+            if (kept.contains(name)) {
+                settled.keptAside << folder + QLatin1Char('/') + name;
+            } else {
+                settled.keptAsideNotOurs << name;
+            }
         }
     }
     return settled;

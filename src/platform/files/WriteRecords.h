@@ -23,8 +23,11 @@ namespace marbletray {
 /// record says of it: a file that merely got its inode number since, at the temporary name or
 /// at the target's, is not, and is never removed. A version displaced is never removed: it gets
 /// its name back, or, when yet another version has the name by then, it is kept aside under
-/// a name of its own (`keptAsideName`). Files at our temporary names that no record names
-/// (another machine's, which a sync tool copied here) are left as they are.
+/// a name of its own (`keptAsideName`) and, when it is a regular file of the user's, recorded
+/// as kept (by its inode number, birth time, size, time and digest): only what such a record
+/// names, as it was kept, is ever taken for a version this machine kept. Files at our
+/// temporary names that no record names (another machine's, which a sync tool copied here),
+/// and entries at the names of kept versions that no record names, are left as they are.
 ///
 /// Settling belongs under the lock of the folder's writes (`FileCoordinator`), where no write
 /// of this machine is under way.
@@ -34,10 +37,15 @@ public:
     /// What settling found and did.
     struct Settled
     {
-        QStringList removed;   ///< names: files our killed writes made, or had replaced, removed
-        QStringList putBack;   ///< temporary names whose version got its own name back
-        QStringList keptAside; ///< paths: every version of the target kept aside in the folder
-        QStringList notOurs;   ///< names: files at our temporary names that no record names, left
+        QStringList removed; ///< names: files our killed writes made, or had replaced, removed
+        QStringList putBack; ///< temporary names whose version got its own name back
+        /// Paths: the versions of the target this machine kept aside in the folder, as they were
+        /// kept (regular files of the user's, recorded when kept aside).
+        QStringList keptAside;
+        QStringList notOurs; ///< names: files at our temporary names that no record names, left
+        /// Names: entries at the names of kept versions of the target that no record of this
+        /// machine's names (whoever made them, whatever they are), left as they are.
+        QStringList keptAsideNotOurs;
     };
 
     /// What a write puts in the file it makes: its size and SHA-256.
@@ -62,7 +70,8 @@ public:
     /// drops the records of those that left nothing there any more. A record of another
     /// folder at that path (a share not mounted yet) is kept for its own folder. Each removal,
     /// return and keeping aside is logged by name. Also lists the versions of `targetName`
-    /// kept aside in the folder.
+    /// this machine kept aside in the folder that are still as they were kept, and drops the
+    /// records of those that are not.
     static Settled settle(const QString& records, const QString& folder, const QString& targetName);
 
     /// The name under which a version of `targetName` is kept aside at `at`: the target's

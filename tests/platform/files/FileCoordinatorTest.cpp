@@ -5,6 +5,7 @@
 #include "platform/Timings.h"
 #include "platform/files/FileLock.h"
 
+#include "support/AnotherUsersLink.h"
 #include "support/KilledWrite.h"
 #include "support/LogCapture.h"
 #include "support/TempEnvironment.h"
@@ -28,6 +29,7 @@
 #include <thread>
 
 #include <fcntl.h>
+#include <sys/inotify.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -1152,6 +1154,79 @@ TEST(FileCoordinatorTest, AVersionRenamedInDuringTheExchangeKeepsTheNameAndTheOn
     EXPECT_EQ(next.keptAside, std::optional(QStringList{kept}));
     EXPECT_EQ(FileStamp::ofPath(kept), first);
     EXPECT_EQ(FileCoordinator::read(kept).bytes, QByteArray("version-b"));
+}
+
+// Anyone who may write the folder may put entries at the names of kept versions: whoever made
+// them, whatever they are (a file of another user's or of the user's own, a FIFO, a folder, a
+// link to a file of the user's), they are none of this machine's. Only the version it kept is
+// listed, by a start and by a write, and the others are left as they are, none opened.
+TEST(FileCoordinatorTest, OnlyTheVersionsThisMachineKeptAreListed)
+{
+    test::TempEnvironment env;
+    const QString folder = env.filesDir() + QStringLiteral("/sync");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString path = folder + QStringLiteral("/file.mtexport");
+    writeText(path, "version-a");
+    const QString staged = folder + QStringLiteral("/incoming.part");
+    makeAnotherVersion(staged, QString());
+    ASSERT_TRUE(test::killedWrite("exchanged", path, staged));
+    writeText(staged, "version-c");
+    ASSERT_EQ(::rename(QFile::encodeName(staged).constData(), QFile::encodeName(path).constData()), 0);
+    const auto first = FileCoordinator::settle(path);
+    ASSERT_TRUE(first);
+    ASSERT_EQ(first->keptAside.size(), 1);
+    const QString ours = first->keptAside.first();
+
+    auto keptName = [&](int second) {
+        return folder + QLatin1Char('/') +
+               WriteRecords::keptAsideName(QStringLiteral("file.mtexport"),
+                                           QDateTime(QDate(2026, 1, 1), QTime(0, 0, second)));
+    };
+    const QString outside = env.writeFile(QStringLiteral("elsewhere/notes.txt"), "the user's own text");
+    ASSERT_EQ(::chmod(QFile::encodeName(outside).constData(), 0600), 0);
+    QStringList others;
+    others << keptName(1);
+    writeText(others.last(), "a file of the user's that no write kept");
+    const QString fifo = keptName(2);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    others << fifo << keptName(3);
+    ASSERT_TRUE(QDir().mkdir(others.last()));
+    others << keptName(4);
+    ASSERT_TRUE(QFile::link(outside, others.last()));
+    if (!test::whyNoOtherUsersLinks(folder)) {
+        others << keptName(5);
+        writeText(others.last(), "another user's file");
+        ASSERT_EQ(::chown(QFile::encodeName(others.last()).constData(), test::anotherUser, test::anotherUser),
+                  0);
+    }
+    QMap<QString, FileStamp> before;
+    QStringList names;
+    for (const QString& other : std::as_const(others)) {
+        before.insert(other, FileStamp::ofPath(other));
+        names << QFileInfo(other).fileName();
+    }
+    names.sort();
+    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(::inotify_add_watch(watch, QFile::encodeName(fifo).constData(), IN_OPEN | IN_ACCESS), 0);
+
+    const auto settled = FileCoordinator::settle(path);
+    const auto written = FileCoordinator::write(path, "ours", FileStamp::ofPath(path));
+
+    ASSERT_TRUE(settled);
+    EXPECT_EQ(settled->keptAside, QStringList{ours});
+    QStringList notOurs = settled->keptAsideNotOurs;
+    notOurs.sort();
+    EXPECT_EQ(notOurs, names);
+    ASSERT_EQ(written.outcome, Outcome::Written) << written.error.toStdString();
+    EXPECT_EQ(written.keptAside, std::optional(QStringList{ours}));
+    for (const QString& other : std::as_const(others)) {
+        EXPECT_EQ(FileStamp::ofPath(other), before.value(other)) << other.toStdString();
+    }
+    EXPECT_EQ(FileCoordinator::read(outside).bytes, QByteArray("the user's own text"));
+    char events[4096];
+    EXPECT_LT(::read(watch, events, sizeof events), 0) << "the FIFO was opened";
+    ::close(watch);
 }
 
 /// While it lives, the file system plays one without the exchange.

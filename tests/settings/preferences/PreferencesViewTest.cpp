@@ -27,6 +27,7 @@
 #include "settings/preferences/PreferencesController.h"
 #include "settings/preferences/SyncSettingsTab.h"
 #include "support/FakeWorkspace.h"
+#include "support/KilledWrite.h"
 #include "support/LargeExports.h"
 #include "support/LinkTrees.h"
 #include "support/TempEnvironment.h"
@@ -950,9 +951,10 @@ TEST_F(PreferencesViewTest, SyncNowPastTheLimitSaysItInWordsAndTheTabKeepsSaying
                        QStringLiteral("Pasted log")));
 }
 
-// A version of the sync file kept aside in the sync folder (an interrupted write displaced it
-// and another version had its name by then) is named by the Sync tab among its problems, with
-// what to do, from the next write on and until it is moved out of the folder.
+// A version of the sync file this machine kept aside in the sync folder (a write killed right
+// after its exchange displaced it, and another version had the name by then) is named by the
+// Sync tab among its problems, with what to do, from the next write on and until it is moved
+// out of the folder. A file of the user's that merely has such a name is none of them.
 TEST_F(PreferencesViewTest, TheSyncTabNamesAVersionOfTheSyncFileKeptAsideUntilItIsMovedOut)
 {
     Timings::current().autoSyncDelayMs = 3600 * 1000;
@@ -965,13 +967,24 @@ TEST_F(PreferencesViewTest, TheSyncTabNamesAVersionOfTheSyncFileKeptAsideUntilIt
     auto* label = find<QLabel>(QStringLiteral("lastSyncErrorLabel"));
     EXPECT_FALSE(label->isVisible());
 
-    const QString kept = folder + QLatin1Char('/') +
-                         WriteRecords::keptAsideName(QStringLiteral("marbletray-sync.mtexport"),
-                                                     QDateTime(QDate(2026, 12, 17), QTime(18, 43, 8)));
-    EXPECT_EQ(QFileInfo(kept).fileName(), QStringLiteral("marbletray-sync-kept-20261217-184308.mtexport"));
-    writeFile(kept, "a version of another machine");
+    const QString lookAlike = folder + QLatin1Char('/') +
+                              WriteRecords::keptAsideName(QStringLiteral("marbletray-sync.mtexport"),
+                                                          QDateTime(QDate(2026, 12, 17), QTime(18, 43, 8)));
+    EXPECT_EQ(QFileInfo(lookAlike).fileName(),
+              QStringLiteral("marbletray-sync-kept-20261217-184308.mtexport"));
+    writeFile(lookAlike, "a version of another machine");
+    const QByteArray written = FileCoordinator::read(syncFile()).bytes;
+    const QString staged = folder + QStringLiteral("/incoming.part");
+    writeFile(staged, "a version of another machine");
+    ASSERT_TRUE(test::killedWrite("exchanged", syncFile(), staged));
+    // Another version took the name since: the one this machine wrote last, brought back.
+    writeFile(staged, written);
+    ASSERT_EQ(::rename(QFile::encodeName(staged).constData(), QFile::encodeName(syncFile()).constData()), 0);
     runAction([this] { sync().saveToCloud(); });
-    EXPECT_EQ(store->syncVersionsKeptAside(), QStringList{kept});
+    ASSERT_EQ(store->syncVersionsKeptAside().size(), 1);
+    const QString kept = store->syncVersionsKeptAside().first();
+    EXPECT_NE(kept, lookAlike);
+    EXPECT_EQ(FileCoordinator::read(kept).bytes, QByteArray("a version of another machine"));
     EXPECT_TRUE(label->isVisible());
     EXPECT_EQ(label->textFormat(), Qt::PlainText);
     EXPECT_EQ(label->text(), Strings::text(QStringLiteral("cloudSync.versionsKeptAside")) +
@@ -981,6 +994,7 @@ TEST_F(PreferencesViewTest, TheSyncTabNamesAVersionOfTheSyncFileKeptAsideUntilIt
     runAction([this] { sync().saveToCloud(); });
     EXPECT_TRUE(store->syncVersionsKeptAside().isEmpty());
     EXPECT_FALSE(label->isVisible());
+    EXPECT_TRUE(QFileInfo::exists(lookAlike));
 }
 
 // Past the limit before any sync file was written: the tab, still offering the set-up, says
