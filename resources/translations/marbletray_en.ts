@@ -2449,8 +2449,20 @@
         <translation>The copy could not be saved: %1</translation>
     </message>
     <message id="cloudSync.versionsKeptAside">
-        <source>A version of the sync file that came in while a write of it was interrupted could not get its place back, which another version had taken: it was kept beside it under a name of its own. Look at what it holds (Import… reads a sync file), then move it out of the sync folder:</source>
-        <translation>A version of the sync file that came in while a write of it was interrupted could not get its place back, which another version had taken: it was kept beside it under a name of its own. Look at what it holds (Import… reads a sync file), then move it out of the sync folder:</translation>
+        <source>A version of the sync file arrived while this computer was writing the file, and a newer version took the file’s name before it could have it back: it was kept beside the file under a name of its own. Sync could not read it, so nothing of it was taken in. Look at what it holds, then move it out of the sync folder:</source>
+        <translation>A version of the sync file arrived while this computer was writing the file, and a newer version took the file’s name before it could have it back: it was kept beside the file under a name of its own. Sync could not read it, so nothing of it was taken in. Look at what it holds, then move it out of the sync folder:</translation>
+    </message>
+    <message id="cloudSync.versionKept.tooLarge %@ %@">
+        <source>%1 (%2: larger than any computer reads)</source>
+        <translation>%1 (%2: larger than any computer reads)</translation>
+    </message>
+    <message id="cloudSync.versionKept.unreadable %@">
+        <source>%1 (not a sync file marbleTray can read: damaged, cut short, or another program’s)</source>
+        <translation>%1 (not a sync file marbleTray can read: damaged, cut short, or another program’s)</translation>
+    </message>
+    <message id="cloudSync.versionKept.newer %@">
+        <source>%1 (written by a newer version of marbleTray: update marbleTray on this computer)</source>
+        <translation>%1 (written by a newer version of marbleTray: update marbleTray on this computer)</translation>
     </message>
     <message id="cloudSync.keptAside">
         <source>Links that your list cannot hold (nested too deep, or inside a link that is not a group) were kept aside, in files you can import:</source>

@@ -2449,8 +2449,20 @@
         <translation>La copie n’a pas pu être enregistrée : %1</translation>
     </message>
     <message id="cloudSync.versionsKeptAside">
-        <source>A version of the sync file that came in while a write of it was interrupted could not get its place back, which another version had taken: it was kept beside it under a name of its own. Look at what it holds (Import… reads a sync file), then move it out of the sync folder:</source>
-        <translation>Une version du fichier de synchro arrivée pendant une écriture interrompue n’a pas pu reprendre sa place, prise entre-temps par une autre version : elle a été gardée à côté, sous un nom à elle. Regardez ce qu’elle contient (Importer… lit un fichier de synchro), puis sortez-la du dossier de synchro :</translation>
+        <source>A version of the sync file arrived while this computer was writing the file, and a newer version took the file’s name before it could have it back: it was kept beside the file under a name of its own. Sync could not read it, so nothing of it was taken in. Look at what it holds, then move it out of the sync folder:</source>
+        <translation>Une version du fichier de synchro est arrivée pendant que cet ordinateur écrivait le fichier, et une version plus récente a pris le nom du fichier avant qu’elle ne le retrouve : elle a été gardée à côté du fichier, sous un nom à elle. La synchro n’a pas pu la lire, donc rien n’en a été repris. Regardez ce qu’elle contient, puis sortez-la du dossier de synchro :</translation>
+    </message>
+    <message id="cloudSync.versionKept.tooLarge %@ %@">
+        <source>%1 (%2: larger than any computer reads)</source>
+        <translation>%1 (%2 : plus que ce que lit un ordinateur)</translation>
+    </message>
+    <message id="cloudSync.versionKept.unreadable %@">
+        <source>%1 (not a sync file marbleTray can read: damaged, cut short, or another program’s)</source>
+        <translation>%1 (pas un fichier de synchro que marbleTray sait lire : abîmé, coupé ou d’un autre programme)</translation>
+    </message>
+    <message id="cloudSync.versionKept.newer %@">
+        <source>%1 (written by a newer version of marbleTray: update marbleTray on this computer)</source>
+        <translation>%1 (écrit par une version plus récente de marbleTray : mettez marbleTray à jour sur cet ordinateur)</translation>
     </message>
     <message id="cloudSync.keptAside">
         <source>Links that your list cannot hold (nested too deep, or inside a link that is not a group) were kept aside, in files you can import:</source>

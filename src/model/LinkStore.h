@@ -627,7 +627,7 @@ public:
     static QString backupFolder();
     /// Whether `name` is that of a file this program writes into the backup folder: a copy
     /// kept aside, a Replace's dated backup, the copy of a replaced sync file, the backup
-    /// written ahead.
+    /// written ahead, a version of the sync file kept aside and moved there once merged.
     static bool isOwnBackupName(const QString& name);
     /// Removes from the backup folder `folder` what writes of our files there, killed before
     /// their rename, left and no write has touched for `maxAgeMs` (one may be under way on
@@ -640,11 +640,21 @@ public:
     /// folder held at start (`findKeptAsideFiles`), oldest first, then those kept since, each
     /// named once; for the Sync tab.
     QStringList keptAsideFiles() const { return m_keptAsideFiles; }
-    /// Versions of the sync file kept aside in the sync folder under names of their own: a
-    /// write killed right after it displaced them could not give them their name back, which
-    /// another version had by then (`WriteRecords`). As found at the last start or write, for
-    /// the Sync tab, until they are moved out of the folder.
-    QStringList syncVersionsKeptAside() const { return m_syncVersionsKeptAside; }
+    /// A version of the sync file this machine kept aside that the sync merge could not read.
+    struct UnreadKeptVersion
+    {
+        QString path;
+        /// Why: `TooLarge` (then `bytes`), `Unreadable` or `NewerFormat`.
+        SyncFileProblem problem = SyncFileProblem::Unreadable;
+        qint64 bytes = 0;
+        bool operator==(const UnreadKeptVersion&) const = default;
+    };
+    /// Versions of the sync file this machine kept aside in the sync folder under names of
+    /// their own (`WriteRecords`: one that arrived while a write took the name and lost it to
+    /// a newer one) that the sync merge could not read, for the Sync tab, until they are gone
+    /// from the folder. The others are merged as any arriving version is, then moved to the
+    /// backup folder.
+    QList<UnreadKeptVersion> syncVersionsKeptAside() const { return m_syncVersionsKeptAside; }
 
 Q_SIGNALS:
     /// One change of the tree, as it happened (several may come before one `linksChanged`).
@@ -871,8 +881,27 @@ private:
     static QStringList findKeptAsideFiles(const QString& folder);
     /// Adds `path` to `keptAsideFiles` (once).
     void noteKeptAside(const QString& path);
-    /// The versions of the sync file kept aside are `paths` (as a start or a write found them).
+    /// The versions of the sync file this machine kept aside are `paths` (as a start, a write
+    /// or a look again found them in the sync folder): each is read and merged by the sync
+    /// merge, then moved to the backup folder, or named when it cannot be read; named ones not
+    /// among them are gone.
     void noteSyncVersionsKeptAside(const QStringList& paths);
+    /// Reads the version kept aside at `kept` for its merge.
+    void readKeptSyncVersion(const QString& syncPath, const QString& kept);
+    /// Moves the version kept aside at `kept`, merged as it was `read`, to the backup folder.
+    void moveKeptSyncVersion(const QString& syncPath, const QString& kept, const FileStamp& read);
+    /// Settles the sync folder again while versions kept aside are named, so that one moved
+    /// out is no longer named, also while writes wait.
+    void lookAgainAtKeptSyncVersions();
+    /// Keeps aside, for its merge, the links `file` leaves out (logging as `source`): false,
+    /// with the reason in `error`, when one kind could not be kept; the paths of the copies in
+    /// `keptNow`.
+    bool keepLeftOutOf(const RemoteSyncFile& file, const QString& source, QStringList* keptNow,
+                       QString* error);
+    /// Merges `document`'s links, deletions and settings into the store, as the sync merge
+    /// does; `record` runs right after, before favicons are fetched and open notes reloaded.
+    void mergeSyncDocument(const ExportData& document, const QString& source,
+                           const std::function<void()>& record);
     /// Finds, on the pool, the copies the backup folder holds (for `keptAsideFiles`), and
     /// removes what killed writes left there, at start and again once what was too new to be
     /// a killed write's then is old enough.
@@ -1046,7 +1075,9 @@ private:
     QSet<QUuid> m_faviconEntriesRefused;
     bool m_lastLoadFailed = false;
     QStringList m_keptAsideFiles;
-    QStringList m_syncVersionsKeptAside;
+    QList<UnreadKeptVersion> m_syncVersionsKeptAside;
+    /// Versions kept aside being read, merged or moved.
+    QSet<QString> m_keptSyncVersionsUnderWay;
     /// Bumped on every switch of data set, so that late background results for the
     /// other set are dropped.
     quint64 m_dataSetGeneration = 0;

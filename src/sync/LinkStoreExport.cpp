@@ -12,6 +12,7 @@
 #include "platform/Timings.h"
 #include "platform/files/FileCoordinator.h"
 #include "platform/files/PrivateFolder.h"
+#include "platform/files/WriteRecords.h"
 #include "platform/settings/Defaults.h"
 #include "platform/system/HostName.h"
 #include "sync/BackupAhead.h"
@@ -305,8 +306,8 @@ QString LinkStore::backUpReplacedSyncFile(const QByteArray& bytes)
 {
     // Kept only once the disk gives back the very bytes: the file is written over next.
     QString error;
-    return writeBackupFileNamed(datedBackupName(replacedSyncFilePrefix, QDateTime::currentDateTimeUtc()), bytes,
-                                &error, FileWriter::readsBackAsWritten(bytes))
+    return writeBackupFileNamed(datedBackupName(replacedSyncFilePrefix, QDateTime::currentDateTimeUtc()),
+                                bytes, &error, FileWriter::readsBackAsWritten(bytes))
                ? QString()
                : error;
 }
@@ -369,8 +370,8 @@ std::optional<CopyRead> readAsCopy(const QString& path)
     CopyRead copy{std::move(read.bytes), ojson::object(), {}};
     for (const char* key : {"appBuild", "appVersion", "exportDate", "version"}) {
         const auto value = document->find(key);
-        if (value == document->end() || (std::string_view(key) == "version" ? !value->is_number_integer()
-                                                                            : !value->is_string())) {
+        if (value == document->end() ||
+            (std::string_view(key) == "version" ? !value->is_number_integer() : !value->is_string())) {
             return std::nullopt;
         }
         copy.header[key] = *value;
@@ -500,8 +501,11 @@ std::optional<QString> LinkStore::keepLinksAside(const std::vector<QByteArray>& 
 
 bool LinkStore::isOwnBackupName(const QString& name)
 {
+    // A version of the sync file kept aside keeps its name when it is moved here after its merge.
     return isKeptAsideName(name) || isDatedName(name, datedBackupPrefix) ||
-           isDatedName(name, replacedSyncFilePrefix) || name == BackupAhead::temporaryTargetName();
+           isDatedName(name, replacedSyncFilePrefix) || name == BackupAhead::temporaryTargetName() ||
+           WriteRecords::isKeptAsideOf(name, QStringLiteral("marbletray-sync.mtexport")) ||
+           WriteRecords::isKeptAsideOf(name, QStringLiteral("marbletray-sync-debug.mtexport"));
 }
 
 void LinkStore::removeBackupLeftovers(const QString& folder, qint64 maxAgeMs)

@@ -144,6 +144,9 @@ void LinkStore::syncFileMonitorTimerFired()
 {
     // The one periodic wake-up of monitoring: it looks for a missing folder, notices one
     // that went away, and otherwise checks the file (shares whose changes make no event).
+    if (!m_syncVersionsKeptAside.isEmpty()) {
+        lookAgainAtKeptSyncVersions();
+    }
     if (m_waitingForSyncFolder) {
         syncFolderMayBeBack();
         return;
@@ -269,20 +272,6 @@ void LinkStore::checkSyncIfNeeded()
         return;
     }
     checkSyncFileForExternalChanges(false);
-}
-
-void LinkStore::noteSyncVersionsKeptAside(const QStringList& paths)
-{
-    if (paths == m_syncVersionsKeptAside) {
-        return;
-    }
-    for (const QString& path : paths) {
-        if (!m_syncVersionsKeptAside.contains(path)) {
-            linkStoreMonitoringLog.notice("Version du fichier de synchro mise de côté: %{public}s", path);
-        }
-    }
-    m_syncVersionsKeptAside = paths;
-    Q_EMIT syncVersionsKeptAsideChanged();
 }
 
 void LinkStore::refreshSyncFileModDate()

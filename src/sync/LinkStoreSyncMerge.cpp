@@ -101,8 +101,8 @@ bool LinkStore::isOwnLastWrite(const RemoteSyncFile& file) const
     // program), whatever its content hash, which counts only the links read.
     const ExportData& document = *file.document;
     return document.lastModifiedByMachineId && *document.lastModifiedByMachineId == m_machineId &&
-           m_lastWrittenSyncChecksum && *m_lastWrittenSyncChecksum == file.contentHash && file.tooDeep.empty() &&
-           file.strayMembers.empty();
+           m_lastWrittenSyncChecksum && *m_lastWrittenSyncChecksum == file.contentHash &&
+           file.tooDeep.empty() && file.strayMembers.empty();
 }
 
 void LinkStore::mergeRemoteFileData(const QByteArray& data, const FileStamp& stamp, const QString& source)
@@ -159,6 +159,34 @@ bool LinkStore::mergeRemoteSyncFile(const RemoteSyncFile& file, const QString& s
     // until the copy can be made (each check tries again) or the file changes.
     const bool wasHeld = isSyncMergeHeld();
     QStringList keptNow;
+    QString keepError;
+    if (!keepLeftOutOf(file, source, &keptNow, &keepError)) {
+        setSyncFileProblem(SyncFileProblem::LeftOutNotKept, keepError);
+        if (heldBecause) {
+            *heldBecause = keepError;
+        }
+        return false;
+    }
+    setSyncFileProblem(SyncFileProblem::None);
+    if (wasHeld && !keptNow.isEmpty()) {
+        Q_EMIT syncMergeHoldEnded(keptNow);
+    }
+    mergeSyncDocument(document, source, [this, &file, &document] {
+        m_lastImportedSyncHash = file.fileHash;
+        updateLastSyncDate();
+        // The stamp of the bytes merged, not of whatever lies there now: a version written
+        // meanwhile must still look new to the next check.
+        m_lastKnownSyncFileModDate = file.stamp;
+        setLastSyncedFromDevice(document.lastModifiedBy, document.exportDate);
+    });
+    m_lastSyncedContentHash = file.contentHash;
+    armWrite();
+    return true;
+}
+
+bool LinkStore::keepLeftOutOf(const RemoteSyncFile& file, const QString& source, QStringList* keptNow,
+                              QString* error)
+{
     const KeptAside kept = file.keptAside ? *file.keptAside : keptAsideOf(file);
     for (const auto& [leftOut, copy, why] :
          {std::tuple{&file.tooDeep, &kept.tooDeep, LeftOut::TooDeep},
@@ -184,10 +212,7 @@ bool LinkStore::mergeRemoteSyncFile(const RemoteSyncFile& file, const QString& s
                     "groupe non sauvegardé(s), merge en attente — %s [%s]",
                     count, keepError, source);
             }
-            setSyncFileProblem(SyncFileProblem::LeftOutNotKept, keepError);
-            if (heldBecause) {
-                *heldBecause = keepError;
-            }
+            *error = keepError;
             return false;
         }
         if (why == LeftOut::TooDeep) {
@@ -201,12 +226,14 @@ bool LinkStore::mergeRemoteSyncFile(const RemoteSyncFile& file, const QString& s
                 count, *copy, source);
         }
         noteKeptAside(*copy);
-        keptNow << *copy;
+        *keptNow << *copy;
     }
-    setSyncFileProblem(SyncFileProblem::None);
-    if (wasHeld && !keptNow.isEmpty()) {
-        Q_EMIT syncMergeHoldEnded(keptNow);
-    }
+    return true;
+}
+
+void LinkStore::mergeSyncDocument(const ExportData& document, const QString& source,
+                                  const std::function<void()>& record)
+{
     linkStoreSyncMergeLog.info("Merge fichier distant [%s]…", source);
     std::vector<LinkItem> remote = recreateBookmarks(resolveHomePaths(document.links));
     m_isAutoSyncingFromFile = true;
@@ -223,21 +250,14 @@ bool LinkStore::mergeRemoteSyncFile(const RemoteSyncFile& file, const QString& s
     setLinks(std::move(merged));
     saveLinks(false);
     applySyncSettings(document);
-    m_lastImportedSyncHash = file.fileHash;
-    updateLastSyncDate();
-    // The stamp of the bytes merged, not of whatever lies there now: a version written
-    // meanwhile must still look new to the next check.
-    m_lastKnownSyncFileModDate = file.stamp;
-    setLastSyncedFromDevice(document.lastModifiedBy, document.exportDate);
+    if (record) {
+        record();
+    }
     fetchAllFavicons();
     m_isAutoSyncingFromFile = false;
     // Open note editors reload what the merge may have changed.
     Q_EMIT AppEvents::instance().noteContentDidChange(QUuid(), QUuid());
     linkStoreSyncMergeLog.info("Merge depuis fichier de synchro réussi [%s]", source);
-
-    m_lastSyncedContentHash = file.contentHash;
-    armWrite();
-    return true;
 }
 
 void LinkStore::armSyncWriteIfContentDiffers()

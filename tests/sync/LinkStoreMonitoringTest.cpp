@@ -151,10 +151,12 @@ TEST_F(LinkStoreMonitoringTest, StartRemovesAKilledWritesLeftoverFromTheFolder)
 
 // A write killed right after its exchange displaced a version a sync tool had just brought in,
 // and another version took the name before the next start: that start keeps the displaced one
-// beside the file, never removes it, and the store says where it is (for the Sync tab) until
-// it is moved out of the folder.
+// beside the file, never removes it, and, as no machine reads one so large, the store says
+// where it is and why it was not merged (for the Sync tab) until it is moved out of the folder,
+// which it notices also while writes wait.
 TEST_F(LinkStoreMonitoringTest, StartKeepsAsideAVersionAKilledWriteDisplacedAndSaysWhere)
 {
+    Timings::current().syncPollIntervalMs = 50;
     replace("{}");
     const QString staged = m_folder + QStringLiteral("/incoming.part");
     {
@@ -170,21 +172,29 @@ TEST_F(LinkStoreMonitoringTest, StartKeepsAsideAVersionAKilledWriteDisplacedAndS
     QSignalSpy changed(store.get(), &LinkStore::syncVersionsKeptAsideChanged);
     ASSERT_TRUE(QTest::qWaitFor([&] { return store->isInitialSyncComplete(); }, waitMs));
     ASSERT_TRUE(test::drainSyncWorker());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !store->syncVersionsKeptAside().isEmpty(); }, waitMs));
     ASSERT_EQ(store->syncVersionsKeptAside().size(), 1);
-    const QString kept = store->syncVersionsKeptAside().first();
+    const QString kept = store->syncVersionsKeptAside().first().path;
+    EXPECT_EQ(store->syncVersionsKeptAside().first().problem, LinkStore::SyncFileProblem::TooLarge);
+    EXPECT_EQ(store->syncVersionsKeptAside().first().bytes, arrived.size);
     EXPECT_EQ(QFileInfo(kept).absolutePath(), m_folder);
     EXPECT_EQ(FileStamp::ofPath(kept), arrived);
     EXPECT_EQ(changed.count(), 1);
-    EXPECT_EQ(logs.count(QStringLiteral("Version du fichier de synchro mise de côté: ") + kept), 1);
+    EXPECT_EQ(logs.count(
+                  QStringLiteral("Version du fichier de synchro mise de côté, que la fusion ne peut lire: ") +
+                  kept),
+              1);
     EXPECT_TRUE(test::temporaryNamesIn(test::entriesOf(m_folder)).isEmpty());
 
-    // Moved out of the folder, it is no longer said at the next start.
+    // Moved out of the folder, it is no longer said, also while writes wait (the file cannot
+    // be read): the periodic look finds it gone.
+    replace("not a sync document");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return store->syncFileProblem().has_value(); }, waitMs));
     ASSERT_TRUE(QFile::rename(kept, env.filesDir() + QStringLiteral("/looked-at.mtexport")));
-    store.reset();
-    store = makeStore();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return store->isInitialSyncComplete(); }, waitMs));
-    ASSERT_TRUE(test::drainSyncWorker());
-    EXPECT_TRUE(store->syncVersionsKeptAside().isEmpty());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return store->syncVersionsKeptAside().isEmpty(); }, waitMs));
+    EXPECT_EQ(changed.count(), 2);
+    EXPECT_TRUE(store->syncFileProblem());
+    EXPECT_EQ(FileStamp::ofPath(env.filesDir() + QStringLiteral("/looked-at.mtexport")), arrived);
 }
 
 // Another user who may write the sync folder gives hundreds of entries the names of kept
@@ -242,6 +252,7 @@ TEST_F(LinkStoreMonitoringTest, StartListsNoneOfTheEntriesOthersGaveTheNamesOfKe
     EXPECT_LT(::read(watch, events, sizeof events), 0) << "a FIFO was opened";
     ::close(watch);
     EXPECT_EQ(logs.count(QStringLiteral("Version du fichier de synchro mise de côté")), 0);
+    EXPECT_TRUE(QDir(LinkStore::backupFolder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
     const QStringList said = logs.messages(QStringLiteral("LinkStore"))
                                  .filter(QStringLiteral("qu'aucun enregistrement de cette machine ne nomme"));
     ASSERT_EQ(said.size(), 1);

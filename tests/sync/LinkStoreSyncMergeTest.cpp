@@ -1,4 +1,6 @@
 #include "platform/AppEvents.h"
+#include "platform/files/WriteRecords.h"
+#include "support/KilledWrite.h"
 #include "sync/SyncStoreFixture.h"
 
 #include <QSignalSpy>
@@ -133,18 +135,19 @@ INSTANTIATE_TEST_SUITE_P(
                       // This machine's id and content, but links its tree cannot hold under
                       // a link that is no group (put there by hand or by another program):
                       // what this machine writes never holds them, so the file is another's.
-                      MergeCase{"OwnIdAndContentWithMembersOutsideGroups",
-                                [](LinkStore& s, ExportData& d) {
-                                    d.lastModifiedByMachineId = s.machineId();
-                                    LinkItem note = LinkItem::makeNote(QStringLiteral("Peer note"));
-                                    note.children = std::vector<LinkItem>{webLink(QStringLiteral("under note"))};
-                                    d.links.push_back(LinkStore::makePortable({note}).front());
-                                    const QByteArray bytes = test::encodeDocument(d);
-                                    LinkStoreTestAccess::setLastWrittenChecksum(
-                                        s, LinkStore::decodeRemoteSyncFile(bytes, {}).contentHash);
-                                    return bytes;
-                                },
-                                true, true, "1 membre(s) d'un lien qui n'est pas un groupe écarté(s), gardé(s)"},
+                      MergeCase{
+                          "OwnIdAndContentWithMembersOutsideGroups",
+                          [](LinkStore& s, ExportData& d) {
+                              d.lastModifiedByMachineId = s.machineId();
+                              LinkItem note = LinkItem::makeNote(QStringLiteral("Peer note"));
+                              note.children = std::vector<LinkItem>{webLink(QStringLiteral("under note"))};
+                              d.links.push_back(LinkStore::makePortable({note}).front());
+                              const QByteArray bytes = test::encodeDocument(d);
+                              LinkStoreTestAccess::setLastWrittenChecksum(
+                                  s, LinkStore::decodeRemoteSyncFile(bytes, {}).contentHash);
+                              return bytes;
+                          },
+                          true, true, "1 membre(s) d'un lien qui n'est pas un groupe écarté(s), gardé(s)"},
                       MergeCase{"SameBytesAgain",
                                 [](LinkStore& s, ExportData& d) {
                                     const QByteArray bytes = test::encodeDocument(d);
@@ -221,8 +224,9 @@ TEST_F(LinkStoreSyncMergeTest, TheSameDeepBranchIsKeptOnceHoweverOftenItComes)
         auto store = makeStore(false);
         store->mergeRemoteFileData(encode(peerDocument({theirs, deep})), {}, QStringLiteral("test"));
         ASSERT_EQ(store->keptAsideFiles().size(), 1);
-        EXPECT_TRUE(QFileInfo(store->keptAsideFiles().front()).fileName().startsWith(
-            QStringLiteral("marbletray-too-deep-")));
+        EXPECT_TRUE(QFileInfo(store->keptAsideFiles().front())
+                        .fileName()
+                        .startsWith(QStringLiteral("marbletray-too-deep-")));
         clock->advanceMs(1500);
     }
     const QStringList files = QDir(LinkStore::backupFolder()).entryList(pattern);
@@ -232,9 +236,10 @@ TEST_F(LinkStoreSyncMergeTest, TheSameDeepBranchIsKeptOnceHoweverOftenItComes)
 
     // Another branch is another file.
     auto store = makeStore(false);
-    const LinkItem other = test::chainTo(
-        LinkItem::maxTreeDepth,
-        test::group(QStringLiteral("other"), {test::group(QStringLiteral("x"), {webLink(QStringLiteral("y"))})}));
+    const LinkItem other =
+        test::chainTo(LinkItem::maxTreeDepth,
+                      test::group(QStringLiteral("other"),
+                                  {test::group(QStringLiteral("x"), {webLink(QStringLiteral("y"))})}));
     store->mergeRemoteFileData(encode(peerDocument({theirs, deep, other})), {}, QStringLiteral("test"));
     EXPECT_EQ(QDir(LinkStore::backupFolder()).entryList(pattern).size(), 2);
 }
@@ -408,13 +413,15 @@ TEST_F(LinkStoreSyncMergeTest, MembersOfAPeersLinkThatIsNotAGroupAreKeptAside)
         QDir(LinkStore::backupFolder()).entryList({QStringLiteral("marbletray-outside-groups-*.mtexport")});
     ASSERT_EQ(files.size(), 1);
     EXPECT_EQ(keptAside.count(), 1);
-    EXPECT_EQ(store->keptAsideFiles(), QStringList{LinkStore::backupFolder() + QLatin1Char('/') + files.first()});
+    EXPECT_EQ(store->keptAsideFiles(),
+              QStringList{LinkStore::backupFolder() + QLatin1Char('/') + files.first()});
     QFile file(store->keptAsideFiles().front());
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const std::optional<ExportData> backup = ExportCoding::decode(file.readAll());
     ASSERT_TRUE(backup);
     EXPECT_EQ(test::names(backup->links), QStringList{QStringLiteral("under note")});
-    EXPECT_EQ(logs.count(QStringLiteral("1 membre(s) d'un lien qui n'est pas un groupe écarté(s), gardé(s)")), 1);
+    EXPECT_EQ(logs.count(QStringLiteral("1 membre(s) d'un lien qui n'est pas un groupe écarté(s), gardé(s)")),
+              1);
 }
 
 TEST_F(LinkStoreSyncMergeTest, SettingsOnlyChangeIsMerged)
@@ -492,7 +499,8 @@ TEST_F(LinkStoreSyncMergeTest, AnotherFileAtTheNameOfTheCopyIsNoCopy)
         first = store->keptAsideFiles().front();
     }
     const QStringList pattern{QStringLiteral("marbletray-outside-groups-*.mtexport")};
-    for (const QByteArray& other : {QByteArray("x"), encode(peerDocument({webLink(QStringLiteral("Other"))}))}) {
+    for (const QByteArray& other :
+         {QByteArray("x"), encode(peerDocument({webLink(QStringLiteral("Other"))}))}) {
         SCOPED_TRACE(other.left(20).toStdString());
         for (const QString& name : QDir(LinkStore::backupFolder()).entryList(pattern)) {
             QFile::remove(LinkStore::backupFolder() + QLatin1Char('/') + name);
@@ -537,7 +545,8 @@ TEST_F(LinkStoreSyncMergeTest, TheCopiesAreFoundInTheFolderAtStartAndLeftoversGo
     }
     const QString folder = LinkStore::backupFolder();
     const QString keptName = QFileInfo(kept).fileName();
-    const QString leftover = folder + QStringLiteral("/.") + keptName + QStringLiteral(".marbletray-temp-0123456789ab");
+    const QString leftover =
+        folder + QStringLiteral("/.") + keptName + QStringLiteral(".marbletray-temp-0123456789ab");
     const QString otherLeftover =
         folder + QStringLiteral("/.marbletray-backup.mtexport.marbletray-temp-0123456789ab");
     for (const QString& path : {leftover, otherLeftover, folder + QStringLiteral("/notes.txt")}) {
@@ -683,6 +692,7 @@ TEST_F(LinkStoreSyncMergeTest, LeftoversInTheBackupFolderGoWhileTheProgramRuns)
         QStringLiteral(".marbletray-backup-20260102-030405-678.mtexport") + temporary,
         QStringLiteral(".marbletray-sync-replaced-20260102-030405-678.mtexport") + temporary,
         QStringLiteral(".marbletray-backup.mtexport") + temporary,
+        QStringLiteral(".marbletray-sync-kept-20260102-030405.mtexport") + temporary,
     };
     const QStringList others{
         QStringLiteral(".notes.txt") + temporary,
@@ -707,6 +717,98 @@ TEST_F(LinkStoreSyncMergeTest, LeftoversInTheBackupFolderGoWhileTheProgramRuns)
     for (const QString& name : others) {
         EXPECT_TRUE(QFileInfo::exists(folder + QLatin1Char('/') + name)) << name.toStdString();
     }
+}
+
+// A version of the sync file this machine kept aside (it arrived while a write took the file's
+// name, and a newer version had the name by then) is read by the sync merge as any arriving
+// version is: what is newer there comes in (a link added, a note's later text), its deletions
+// hold, and nothing older comes back (a link renamed here since keeps its name, one deleted
+// here stays deleted). It then goes whole to the backup folder, beside the copies a Replace
+// keeps, and is named nowhere.
+TEST_F(LinkStoreSyncMergeTest, AVersionKeptAsideIsMergedAsTheSyncMergeDoesThenMovedToTheBackups)
+{
+    const QDateTime earlier = now().addSecs(-3600);
+    const QDateTime later = now().addSecs(-60);
+    LinkItem renamed = webLink(QStringLiteral("Renamed here"), QStringLiteral("https://renamed.example/"));
+    LinkItem deletedThere =
+        webLink(QStringLiteral("Deleted there"), QStringLiteral("https://there.example/"));
+    deletedThere.modifiedAt = earlier;
+    LinkItem note = LinkItem::makeNote(QStringLiteral("Note"));
+    note.noteContent = QStringLiteral("old text");
+    note.modifiedAt = earlier;
+    note.contentModifiedAt = earlier;
+    LinkItem deletedHere = webLink(QStringLiteral("Deleted here"), QStringLiteral("https://here.example/"));
+    {
+        auto first = makeStore(false);
+        first->setLinks({renamed, deletedThere, note, deletedHere});
+        first->saveLinks(false);
+        first->removeLink(*test::byName(first->links(), QStringLiteral("Deleted here")));
+        ASSERT_EQ(first->links().size(), 3u);
+    }
+    LinkItem oldName = renamed;
+    oldName.name = QStringLiteral("Old name");
+    oldName.modifiedAt = earlier;
+    LinkItem newText = note;
+    newText.noteContent = QStringLiteral("new text");
+    newText.contentModifiedAt = later;
+    LinkItem cameBack = deletedHere;
+    cameBack.modifiedAt = earlier;
+    ExportData kept =
+        peerDocument({oldName, newText, cameBack,
+                      webLink(QStringLiteral("Added there"), QStringLiteral("https://added.example/"))});
+    kept.deletedTombstones = LinkStore::Tombstones{{deletedThere.stableId, later}};
+    const QByteArray keptBytes = encode(kept);
+
+    // A write of this machine killed right after its exchange displaced that version, and a
+    // newer one took the name before the next start.
+    const QByteArray newest = encode(peerDocument({}));
+    replace(newest);
+    const QString staged = m_folder + QStringLiteral("/incoming.part");
+    writeBytes(staged, keptBytes);
+    ASSERT_TRUE(test::killedWrite("exchanged", m_file, staged));
+    replace(newest);
+    ASSERT_TRUE(LinkStore::backupFolder().isEmpty() || QDir(LinkStore::backupFolder()).isEmpty());
+
+    auto store = makeStore();
+    QStringList moved;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            moved = QDir(LinkStore::backupFolder())
+                        .entryList({QStringLiteral("marbletray-sync-kept-*")}, QDir::Files);
+            return !moved.isEmpty();
+        },
+        waitMs));
+    ASSERT_TRUE(test::drainSyncWorker());
+
+    const std::vector<LinkItem>& links = store->links();
+    EXPECT_TRUE(test::byName(links, QStringLiteral("Renamed here")));
+    EXPECT_FALSE(test::byName(links, QStringLiteral("Old name")));
+    EXPECT_FALSE(test::byName(links, QStringLiteral("Deleted there")));
+    EXPECT_FALSE(test::byName(links, QStringLiteral("Deleted here")));
+    EXPECT_TRUE(test::byName(links, QStringLiteral("Added there")));
+    ASSERT_TRUE(test::byName(links, QStringLiteral("Note")));
+    EXPECT_EQ(test::byName(links, QStringLiteral("Note"))->noteContent, QStringLiteral("new text"));
+    // The sync file's own bookkeeping is not the kept version's.
+    EXPECT_NE(store->lastImportedSyncHash(), LinkStore::sha256Hex(keptBytes));
+
+    ASSERT_EQ(moved.size(), 1);
+    EXPECT_TRUE(WriteRecords::isKeptAsideOf(moved.first(), QStringLiteral("marbletray-sync.mtexport")));
+    EXPECT_EQ(FileCoordinator::read(LinkStore::backupFolder() + QLatin1Char('/') + moved.first()).bytes,
+              keptBytes);
+    const QStringList left = QDir(m_folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    EXPECT_EQ(left, QStringList{QStringLiteral("marbletray-sync.mtexport")});
+    EXPECT_TRUE(store->syncVersionsKeptAside().isEmpty());
+    // What it brought goes on to every machine with the next write.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const std::optional<ExportData> written = fileDocument();
+            return written && test::byName(written->links, QStringLiteral("Added there"));
+        },
+        waitMs));
+    EXPECT_EQ(test::byName(fileDocument()->links, QStringLiteral("Note"))->noteContent,
+              QStringLiteral("new text"));
+    EXPECT_FALSE(test::byName(fileDocument()->links, QStringLiteral("Deleted there")));
+    EXPECT_EQ(logs.count(QStringLiteral("fusionnée, puis rangée dans ") + LinkStore::backupFolder()), 1);
 }
 
 } // namespace

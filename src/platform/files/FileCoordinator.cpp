@@ -356,6 +356,38 @@ std::optional<WriteRecords::Settled> FileCoordinator::settle(const QString& path
     return WriteRecords::settle(records, folder, info.fileName());
 }
 
+WriteRecords::KeptRead FileCoordinator::readKept(const QString& path, const QString& keptPath,
+                                                 qint64 maxBytes)
+{
+    const QString folder = QFileInfo(path).absolutePath();
+    WriteRecords::KeptRead read;
+    if (QFileInfo(keptPath).absolutePath() != folder) {
+        return read;
+    }
+    FileLock lock;
+    QString records;
+    if (std::optional<WriteResult> refused = lockWrites(path, folder, lock, &records)) {
+        read.error = refused->error;
+        return read;
+    }
+    return WriteRecords::readKept(records, folder, QFileInfo(keptPath).fileName(), maxBytes);
+}
+
+QString FileCoordinator::moveKept(const QString& path, const QString& keptPath, const FileStamp& read,
+                                  const QString& toFolder, QString* movedTo)
+{
+    const QString folder = QFileInfo(path).absolutePath();
+    if (QFileInfo(keptPath).absolutePath() != folder) {
+        return QStringLiteral("%1 is not in the folder of %2").arg(keptPath, path);
+    }
+    FileLock lock;
+    QString records;
+    if (std::optional<WriteResult> refused = lockWrites(path, folder, lock, &records)) {
+        return refused->error;
+    }
+    return WriteRecords::moveKept(records, folder, QFileInfo(keptPath).fileName(), read, toFolder, movedTo);
+}
+
 QThreadPool& FileCoordinator::worker()
 {
     static QThreadPool* pool = [] {

@@ -104,6 +104,15 @@ public:
     /// writing there (that write settles it) or the lock cannot be had. At each start.
     static std::optional<WriteRecords::Settled> settle(const QString& path);
 
+    /// Reads, under the lock of the writes into the folder of `path`, a version of that file
+    /// this machine kept aside there (`keptPath`, `WriteRecords::readKept`), up to `maxBytes`;
+    /// not ours, with `error` set, when the lock cannot be had.
+    static WriteRecords::KeptRead readKept(const QString& path, const QString& keptPath, qint64 maxBytes);
+    /// Moves, under the same lock, that version, still the one `read`, into `toFolder`
+    /// (`WriteRecords::moveKept`). Empty on success, with its new path in `movedTo`.
+    static QString moveKept(const QString& path, const QString& keptPath, const FileStamp& read,
+                            const QString& toFolder, QString* movedTo);
+
     /// The lock file guarding writes into `folder` (which must exist); empty when there is
     /// no private folder to hold it (`RuntimeFolder`), and then every write fails saying so.
     static QString lockFilePath(const QString& folder);

@@ -4,6 +4,7 @@
 #include "platform/FileWriter.h"
 #include "platform/Log.h"
 #include "platform/Sha256.h"
+#include "platform/files/PrivateFolder.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -473,6 +474,109 @@ KeptFound keptFoundAt(int folder, const KeptRecord& record)
     return same ? KeptFound::Same : KeptFound::Other;
 }
 
+/// The record of the version kept aside as `name` in the folder `folder`; none when there is
+/// none for that folder.
+std::optional<KeptRecord> keptRecordOf(const QString& records, const OwnTemporaryFile::Identity& folder,
+                                       const QByteArray& name)
+{
+    QFile file(keptPathOf(records, name));
+    if (!file.open(QIODevice::ReadOnly)) {
+        return std::nullopt;
+    }
+    std::optional<KeptRecord> record = keptFromText(file.read(maxRecordBytes + 1));
+    if (!record || record->folder != folder || record->name != name) {
+        return std::nullopt;
+    }
+    return record;
+}
+
+/// A folder held open (O_PATH), closed when it goes.
+class HeldFolder final
+{
+public:
+    explicit HeldFolder(const QString& path)
+        : m_fd(::open(QFile::encodeName(path).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC))
+    {
+        struct stat st = {};
+        if (m_fd >= 0 && ::fstat(m_fd, &st) == 0) {
+            m_identity = {st.st_dev, st.st_ino};
+        }
+    }
+    ~HeldFolder()
+    {
+        if (m_fd >= 0) {
+            ::close(m_fd);
+        }
+    }
+    HeldFolder(const HeldFolder&) = delete;
+    HeldFolder& operator=(const HeldFolder&) = delete;
+
+    int fd() const { return m_fd; }
+    const OwnTemporaryFile::Identity& identity() const { return m_identity; }
+
+private:
+    int m_fd = -1;
+    OwnTemporaryFile::Identity m_identity;
+};
+
+/// Opens the version kept aside of `record` for reading, only while it is the file recorded
+/// (a FIFO put at its name is never opened, a link never followed); -1 otherwise.
+int openKept(int folder, const KeptRecord& record)
+{
+    if (keptFoundAt(folder, record) != KeptFound::Same) {
+        return -1;
+    }
+    const int fd =
+        ::openat(folder, record.name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    Looked held;
+    if (fd >= 0 &&
+        (lookAt(fd, "", AT_EMPTY_PATH, &held) != 0 || !S_ISREG(held.mode) || held.identity != record.file ||
+         held.birthNs != record.birthNs || held.size != record.size || held.mtimeNs != record.mtimeNs)) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+/// All of the file `fd` holds, which is `size` bytes; none (errno set) when it cannot be read
+/// or holds another number of bytes.
+std::optional<QByteArray> readWhole(int fd, qint64 size)
+{
+    QByteArray bytes;
+    bytes.resize(qsizetype(size) + 1);
+    qsizetype total = 0;
+    while (total < bytes.size()) {
+        const ssize_t n = ::pread(fd, bytes.data() + total, size_t(bytes.size() - total), off_t(total));
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0) {
+            return std::nullopt;
+        }
+        if (n == 0) {
+            break;
+        }
+        total += n;
+    }
+    if (total != size) {
+        errno = ESTALE;
+        return std::nullopt;
+    }
+    bytes.truncate(total);
+    return bytes;
+}
+
+/// `name`, or from the second on the same with "-2", "-3"… before its extension.
+QByteArray numberedName(const QByteArray& name, int variant)
+{
+    if (variant <= 1) {
+        return name;
+    }
+    const qsizetype dot = name.lastIndexOf('.');
+    const qsizetype split = dot > 0 ? dot : name.size();
+    return name.left(split) + '-' + QByteArray::number(variant) + name.mid(split);
+}
+
 /// The stamp of the entry `name` of `folder` itself (a link is not followed); 0, or the errno.
 int entryStamp(int folder, const QByteArray& name, FileStamp* stamp)
 {
@@ -772,6 +876,139 @@ WriteRecords::Settled WriteRecords::settle(const QString& records, const QString
         }
     }
     return settled;
+}
+
+WriteRecords::KeptRead WriteRecords::readKept(const QString& records, const QString& folder,
+                                              const QString& keptName, qint64 maxBytes)
+{
+    KeptRead read;
+    const HeldFolder held(folder);
+    const QByteArray name = QFile::encodeName(keptName);
+    const std::optional<KeptRecord> record = keptRecordOf(records, held.identity(), name);
+    if (held.fd() < 0 || !record || keptFoundAt(held.fd(), *record) != KeptFound::Same) {
+        return read;
+    }
+    const QString path = folder + QLatin1Char('/') + keptName;
+    if (record->size > maxBytes) {
+        read.ours = true;
+        read.tooLarge = true;
+        read.stamp = FileStamp::ofPath(path);
+        return read;
+    }
+    const int fd = openKept(held.fd(), *record);
+    if (fd < 0) {
+        return read;
+    }
+    const std::optional<QByteArray> bytes = readWhole(fd, record->size);
+    const int code = errno;
+    read.stamp = FileStamp::ofDescriptor(fd);
+    ::close(fd);
+    if (!bytes && code == ESTALE) {
+        return read;
+    }
+    read.ours = true;
+    if (!bytes) {
+        read.error = QStringLiteral("Cannot read %1: %2").arg(path, recordErrnoText(code));
+        return read;
+    }
+    // Written in place since it was kept: another's version now, whatever the system says.
+    if (!record->sha256.isEmpty() && QByteArray::fromHex(sha256Hex(*bytes).toLatin1()) != record->sha256) {
+        read.ours = false;
+        return read;
+    }
+    read.bytes = *bytes;
+    return read;
+}
+
+QString WriteRecords::moveKept(const QString& records, const QString& folder, const QString& keptName,
+                               const FileStamp& read, const QString& toFolder, QString* movedTo)
+{
+    const HeldFolder held(folder);
+    const QByteArray name = QFile::encodeName(keptName);
+    const QString path = folder + QLatin1Char('/') + keptName;
+    const std::optional<KeptRecord> record = keptRecordOf(records, held.identity(), name);
+    const int fd = held.fd() >= 0 && record ? openKept(held.fd(), *record) : -1;
+    if (fd < 0 || FileStamp::ofDescriptor(fd) != read) {
+        if (fd >= 0) {
+            ::close(fd);
+        }
+        return QStringLiteral("%1 is no longer the version read").arg(path);
+    }
+    const OwnTemporaryFile::Identity file = record->file;
+    auto done = [&](const QString& error) {
+        ::close(fd);
+        return error;
+    };
+    QString folderError;
+    if (!PrivateFolder::ensure(toFolder, PrivateFolder::Links::Follow, &folderError)) {
+        return done(QStringLiteral("Cannot make the folder %1: %2").arg(toFolder, folderError));
+    }
+    const HeldFolder to(toFolder);
+    if (to.fd() < 0) {
+        return done(QStringLiteral("Cannot open the folder %1: %2").arg(toFolder, recordErrnoText(errno)));
+    }
+    std::optional<QByteArray> copied;
+    for (int variant = 1; variant <= keptAsideVariants; ++variant) {
+        const QByteArray moved = numberedName(name, variant);
+        const QString movedPath = toFolder + QLatin1Char('/') + QFile::decodeName(moved);
+        int code = ::renameat2(held.fd(), name.constData(), to.fd(), moved.constData(), RENAME_NOREPLACE) == 0
+                       ? 0
+                       : errno;
+        bool linked = false;
+        if (OwnTemporaryFile::lacksRenameFlag(code)) {
+            // A second name never replaces either; the first goes once the second is ours.
+            code = ::linkat(held.fd(), name.constData(), to.fd(), moved.constData(), 0) == 0 ? 0 : errno;
+            linked = code == 0;
+        }
+        if (code == EXDEV) {
+            // Another file system: a copy, read back whole before the version goes.
+            if (!copied) {
+                copied = readWhole(fd, read.size);
+                if (!copied) {
+                    return done(QStringLiteral("Cannot read %1: %2").arg(path, recordErrnoText(errno)));
+                }
+            }
+            FileWriter::Options options;
+            options.existing = FileWriter::Existing::Keep;
+            options.check = FileWriter::readsBackAsWritten(*copied);
+            const FileWriter::Result written = FileWriter::write(movedPath, *copied, options);
+            if (written.exists) {
+                continue;
+            }
+            if (!written.ok()) {
+                return done(written.error);
+            }
+            if (!OwnTemporaryFile::isAt(file, held.fd(), name)) {
+                QFile::remove(movedPath);
+                return done(QStringLiteral("%1 changed as it was moved").arg(path));
+            }
+            if (::unlinkat(held.fd(), name.constData(), 0) != 0) {
+                const int unlinked = errno;
+                QFile::remove(movedPath);
+                return done(
+                    QStringLiteral("Cannot remove %1 once copied: %2").arg(path, recordErrnoText(unlinked)));
+            }
+        } else if (code == EEXIST) {
+            continue;
+        } else if (code != 0) {
+            return done(
+                QStringLiteral("Cannot move %1 to %2: %3").arg(path, movedPath, recordErrnoText(code)));
+        } else if (!OwnTemporaryFile::isAt(file, to.fd(), moved)) {
+            // Another entry took the name in between: it goes back where it was.
+            if (linked) {
+                ::unlinkat(to.fd(), moved.constData(), 0);
+            } else {
+                ::renameat2(to.fd(), moved.constData(), held.fd(), name.constData(), RENAME_NOREPLACE);
+            }
+            return done(QStringLiteral("%1 changed as it was moved").arg(path));
+        } else if (linked) {
+            OwnTemporaryFile::removeIfAt(file, held.fd(), name);
+        }
+        QFile::remove(keptPathOf(records, name));
+        *movedTo = movedPath;
+        return done(QString());
+    }
+    return done(QStringLiteral("Cannot move %1: every name tried in %2 is taken").arg(path, toFolder));
 }
 
 QString WriteRecords::keptAsideName(const QString& targetName, const QDateTime& at, int variant)

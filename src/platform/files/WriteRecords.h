@@ -74,6 +74,31 @@ public:
     /// records of those that are not.
     static Settled settle(const QString& records, const QString& folder, const QString& targetName);
 
+    /// A version this machine kept aside, read for its merge.
+    struct KeptRead
+    {
+        /// It is still the version kept, as its record has it; otherwise nothing was read and
+        /// it is none of this machine's versions any more.
+        bool ours = false;
+        bool tooLarge = false; ///< larger than the bytes asked for: not read
+        QByteArray bytes;
+        FileStamp stamp; ///< of exactly `bytes`; of the file when it is too large
+        QString error;   ///< why it could not be read
+    };
+
+    /// Reads the version kept aside as `keptName` in `folder` only while it is one this machine
+    /// kept (`records`), as it was kept: its bytes, up to `maxBytes`, must be those it held
+    /// then. A FIFO or a link at the name is never opened nor followed.
+    static KeptRead readKept(const QString& records, const QString& folder, const QString& keptName,
+                             qint64 maxBytes);
+    /// Moves the version kept aside as `keptName` in `folder`, only while it is still the one
+    /// this machine kept and the very file `read`, into the folder `toFolder` (made private
+    /// when missing) under its own name or, when that is taken, a numbered one, and forgets
+    /// it. Across file systems it is copied, the copy read back, and only then removed. Empty
+    /// on success, with the new path in `movedTo`; otherwise why not, and nothing moved.
+    static QString moveKept(const QString& records, const QString& folder, const QString& keptName,
+                            const FileStamp& read, const QString& toFolder, QString* movedTo);
+
     /// The name under which a version of `targetName` is kept aside at `at`: the target's
     /// stem, "-kept-", the date and time and, from the second on, a number, then its
     /// extension ("marbletray-sync-kept-20261217-184308.mtexport"). No temporary name of ours,

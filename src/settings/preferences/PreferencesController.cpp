@@ -6,6 +6,7 @@
 #include "platform/look/Sentence.h"
 #include "platform/settings/Defaults.h"
 #include "services/LaunchAtLoginManager.h"
+#include "sync/ExportLimit.h"
 #include "sync/SyncChanges.h"
 
 #include <algorithm>
@@ -272,6 +273,26 @@ QString PreferencesController::importResultMessage(const LinkStore::ImportResult
         message += QLatin1Char('\n') + Sentence::count("import.versionWarning %lld", result.skippedCount);
     }
     return message;
+}
+
+QString PreferencesController::keptVersionsText(const QList<LinkStore::UnreadKeptVersion>& versions)
+{
+    QStringList lines{Strings::text(QStringLiteral("cloudSync.versionsKeptAside"))};
+    for (const LinkStore::UnreadKeptVersion& version : versions) {
+        switch (version.problem) {
+        case LinkStore::SyncFileProblem::TooLarge:
+            lines << Sentence::text("cloudSync.versionKept.tooLarge %@ %@", version.path,
+                                    OwnWords(ExportLimit::sizeText(version.bytes)));
+            break;
+        case LinkStore::SyncFileProblem::NewerFormat:
+            lines << Sentence::text("cloudSync.versionKept.newer %@", version.path);
+            break;
+        default:
+            lines << Sentence::text("cloudSync.versionKept.unreadable %@", version.path);
+            break;
+        }
+    }
+    return lines.join(QLatin1Char('\n'));
 }
 
 QString PreferencesController::duplicatesRefusal(const std::vector<DuplicateGroup>& groups)

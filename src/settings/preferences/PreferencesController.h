@@ -110,6 +110,9 @@ public:
     /// The refusal of a merge: how many addresses are duplicated and what makes them so,
     /// the first three numbered, "..." when there are more, then what the user can do.
     static QString duplicatesRefusal(const std::vector<DuplicateGroup>& groups);
+    /// The versions of the sync file this machine kept aside that sync could not read, in
+    /// words: how they came and what to do, then each by its path and why it was not read.
+    static QString keptVersionsText(const QList<LinkStore::UnreadKeptVersion>& versions);
     /// The duplicate groups of `analysis` that the file brings: those with a link that
     /// `local` does not hold. Duplicates already in the local tree do not stop a merge.
     static std::vector<DuplicateGroup> duplicatesBroughtByFile(const SyncAnalysis& analysis,

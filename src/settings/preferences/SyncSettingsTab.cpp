@@ -353,9 +353,8 @@ void SyncSettingsTab::render()
     if (const std::optional<QString> error = m_store.lastSyncError()) {
         problems << Sentence::text("cloudSync.lastError %@", *error);
     }
-    if (const QStringList kept = m_store.syncVersionsKeptAside(); !kept.isEmpty()) {
-        problems << Strings::text(QStringLiteral("cloudSync.versionsKeptAside")) + QLatin1Char('\n') +
-                        Sentence::lines(kept);
+    if (const auto kept = m_store.syncVersionsKeptAside(); !kept.isEmpty()) {
+        problems << PreferencesController::keptVersionsText(kept);
     }
     m_errorRow->setVisible(!problems.isEmpty());
     m_errorLabel->setText(problems.join(QLatin1Char('\n')));

@@ -17,6 +17,7 @@
 #include <QProcess>
 #include <QSaveFile>
 #include <QSet>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -26,6 +27,7 @@
 #include <csignal>
 #include <functional>
 #include <future>
+#include <memory>
 #include <thread>
 
 #include <fcntl.h>
@@ -1228,6 +1230,97 @@ TEST(FileCoordinatorTest, OnlyTheVersionsThisMachineKeptAreListed)
     EXPECT_LT(::read(watch, events, sizeof events), 0) << "the FIFO was opened";
     ::close(watch);
 }
+
+/// Where a version kept aside is moved once merged, beside the sync folder.
+struct MovedKeptCase
+{
+    const char* name;
+    bool anotherFileSystem; ///< a folder on another file system (tmpfs), where it is copied
+    bool changedSinceRead;  ///< it was written in place after the read
+};
+
+void PrintTo(const MovedKeptCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class FileCoordinatorMovedKeptTest : public ::testing::TestWithParam<MovedKeptCase>
+{};
+
+// A version this machine kept aside is read whole as it was kept, and moved, once merged, only
+// while it is the very file read: into another folder by a rename or, on another file system,
+// by a copy read back before the version goes. Then it is no longer this machine's to list.
+// Changed since it was read, it is not moved, and nothing is left of the attempt.
+TEST_P(FileCoordinatorMovedKeptTest, AVersionKeptAsideIsMovedOnlyWhileItIsTheOneRead)
+{
+    test::TempEnvironment env;
+    const QString folder = env.filesDir() + QStringLiteral("/sync");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    QString to = env.filesDir() + QStringLiteral("/backups");
+    std::unique_ptr<QTemporaryDir> elsewhere;
+    if (GetParam().anotherFileSystem) {
+        elsewhere = std::make_unique<QTemporaryDir>(QStringLiteral("/dev/shm/marbletray-test-XXXXXX"));
+        struct stat here = {};
+        struct stat there = {};
+        if (!elsewhere->isValid() || ::stat(QFile::encodeName(folder).constData(), &here) != 0 ||
+            ::stat(QFile::encodeName(elsewhere->path()).constData(), &there) != 0 ||
+            here.st_dev == there.st_dev) {
+            GTEST_SKIP() << "no folder on another file system here";
+        }
+        to = elsewhere->path() + QStringLiteral("/backups");
+    }
+    const QString path = folder + QStringLiteral("/file.mtexport");
+    writeText(path, "version-a");
+    const QString staged = folder + QStringLiteral("/incoming.part");
+    makeAnotherVersion(staged, QString());
+    ASSERT_TRUE(test::killedWrite("exchanged", path, staged));
+    writeText(staged, "version-c");
+    ASSERT_EQ(::rename(QFile::encodeName(staged).constData(), QFile::encodeName(path).constData()), 0);
+    const auto settled = FileCoordinator::settle(path);
+    ASSERT_TRUE(settled);
+    ASSERT_EQ(settled->keptAside.size(), 1);
+    const QString kept = settled->keptAside.first();
+
+    const WriteRecords::KeptRead read = FileCoordinator::readKept(path, kept, 1024);
+    ASSERT_TRUE(read.ours);
+    EXPECT_FALSE(read.tooLarge);
+    EXPECT_EQ(read.bytes, QByteArray("version-b"));
+    EXPECT_EQ(read.stamp, FileStamp::ofPath(kept));
+    EXPECT_TRUE(FileCoordinator::readKept(path, kept, 4).tooLarge);
+    if (GetParam().changedSinceRead) {
+        QFile file(kept);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        file.write("VERSION-B");
+    }
+    const FileStamp before = FileStamp::ofPath(kept);
+
+    QString movedTo;
+    const QString error = FileCoordinator::moveKept(path, kept, read.stamp, to, &movedTo);
+
+    if (GetParam().changedSinceRead) {
+        EXPECT_FALSE(error.isEmpty());
+        EXPECT_TRUE(movedTo.isEmpty());
+        EXPECT_EQ(FileStamp::ofPath(kept), before);
+        EXPECT_TRUE(QDir(to).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
+        return;
+    }
+    ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+    EXPECT_EQ(movedTo, to + QLatin1Char('/') + QFileInfo(kept).fileName());
+    EXPECT_FALSE(QFileInfo::exists(kept));
+    EXPECT_EQ(FileCoordinator::read(movedTo).bytes, QByteArray("version-b"));
+    EXPECT_EQ(QDir(to).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).size(), 1);
+    const auto again = FileCoordinator::settle(path);
+    ASSERT_TRUE(again);
+    EXPECT_TRUE(again->keptAside.isEmpty());
+    EXPECT_TRUE(again->keptAsideNotOurs.isEmpty());
+    EXPECT_FALSE(FileCoordinator::readKept(path, kept, 1024).ours);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FileCoordinatorMovedKeptTest,
+                         ::testing::Values(MovedKeptCase{"WithinTheFileSystem", false, false},
+                                           MovedKeptCase{"ToAnotherFileSystem", true, false},
+                                           MovedKeptCase{"ChangedSinceItWasRead", false, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 /// While it lives, the file system plays one without the exchange.
 class ExchangesRefused final

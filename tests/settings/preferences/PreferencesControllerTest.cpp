@@ -9,6 +9,7 @@
 #include "support/InstalledStrings.h"
 #include "support/LinkTrees.h"
 #include "support/TempEnvironment.h"
+#include "sync/ExportLimit.h"
 #include "sync/SyncChanges.h"
 
 #include <QCoreApplication>
@@ -421,6 +422,33 @@ TEST(PreferencesMessagesTest, ARefusedMergeListsThreePathsAndThenDots)
     EXPECT_EQ(PreferencesController::duplicatesRefusal(groups),
               Sentence::text("import.duplicatesRefused.many %lld", 4) + listed + QStringLiteral("\n...") +
                   next);
+}
+
+// Versions kept aside that sync could not read are said as they came (no write need have been
+// interrupted) and each with why it was not read: its size past what any machine reads, a
+// newer program's format, or not a sync file at all.
+TEST(PreferencesMessagesTest, VersionsKeptAsideAreNamedWithWhySyncCouldNotReadThem)
+{
+    const test::InstalledStrings strings;
+    using Problem = LinkStore::SyncFileProblem;
+    const QList<LinkStore::UnreadKeptVersion> versions{
+        {QStringLiteral("/share/marbletray-sync-kept-20261217-184308.mtexport"), Problem::TooLarge,
+         qint64(300) << 20},
+        {QStringLiteral("/share/marbletray-sync-kept-20261217-184309.mtexport"), Problem::NewerFormat, 10},
+        {QStringLiteral("/share/marbletray-sync-kept-20261217-184310.mtexport"), Problem::Unreadable, 10}};
+
+    const QStringList lines = PreferencesController::keptVersionsText(versions).split(QLatin1Char('\n'));
+
+    ASSERT_EQ(lines.size(), 4);
+    EXPECT_EQ(lines.at(0), Strings::text(QStringLiteral("cloudSync.versionsKeptAside")));
+    EXPECT_FALSE(lines.at(0).contains(QLatin1String("interrupted")));
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_TRUE(lines.at(i + 1).contains(PlainText::name(versions.at(i).path)))
+            << lines.at(i + 1).toStdString();
+    }
+    EXPECT_TRUE(lines.at(1).contains(ExportLimit::sizeText(qint64(300) << 20))) << lines.at(1).toStdString();
+    EXPECT_TRUE(lines.at(2).contains(QStringLiteral("newer version"))) << lines.at(2).toStdString();
+    EXPECT_TRUE(lines.at(3).contains(QStringLiteral("not a sync file"))) << lines.at(3).toStdString();
 }
 
 /// A merge refused for `count` duplicated addresses, in one table: how it begins, and what

@@ -951,11 +951,11 @@ TEST_F(PreferencesViewTest, SyncNowPastTheLimitSaysItInWordsAndTheTabKeepsSaying
                        QStringLiteral("Pasted log")));
 }
 
-// A version of the sync file this machine kept aside in the sync folder (a write killed right
-// after its exchange displaced it, and another version had the name by then) is named by the
-// Sync tab among its problems, with what to do, from the next write on and until it is moved
-// out of the folder. A file of the user's that merely has such a name is none of them.
-TEST_F(PreferencesViewTest, TheSyncTabNamesAVersionOfTheSyncFileKeptAsideUntilItIsMovedOut)
+// A version of the sync file this machine kept aside in the sync folder (it arrived while a
+// write took the file's name, and a newer one had the name by then) that sync cannot read is
+// named by the Sync tab among its problems, with why it was not read and what to do, until it
+// is moved out of the folder. A file of the user's that merely has such a name is none of them.
+TEST_F(PreferencesViewTest, TheSyncTabNamesAVersionKeptAsideThatSyncCannotReadUntilItIsMovedOut)
 {
     Timings::current().autoSyncDelayMs = 3600 * 1000;
     Timings::current().syncInitialWaitMissingMs = 0;
@@ -975,20 +975,23 @@ TEST_F(PreferencesViewTest, TheSyncTabNamesAVersionOfTheSyncFileKeptAsideUntilIt
     writeFile(lookAlike, "a version of another machine");
     const QByteArray written = FileCoordinator::read(syncFile()).bytes;
     const QString staged = folder + QStringLiteral("/incoming.part");
-    writeFile(staged, "a version of another machine");
+    writeFile(staged, "a version of another program");
     ASSERT_TRUE(test::killedWrite("exchanged", syncFile(), staged));
     // Another version took the name since: the one this machine wrote last, brought back.
     writeFile(staged, written);
     ASSERT_EQ(::rename(QFile::encodeName(staged).constData(), QFile::encodeName(syncFile()).constData()), 0);
     runAction([this] { sync().saveToCloud(); });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !store->syncVersionsKeptAside().isEmpty(); }, waitMs));
     ASSERT_EQ(store->syncVersionsKeptAside().size(), 1);
-    const QString kept = store->syncVersionsKeptAside().first();
+    const QString kept = store->syncVersionsKeptAside().first().path;
     EXPECT_NE(kept, lookAlike);
-    EXPECT_EQ(FileCoordinator::read(kept).bytes, QByteArray("a version of another machine"));
+    EXPECT_EQ(FileCoordinator::read(kept).bytes, QByteArray("a version of another program"));
     EXPECT_TRUE(label->isVisible());
     EXPECT_EQ(label->textFormat(), Qt::PlainText);
     EXPECT_EQ(label->text(), Strings::text(QStringLiteral("cloudSync.versionsKeptAside")) +
-                                 QLatin1Char('\n') + Sentence::lines({kept}));
+                                 QLatin1Char('\n') +
+                                 Sentence::text("cloudSync.versionKept.unreadable %@", kept));
+    EXPECT_FALSE(label->text().contains(QFileInfo(lookAlike).fileName()));
 
     ASSERT_TRUE(QFile::rename(kept, env.filesDir() + QStringLiteral("/looked-at.mtexport")));
     runAction([this] { sync().saveToCloud(); });
