@@ -2464,6 +2464,17 @@
         <source>%1 (written by a newer version of marbleTray: update marbleTray on this computer)</source>
         <translation>%1 (written by a newer version of marbleTray: update marbleTray on this computer)</translation>
     </message>
+    <message id="cloudSync.oldLeftovers">
+        <source>These hidden copies of the sync file have lain in the sync folder for more than a day, and this computer has no note of writing them: a write cut short when a computer (this one or another) lost power left them, or a computer that no longer syncs. Nothing reads them. Unless a computer is writing the sync file right now, you may remove them:</source>
+        <translation>These hidden copies of the sync file have lain in the sync folder for more than a day, and this computer has no note of writing them: a write cut short when a computer (this one or another) lost power left them, or a computer that no longer syncs. Nothing reads them. Unless a computer is writing the sync file right now, you may remove them:</translation>
+    </message>
+    <message id="cloudSync.oldLeftovers.more %lld" numerus="yes">
+        <source>and %n more</source>
+        <translation>
+            <numerusform>and %Ln more</numerusform>
+            <numerusform>and %Ln more</numerusform>
+        </translation>
+    </message>
     <message id="cloudSync.keptAside">
         <source>Links that your list cannot hold (nested too deep, or inside a link that is not a group) were kept aside, in files you can import:</source>
         <translation>Links that your list cannot hold (nested too deep, or inside a link that is not a group) were kept aside, in files you can import:</translation>

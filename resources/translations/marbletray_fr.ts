@@ -2464,6 +2464,17 @@
         <source>%1 (written by a newer version of marbleTray: update marbleTray on this computer)</source>
         <translation>%1 (écrit par une version plus récente de marbleTray : mettez marbleTray à jour sur cet ordinateur)</translation>
     </message>
+    <message id="cloudSync.oldLeftovers">
+        <source>These hidden copies of the sync file have lain in the sync folder for more than a day, and this computer has no note of writing them: a write cut short when a computer (this one or another) lost power left them, or a computer that no longer syncs. Nothing reads them. Unless a computer is writing the sync file right now, you may remove them:</source>
+        <translation>Ces copies cachées du fichier de synchro sont dans le dossier de synchro depuis plus d’un jour, et cet ordinateur n’a aucune note de les avoir écrites : une écriture coupée par une panne de courant (ici ou sur un autre ordinateur) les a laissées, ou un ordinateur qui ne se synchronise plus. Rien ne les lit. À moins qu’un ordinateur n’écrive le fichier de synchro en ce moment, vous pouvez les supprimer :</translation>
+    </message>
+    <message id="cloudSync.oldLeftovers.more %lld" numerus="yes">
+        <source>and %n more</source>
+        <translation>
+            <numerusform>et %Ln autre</numerusform>
+            <numerusform>et %Ln autres</numerusform>
+        </translation>
+    </message>
     <message id="cloudSync.keptAside">
         <source>Links that your list cannot hold (nested too deep, or inside a link that is not a group) were kept aside, in files you can import:</source>
         <translation>Des liens que votre liste ne peut pas contenir (trop imbriqués, ou placés dans un lien qui n’est pas un groupe) ont été mis de côté, dans des fichiers à importer :</translation>

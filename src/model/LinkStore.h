@@ -655,6 +655,11 @@ public:
     /// from the folder. The others are merged as any arriving version is, then moved to the
     /// backup folder.
     QList<UnreadKeptVersion> syncVersionsKeptAside() const { return m_syncVersionsKeptAside; }
+    /// Copies of the sync file left for good at its temporary names in the sync folder, which
+    /// no write of this machine names and none has changed for long (a write cut short by a
+    /// power cut, or a machine that never came back): as the last start or write found them,
+    /// for the Sync tab, until they are gone.
+    QStringList oldSyncLeftovers() const { return m_oldSyncLeftovers; }
 
 Q_SIGNALS:
     /// One change of the tree, as it happened (several may come before one `linksChanged`).
@@ -670,6 +675,7 @@ Q_SIGNALS:
     void syncWriteRefusedChanged();
     void keptAsideFilesChanged();
     void syncVersionsKeptAsideChanged();
+    void oldSyncLeftoversChanged();
     /// A merge that was held (`isSyncMergeHeld`) went ahead: the links it leaves out are kept
     /// in `keptAside` (the copies' paths).
     void syncMergeHoldEnded(const QStringList& keptAside);
@@ -886,12 +892,14 @@ private:
     /// merge, then moved to the backup folder, or named when it cannot be read; named ones not
     /// among them are gone.
     void noteSyncVersionsKeptAside(const QStringList& paths);
+    /// The copies of the sync file left for good in the sync folder are `paths`.
+    void noteOldSyncLeftovers(const QStringList& paths);
     /// Reads the version kept aside at `kept` for its merge.
     void readKeptSyncVersion(const QString& syncPath, const QString& kept);
     /// Moves the version kept aside at `kept`, merged as it was `read`, to the backup folder.
     void moveKeptSyncVersion(const QString& syncPath, const QString& kept, const FileStamp& read);
-    /// Settles the sync folder again while versions kept aside are named, so that one moved
-    /// out is no longer named, also while writes wait.
+    /// Settles the sync folder again while versions kept aside or leftovers are named, so
+    /// that one moved out is no longer named, also while writes wait.
     void lookAgainAtKeptSyncVersions();
     /// Keeps aside, for its merge, the links `file` leaves out (logging as `source`): false,
     /// with the reason in `error`, when one kind could not be kept; the paths of the copies in
@@ -1076,6 +1084,7 @@ private:
     bool m_lastLoadFailed = false;
     QStringList m_keptAsideFiles;
     QList<UnreadKeptVersion> m_syncVersionsKeptAside;
+    QStringList m_oldSyncLeftovers;
     /// Versions kept aside being read, merged or moved.
     QSet<QString> m_keptSyncVersionsUnderWay;
     /// Bumped on every switch of data set, so that late background results for the

@@ -55,6 +55,9 @@ struct Timings
     int syncLockPatienceMs = 15000;
     /// A temporary file of a backup write unchanged for this long is a killed write's leftover.
     int syncTemporaryMaxAgeMs = 15 * 60 * 1000;
+    /// A file at a temporary name of ours in the sync folder that no record of this machine
+    /// names, unchanged for this long, is said in the Sync tab: no write is still making it.
+    qint64 syncLeftoverOldMs = 24LL * 3600 * 1000;
     /// How long the set-up waits for an existing sync file, and a load for the file.
     int syncSetupWaitMs = 10000;
     int syncLoadWaitMs = 15000;

@@ -54,6 +54,14 @@ void LinkStore::noteSyncVersionsKeptAside(const QStringList& paths)
     }
 }
 
+void LinkStore::noteOldSyncLeftovers(const QStringList& paths)
+{
+    if (paths != m_oldSyncLeftovers) {
+        m_oldSyncLeftovers = paths;
+        Q_EMIT oldSyncLeftoversChanged();
+    }
+}
+
 void LinkStore::readKeptSyncVersion(const QString& syncPath, const QString& kept)
 {
     const quint64 generation = m_dataSetGeneration;
@@ -150,6 +158,7 @@ void LinkStore::lookAgainAtKeptSyncVersions()
         [this, p = *path](const std::optional<WriteRecords::Settled>& settled) {
             if (settled && syncFilePath() == p) {
                 noteSyncVersionsKeptAside(settled->keptAside);
+                noteOldSyncLeftovers(settled->oldLeftovers);
             }
         });
 }

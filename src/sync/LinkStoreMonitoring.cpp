@@ -82,10 +82,13 @@ void LinkStore::beginInitialSyncLook()
                         static_cast<qint64>(settled->putBack.size()));
                 }
                 if (!settled->notOurs.isEmpty()) {
-                    // Another machine's, copied by the sync tool: that machine removes its own.
+                    // Another machine's, copied by the sync tool, which that machine removes, or
+                    // one of this machine's whose record a restart of the computer took.
                     linkStoreMonitoringLog.info(
-                        "Fichiers temporaires non écrits par cette machine laissés: %{public}s",
-                        settled->notOurs.join(QStringLiteral(", ")));
+                        "Fichiers temporaires qu'aucune écriture notée de cette machine "
+                        "ne nomme (d'une autre machine, ou d'une écriture coupée par un "
+                        "arrêt de l'ordinateur) laissés: %{public}s",
+                        someOf(settled->notOurs));
                 }
                 if (!settled->keptAsideNotOurs.isEmpty()) {
                     // Anyone may give an entry such a name: it is none of this machine's versions.
@@ -96,6 +99,7 @@ void LinkStore::beginInitialSyncLook()
                 }
                 if (syncFilePath() == p) {
                     noteSyncVersionsKeptAside(settled->keptAside);
+                    noteOldSyncLeftovers(settled->oldLeftovers);
                 }
             });
     }
@@ -144,7 +148,7 @@ void LinkStore::syncFileMonitorTimerFired()
 {
     // The one periodic wake-up of monitoring: it looks for a missing folder, notices one
     // that went away, and otherwise checks the file (shares whose changes make no event).
-    if (!m_syncVersionsKeptAside.isEmpty()) {
+    if (!m_syncVersionsKeptAside.isEmpty() || !m_oldSyncLeftovers.isEmpty()) {
         lookAgainAtKeptSyncVersions();
     }
     if (m_waitingForSyncFolder) {

@@ -286,6 +286,9 @@ void LinkStore::saveToCloudSilently()
                     if (written.keptAside) {
                         noteSyncVersionsKeptAside(*written.keptAside);
                     }
+                    if (written.oldLeftovers) {
+                        noteOldSyncLeftovers(*written.oldLeftovers);
+                    }
                     if (written.outcome != FileCoordinator::WriteOutcome::Busy) {
                         m_syncLockBusySinceMs.reset();
                     }
@@ -495,6 +498,9 @@ void LinkStore::saveToCloudAttempt(int retriesOnConflict, qint64 lockDeadlineMs,
                     const FileCoordinator::WriteResult& written = *write.written;
                     if (written.keptAside) {
                         noteSyncVersionsKeptAside(*written.keptAside);
+                    }
+                    if (written.oldLeftovers) {
+                        noteOldSyncLeftovers(*written.oldLeftovers);
                     }
                     switch (written.outcome) {
                     case FileCoordinator::WriteOutcome::Written:

@@ -145,7 +145,12 @@ TEST_F(LinkStoreMonitoringTest, StartRemovesAKilledWritesLeftoverFromTheFolder)
     }
     EXPECT_EQ(logs.count(QStringLiteral("Fichiers temporaires abandonnés supprimés: 1")), 1);
     EXPECT_EQ(logs.count(QStringLiteral("Removed ") + leftover), 1);
+    // Said as what it may be: no write of this machine that is noted made it.
+    EXPECT_EQ(
+        logs.count(QStringLiteral("Fichiers temporaires qu'aucune écriture notée de cette machine ne nomme")),
+        1);
     EXPECT_EQ(logs.count(QStringLiteral("laissés: ") + QFileInfo(peers).fileName()), 1);
+    EXPECT_EQ(logs.count(QStringLiteral("non écrits par cette machine")), 0);
     EXPECT_TRUE(store->syncVersionsKeptAside().isEmpty());
 }
 

@@ -337,7 +337,9 @@ FileCoordinator::WriteResult FileCoordinator::write(const QString& path, const Q
     // first, and what this one leaves (a version it displaced) right after it.
     WriteRecords::settle(records, folder, info.fileName());
     result = replaceUnderLock(path, data, expected, keepsModeOf, records, content);
-    result.keptAside = WriteRecords::settle(records, folder, info.fileName()).keptAside;
+    WriteRecords::Settled after = WriteRecords::settle(records, folder, info.fileName());
+    result.keptAside = std::move(after.keptAside);
+    result.oldLeftovers = std::move(after.oldLeftovers);
     return result;
 }
 

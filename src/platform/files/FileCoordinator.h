@@ -63,6 +63,9 @@ public:
         /// The versions of the file kept aside in its folder (`WriteRecords`), as found once
         /// the write had the lock; none when it went no further.
         std::optional<QStringList> keptAside;
+        /// The copies of the file left for good at our temporary names there
+        /// (`WriteRecords::Settled::oldLeftovers`), found at the same time.
+        std::optional<QStringList> oldLeftovers;
         /// Failed: the file is another user's in a sticky folder, where only its owner may replace
         /// it (`FileWriter::Result::anothersFile`); its path.
         QString anothersFile;

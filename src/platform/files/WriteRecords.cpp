@@ -4,6 +4,7 @@
 #include "platform/FileWriter.h"
 #include "platform/Log.h"
 #include "platform/Sha256.h"
+#include "platform/Timings.h"
 #include "platform/files/PrivateFolder.h"
 
 #include <QCryptographicHash>
@@ -11,6 +12,7 @@
 #include <QFile>
 #include <QSet>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -75,6 +77,7 @@ struct Looked
     OwnTemporaryFile::Identity identity;
     qint64 size = 0;
     qint64 mtimeNs = 0;
+    qint64 ctimeNs = 0;
     std::optional<qint64> birthNs;
 };
 
@@ -92,6 +95,7 @@ int lookAt(int folder, const char* name, int flags, Looked* looked)
     looked->identity = {makedev(sx.stx_dev_major, sx.stx_dev_minor), static_cast<ino_t>(sx.stx_ino)};
     looked->size = static_cast<qint64>(sx.stx_size);
     looked->mtimeNs = qint64(sx.stx_mtime.tv_sec) * 1000000000LL + sx.stx_mtime.tv_nsec;
+    looked->ctimeNs = qint64(sx.stx_ctime.tv_sec) * 1000000000LL + sx.stx_ctime.tv_nsec;
     looked->birthNs.reset();
     if ((sx.stx_mask & STATX_BTIME) != 0) {
         looked->birthNs = qint64(sx.stx_btime.tv_sec) * 1000000000LL + sx.stx_btime.tv_nsec;
@@ -860,12 +864,20 @@ WriteRecords::Settled WriteRecords::settle(const QString& records, const QString
             break;
         }
     }
-    ::close(held);
     const QStringList names = QDir(folder).entryList(
         QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    const qint64 oldBeforeMs = now().toMSecsSinceEpoch() - Timings::current().syncLeftoverOldMs;
     for (const QString& name : names) {
         if (OwnTemporaryFile::targetOf(name) && !recorded.contains(name)) {
             settled.notOurs << name;
+            // Left for good: a write cut short by a power cut (whose record went with the
+            // restart), or a machine that never came back to remove its own.
+            Looked entry;
+            if (lookAt(held, QFile::encodeName(name).constData(), 0, &entry) == 0 && S_ISREG(entry.mode) &&
+                entry.owner == ::geteuid() &&
+                std::max(entry.mtimeNs, entry.ctimeNs) / 1000000 <= oldBeforeMs) {
+                settled.oldLeftovers << folder + QLatin1Char('/') + name;
+            }
         } else if (isKeptAsideOf(name, targetName)) {
             // A name's shape says nothing of who made the entry, nor of what it is.
             if (kept.contains(name)) {
@@ -875,6 +887,7 @@ WriteRecords::Settled WriteRecords::settle(const QString& records, const QString
             }
         }
     }
+    ::close(held);
     return settled;
 }
 

@@ -42,7 +42,12 @@ public:
         /// Paths: the versions of the target this machine kept aside in the folder, as they were
         /// kept (regular files of the user's, recorded when kept aside).
         QStringList keptAside;
-        QStringList notOurs; ///< names: files at our temporary names that no record names, left
+        /// Names: files at our temporary names that no record names, left: another machine's,
+        /// or one of this machine's whose record went with a restart of the computer.
+        QStringList notOurs;
+        /// Paths: of those, the regular files of the user's that have not changed for
+        /// `Timings::syncLeftoverOldMs`: copies of the target that no write is making any more.
+        QStringList oldLeftovers;
         /// Names: entries at the names of kept versions of the target that no record of this
         /// machine's names (whoever made them, whatever they are), left as they are.
         QStringList keptAsideNotOurs;

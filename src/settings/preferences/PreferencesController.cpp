@@ -295,6 +295,19 @@ QString PreferencesController::keptVersionsText(const QList<LinkStore::UnreadKep
     return lines.join(QLatin1Char('\n'));
 }
 
+QString PreferencesController::oldLeftoversText(const QStringList& paths)
+{
+    // Anyone who may write the folder may make a great many: the first are named.
+    constexpr qsizetype listed = 10;
+    QString text = Strings::text(QStringLiteral("cloudSync.oldLeftovers")) + QLatin1Char('\n') +
+                   Sentence::lines(paths.mid(0, listed));
+    if (paths.size() > listed) {
+        text +=
+            QLatin1Char('\n') + Sentence::count("cloudSync.oldLeftovers.more %lld", paths.size() - listed);
+    }
+    return text;
+}
+
 QString PreferencesController::duplicatesRefusal(const std::vector<DuplicateGroup>& groups)
 {
     QStringList paths;

@@ -113,6 +113,9 @@ public:
     /// The versions of the sync file this machine kept aside that sync could not read, in
     /// words: how they came and what to do, then each by its path and why it was not read.
     static QString keptVersionsText(const QList<LinkStore::UnreadKeptVersion>& versions);
+    /// The copies of the sync file left for good in the sync folder, in words: how they came
+    /// and what may be done, then the first of them by their paths and how many more.
+    static QString oldLeftoversText(const QStringList& paths);
     /// The duplicate groups of `analysis` that the file brings: those with a link that
     /// `local` does not hold. Duplicates already in the local tree do not stop a merge.
     static std::vector<DuplicateGroup> duplicatesBroughtByFile(const SyncAnalysis& analysis,

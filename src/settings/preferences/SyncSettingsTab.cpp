@@ -87,6 +87,7 @@ SyncSettingsTab::SyncSettingsTab(LinkStore& store, PreferencesController& contro
     connect(&m_store, &LinkStore::syncWriteRefusedChanged, this, &SyncSettingsTab::render);
     connect(&m_store, &LinkStore::keptAsideFilesChanged, this, &SyncSettingsTab::render);
     connect(&m_store, &LinkStore::syncVersionsKeptAsideChanged, this, &SyncSettingsTab::render);
+    connect(&m_store, &LinkStore::oldSyncLeftoversChanged, this, &SyncSettingsTab::render);
     connect(&m_store, &LinkStore::syncMergeHoldEnded, this,
             [this](const QStringList& keptAside) { m_keptWhenHoldEnded << keptAside; });
     render();
@@ -355,6 +356,9 @@ void SyncSettingsTab::render()
     }
     if (const auto kept = m_store.syncVersionsKeptAside(); !kept.isEmpty()) {
         problems << PreferencesController::keptVersionsText(kept);
+    }
+    if (const QStringList left = m_store.oldSyncLeftovers(); !left.isEmpty()) {
+        problems << PreferencesController::oldLeftoversText(left);
     }
     m_errorRow->setVisible(!problems.isEmpty());
     m_errorLabel->setText(problems.join(QLatin1Char('\n')));

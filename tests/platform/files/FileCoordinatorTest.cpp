@@ -670,6 +670,41 @@ TEST(FileCoordinatorTest, AnotherMachinesTemporaryFileIsNeverRemoved)
     EXPECT_EQ(FileCoordinator::read(peers).bytes, QByteArray("another machine's version"));
 }
 
+// A file at one of our temporary names that no write of this machine recorded is left, and once
+// it has not changed for a day it is listed as left for good (a write cut short by a power cut,
+// or a machine that never came back): only a regular file of the user's, a copy of the file.
+TEST(FileCoordinatorTest, ALeftoverNoRecordNamesIsListedOnceItIsOld)
+{
+    test::TempEnvironment env;
+    const QString path = env.writeFile(QStringLiteral("sync/file"), "the file");
+    const QString folder = QFileInfo(path).absolutePath();
+    const QString copy = folder + QStringLiteral("/.file.marbletray-temp-0123456789ab");
+    writeText(copy, "a whole copy of the file");
+    ASSERT_TRUE(QFile::link(path, folder + QStringLiteral("/.file.marbletray-temp-0123456789ac")));
+    ASSERT_TRUE(QDir().mkdir(folder + QStringLiteral("/.file.marbletray-temp-0123456789ad")));
+    if (!test::whyNoOtherUsersLinks(folder)) {
+        const QString anothers = folder + QStringLiteral("/.file.marbletray-temp-0123456789ae");
+        writeText(anothers, "another user's");
+        ASSERT_EQ(::chown(QFile::encodeName(anothers).constData(), test::anotherUser, test::anotherUser), 0);
+    }
+    const QStringList entries = test::entriesOf(folder).keys();
+
+    const auto young = FileCoordinator::settle(path);
+    ASSERT_TRUE(young);
+    EXPECT_EQ(young->notOurs.size(), entries.size() - 1);
+    EXPECT_TRUE(young->oldLeftovers.isEmpty());
+
+    const auto clock = test::FakeClock::install(QDateTime::currentDateTimeUtc().addDays(1).addSecs(60));
+    const auto old = FileCoordinator::settle(path);
+    const auto written = FileCoordinator::write(path, "ours", FileStamp::ofPath(path));
+
+    ASSERT_TRUE(old);
+    EXPECT_EQ(old->oldLeftovers, QStringList{copy});
+    EXPECT_EQ(written.oldLeftovers, std::optional(QStringList{copy}));
+    EXPECT_EQ(test::entriesOf(folder).keys(), entries);
+    EXPECT_EQ(FileCoordinator::read(copy).bytes, QByteArray("a whole copy of the file"));
+}
+
 TEST(FileCoordinatorTest, ANewFileAndItsTemporaryAreForTheUserAlone)
 {
     test::TempEnvironment env;

@@ -451,6 +451,27 @@ TEST(PreferencesMessagesTest, VersionsKeptAsideAreNamedWithWhySyncCouldNotReadTh
     EXPECT_TRUE(lines.at(3).contains(QStringLiteral("not a sync file"))) << lines.at(3).toStdString();
 }
 
+// Copies left for good in the sync folder are said with what they are, the first ten by their
+// paths and then how many more: anyone who may write the folder may make thousands.
+TEST(PreferencesMessagesTest, CopiesLeftInTheSyncFolderAreNamedTenAtMost)
+{
+    const test::InstalledStrings strings;
+    QStringList paths;
+    for (int i = 0; i < 12; ++i) {
+        paths << QStringLiteral("/share/.marbletray-sync.mtexport.marbletray-temp-0000000000%1").arg(10 + i);
+    }
+
+    const QStringList lines = PreferencesController::oldLeftoversText(paths).split(QLatin1Char('\n'));
+
+    ASSERT_EQ(lines.size(), 12);
+    EXPECT_EQ(lines.first(), Strings::text(QStringLiteral("cloudSync.oldLeftovers")));
+    EXPECT_EQ(lines.mid(1, 10).join(QLatin1Char('\n')), Sentence::lines(paths.mid(0, 10)));
+    EXPECT_EQ(lines.last(), Sentence::count("cloudSync.oldLeftovers.more %lld", 2));
+    EXPECT_EQ(PreferencesController::oldLeftoversText(paths.mid(0, 1)),
+              Strings::text(QStringLiteral("cloudSync.oldLeftovers")) + QLatin1Char('\n') +
+                  Sentence::lines(paths.mid(0, 1)));
+}
+
 /// A merge refused for `count` duplicated addresses, in one table: how it begins, and what
 /// it says besides (why, and what to do next).
 struct RefusalCase

@@ -1000,6 +1000,36 @@ TEST_F(PreferencesViewTest, TheSyncTabNamesAVersionKeptAsideThatSyncCannotReadUn
     EXPECT_TRUE(QFileInfo::exists(lookAlike));
 }
 
+// A copy of the sync file left for good at one of its temporary names (a write cut short by a
+// power cut, or a machine that never came back), old enough that no write is still making it, is
+// said by the Sync tab with what it is and what may be done, until it is gone.
+TEST_F(PreferencesViewTest, TheSyncTabSaysWhatIsLeftForGoodInTheSyncFolder)
+{
+    Timings::current().autoSyncDelayMs = 3600 * 1000;
+    Timings::current().syncInitialWaitMissingMs = 0;
+    Timings::current().syncLeftoverOldMs = 0;
+    store->setSyncFolderPath(folder);
+    makeView();
+    showSyncTab();
+    runAction([this] { sync().saveToCloud(); });
+    waitForStatus();
+    auto* label = find<QLabel>(QStringLiteral("lastSyncErrorLabel"));
+    EXPECT_FALSE(label->isVisible());
+
+    const QString left = folder + QStringLiteral("/.marbletray-sync.mtexport.marbletray-temp-0123456789ab");
+    writeFile(left, FileCoordinator::read(syncFile()).bytes);
+    runAction([this] { sync().saveToCloud(); });
+    EXPECT_EQ(store->oldSyncLeftovers(), QStringList{left});
+    EXPECT_TRUE(label->isVisible());
+    EXPECT_EQ(label->text(), PreferencesController::oldLeftoversText({left}));
+    EXPECT_TRUE(QFileInfo::exists(left));
+
+    ASSERT_TRUE(QFile::remove(left));
+    runAction([this] { sync().saveToCloud(); });
+    EXPECT_TRUE(store->oldSyncLeftovers().isEmpty());
+    EXPECT_FALSE(label->isVisible());
+}
+
 // Past the limit before any sync file was written: the tab, still offering the set-up, says
 // why nothing is written as it does once there is a file.
 TEST_F(PreferencesViewTest, PastTheLimitWithNoSyncFileYetTheTabSaysWhy)
