@@ -1112,6 +1112,66 @@ TEST(FileCoordinatorTest, AFileMadeCutShortGoesOnlyWhereItsBirthTimeTellsIt)
     }
 }
 
+// A version a killed write displaced gets its name back when nothing has the name any more (the
+// file the write made was removed since, as a sync tool removes a file deleted elsewhere): it is
+// the version to keep, and it goes back whole, not aside.
+TEST(FileCoordinatorTest, ADisplacedVersionGetsItsNameBackWhenTheNameIsFree)
+{
+    test::TempEnvironment env;
+    const QString path = env.writeFile(QStringLiteral("sync/file.mtexport"), "version-a");
+    const QString folder = QFileInfo(path).absolutePath();
+    const QString staged = folder + QStringLiteral("/incoming.part");
+    makeAnotherVersion(staged, QString());
+    const FileStamp arrived = FileStamp::ofPath(staged);
+    ASSERT_TRUE(test::killedWrite("exchanged", path, staged));
+    ASSERT_TRUE(QFile::remove(path));
+    const QStringList left = test::temporaryNamesIn(test::entriesOf(folder));
+    ASSERT_EQ(left.size(), 1);
+
+    const auto settled = FileCoordinator::settle(path);
+
+    ASSERT_TRUE(settled);
+    EXPECT_EQ(settled->putBack, left);
+    EXPECT_TRUE(settled->keptAside.isEmpty());
+    EXPECT_TRUE(settled->removed.isEmpty());
+    EXPECT_EQ(FileStamp::ofPath(path), arrived);
+    EXPECT_EQ(test::entriesOf(folder).keys(), QStringList{QStringLiteral("file.mtexport")});
+}
+
+// A version kept aside takes the first free name of the second it is kept in: with the first
+// taken (by a file that is none of this machine's versions), the next, numbered, and the file at
+// the first is left as it is.
+TEST(FileCoordinatorTest, AVersionKeptAsideTakesTheNextNumberWhenTheFirstNameIsTaken)
+{
+    test::TempEnvironment env;
+    const QString path = env.writeFile(QStringLiteral("sync/file.mtexport"), "version-a");
+    const QString folder = QFileInfo(path).absolutePath();
+    const QString staged = folder + QStringLiteral("/incoming.part");
+    makeAnotherVersion(staged, QString());
+    const FileStamp arrived = FileStamp::ofPath(staged);
+    ASSERT_TRUE(test::killedWrite("exchanged", path, staged));
+    writeText(staged, "version-c");
+    ASSERT_EQ(::rename(QFile::encodeName(staged).constData(), QFile::encodeName(path).constData()), 0);
+    const auto clock = test::FakeClock::install();
+    const QDateTime keptAt = clock->now().toLocalTime();
+    const QString first =
+        folder + QLatin1Char('/') + WriteRecords::keptAsideName(QStringLiteral("file.mtexport"), keptAt);
+    writeText(first, "a file of the user's");
+    const FileStamp firstBefore = FileStamp::ofPath(first);
+
+    const auto settled = FileCoordinator::settle(path);
+
+    ASSERT_TRUE(settled);
+    const QString second =
+        folder + QLatin1Char('/') + WriteRecords::keptAsideName(QStringLiteral("file.mtexport"), keptAt, 2);
+    EXPECT_TRUE(QFileInfo(second).fileName().endsWith(QLatin1String("-2.mtexport")));
+    EXPECT_EQ(settled->keptAside, QStringList{second});
+    EXPECT_EQ(FileStamp::ofPath(second), arrived);
+    EXPECT_EQ(FileStamp::ofPath(first), firstBefore);
+    EXPECT_EQ(settled->keptAsideNotOurs, QStringList{QFileInfo(first).fileName()});
+    EXPECT_TRUE(test::temporaryNamesIn(test::entriesOf(folder)).isEmpty());
+}
+
 // The next write settles first, as a start does: the version a killed write displaced has its
 // name back before the look, which then finds it and leaves it to be read and merged.
 TEST(FileCoordinatorTest, TheNextWriteGivesAVersionAKilledWriteDisplacedItsNameBack)
