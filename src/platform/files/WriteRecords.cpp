@@ -781,6 +781,31 @@ QString WriteRecords::record(const QString& records, const QString& folder, cons
     return recorded.ok() ? QString() : QStringLiteral("Cannot record the write: %1").arg(recorded.error);
 }
 
+namespace {
+
+/// The record in the file `recordPath`, read by `parse`; none when it cannot be read, and a file
+/// that holds no such record (`what`) is removed.
+template <typename Parse>
+auto readRecordFile(const QString& recordPath, Parse parse, const char* what) -> decltype(parse(QByteArray()))
+{
+    QFile file(recordPath);
+    if (!file.open(QIODevice::ReadOnly)) {
+        writeRecordsLog.error("Cannot read the record %{public}s: %{public}s", recordPath,
+                              file.errorString());
+        return std::nullopt;
+    }
+    auto record = parse(file.read(maxRecordBytes + 1));
+    file.close();
+    if (!record) {
+        writeRecordsLog.error("Removed %{public}s: not a record of %{public}s", recordPath,
+                              QString::fromLatin1(what));
+        QFile::remove(recordPath);
+    }
+    return record;
+}
+
+} // namespace
+
 WriteRecords::Settled WriteRecords::settle(const QString& records, const QString& folder,
                                            const QString& targetName)
 {
@@ -803,17 +828,8 @@ WriteRecords::Settled WriteRecords::settle(const QString& records, const QString
             continue;
         }
         const QString recordPath = records + QLatin1Char('/') + entry;
-        QFile file(recordPath);
-        if (!file.open(QIODevice::ReadOnly)) {
-            writeRecordsLog.error("Cannot read the record %{public}s: %{public}s", recordPath,
-                                  file.errorString());
-            continue;
-        }
-        const std::optional<WriteRecord> record = recordFromText(file.read(maxRecordBytes + 1));
-        file.close();
+        const std::optional<WriteRecord> record = readRecordFile(recordPath, recordFromText, "a write");
         if (!record) {
-            writeRecordsLog.error("Removed %{public}s: not a record of a write", recordPath);
-            QFile::remove(recordPath);
             continue;
         }
         if (record->folder != folderIdentity) {
@@ -832,15 +848,9 @@ WriteRecords::Settled WriteRecords::settle(const QString& records, const QString
             continue;
         }
         const QString recordPath = records + QLatin1Char('/') + entry;
-        QFile file(recordPath);
-        if (!file.open(QIODevice::ReadOnly)) {
-            continue;
-        }
-        const std::optional<KeptRecord> record = keptFromText(file.read(maxRecordBytes + 1));
-        file.close();
+        const std::optional<KeptRecord> record =
+            readRecordFile(recordPath, keptFromText, "a version kept aside");
         if (!record) {
-            writeRecordsLog.error("Removed %{public}s: not a record of a version kept aside", recordPath);
-            QFile::remove(recordPath);
             continue;
         }
         if (record->folder != folderIdentity) {
