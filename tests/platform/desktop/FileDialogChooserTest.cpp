@@ -1,5 +1,6 @@
 #include "platform/desktop/FileDialogChooser.h"
 #include "platform/look/Sentence.h"
+#include "support/EventWatch.h"
 #include "support/InstalledStrings.h"
 #include "support/TempEnvironment.h"
 
@@ -102,7 +103,8 @@ TEST(FileDialogChooserTest, ThePathComesBackBeforeTheDialogIsTornDown)
     poll.start(20);
     FileDialogChooser chooser;
     const QString suggested = QDir(QDir::homePath()).filePath(QStringLiteral("links.mtexport"));
-    const std::optional<QString> chosen = chooser.chooseExportDestination(suggested, QStringLiteral("Export"));
+    const std::optional<QString> chosen =
+        chooser.chooseExportDestination(suggested, QStringLiteral("Export"));
     poll.stop();
     EXPECT_EQ(chosen, std::optional<QString>(suggested));
     ASSERT_TRUE(shown);
@@ -207,14 +209,22 @@ TEST_P(TypedNameTest, TheNameWrittenIsTheNameAskedAbout)
     int dialogsShown = 0;
     QString nameShownAgain; // the dialog's name when it came back
     QPointer<QWidget> handled;
+    // A dialog is answered once each time it is shown: as its own question closes, it is the
+    // active modal widget again for a moment before its accept hides it, which is no new showing.
+    int dialogShows = 0;
+    const test::EventWatch shows(QEvent::Show, nullptr, [&dialogShows](QObject* object, QEvent*) {
+        if (object->isWidgetType() && qobject_cast<QFileDialog*>(object))
+            ++dialogShows;
+    });
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, &poll, [&] {
         QWidget* modal = QApplication::activeModalWidget();
-        if (modal == handled)
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        if (dialog ? dialogsShown == dialogShows : modal == handled)
             return;
         handled = modal;
         // Answered from the event loop: a dialog's own question runs inside its accept.
-        if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
+        if (dialog) {
             auto* nameEdit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
             ASSERT_TRUE(nameEdit);
             if (++dialogsShown == 1) {
