@@ -13,6 +13,10 @@ inline constexpr char noSessionBus[] = "unix:path=/nonexistent/marbletray-test-b
 inline void useNoSessionBus()
 {
     qputenv("DBUS_SESSION_BUS_ADDRESS", noSessionBus);
+    // Nor the desktop's settings service: GSettings keeps its values in memory. Its dconf
+    // backend reads the desktop's choices into the tests and starts a thread that reads the
+    // environment while a test's folders are set in it, which crashes in getenv now and then.
+    qputenv("GSETTINGS_BACKEND", "memory");
 }
 
 } // namespace marbletray::test
